@@ -1,0 +1,331 @@
+#pragma once
+// Growable arrays of the disc model.
+//
+// CDynArray<T>   : value array (bytes, numbers, small records, non-owning pointers). Only manages storage.
+// COwningArray<T>: array of pointers to heap objects of type T that it deletes when they leave the array.
+//
+// Both share one growth rule: when the needed count n exceeds the capacity, the storage becomes
+// n + grow step elements. Storage never shrinks except through FreeExtra or clearing.
+// Indexes are the caller's responsibility; debug builds assert them.
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+template <typename T>
+class CDynArray {
+  static_assert(std::is_trivially_copyable_v<T>, "CDynArray holds plain values; use COwningArray for objects");
+
+public:
+  CDynArray() = default;
+  CDynArray(const CDynArray& other) : m_growStep(other.m_growStep) {
+    if (other.m_count > 0) {
+      Reallocate(other.m_count + m_growStep);
+      std::memcpy(m_data, other.m_data, sizeof(T) * other.m_count);
+      m_count = other.m_count;
+    }
+  }
+  CDynArray(CDynArray&& other) noexcept { Swap(other); }
+  CDynArray& operator=(const CDynArray& other) {
+    if (this == &other) return *this;
+    SetSize(static_cast<std::int32_t>(other.m_count), false);
+    if (other.m_count) std::memcpy(m_data, other.m_data, sizeof(T) * other.m_count);
+    return *this;
+  }
+  CDynArray& operator=(CDynArray&& other) noexcept {
+    if (this != &other) {
+      CDynArray tmp(std::move(other));
+      Swap(tmp);
+    }
+    return *this;
+  }
+  virtual ~CDynArray() { std::free(m_data); }
+
+  // Bytes the array accounts for.
+  virtual std::size_t GetAllocatedSize() const { return std::size_t(m_capacity) * sizeof(T) + 16; }
+
+  std::uint32_t GetCount() const { return m_count; }
+  std::uint32_t GetCapacity() const { return m_capacity; }
+  std::uint32_t GetGrowStep() const { return m_growStep; }
+  void SetGrowStep(std::uint32_t step) { m_growStep = step; }
+  bool IsEmpty() const { return m_count == 0; }
+  T* GetData() { return m_data; }
+  const T* GetData() const { return m_data; }
+
+  T& operator[](std::uint32_t i) {
+    assert(i < m_count);
+    return m_data[i];
+  }
+  const T& operator[](std::uint32_t i) const {
+    assert(i < m_count);
+    return m_data[i];
+  }
+  T& GetAt(std::uint32_t i) { return (*this)[i]; }
+  const T& GetAt(std::uint32_t i) const { return (*this)[i]; }
+  void SetAt(std::uint32_t i, const T& v) { (*this)[i] = v; }
+
+  T* begin() { return m_data; }
+  T* end() { return m_data + m_count; }
+  const T* begin() const { return m_data; }
+  const T* end() const { return m_data + m_count; }
+
+  // Sets the element count. With clear, every element in use is zeroed (and so is new storage).
+  // Without clear, elements that come into use keep what the storage held.
+  void SetSize(std::int32_t n, bool clear = false) {
+    assert(n >= 0);
+    if (n < 0) n = 0;
+    if (n > static_cast<std::int32_t>(m_capacity)) {
+      std::uint32_t oldCap = m_capacity;
+      Reallocate(static_cast<std::uint32_t>(n) + m_growStep);
+      if (clear) std::memset(static_cast<void*>(m_data + oldCap), 0, sizeof(T) * (m_capacity - oldCap));
+    }
+    m_count = static_cast<std::uint32_t>(n);
+    if (clear && m_count) std::memset(static_cast<void*>(m_data), 0, sizeof(T) * m_count);
+  }
+
+  std::uint32_t Add(const T& v) {
+    T copy = v;  // v may live in our own storage
+    Grow(m_count + 1);
+    m_data[m_count] = copy;
+    return m_count++;
+  }
+
+  void InsertAt(std::uint32_t index, const T& v) {
+    assert(index <= m_count);
+    T copy = v;
+    Grow(m_count + 1);
+    std::memmove(static_cast<void*>(m_data + index + 1), m_data + index, sizeof(T) * (m_count - index));
+    m_data[index] = copy;
+    ++m_count;
+  }
+
+  void RemoveAt(std::uint32_t index, std::uint32_t n = 1) {
+    assert(index + n <= m_count);
+    std::memmove(static_cast<void*>(m_data + index), m_data + index + n, sizeof(T) * (m_count - index - n));
+    m_count -= n;
+  }
+
+  void RemoveAll() { m_count = 0; }
+
+  void FreeExtra() {
+    if (m_capacity > m_count) {
+      if (m_count == 0) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+      } else {
+        Reallocate(m_count);
+      }
+    }
+  }
+
+  std::int32_t Find(const T& v) const {
+    for (std::uint32_t i = 0; i < m_count; ++i)
+      if (std::memcmp(&m_data[i], &v, sizeof(T)) == 0) return static_cast<std::int32_t>(i);
+    return -1;
+  }
+
+  void Swap(CDynArray& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_growStep, other.m_growStep);
+  }
+
+private:
+  void Grow(std::uint32_t n) {
+    if (n > m_capacity) Reallocate(n + m_growStep);
+  }
+  void Reallocate(std::uint32_t capacity) {
+    void* p = std::realloc(m_data, std::size_t(capacity) * sizeof(T));
+    if (!p && capacity) throw std::bad_alloc();
+    m_data = static_cast<T*>(p);
+    m_capacity = capacity;
+  }
+
+  T* m_data = nullptr;
+  std::uint32_t m_count = 0;
+  std::uint32_t m_capacity = 0;
+  std::uint32_t m_growStep = 0;
+};
+
+namespace dynarray_detail {
+template <typename T>
+T* CopyElement(const T& e) {
+  if constexpr (requires(const T& t) {
+                  { t.Clone() } -> std::convertible_to<T*>;
+                })
+    return e.Clone();
+  else
+    return new T(e);
+}
+}  // namespace dynarray_detail
+
+// Array of owned heap objects. Elements are deleted when removed, when the array shrinks past them,
+// when it is cleared or assigned, and when it is destroyed. A slot may hold null; every operation skips it.
+// Copies hold new copies of the elements (through Clone() when the element class has one).
+template <typename T>
+class COwningArray {
+public:
+  COwningArray() = default;
+  COwningArray(const COwningArray& other) : m_growStep(other.m_growStep) {
+    if (other.m_count > 0) {
+      Reallocate(other.m_count + m_growStep);
+      for (std::uint32_t i = 0; i < other.m_count; ++i)
+        m_data[i] = other.m_data[i] ? dynarray_detail::CopyElement(*other.m_data[i]) : nullptr;
+      m_count = other.m_count;
+    }
+  }
+  COwningArray(COwningArray&& other) noexcept { Swap(other); }
+  COwningArray& operator=(const COwningArray& other) {
+    if (this == &other) return *this;
+    SetSize(0, true);
+    m_growStep = other.m_growStep;
+    SetSize(other.m_count, false);
+    for (std::uint32_t i = 0; i < other.m_count; ++i)
+      m_data[i] = other.m_data[i] ? dynarray_detail::CopyElement(*other.m_data[i]) : nullptr;
+    return *this;
+  }
+  COwningArray& operator=(COwningArray&& other) noexcept {
+    if (this != &other) {
+      COwningArray tmp(std::move(other));
+      Swap(tmp);
+    }
+    return *this;
+  }
+  virtual ~COwningArray() {
+    for (std::uint32_t i = 0; i < m_count; ++i) delete m_data[i];
+    std::free(m_data);
+  }
+
+  std::uint32_t GetCount() const { return m_count; }
+  std::uint32_t GetCapacity() const { return m_capacity; }
+  void SetGrowStep(std::uint32_t step) { m_growStep = step; }
+  bool IsEmpty() const { return m_count == 0; }
+  T** GetData() { return m_data; }
+  T* const* GetData() const { return m_data; }
+
+  T*& operator[](std::uint32_t i) {
+    assert(i < m_count);
+    return m_data[i];
+  }
+  T* operator[](std::uint32_t i) const {
+    assert(i < m_count);
+    return m_data[i];
+  }
+  T* GetAt(std::uint32_t i) const { return (*this)[i]; }
+
+  T** begin() { return m_data; }
+  T** end() { return m_data + m_count; }
+  T* const* begin() const { return m_data; }
+  T* const* end() const { return m_data + m_count; }
+
+  // Grows with null slots, or deletes the elements past n. With clear, also deletes the elements
+  // below n (the count stays n). SetSize(0, true) then FreeExtra() empties the array.
+  void SetSize(std::uint32_t n, bool clear = false) {
+    if (n > m_capacity) {
+      std::uint32_t oldCap = m_capacity;
+      Reallocate(n + m_growStep);
+      for (std::uint32_t i = oldCap; i < m_capacity; ++i) m_data[i] = nullptr;
+    } else {
+      for (std::uint32_t i = n; i < m_capacity; ++i) {
+        delete m_data[i];
+        m_data[i] = nullptr;
+      }
+    }
+    m_count = n;
+    if (clear) {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        delete m_data[i];
+        m_data[i] = nullptr;
+      }
+    }
+  }
+
+  std::uint32_t Add(T* element) {
+    Grow(m_count + 1);
+    m_data[m_count] = element;
+    return m_count++;
+  }
+
+  void InsertAt(std::uint32_t index, T* element) {
+    assert(index <= m_count);
+    Grow(m_count + 1);
+    std::memmove(static_cast<void*>(m_data + index + 1), m_data + index, sizeof(T*) * (m_count - index));
+    m_data[index] = element;
+    ++m_count;
+  }
+
+  // Deletes the element at index and closes the gap.
+  void RemoveAt(std::uint32_t index) { delete Detach(index); }
+
+  // Takes the element out without deleting it.
+  T* Detach(std::uint32_t index) {
+    assert(index < m_count);
+    T* e = m_data[index];
+    std::memmove(static_cast<void*>(m_data + index), m_data + index + 1, sizeof(T*) * (m_count - index - 1));
+    m_data[--m_count] = nullptr;
+    return e;
+  }
+
+  // Deletes every element and nulls its slot; the count stays.
+  void DeleteAll() {
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+      delete m_data[i];
+      m_data[i] = nullptr;
+    }
+  }
+
+  void Clear() {
+    SetSize(0, true);
+    FreeExtra();
+  }
+
+  void FreeExtra() {
+    if (m_capacity > m_count) {
+      if (m_count == 0) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+      } else {
+        Reallocate(m_count);
+      }
+    }
+  }
+
+  std::int32_t Find(const T* e) const {
+    for (std::uint32_t i = 0; i < m_count; ++i)
+      if (m_data[i] == e) return static_cast<std::int32_t>(i);
+    return -1;
+  }
+
+  void Swap(COwningArray& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_growStep, other.m_growStep);
+  }
+
+private:
+  void Grow(std::uint32_t n) {
+    if (n > m_capacity) {
+      std::uint32_t oldCap = m_capacity;
+      Reallocate(n + m_growStep);
+      for (std::uint32_t i = oldCap; i < m_capacity; ++i) m_data[i] = nullptr;
+    }
+  }
+  void Reallocate(std::uint32_t capacity) {
+    void* p = std::realloc(m_data, std::size_t(capacity) * sizeof(T*));
+    if (!p && capacity) throw std::bad_alloc();
+    m_data = static_cast<T**>(p);
+    m_capacity = capacity;
+  }
+
+  T** m_data = nullptr;
+  std::uint32_t m_count = 0;
+  std::uint32_t m_capacity = 0;
+  std::uint32_t m_growStep = 0;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// The reporting interface of every model operation, and the small text helpers the model shares.
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "DynArray.h"
+
+class CProgressSink;
+
+enum LogMessageType : std::uint32_t {
+  LOG_ERROR = 1,
+  LOG_WARNING = 2,
+  LOG_CANCELED = 3,
+  LOG_INFO = 4,
+};
+
+struct CLogMessage {
+  std::uint32_t type = LOG_INFO;
+  std::optional<std::string> text;
+  std::optional<std::string> location;
+};
+
+// Keeps every message received since the last Reset; derived sinks (the log pane) show each message
+// and then call the base operation. Callers read the flags directly.
+class CMessageSink {
+public:
+  CMessageSink() = default;
+  CMessageSink(const CMessageSink&) = delete;
+  CMessageSink& operator=(const CMessageSink&) = delete;
+  virtual ~CMessageSink() = default;
+
+  virtual void Reset();
+  virtual void Canceled();
+  virtual void Error(const char* text, const char* location);
+  virtual void Warning(const char* text, const char* location);
+  virtual void Info(const char* text, const char* location);
+
+  void Error(const std::string& text, const std::string& location) { Error(text.c_str(), location.c_str()); }
+  void Warning(const std::string& text, const std::string& location) { Warning(text.c_str(), location.c_str()); }
+  void Info(const std::string& text, const std::string& location) { Info(text.c_str(), location.c_str()); }
+
+  const COwningArray<CLogMessage>& GetMessages() const { return m_messages; }
+  // Texts of the kept messages of one type, in arrival order (for callers without a log window).
+  bool HasMessage(std::uint32_t type, const std::string& text) const;
+
+  bool m_canceled = false;
+  bool m_error = false;
+  bool m_warning = false;
+
+private:
+  void Keep(std::uint32_t type, const char* text, const char* location);
+  COwningArray<CLogMessage> m_messages;
+};
+
+// "%d:%s": source line and the file name without its folders.
+std::string MakeSourceLocation(const char* fileName, int line);
+#define QM_LOCATION (MakeSourceLocation(__FILE__, __LINE__).c_str())
+
+// printf-style formatting into a string of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args);
+// Formats and hands the text to the progress sink's SetText (nothing when the sink is null).
+void FormatProgressText(CProgressSink* progress, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The model's own small string: always owns a zero-terminated buffer.
+class CPlainString {
+public:
+  CPlainString() = default;
+  CPlainString(const char* text) { Assign(text, -1); }
+  CPlainString(const CPlainString&) = default;
+  CPlainString& operator=(const CPlainString&) = default;
+  CPlainString& operator=(const char* text) {
+    Assign(text, -1);
+    return *this;
+  }
+  // A negative length takes the whole text; a null text gives an empty string.
+  void Assign(const char* text, int length);
+  void Append(const char* text);
+  const char* GetText() const { return m_text.c_str(); }
+  std::size_t GetLength() const { return m_text.size(); }
+  const std::string& Str() const { return m_text; }
+
+private:
+  std::string m_text;
+};
+
+// Two upper-case hex digits per byte, high nibble first; with terminate a zero follows.
+char* BytesToHex(const std::uint8_t* bytes, char* out, std::size_t count, bool terminate);
+std::string BytesToHex(const std::uint8_t* bytes, std::size_t count);
+// Zeroes textLength/2 bytes, then decodes; any character other than 0-9 A-F stops and returns false.
+bool HexToBytes(const char* text, std::uint8_t* out, std::size_t textLength);
+
+// The system's text for an error code (errno of the calling thread by default).
+CPlainString GetLastErrorText();
+CPlainString GetErrorText(int errorCode);
+// Shows text + the last error's system text in a box titled "Error".
+void ShowLastErrorBox(const char* text);
