@@ -1,0 +1,161 @@
+#pragma once
+// Byte streams of project files and of binary settings values.
+//
+// Every fixed-size field of a project record is moved with one Transfer call, so a record's read and
+// write functions mirror each other. Numbers are stored least significant byte first (the in-memory
+// layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
+// text and its terminating zero.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+class CMessageSink;
+
+// The message every record reader gives for a version, count or length it cannot accept.
+inline constexpr const char* kUnexpectedArchiveContent = "Unexpected archive content";
+
+class CDataStream {
+public:
+  CDataStream() = default;
+  CDataStream(const CDataStream&) = delete;
+  CDataStream& operator=(const CDataStream&) = delete;
+  virtual ~CDataStream() = default;
+
+  // Moves n bytes through Read or Write, counts them and clears ok when fewer were moved.
+  std::uint32_t Transfer(void* buffer, std::uint32_t n);
+
+  // Moves one number (or any plain record) of its in-memory width.
+  template <typename T>
+  bool TransferValue(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return Transfer(&value, sizeof(T)) == sizeof(T);
+  }
+
+  virtual bool IsLoading() const = 0;
+
+  std::uint64_t m_byteCount = 0;
+  bool m_ok = true;
+
+protected:
+  virtual std::uint32_t DoTransfer(void* buffer, std::uint32_t n) = 0;
+};
+
+class CInStream : public CDataStream {
+public:
+  virtual std::uint32_t Read(void* buffer, std::uint32_t n) = 0;
+  // Total size of the source in bytes.
+  virtual std::uint64_t GetSize() = 0;
+  // Reads one string record. At most capacity - 1 characters and a terminator are stored (the buffer
+  // is always terminated when capacity > 0); the rest of the record is skipped, never left in the
+  // stream. Returns how many text characters did not fit. A length beyond the bytes left in the
+  // stream, or a zero length, clears ok and reads nothing more.
+  virtual std::uint32_t ReadString(char* buffer, std::uint32_t capacity);
+  // Reads one string record whole. Returns false (ok cleared) on a damaged record.
+  bool ReadString(std::string& text, std::uint32_t maxLength = 1u << 24);
+
+  bool IsLoading() const override { return true; }
+  std::uint64_t BytesLeft();
+
+  // Reports "Unexpected archive content" and returns false when the stream is no longer ok.
+  bool CheckOk(CMessageSink& sink, const char* location);
+
+protected:
+  std::uint32_t DoTransfer(void* buffer, std::uint32_t n) override { return Read(buffer, n); }
+  // Reads and discards n bytes; false when fewer were there.
+  bool Skip(std::uint64_t n);
+};
+
+class COutStream : public CDataStream {
+public:
+  virtual std::uint32_t Write(const void* buffer, std::uint32_t n) = 0;
+  // Writes a string record; returns the bytes of the text part written (length + 1 when complete).
+  virtual std::uint32_t WriteString(const char* text);
+  std::uint32_t WriteString(const std::string& text) { return WriteString(text.c_str()); }
+
+  bool IsLoading() const override { return false; }
+
+protected:
+  std::uint32_t DoTransfer(void* buffer, std::uint32_t n) override { return Write(buffer, n); }
+};
+
+// Appends every written byte as two upper-case hex digits to a text it owns.
+class CHexOutStream : public COutStream {
+public:
+  std::uint32_t Write(const void* buffer, std::uint32_t n) override;
+  const std::string& GetText() const { return m_text; }
+
+private:
+  std::string m_text;
+};
+
+// Reads bytes back from such a text (it keeps its own copy).
+class CHexInStream : public CInStream {
+public:
+  explicit CHexInStream(const std::string& text) : m_text(text) {}
+  std::uint32_t Read(void* buffer, std::uint32_t n) override;
+  std::uint64_t GetSize() override { return m_text.size() / 2; }
+
+private:
+  std::string m_text;
+};
+
+// A CInStream over a whole byte buffer (tests, records held in memory).
+class CMemoryInStream : public CInStream {
+public:
+  CMemoryInStream(const void* data, std::size_t size)
+      : m_data(static_cast<const std::uint8_t*>(data)), m_size(size) {}
+  std::uint32_t Read(void* buffer, std::uint32_t n) override;
+  std::uint64_t GetSize() override { return m_size; }
+
+private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_pos = 0;
+};
+
+// A COutStream collecting bytes in memory.
+class CMemoryOutStream : public COutStream {
+public:
+  std::uint32_t Write(const void* buffer, std::uint32_t n) override;
+  const std::string& GetBytes() const { return m_bytes; }
+
+private:
+  std::string m_bytes;
+};
+
+// The project file being loaded.
+class CArchiveInStream : public CInStream {
+public:
+  CArchiveInStream() = default;
+  ~CArchiveInStream() override;
+  // Opens a regular file for reading; false with the system's reason in *error.
+  bool Open(const std::string& path, std::string* error);
+  std::uint32_t Read(void* buffer, std::uint32_t n) override;
+  // Length of the file, taken when it was opened.
+  std::uint64_t GetSize() override { return m_size; }
+
+private:
+  std::FILE* m_file = nullptr;
+  std::uint64_t m_size = 0;
+};
+
+// The project file being saved. Bytes go to a temporary file in the destination's folder; Commit
+// flushes, syncs and renames it over the destination only when every write succeeded, so a failed
+// save never destroys the previous file. Without Commit the temporary file is removed.
+class CArchiveOutStream : public COutStream {
+public:
+  CArchiveOutStream() = default;
+  ~CArchiveOutStream() override;
+  bool Open(const std::string& path, std::string* error);
+  std::uint32_t Write(const void* buffer, std::uint32_t n) override;
+  // Finishes the file; false with the reason in *error when anything failed on the way.
+  bool Commit(std::string* error);
+
+private:
+  void Discard();
+  std::FILE* m_file = nullptr;
+  std::string m_path;
+  std::string m_tempPath;
+  int m_errno = 0;
+};
