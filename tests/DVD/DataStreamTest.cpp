@@ -1,0 +1,181 @@
+#include "DataStream.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "MessageSink.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// Delivers at most `limit` bytes in total.
+class ShortStream : public CInStream {
+public:
+  explicit ShortStream(std::uint32_t limit) : m_limit(limit) {}
+  std::uint32_t Read(void* buffer, std::uint32_t n) override {
+    std::uint32_t take = std::min(n, m_limit);
+    std::memset(buffer, 0x5A, take);
+    m_limit -= take;
+    return take;
+  }
+  std::uint64_t GetSize() override { return 1000; }
+
+private:
+  std::uint32_t m_limit;
+};
+
+TEST(DataStream, StringRecordLayoutAndRead) {
+  CMemoryOutStream out;
+  out.WriteString("abc");
+  out.WriteString("");
+  EXPECT_EQ(out.GetBytes(), Bytes({4, 0, 0, 0, 'a', 'b', 'c', 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(out.m_byteCount, 13u);
+  EXPECT_TRUE(out.m_ok);
+
+  // A record longer than the buffer: the buffer is filled and terminated, the rest skipped.
+  CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+  char small[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(in.ReadString(small, 3), 1u);
+  EXPECT_STREQ(small, "ab");
+  std::string empty = "junk";
+  EXPECT_TRUE(in.ReadString(empty));
+  EXPECT_EQ(empty, "");
+  EXPECT_TRUE(in.m_ok);
+  EXPECT_EQ(in.m_byteCount, 13u);
+}
+
+TEST(DataStream, DamagedStringRecordsAreRefused) {
+  // A length beyond the bytes left, and a zero length.
+  for (const std::string& bytes : {Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'a'}), Bytes({0, 0, 0, 0}), Bytes({9, 0, 0})}) {
+    CMemoryInStream in(bytes.data(), bytes.size());
+    std::string text;
+    EXPECT_FALSE(in.ReadString(text));
+    EXPECT_FALSE(in.m_ok);
+    CMemoryInStream in2(bytes.data(), bytes.size());
+    char buf[8] = "zzzzzzz";
+    in2.ReadString(buf, sizeof buf);
+    EXPECT_FALSE(in2.m_ok);
+    EXPECT_STREQ(buf, "");
+    CMessageSink sink;
+    EXPECT_FALSE(in2.CheckOk(sink, QM_LOCATION));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Unexpected archive content"));
+  }
+}
+
+TEST(DataStream, ShortTransferCountsAndClearsOk) {
+  ShortStream in(3);
+  std::uint32_t value = 0;
+  EXPECT_EQ(in.Transfer(&value, 4), 3u);
+  EXPECT_EQ(in.m_byteCount, 3u);
+  EXPECT_FALSE(in.m_ok);
+}
+
+TEST(DataStream, HexStreamsRoundTripAnyBytes) {
+  CHexOutStream out;
+  std::uint8_t two[] = {0x01, 0xFF};
+  out.Transfer(two, 2);
+  EXPECT_EQ(out.GetText(), "01FF");
+
+  CHexInStream in("01FF");
+  EXPECT_EQ(in.GetSize(), 2u);
+  std::uint8_t back[2] = {};
+  EXPECT_EQ(in.Transfer(back, 2), 2u);
+  EXPECT_EQ(back[0], 0x01);
+  EXPECT_EQ(back[1], 0xFF);
+  EXPECT_EQ(in.Transfer(back, 1), 0u);  // past the end
+  EXPECT_FALSE(in.m_ok);
+
+  CHexInStream lower("01fF");
+  EXPECT_EQ(lower.Transfer(back, 2), 0u);
+  EXPECT_FALSE(lower.m_ok);
+
+  CHexOutStream all;
+  std::uint8_t bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  all.Transfer(bytes, 100);
+  all.Transfer(bytes + 100, 156);
+  all.WriteString("settings");
+  CHexInStream allIn(all.GetText());
+  std::uint8_t read[256];
+  ASSERT_EQ(allIn.Transfer(read, 256), 256u);
+  EXPECT_EQ(std::memcmp(read, bytes, 256), 0);
+  std::string text;
+  EXPECT_TRUE(allIn.ReadString(text));
+  EXPECT_EQ(text, "settings");
+}
+
+TEST(DataStream, ProjectFileSaveFailsCleanlyOnFullDevice) {
+  CArchiveOutStream full;
+  std::string error;
+  ASSERT_TRUE(full.Open("/dev/full", &error)) << error;
+  std::vector<char> record(64 * 1024, 'x');
+  full.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+  EXPECT_FALSE(full.Commit(&error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(DataStream, FailedSaveKeepsThePreviousFile) {
+  testsupport::TempDir dir;
+  std::string path = (dir / "disc.qvp").string();
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+
+  // A file-size limit stands in for a full disk.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit lim = old;
+  lim.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  bool committed;
+  std::string error;
+  {
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error));
+    std::vector<char> record(100000, 'y');
+    out.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+    committed = out.Commit(&error);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+
+  // A complete save replaces it, and reads back.
+  {
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error));
+    out.WriteString("abc");
+    ASSERT_TRUE(out.Commit(&error)) << error;
+  }
+  CArchiveInStream in;
+  ASSERT_TRUE(in.Open(path, &error));
+  EXPECT_EQ(in.GetSize(), 8u);
+  std::string text;
+  EXPECT_TRUE(in.ReadString(text));
+  EXPECT_EQ(text, "abc");
+}
+
+TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
+  testsupport::TempDir dir;
+  std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  CArchiveInStream in;
+  EXPECT_FALSE(in.Open(fifo, &error));  // must not block
+  EXPECT_FALSE(error.empty());
+  CArchiveInStream missing;
+  EXPECT_FALSE(missing.Open((dir / "none.qvp").string(), &error));
+}
+
+}  // namespace
