@@ -1,0 +1,19 @@
+#include "MPEGVideoSource.h"
+
+#include "MPEGFramesSet.h"
+
+bool ReadLegacyVideoSource(CMessageSink& sink, CInStream& stream) {
+  std::uint8_t version = 0;
+  if (!stream.TransferValue(version)) return stream.CheckOk(sink, QM_LOCATION);
+  if (version != 1) {
+    sink.Error(kBadArchive, QM_LOCATION);
+    return false;
+  }
+  if (!ReadLegacyFramesSet(sink, stream)) return false;
+  // Three 16-bit values.
+  if (!DropLegacyBytes(stream, 2 + 2 + 2)) {
+    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    return false;
+  }
+  return true;
+}
