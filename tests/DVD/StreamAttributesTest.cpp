@@ -106,6 +106,16 @@ TEST(StreamAttributes, TestDiscBlocksReadAndWriteBackIdenticalWithEveryByte) {
       ASSERT_TRUE(set.WriteIfo(out.data(), out.size()));
       EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + b.offset)) << "block written back differs";
 
+      // The discs leave byte 7 of the audio entries (application information) at 0; with it set the
+      // block still comes back whole.
+      Bytes patched(f.bytes.begin() + b.offset, f.bytes.begin() + b.offset + b.size);
+      for (std::uint32_t i = 0; i < audio; ++i) patched[kAttrAudioOffset + 8 * i + 7] = static_cast<std::uint8_t>(0x11 + i);
+      CStreamSet withByte7;
+      ASSERT_TRUE(withByte7.ReadIfo(patched.data(), patched.size(), b.menu));
+      Bytes patchedOut(b.size, 0);
+      ASSERT_TRUE(withByte7.WriteIfo(patchedOut.data(), patchedOut.size()));
+      EXPECT_EQ(patchedOut, patched);
+
       // And so does a project record of the set.
       CStreamSet loaded;
       Bytes record = SaveRecord(set);
