@@ -1,0 +1,109 @@
+#include "BmpFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PutLe16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t GetLe32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+void SetError(std::string* errorText, const char* text) {
+  if (errorText) *errorText = text;
+}
+
+// Writes file header, info header and bits; the file is removed again when a write fails.
+bool WriteBmpFile(const std::string& path, const std::uint8_t* info, const std::uint8_t* bits, std::uint32_t imageSize,
+                  std::string* errorText) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    SetError(errorText, kBmpCantOpenFile);
+    return false;
+  }
+  std::uint8_t fileHeader[kBmpFileHeaderSize] = {'B', 'M'};
+  const std::uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+  PutLe32(fileHeader + 2, imageSize + offset);
+  PutLe16(fileHeader + 6, 0);
+  PutLe16(fileHeader + 8, 0);
+  PutLe32(fileHeader + 10, offset);
+  bool ok = std::fwrite(fileHeader, 1, sizeof fileHeader, file) == sizeof fileHeader &&
+            std::fwrite(info, 1, kBmpInfoHeaderSize, file) == kBmpInfoHeaderSize &&
+            (imageSize == 0 || std::fwrite(bits, 1, imageSize, file) == imageSize);
+  ok = (std::fclose(file) == 0) && ok;
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool CRgbImage::IsValid() const {
+  return width > 0 && height > 0 && width <= 32767 && height <= 32767 &&
+         pixels.size() >= std::size_t(width) * height * 3;
+}
+
+std::size_t BmpRowSize(std::uint32_t width, std::uint32_t bitsPerPixel) {
+  return ((std::size_t(width) * bitsPerPixel + 31) / 32) * 4;
+}
+
+void MakeBmpInfoHeader(std::uint32_t width, std::uint32_t height, std::uint16_t bitsPerPixel,
+                       std::uint8_t header[kBmpInfoHeaderSize]) {
+  std::memset(header, 0, kBmpInfoHeaderSize);
+  PutLe32(header, kBmpInfoHeaderSize);
+  PutLe32(header + 4, width);
+  PutLe32(header + 8, height);
+  PutLe16(header + 12, 1);
+  PutLe16(header + 14, bitsPerPixel);
+  // compression 0 (uncompressed), resolution and colour counts 0
+  PutLe32(header + 20, static_cast<std::uint32_t>(BmpRowSize(width, bitsPerPixel) * height));
+}
+
+bool SaveDibAsBmp(const std::uint8_t header[kBmpInfoHeaderSize], const std::uint8_t* bits, std::size_t bitsSize,
+                  const std::string& path, std::string* errorText) {
+  if (GetLe32(header) != kBmpInfoHeaderSize) {
+    SetError(errorText, kBmpNotCreated);
+    return false;
+  }
+  std::uint64_t imageSize = GetLe32(header + 20);
+  if (imageSize == 0) {
+    auto height = static_cast<std::int32_t>(GetLe32(header + 8));
+    std::uint64_t rows = height < 0 ? std::uint64_t(0) - std::uint64_t(std::int64_t(height)) : std::uint64_t(height);
+    std::uint16_t bitCount = static_cast<std::uint16_t>(header[14] | (header[15] << 8));
+    imageSize = BmpRowSize(GetLe32(header + 4), bitCount) * rows;
+  }
+  if (imageSize > 0xFFFFFFFFu - 54 || imageSize > bitsSize || (imageSize > 0 && !bits)) {
+    SetError(errorText, kBmpNotCreated);
+    return false;
+  }
+  return WriteBmpFile(path, header, bits, static_cast<std::uint32_t>(imageSize), errorText);
+}
+
+bool SaveBitmapAsBmp(const CRgbImage& image, const std::string& path, std::string* errorText) {
+  if (!image.IsValid()) {
+    SetError(errorText, kBmpNotCreated);
+    return false;
+  }
+  std::uint8_t info[kBmpInfoHeaderSize];
+  MakeBmpInfoHeader(image.width, image.height, 24, info);
+  const std::size_t rowSize = BmpRowSize(image.width, 24);
+  std::vector<std::uint8_t> bits(rowSize * image.height, 0);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    const std::uint8_t* src = image.pixels.data() + std::size_t(y) * image.width * 3;
+    std::uint8_t* dst = bits.data() + std::size_t(image.height - 1 - y) * rowSize;
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  return WriteBmpFile(path, info, bits.data(), static_cast<std::uint32_t>(bits.size()), errorText);
+}
