@@ -1,0 +1,156 @@
+#include "File.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+static_assert(sizeof(off_t) == 8, "64-bit file offsets are needed");
+
+namespace platform {
+namespace {
+
+void Advise(int fd, AccessHint hint) {
+  const int saved = errno;
+  posix_fadvise(fd, 0, 0, hint == AccessHint::Random ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
+  errno = saved;  // a hint that is not taken is no failure
+}
+
+bool FitsOffset(std::uint64_t value) { return value <= std::uint64_t(std::numeric_limits<off_t>::max()); }
+
+}  // namespace
+
+int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  Advise(fd, hint);
+  return fd;
+}
+
+int CreateNewFile(const std::string& path, AccessHint hint) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  Advise(fd, hint);
+  return fd;
+}
+
+std::string GetTempFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir && *dir) return dir;
+  return "/tmp";
+}
+
+int CreateTempFile(std::string& path) {
+  std::string folder = GetTempFolder();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string name = folder + "/QLXXXXXXX";  // "QLX" and six characters mkstemp fills in
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  int fd = ::mkostemp(buffer.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) return -1;
+  path.assign(buffer.data());
+  Advise(fd, AccessHint::Random);
+  return fd;
+}
+
+std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+  std::size_t done = 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (done < count) {
+    if (!FitsOffset(offset + done)) break;
+    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? std::int64_t(done) : -1;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<std::size_t>(n);
+  }
+  return std::int64_t(done);
+}
+
+std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
+  std::size_t done = 0;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (done < count) {
+    if (!FitsOffset(offset + done)) {
+      errno = EFBIG;
+      return -1;
+    }
+    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return std::int64_t(done);
+}
+
+bool GetFileSize(int fd, std::uint64_t& size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+SetSizeResult SetFileSize(int fd, std::uint64_t size) {
+  if (!FitsOffset(size)) {
+    errno = EFBIG;
+    return SetSizeResult::BadSize;
+  }
+  std::uint64_t old = 0;
+  if (!GetFileSize(fd, old)) return SetSizeResult::CantSetEnd;
+  if (size > old) {
+    int error;
+    do {
+      error = ::posix_fallocate(fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
+    } while (error == EINTR);
+    if (error == ENOSPC || error == EFBIG || error == EDQUOT) {
+      // Give back whatever part was reserved; the file keeps its old length.
+      (void)!::ftruncate(fd, static_cast<off_t>(old));
+      errno = error;
+      return SetSizeResult::CantGrow;
+    }
+    // Other errors mean the file system cannot reserve space: setting the length must do.
+  }
+  int rc;
+  do {
+    rc = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return SetSizeResult::CantSetEnd;
+  std::uint64_t now = 0;
+  if (!GetFileSize(fd, now)) return SetSizeResult::CantSetEnd;
+  if (now != size) return SetSizeResult::CantGrow;
+  return SetSizeResult::Ok;
+}
+
+void CloseHandleIfSet(int& fd) {
+  if (fd >= 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    fd = -1;
+  }
+}
+
+}  // namespace platform

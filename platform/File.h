@@ -1,0 +1,35 @@
+#pragma once
+// Files reached through POSIX descriptors with 64-bit offsets. Every function leaves errno as the
+// failing call set it, so the caller can report the system's text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class AccessHint { Random, Sequential };
+
+// Opens an existing file for reading, or reading and writing; -1 on failure.
+int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint);
+// Creates a file for reading and writing, replacing one that exists (emptied); -1 on failure.
+int CreateNewFile(const std::string& path, AccessHint hint);
+// Creates a new file with a unique name "<folder>/QLXxxxxxx", readable and writable by the owner
+// only; -1 on failure. The folder is $TMPDIR, else /tmp.
+int CreateTempFile(std::string& path);
+std::string GetTempFolder();
+
+// Reads up to count bytes at offset; fewer at the end of the file. -1 when the system call fails.
+std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);
+// Writes count bytes at offset; -1 when the system call fails (bytes already written are lost).
+std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);
+bool GetFileSize(int fd, std::uint64_t& size);
+
+enum class SetSizeResult { Ok, BadSize, CantSetEnd, CantGrow };
+// Sets the file's length. Growing reserves the space on the disk, so a full disk is reported here
+// (CantGrow) and not by a later write; a file system without reservation just gets the length.
+SetSizeResult SetFileSize(int fd, std::uint64_t size);
+
+// Closes the descriptor when it is open and marks it closed (-1).
+void CloseHandleIfSet(int& fd);
+
+}  // namespace platform
