@@ -19,8 +19,19 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Keeps the flags only: the readers' messages are not looked at here.
+class CFlagSink : public CMessageSink {
+public:
+  using CMessageSink::Error;
+  using CMessageSink::Info;
+  using CMessageSink::Warning;
+  void Error(const char*, const char*) override { m_error = true; }
+  void Warning(const char*, const char*) override { m_warning = true; }
+  void Info(const char*, const char*) override {}
+};
+
 void CellTables(const std::uint8_t* data, std::size_t size) {
-  CMessageSink sink;
+  CFlagSink sink;
   CCellAddressList cells;
   bool ok = ReadCellAddressTable(sink, data, size, cells);
   Check(ok != sink.m_error);
@@ -41,7 +52,7 @@ void CellTables(const std::uint8_t* data, std::size_t size) {
 }
 
 void VobuMaps(const std::uint8_t* data, std::size_t size) {
-  CMessageSink sink;
+  CFlagSink sink;
   CVobuAddressList vobus;
   bool ok = ReadVobuAddressMap(sink, data, size, vobus);
   Check(ok != sink.m_error);
@@ -56,7 +67,7 @@ void VobuMaps(const std::uint8_t* data, std::size_t size) {
 void IfoTables(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
   std::uint32_t sector = data[0] % 3;
-  CMessageSink sink;
+  CFlagSink sink;
   CCellAddressList cells;
   ReadCellAddressTable(sink, data, size, sector, cells);
   CVobuAddressList vobus;
@@ -77,7 +88,7 @@ void AttributeBlocks(const std::uint8_t* data, std::size_t size) {
 }
 
 void Records(const std::uint8_t* data, std::size_t size) {
-  CMessageSink sink;
+  CFlagSink sink;
   CMemoryInStream in(data, size);
   CStreamSet set;
   bool ok = set.Load(sink, in);
@@ -94,7 +105,7 @@ void Records(const std::uint8_t* data, std::size_t size) {
 void LegacyRecords(const std::uint8_t* data, std::size_t size) {
   bool (*readers[])(CMessageSink&, CInStream&) = {ReadLegacyVideoSource, ReadLegacyFramesSet, ReadLegacyVideoParser};
   for (auto reader : readers) {
-    CMessageSink sink;
+    CFlagSink sink;
     CMemoryInStream in(data, size);
     bool ok = reader(sink, in);
     Check(ok != sink.m_error);
