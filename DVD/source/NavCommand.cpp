@@ -19,14 +19,22 @@ std::uint16_t CCommandBitReader::ReadBits(int byte, int position, int count) {
   assert(count >= 0 && count <= 16);
   std::uint16_t value = 0;
   int bit = byte * 8 + position;
-  for (int i = 0; i < count; ++i, ++bit) {
-    if (bit < 0 || bit >= 64) {
-      value = static_cast<std::uint16_t>(value << 1);
-      continue;
+  int left = count;
+  while (left > 0) {
+    if (bit < 0 || bit >= 64) {  // beyond the command: reads as zeros
+      value = static_cast<std::uint16_t>(value << left);
+      break;
     }
-    std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
-    value = static_cast<std::uint16_t>((value << 1) | ((m_bytes[bit >> 3] & mask) ? 1 : 0));
-    m_consumed[bit >> 3] |= mask;
+    const int index = bit >> 3;
+    const int offset = bit & 7;
+    int chunk = 8 - offset;
+    if (chunk > left) chunk = left;
+    const int shift = 8 - offset - chunk;
+    const std::uint8_t mask = static_cast<std::uint8_t>(((1u << chunk) - 1) << shift);
+    value = static_cast<std::uint16_t>((value << chunk) | ((m_bytes[index] & mask) >> shift));
+    m_consumed[index] |= mask;
+    bit += chunk;
+    left -= chunk;
   }
   return value;
 }
@@ -212,13 +220,17 @@ void CNavInstruction::Reset() {
 
 void CNavInstruction::SetGroups(std::uint8_t groups) {
   m_groups = groups;
-  // The list depends only on the domain and the groups; decoding many commands of one kind in a row
-  // need not rebuild it each time.
-  if (m_listGroups != groups) {
-    BuildInstructionList(m_domain, groups, m_list);
-    m_listGroups = groups;
-  }
   m_params[0] = m_params[1] = m_params[2] = 0;
+}
+
+const CDynArray<std::uint8_t>& CNavInstruction::GetList() const {
+  // The list depends only on the domain and the groups. It is built when an editor asks for it, so
+  // that decoding, which sets the groups of every command, allocates nothing.
+  if (m_listGroups != m_groups) {
+    BuildInstructionList(m_domain, m_groups, m_list);
+    m_listGroups = m_groups;
+  }
+  return m_list;
 }
 
 bool CNavInstruction::SetHighlightButton(std::uint16_t button) {
@@ -258,6 +270,7 @@ bool CNavInstruction::IsIndexAllowedInDomain(int index, std::uint32_t domain) {
 void CNavInstruction::BuildInstructionList(std::uint32_t domain, std::uint8_t groups, CDynArray<std::uint8_t>& list) {
   list.SetSize(0);
   list.FreeExtra();
+  list.SetGrowStep(INSTR_COUNT);  // one allocation for the whole list
   const bool button = domain & DOMAIN_BUTTON;
   if (groups & INSTR_GROUP_SPECIAL) {
     list.Add(INSTR_NOP);

@@ -248,8 +248,8 @@ public:
   void SetGroups(std::uint8_t groups);
   std::uint8_t GetGroups() const { return m_groups; }
   std::uint32_t GetDomain() const { return m_domain; }
-  // Instruction indexes offered for the domain and groups.
-  const CDynArray<std::uint8_t>& GetList() const { return m_list; }
+  // Instruction indexes offered for the domain and groups (built when first asked for).
+  const CDynArray<std::uint8_t>& GetList() const;
 
   std::uint8_t GetIndex() const { return m_index; }
   void SetIndex(std::uint8_t index) { m_index = index; }
@@ -288,8 +288,8 @@ private:
   std::uint16_t m_params[3] = {};
   std::uint32_t m_domain;
   std::uint8_t m_groups = INSTR_GROUP_ALL;
-  std::uint8_t m_listGroups = 0xFF;  // groups the list was built for; 0xFF: not built
-  CDynArray<std::uint8_t> m_list;
+  mutable std::uint8_t m_listGroups = 0xFF;  // groups the list was built for; 0xFF: not built
+  mutable CDynArray<std::uint8_t> m_list;
 };
 
 class CNavCommand {
