@@ -104,7 +104,8 @@ bool ReadVobuAddressMap(CMessageSink& sink, const std::uint8_t* map, std::size_t
                QM_LOCATION);
     return false;
   }
-  std::uint32_t count = endAddress / 4;
+  // Only whole entries inside the map count (a well-formed end address is 3 + 4 x entries).
+  std::uint32_t count = (endAddress - 3) / 4;
   list.SetSize(static_cast<std::int32_t>(count));
   for (std::uint32_t i = 0; i < count; ++i) list[i] = GetBE32(map + kVobuAddressHeaderSize + 4 * i);
   return true;

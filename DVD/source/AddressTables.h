@@ -39,8 +39,9 @@ bool ReadCellAddressTable(CMessageSink& sink, const std::uint8_t* table, std::si
 bool ReadCellAddressTable(CMessageSink& sink, const std::uint8_t* ifo, std::size_t ifoSize, std::uint32_t sector,
                           CCellAddressList& list);
 
-// Reads a VOBU_ADMAP: the list holds end address / 4 sectors. False, with an error through the sink,
-// when the end address is below 3 or lies beyond the available bytes.
+// Reads a VOBU_ADMAP: the list holds the (end address - 3) / 4 sectors that lie wholly in the map.
+// False, with an error through the sink, when the end address is below 3 or lies beyond the
+// available bytes.
 bool ReadVobuAddressMap(CMessageSink& sink, const std::uint8_t* map, std::size_t available, CVobuAddressList& list);
 bool ReadVobuAddressMap(CMessageSink& sink, const std::uint8_t* ifo, std::size_t ifoSize, std::uint32_t sector,
                         CVobuAddressList& list);

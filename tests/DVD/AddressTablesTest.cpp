@@ -211,6 +211,18 @@ TEST(AddressTables, TablesAtASectorAreCheckedAgainstTheWholeIfo) {
   EXPECT_EQ(cells.GetCount(), 0u);
 }
 
+TEST(AddressTables, VobuMapEndingInsideAnEntryKeepsTheWholeEntriesOnly) {
+  // End address 12: bytes 4-7 and 8-11 are two whole entries, byte 12 starts a third that is cut.
+  // The map's 13 bytes are all the reader gets, so reading the third would pass the buffer.
+  Bytes map = {0, 0, 0, 12, 0, 0, 0, 5, 0, 0, 0, 9, 0xFF};
+  CMessageSink sink;
+  CVobuAddressList list;
+  ASSERT_TRUE(ReadVobuAddressMap(sink, map.data(), map.size(), list));
+  ASSERT_EQ(list.GetCount(), 2u);
+  EXPECT_EQ(list[0], 5u);
+  EXPECT_EQ(list[1], 9u);
+}
+
 // --- Writers ------------------------------------------------------------------------------------
 
 TEST(AddressTables, EmptyTablesWriteTheirHeadersOnly) {
