@@ -1,0 +1,281 @@
+#pragma once
+// VOB data sets: the picture and sound material of the disc model. A data set stands for one VOB file
+// set and never changes its files: the VMG menus, the menus or the titles of one title set, a loose
+// .vob file, one of the stock images the program carries, or an image built in memory during export.
+// It keeps its files, the tested (or rebuilt) cell and VOBU tables, the source list of angle blocks
+// built from them, its stream attributes and per-VOBU stream counters that its own thread fills in
+// the background.
+//
+// Data sets are shared and reference counted by the cells that use them; they are deleted only by
+// ReleaseUnused (and at exit). The registry of data sets is guarded by the scheduler's object lock.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AddressTables.h"
+#include "DynArray.h"
+#include "StreamAttributes.h"
+#include "WorkerThread.h"
+#include "dataAccess.h"
+
+class CAngleBlockList;
+class CVobCell;
+class CMessageSink;
+class CProgressSink;
+class CInStream;
+class COutStream;
+
+// VTS numbers of data sets that are no VMG (0) or title set (1-99).
+inline constexpr std::uint8_t kVobDataHolder = 253;   // empty holder (reads a state record to drop it)
+inline constexpr std::uint8_t kVobDataLooseFile = 254;
+inline constexpr std::uint8_t kVobDataMemory = 255;   // stock material or export image
+
+// Scan states of a data set.
+inline constexpr std::int32_t kScanIdle = 0;
+inline constexpr std::int32_t kScanPreliminary = 1;
+inline constexpr std::int32_t kScanExact = 2;
+
+// Commands of the scan threads (1 = quit, as for every worker).
+inline constexpr std::int32_t kScanCommandStop = 2;
+inline constexpr std::int32_t kScanCommandPreliminary = 3;
+inline constexpr std::int32_t kScanCommandExact = 4;
+
+// VOBUs of every cell the preliminary scan counts.
+inline constexpr std::uint32_t kPreliminaryScanVobus = 10;
+// Every how many VOBUs the table test reads the NAV pack.
+inline constexpr std::uint32_t kTableTestStride = 1277;
+
+// Names of the stock images.
+inline constexpr const char* kStockEmptyPal = "Stock::Empty_Pal";
+inline constexpr const char* kStockEmptyNtsc = "Stock::Empty_Ntsc";
+inline constexpr const char* kStockMerge2Pal = "Stock::Merge_2_Pal";
+inline constexpr const char* kStockMerge2Ntsc = "Stock::Merge_2_Ntsc";
+// Stock cells: 0 blank PAL, 1 blank NTSC, 2-4 PAL merge menus with 2, 3, 4 buttons, 5-7 the NTSC ones.
+inline constexpr int kStockCellCount = 8;
+
+// Stream counts of one VOBU. Word 0: sectors of the VOBU (0 = not counted yet); words 1-8: sectors of
+// audio streams 0-7; words 9-40: sectors of sub-picture streams 0-31. Counts saturate at 65535.
+struct CStreamCounterEntry {
+  static constexpr int kAudioWord = 1;
+  static constexpr int kSubpictureWord = 9;
+  static constexpr int kWordCount = 41;
+  std::uint16_t m_words[kWordCount] = {};
+};
+
+// The per-VOBU counters of a data set, same index as its VOBU sector table.
+class CStreamCounterTable {
+public:
+  // Record versions: 1 holds a 16-bit entry count, 2 (written now) a 32-bit one.
+  static constexpr std::uint8_t kVersion = 2;
+
+  CStreamCounterTable();
+  // Codings 255, every entry cleared, seen counts 0, last counted VOBU -1.
+  void Reset();
+  // Entries sized to n, all cleared.
+  void SetEntryCount(std::uint32_t n);
+  bool Save(CMessageSink& sink, COutStream& out) const;
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+
+  std::uint8_t m_audioCodings[kMaxAudioStreams];
+  CDynArray<CStreamCounterEntry> m_entries;
+  std::atomic<std::int32_t> m_lastCounted{-1};
+  std::uint8_t m_audioSeen = 0;
+  std::uint8_t m_subpictureSeen = 0;
+};
+
+// A folder or file the user pointed to when a project named one that no longer exists.
+struct CMovedPath {
+  std::string m_named;
+  std::string m_chosen;
+};
+
+// Asks the user where a missing VOB file went: given the missing file's path, returns the chosen
+// file's full path, or empty when the user refused. The shell installs one (a question box, then a
+// file-open dialog filtered to "DVD vob file (*.vob)"); without one, nothing is asked and the open
+// fails with "File %s is not found".
+using MovedFilePrompt = std::function<std::string(const std::string& missingPath)>;
+void SetMovedFilePrompt(MovedFilePrompt prompt);
+std::string PromptForMovedFile(const std::string& path);
+
+// The folder part of a path with a trailing '/', as the IFO readers pass folders.
+std::string GetFolderOfPath(const std::string& path);
+
+class CVobData : public CWorkerThread {
+public:
+  // Reference record versions: 0-2 hold 16-bit table counts, 3 (written now) 32-bit ones; versions 2
+  // and 3 carry the state record.
+  static constexpr std::uint8_t kRecordVersion = 3;
+  static constexpr std::uint8_t kStateVersion = 1;
+
+  // VMG (vtsNumber 0) or title set; folder ends with '/'. With a project stream the state record
+  // that follows is read (or skipped when the set is already open). With ask, a missing folder is
+  // asked for through the moved-file prompt.
+  static CVobData* OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
+                                std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
+                                const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
+                                CProgressSink* progress, bool ask);
+  // A loose .vob file.
+  static CVobData* OpenFile(CMessageSink& sink, CInStream* project, const std::string& path,
+                            CProgressSink* progress, bool ask);
+  // An export image; kept in g_memoryVobData and never scanned.
+  static CVobData* CreateFromMemory(CMessageSink& sink, std::uint64_t size, const std::uint8_t* image);
+  // Makes the four stock images into data sets once; true when they exist.
+  static bool CreateStockMaterial();
+  // Stock cell 0-7 (null before CreateStockMaterial or for another index).
+  static CVobCell* GetStockCell(int index);
+
+  ~CVobData() override;
+
+  // Appends copies of the source list's blocks, each remembering its source cell as original.
+  void CopyBlocksTo(CAngleBlockList& list);
+
+  void AddRef();
+  void Release();
+  std::uint32_t GetRefCount() const { return m_refCount; }
+  // References from outside the data set's own source list.
+  std::uint32_t GetOutsideRefCount() const;
+  static int CountUnused();
+  // Deletes every registered data set that nothing outside its own source list refers to.
+  static void ReleaseUnused();
+
+  std::uint8_t GetVtsNumber() const { return m_vtsNumber; }
+  bool IsMenu() const { return m_menu != 0; }
+  // The folder of a VMG or title set, the path of a loose file, the name of a stock image.
+  const std::string& GetFolder() const { return m_path; }
+  // Index of the VOBU starting at that sector, or of the last one starting before it; -1 when the
+  // table is empty or the sector lies outside its first and last entries.
+  int FindVobuIndex(std::uint32_t sector) const;
+
+  const CDataAccessSet& GetFiles() const { return m_files; }
+  std::uint64_t GetTotalSize() const { return m_files.GetSize(); }
+  std::uint64_t GetSectorCount() const { return m_files.GetSize() / 2048; }
+  // Reads one sector into buffer (2048 bytes); false when fewer bytes were there.
+  bool ReadSector(std::uint32_t sector, std::uint8_t* buffer) const;
+
+  const CStreamSet& GetStreamSet() const { return m_streams; }
+  bool HasGivenStreamSet() const { return m_streamSetGiven != 0; }
+  // The cell counter, post-increment.
+  std::uint16_t NextCellSequence() { return m_cellCounter++; }
+  const CAngleBlockList& GetSourceList() const { return *m_sourceList; }
+  CAngleBlockList& GetSourceList() { return *m_sourceList; }
+  const CCellAddressList& GetCellAddresses() const { return m_cells; }
+  const CVobuAddressList& GetVobuSectors() const { return m_vobus; }
+  std::uint32_t GetVobuCount() const { return m_vobus.GetCount(); }
+
+  // Table test, recovery and block building.
+  bool TestTables(CMessageSink& sink);
+  bool RecoverCells(CMessageSink& sink, CProgressSink* progress);
+  bool FindSegment(CMessageSink& sink, const CCellAddress& address, const CVobuAddressList& vobus,
+                   CVobuAddressList& out) const;
+  bool BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProgressSink* progress);
+  // A data set without an IFO takes the video standard of its first cell.
+  void ApplyVideoStandardRule();
+
+  // Stream sectors summed over the given VOBU sectors of a cell (extrapolated over uncounted VOBUs);
+  // true when every VOBU was counted.
+  bool GetStreamSectors(const CDynArray<std::uint32_t>& vobus, std::uint32_t audio[kMaxAudioStreams],
+                        std::uint32_t subpictures[kMaxSubpictureStreams]);
+  // Coding of audio stream i as last seen in a pack; 255 = not seen.
+  std::uint8_t GetAudioCoding(int i) const;
+  // Stops the scan (the counts so far stay) and waits until the scan thread took the command.
+  void StopScan();
+  void StartExactScan() { PostCommand(kScanCommandExact, 0); }
+
+  // Values polled without the lock; a result may be one unit of work behind.
+  std::int32_t GetScanState() const { return m_scanState.load(); }
+  bool IsScanned() const { return m_scanned.load(); }
+  std::int32_t GetBlocksPreScanned() const { return m_blocksPreScanned.load(); }
+  std::int32_t GetExactScanPosition() const { return m_exactNext.load(); }
+  std::int32_t GetLastCountedVobu() const { return m_counters.m_lastCounted.load(); }
+  // Copy of one counter entry, under the object lock.
+  CStreamCounterEntry GetCounterEntry(std::uint32_t vobu);
+
+  // Reference record (with the state record for data sets of files).
+  bool Save(CMessageSink& sink, COutStream& out);
+  static CVobData* ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+  // State record: source list, counters and scan progress.
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing);
+  static bool ReadArchivedState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* data);
+
+  // Counting of one VOBU and of one pack (scan thread, under the object lock).
+  void ScanVobu(std::int32_t index);
+  void CountPack(std::int32_t index, const std::uint8_t* packet, std::size_t size);
+
+protected:
+  int Run() override;
+
+private:
+  friend class CVobDataScheduler;
+  CVobData();  // empty holder, no files
+  CVobData(CMessageSink& sink, CInStream* project, const std::string& folder, std::uint8_t vtsNumber, bool menu,
+           const CStreamSet& streams, const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
+           CProgressSink* progress);
+  CVobData(CMessageSink& sink, CInStream* project, const std::string& path, CProgressSink* progress);
+  CVobData(CMessageSink& sink, const std::string& name, std::uint64_t size, const std::uint8_t* image,
+           const CStreamSet* streams);
+
+  bool OpenVobFiles(CMessageSink& sink, const std::string& folder, std::uint8_t vtsNumber, bool menu);
+  bool WriteState(CMessageSink& sink, COutStream& out);
+  void ResetCounters();
+  void StopAndJoin();
+  void DoScanUnit();
+  std::uint32_t CountOwnCells() const;
+  static CVobData* Register(CMessageSink& sink, CVobData* data, bool memory);
+
+  std::uint32_t m_refCount = 0;
+  std::uint16_t m_cellCounter = 0;
+  CDataAccessSet m_files;
+  std::string m_path;
+  std::uint8_t m_vtsNumber = kVobDataHolder;
+  std::uint8_t m_menu = 0;
+  std::uint8_t m_streamSetGiven = 0;
+  CStreamSet m_streams;
+  CCellAddressList m_cells;
+  CVobuAddressList m_vobus;
+  std::unique_ptr<CAngleBlockList> m_sourceList;
+
+  CStreamCounterTable m_counters;
+  std::atomic<std::int32_t> m_scanState{kScanIdle};
+  std::atomic<bool> m_scanned{false};
+  std::atomic<std::int32_t> m_blocksPreScanned{0};
+  std::atomic<std::int32_t> m_exactNext{0};
+};
+
+// The thread that lets one data set at a time run its preliminary scan, in registration order. Its
+// object lock guards the registry g_vobDataSets.
+class CVobDataScheduler : public CWorkerThread {
+public:
+  static constexpr std::int32_t kCommandPause = 2;
+  static constexpr std::int32_t kCommandPick = 3;
+
+  CVobDataScheduler() = default;
+  // Pauses and stops the thread, clears the stock cells and deletes every data set.
+  ~CVobDataScheduler() override;
+
+  // Posts "pick the next data set" (starting the thread when needed).
+  static void Kick();
+  // Appends a data set to the registry under the lock, then kicks.
+  static void Enqueue(CVobData* data);
+  // Empties g_stockCells and clears g_stockCreated.
+  static void ClearStockCells();
+  // The registry lock.
+  CCritSec& GetLock() { return m_objectLock; }
+  // Stops the thread and deletes every data set (the end of the program; also used by tests).
+  void Shutdown();
+
+protected:
+  int Run() override;
+
+private:
+  std::atomic<std::int32_t> m_state{0};
+};
+
+extern COwningArray<CVobData> g_vobDataSets;
+extern COwningArray<CVobData> g_memoryVobData;
+extern CDynArray<CVobCell*> g_stockCells;
+extern bool g_stockCreated;
+extern COwningArray<CMovedPath> g_movedPaths;
+extern CVobDataScheduler g_vobDataScheduler;
