@@ -1,0 +1,235 @@
+#pragma once
+// Angle blocks and block lists.
+//
+// An angle block (CAngleBlock) is the unit of material a PGC plays: one VOB cell per angle. A normal
+// block has one cell; a multi-angle block has one cell per angle whose material is interleaved on
+// disc. A block list (CAngleBlockList) holds the blocks of one domain in disc order together with the
+// domain's stream attribute set.
+//
+// Lists have two roles. Disc lists belong to the VMG (its menus) or to a title set (its menus, its
+// titles). Source lists belong to a VOB data set: the blocks exactly as found in its VOB files; they
+// have no parent and are never edited. A block copied from a source list remembers per angle the
+// source cell it came from (its original), holding a reference on that cell's data set.
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "DvdNode.h"
+#include "DynArray.h"
+#include "StreamAttributes.h"
+
+class CAngleBlockList;
+class CButtonSet;
+class CInStream;
+class CMessageSink;
+class COutStream;
+class CProgressSink;
+class CVobCell;
+class CVobData;
+struct CCommandBytes;
+
+// DVD-Video allows at most nine angles per block.
+inline constexpr std::uint32_t kMaxAngles = 9;
+
+// Saved-cell map of a project record: every cell of the source lists of the saved VOB data sets gets
+// a number from 1 (0 stands for none). The writer looks numbers up by cell, the reader by number.
+using CSavedCellMap = std::unordered_map<const CVobCell*, std::uint16_t>;
+using CLoadedCellMap = CDynArray<CVobCell*>;  // entry 0 is none
+
+// Result of CAngleBlock::TryAddAngle.
+enum AddAngleResult : std::uint8_t {
+  ADD_ANGLE_ADDED = 0,
+  ADD_ANGLE_DUPLICATE = 1,  // (VOB id, cell id) already an angle of the block
+  ADD_ANGLE_TOO_MANY = 2,   // the block holds kMaxAngles angles already
+};
+
+class CAngleBlock : public CDvdNode {
+public:
+  // With a cell: the cell becomes angle 1 (its parent becomes this block), the original (may be null)
+  // is added as AddOriginal does, interleaved is taken from the cell's first DSI. Without a cell the
+  // block starts empty (before a project load).
+  CAngleBlock(CVobCell* cell, CVobCell* original, CAngleBlockList* list);
+  // Same flags and serial as the source; copies of its cells. The originals become the source's cells
+  // when takeCellsAsOriginals is set (import from a source list), else the source's originals.
+  CAngleBlock(const CAngleBlock& source, CAngleBlockList* list, bool takeCellsAsOriginals);
+  CAngleBlock(const CAngleBlock&) = delete;
+  CAngleBlock& operator=(const CAngleBlock&) = delete;
+  ~CAngleBlock() override;
+
+  // Node operations.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CAngleBlock* Self() override { return this; }
+  const CAngleBlock* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void InvalidateCache() override;
+  std::uint32_t GetAngleCount() const override { return m_cells.GetCount(); }
+
+  // Deletes the cells, releases the originals, clears interleaved and the caches.
+  void Clear();
+
+  CAngleBlockList* GetList() const;
+  CVobCell* GetCell(std::uint32_t angle) const { return angle < m_cells.GetCount() ? m_cells[angle] : nullptr; }
+  const COwningArray<CVobCell>& GetCells() const { return m_cells; }
+  std::uint32_t GetOriginalCount() const { return m_originals.GetCount(); }
+  CVobCell* GetOriginal(std::uint32_t i) const { return i < m_originals.GetCount() ? m_originals[i] : nullptr; }
+
+  // Appends the cell (the block takes it) and its original. When (VOB id, cell id) is already an
+  // angle, or the block holds kMaxAngles angles, nothing is added, the caller keeps the cell and 1 is
+  // returned. Otherwise returns the new interleaved flag (unless set already, the ILVU bit of the
+  // cell's first DSI). Use TryAddAngle to tell the cases apart.
+  std::uint8_t AddAngle(CVobCell* cell, CVobCell* original);
+  AddAngleResult TryAddAngle(CVobCell* cell, CVobCell* original);
+  // Appends an original (may be null) and takes a reference on its data set.
+  void AddOriginal(CVobCell* original);
+  // Releases the originals from n on and keeps n entries.
+  void TruncateOriginals(std::uint32_t n);
+  // Orders the angle cells by VOB id (originals stay as they are).
+  void SortAngles();
+  bool HasCell(std::uint16_t vobId, std::uint8_t cellId) const;
+  // Index of the angle with that (VOB id, cell id), -1 when none.
+  int FindAngle(std::uint16_t vobId, std::uint8_t cellId) const;
+
+  bool IsInterleaved() const { return m_interleaved != 0; }
+  void SetInterleaved(bool interleaved) { m_interleaved = interleaved ? 1 : 0; }
+
+  // The stream set of the owning list (null when the block is in no list).
+  CStreamSet* GetStreamSet() const;
+  // The stream set read from the IFO that the first original cell came from; false when the first
+  // original is none or its data set carries no such set.
+  bool GetSourceStreamSet(CStreamSet& out) const;
+
+  // Button commands of the angle cells.
+  bool HasButtons() const;
+  std::uint16_t GetUsedRegisterMask() const;
+  std::uint32_t GetCommandFlags() const;
+  // Changes the user-operation word of every angle cell (masked, or whole), marking each cell whose
+  // word changed.
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  void SetProhibitedOperations(std::uint32_t word);
+
+  // Sends a change notice to the PGCs of the block's domain (through its title set or the VMG).
+  void NotifyUsers(std::uint32_t code, void* p1, void* p2);
+  // The PGC blocks that play this block (NOTIFY_COLLECT_USERS).
+  void CollectUsers(CDynArray<CDvdNode*>& users);
+
+  // Caches kept for the stream masks and sizes of the block's material.
+  bool m_subpicturePresenceValid = false;
+  std::uint32_t m_subpicturePresence = 0;
+  bool m_streamMasksValid = false;
+  std::uint8_t m_audioMask = 0;
+  std::uint32_t m_subpictureMask = 0;
+
+  // Project record (written version 3; versions 0 to 3 read). vobDataList: the saved data sets, a
+  // cell's key is its position there.
+  bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList,
+            const CSavedCellMap& cellMap) const;
+  bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
+            const CLoadedCellMap& cellMap, CProgressSink* progress);
+
+  static constexpr std::uint8_t kVersion = 3;
+
+private:
+  std::uint8_t AppendAngle(CVobCell* cell, CVobCell* original);
+  static bool CellIsInterleaved(CVobCell* cell);
+
+  COwningArray<CVobCell> m_cells;
+  CDynArray<CVobCell*> m_originals;
+  std::uint8_t m_interleaved = 0;
+};
+
+class CAngleBlockList : public CDvdNode {
+public:
+  explicit CAngleBlockList(CDvdNode* owner);
+  // Starts with a copy of the stream set (the source list of a VOB data set).
+  CAngleBlockList(const CStreamSet& set, CDvdNode* owner);
+  CAngleBlockList(const CAngleBlockList&) = delete;
+  CAngleBlockList& operator=(const CAngleBlockList&) = delete;
+  ~CAngleBlockList() override;
+
+  // Node operations.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CAngleBlockList* Self() override { return this; }
+  const CAngleBlockList* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void InvalidateCache() override;
+  // A title set's menu list answers true (the owner sets it with SetMenuList).
+  bool IsMenuBlockList() const override { return m_menuList; }
+  void SetMenuList(bool menu) { m_menuList = menu; }
+  // True for the VMG's list and a title set's menu list.
+  bool IsMenuBlocks() const;
+  // The PGCs that play the blocks: the language units of the owner for a menu list, its PGC list for
+  // a title list; null when the owner has none.
+  CDvdNode* GetPgcContainer() const;
+
+  std::uint16_t GetBlockCount() const { return static_cast<std::uint16_t>(m_blocks.GetCount()); }
+  CAngleBlock* GetBlock(std::uint32_t i) const { return i < m_blocks.GetCount() ? m_blocks[i] : nullptr; }
+  int FindBlock(const CAngleBlock* block) const { return m_blocks.Find(block); }
+  void GetBlocks(CDynArray<CAngleBlock*>& out) const;
+  std::uint8_t GetMaxAngleCount() const;
+  // The first block with an angle cell of that (VOB id, cell id) and the angle's index.
+  CAngleBlock* FindBlockByCell(std::uint16_t vobId, std::uint8_t cellId, std::uint32_t* angle) const;
+
+  // List maintenance.
+  CAngleBlock* AddBlock(CVobCell* cell, CVobCell* original);
+  void AppendBlock(CAngleBlock* block);
+  // Nothing happens (and the caller keeps the block) when after is not in the list; returns false then.
+  bool InsertAfter(CAngleBlock* after, CAngleBlock* block);
+  void RemoveBlock(std::uint32_t index, bool refresh);
+  void MoveBlock(std::uint32_t from, std::uint32_t to);
+  // Takes the block out without deleting it; null for a bad index.
+  CAngleBlock* DetachBlock(std::uint32_t index);
+  void DeleteAllBlocks();
+
+  // Copying.
+  void CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals);
+  using CBlockPairs = CDynArray<std::pair<CAngleBlock*, CAngleBlock*>>;
+  void Assign(const CAngleBlockList& source, CBlockPairs& pairs);
+  void CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs);
+  void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
+  void MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const;
+
+  // Stream sets.
+  void SetStreamSet(const CStreamSet& set);
+  CStreamSet& GetStreamSet() { return m_streams; }
+  const CStreamSet& GetStreamSet() const { return m_streams; }
+  bool GetStreamSetFromBlocks(CStreamSet& out, const CAngleBlock* except) const;
+  bool GetStreamSetFromBlocksIn(CStreamSet& out, const CDynArray<CAngleBlock*>& blocks) const;
+  bool GetFirstSourceStreamSet(CStreamSet& out, const CAngleBlock* except) const;
+  bool GetFirstSourceStreamSetIn(CStreamSet& out, const CDynArray<CAngleBlock*>& blocks) const;
+  void RefreshStreamSet(const CStreamSet& set, const CAngleBlock* except);
+  void RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks);
+
+  std::uint16_t GetUsedRegisterMask() const;
+
+  // Finds the button sets of every cell (import).
+  bool ParseButtonSets(CMessageSink& sink, CProgressSink* progress);
+
+  // The VOB data sets the blocks use, in the order they are saved.
+  void CollectVobData(CDynArray<CVobData*>& out) const;
+
+  // Project record. ownerVobData is set when the list is the source list of that data set.
+  bool Save(CMessageSink& sink, COutStream& out, CVobData* ownerVobData) const;
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData);
+
+  static constexpr std::uint8_t kVersion = 1;
+
+  // Track maps (a cache): entry t = mask of the streams that track t selects in the domain's PGCs.
+  std::uint32_t m_audioTrackMap[8] = {};
+  std::uint32_t m_subpictureTrackMap[32] = {};
+  bool m_trackMapValid = false;
+
+private:
+  void ClearTrackMaps();
+
+  COwningArray<CAngleBlock> m_blocks;
+  CStreamSet m_streams;
+  bool m_menuList = false;
+};
+
+// Builds the saved-cell maps of a project record from the source lists of the saved data sets.
+void MakeSavedCellMap(const CDynArray<CVobData*>& vobDataList, CSavedCellMap& map);
+void MakeLoadedCellMap(const CDynArray<CVobData*>& vobDataList, CLoadedCellMap& map);
