@@ -2,6 +2,7 @@
 // DVD-Video playback times (four BCD bytes hh mm ss ff, the frame rate in the top bits of ff) and the
 // system clock reference of MPEG-2 program stream pack headers.
 #include <cstdint>
+#include <type_traits>
 
 // The 90 kHz count that stands for an undefined time (99:59:59 as a time code).
 constexpr std::uint32_t kUndefinedPts = 0xFFFFFFFFu;
@@ -21,6 +22,7 @@ public:
   CTimeCode(int hours, int minutes, int seconds, int frames, double rate) { Set(hours, minutes, seconds, frames, rate); }
   explicit CTimeCode(const std::uint8_t bytes[4]) { Assign(bytes); }
 
+  // Fields that do not fit their BCD digits are clamped (hours, minutes, seconds to 99, frames to 39).
   void Set(int hours, int minutes, int seconds, int frames, double rate);
   void Assign(const std::uint8_t bytes[4]);
 
@@ -65,6 +67,8 @@ private:
   std::uint8_t RateBits() const { return IsPal() ? 0x40 : 0xC0; }
   std::uint8_t m_bytes[4] = {0, 0, 0, 0};
 };
+
+static_assert(sizeof(CTimeCode) == 4 && std::is_trivially_copyable_v<CTimeCode>, "a time code is its four bytes");
 
 // The SCR field of a pack header: the 6 bytes after the pack start code 00 00 01 BA.
 // 33-bit base in 90 kHz units.
