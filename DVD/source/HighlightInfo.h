@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "NavCommand.h"
+
 // One button entry of the button table.
 //   byte 0: bits 7-6 colour scheme (0 none, 1-3), bits 5-0 start x bits 9-4
 //   byte 1: bits 7-4 start x bits 3-0, bits 3-2 reserved, bits 1-0 end x bits 9-8
@@ -50,6 +52,8 @@ public:
 
   const std::uint8_t* GetCommandBytes() const { return m_bytes + 10; }
   void SetCommandBytes(const std::uint8_t command[8]);
+  CCommandBytes GetCommand() const { return CCommandBytes(m_bytes + 10); }
+  void SetCommand(const CCommandBytes& command) { SetCommandBytes(command.m_bytes); }
 
   const std::uint8_t* GetBytes() const { return m_bytes; }
   std::uint8_t* GetBytes() { return m_bytes; }

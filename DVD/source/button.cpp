@@ -66,6 +66,35 @@ bool CommandHasLink(const CCommandBytes& command) {
 
 }  // namespace
 
+void CButtonGroup::FromButtonInfo(const CButtonInfo& info, std::uint8_t displayType) {
+  groupId = displayType;
+  x1 = info.GetStartX();
+  y1 = info.GetStartY();
+  x2 = info.GetEndX();
+  y2 = info.GetEndY();
+  command.Set(info.GetCommandBytes());
+  autoAction = info.IsAutoAction() ? 1 : 0;
+  colorScheme = info.GetColorScheme();
+  links[BUTTON_UP] = info.GetLink(CButtonInfo::LINK_UP) - 1;
+  links[BUTTON_DOWN] = info.GetLink(CButtonInfo::LINK_DOWN) - 1;
+  links[BUTTON_LEFT] = info.GetLink(CButtonInfo::LINK_LEFT) - 1;
+  links[BUTTON_RIGHT] = info.GetLink(CButtonInfo::LINK_RIGHT) - 1;
+}
+
+void CButtonGroup::ToButtonInfo(CButtonInfo& info) const {
+  info.SetLink(CButtonInfo::LINK_UP, static_cast<std::uint32_t>(links[BUTTON_UP] + 1));
+  info.SetLink(CButtonInfo::LINK_DOWN, static_cast<std::uint32_t>(links[BUTTON_DOWN] + 1));
+  info.SetLink(CButtonInfo::LINK_LEFT, static_cast<std::uint32_t>(links[BUTTON_LEFT] + 1));
+  info.SetLink(CButtonInfo::LINK_RIGHT, static_cast<std::uint32_t>(links[BUTTON_RIGHT] + 1));
+  info.SetStartX(static_cast<std::uint16_t>(x1));
+  info.SetEndX(static_cast<std::uint16_t>(x2));
+  info.SetStartY(static_cast<std::uint16_t>(y1));
+  info.SetEndY(static_cast<std::uint16_t>(y2));
+  info.SetCommandBytes(command.m_bytes);
+  info.SetAutoAction(autoAction != 0);
+  info.SetColorScheme(static_cast<std::uint8_t>(colorScheme));
+}
+
 void CButtonGroup::ToRecord(std::uint8_t out[kRecordSize]) const {
   std::memset(out, 0, kRecordSize);
   out[0] = groupId;

@@ -11,6 +11,7 @@
 
 #include "DvdNode.h"
 #include "DynArray.h"
+#include "HighlightInfo.h"
 #include "NavCommand.h"
 
 class CInStream;
@@ -51,6 +52,13 @@ struct CButtonGroup {
   std::uint8_t autoAction = 0;
   // 0 (none) to 3.
   std::int32_t colorScheme = 0;
+
+  // One entry of a highlight button table: rectangle = start/end x and y, links from button numbers
+  // (up, down, left, right from 1) to indexes (from 0) in the model's order, command, auto action and
+  // colour scheme. The group id is the display type of the entry's group.
+  void FromButtonInfo(const CButtonInfo& info, std::uint8_t displayType);
+  // The reverse: link n + 1 for index n (so -1 becomes 0, no button); coordinates are 10-bit there.
+  void ToButtonInfo(CButtonInfo& info) const;
 
   void ToRecord(std::uint8_t out[kRecordSize]) const;
   void FromRecord(const std::uint8_t in[kRecordSize]);

@@ -1,13 +1,17 @@
-// Menu buttons: group attributes, project record, layout text files (.mbl) and their damaged forms.
+// Menu buttons: group attributes, project record, layout text files (.mbl) and their damaged forms,
+// and the buttons of the test discs' menus.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "DataStream.h"
 #include "MessageSink.h"
+#include "NavPack.h"
 #include "TestSupport.h"
 #include "button.h"
 
@@ -460,4 +464,100 @@ TEST(ButtonLayout, CopyButtonArrayKeepsIdentities) {
     EXPECT_NE(target[i], source[i]);
     EXPECT_EQ(target[i]->GetSerial(), source[i]->GetSerial());
   }
+}
+
+// ---- Buttons of the test discs' menus ----
+
+namespace {
+
+struct TsvButton {
+  int x0, y0, x1, y1, up, down, left, right;
+};
+
+// buttons.tsv of a disc: (domain, button number) -> rows (one per menu PGC of that domain).
+std::multimap<std::pair<std::string, int>, TsvButton> ReadButtonTable(const std::filesystem::path& file) {
+  std::multimap<std::pair<std::string, int>, TsvButton> rows;
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string domain, name;
+    int pgc = 0, button = 0;
+    TsvButton b{};
+    fields >> domain >> pgc >> button >> name >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.up >> b.down >> b.left >> b.right;
+    if (fields) rows.emplace(std::make_pair(domain, button), b);
+  }
+  return rows;
+}
+
+// VIDEO_TS.VOB holds the VMG menus, VTS_nn_0.VOB the menus of title set n.
+std::string MenuDomainOf(const std::string& fileName) {
+  if (fileName == "VIDEO_TS.VOB") return "vmgm";
+  if (fileName.size() == 12 && fileName.compare(0, 4, "VTS_") == 0 && fileName.compare(6, 6, "_0.VOB") == 0) {
+    return "vts" + std::to_string(std::stoi(fileName.substr(4, 2)));
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(MenuButtonDiscs, HighlightEntriesBecomeButtonsAndGoBackUnchanged) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(testsupport::FixturesDir(), ec)) GTEST_SKIP() << "no test discs";
+  int checked = 0;
+  for (const auto& disc : fs::directory_iterator(testsupport::FixturesDir())) {
+    if (!fs::exists(disc.path() / "buttons.tsv")) continue;
+    auto table = ReadButtonTable(disc.path() / "buttons.tsv");
+    for (const auto& file : fs::directory_iterator(disc.path() / "VIDEO_TS")) {
+      std::string domain = MenuDomainOf(file.path().filename().string());
+      if (domain.empty()) continue;
+      auto bytes = testsupport::ReadFileBytes(file.path());
+      for (std::size_t pos = 0; pos + 2048 <= bytes.size(); pos += 2048) {
+        if (!navpack::IsNavPack(bytes.data() + pos)) continue;
+        CPci pci;
+        pci.ReadFromPack(bytes.data() + pos);
+        const CHighlightInfo& hli = pci.GetHli();
+        for (int g = 0; g < hli.GetGroupCount(); ++g) {
+          for (int b = 1; b <= hli.GetButtonCount(); ++b) {
+            SCOPED_TRACE(file.path().string() + " button " + std::to_string(b));
+            const CButtonInfo* info = hli.GetButtonInfo(g, b);
+            ASSERT_NE(info, nullptr);
+            CButtonGroup group;
+            group.FromButtonInfo(*info, hli.GetGroupMode(g));
+            // The authored button: same rectangle, neighbours as indexes in the model's direction order.
+            bool found = false;
+            auto range = table.equal_range({domain, b});
+            for (auto it = range.first; it != range.second && !found; ++it) {
+              const TsvButton& t = it->second;
+              if (t.x0 != group.x1 || t.y0 != group.y1 || t.x1 != group.x2 || t.y1 != group.y2) continue;
+              found = true;
+              EXPECT_EQ(group.links[BUTTON_UP], t.up - 1);
+              EXPECT_EQ(group.links[BUTTON_DOWN], t.down - 1);
+              EXPECT_EQ(group.links[BUTTON_LEFT], t.left - 1);
+              EXPECT_EQ(group.links[BUTTON_RIGHT], t.right - 1);
+            }
+            EXPECT_TRUE(found) << "no authored button with the rectangle " << group.x1 << "," << group.y1 << " "
+                               << group.x2 << "," << group.y2;
+            // Written into a blank entry, the button gives the disc's bytes back.
+            CHighlightInfo blank;
+            blank.Clear();
+            blank.SetGroupCount(hli.GetGroupCount());
+            group.ToButtonInfo(*blank.GetButtonInfo(g, b));
+            EXPECT_EQ(0, std::memcmp(blank.GetButtonInfo(g, b)->GetBytes(), info->GetBytes(), CButtonInfo::kSize));
+            // And a layout file carries it unchanged.
+            std::ostringstream text;
+            ASSERT_TRUE(CMenuButton::WriteText(group, text));
+            CButtonGroup back;
+            std::istringstream in(text.str());
+            ASSERT_TRUE(CMenuButton::ReadText(back, in));
+            EXPECT_TRUE(back == group);
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "the test discs have no menu buttons";
 }
