@@ -228,10 +228,10 @@ TEST(AddressTables, VobuMapEndingInsideAnEntryKeepsTheWholeEntriesOnly) {
 TEST(AddressTables, EmptyTablesWriteTheirHeadersOnly) {
   CMessageSink sink;
   CCellAddressList cells;
-  Bytes image(8, 0xAA);
+  Bytes image(12, 0xAA);
   std::memset(image.data(), 0, 8);
   ASSERT_TRUE(WriteCellAddressTable(sink, image.data(), image.size(), cells));
-  EXPECT_EQ(image, (Bytes{0, 0, 0, 0, 0, 0, 0, 7}));
+  EXPECT_EQ(image, (Bytes{0, 0, 0, 0, 0, 0, 0, 7, 0xAA, 0xAA, 0xAA, 0xAA}));
   CVobuAddressList vobus;
   Bytes map(4, 0);
   ASSERT_TRUE(WriteVobuAddressMap(sink, map.data(), map.size(), vobus));
