@@ -1,0 +1,21 @@
+# Turns the stock VOB images into one C++ source with their bytes.
+# Run as: cmake -DOUTPUT=<file.cpp> -DINPUTS=<a.vob|b.vob|...> -P EmbedStock.cmake
+# Each image becomes an entry of kStockImageData, named by its file name without extension.
+set(_text "// Generated from resources/stock at build time; do not edit.\n#include \"StockImages.h\"\n\nnamespace {\n")
+set(_entries "")
+set(_index 0)
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(_file IN LISTS INPUTS)
+  get_filename_component(_name ${_file} NAME_WE)
+  file(READ ${_file} _hex HEX)
+  string(LENGTH "${_hex}" _hexLength)
+  math(EXPR _size "${_hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  string(APPEND _text "const unsigned char kImage${_index}[${_size}] = {\n${_bytes}\n};\n")
+  string(APPEND _entries "  {\"${_name}\", kImage${_index}, ${_size}},\n")
+  math(EXPR _index "${_index} + 1")
+endforeach()
+string(APPEND _text "}  // namespace\n\nconst CStockImage kStockImages[] = {\n${_entries}};\nconst int kStockImageCount = ${_index};\n")
+file(WRITE ${OUTPUT}.tmp "${_text}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)
