@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -22,8 +23,12 @@ int main(int argc, char** argv) {
   for (long i = 0; i < iterations; ++i) {
     std::size_t len = static_cast<std::size_t>(rng() % 4096);
     if (i % 4 == 0) len %= 64;
+    buf.resize(len + 8);
+    for (std::size_t j = 0; j < len; j += 8) {
+      std::uint64_t r = rng();
+      std::memcpy(buf.data() + j, &r, 8);
+    }
     buf.resize(len);
-    for (auto& b : buf) b = static_cast<std::uint8_t>(rng());
     LLVMFuzzerTestOneInput(buf.data(), buf.size());
   }
   std::printf("%ld inputs ran clean\n", iterations);
