@@ -50,26 +50,26 @@ void CButtonInfo::SetCommandBytes(const std::uint8_t command[8]) { std::memcpy(m
 
 // ---- CHighlightInfo ----
 
-void CHighlightInfo::Clear() { std::memset(m_bytes, 0, sizeof m_bytes); }
+void CHighlightInfo::Clear() { std::memset(GetBytes(), 0, kSize); }
 
-std::uint16_t CHighlightInfo::GetStatus() const { return bebytes::Get16(m_bytes); }
-void CHighlightInfo::SetStatus(std::uint16_t v) { bebytes::Put16(m_bytes, v); }
-std::uint32_t CHighlightInfo::GetStartPtm() const { return bebytes::Get32(m_bytes + 2); }
-void CHighlightInfo::SetStartPtm(std::uint32_t v) { bebytes::Put32(m_bytes + 2, v); }
-std::uint32_t CHighlightInfo::GetEndPtm() const { return bebytes::Get32(m_bytes + 6); }
-void CHighlightInfo::SetEndPtm(std::uint32_t v) { bebytes::Put32(m_bytes + 6, v); }
-std::uint32_t CHighlightInfo::GetSelectEndPtm() const { return bebytes::Get32(m_bytes + 10); }
-void CHighlightInfo::SetSelectEndPtm(std::uint32_t v) { bebytes::Put32(m_bytes + 10, v); }
+std::uint16_t CHighlightInfo::GetStatus() const { return bebytes::Get16(m_head); }
+void CHighlightInfo::SetStatus(std::uint16_t v) { bebytes::Put16(m_head, v); }
+std::uint32_t CHighlightInfo::GetStartPtm() const { return bebytes::Get32(m_head + 2); }
+void CHighlightInfo::SetStartPtm(std::uint32_t v) { bebytes::Put32(m_head + 2, v); }
+std::uint32_t CHighlightInfo::GetEndPtm() const { return bebytes::Get32(m_head + 6); }
+void CHighlightInfo::SetEndPtm(std::uint32_t v) { bebytes::Put32(m_head + 6, v); }
+std::uint32_t CHighlightInfo::GetSelectEndPtm() const { return bebytes::Get32(m_head + 10); }
+void CHighlightInfo::SetSelectEndPtm(std::uint32_t v) { bebytes::Put32(m_head + 10, v); }
 
 void CHighlightInfo::SetGroupCount(int n) {
-  m_bytes[14] = static_cast<std::uint8_t>((m_bytes[14] & 0xCF) | ((n & 3) << 4));
+  m_head[14] = static_cast<std::uint8_t>((m_head[14] & 0xCF) | ((n & 3) << 4));
 }
 
 std::uint8_t CHighlightInfo::GetGroupMode(int k) const {
   switch (k) {
-    case 0: return m_bytes[14] & 0x07;
-    case 1: return (m_bytes[15] >> 4) & 0x07;
-    case 2: return m_bytes[15] & 0x07;
+    case 0: return m_head[14] & 0x07;
+    case 1: return (m_head[15] >> 4) & 0x07;
+    case 2: return m_head[15] & 0x07;
     default: return 0;
   }
 }
@@ -77,15 +77,15 @@ std::uint8_t CHighlightInfo::GetGroupMode(int k) const {
 void CHighlightInfo::SetGroupMode(int k, std::uint8_t type) {
   type &= 0x07;
   switch (k) {
-    case 0: m_bytes[14] = static_cast<std::uint8_t>((m_bytes[14] & 0xF8) | type); break;
-    case 1: m_bytes[15] = static_cast<std::uint8_t>((m_bytes[15] & 0x8F) | (type << 4)); break;
-    case 2: m_bytes[15] = static_cast<std::uint8_t>((m_bytes[15] & 0xF8) | type); break;
+    case 0: m_head[14] = static_cast<std::uint8_t>((m_head[14] & 0xF8) | type); break;
+    case 1: m_head[15] = static_cast<std::uint8_t>((m_head[15] & 0x8F) | (type << 4)); break;
+    case 2: m_head[15] = static_cast<std::uint8_t>((m_head[15] & 0xF8) | type); break;
     default: break;
   }
 }
 
 void CHighlightInfo::SetColorTable(const std::uint8_t table[kColorTableSize]) {
-  std::memcpy(m_bytes + kColorTableOffset, table, kColorTableSize);
+  std::memcpy(m_head + kColorTableOffset, table, kColorTableSize);
 }
 
 int CHighlightInfo::GetButtonsPerGroup() const {
@@ -111,7 +111,7 @@ CButtonInfo* CHighlightInfo::GetButtonEntry(int i) {
 
 const CButtonInfo* CHighlightInfo::GetButtonEntry(int i) const {
   if (i < 0 || i >= kMaxButtons) return nullptr;
-  return reinterpret_cast<const CButtonInfo*>(m_bytes + kButtonTableOffset + CButtonInfo::kSize * i);
+  return &m_buttons[i];
 }
 
 // ---- Colour scheme nibbles ----

@@ -59,7 +59,7 @@ public:
   std::uint8_t* GetBytes() { return m_bytes; }
 
 private:
-  std::uint8_t m_bytes[kSize];
+  std::uint8_t m_bytes[kSize] = {};
 };
 static_assert(sizeof(CButtonInfo) == CButtonInfo::kSize);
 
@@ -86,7 +86,7 @@ public:
   void SetSelectEndPtm(std::uint32_t v);
 
   // Number of button groups, bits 5-4 of byte 14 (1 to 3 on a valid disc).
-  int GetGroupCount() const { return (m_bytes[14] >> 4) & 3; }
+  int GetGroupCount() const { return (m_head[14] >> 4) & 3; }
   // Stores n & 3 there and keeps the other bits.
   void SetGroupCount(int n);
   // Display type of group k (0..2); 0 for any other k.
@@ -94,20 +94,20 @@ public:
   // Stores the low 3 bits of type; other k change nothing.
   void SetGroupMode(int k, std::uint8_t type);
 
-  std::uint8_t GetButtonOffset() const { return m_bytes[16]; }
-  void SetButtonOffset(std::uint8_t v) { m_bytes[16] = v; }
-  std::uint8_t GetButtonCount() const { return m_bytes[17]; }
-  void SetButtonCount(std::uint8_t v) { m_bytes[17] = v; }
-  std::uint8_t GetNumericButtonCount() const { return m_bytes[18]; }
-  void SetNumericButtonCount(std::uint8_t v) { m_bytes[18] = v; }
-  std::uint8_t GetForcedSelectButton() const { return m_bytes[20]; }
-  void SetForcedSelectButton(std::uint8_t v) { m_bytes[20] = v; }
-  std::uint8_t GetForcedActionButton() const { return m_bytes[21]; }
-  void SetForcedActionButton(std::uint8_t v) { m_bytes[21] = v; }
+  std::uint8_t GetButtonOffset() const { return m_head[16]; }
+  void SetButtonOffset(std::uint8_t v) { m_head[16] = v; }
+  std::uint8_t GetButtonCount() const { return m_head[17]; }
+  void SetButtonCount(std::uint8_t v) { m_head[17] = v; }
+  std::uint8_t GetNumericButtonCount() const { return m_head[18]; }
+  void SetNumericButtonCount(std::uint8_t v) { m_head[18] = v; }
+  std::uint8_t GetForcedSelectButton() const { return m_head[20]; }
+  void SetForcedSelectButton(std::uint8_t v) { m_head[20] = v; }
+  std::uint8_t GetForcedActionButton() const { return m_head[21]; }
+  void SetForcedActionButton(std::uint8_t v) { m_head[21] = v; }
 
   // The 24-byte colour table: 3 schemes of 8 bytes, scheme n (1..3) at 8 x (n - 1).
-  const std::uint8_t* GetColorTable() const { return m_bytes + kColorTableOffset; }
-  std::uint8_t* GetColorTable() { return m_bytes + kColorTableOffset; }
+  const std::uint8_t* GetColorTable() const { return m_head + kColorTableOffset; }
+  std::uint8_t* GetColorTable() { return m_head + kColorTableOffset; }
   void SetColorTable(const std::uint8_t table[kColorTableSize]);
 
   // Entries per group with the stored group count (36, 18, 12); 0 when the count is 0.
@@ -121,11 +121,14 @@ public:
   CButtonInfo* GetButtonEntry(int i);
   const CButtonInfo* GetButtonEntry(int i) const;
 
-  const std::uint8_t* GetBytes() const { return m_bytes; }
-  std::uint8_t* GetBytes() { return m_bytes; }
+  // The whole 694-byte image.
+  const std::uint8_t* GetBytes() const { return reinterpret_cast<const std::uint8_t*>(this); }
+  std::uint8_t* GetBytes() { return reinterpret_cast<std::uint8_t*>(this); }
 
 private:
-  std::uint8_t m_bytes[kSize];
+  // General information (bytes 0-21) and colour table (22-45), then the button table.
+  std::uint8_t m_head[kButtonTableOffset] = {};
+  CButtonInfo m_buttons[kMaxButtons];
 };
 static_assert(sizeof(CHighlightInfo) == CHighlightInfo::kSize);
 

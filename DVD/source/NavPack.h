@@ -65,7 +65,7 @@ public:
   void Relocate(const CSectorMap& map);
 
 private:
-  std::uint8_t m_bytes[kSize];
+  std::uint8_t m_bytes[kSize] = {};
 };
 static_assert(sizeof(CSeamlessAngleInfo) == CSeamlessAngleInfo::kSize);
 
@@ -108,7 +108,7 @@ public:
 private:
   void CutAt(std::uint32_t limit, int video, int first, int last, int vobu);
   void RelocateEntry(int i, std::uint32_t translated, bool video);
-  std::uint8_t m_bytes[kSize];
+  std::uint8_t m_bytes[kSize] = {};
 };
 static_assert(sizeof(CVobuSearchInfo) == CVobuSearchInfo::kSize);
 
@@ -142,7 +142,7 @@ public:
   void Relocate(const CSectorMap& map);
 
 private:
-  std::uint8_t m_bytes[kSize];
+  std::uint8_t m_bytes[kSize] = {};
 };
 static_assert(sizeof(CSyncInfo) == CSyncInfo::kSize);
 
@@ -194,14 +194,15 @@ public:
   CHighlightInfo& GetHli() { return m_hli; }
   const CHighlightInfo& GetHli() const { return m_hli; }
 
-  const std::uint8_t* GetBytes() const { return m_general; }
-  std::uint8_t* GetBytes() { return m_general; }
+  // The whole record as stored.
+  const std::uint8_t* GetBytes() const { return reinterpret_cast<const std::uint8_t*>(this); }
+  std::uint8_t* GetBytes() { return reinterpret_cast<std::uint8_t*>(this); }
 
 private:
-  std::uint8_t m_general[kGeneralSize];
-  std::uint8_t m_angles[4 * kAngles];
+  std::uint8_t m_general[kGeneralSize] = {};
+  std::uint8_t m_angles[4 * kAngles] = {};
   CHighlightInfo m_hli;
-  std::uint8_t m_reci[189];
+  std::uint8_t m_reci[189] = {};
 };
 static_assert(sizeof(CPci) == CPci::kSize);
 
@@ -276,15 +277,16 @@ public:
   void RelocateGeneral(const CSectorMap& map);
   void RelocateSeamlessPlayback(const CSectorMap& map);
 
-  const std::uint8_t* GetBytes() const { return m_general; }
-  std::uint8_t* GetBytes() { return m_general; }
+  // The whole record as stored.
+  const std::uint8_t* GetBytes() const { return reinterpret_cast<const std::uint8_t*>(this); }
+  std::uint8_t* GetBytes() { return reinterpret_cast<std::uint8_t*>(this); }
 
 private:
-  std::uint8_t m_general[32];
-  std::uint8_t m_playback[kSeamlessPlaybackSize];
+  std::uint8_t m_general[32] = {};
+  std::uint8_t m_playback[kSeamlessPlaybackSize] = {};
   CSeamlessAngleInfo m_angles;
   CVobuSearchInfo m_search;
   CSyncInfo m_sync;
-  std::uint8_t m_rest[448];
+  std::uint8_t m_rest[448] = {};
 };
 static_assert(sizeof(CDsi) == CDsi::kSize);

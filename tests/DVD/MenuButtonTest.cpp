@@ -312,7 +312,9 @@ TEST(ButtonText, KeysValuesAndDefaults) {
     CButtonGroup g = base;
     std::istringstream in(c.text);
     EXPECT_EQ(CMenuButton::ReadText(g, in), c.ok) << c.text;
-    if (!c.ok) EXPECT_TRUE(g == base) << c.text;  // unchanged on failure
+    if (!c.ok) {
+      EXPECT_TRUE(g == base) << c.text;  // unchanged on failure
+    }
   }
 
   // A block without keys: rectangle and command start at zero, every other field at the reset defaults.

@@ -279,6 +279,21 @@ TEST(NavPackDiscs, EveryNavPackReadsAndWritesBackByteIdentical) {
   EXPECT_GT(menuPacks, 0);
 }
 
+TEST(NavPack, SubRecordsSitAtTheirOffsets) {
+  CPci pci;
+  CDsi dsi;
+  auto offset = [](const void* part, const std::uint8_t* whole) { return static_cast<const std::uint8_t*>(part) - whole; };
+  EXPECT_EQ(offset(&pci.GetHli(), pci.GetBytes()), 96);
+  EXPECT_EQ(offset(pci.GetHli().GetButtonEntry(0), pci.GetBytes()), 96 + 46);
+  EXPECT_EQ(offset(pci.GetHli().GetButtonEntry(35), pci.GetBytes()), 96 + 46 + 35 * 18);
+  EXPECT_EQ(offset(&dsi.GetSeamlessAngles(), dsi.GetBytes()), 180);
+  EXPECT_EQ(offset(&dsi.GetSearchInfo(), dsi.GetBytes()), 234);
+  EXPECT_EQ(offset(&dsi.GetSyncInfo(), dsi.GetBytes()), 402);
+  // A new record is all zero.
+  for (std::size_t i = 0; i < CPci::kSize; ++i) ASSERT_EQ(pci.GetBytes()[i], 0);
+  for (std::size_t i = 0; i < CDsi::kSize; ++i) ASSERT_EQ(dsi.GetBytes()[i], 0);
+}
+
 TEST(NavPack, VideoPackDetectionFollowsTheStuffingBytes) {
   std::uint8_t sector[2048] = {0, 0, 1, 0xBA};
   sector[13] = 0xF8 | 2;
