@@ -329,3 +329,10 @@ private:
   std::uint32_t m_capacity = 0;
   std::uint32_t m_growStep = 0;
 };
+
+// A two-byte record (the entries of the VMG title table, for one).
+struct CBytePair {
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+};
+inline CBytePair* CopyBytePair(const CBytePair& source) { return new CBytePair(source); }
