@@ -7,22 +7,21 @@
 
 namespace {
 
+class TestNode;
+
+// Children kept in one list; a child's number counts only the children of its own kind.
+struct ChildList {
+  std::vector<std::unique_ptr<TestNode>> children;
+  TestNode* Add(std::uint8_t type, CDvdNode* parent);
+  int IndexOf(const CDvdNode* child) const;
+};
+
 // A minimal tree of generic nodes with the facts the node services ask for.
 class TestNode : public CDvdNode {
 public:
   TestNode(std::uint8_t type, CDvdNode* parent) : CDvdNode(type, parent) {}
-  TestNode* Add(std::uint8_t type) {
-    children.push_back(std::make_unique<TestNode>(type, this));
-    return children.back().get();
-  }
-  int IndexOfChild(const CDvdNode* child) const override {
-    int i = 0;
-    for (const auto& c : children) {
-      if (c.get() == child) return i;
-      if (c->GetType() == child->GetType()) ++i;  // position among children of the same kind
-    }
-    return -1;
-  }
+  TestNode* Add(std::uint8_t type) { return list.Add(type, this); }
+  int IndexOfChild(const CDvdNode* child) const override { return list.IndexOf(child); }
   std::uint16_t GetLanguageCode() const override { return language; }
   bool IsMenuBlockList() const override { return menuList; }
   std::uint32_t GetAngleCount() const override { return angles; }
@@ -31,7 +30,7 @@ public:
   std::uint32_t GetAngleEntryCount() const override { return angleEntries; }
   std::uint32_t GetCellCommandNumber() const override { return cellCommand; }
 
-  std::vector<std::unique_ptr<TestNode>> children;
+  ChildList list;
   std::uint16_t language = 0;
   bool menuList = false;
   std::uint32_t angles = 1;
@@ -41,20 +40,24 @@ public:
   std::uint32_t cellCommand = 0;
 };
 
+TestNode* ChildList::Add(std::uint8_t type, CDvdNode* parent) {
+  children.push_back(std::make_unique<TestNode>(type, parent));
+  return children.back().get();
+}
+
+int ChildList::IndexOf(const CDvdNode* child) const {
+  int i = 0;
+  for (const auto& c : children) {
+    if (c.get() == child) return i;
+    if (c->GetType() == child->GetType()) ++i;
+  }
+  return -1;
+}
+
 class TestRoot : public CDvdRootBase {
 public:
-  TestNode* Add(std::uint8_t type) {
-    children.push_back(std::make_unique<TestNode>(type, this));
-    return children.back().get();
-  }
-  int IndexOfChild(const CDvdNode* child) const override {
-    int i = 0;
-    for (const auto& c : children) {
-      if (c.get() == child) return i;
-      if (c->GetType() == child->GetType()) ++i;
-    }
-    return -1;
-  }
+  TestNode* Add(std::uint8_t type) { return list.Add(type, this); }
+  int IndexOfChild(const CDvdNode* child) const override { return list.IndexOf(child); }
   bool IsEditable() const override { return editable; }
   void BeginChange(CDvdNode* node, const char* name, const std::string& path) override {
     log.push_back(std::string("begin ") + name + " " + path);
@@ -62,7 +65,7 @@ public:
   void EndChange(CDvdNode* node) override { log.push_back("end " + node->GetPath()); }
   void NotifyNodeChanged(CDvdNode* node) override { log.push_back("changed " + node->GetPath()); }
 
-  std::vector<std::unique_ptr<TestNode>> children;
+  ChildList list;
   std::vector<std::string> log;
   bool editable = true;
 };
