@@ -12,7 +12,6 @@
 // source cell it came from (its original), holding a reference on that cell's data set.
 #include <cstdint>
 #include <unordered_map>
-#include <utility>
 
 #include "DvdNode.h"
 #include "DynArray.h"
@@ -111,7 +110,7 @@ public:
 
   // Sends a change notice to the PGCs of the block's domain (through its title set or the VMG).
   void NotifyUsers(std::uint32_t code, void* p1, void* p2);
-  // The PGC blocks that play this block (NOTIFY_COLLECT_USERS).
+  // The PGC blocks that play this block: NOTIFY_COLLECT_USERS with p1 a CDynArray<CDvdNode*>*.
   void CollectUsers(CDynArray<CDvdNode*>& users);
 
   // Caches kept for the stream masks and sizes of the block's material.
@@ -186,7 +185,11 @@ public:
 
   // Copying.
   void CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals);
-  using CBlockPairs = CDynArray<std::pair<CAngleBlock*, CAngleBlock*>>;
+  struct CBlockPair {
+    CAngleBlock* oldBlock;
+    CAngleBlock* newBlock;
+  };
+  using CBlockPairs = CDynArray<CBlockPair>;
   void Assign(const CAngleBlockList& source, CBlockPairs& pairs);
   void CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs);
   void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
@@ -230,6 +233,7 @@ private:
   bool m_menuList = false;
 };
 
-// Builds the saved-cell maps of a project record from the source lists of the saved data sets.
+// Builds the saved-cell maps of a project record from the source lists of the saved data sets: per
+// data set in saved order, per block, per angle, numbers from 1. Cells past 65535 get no number.
 void MakeSavedCellMap(const CDynArray<CVobData*>& vobDataList, CSavedCellMap& map);
 void MakeLoadedCellMap(const CDynArray<CVobData*>& vobDataList, CLoadedCellMap& map);
