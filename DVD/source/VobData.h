@@ -100,6 +100,9 @@ using MovedFilePrompt = std::function<std::string(const std::string& missingPath
 void SetMovedFilePrompt(MovedFilePrompt prompt);
 std::string PromptForMovedFile(const std::string& path);
 
+// Orders cell addresses by their first sector.
+bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b);
+
 // The folder part of a path with a trailing '/', as the IFO readers pass folders.
 std::string GetFolderOfPath(const std::string& path);
 
@@ -218,6 +221,9 @@ private:
            const CStreamSet* streams);
 
   bool OpenVobFiles(CMessageSink& sink, const std::string& folder, std::uint8_t vtsNumber, bool menu);
+  // Warns, rebuilds the tables from the material and builds the source list again.
+  bool RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress);
+  bool LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing, bool* hadState);
   bool WriteState(CMessageSink& sink, COutStream& out);
   void ResetCounters();
   void StopAndJoin();

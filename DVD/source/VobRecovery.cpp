@@ -1,0 +1,263 @@
+// The cell and VOBU tables of a VOB data set: the test against the material, the rebuild from the
+// NAV packs, and the grouping of the cells into angle blocks.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "AngleBlock.h"
+#include "MessageSink.h"
+#include "NavPack.h"
+#include "ProgressSink.h"
+#include "VobCell.h"
+#include "VobData.h"
+#include "dataAccess.h"
+
+namespace {
+
+constexpr std::uint16_t kNoVobId = 0xFFFF;
+constexpr std::uint8_t kNoCellId = 0xFF;
+constexpr std::size_t kRecoveryPiece = 0x100000;  // 512 sectors
+constexpr std::uint32_t kProgressStep = 50;
+// nv_pck_lbn: the NAV pack's own sector, big-endian, in the PCI's general information.
+constexpr std::size_t kNavLbnOffset = 45;
+
+std::uint32_t BE32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+bool IsInterleavedCell(const CVobCell* cell) {
+  return (cell->GetFirstDsi().GetBytes()[32] & CDsi::kCategoryInterleaved) != 0;
+}
+
+// Angles a cell's first NAV pack announces: the index of the last used entry of the PCI's angle table
+// + 1, else of the DSI's seamless angle table; 0 when neither names an angle.
+std::uint32_t AnnouncedAngles(const CVobCell* cell) {
+  const CPci& pci = cell->GetFirstPci();
+  for (int i = CPci::kAngles; i-- > 0;)
+    if (pci.GetRawAngleAddress(i) != 0) return static_cast<std::uint32_t>(i) + 1;
+  const CSeamlessAngleInfo& seamless = cell->GetFirstDsi().GetSeamlessAngles();
+  for (int i = CSeamlessAngleInfo::kEntries; i-- > 0;)
+    if (seamless.GetRawAddress(i) != 0) return static_cast<std::uint32_t>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
+bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; }
+
+bool CVobData::TestTables(CMessageSink& sink) {
+  const std::uint64_t total = GetSectorCount();
+  for (const CCellAddress* cell : m_cells) {
+    if (cell->m_lastSector >= total || cell->m_firstSector > cell->m_lastSector) return false;
+  }
+  for (std::uint32_t i = 0; i < m_vobus.GetCount(); ++i) {
+    if (m_vobus[i] >= total) return false;
+    if (i > 0 && m_vobus[i] <= m_vobus[i - 1]) return false;
+  }
+  std::uint8_t sector[2048];
+  for (std::uint32_t i = 0; i < m_vobus.GetCount(); i += kTableTestStride) {
+    if (!ReadSector(m_vobus[i], sector)) return false;
+    if (BE32(sector + kNavLbnOffset) != m_vobus[i]) return false;
+  }
+  std::stable_sort(m_cells.begin(), m_cells.end(), LessByFirstSector);
+  for (std::uint32_t i = 1; i < m_cells.GetCount(); ++i) {
+    if (m_cells[i]->m_firstSector != m_cells[i - 1]->m_lastSector + 1) return false;
+  }
+  return true;
+}
+
+bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
+  m_vobus.RemoveAll();
+  m_cells.DeleteAll();
+  auto fail = [&](const char* text, const char* location) {
+    if (text) sink.Error(text, location);
+    m_vobus.RemoveAll();
+    m_cells.DeleteAll();
+    return false;
+  };
+  auto addPiece = [&](std::uint16_t vobId, std::uint8_t cellId, std::uint32_t first, std::uint32_t last) {
+    auto* cell = new CCellAddress;
+    cell->m_vobId = vobId;
+    cell->m_cellId = cellId;
+    cell->m_firstSector = first;
+    cell->m_lastSector = last;
+    m_cells.Add(cell);
+  };
+
+  const std::uint64_t total = GetSectorCount();
+  if (total == 0 || total > 0xFFFFFFFFull) return fail("Bad segment size", QM_LOCATION);
+
+  std::optional<CProgressState> kept;
+  if (progress) {
+    kept.emplace(progress);
+    progress->SetText("Recovering cells information ... ");
+    progress->Start(total);
+    progress->SetPosition(0);
+  }
+
+  std::uint8_t* buffer = g_bufferPool.Acquire(kRecoveryPiece);
+  if (!buffer) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str(), QM_LOCATION);
+  struct PoolRelease {
+    std::uint8_t* p;
+    ~PoolRelease() { g_bufferPool.Release(p); }
+  } release{buffer};
+
+  std::uint16_t vobId = kNoVobId;
+  std::uint8_t cellId = kNoCellId;
+  std::uint32_t first = 0;
+  std::uint64_t pieceStart = 0;  // first sector in the buffer
+  std::uint64_t pieceSectors = 0;
+
+  for (std::uint64_t i = 0; i < total; ++i) {
+    if (i < pieceStart || i >= pieceStart + pieceSectors) {
+      // A piece never crosses a file boundary.
+      CDataRange range = m_files.Locate(i * 2048, kRecoveryPiece);
+      std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
+      if (length < 2048) length = std::min<std::uint64_t>(2048, (total - i) * 2048);  // sector across files
+      std::size_t got = m_files.ReadAt(buffer, i * 2048, static_cast<std::size_t>(length));
+      if (got == 0) return fail("Bad segment size", QM_LOCATION);
+      // A piece read short is examined as the buffer holds it.
+      std::size_t whole = (got + 2047) / 2048 * 2048;
+      if (whole > got) std::memset(buffer + got, 0, whole - got);
+      pieceStart = i;
+      pieceSectors = whole / 2048;
+    }
+    const std::uint8_t* s = buffer + (i - pieceStart) * 2048;
+    if (!(s[0] == 0 && s[1] == 0 && s[2] == 1)) {
+      CDataRange where = m_files.Locate(i * 2048, 1);
+      std::string file = where.GetFile() ? where.GetFile()->GetPath() : std::string();
+      sink.Warning(FormatText("Invalid block header in sector %llu in %s",
+                              static_cast<unsigned long long>(where.GetOffset() / 2048), file.c_str())
+                       .c_str(),
+                   QM_LOCATION);
+    }
+    const std::uint8_t* dsi = nullptr;
+    bool pci = false;
+    std::size_t p = 14 + (s[13] & 7);
+    while (p + 6 <= 2048) {
+      if (!(s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1)) break;
+      const std::uint8_t id = s[p + 3];
+      const std::size_t length = (std::size_t(s[p + 4]) << 8) | s[p + 5];
+      if (id == 0xBF && p + 6 < 2048) {
+        const std::uint8_t sub = s[p + 6];
+        if (sub == 0) {
+          if (pci) return fail("BBH1", QM_LOCATION);
+          pci = true;
+        } else if (sub == 1) {
+          if (dsi) return fail("BBH2", QM_LOCATION);
+          // The DSI's ids must lie inside the sector.
+          dsi = p + 7 + 28 <= 2048 ? s + p + 7 : s + 2048 - 28;
+        }
+      }
+      p += 6 + length;
+    }
+    if (pci && dsi) {
+      m_vobus.Add(static_cast<std::uint32_t>(i));
+      const std::uint16_t dsiVob = static_cast<std::uint16_t>((dsi[24] << 8) | dsi[25]);
+      const std::uint8_t dsiCell = dsi[27];
+      if (dsiVob != vobId || dsiCell != cellId) {
+        if (i > 0) addPiece(vobId, cellId, first, static_cast<std::uint32_t>(i - 1));
+        vobId = dsiVob;
+        cellId = dsiCell;
+        first = static_cast<std::uint32_t>(i);
+      }
+    } else if (pci) {
+      return fail("BBH3a", QM_LOCATION);
+    } else if (dsi) {
+      return fail("BBH3", QM_LOCATION);
+    }
+    if (progress && (i + 1) % kProgressStep == 0) {
+      progress->SetPosition(i + 1);
+      if (progress->IsCancelled()) {
+        sink.Canceled();
+        return fail(nullptr, nullptr);
+      }
+    }
+  }
+  addPiece(vobId, cellId, first, static_cast<std::uint32_t>(total - 1));
+
+  // Sectors before the first NAV pack belong to no cell. Block building could not place them, so
+  // a loose file with leading packs would be unusable: they are left out with a warning.
+  if (m_vobus.GetCount() > 0 && m_cells.GetCount() > 1 && m_cells[0]->m_vobId == kNoVobId &&
+      m_cells[0]->m_cellId == kNoCellId && m_cells[0]->m_firstSector < m_vobus[0]) {
+    sink.Warning(FormatText("Sectors 0 to %u before the first NAV pack are left out.", m_cells[0]->m_lastSector)
+                     .c_str(),
+                 QM_LOCATION);
+    m_cells.RemoveAt(0);
+  }
+  return true;
+}
+
+bool CVobData::FindSegment(CMessageSink& sink, const CCellAddress& address, const CVobuAddressList& vobus,
+                           CVobuAddressList& out) const {
+  const std::uint32_t n = vobus.GetCount();
+  if (n == 0 || address.m_firstSector < vobus[0] || address.m_firstSector > vobus[n - 1]) {
+    sink.Error("can't find segment", QM_LOCATION);
+    return false;
+  }
+  std::uint32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo + 1) / 2;
+    if (vobus[mid] <= address.m_firstSector)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  for (std::uint32_t i = lo; i < n && vobus[i] <= address.m_lastSector; ++i) out.Add(vobus[i]);
+  return true;
+}
+
+bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProgressSink* progress) {
+  list.SetModified();
+  list.DeleteAllBlocks();
+  list.GetStreamSet().Clear();
+  list.GetStreamSet().m_video.Clear();
+
+  const CCellAddress* previous = nullptr;
+  for (const CCellAddress* address : m_cells) {
+    if (previous && address->m_firstSector != previous->m_lastSector + 1) {
+      sink.Error("Bad segments info", QM_LOCATION);
+      return false;
+    }
+    previous = address;
+    CVobuAddressList vobus;
+    if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
+
+    std::uint32_t angle = 0;
+    if (CAngleBlock* block = list.FindBlockByCell(address->m_vobId, address->m_cellId, &angle)) {
+      block->GetCell(angle)->AddSegment(*address, vobus);
+      continue;
+    }
+    auto* cell = new CVobCell(this, *address, vobus, nullptr);
+    bool joined = false;
+    if (IsInterleavedCell(cell)) {
+      for (int b = static_cast<int>(list.GetBlockCount()) - 1; b >= 0 && !joined; --b) {
+        CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(b));
+        const CVobCell* head = block->GetCell(0);
+        if (!head || !IsInterleavedCell(head)) break;
+        const std::uint32_t announced = AnnouncedAngles(head);
+        if (announced > 0 && block->GetAngleCount() >= announced) break;
+        if (head->GetCellId() == cell->GetCellId()) {
+          // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
+          if (block->TryAddAngle(cell, nullptr) != ADD_ANGLE_ADDED) break;
+          joined = true;
+        }
+      }
+    }
+    if (!joined) list.AddBlock(cell, nullptr);
+  }
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) list.GetBlock(b)->SortAngles();
+  list.SetStreamSet(m_streams);
+  return list.ParseButtonSets(sink, progress);
+}
+
+void CVobData::ApplyVideoStandardRule() {
+  if (!m_sourceList || m_sourceList->GetBlockCount() == 0) return;
+  const CVobCell* cell = m_sourceList->GetBlock(0)->GetCell(0);
+  if (!cell) return;
+  const std::uint8_t frames = cell->GetFirstPci().GetBytes()[27];
+  const bool pal = (frames & 0xC0) == 0x40;
+  m_streams.m_video.Clear();
+  m_streams.m_video.SetStandard(pal ? 1 : 0);
+  m_streams.SetModified();
+}
