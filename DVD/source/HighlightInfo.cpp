@@ -204,7 +204,7 @@ bool ReadColorSchemesText(std::uint8_t table[24], std::istream& in) {
   return true;
 }
 
-bool ImportColorSchemesFile(const char* path, std::uint8_t table[24], CMessageSink& sink) {
+bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMessageSink& sink) {
   std::ifstream in(path);
   if (!in || !ReadColorSchemesText(table, in)) {
     sink.Error("Error importing color table.", QM_LOCATION);
@@ -213,7 +213,7 @@ bool ImportColorSchemesFile(const char* path, std::uint8_t table[24], CMessageSi
   return true;
 }
 
-bool ExportColorSchemesFile(const char* path, const std::uint8_t table[24], CMessageSink& sink) {
+bool ExportColorSchemesFile(const std::string& path, const std::uint8_t table[24], CMessageSink& sink) {
   std::ofstream out(path);
   bool ok = out && WriteColorSchemesText(table, out);
   if (ok) {

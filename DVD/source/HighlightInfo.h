@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "NavCommand.h"
 
@@ -149,5 +150,5 @@ bool ReadColorSchemesText(std::uint8_t table[24], std::istream& in);
 // The import and export commands of a menu's colour schemes, as files. On failure the sink gets
 // "Error importing color table." or "Error exporting color table." and the table is unchanged.
 class CMessageSink;
-bool ImportColorSchemesFile(const char* path, std::uint8_t table[24], CMessageSink& sink);
-bool ExportColorSchemesFile(const char* path, const std::uint8_t table[24], CMessageSink& sink);
+bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMessageSink& sink);
+bool ExportColorSchemesFile(const std::string& path, const std::uint8_t table[24], CMessageSink& sink);
