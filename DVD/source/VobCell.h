@@ -293,6 +293,7 @@ public:
 private:
   void SetVobData(CVobData* data);
   void ReleaseStill();
+  void ClearCaches();
   // Index of the button set holding VOBU k, -1 when none.
   int FindButtonSet(int k) const;
   int FindLargestButtonSet() const;

@@ -1,0 +1,443 @@
+// Cutting cells at VOBU boundaries, turning cells into stills, and the one-picture VOBU of a still.
+#include <cstring>
+
+#include "DataStream.h"
+#include "MessageSink.h"
+#include "TimeCode.h"
+#include "VobCell.h"
+#include "VobData.h"
+
+namespace {
+
+constexpr std::size_t kSector = navpack::kSectorSize;
+constexpr std::int32_t kNone = -1;
+
+bool ReadSourceSector(const CVobData* data, std::uint32_t sector, std::uint8_t* buffer) {
+  if (!data) return false;
+  return data->GetFiles().ReadAt(buffer, std::uint64_t(sector) * kSector, kSector) == kSector;
+}
+
+// Offset of the PES packet that follows the pack header (14 bytes + stuffing).
+std::size_t PesOffset(const std::uint8_t* pack) { return 14 + (pack[13] & 7); }
+
+// First byte of the PES payload of a video pack.
+std::size_t PayloadStart(const std::uint8_t* pack) {
+  std::size_t pes = PesOffset(pack);
+  return pes + 9 + pack[pes + 8];
+}
+
+bool IsStartCode(const std::uint8_t* p, std::uint8_t code) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code; }
+
+// First start code of the given kind at from..2044; -1 when none.
+int FindCode(const std::uint8_t* pack, std::size_t from, std::uint8_t a, std::uint8_t b) {
+  for (std::size_t p = from; p + 4 <= kSector; ++p)
+    if (IsStartCode(pack + p, a) || IsStartCode(pack + p, b)) return static_cast<int>(p);
+  return -1;
+}
+
+// Where the search for the end of the reference picture starts in its last pack: the payload start,
+// or just after the picture's own start code when the picture begins in that pack.
+std::size_t EndSearchStart(const std::uint8_t* pack, bool pictureSeen) {
+  std::size_t from = PayloadStart(pack);
+  if (!pictureSeen) {
+    int own = FindCode(pack, from, 0x00, 0x00);
+    if (own >= 0) from = static_cast<std::size_t>(own) + 4;
+  }
+  return from;
+}
+
+// The pack that carries a sequence end code when the picture's last pack has no room for one.
+const std::uint8_t kSequenceEndPack[33] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x12, 0x4C, 0x55, 0x01,
+                                           0x89, 0xC3, 0xF8, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x07, 0x81, 0x00,
+                                           0x00, 0x00, 0x00, 0x01, 0xB7, 0x00, 0x00, 0x01, 0xBE, 0x07, 0xDF};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Time stamps
+
+void WriteTimeStamp33(std::uint8_t field[5], std::uint32_t time) {
+  field[0] = static_cast<std::uint8_t>((field[0] & 0xF1) | ((time >> 29) & 0x06));
+  field[1] = static_cast<std::uint8_t>(time >> 22);
+  field[2] = static_cast<std::uint8_t>((((time >> 15) & 0x7F) << 1) | 1);
+  field[3] = static_cast<std::uint8_t>(time >> 7);
+  field[4] = static_cast<std::uint8_t>(((time & 0x7F) << 1) | 1);
+}
+
+std::uint32_t ReadTimeStamp33(const std::uint8_t field[5]) {
+  return (std::uint32_t((field[0] >> 1) & 3) << 30) | (std::uint32_t(field[1]) << 22) |
+         (std::uint32_t(field[2] >> 1) << 15) | (std::uint32_t(field[3]) << 7) | std::uint32_t(field[4] >> 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CStillFrameSource
+
+CStillFrameSource::CStillFrameSource(const CVobCell& cell, int vobu) {
+  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= cell.GetVobuCount()) return;
+  CVobData* data = cell.GetVobData();
+  m_navSector = cell.GetVobuSectors()[static_cast<std::uint32_t>(vobu)];
+  std::uint8_t pack[kSector];
+  if (!ReadSourceSector(data, m_navSector, pack) || !navpack::IsNavPack(pack)) return;
+  CDsi dsi;
+  dsi.ReadFromPack(pack);
+  m_referenceEnd = dsi.GetReferenceEnd(0);
+
+  std::uint32_t packs = 0;
+  bool pictureSeen = false;
+  bool endFound = false;
+  for (std::uint32_t i = 1; i <= m_referenceEnd; ++i) {
+    if (!ReadSourceSector(data, m_navSector + i, pack)) {
+      m_picturePacks = 0;
+      return;
+    }
+    if (!IsVideoPack(pack)) continue;
+    ++packs;
+    if (i == m_referenceEnd)
+      endFound = FindCode(pack, EndSearchStart(pack, pictureSeen), 0x00, 0xB7) >= 0;
+    else if (!pictureSeen)
+      pictureSeen = FindCode(pack, PayloadStart(pack), 0x00, 0x00) >= 0;
+  }
+  // Without room for the sequence end code in the picture's last pack, one more pack carries it.
+  if (packs > 0 && !endFound) ++packs;
+  m_picturePacks = packs;
+  SetVobData(data);
+}
+
+CStillFrameSource::CStillFrameSource(const CStillFrameSource& source)
+    : m_navSector(source.m_navSector), m_referenceEnd(source.m_referenceEnd), m_picturePacks(source.m_picturePacks) {
+  SetVobData(source.m_vobData);
+}
+
+CStillFrameSource::~CStillFrameSource() { SetVobData(nullptr); }
+
+void CStillFrameSource::SetVobData(CVobData* data) {
+  if (data == m_vobData) return;
+  if (data) data->AddRef();
+  if (m_vobData) m_vobData->Release();
+  m_vobData = data;
+}
+
+bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>& out) const {
+  out.SetSize(static_cast<std::int32_t>((m_referenceEnd + 2) * kSector));
+  std::uint8_t* base = out.GetData();
+  std::size_t used = 0;
+  if (!ReadSourceSector(m_vobData, m_navSector, base)) return false;
+  used += kSector;
+
+  const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
+  bool firstVideo = true;
+  bool pictureSeen = false;
+  bool endWritten = false;
+  for (std::uint32_t i = 1; i <= m_referenceEnd; ++i) {
+    std::uint8_t* pack = base + used;
+    if (!ReadSourceSector(m_vobData, m_navSector + i, pack)) return false;
+    if (!IsVideoPack(pack)) continue;
+    CPackClock(0).WriteScr(pack + 4);
+    const std::size_t pes = PesOffset(pack);
+    const std::size_t payload = PayloadStart(pack);
+
+    if (firstVideo) {
+      firstVideo = false;
+      bool picture = false;
+      bool gop = false;
+      for (std::size_t p = 0; p + 4 <= kSector - 1 && !(picture && gop); ++p) {
+        if (!picture && IsStartCode(pack + p, 0x00) && p + 5 < kSector) {
+          pack[p + 4] = 0;  // temporal_reference 0
+          pack[p + 5] &= 0x3F;
+          picture = true;
+        } else if (!gop && IsStartCode(pack + p, 0xB8) && p + 7 < kSector) {
+          pack[p + 7] |= 0x40;  // closed_gop
+          gop = true;
+        }
+      }
+      std::uint8_t flags = pack[pes + 7];
+      if (flags & 0x80) WriteTimeStamp33(pack + pes + 9, t);
+      if ((flags & 0xC0) == 0xC0) WriteTimeStamp33(pack + pes + 14, t - (pal ? 3600u : 3003u));
+    }
+
+    if (i == m_referenceEnd) {
+      int p = FindCode(pack, EndSearchStart(pack, pictureSeen), 0x00, 0xB7);
+      if (p >= 0) {
+        const std::size_t at = static_cast<std::size_t>(p);
+        pack[at + 3] = 0xB7;
+        std::size_t videoEnd;
+        if (at + 10 < kSector) {
+          // A padding packet fills the rest of the pack.
+          std::size_t pad = kSector - (at + 4) - 6;
+          std::uint8_t* q = pack + at + 4;
+          q[0] = 0;
+          q[1] = 0;
+          q[2] = 1;
+          q[3] = 0xBE;
+          q[4] = static_cast<std::uint8_t>(pad >> 8);
+          q[5] = static_cast<std::uint8_t>(pad);
+          std::memset(q + 6, 0xFF, pad);
+          videoEnd = at + 4;
+        } else {
+          // Too little room for a padding packet: the video packet keeps the rest as zero bytes.
+          std::memset(pack + at + 4, 0, kSector - (at + 4));
+          videoEnd = kSector;
+        }
+        std::size_t length = videoEnd - (pes + 6);
+        pack[pes + 4] = static_cast<std::uint8_t>(length >> 8);
+        pack[pes + 5] = static_cast<std::uint8_t>(length);
+        endWritten = true;
+      }
+    } else if (!pictureSeen) {
+      pictureSeen = FindCode(pack, payload, 0x00, 0x00) >= 0;
+    }
+    used += kSector;
+  }
+
+  if (!endWritten && used > kSector) {
+    std::uint8_t* pack = base + used;
+    std::memcpy(pack, kSequenceEndPack, sizeof kSequenceEndPack);
+    std::memset(pack + sizeof kSequenceEndPack, 0xFF, kSector - sizeof kSequenceEndPack);
+    // SCR 0 like every other pack of the still: the writer gives it its place in the clock.
+    CPackClock(0).WriteScr(pack + 4);
+    used += kSector;
+  }
+  out.SetSize(static_cast<std::int32_t>(used));
+  return true;
+}
+
+bool CStillFrameSource::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const {
+  std::int32_t key = vobDataList.Find(m_vobData);
+  if (!m_vobData || key < 0) {
+    sink.Error("Can't find source data", QM_LOCATION);
+    return false;
+  }
+  std::uint8_t version = kVersion;
+  std::uint8_t one = 1;
+  std::uint32_t nav = m_navSector;
+  std::uint32_t ref = m_referenceEnd;
+  std::uint32_t packs = m_picturePacks;
+  std::uint16_t k = static_cast<std::uint16_t>(key);
+  out.TransferValue(version);
+  out.TransferValue(one);
+  out.TransferValue(nav);
+  out.TransferValue(ref);
+  out.TransferValue(packs);
+  out.TransferValue(k);
+  return out.m_ok;
+}
+
+bool CStillFrameSource::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList) {
+  std::uint8_t version = 0;
+  std::uint8_t flag = 0;
+  std::uint32_t nav = 0;
+  std::uint32_t ref = 0;
+  std::uint32_t packs = 0;
+  std::uint16_t key = 0;
+  in.TransferValue(version);
+  if (in.m_ok && version == kVersion) {
+    in.TransferValue(flag);
+    in.TransferValue(nav);
+    in.TransferValue(ref);
+    in.TransferValue(packs);
+    in.TransferValue(key);
+  }
+  if (!in.m_ok || version != kVersion || key >= vobDataList.GetCount() || !vobDataList[key]) {
+    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    return false;
+  }
+  m_navSector = nav;
+  m_referenceEnd = ref;
+  m_picturePacks = packs;
+  SetVobData(vobDataList[key]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cuts
+
+bool CVobCell::CanCutAt(int k) const { return k > 0 && static_cast<std::uint32_t>(k) < m_vobus.GetCount(); }
+
+bool CVobCell::CanCutAfter(int k) const { return k >= 0 && static_cast<std::uint32_t>(k) + 1 < m_vobus.GetCount(); }
+
+bool CVobCell::CanSplitAt(int k) const {
+  if (!CanCutAt(k)) return false;
+  if (m_buttonSets.GetCount() == 1 && m_buttonSets[0]->GetButtonCount() == 0) return true;
+  int status = ReadPci(k).GetHli().GetStatus() & 3;
+  return status == 0 || status == 1;
+}
+
+namespace {
+// After a cut the output lists start again as copies of the source lists; the next export rebuilds them.
+template <typename T>
+void KeepFirst(CDynArray<T>& list, std::uint32_t n) {
+  if (list.GetCount() > n) list.SetSize(static_cast<std::int32_t>(n));
+}
+template <typename T>
+void DropFirst(CDynArray<T>& list, std::uint32_t k) {
+  if (list.GetCount() >= k) list.RemoveAt(0, k);
+  else list.RemoveAll();
+}
+}  // namespace
+
+void CVobCell::KeepFirstVobus(int n) {
+  const std::uint32_t count = m_vobus.GetCount();
+  if (n <= 0 || static_cast<std::uint32_t>(n) >= count) return;
+  const std::uint32_t un = static_cast<std::uint32_t>(n);
+  const std::uint32_t d = m_vobus[un] - 1;
+
+  if (m_thumbnail >= un) m_thumbnail = 0;
+
+  int idx = FindButtonSet(n);
+  if (idx >= 0) {
+    CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(idx)];
+    if (set->GetFirstVobu() < n) {
+      const std::uint32_t w = ReadPci(set->GetFirstVobu()).GetVobuStartPtm();
+      const std::uint32_t oldDuration = ReadPci(set->GetFirstVobu() + set->GetVobuCount() - 1).GetVobuEndPtm() - w;
+      const std::uint32_t newDuration = ReadPci(n - 1).GetVobuEndPtm() - w;
+      const std::uint32_t r = oldDuration - newDuration;
+      auto shorten = [&](std::int32_t v) -> std::int32_t {
+        if (v == kNone) return v;
+        std::uint32_t u = static_cast<std::uint32_t>(v);
+        if (u <= newDuration) return v;
+        return static_cast<std::int32_t>(u > oldDuration ? u - r : newDuration);
+      };
+      std::int32_t e = shorten(set->GetHighlightEnd());
+      std::int32_t se = shorten(set->GetSelectEnd());
+      std::int32_t s = shorten(set->GetHighlightStart());
+      if (e != set->GetHighlightEnd() || se != set->GetSelectEnd() || s != set->GetHighlightStart()) set->SetModified();
+      set->SetHighlightEnd(e);
+      set->SetSelectEnd(se);
+      set->SetHighlightStart(s);
+      set->SetVobuCount(n - set->GetFirstVobu());
+      m_buttonSets.SetSize(static_cast<std::uint32_t>(idx) + 1);
+    } else {
+      m_buttonSets.SetSize(static_cast<std::uint32_t>(idx));
+    }
+  }
+
+  m_vobus.SetSize(n);
+
+  std::uint64_t removed = 0;
+  for (std::uint32_t i = 0; i < m_segments.GetCount(); ++i) {
+    CSectorPair* seg = m_segments[i];
+    if (seg->last <= d) continue;
+    std::uint32_t from = i;
+    if (d >= seg->first) {
+      removed += seg->last - d;
+      seg->last = d;
+      from = i + 1;
+    }
+    for (std::uint32_t j = from; j < m_segments.GetCount(); ++j)
+      removed += std::uint64_t(m_segments[j]->last) - m_segments[j]->first + 1;
+    m_segments.SetSize(from);
+    break;
+  }
+  m_cutEnd += static_cast<std::uint32_t>(removed);
+  m_lastCached = 0;
+
+  m_outVobus = m_vobus;
+  m_outSegments = m_segments;
+  KeepFirst(m_outStartTimes, un);
+  KeepFirst(m_outEndTimes, un);
+  SetModified();
+}
+
+void CVobCell::DropVobusBefore(int k) {
+  if (!CanCutAt(k)) return;
+  const std::uint32_t uk = static_cast<std::uint32_t>(k);
+  const std::uint32_t e = m_vobus[uk];
+
+  int idx = FindButtonSet(k);
+  if (idx >= 0) {
+    CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(idx)];
+    const std::uint32_t g = ReadPci(k).GetVobuStartPtm() - ReadPci(set->GetFirstVobu()).GetVobuStartPtm();
+    auto shift = [&](std::int32_t v) -> std::int32_t {
+      if (v == kNone) return v;
+      return g < static_cast<std::uint32_t>(v) ? static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - g) : 0;
+    };
+    set->SetHighlightEnd(shift(set->GetHighlightEnd()));
+    set->SetSelectEnd(shift(set->GetSelectEnd()));
+    set->SetHighlightStart(shift(set->GetHighlightStart()));
+    set->SetVobuCount(set->GetFirstVobu() + set->GetVobuCount() - k);
+    set->SetFirstVobu(k);
+    set->SetModified();
+    for (int i = 0; i < idx; ++i) m_buttonSets.RemoveAt(0);
+  }
+  for (CButtonSet* set : m_buttonSets) set->SetFirstVobu(set->GetFirstVobu() - k);
+
+  m_vobus.RemoveAt(0, uk);
+
+  std::uint64_t removed = 0;
+  while (!m_segments.IsEmpty() && m_segments[0]->last < e) {
+    removed += std::uint64_t(m_segments[0]->last) - m_segments[0]->first + 1;
+    m_segments.RemoveAt(0);
+  }
+  if (!m_segments.IsEmpty() && m_segments[0]->first < e) {
+    removed += e - m_segments[0]->first;
+    m_segments[0]->first = e;
+  }
+  m_cutStart += static_cast<std::uint32_t>(removed);
+  m_thumbnail = m_thumbnail > uk ? static_cast<std::uint16_t>(m_thumbnail - uk) : 0;
+  m_firstCached = 0;
+
+  m_outVobus = m_vobus;
+  m_outSegments = m_segments;
+  DropFirst(m_outStartTimes, uk);
+  DropFirst(m_outEndTimes, uk);
+  SetModified();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stills
+
+bool CVobCell::MakeStill() {
+  if (m_still) return false;
+  int vobu = 0;
+  int best = FindLargestButtonSet();
+  if (best >= 0) {
+    const CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(best)];
+    vobu = set->GetFirstVobu() + set->GetVobuCount() / 2;
+  }
+  return ReplaceWithStill(*this, vobu);
+}
+
+bool CVobCell::ReplaceWithStill(const CVobCell& source, int vobu) {
+  if (m_stock) return false;
+  // 25 fps cells carry 0x40 in the frame byte of the cell elapsed time.
+  const bool thisPal = static_cast<std::int8_t>(GetFirstPci().GetBytes()[27]) >= 64;
+  const bool sourcePal = static_cast<std::int8_t>(source.GetFirstPci().GetBytes()[27]) >= 64;
+  if (thisPal != sourcePal) return false;
+
+  CStillFrameSource* still = new CStillFrameSource(source, vobu);
+  if (still->GetPicturePacks() == 0) {
+    delete still;
+    return false;
+  }
+  ReleaseStill();
+  m_still = still;
+  m_thumbnail = 0;
+
+  if (m_buttonSets.GetCount() > 1) {
+    int best = FindLargestButtonSet();
+    CButtonSet* keep = m_buttonSets[static_cast<std::uint32_t>(best)];
+    const int first = keep->GetFirstVobu();
+    KeepFirstVobus(first + keep->GetVobuCount());
+    // Only the set with the most buttons stays, over every VOBU.
+    m_buttonSets.SetSize(static_cast<std::uint32_t>(best) + 1);
+    for (int i = 0; i < best; ++i) m_buttonSets.RemoveAt(0);
+    keep->SetFirstVobu(0);
+    keep->SetVobuCount(static_cast<std::int32_t>(m_vobus.GetCount()));
+    keep->SetModified();
+    if (first > 0) {
+      for (int k = first; k >= 1; --k) {
+        if (CanSplitAt(k)) {
+          DropVobusBefore(k);
+          break;
+        }
+      }
+    }
+    const int last = static_cast<int>(m_vobus.GetCount()) - 1;
+    const std::uint32_t length = ReadPci(last).GetVobuEndPtm() - ReadPci(0).GetVobuStartPtm();
+    keep->SetHighlightStart(0);
+    keep->SetHighlightEnd(static_cast<std::int32_t>(length));
+    keep->SetSelectEnd(static_cast<std::int32_t>(length));
+  }
+  SetModified();
+  return true;
+}

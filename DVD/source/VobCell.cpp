@@ -1,0 +1,985 @@
+// VOB cells: construction, NAV packet reads with the first/last VOBU cache, queries of the writers
+// and views, the highlight search that builds the button sets, and the project records.
+#include "VobCell.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DataStream.h"
+#include "MPEGVideoParser.h"
+#include "MPEGVideoSource.h"
+#include "MessageSink.h"
+#include "ProgressSink.h"
+#include "VobData.h"
+
+int g_shortestBovDuration = 6;
+
+namespace {
+
+// Sequence numbers of cells read from records that did not keep one.
+std::uint16_t g_legacyCellSequence = 0;
+
+constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
+
+// The user-operation word is kept in host order and stored in records as the PCI holds it.
+void WriteBigEndian32(COutStream& out, std::uint32_t v) {
+  std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                       static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  out.Transfer(b, 4);
+}
+
+std::uint32_t ReadBigEndian32(CInStream& in) {
+  std::uint8_t b[4] = {};
+  in.Transfer(b, 4);
+  return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+template <typename T>
+T ReadValue(CInStream& in) {
+  T v{};
+  in.TransferValue(v);
+  return v;
+}
+
+template <typename T>
+void WriteValue(COutStream& out, T v) {
+  out.TransferValue(v);
+}
+
+// Compares what the highlight search compares: button count, status, the three times and the used
+// part of the button table. The count is cut to the table's 36 entries.
+bool SameHighlight(const CHighlightInfo& h, const CHighlightInfo& current) {
+  if (h.GetButtonCount() != current.GetButtonCount()) return false;
+  int status = h.GetStatus() & 3;
+  if (status != 0 && status != 2 && status != (current.GetStatus() & 3)) return false;
+  if (h.GetStartPtm() != current.GetStartPtm() || h.GetEndPtm() != current.GetEndPtm() ||
+      h.GetSelectEndPtm() != current.GetSelectEndPtm())
+    return false;
+  std::size_t n = std::min<std::size_t>(h.GetButtonCount(), CHighlightInfo::kMaxButtons);
+  return std::memcmp(h.GetBytes() + CHighlightInfo::kButtonTableOffset,
+                     current.GetBytes() + CHighlightInfo::kButtonTableOffset, n * CButtonInfo::kSize) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CButtonSet
+
+CButtonSet::CButtonSet(CDvdNode* parent) : CDvdNode(NODE_BUTTON_SET, parent) {}
+
+CButtonSet::CButtonSet(std::int32_t firstVobu, const CHighlightInfo& hli, std::uint32_t t, CDvdNode* parent,
+                       CMessageSink* sink)
+    : CDvdNode(NODE_BUTTON_SET, parent), m_firstVobu(firstVobu) {
+  std::memcpy(m_colorTable, hli.GetColorTable(), kColorTableSize);
+  // The buttons first: the relative times depend on whether the set has buttons.
+  MakeButtons(hli, sink);
+  SetFromHli(hli, t);
+}
+
+CButtonSet::CButtonSet(const CButtonSet& source, CDvdNode* parent)
+    : CDvdNode(source),
+      m_firstVobu(source.m_firstVobu),
+      m_vobuCount(source.m_vobuCount),
+      m_highlightStart(source.m_highlightStart),
+      m_highlightEnd(source.m_highlightEnd),
+      m_selectEnd(source.m_selectEnd),
+      m_buttonOffset(source.m_buttonOffset),
+      m_numericButtons(source.m_numericButtons),
+      m_forcedSelect(source.m_forcedSelect),
+      m_forcedAction(source.m_forcedAction) {
+  SetParent(parent);
+  std::memcpy(m_colorTable, source.m_colorTable, kColorTableSize);
+  for (const CMenuButton* b : source.m_buttons)
+    if (b) m_buttons.Add(new CMenuButton(*b, this));
+}
+
+CButtonSet::~CButtonSet() = default;
+
+void CButtonSet::MakeButtons(const CHighlightInfo& hli, CMessageSink* sink) {
+  int groups = hli.GetGroupCount();
+  int limit = groups > 0 ? CHighlightInfo::kMaxButtons / groups : CHighlightInfo::kMaxButtons;
+  int count = hli.GetButtonCount();
+  if (count > limit) {
+    if (sink)
+      sink->Warning(FormatText("Highlight information announces %d buttons, the button table holds %d.", count, limit),
+                    QM_LOCATION);
+    count = limit;
+  }
+  for (int b = 1; b <= count; ++b) {
+    CMenuButton* button = new CMenuButton(this);
+    if (groups > 0) button->SetGroupCount(groups);
+    for (int g = 0; g < groups; ++g) {
+      const CButtonInfo* info = hli.GetButtonInfo(g, b);
+      if (!info) continue;
+      CButtonGroup& group = button->GetGroup(g);
+      group.groupId = hli.GetGroupMode(g);
+      group.x1 = info->GetStartX();
+      group.y1 = info->GetStartY();
+      group.x2 = info->GetEndX();
+      group.y2 = info->GetEndY();
+      group.command = CCommandBytes(info->GetCommandBytes());
+      group.autoAction = info->IsAutoAction() ? 1 : 0;
+      group.colorScheme = info->GetColorScheme();
+      group.links[BUTTON_UP] = info->GetLink(CButtonInfo::LINK_UP) - 1;
+      group.links[BUTTON_DOWN] = info->GetLink(CButtonInfo::LINK_DOWN) - 1;
+      group.links[BUTTON_LEFT] = info->GetLink(CButtonInfo::LINK_LEFT) - 1;
+      group.links[BUTTON_RIGHT] = info->GetLink(CButtonInfo::LINK_RIGHT) - 1;
+    }
+    // The buttons as found on the disc are not an edit.
+    button->ClearModified();
+    m_buttons.Add(button);
+  }
+}
+
+void CButtonSet::SetFromHli(const CHighlightInfo& hli, std::uint32_t t) {
+  m_buttonOffset = hli.GetButtonOffset();
+  m_numericButtons = hli.GetNumericButtonCount();
+  m_forcedSelect = static_cast<std::int32_t>(hli.GetForcedSelectButton()) - 1;
+  m_forcedAction = static_cast<std::int32_t>(hli.GetForcedActionButton()) - 1;
+  bool hasButtons = m_buttons.GetCount() > 0;
+  auto relative = [&](std::uint32_t v) -> std::int32_t {
+    if (v == kNoTime) return -1;
+    if (hasButtons && t < v) return static_cast<std::int32_t>(v - t);
+    return 0;
+  };
+  m_highlightStart = relative(hli.GetStartPtm());
+  m_highlightEnd = relative(hli.GetEndPtm());
+  m_selectEnd = m_forcedAction >= 0 ? relative(hli.GetSelectEndPtm()) : 0;
+}
+
+void CButtonSet::WriteHli(CHighlightInfo& hli, std::uint32_t t, bool still) const {
+  hli.SetColorTable(m_colorTable);
+  std::uint32_t count = m_buttons.GetCount();
+  int n = count > 0 ? m_buttons[0]->GetGroupCount() : 0;
+  hli.SetGroupCount(n);
+  for (int g = 0; g < n; ++g) hli.SetGroupMode(g, m_buttons[0]->GetGroup(g).groupId);
+
+  hli.SetButtonCount(static_cast<std::uint8_t>(count & 0x3F));
+  hli.SetButtonOffset(static_cast<std::uint8_t>(m_buttonOffset & 0x3F));
+  hli.SetNumericButtonCount(static_cast<std::uint8_t>(m_numericButtons & 0x3F));
+  hli.SetForcedSelectButton(static_cast<std::uint8_t>((m_forcedSelect + 1) & 0x3F));
+  hli.SetForcedActionButton(static_cast<std::uint8_t>((m_forcedAction + 1) & 0x3F));
+
+  for (int g = 0; g < n; ++g) {
+    for (std::uint32_t b = 0; b < count; ++b) {
+      CButtonInfo* info = hli.GetButtonInfo(g, static_cast<int>(b) + 1);
+      if (!info) continue;
+      const CButtonGroup& group = m_buttons[b]->GetGroup(g);
+      info->SetLink(CButtonInfo::LINK_UP, static_cast<std::uint32_t>(group.links[BUTTON_UP] + 1));
+      info->SetLink(CButtonInfo::LINK_DOWN, static_cast<std::uint32_t>(group.links[BUTTON_DOWN] + 1));
+      info->SetLink(CButtonInfo::LINK_LEFT, static_cast<std::uint32_t>(group.links[BUTTON_LEFT] + 1));
+      info->SetLink(CButtonInfo::LINK_RIGHT, static_cast<std::uint32_t>(group.links[BUTTON_RIGHT] + 1));
+      info->SetStartX(static_cast<std::uint16_t>(group.x1));
+      info->SetEndX(static_cast<std::uint16_t>(group.x2));
+      info->SetStartY(static_cast<std::uint16_t>(group.y1));
+      info->SetEndY(static_cast<std::uint16_t>(group.y2));
+      info->SetCommandBytes(group.command.m_bytes);
+      info->SetAutoAction(group.autoAction != 0);
+      info->SetColorScheme(static_cast<std::uint8_t>(group.colorScheme));
+    }
+  }
+
+  if (count == 0) {
+    hli.SetStartPtm(0);
+    hli.SetEndPtm(0);
+    hli.SetSelectEndPtm(0);
+    return;
+  }
+  std::uint32_t end = (still || m_highlightEnd == -1) ? kNoTime : static_cast<std::uint32_t>(m_highlightEnd) + t;
+  hli.SetEndPtm(end);
+  hli.SetStartPtm(m_highlightStart == -1 ? kNoTime : static_cast<std::uint32_t>(m_highlightStart) + t);
+  if (m_forcedAction >= 0)
+    hli.SetSelectEndPtm(m_selectEnd == -1 ? kNoTime : static_cast<std::uint32_t>(m_selectEnd) + t);
+  else
+    hli.SetSelectEndPtm(end);
+}
+
+int CButtonSet::AddButton(CMenuButton* button) {
+  SetModified();
+  button->SetParent(this);
+  if (m_buttons.GetCount() == 0) {
+    m_highlightEnd = -1;
+    m_selectEnd = -1;
+  }
+  return static_cast<int>(m_buttons.Add(button));
+}
+
+void CButtonSet::SetButtons(const COwningArray<CMenuButton>& buttons) {
+  SetModified();
+  if (m_buttons.GetCount() == 0 && buttons.GetCount() > 0) {
+    m_highlightEnd = -1;
+    m_selectEnd = -1;
+  }
+  CopyButtonArray(m_buttons, buttons);
+  for (CMenuButton* b : m_buttons)
+    if (b) b->SetParent(this);
+}
+
+void CButtonSet::SetColorTable(const std::uint8_t table[kColorTableSize]) {
+  SetModified();
+  std::memcpy(m_colorTable, table, kColorTableSize);
+}
+
+void CButtonSet::MoveButton(int index, int delta) {
+  int count = static_cast<int>(m_buttons.GetCount());
+  if (delta == 0 || index < 0 || index >= count || index + delta < 0 || index + delta >= count) return;
+  int target = index + delta;
+  auto remap = [&](std::int32_t link) -> std::int32_t {
+    if (link == index) return target;
+    if (delta > 0 && link > index && link <= target) return link - 1;
+    if (delta < 0 && link >= target && link < index) return link + 1;
+    return link;
+  };
+  for (CMenuButton* b : m_buttons)
+    for (int g = 0; g < b->GetGroupCount(); ++g)
+      for (int d = 0; d < 4; ++d) b->GetGroup(g).links[d] = remap(b->GetGroup(g).links[d]);
+  // The forced buttons keep pointing at the same buttons, like the links.
+  if (m_forcedSelect >= 0) m_forcedSelect = remap(m_forcedSelect);
+  if (m_forcedAction >= 0) m_forcedAction = remap(m_forcedAction);
+  CMenuButton* moved = m_buttons.Detach(static_cast<std::uint32_t>(index));
+  m_buttons.InsertAt(static_cast<std::uint32_t>(target), moved);
+  SetModified();
+}
+
+void CButtonSet::RemoveButton(int a, bool hide) {
+  int count = static_cast<int>(m_buttons.GetCount());
+  if (a < 0 || a >= count) return;
+  CMenuButton* removed = m_buttons[static_cast<std::uint32_t>(a)];
+  for (int g = 0; g < removed->GetGroupCount(); ++g) {
+    const std::int32_t* al = removed->GetGroup(g).links;
+    for (int j = 0; j < count; ++j) {
+      if (j == a) continue;
+      std::int32_t* jl = m_buttons[static_cast<std::uint32_t>(j)]->GetGroup(g).links;
+      for (int k = 0; k < 4; ++k) {
+        if (jl[k] != a) continue;
+        jl[k] = (al[k] == j || al[k] == a) ? -1 : al[k];
+        int p = PerpendicularDirection(k);
+        int o = OppositeDirection(p);
+        if (jl[p] == j && al[p] != a) jl[p] = al[p];
+        if (jl[k] == -1 && al[p] != a && al[p] != j) jl[k] = al[p];
+        if (jl[o] == j && al[o] != a) jl[o] = al[o];
+        if (jl[k] == -1) jl[k] = (al[o] != a && al[o] != j) ? al[o] : j;
+      }
+    }
+  }
+
+  if (hide) {
+    for (int g = 0; g < CMenuButton::kMaxGroups; ++g) {
+      CButtonGroup& group = removed->GetGroup(g);
+      group.x1 = 1;
+      group.y1 = 1;
+      group.x2 = 2;
+      group.y2 = 2;
+    }
+    auto isVisible = [](const CMenuButton* b) {
+      const CButtonGroup& g0 = b->GetGroup(0);
+      return g0.x2 - g0.x1 >= 2 && g0.y2 - g0.y1 >= 2;
+    };
+    int d = -1;
+    for (int i = 0; i < count && d < 0; ++i)
+      if (isVisible(m_buttons[static_cast<std::uint32_t>(i)])) d = i;
+    for (CMenuButton* b : m_buttons) {
+      if (isVisible(b)) continue;
+      for (int g = 0; g < CMenuButton::kMaxGroups; ++g) {
+        CButtonGroup& group = b->GetGroup(g);
+        if (d >= 0) {
+          // LinkTopCell, highlighting button d + 1.
+          group.autoAction = 1;
+          group.command = CCommandBytes(0x20, 0x01, 0, 0, 0, 0, static_cast<std::uint8_t>((d + 1) << 2), 0x01);
+        } else {
+          group.autoAction = 0;
+          group.command.Clear();
+        }
+      }
+    }
+  } else {
+    for (int j = 0; j < count; ++j) {
+      if (j == a) continue;
+      CMenuButton* b = m_buttons[static_cast<std::uint32_t>(j)];
+      for (int g = 0; g < CMenuButton::kMaxGroups; ++g)
+        for (int k = 0; k < 4; ++k)
+          if (b->GetGroup(g).links[k] > a) --b->GetGroup(g).links[k];
+    }
+    if (a < m_numericButtons) --m_numericButtons;
+    // Forced buttons after the removed one move down with it.
+    if (m_forcedSelect == a)
+      m_forcedSelect = -1;
+    else if (m_forcedSelect > a)
+      --m_forcedSelect;
+    if (m_forcedAction == a)
+      m_forcedAction = -1;
+    else if (m_forcedAction > a)
+      --m_forcedAction;
+    m_buttons.RemoveAt(static_cast<std::uint32_t>(a));
+  }
+  SetModified();
+}
+
+int CButtonSet::IndexOfChild(const CDvdNode* child) const {
+  for (std::uint32_t i = 0; i < m_buttons.GetCount(); ++i)
+    if (m_buttons[i] == child) return static_cast<int>(i);
+  return -1;
+}
+
+bool CButtonSet::IsModified() const {
+  if (CDvdNode::IsModified()) return true;
+  for (const CMenuButton* b : m_buttons)
+    if (b && b->IsModified()) return true;
+  return false;
+}
+
+void CButtonSet::ClearModified() {
+  CDvdNode::ClearModified();
+  for (CMenuButton* b : m_buttons)
+    if (b) b->ClearModified();
+}
+
+bool CButtonSet::Accept(CDvdVisitor& visitor, CProblemList* problems) {
+  bool result = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  result |= visitor.Visit(CFieldRef(this, 1, 0), problems);
+  result |= visitor.Visit(CFieldRef(this, 2, 0), problems);
+  for (CMenuButton* b : m_buttons)
+    if (b) result |= b->Accept(visitor, problems);
+  return result;
+}
+
+void CButtonSet::Save(COutStream& out) const {
+  std::uint8_t version = kVersion;
+  WriteValue(out, version);
+  WriteValue(out, m_flags);
+  WriteValue(out, std::uint32_t(13));
+  WriteValue(out, m_firstVobu);
+  WriteValue(out, m_vobuCount);
+  WriteValue(out, static_cast<std::uint16_t>(m_buttons.GetCount()));
+  for (const CMenuButton* b : m_buttons) b->Save(out);
+  out.Transfer(const_cast<std::uint8_t*>(m_colorTable), kColorTableSize);
+  WriteValue(out, m_highlightStart);
+  WriteValue(out, m_highlightEnd);
+  WriteValue(out, m_selectEnd);
+  WriteValue(out, m_buttonOffset);
+  WriteValue(out, m_numericButtons);
+  WriteValue(out, m_forcedSelect);
+  WriteValue(out, m_forcedAction);
+}
+
+bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
+  std::uint8_t version = ReadValue<std::uint8_t>(in);
+  if (!in.m_ok || version == 0 || version > kVersion) {
+    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    return false;
+  }
+  if (version >= 3) m_flags = ReadValue<std::uint8_t>(in);
+  ReadValue<std::uint32_t>(in);
+  m_firstVobu = ReadValue<std::int32_t>(in);
+  m_vobuCount = ReadValue<std::int32_t>(in);
+  std::uint16_t count = ReadValue<std::uint16_t>(in);
+  if (!in.m_ok) return in.CheckOk(sink, QM_LOCATION);
+  if (count > kMaxButtons) {
+    sink.Error(FormatText("Too many buttons (%d).", count), QM_LOCATION);
+    return false;
+  }
+  m_buttons.Clear();
+  for (std::uint16_t i = 0; i < count; ++i) {
+    CMenuButton* b = new CMenuButton(this);
+    if (!b->Load(in, sink)) {
+      delete b;
+      return false;
+    }
+    m_buttons.Add(b);
+  }
+  in.Transfer(m_colorTable, kColorTableSize);
+  if (version >= 2) {
+    m_highlightStart = ReadValue<std::int32_t>(in);
+    m_highlightEnd = ReadValue<std::int32_t>(in);
+    m_selectEnd = ReadValue<std::int32_t>(in);
+    m_buttonOffset = ReadValue<std::int32_t>(in);
+    m_numericButtons = ReadValue<std::int32_t>(in);
+    m_forcedSelect = ReadValue<std::int32_t>(in);
+    m_forcedAction = ReadValue<std::int32_t>(in);
+  } else {
+    m_highlightStart = m_highlightEnd = m_selectEnd = 0;
+    m_buttonOffset = m_numericButtons = m_forcedSelect = m_forcedAction = 0;
+  }
+  return in.CheckOk(sink, QM_LOCATION);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CVobCell: construction
+
+CVobCell::CVobCell(CVobData* data, const CCellAddress& address, const CVobuAddressList& vobus, CDvdNode* parent)
+    : CDvdNode(NODE_VOB_CELL, parent), m_vobId(address.m_vobId), m_cellId(address.m_cellId) {
+  ClearCaches();
+  AddSegment(address, vobus);
+  SetVobData(data);
+  if (data) m_sequence = data->NextCellSequence();
+  m_userOps = GetFirstPci().GetUopCtl();
+}
+
+CVobCell::CVobCell(const CVobCell& source, CDvdNode* parent)
+    : CDvdNode(source),
+      m_cutEnd(source.m_cutEnd),
+      m_cutStart(source.m_cutStart),
+      m_vobId(source.m_vobId),
+      m_cellId(source.m_cellId),
+      m_stock(source.m_stock),
+      m_userOps(source.m_userOps),
+      m_vobus(source.m_vobus),
+      m_segments(source.m_segments),
+      m_outVobus(source.m_outVobus),
+      m_outSegments(source.m_outSegments),
+      m_outStartTimes(source.m_outStartTimes),
+      m_outEndTimes(source.m_outEndTimes),
+      m_contiguous(source.m_contiguous),
+      m_nextInterleaved(source.m_nextInterleaved),
+      m_vobStartTime(source.m_vobStartTime),
+      m_vobEndTime(source.m_vobEndTime),
+      m_stillTime(source.m_stillTime),
+      m_sequence(source.m_sequence),
+      m_thumbnail(source.m_thumbnail),
+      m_firstCached(source.m_firstCached),
+      m_firstPci(source.m_firstPci),
+      m_firstDsi(source.m_firstDsi),
+      m_lastCached(source.m_lastCached),
+      m_lastPci(source.m_lastPci),
+      m_lastDsi(source.m_lastDsi) {
+  SetParent(parent);
+  SetVobData(source.m_vobData);
+  for (const CButtonSet* set : source.m_buttonSets)
+    if (set) m_buttonSets.Add(new CButtonSet(*set, this));
+  if (source.m_still) m_still = new CStillFrameSource(*source.m_still);
+}
+
+CVobCell::CVobCell(CDvdNode* parent) : CDvdNode(NODE_VOB_CELL, parent) { ClearCaches(); }
+
+void CVobCell::ClearCaches() {
+  m_firstCached = m_lastCached = 0;
+  m_firstPci.Clear();
+  m_firstDsi.Clear();
+  m_lastPci.Clear();
+  m_lastDsi.Clear();
+}
+
+CVobCell::~CVobCell() {
+  ReleaseStill();
+  m_buttonSets.Clear();
+  SetVobData(nullptr);
+}
+
+void CVobCell::SetVobData(CVobData* data) {
+  if (data == m_vobData) return;
+  if (data) data->AddRef();
+  if (m_vobData) m_vobData->Release();
+  m_vobData = data;
+}
+
+void CVobCell::ReleaseStill() {
+  delete m_still;
+  m_still = nullptr;
+}
+
+void CVobCell::AddSegment(const CCellAddress& address, const CVobuAddressList& vobus) {
+  CSectorPair pair{address.m_firstSector, address.m_lastSector};
+  m_segments.Add(new CSectorPair(pair));
+  m_outSegments.Add(new CSectorPair(pair));
+  for (std::uint32_t s : vobus) {
+    m_vobus.Add(s);
+    m_outVobus.Add(s);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node services
+
+int CVobCell::IndexOfChild(const CDvdNode* child) const {
+  for (std::uint32_t i = 0; i < m_buttonSets.GetCount(); ++i)
+    if (m_buttonSets[i] == child) return static_cast<int>(i);
+  return -1;
+}
+
+bool CVobCell::IsModified() const {
+  if (CDvdNode::IsModified()) return true;
+  for (const CButtonSet* set : m_buttonSets)
+    if (set && set->IsModified()) return true;
+  return false;
+}
+
+void CVobCell::ClearModified() {
+  CDvdNode::ClearModified();
+  for (CButtonSet* set : m_buttonSets)
+    if (set) set->ClearModified();
+}
+
+bool CVobCell::Accept(CDvdVisitor& visitor, CProblemList* problems) {
+  bool result = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  for (CButtonSet* set : m_buttonSets)
+    if (set) result |= set->Accept(visitor, problems);
+  return result;
+}
+
+void CVobCell::InvalidateCache() {
+  m_firstCached = 0;
+  m_lastCached = 0;
+  for (CButtonSet* set : m_buttonSets)
+    if (set) set->InvalidateCache();
+}
+
+// ---------------------------------------------------------------------------------------------
+// NAV packets
+
+bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize], CMessageSink* sink) const {
+  std::memset(sector, 0, navpack::kSectorSize);
+  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= m_vobus.GetCount() || !m_vobData) {
+    if (sink)
+      sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d (not in the cell).", m_vobId,
+                             m_cellId, vobu),
+                  QM_LOCATION);
+    return false;
+  }
+  std::uint32_t s = m_vobus[static_cast<std::uint32_t>(vobu)];
+  std::size_t n = m_vobData->GetFiles().ReadAt(sector, std::uint64_t(s) * navpack::kSectorSize, navpack::kSectorSize);
+  if (n != navpack::kSectorSize || !navpack::IsNavPack(sector)) {
+    if (sink)
+      sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d, sector=%u.", m_vobId, m_cellId,
+                             vobu, s),
+                  QM_LOCATION);
+    std::memset(sector, 0, navpack::kSectorSize);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+void ReadNav(const CVobCell& cell, int vobu, CPci* pci, CDsi* dsi, CMessageSink* sink, bool& ok) {
+  std::uint8_t sector[navpack::kSectorSize];
+  ok = cell.ReadNavSector(vobu, sector, sink);
+  if (pci) pci->ReadFromPack(sector);
+  if (dsi) dsi->ReadFromPack(sector);
+}
+}  // namespace
+
+CPci CVobCell::ReadPci(int vobu, CMessageSink* sink) const {
+  CPci pci;
+  CDsi dsi;
+  bool ok = false;
+  ReadNav(*this, vobu, &pci, &dsi, sink, ok);
+  if (ok) {
+    int last = static_cast<int>(m_vobus.GetCount()) - 1;
+    if (vobu == 0) {
+      m_firstPci = pci;
+      m_firstDsi = dsi;
+      m_firstCached = 1;
+    } else if (vobu == last) {
+      m_lastPci = pci;
+      m_lastDsi = dsi;
+      m_lastCached = 1;
+    }
+  }
+  return pci;
+}
+
+CDsi CVobCell::ReadDsi(int vobu, CMessageSink* sink) const {
+  CPci pci;
+  CDsi dsi;
+  bool ok = false;
+  ReadNav(*this, vobu, &pci, &dsi, sink, ok);
+  if (ok) {
+    int last = static_cast<int>(m_vobus.GetCount()) - 1;
+    if (vobu == 0) {
+      m_firstPci = pci;
+      m_firstDsi = dsi;
+      m_firstCached = 1;
+    } else if (vobu == last) {
+      m_lastPci = pci;
+      m_lastDsi = dsi;
+      m_lastCached = 1;
+    }
+  }
+  return dsi;
+}
+
+const CPci& CVobCell::GetFirstPci() const {
+  if (!m_firstCached) {
+    CPci pci = ReadPci(0);
+    if (!m_firstCached) m_firstPci = pci;
+  }
+  return m_firstPci;
+}
+
+const CDsi& CVobCell::GetFirstDsi() const {
+  if (!m_firstCached) {
+    CDsi dsi = ReadDsi(0);
+    if (!m_firstCached) m_firstDsi = dsi;
+  }
+  return m_firstDsi;
+}
+
+const CPci& CVobCell::GetLastPci() const {
+  if (!m_lastCached) {
+    int last = static_cast<int>(m_vobus.GetCount()) - 1;
+    CPci pci = ReadPci(last);
+    if (last == 0) {  // a one-VOBU cell caches its only VOBU as the first
+      if (!m_firstCached) m_firstPci = pci;
+      return m_firstPci;
+    }
+    if (!m_lastCached) m_lastPci = pci;
+  }
+  return m_lastPci;
+}
+
+bool CVobCell::GetFirstPackScr(std::uint8_t bytes[8]) const {
+  std::uint8_t sector[navpack::kSectorSize];
+  bool ok = ReadNavSector(0, sector, nullptr);
+  std::memcpy(bytes, sector + 4, 8);
+  return ok;
+}
+
+std::uint32_t CVobCell::GetAngleCount() const {
+  const CPci& pci = GetFirstPci();
+  for (int i = CPci::kAngles - 1; i >= 0; --i)
+    if (pci.GetRawAngleAddress(i) != 0) return static_cast<std::uint32_t>(i + 1);
+  return static_cast<std::uint32_t>(GetFirstDsi().GetSeamlessAngles().GetCount());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+namespace {
+std::uint64_t SumSegments(const COwningArray<CSectorPair>& segments) {
+  std::uint64_t n = 0;
+  for (const CSectorPair* p : segments)
+    if (p && p->last >= p->first) n += std::uint64_t(p->last) - p->first + 1;
+  return n;
+}
+}  // namespace
+
+std::uint64_t CVobCell::GetSectorCount() const { return SumSegments(m_segments); }
+std::uint64_t CVobCell::GetOutputSectorCount() const { return SumSegments(m_outSegments); }
+
+std::uint32_t CVobCell::GetFirstVobuSector() const { return m_outVobus.IsEmpty() ? 0 : m_outVobus[0]; }
+
+std::uint32_t CVobCell::GetLastVobuSector() const {
+  return m_outVobus.IsEmpty() ? 0 : m_outVobus[m_outVobus.GetCount() - 1];
+}
+
+std::uint32_t CVobCell::GetLastSector() const {
+  return m_outSegments.IsEmpty() ? 0 : m_outSegments[m_outSegments.GetCount() - 1]->last;
+}
+
+bool CVobCell::IsInterleaved() const {
+  if (m_contiguous) return false;
+  return ((GetFirstDsi().GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) != 0;
+}
+
+std::uint32_t CVobCell::GetFirstIlvuEnd() const {
+  if (!IsInterleaved()) return 0;
+  CDsi dsi = ReadDsi(0);
+  if (((dsi.GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) == 0) return 0;
+  return m_outSegments.IsEmpty() ? 0 : m_outSegments[0]->last;
+}
+
+std::uint64_t CVobCell::GetExportSize() const { return GetExportSize(0xFF, 0xFFFFFFFFu); }
+
+std::uint64_t CVobCell::GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const {
+  if (m_stock && !m_still) return GetSectorCount() * navpack::kSectorSize;
+  std::uint32_t audio[kMaxAudioStreams] = {};
+  std::uint32_t subpictures[kMaxSubpictureStreams] = {};
+  if (m_vobData) m_vobData->GetStreamSectors(m_vobus, audio, subpictures);
+  std::uint64_t kept = 0;
+  std::uint64_t dropped = 0;
+  for (std::uint32_t i = 0; i < kMaxAudioStreams; ++i) ((audioMask >> i) & 1 ? kept : dropped) += audio[i];
+  for (std::uint32_t i = 0; i < kMaxSubpictureStreams; ++i)
+    ((subpictureMask >> i) & 1 ? kept : dropped) += subpictures[i];
+  std::uint64_t sectors;
+  if (m_still) {
+    sectors = std::uint64_t(m_still->GetPicturePacks()) + m_vobus.GetCount() + kept;
+  } else {
+    sectors = GetSectorCount();
+    sectors = dropped < sectors ? sectors - dropped : 0;
+  }
+  return sectors * navpack::kSectorSize;
+}
+
+std::uint64_t CVobCell::GetAudioStreamSize(int stream, bool* exact) const {
+  std::uint32_t audio[kMaxAudioStreams] = {};
+  std::uint32_t subpictures[kMaxSubpictureStreams] = {};
+  bool all = m_vobData ? m_vobData->GetStreamSectors(m_vobus, audio, subpictures) : false;
+  if (exact) *exact = all;
+  if (stream < 0 || stream >= static_cast<int>(kMaxAudioStreams)) return 0;
+  return std::uint64_t(audio[stream]) * navpack::kSectorSize;
+}
+
+std::uint64_t CVobCell::GetSubpictureStreamSize(int stream, bool* exact) const {
+  std::uint32_t audio[kMaxAudioStreams] = {};
+  std::uint32_t subpictures[kMaxSubpictureStreams] = {};
+  bool all = m_vobData ? m_vobData->GetStreamSectors(m_vobus, audio, subpictures) : false;
+  if (exact) *exact = all;
+  if (stream < 0 || stream >= static_cast<int>(kMaxSubpictureStreams)) return 0;
+  return std::uint64_t(subpictures[stream]) * navpack::kSectorSize;
+}
+
+int CVobCell::FindVobuAtOffset(std::uint64_t offset) const {
+  std::uint32_t n = m_vobus.GetCount();
+  if (n == 0 || offset < std::uint64_t(m_vobus[0]) * navpack::kSectorSize) return -1;
+  const std::uint32_t* begin = m_vobus.begin();
+  const std::uint32_t* end = m_vobus.end();
+  std::uint64_t sector = offset / navpack::kSectorSize;
+  const std::uint32_t* it = std::upper_bound(begin, end, sector, [](std::uint64_t s, std::uint32_t v) { return s < v; });
+  return static_cast<int>(it - begin) - 1;
+}
+
+bool CVobCell::HasButtonProperty() const {
+  for (const CButtonSet* set : m_buttonSets)
+    for (const CMenuButton* b : set->GetButtons())
+      if (b->HasJumpCommand()) return true;
+  return false;
+}
+
+std::uint16_t CVobCell::GetUsedRegisterMask() const {
+  std::uint16_t mask = 0;
+  for (const CButtonSet* set : m_buttonSets)
+    for (const CMenuButton* b : set->GetButtons()) mask = static_cast<std::uint16_t>(mask | b->GetUsedRegisterMask());
+  return mask;
+}
+
+std::uint32_t CVobCell::GetCommandFlags() const {
+  std::uint32_t flags = 0;
+  for (const CButtonSet* set : m_buttonSets)
+    for (const CMenuButton* b : set->GetButtons()) flags |= b->GetUsedSystemRegisterMask();
+  return flags;
+}
+
+int CVobCell::FindButtonSet(int k) const {
+  for (std::uint32_t i = 0; i < m_buttonSets.GetCount(); ++i) {
+    const CButtonSet* set = m_buttonSets[i];
+    if (k >= set->GetFirstVobu() && k < set->GetFirstVobu() + set->GetVobuCount()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CVobCell::FindLargestButtonSet() const {
+  int best = -1;
+  for (std::uint32_t i = 0; i < m_buttonSets.GetCount(); ++i)
+    if (best < 0 || m_buttonSets[i]->GetButtonCount() > m_buttonSets[static_cast<std::uint32_t>(best)]->GetButtonCount())
+      best = static_cast<int>(i);
+  return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The highlight search
+
+bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgressSink* progress) {
+  m_buttonSets.Clear();
+  const int count = static_cast<int>(m_vobus.GetCount());
+  int step = g_shortestBovDuration;
+  if (step <= 0 || forceSingleStep) step = 1;
+
+  CHighlightInfo current;
+  current.Clear();
+  current.SetButtonCount(63);  // never equal to a real highlight's count
+  int lastChecked = 0;
+  int i = 0;
+
+  while (i < count) {
+    CPci pci;
+    bool readOk = false;
+    ReadNav(*this, i, &pci, nullptr, &sink, readOk);
+    if (!readOk) return false;  // reported by the read
+    m_userOps |= pci.GetUopCtl();
+    if (!m_buttonSets.IsEmpty() && SameHighlight(pci.GetHli(), current)) {
+      CButtonSet* last = m_buttonSets[m_buttonSets.GetCount() - 1];
+      last->SetVobuCount(i - last->GetFirstVobu() + 1);
+    } else {
+      for (int j = lastChecked; j <= i; ++j) {
+        CPci pj = pci;
+        if (j != i) {
+          ReadNav(*this, j, &pj, nullptr, &sink, readOk);
+          if (!readOk) return false;
+        }
+        if (j < i && !m_buttonSets.IsEmpty() && SameHighlight(pj.GetHli(), current)) {
+          lastChecked = j;
+          if (progress) progress->Advance(0);
+          continue;
+        }
+        if (!m_buttonSets.IsEmpty()) {
+          CButtonSet* last = m_buttonSets[m_buttonSets.GetCount() - 1];
+          last->SetVobuCount(j - last->GetFirstVobu());
+        }
+        CButtonSet* set = new CButtonSet(j, pj.GetHli(), pj.GetVobuStartPtm(), this, &sink);
+        set->SetVobuCount(i - j + 1);
+        m_buttonSets.Add(set);
+        current = pj.GetHli();
+        break;
+      }
+    }
+    if (progress) {
+      progress->Advance(static_cast<std::uint64_t>(i - lastChecked));
+      if (progress->IsCancelled()) {
+        sink.Canceled();
+        return false;
+      }
+    }
+    int left = count - 1 - i;
+    int h = std::min(step, left);
+    if (h == 0) h = 1;
+    lastChecked = i;
+    if (i + h >= count) break;
+    i += h;
+  }
+
+  bool ok = true;
+  std::int64_t total = 0;
+  for (std::uint32_t s = 0; s < m_buttonSets.GetCount(); ++s) {
+    const CButtonSet* set = m_buttonSets[s];
+    std::int32_t expected = s + 1 < m_buttonSets.GetCount() ? m_buttonSets[s + 1]->GetFirstVobu() : count;
+    if (set->GetFirstVobu() + set->GetVobuCount() != expected) {
+      sink.Error(FormatText("buttons parsing: vob id=%d, cell id=%d, i=%d, first=%d, amount=%d, last=%d\n", m_vobId,
+                            m_cellId, static_cast<int>(s), set->GetFirstVobu(), set->GetVobuCount(), expected),
+                 QM_LOCATION);
+      ok = false;
+    }
+    if (set->GetVobuCount() == 0) {
+      sink.Error(FormatText("empty btn set: vob id=%d, cell id=%d, i=%d, first=%d", m_vobId, m_cellId,
+                            static_cast<int>(s), set->GetFirstVobu()),
+                 QM_LOCATION);
+      ok = false;
+    }
+    total += set->GetVobuCount();
+  }
+  if (total != count) {
+    sink.Error(FormatText("button sets do not cover whole cell: vob id=%d, cell id=%d, cnt=%d, tot=%d", m_vobId,
+                          m_cellId, static_cast<int>(total), count),
+               QM_LOCATION);
+    ok = false;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Project records
+
+bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const {
+  std::int32_t key = vobDataList.Find(m_vobData);
+  if (!m_vobData || key < 0) {
+    sink.Error("Can't find source data", QM_LOCATION);
+    return false;
+  }
+  WriteValue(out, kVersion);
+  WriteValue(out, m_flags);
+  WriteValue(out, static_cast<std::uint16_t>(key));
+  WriteValue(out, m_vobId);
+  WriteValue(out, m_cellId);
+  WriteValue(out, std::uint32_t(12));
+  WriteValue(out, m_stock);
+  WriteValue(out, m_vobus.GetCount());
+  for (std::uint32_t s : m_vobus) WriteValue(out, s);
+  WriteValue(out, m_segments.GetCount());
+  for (const CSectorPair* p : m_segments) {
+    WriteValue(out, p->first);
+    WriteValue(out, p->last);
+  }
+  WriteValue(out, m_buttonSets.GetCount());
+  for (const CButtonSet* set : m_buttonSets) set->Save(out);
+  WriteBigEndian32(out, m_userOps);
+  WriteValue(out, m_cutStart);
+  WriteValue(out, m_cutEnd);
+  WriteValue(out, m_sequence);
+  WriteValue(out, std::uint8_t(m_still ? 1 : 0));
+  if (m_still && !m_still->Save(sink, out, vobDataList)) return false;
+  return out.m_ok;
+}
+
+bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
+                    CProgressSink* progress) {
+  auto fail = [&](const char* location) {
+    sink.Error(kUnexpectedArchiveContent, location);
+    return false;
+  };
+  std::uint8_t version = ReadValue<std::uint8_t>(in);
+  if (!in.m_ok || version == 0 || version > kVersion) return fail(QM_LOCATION);
+  if (version >= 10) m_flags = ReadValue<std::uint8_t>(in);
+  std::uint16_t key = ReadValue<std::uint16_t>(in);
+  if (!in.m_ok || key >= vobDataList.GetCount() || !vobDataList[key]) return fail(QM_LOCATION);
+
+  // A load starts from an empty cell.
+  m_vobus.RemoveAll();
+  m_segments.Clear();
+  m_buttonSets.Clear();
+  ReleaseStill();
+  m_firstCached = m_lastCached = 0;
+  SetVobData(vobDataList[key]);
+
+  m_vobId = ReadValue<std::uint16_t>(in);
+  m_cellId = ReadValue<std::uint8_t>(in);
+  ReadValue<std::uint32_t>(in);
+  m_stock = ReadValue<std::uint8_t>(in);
+  if (version == 1) m_stock = 0;
+
+  // Counts are 16 bits up to version 10, 32 bits from version 11.
+  auto readCount = [&]() -> std::uint32_t {
+    return version >= 11 ? ReadValue<std::uint32_t>(in) : ReadValue<std::uint16_t>(in);
+  };
+  std::uint32_t vobuCount = readCount();
+  if (!in.m_ok || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) return fail(QM_LOCATION);
+  m_vobus.SetSize(static_cast<std::int32_t>(vobuCount));
+  for (std::uint32_t i = 0; i < vobuCount; ++i) m_vobus[i] = ReadValue<std::uint32_t>(in);
+  std::uint32_t segmentCount = readCount();
+  if (!in.m_ok || std::uint64_t(segmentCount) * 8 > in.BytesLeft()) return fail(QM_LOCATION);
+  for (std::uint32_t i = 0; i < segmentCount; ++i) {
+    CSectorPair* p = new CSectorPair;
+    p->first = ReadValue<std::uint32_t>(in);
+    p->last = ReadValue<std::uint32_t>(in);
+    m_segments.Add(p);
+  }
+  m_outVobus = m_vobus;
+  m_outSegments = m_segments;
+  m_outStartTimes.RemoveAll();
+  m_outEndTimes.RemoveAll();
+
+  std::uint32_t setCount = readCount();
+  if (!in.m_ok) return fail(QM_LOCATION);
+  for (std::uint32_t i = 0; i < setCount; ++i) {
+    CButtonSet* set = new CButtonSet(this);
+    if (!set->Load(sink, in) || sink.m_canceled) {
+      delete set;
+      return fail(QM_LOCATION);
+    }
+    m_buttonSets.Add(set);
+    if (version < 9) {
+      int first = set->GetFirstVobu();
+      CPci pci = ReadPci(first, &sink);
+      set->SetFromHli(pci.GetHli(), pci.GetVobuStartPtm());
+    }
+  }
+  if (version < 4) {
+    m_buttonSets.Clear();
+    if (!ParseButtonSets(sink, true, nullptr)) return false;
+  }
+  if (version < 5) {
+    if (ReadValue<std::uint8_t>(in) != 0 && !ReadLegacyVideoSource(sink, in)) return false;
+    if (ReadValue<std::uint8_t>(in) != 0 && !ReadLegacyVideoParser(sink, in)) return false;
+  }
+  if (version >= 3)
+    m_userOps = ReadBigEndian32(in);
+  else
+    m_userOps = GetFirstPci().GetUopCtl();
+  if (version >= 6) {
+    m_cutStart = ReadValue<std::uint32_t>(in);
+    m_cutEnd = ReadValue<std::uint32_t>(in);
+  } else {
+    m_cutStart = m_cutEnd = 0;
+  }
+  if (version >= 7)
+    m_sequence = ReadValue<std::uint16_t>(in);
+  else
+    m_sequence = g_legacyCellSequence++;
+  if (version >= 8 && ReadValue<std::uint8_t>(in) != 0) {
+    if (!in.m_ok) return fail(QM_LOCATION);
+    m_still = new CStillFrameSource;
+    if (!m_still->Load(sink, in, vobDataList)) {
+      ReleaseStill();
+      return false;
+    }
+  }
+  if (progress) progress->SetPosition(in.m_byteCount);
+  return in.CheckOk(sink, QM_LOCATION);
+}
