@@ -279,6 +279,63 @@ TEST(NavPackDiscs, EveryNavPackReadsAndWritesBackByteIdentical) {
   EXPECT_GT(menuPacks, 0);
 }
 
+// A VOB written without its audio and sub-picture packs: every search entry of every NAV pack,
+// relocated through the map of the packs left out, must give the distance between the same two NAV
+// packs in the output.
+TEST(NavPackDiscs, RelocatedSearchEntriesPointAtTheSameVobusInTheOutput) {
+  std::error_code ec;
+  if (!fs::is_directory(testsupport::FixturesDir(), ec)) GTEST_SKIP() << "no test discs";
+  int checkedEntries = 0;
+  int shortenedEntries = 0;
+  for (const auto& disc : fs::directory_iterator(testsupport::FixturesDir())) {
+    if (!fs::is_directory(disc.path() / "VIDEO_TS", ec)) continue;
+    for (const auto& file : fs::directory_iterator(disc.path() / "VIDEO_TS")) {
+      if (file.path().extension() != ".VOB") continue;
+      SCOPED_TRACE(file.path().string());
+      auto bytes = testsupport::ReadFileBytes(file.path());
+      const std::uint32_t sectors = static_cast<std::uint32_t>(bytes.size() / 2048);
+      // Output position of every source sector; kept: NAV packs and video packs.
+      std::vector<std::int64_t> out(sectors);
+      std::vector<bool> nav(sectors);
+      CSectorMap map;
+      std::int64_t written = 0;
+      for (std::uint32_t s = 0; s < sectors; ++s) {
+        const std::uint8_t* sector = bytes.data() + std::size_t(s) * 2048;
+        nav[s] = navpack::IsNavPack(sector);
+        out[s] = written;
+        if (nav[s] || IsVideoPack(sector)) {
+          ++written;
+        } else {
+          map.Append({s, s, 0});
+        }
+      }
+      for (std::uint32_t p = 0; p < sectors; ++p) {
+        if (!nav[p]) continue;
+        CDsi dsi;
+        dsi.ReadFromPack(bytes.data() + std::size_t(p) * 2048);
+        CDsi relocated = dsi;
+        map.SeekTo(p);
+        relocated.Relocate(map);
+        for (int i = 0; i < CVobuSearchInfo::kEntries; ++i) {
+          std::uint32_t v = dsi.GetSearchInfo().GetEntry(i);
+          if (!IsSearchEntryUsed(v)) continue;
+          bool forward = i <= CVobuSearchInfo::kNextVobu;
+          std::int64_t target = forward ? std::int64_t(p) + CVobuSearchInfo::Distance(v)
+                                        : std::int64_t(p) - CVobuSearchInfo::Distance(v);
+          if (target < 0 || target >= sectors || !nav[target]) continue;  // points outside this file
+          std::int64_t expected = forward ? out[target] - out[p] : out[p] - out[target];
+          EXPECT_EQ(CVobuSearchInfo::Distance(relocated.GetSearchInfo().GetEntry(i)), expected)
+              << "NAV pack " << p << " entry " << i;
+          ++checkedEntries;
+          if (expected != CVobuSearchInfo::Distance(v)) ++shortenedEntries;
+        }
+      }
+    }
+  }
+  if (checkedEntries == 0) GTEST_SKIP() << "no search entries inside the test discs' VOB files";
+  EXPECT_GT(shortenedEntries, 0);  // the packs left out really moved the targets
+}
+
 TEST(NavPack, SubRecordsSitAtTheirOffsets) {
   CPci pci;
   CDsi dsi;
