@@ -281,7 +281,7 @@ TEST(NavPackDiscs, EveryNavPackReadsAndWritesBackByteIdentical) {
 
 // A VOB written without its audio and sub-picture packs: every search entry of every NAV pack,
 // relocated through the map of the packs left out, must give the distance between the same two NAV
-// packs in the output.
+// packs in the output, and the VOBU and reference picture ends the last sector kept up to them.
 TEST(NavPackDiscs, RelocatedSearchEntriesPointAtTheSameVobusInTheOutput) {
   std::error_code ec;
   if (!fs::is_directory(testsupport::FixturesDir(), ec)) GTEST_SKIP() << "no test discs";
@@ -316,6 +316,17 @@ TEST(NavPackDiscs, RelocatedSearchEntriesPointAtTheSameVobusInTheOutput) {
         CDsi relocated = dsi;
         map.SeekTo(p);
         relocated.Relocate(map);
+        // End of the VOBU and of its reference pictures: the last output sector at or before the
+        // source sector they name.
+        for (int r = -1; r < 3; ++r) {
+          std::uint32_t d = r < 0 ? dsi.GetVobuEnd() : dsi.GetReferenceEnd(r);
+          if ((r >= 0 && d == 0) || std::int64_t(p) + d >= sectors) continue;
+          std::uint32_t t = p + d;
+          bool kept = nav[t] || IsVideoPack(bytes.data() + std::size_t(t) * 2048);
+          std::int64_t expected = out[t] - out[p] - (kept ? 0 : 1);
+          EXPECT_EQ(r < 0 ? relocated.GetVobuEnd() : relocated.GetReferenceEnd(r), expected)
+              << "NAV pack " << p << " end " << r;
+        }
         for (int i = 0; i < CVobuSearchInfo::kEntries; ++i) {
           std::uint32_t v = dsi.GetSearchInfo().GetEntry(i);
           if (!IsSearchEntryUsed(v)) continue;
