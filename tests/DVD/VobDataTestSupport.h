@@ -1,0 +1,214 @@
+#pragma once
+// Helpers of the VOB data set tests: the domains of the test discs with their IFO tables, an
+// independent count of the packs of each stream, and hand-made NAV-pack material.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "AddressTables.h"
+#include "MessageSink.h"
+#include "StreamAttributes.h"
+#include "TestSupport.h"
+#include "VobData.h"
+
+namespace vobtest {
+
+namespace fs = std::filesystem;
+
+inline const char* const kDiscs[] = {"pal_simple", "pal_menus", "ntsc_menus", "multiangle"};
+
+inline std::uint32_t BE32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// One VOB domain of a disc as its IFO describes it.
+struct Domain {
+  std::string disc;
+  fs::path videoTs;
+  int vts = 0;  // 0 = VMG
+  bool menu = false;
+  std::uint32_t cellTableSector = 0;
+  std::uint32_t vobuMapSector = 0;
+  std::string ifoName;
+
+  std::string Name() const { return disc + (vts == 0 ? "/vmgm" : "/vts" + std::to_string(vts) + (menu ? "m" : "t")); }
+  std::string Folder() const { return videoTs.string() + "/"; }
+  // The VOB files of the domain, in sector order.
+  std::vector<fs::path> VobFiles() const {
+    std::vector<fs::path> files;
+    if (vts == 0) {
+      files.push_back(videoTs / "VIDEO_TS.VOB");
+    } else if (menu) {
+      char name[32];
+      std::snprintf(name, sizeof name, "VTS_%02d_0.VOB", vts);
+      files.push_back(videoTs / name);
+    } else {
+      for (int part = 1;; ++part) {
+        char name[32];
+        std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", vts, part);
+        if (!fs::exists(videoTs / name)) break;
+        files.push_back(videoTs / name);
+      }
+    }
+    return files;
+  }
+  std::vector<std::uint8_t> VobBytes() const {
+    std::vector<std::uint8_t> all;
+    for (const auto& file : VobFiles()) {
+      auto bytes = testsupport::ReadFileBytes(file);
+      all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+    return all;
+  }
+};
+
+// Tables and attributes of a domain read from an IFO image (perhaps of a copy).
+struct DomainTables {
+  CStreamSet streams;
+  CCellAddressList cells;
+  CVobuAddressList vobus;
+};
+
+inline bool ReadTables(const Domain& d, const fs::path& videoTs, DomainTables& out) {
+  auto ifo = testsupport::ReadFileBytes(videoTs / d.ifoName);
+  CMessageSink sink;
+  if (!ReadCellAddressTable(sink, ifo.data(), ifo.size(), d.cellTableSector, out.cells)) return false;
+  if (!ReadVobuAddressMap(sink, ifo.data(), ifo.size(), d.vobuMapSector, out.vobus)) return false;
+  const bool menu = d.menu || d.vts == 0;
+  const std::size_t at = menu ? kIfoMenuAttributeBlockOffset : kIfoTitleAttributeBlockOffset;
+  const std::size_t size = menu ? kMenuAttributeBlockSize : kTitleAttributeBlockSize;
+  return out.streams.ReadIfo(ifo.data() + at, size, menu);
+}
+
+// Every domain with material of every test disc.
+inline std::vector<Domain> AllDomains() {
+  std::vector<Domain> domains;
+  for (const char* disc : kDiscs) {
+    fs::path videoTs = testsupport::DiscDir(disc);
+    for (int vts = 0; vts < 100; ++vts) {
+      char name[32];
+      if (vts == 0)
+        std::snprintf(name, sizeof name, "VIDEO_TS.IFO");
+      else
+        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
+      if (!fs::exists(videoTs / name)) {
+        if (vts > 0) break;
+        continue;
+      }
+      auto ifo = testsupport::ReadFileBytes(videoTs / name);
+      auto add = [&](bool menu, std::size_t cellAt, std::size_t mapAt) {
+        Domain d{disc, videoTs, vts, menu, BE32(ifo.data() + cellAt), BE32(ifo.data() + mapAt), name};
+        if (d.cellTableSector != 0 && d.vobuMapSector != 0) domains.push_back(d);
+      };
+      add(true, 0xD8, 0xDC);
+      if (vts > 0) add(false, 0xE0, 0xE4);
+    }
+  }
+  return domains;
+}
+
+inline CVobData* OpenDomain(CMessageSink& sink, const Domain& d, const fs::path& videoTs, bool check = true) {
+  DomainTables t;
+  if (!ReadTables(d, videoTs, t)) return nullptr;
+  return CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", static_cast<std::uint8_t>(d.vts),
+                                d.menu || d.vts == 0, t.streams, t.cells, t.vobus, check, nullptr, false);
+}
+
+// Copies a disc's VIDEO_TS folder.
+inline fs::path CopyDisc(const std::string& disc, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy(testsupport::DiscDir(disc), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  return to;
+}
+
+// Sorted (VOB id, cell id, first, last) of a cell address table.
+using CellKey = std::tuple<int, int, std::uint32_t, std::uint32_t>;
+inline std::vector<CellKey> SortedCells(const CCellAddressList& cells) {
+  std::vector<CellKey> keys;
+  for (const CCellAddress* c : cells) keys.emplace_back(c->m_vobId, c->m_cellId, c->m_firstSector, c->m_lastSector);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+inline std::vector<std::uint32_t> Sectors(const CVobuAddressList& list) { return {list.begin(), list.end()}; }
+
+// Packs per stream over whole VOB bytes, by the first packet of each pack: audio tracks 0-7 (AC-3,
+// DTS, LPCM sub-streams of private stream 1 and MPEG audio streams), sub-picture streams 0-31.
+struct PackCounts {
+  std::array<std::uint32_t, 8> audio{};
+  std::array<std::uint32_t, 32> subpictures{};
+};
+inline PackCounts CountPacks(const std::vector<std::uint8_t>& vob) {
+  PackCounts counts;
+  for (std::size_t off = 0; off + 2048 <= vob.size(); off += 2048) {
+    const std::uint8_t* s = vob.data() + off;
+    if (!(s[0] == 0 && s[1] == 0 && s[2] == 1 && s[3] == 0xBA)) continue;
+    const std::uint8_t* p = s + 14 + (s[13] & 7);
+    if (!(p[0] == 0 && p[1] == 0 && p[2] == 1)) continue;
+    const std::uint8_t id = p[3];
+    if (id >= 0xC0 && id <= 0xC7) {
+      ++counts.audio[id - 0xC0];
+    } else if (id == 0xBD) {
+      const std::uint8_t sub = p[9 + p[8]];
+      if (sub >= 0x80 && sub <= 0x87) ++counts.audio[sub - 0x80];       // AC-3
+      else if (sub >= 0x88 && sub <= 0x8F) ++counts.audio[sub - 0x88];  // DTS
+      else if (sub >= 0xA0 && sub <= 0xA7) ++counts.audio[sub - 0xA0];  // LPCM
+      else if (sub >= 0x20 && sub <= 0x3F) ++counts.subpictures[sub - 0x20];
+    }
+  }
+  return counts;
+}
+
+// A NAV pack: pack header, system header, PCI and DSI packets, with the fields the tests need.
+struct NavFields {
+  std::uint32_t lbn = 0;
+  std::uint16_t vobId = 1;
+  std::uint8_t cellId = 1;
+  std::uint8_t frames = 0x40;          // frame byte of the cell elapsed time (0x40: 25 fps)
+  bool interleaved = false;            // ILVU bit of the seamless category
+  int announcedAngles = 0;             // used entries of the seamless angle table
+};
+inline void WriteNavPack(std::uint8_t* s, const NavFields& f) {
+  std::memset(s, 0, 2048);
+  const std::uint8_t pack[14] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+  std::memcpy(s, pack, 14);
+  const std::uint8_t system[6] = {0, 0, 1, 0xBB, 0, 18};
+  std::memcpy(s + 14, system, 6);
+  // PCI packet at 0x26, sub-stream 0 at 0x2C, data from 0x2D.
+  const std::uint8_t pci[6] = {0, 0, 1, 0xBF, 0x03, 0xD4};
+  std::memcpy(s + 0x26, pci, 6);
+  s[0x2C] = 0;
+  std::uint8_t* p = s + 0x2D;
+  p[0] = std::uint8_t(f.lbn >> 24), p[1] = std::uint8_t(f.lbn >> 16), p[2] = std::uint8_t(f.lbn >> 8), p[3] = std::uint8_t(f.lbn);
+  p[27] = f.frames;
+  // DSI packet at 0x400, sub-stream 1 at 0x406, data from 0x407.
+  const std::uint8_t dsi[6] = {0, 0, 1, 0xBF, 0x03, 0xFA};
+  std::memcpy(s + 0x400, dsi, 6);
+  s[0x406] = 1;
+  std::uint8_t* d = s + 0x407;
+  d[4] = p[0], d[5] = p[1], d[6] = p[2], d[7] = p[3];
+  d[24] = std::uint8_t(f.vobId >> 8), d[25] = std::uint8_t(f.vobId);
+  d[27] = f.cellId;
+  if (f.interleaved) d[32] = 0x40;
+  // Seamless angle table: 9 entries of a 4-byte address and a 2-byte size, after the 148-byte
+  // seamless playback information that starts at DSI byte 32.
+  for (int a = 0; a < f.announcedAngles; ++a) {
+    std::uint8_t* e = d + 32 + 148 + 6 * a;
+    e[3] = 1;  // any non-zero address
+  }
+}
+// A non-NAV pack: a padding packet filling the sector.
+inline void WritePaddingPack(std::uint8_t* s) {
+  std::memset(s, 0xFF, 2048);
+  const std::uint8_t pack[14] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+  std::memcpy(s, pack, 14);
+  const std::uint16_t len = 2048 - 14 - 6;
+  const std::uint8_t pad[6] = {0, 0, 1, 0xBE, std::uint8_t(len >> 8), std::uint8_t(len)};
+  std::memcpy(s + 14, pad, 6);
+}
+
+}  // namespace vobtest
