@@ -5,7 +5,9 @@
 
 #include "DataStream.h"
 #include "MessageSink.h"
+#include "NavCommand.h"
 #include "NavPack.h"
+#include "button.h"
 #include "ProgressSink.h"
 #include "VobCell.h"
 #include "VobData.h"
@@ -191,6 +193,43 @@ bool CAngleBlock::HasButtons() const {
       if (set && set->GetButtonCount() > 0) return true;
   }
   return false;
+}
+
+bool CAngleBlock::TransformCommands(const CommandTransform& fn, bool markAll) {
+  bool anyChanged = false;
+  for (CVobCell* cell : m_cells) {
+    if (!cell) continue;
+    for (CButtonSet* set : cell->GetButtonSets()) {
+      if (!set) continue;
+      bool setChanged = false;
+      for (CMenuButton* button : set->GetButtons()) {
+        if (!button) continue;
+        for (int g = 0; g < button->GetGroupCount(); ++g) {
+          CCommandBytes command = button->GetGroup(g).command;
+          if (fn(command) && !(command == button->GetGroup(g).command)) {
+            button->GetGroup(g).command = command;
+            setChanged = true;
+          }
+        }
+      }
+      if (setChanged || (markAll && set->GetButtonCount() > 0)) set->SetModified();
+      anyChanged |= setChanged;
+    }
+  }
+  return anyChanged;
+}
+
+bool CAngleBlock::AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const {
+  for (const CVobCell* cell : m_cells) {
+    if (!cell) continue;
+    for (const CButtonSet* set : cell->GetButtonSets()) {
+      if (!set) continue;
+      for (const CMenuButton* button : set->GetButtons())
+        for (int g = 0; button && g < button->GetGroupCount(); ++g)
+          if (!test(button->GetGroup(g).command)) return false;
+    }
+  }
+  return true;
 }
 
 std::uint16_t CAngleBlock::GetUsedRegisterMask() const {
@@ -564,6 +603,19 @@ std::uint16_t CAngleBlockList::GetUsedRegisterMask() const {
   for (const CAngleBlock* block : m_blocks)
     if (block) mask = static_cast<std::uint16_t>(mask | block->GetUsedRegisterMask());
   return mask;
+}
+
+bool CAngleBlockList::TransformCommands(const CAngleBlock::CommandTransform& fn, bool markAll) {
+  bool anyChanged = false;
+  for (CAngleBlock* block : m_blocks)
+    if (block) anyChanged |= block->TransformCommands(fn, markAll);
+  return anyChanged;
+}
+
+bool CAngleBlockList::AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const {
+  for (const CAngleBlock* block : m_blocks)
+    if (block && !block->AllCommands(test)) return false;
+  return true;
 }
 
 bool CAngleBlockList::ParseButtonSets(CMessageSink& sink, CProgressSink* progress) {

@@ -11,6 +11,7 @@
 // have no parent and are never edited. A block copied from a source list remembers per angle the
 // source cell it came from (its original), holding a reference on that cell's data set.
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "DvdNode.h"
@@ -101,6 +102,14 @@ public:
 
   // Button commands of the angle cells.
   bool HasButtons() const;
+  // Hands every command of every group of every button of every button set of every angle cell to
+  // fn, which returns true when it changed the command. A changed command is written back into its
+  // button and the button set is marked modified; with markAll every button set that has buttons is
+  // marked, changed or not. True when any command changed.
+  using CommandTransform = std::function<bool(CCommandBytes& command)>;
+  bool TransformCommands(const CommandTransform& fn, bool markAll = false);
+  // True when test accepts every such command.
+  bool AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const;
   std::uint16_t GetUsedRegisterMask() const;
   std::uint32_t GetCommandFlags() const;
   // Changes the user-operation word of every angle cell (masked, or whole), marking each cell whose
@@ -207,6 +216,9 @@ public:
   void RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks);
 
   std::uint16_t GetUsedRegisterMask() const;
+  // The block forms over every block: OR of the results / AND of the checks.
+  bool TransformCommands(const CAngleBlock::CommandTransform& fn, bool markAll = false);
+  bool AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const;
 
   // Finds the button sets of every cell (import).
   bool ParseButtonSets(CMessageSink& sink, CProgressSink* progress);

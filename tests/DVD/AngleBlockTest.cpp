@@ -423,6 +423,32 @@ TEST(AngleBlock, ButtonsRegistersAndUserOperations) {
   EXPECT_EQ(block->GetUsedRegisterMask(), 1 << 3);
   EXPECT_EQ(list.GetUsedRegisterMask(), 1 << 3);
 
+  // The command walk writes changed commands back and marks their button set.
+  auto isSet = [](const CCommandBytes& c) { return c[0] == 0x71; };
+  EXPECT_TRUE(block->AllCommands(isSet));
+  button->SetGroupCount(2);  // the second group's command is empty
+  EXPECT_FALSE(block->AllCommands(isSet));
+  button->SetCommand(1, CCommandBytes(0x71, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00));
+  EXPECT_TRUE(block->AllCommands(isSet));
+  list.ClearModified();
+  auto bumpImmediate = [](CCommandBytes& c) {
+    if (c[3] != 0x04) return false;
+    ++c[5];
+    return true;
+  };
+  EXPECT_TRUE(list.TransformCommands(bumpImmediate));
+  EXPECT_EQ(button->GetGroup(1).command[5], 3);
+  EXPECT_EQ(button->GetGroup(0).command[5], 1);
+  EXPECT_TRUE(set->IsModified());
+  EXPECT_FALSE(empty->IsModified());
+  list.ClearModified();
+  auto nothing = [](CCommandBytes&) { return false; };
+  EXPECT_FALSE(block->TransformCommands(nothing));
+  EXPECT_FALSE(set->IsModified());
+  EXPECT_FALSE(block->TransformCommands(nothing, true));
+  EXPECT_TRUE(set->IsModified());
+  EXPECT_FALSE(empty->IsModified());
+
   block->GetCell(0)->SetUserOperations(0x000000F0);
   cell->SetUserOperations(0x0000000F);
   list.ClearModified();
