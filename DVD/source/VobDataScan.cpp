@@ -340,12 +340,12 @@ void CVobDataScheduler::Shutdown() {
     StopThread();
   }
   ClearStockCells();
-  g_memoryVobData.DeleteAll();
+  g_memoryVobData.Clear();
   {
     CCritSecLock lock(m_objectLock);
     for (std::uint32_t i = g_vobDataSets.GetCount(); i-- > 0;) g_vobDataSets.RemoveAt(i);
   }
-  g_movedPaths.DeleteAll();
+  g_movedPaths.Clear();
 }
 
 int CVobDataScheduler::Run() {

@@ -68,11 +68,11 @@ bool CVobData::TestTables(CMessageSink& sink) {
 
 bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   m_vobus.RemoveAll();
-  m_cells.DeleteAll();
+  m_cells.Clear();
   auto fail = [&](const char* text, const char* location) {
     if (text) sink.Error(text, location);
     m_vobus.RemoveAll();
-    m_cells.DeleteAll();
+    m_cells.Clear();
     return false;
   };
   auto addPiece = [&](std::uint16_t vobId, std::uint8_t cellId, std::uint32_t first, std::uint32_t last) {

@@ -1,0 +1,276 @@
+// The cell and VOBU tables of VOB data sets: the test against the material, the rebuild from the NAV
+// packs, the grouping of cells into angle blocks and the video standard of material without an IFO.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "AngleBlock.h"
+#include "VobCell.h"
+#include "VobDataTestSupport.h"
+
+using namespace vobtest;
+
+namespace {
+
+const char* const kRecovering = "Recovering C_ADT & VOBU_ADMAP tables.";
+
+void PutBE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  b[at] = std::uint8_t(v >> 24), b[at + 1] = std::uint8_t(v >> 16), b[at + 2] = std::uint8_t(v >> 8),
+  b[at + 3] = std::uint8_t(v);
+}
+
+// NAV-only material: one NAV pack per VOBU, each carrying its own sector.
+std::vector<std::uint8_t> NavMaterial(const std::vector<NavFields>& packs) {
+  std::vector<std::uint8_t> bytes(packs.size() * 2048);
+  for (std::size_t i = 0; i < packs.size(); ++i) {
+    NavFields f = packs[i];
+    if (f.lbn == 0) f.lbn = static_cast<std::uint32_t>(i);
+    WriteNavPack(bytes.data() + i * 2048, f);
+  }
+  return bytes;
+}
+
+std::vector<NavFields> PlainPacks(std::size_t n) {
+  std::vector<NavFields> packs(n);
+  return packs;
+}
+
+CCellAddress* Cell(std::uint16_t vob, std::uint8_t cell, std::uint32_t first, std::uint32_t last) {
+  auto* c = new CCellAddress;
+  c->m_vobId = vob, c->m_cellId = cell, c->m_firstSector = first, c->m_lastSector = last;
+  return c;
+}
+
+std::vector<std::vector<int>> BlockVobIds(const CAngleBlockList& list) {
+  std::vector<std::vector<int>> blocks;
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    blocks.emplace_back();
+    for (std::uint32_t a = 0; a < list.GetBlock(b)->GetAngleCount(); ++a)
+      blocks.back().push_back(list.GetBlock(b)->GetCell(a)->GetVobId());
+  }
+  return blocks;
+}
+
+}  // namespace
+
+TEST(VobRecovery, DamagedTablesOfEveryTestDiscAreRebuiltEqualToTheIntactOnes) {
+  testsupport::TempDir tmp;
+  std::map<std::string, fs::path> copies;
+  for (const Domain& d : AllDomains()) {
+    SCOPED_TRACE(d.Name());
+    if (!copies.count(d.disc)) copies[d.disc] = CopyDisc(d.disc, tmp / d.disc / "VIDEO_TS");
+    const fs::path folder = copies[d.disc];
+    DomainTables intact;
+    ASSERT_TRUE(ReadTables(d, d.videoTs, intact));
+
+    // Every VOBU address one sector late, every cell one sector longer.
+    auto ifo = testsupport::ReadFileBytes(folder / d.ifoName);
+    const std::size_t map = std::size_t(d.vobuMapSector) * 2048;
+    const std::uint32_t mapEnd = BE32(ifo.data() + map);
+    for (std::size_t at = map + 4; at + 3 <= map + mapEnd; at += 4) PutBE32(ifo, at, BE32(ifo.data() + at) + 1);
+    const std::size_t cat = std::size_t(d.cellTableSector) * 2048;
+    const std::uint32_t catEnd = BE32(ifo.data() + cat + 4);
+    for (std::size_t at = cat + 8; at + 11 <= cat + catEnd; at += 12) PutBE32(ifo, at + 8, BE32(ifo.data() + at + 8) + 1);
+    testsupport::WriteFileBytes(folder / d.ifoName, ifo);
+
+    CMessageSink sink;
+    CVobData* data = OpenDomain(sink, d, folder);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(sink.HasMessage(LOG_WARNING, kRecovering));
+    EXPECT_FALSE(sink.m_error);
+    EXPECT_EQ(SortedCells(data->GetCellAddresses()), SortedCells(intact.cells));
+    EXPECT_EQ(Sectors(data->GetVobuSectors()), Sectors(intact.vobus));
+    // The rebuilt table is in sector order.
+    for (std::uint32_t i = 1; i < data->GetCellAddresses().GetCount(); ++i)
+      EXPECT_EQ(data->GetCellAddresses()[i]->m_firstSector, data->GetCellAddresses()[i - 1]->m_lastSector + 1);
+    EXPECT_GT(data->GetSourceList().GetBlockCount(), 0u);
+  }
+}
+
+TEST(VobRecovery, TablesThatPassTheTestButCannotBeBuiltAreRecoveredWithoutAnError) {
+  // A VOBU map that lost all but its first entry passes the test; building the blocks fails, and the
+  // recovery that follows gives a usable data set: the failed first build must not leave an error.
+  testsupport::TempDir tmp;
+  auto folder = CopyDisc("pal_menus", tmp / "VIDEO_TS");
+  std::optional<Domain> d;
+  for (const Domain& x : AllDomains())
+    if (x.disc == "pal_menus" && x.vts == 1 && !x.menu) d = x;
+  ASSERT_TRUE(d);
+  DomainTables t;
+  ASSERT_TRUE(ReadTables(*d, folder, t));
+  ASSERT_GT(t.cells.GetCount(), 1u);
+  CVobuAddressList first;
+  first.Add(t.vobus[0]);
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, t.streams, t.cells, first,
+                                          true, nullptr, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_FALSE(sink.HasMessage(LOG_ERROR, "can't find segment"));
+  EXPECT_TRUE(sink.HasMessage(LOG_WARNING, kRecovering));
+  EXPECT_EQ(Sectors(data->GetVobuSectors()), Sectors(t.vobus));
+}
+
+TEST(VobRecovery, TableTestCases) {
+  struct Case {
+    const char* name;
+    std::size_t vobus;
+    std::size_t wrongLbnAt;  // SIZE_MAX: every NAV pack carries its own sector
+    std::vector<std::array<std::uint32_t, 4>> cells;  // vob, cell, first, last
+    bool swapTwoVobus;
+    bool recovered;
+  };
+  const std::size_t none = SIZE_MAX;
+  const Case cases[] = {
+      {"intact", 12, none, {{1, 1, 0, 11}}, false, false},
+      {"wrong NAV address at index 1277", 1278, 1277, {{1, 1, 0, 1277}}, false, true},
+      {"exactly 1277 VOBUs: only index 0 is read", 1277, 1276, {{1, 1, 0, 1276}}, false, false},
+      {"wrong NAV address at index 0", 12, 0, {{1, 1, 0, 11}}, false, true},
+      {"cells in any order, without gaps", 12, none, {{1, 2, 6, 11}, {1, 1, 0, 5}}, false, false},
+      {"gap between cells", 12, none, {{1, 1, 0, 4}, {1, 2, 6, 11}}, false, true},
+      {"cell past the end", 12, none, {{1, 1, 0, 12}}, false, true},
+      {"cell whose first sector lies after its last", 12, none, {{1, 1, 5, 4}, {1, 2, 0, 11}}, false, true},
+      {"VOBU sectors out of order", 12, none, {{1, 1, 0, 11}}, true, true},
+  };
+  testsupport::TempDir tmp;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto packs = PlainPacks(c.vobus);
+    for (std::size_t i = 0; i < packs.size(); ++i) packs[i].cellId = 1;
+    if (c.wrongLbnAt != none) packs[c.wrongLbnAt].lbn = 999999;
+    const fs::path folder = tmp / ("case" + std::to_string(n++));
+    fs::create_directories(folder);
+    testsupport::WriteFileBytes(folder / "VTS_01_1.VOB", NavMaterial(packs));
+    CCellAddressList cells;
+    for (const auto& e : c.cells)
+      cells.Add(Cell(static_cast<std::uint16_t>(e[0]), static_cast<std::uint8_t>(e[1]), e[2], e[3]));
+    CVobuAddressList vobus;
+    for (std::uint32_t i = 0; i < c.vobus; ++i) vobus.Add(i);
+    if (c.swapTwoVobus) std::swap(vobus[3], vobus[4]);
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, CStreamSet(), cells, vobus,
+                                            true, nullptr, false);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(sink.m_error);
+    EXPECT_EQ(sink.HasMessage(LOG_WARNING, kRecovering), c.recovered);
+    EXPECT_EQ(data->GetVobuCount(), c.vobus);
+    // The tables end up in sector order either way.
+    for (std::uint32_t i = 1; i < data->GetCellAddresses().GetCount(); ++i)
+      EXPECT_LT(data->GetCellAddresses()[i - 1]->m_firstSector, data->GetCellAddresses()[i]->m_firstSector);
+  }
+}
+
+TEST(VobRecovery, DamagedPacksFailTheRecoveryWithTheirMessage) {
+  // Sector 1 of a two-VOBU image carries the damage.
+  auto image = [](const std::function<void(std::uint8_t*)>& damage) {
+    auto bytes = NavMaterial(PlainPacks(3));
+    damage(bytes.data() + 2048);
+    return bytes;
+  };
+  auto privateStream2 = [](std::uint8_t* s, std::size_t at, std::uint8_t sub) {
+    const std::uint8_t header[7] = {0, 0, 1, 0xBF, 0, 4, sub};
+    std::memcpy(s + at, header, 7);
+  };
+  struct Case {
+    const char* message;
+    std::function<void(std::uint8_t*)> damage;
+  };
+  const Case cases[] = {
+      {"BBH1", [&](std::uint8_t* s) { privateStream2(s, 0x26 + 6 + 0x3D4, 0); }},  // a second PCI after the first
+      {"BBH2", [&](std::uint8_t* s) {
+         privateStream2(s, 0x26, 1);  // the PCI packet becomes a short DSI packet ...
+         privateStream2(s, 0x26 + 10, 1);  // ... followed by another one
+       }},
+      {"BBH3", [&](std::uint8_t* s) { s[0x2C] = 2; }},                     // no PCI, only the DSI
+      {"BBH3a", [&](std::uint8_t* s) { s[0x406] = 2; }},                   // no DSI, only the PCI
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto bytes = image(c.damage);
+    CMessageSink sink;
+    EXPECT_EQ(CVobData::CreateFromMemory(sink, bytes.size(), bytes.data()), nullptr);
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, c.message));
+  }
+  // A sector without a pack header is only a warning; it stays in its VOBU.
+  auto bytes = image([](std::uint8_t* s) { std::memset(s, 0, 2048); });
+  CMessageSink sink;
+  CVobData* data = CVobData::CreateFromMemory(sink, bytes.size(), bytes.data());
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.m_error);
+  ASSERT_EQ(sink.GetMessages().GetCount(), 1u);
+  EXPECT_EQ(sink.GetMessages()[0]->type, LOG_WARNING);
+  EXPECT_EQ(sink.GetMessages()[0]->text->rfind("Invalid block header in sector 1 in /", 0), 0u);
+  EXPECT_EQ(Sectors(data->GetVobuSectors()), (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(g_vobDataSets.Find(data), -1);  // export images are not scanned
+  EXPECT_GE(g_memoryVobData.Find(data), 0);
+  // An empty image cannot be made.
+  CMessageSink empty;
+  EXPECT_EQ(CVobData::CreateFromMemory(empty, 0, bytes.data()), nullptr);
+  EXPECT_TRUE(empty.HasMessage(LOG_ERROR, "Can't create stock cell"));
+}
+
+TEST(VobRecovery, InterleavedCellsAreJoinedIntoAngleBlocks) {
+  auto build = [](const std::vector<NavFields>& packs) {
+    auto bytes = NavMaterial(packs);
+    CMessageSink sink;
+    CVobData* data = CVobData::CreateFromMemory(sink, bytes.size(), bytes.data());
+    EXPECT_FALSE(sink.m_error);
+    return data;
+  };
+  auto ilvu = [](std::uint16_t vob, int announced) {
+    NavFields f;
+    f.vobId = vob, f.cellId = 1, f.interleaved = true, f.announcedAngles = announced;
+    return f;
+  };
+  NavFields before, after;
+  before.vobId = 8;
+  after.vobId = 9;
+
+  // Two cells announcing two angles join, sorted by VOB id; the third starts a block of its own.
+  CVobData* data = build({ilvu(2, 2), ilvu(1, 2), ilvu(3, 2)});
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(BlockVobIds(data->GetSourceList()), (std::vector<std::vector<int>>{{1, 2}, {3}}));
+  EXPECT_TRUE(data->GetSourceList().GetBlock(0)->IsInterleaved());
+
+  // Interleaved units of two angles: the cells come in three and two pieces.
+  data = build({before, ilvu(4, 2), ilvu(5, 2), ilvu(4, 2), ilvu(5, 2), ilvu(4, 2), after});
+  ASSERT_NE(data, nullptr);
+  const CAngleBlockList& list = data->GetSourceList();
+  ASSERT_EQ(BlockVobIds(list), (std::vector<std::vector<int>>{{8}, {4, 5}, {9}}));
+  EXPECT_EQ(list.GetBlock(1)->GetCell(0)->GetSegments().GetCount(), 3u);
+  EXPECT_EQ(list.GetBlock(1)->GetCell(1)->GetSegments().GetCount(), 2u);
+  EXPECT_EQ(list.GetBlock(1)->GetCell(0)->GetVobuSectors().GetCount(), 3u);
+  EXPECT_EQ(list.GetBlock(1)->GetCell(0)->GetVobuSectors()[2], 5u);
+
+  // Without announced angles at most nine angles join one block.
+  std::vector<NavFields> ten;
+  for (std::uint16_t v = 1; v <= 10; ++v) ten.push_back(ilvu(v, 0));
+  data = build(ten);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->GetSourceList().GetBlockCount(), 2u);
+  EXPECT_EQ(data->GetSourceList().GetBlock(0)->GetAngleCount(), 9u);
+  EXPECT_EQ(data->GetSourceList().GetBlock(1)->GetCell(0)->GetVobId(), 10);
+}
+
+TEST(VobRecovery, LooseFilesTakeTheVideoStandardOfTheirFirstCell) {
+  testsupport::TempDir tmp;
+  const std::pair<std::uint8_t, int> cases[] = {{0x40, 1}, {0xC0, 0}, {0x00, 0}};
+  for (const auto& [frames, standard] : cases) {
+    SCOPED_TRACE(int(frames));
+    auto packs = PlainPacks(3);
+    for (auto& p : packs) p.frames = frames;
+    const fs::path path = tmp / ("standard" + std::to_string(frames) + ".vob");
+    testsupport::WriteFileBytes(path, NavMaterial(packs));
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetStreamSet().m_video.GetStandard(), standard);
+    EXPECT_EQ(data->GetStreamSet().m_video.m_bytes[0] & ~0x30, 0);
+    EXPECT_EQ(data->GetStreamSet().m_video.m_bytes[1], 0);
+    EXPECT_FALSE(data->HasGivenStreamSet());
+  }
+}
