@@ -117,6 +117,7 @@ void CNavSetOp::AllowImmediate(bool immediate) {
 // System-set part
 
 CNavSystemSet::CNavSystemSet(std::uint32_t domain) {
+  m_allowedKinds.SetGrowStep(5);  // one allocation for the whole list
   if (domain & (DOMAIN_TT | DOMAIN_VTSM)) m_allowedKinds.Add(SYSSET_STREAMS);
   if (domain & DOMAIN_TT) m_allowedKinds.Add(SYSSET_NAV_TIMER);
   m_allowedKinds.Add(SYSSET_REGISTER_MODE);

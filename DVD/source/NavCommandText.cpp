@@ -291,7 +291,14 @@ const char* MenuTypeQuotedName(int type) {
 // Compare and set parts
 
 std::string CNavOperation::GetText() const {
-  return RegisterName(m_left) + " " + GetOperatorName(m_operator) + " " + OperandValueText(m_immediate != 0, m_right);
+  std::string text;
+  text.reserve(48);
+  text += RegisterName(m_left);
+  text += ' ';
+  text += GetOperatorName(m_operator);
+  text += ' ';
+  text += OperandValueText(m_immediate != 0, m_right);
+  return text;
 }
 
 bool CNavOperation::Check(std::string* message) const {
@@ -314,7 +321,12 @@ const char* CNavCompare::GetOperatorHelp(int code) const { return CompareOperato
 
 std::string CNavCompare::GetText() const {
   if (!m_operator) return std::string();
-  return "if (" + CNavOperation::GetText() + ") ";
+  std::string text;
+  text.reserve(56);
+  text += "if (";
+  text += CNavOperation::GetText();
+  text += ") ";
+  return text;
 }
 
 int CNavSetOp::GetOperatorCount() const { return kSetOperatorCount; }
@@ -475,33 +487,56 @@ std::string CNavCommand::GetText() const {
   const std::string I = none ? std::string() : m_instruction.GetText();
   const bool compare = m_compare.m_operator != 0;
   const bool set = m_set.m_operator != 0;
+  std::string text;
+  text.reserve(C.size() + S.size() + I.size() + 8);
   switch (m_kind) {
     case NAV_KIND_SPECIAL:
     case NAV_KIND_LINK:
     case NAV_KIND_JUMP:
-      return C + (none ? std::string("NOP") : I);
+      text += C;
+      text += none ? "NOP" : I.c_str();
+      break;
     case NAV_KIND_SYSTEM_SET: {
       const std::string Y = m_systemSet.GetText();
-      std::string text = C + Y;
+      text += C;
+      text += Y;
       if (!none) {
         if (!Y.empty()) text += ", ";
         text += I;
       }
-      return text;
+      break;
     }
     case NAV_KIND_SET:
-      if (!set && none) return C + "NOP";
-      return C + S + (set && !none ? ", " : "") + I;
+      text += C;
+      if (!set && none) {
+        text += "NOP";
+      } else {
+        text += S;
+        if (set && !none) text += ", ";
+        text += I;
+      }
+      break;
     case NAV_KIND_SET_COMPARE_LINK:
-      if (!compare && none) return S.empty() ? std::string("NOP") : S;
-      return S + (set ? ", " : "") + C + (none ? std::string("NOP") : I);
-    case NAV_KIND_COMPARE_SET_LINK: {
-      std::string text = compare ? C : std::string();
-      if (!set && none) return text + "NOP";
-      return text + S + (set && !none ? ", " : "") + I;
-    }
-    case NAV_KIND_COMPARE_SET_ALWAYS_LINK: {
-      std::string text;
+      if (!compare && none) {
+        text += S.empty() ? "NOP" : S.c_str();
+      } else {
+        text += S;
+        if (set) text += ", ";
+        text += C;
+        text += none ? "NOP" : I.c_str();
+      }
+      break;
+    case NAV_KIND_COMPARE_SET_LINK:
+      if (compare) text += C;
+      if (!set && none) {
+        text += "NOP";
+      } else {
+        text += S;
+        if (set && !none) text += ", ";
+        text += I;
+      }
+      break;
+    case NAV_KIND_COMPARE_SET_ALWAYS_LINK:
       if (compare) {
         text += C;
         if (!none) text += "{";
@@ -516,10 +551,10 @@ std::string CNavCommand::GetText() const {
       } else if (set) {
         text += ", ";
       }
-      text += none ? std::string("NOP") : I;
-      return text;
-    }
+      text += none ? "NOP" : I.c_str();
+      break;
     default:
-      return std::string();
+      break;
   }
+  return text;
 }
