@@ -481,10 +481,11 @@ void CVobCell::AddSegment(const CCellAddress& address, const CVobuAddressList& v
   CSectorPair pair{address.m_firstSector, address.m_lastSector};
   m_segments.Add(new CSectorPair(pair));
   m_outSegments.Add(new CSectorPair(pair));
-  for (std::uint32_t s : vobus) {
-    m_vobus.Add(s);
-    m_outVobus.Add(s);
-  }
+  const std::uint32_t before = m_vobus.GetCount();
+  const std::uint32_t n = vobus.GetCount();
+  m_vobus.SetSize(static_cast<std::int32_t>(before + n));
+  m_outVobus.SetSize(static_cast<std::int32_t>(before + n));
+  for (std::uint32_t i = 0; i < n; ++i) m_vobus[before + i] = m_outVobus[before + i] = vobus[i];
 }
 
 // ---------------------------------------------------------------------------------------------
