@@ -634,6 +634,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
 
   const bool wide = version >= 3;
   CCellAddressList cells;
+  cells.SetGrowStep(100);
   std::uint32_t cellCount = 0;
   if (!ReadCount(in, wide, cellCount) || std::uint64_t(cellCount) * 12 > in.BytesLeft()) {
     sink.Error(kUnexpectedArchiveContent, QM_LOCATION);

@@ -248,6 +248,8 @@ private:
   std::atomic<bool> m_scanned{false};
   std::atomic<std::int32_t> m_blocksPreScanned{0};
   std::atomic<std::int32_t> m_exactNext{0};
+  // An exact scan was asked for and has not ended or been stopped (a preliminary scan may interrupt it).
+  std::atomic<bool> m_exactWanted{false};
 };
 
 // The thread that lets one data set at a time run its preliminary scan, in registration order. Its

@@ -148,9 +148,15 @@ int CVobData::Run() {
         case WORKER_COMMAND_QUIT:
           ReplyCommand(command, 0);
           return 0;
-        case kScanCommandStop: m_scanState = kScanIdle; break;
+        case kScanCommandStop:
+          m_scanState = kScanIdle;
+          m_exactWanted = false;
+          break;
         case kScanCommandPreliminary: m_scanState = kScanPreliminary; break;
-        case kScanCommandExact: m_scanState = kScanExact; break;
+        case kScanCommandExact:
+          m_scanState = kScanExact;
+          m_exactWanted = true;
+          break;
         default: break;
       }
       ReplyCommand(command, 0);
@@ -188,7 +194,8 @@ void CVobData::DoScanUnit() {
         m_blocksPreScanned = b + 1;
       } else {
         m_scanned = true;
-        m_scanState = kScanIdle;
+        // An exact scan that the preliminary one interrupted goes on where it stopped.
+        m_scanState = m_exactWanted ? kScanExact : kScanIdle;
       }
       break;
     }
@@ -198,6 +205,7 @@ void CVobData::DoScanUnit() {
         ScanVobu(next);
         m_exactNext = next + 1;
       } else {
+        m_exactWanted = false;
         m_scanState = kScanIdle;
       }
       break;

@@ -221,6 +221,7 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
     }
     previous = address;
     CVobuAddressList vobus;
+    vobus.SetGrowStep(1000);
     if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
 
     std::uint32_t angle = 0;

@@ -1,0 +1,272 @@
+// Stream scanning of VOB data sets: exact counts against an independent pack count, the preliminary
+// scan, the scheduler's order, the extrapolation and the counter table record.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "AngleBlock.h"
+#include "DataStream.h"
+#include "VobCell.h"
+#include "VobDataTestSupport.h"
+
+using namespace vobtest;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool FullyScanned(CVobData* data) {
+  return data->IsScanned() && data->GetScanState() == kScanIdle &&
+         data->GetExactScanPosition() == static_cast<std::int32_t>(data->GetVobuCount());
+}
+
+// Material of VOBUs made of a NAV pack and padding packs; every NAV pack names VOB 1 and the cell.
+std::vector<std::uint8_t> PaddedMaterial(const std::vector<std::pair<std::uint8_t, int>>& cells, int packsPerVobu) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& [cellId, vobus] : cells) {
+    for (int v = 0; v < vobus; ++v) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + 2048 * std::size_t(packsPerVobu));
+      NavFields f;
+      f.lbn = static_cast<std::uint32_t>(at / 2048);
+      f.cellId = cellId;
+      WriteNavPack(bytes.data() + at, f);
+      for (int p = 1; p < packsPerVobu; ++p) WritePaddingPack(bytes.data() + at + 2048 * std::size_t(p));
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(VobDataScan, ExactCountsEqualAnIndependentPackCountOnEveryTestDisc) {
+  for (const Domain& d : AllDomains()) {
+    SCOPED_TRACE(d.Name());
+    CMessageSink sink;
+    CVobData* data = OpenDomain(sink, d, d.videoTs);
+    ASSERT_NE(data, nullptr);
+    data->StartExactScan();
+    ASSERT_TRUE(WaitFor([&] { return FullyScanned(data); }))
+        << data->IsScanned() << " " << data->GetScanState() << " " << data->GetExactScanPosition() << " "
+        << data->GetVobuCount() << " " << data->GetBlocksPreScanned();
+
+    std::uint32_t audio[8], subpictures[32];
+    EXPECT_TRUE(data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures));
+    const PackCounts expected = CountPacks(d.VobBytes());
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(audio[i], expected.audio[i]) << "audio " << i;
+      EXPECT_EQ(data->GetAudioCoding(i) != 255, expected.audio[i] > 0) << "audio " << i;
+    }
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(subpictures[i], expected.subpictures[i]) << "sub-picture " << i;
+    // The VOBU sizes cover the set from the first NAV pack to the end.
+    std::uint64_t sectors = 0;
+    for (std::uint32_t i = 0; i < data->GetVobuCount(); ++i) sectors += data->GetCounterEntry(i).m_words[0];
+    EXPECT_EQ(sectors, data->GetSectorCount() - data->GetVobuSectors()[0]);
+    EXPECT_EQ(data->GetLastCountedVobu(), static_cast<std::int32_t>(data->GetVobuCount()) - 1);
+  }
+  // AC-3 and MPEG audio are told apart.
+  for (const Domain& d : AllDomains()) {
+    if (d.disc != "pal_menus" || d.vts != 1 || d.menu) continue;
+    CMessageSink sink;
+    CVobData* data = OpenDomain(sink, d, d.videoTs);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetAudioCoding(0), 0);  // AC-3
+    EXPECT_EQ(data->GetAudioCoding(1), 2);  // MPEG-1
+    EXPECT_EQ(data->GetAudioCoding(2), 255);
+  }
+}
+
+TEST(VobDataScan, PreliminaryScanCountsTheFirstTenVobusOfEveryCell) {
+  testsupport::TempDir tmp;
+  const auto path = tmp / "cells.vob";
+  testsupport::WriteFileBytes(path, PaddedMaterial({{1, 25}, {2, 4}}, 2));
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->GetVobuCount(), 29u);
+  ASSERT_TRUE(WaitFor([&] { return data->IsScanned() && data->GetScanState() == kScanIdle; }));
+  EXPECT_EQ(data->GetBlocksPreScanned(), 2);
+  EXPECT_EQ(data->GetExactScanPosition(), 0);
+  for (std::uint32_t i = 0; i < 29; ++i) {
+    const bool counted = i < 10 || i >= 25;
+    CStreamCounterEntry entry = data->GetCounterEntry(i);
+    EXPECT_EQ(entry.m_words[0], counted ? 2 : 0) << i;
+    // NAV and padding packs belong to no stream.
+    for (int w = 1; w < CStreamCounterEntry::kWordCount; ++w) EXPECT_EQ(entry.m_words[w], 0) << i;
+  }
+  std::uint32_t audio[8], subpictures[32];
+  const CVobCell* first = data->GetSourceList().GetBlock(0)->GetCell(0);
+  const CVobCell* second = data->GetSourceList().GetBlock(1)->GetCell(0);
+  EXPECT_FALSE(data->GetStreamSectors(first->GetVobuSectors(), audio, subpictures));
+  EXPECT_TRUE(data->GetStreamSectors(second->GetVobuSectors(), audio, subpictures));
+  // The exact scan completes the rest, and the set stays idle afterwards.
+  data->StartExactScan();
+  ASSERT_TRUE(WaitFor([&] { return FullyScanned(data); }));
+  EXPECT_TRUE(data->GetStreamSectors(first->GetVobuSectors(), audio, subpictures));
+  EXPECT_EQ(data->GetCounterEntry(24).m_words[0], 2);
+  data->StopScan();
+  EXPECT_EQ(data->GetScanState(), kScanIdle);
+}
+
+TEST(VobDataScan, PreliminaryScansRunOneDataSetAtATimeInRegistrationOrder) {
+  testsupport::TempDir tmp;
+  std::vector<CVobData*> sets;
+  for (int i = 0; i < 4; ++i) {
+    const auto path = tmp / ("set" + std::to_string(i) + ".vob");
+    testsupport::WriteFileBytes(path, PaddedMaterial({{1, 12}, {2, 12}, {3, 12}, {4, 12}, {5, 12}, {6, 12}}, 8));
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+    ASSERT_NE(data, nullptr);
+    sets.push_back(data);
+  }
+  // A later set begins only once every earlier one has finished.
+  bool allDone = false;
+  for (int round = 0; round < 60000 && !allDone; ++round) {
+    for (std::size_t later = 1; later < sets.size(); ++later) {
+      const bool started = sets[later]->GetBlocksPreScanned() > 0;
+      for (std::size_t earlier = 0; earlier < later; ++earlier)
+        if (started) ASSERT_TRUE(sets[earlier]->IsScanned()) << earlier << " before " << later;
+    }
+    allDone = true;
+    for (CVobData* data : sets) allDone = allDone && data->IsScanned();
+    if (!allDone) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(allDone);
+  for (CVobData* data : sets) EXPECT_EQ(data->GetBlocksPreScanned(), 6);
+}
+
+TEST(VobDataScan, DataSetWithoutBlocksIsScannedAtOnce) {
+  testsupport::TempDir tmp;
+  fs::create_directories(tmp / "VIDEO_TS");
+  testsupport::WriteFileBytes(tmp / "VIDEO_TS" / "VTS_03_1.VOB", PaddedMaterial({{1, 2}}, 2));
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, (tmp / "VIDEO_TS").string() + "/", 3, false, CStreamSet(),
+                                          CCellAddressList(), CVobuAddressList(), false, nullptr, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetSourceList().GetBlockCount(), 0u);
+  EXPECT_TRUE(WaitFor([&] { return data->IsScanned(); }));
+}
+
+TEST(VobDataScan, ExtrapolationOverUncountedVobusDoesNotOverflow) {
+  // Three VOBUs of which the first two were counted: 60000 sectors of audio stream 0 each (what a
+  // saved project may hold), the third not yet.
+  testsupport::TempDir tmp;
+  const auto path = tmp / "three.vob";
+  testsupport::WriteFileBytes(path, PaddedMaterial({{1, 3}}, 1));
+  std::string head, list;
+  {
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+    ASSERT_NE(data, nullptr);
+    CMemoryOutStream full;
+    ASSERT_TRUE(data->Save(sink, full));
+    CMemoryOutStream listOut;
+    ASSERT_TRUE(data->GetSourceList().Save(sink, listOut, data));
+    list = listOut.GetBytes();
+    // The record up to the state: find where the source list begins.
+    const std::size_t at = full.GetBytes().find(list);
+    ASSERT_NE(at, std::string::npos);
+    head = full.GetBytes().substr(0, at);
+  }
+  CVobData::ReleaseUnused();
+  CMemoryOutStream state;
+  {
+    std::uint8_t version = 2, a = 1, s = 1, coding = 0;
+    state.TransferValue(version);
+    state.TransferValue(a);
+    state.TransferValue(s);
+    state.TransferValue(coding);
+    std::uint32_t n = 3;
+    state.TransferValue(n);
+    const std::uint16_t words[3][3] = {{1, 60000, 5}, {1, 60000, 7}, {0, 0, 0}};
+    for (const auto& entry : words)
+      for (std::uint16_t w : entry) state.TransferValue(w);
+    std::int32_t last = 1;
+    state.TransferValue(last);
+    std::uint8_t scanned = 1;
+    std::int32_t blocks = 1, exact = 3;  // nothing left for the scan thread to do
+    state.TransferValue(scanned);
+    state.TransferValue(blocks);
+    state.TransferValue(exact);
+  }
+  const std::string record = head + list + state.GetBytes();
+  CMessageSink sink;
+  CMemoryInStream in(record.data(), record.size());
+  CVobData* data = CVobData::ReadArchive(sink, in, nullptr);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(in.BytesLeft(), 0u);
+
+  std::uint32_t audio[8], subpictures[32];
+  CDynArray<std::uint32_t> vobus;
+  vobus.SetGrowStep(40000);
+  vobus.Add(0);
+  vobus.Add(1);
+  EXPECT_TRUE(data->GetStreamSectors(vobus, audio, subpictures));
+  EXPECT_EQ(audio[0], 120000u);
+  EXPECT_EQ(subpictures[0], 12u);
+  EXPECT_EQ(audio[1], 0u);
+  vobus.Add(2);
+  EXPECT_FALSE(data->GetStreamSectors(vobus, audio, subpictures));
+  EXPECT_EQ(audio[0], 180000u);
+  EXPECT_EQ(subpictures[0], 18u);
+  // 40000 uncounted VOBUs: the product 120000 x 40000 passes 32 bits, the result does not.
+  for (int i = 1; i < 40000; ++i) vobus.Add(2);
+  EXPECT_FALSE(data->GetStreamSectors(vobus, audio, subpictures));
+  EXPECT_EQ(audio[0], 120000u + 120000u / 2 * 40000u);
+  EXPECT_EQ(subpictures[0], 12u + 6u * 40000u);
+}
+
+TEST(VobDataScan, CounterTableRecord) {
+  CStreamCounterTable table;
+  table.SetEntryCount(3);
+  table.m_audioSeen = 2;
+  table.m_subpictureSeen = 1;
+  table.m_audioCodings[0] = 0;
+  table.m_audioCodings[1] = 6;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    table.m_entries[i].m_words[0] = static_cast<std::uint16_t>(100 + i);
+    table.m_entries[i].m_words[1] = static_cast<std::uint16_t>(i);
+    table.m_entries[i].m_words[2] = static_cast<std::uint16_t>(2 * i);
+    table.m_entries[i].m_words[9] = static_cast<std::uint16_t>(3 * i);
+    table.m_entries[i].m_words[3] = 77;  // beyond the streams seen: not stored
+  }
+  table.m_lastCounted = 2;
+  CMessageSink sink;
+  CMemoryOutStream out;
+  ASSERT_TRUE(table.Save(sink, out));
+  const std::string& bytes = out.GetBytes();
+  // version, seen counts, 2 codings, 32-bit count, 8 bytes per entry, last counted VOBU.
+  EXPECT_EQ(bytes.size(), 3u + 2u + 4u + 3u * 8u + 4u);
+  EXPECT_EQ(bytes[0], CStreamCounterTable::kVersion);
+
+  CStreamCounterTable loaded;
+  CMemoryInStream in(bytes.data(), bytes.size());
+  ASSERT_TRUE(loaded.Load(sink, in, nullptr));
+  ASSERT_EQ(loaded.m_entries.GetCount(), 3u);
+  EXPECT_EQ(loaded.m_audioCodings[1], 6);
+  EXPECT_EQ(loaded.m_audioCodings[2], 255);
+  EXPECT_EQ(loaded.m_entries[2].m_words[0], 102);
+  EXPECT_EQ(loaded.m_entries[2].m_words[2], 4);
+  EXPECT_EQ(loaded.m_entries[2].m_words[9], 6);
+  EXPECT_EQ(loaded.m_entries[2].m_words[3], 0);
+  EXPECT_EQ(loaded.m_lastCounted.load(), 2);
+
+  // Damaged records: another version, too many streams, more entries than bytes.
+  for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(5)}) {
+    std::string bad = bytes;
+    bad[at] = at == 5 ? '\x7F' : '\x09';
+    CMessageSink badSink;
+    CMemoryInStream badIn(bad.data(), bad.size());
+    EXPECT_FALSE(loaded.Load(badSink, badIn, nullptr)) << at;
+    EXPECT_TRUE(badSink.HasMessage(LOG_ERROR, kUnexpectedArchiveContent)) << at;
+  }
+}
