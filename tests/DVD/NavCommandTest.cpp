@@ -178,6 +178,7 @@ const TextCase kTextCases[] = {
     // Kind 6: compare, then set and link sub-instruction.
     {"B1 21 00 02 00 01 00 01", true, "if (R[0] == R[1]) R[1] = 2, LinkTopCell"},
     {"A1 A1 03 00 00 04 00 01", true, "if (R[0] == 4) R[1] = R[3], LinkTopCell"},
+    // Without a set the set's immediate flag still places the compare, and is kept on re-encoding.
     {"A0 A0 00 02 00 07 00 09", true, "if (R[2] == 7) LinkTopPGC"},
     {"A0 00 00 00 00 00 00 00", true, "LinkNoLink"},
     {"B0 20 00 00 03 04 00 00", true, "if (R[3] == R[4]) LinkNoLink"},  // set flag alone chooses the compare's place
