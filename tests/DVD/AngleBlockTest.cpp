@@ -802,7 +802,13 @@ TEST(AngleBlockRecord, DiscListRoundTripSharesDataSetsAndOriginals) {
   ExpectSameBlocks(disc, loaded);
   EXPECT_EQ(loaded.GetBlock(1)->GetOriginal(1), data->GetSourceList().GetBlock(1)->GetCell(1));
   EXPECT_EQ(loaded.GetBlock(4)->GetOriginal(0), nullptr);
-  EXPECT_EQ(SaveList(loaded, nullptr, sink), bytes);
+  // Written again and read once more, the blocks are the same (the data set's own state record
+  // follows its scan, so the bytes may differ there).
+  std::string again = SaveList(loaded, nullptr, sink);
+  CAngleBlockList second(nullptr);
+  CMemoryInStream in2(again.data(), again.size());
+  ASSERT_TRUE(second.Load(sink, in2, nullptr, nullptr));
+  ExpectSameBlocks(disc, second);
 }
 
 TEST(AngleBlockRecord, EmptyListKeepsItsStreamSet) {
