@@ -405,7 +405,7 @@ bool CVobData::CreateStockMaterial() {
   // Stock already registered (after ClearStockCells) is found again rather than made twice.
   auto findRegistered = [](const char* name) -> CVobData* {
     for (CVobData* data : g_vobDataSets)
-      if (data->m_vtsNumber == kVobDataMemory && data->m_path == name) return data;
+      if (data->m_stock && data->m_path == name) return data;
     return nullptr;
   };
   CDynArray<CVobCell*> cells;
@@ -426,6 +426,7 @@ bool CVobData::CreateStockMaterial() {
         delete data;
         return false;
       }
+      data->m_stock = true;
       data->Start();
       CVobDataScheduler::Enqueue(data);
     }
@@ -474,7 +475,9 @@ std::uint32_t CVobData::CountOwnCells() const {
 }
 
 std::uint32_t CVobData::GetOutsideRefCount() const {
-  if (m_vtsNumber == kVobDataMemory) return m_refCount;
+  // The stock material counts its own cells, so it is never released. An export image does not:
+  // otherwise the cells of its own source list would keep it alive for ever.
+  if (m_stock) return m_refCount;
   std::uint32_t own = CountOwnCells();
   return m_refCount > own ? m_refCount - own : 0;
 }
@@ -672,7 +675,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
     // Stock material: found again by its name among the registered data sets; it has no state.
     CreateStockMaterial();
     for (CVobData* candidate : g_vobDataSets)
-      if (candidate->m_vtsNumber == kVobDataMemory && candidate->m_path == path) data = candidate;
+      if (candidate->m_stock && candidate->m_path == path) data = candidate;
     if (project) {
       std::uint8_t stateVersion = 0;
       in.TransferValue(stateVersion);

@@ -145,6 +145,7 @@ public:
   static void ReleaseUnused();
 
   std::uint8_t GetVtsNumber() const { return m_vtsNumber; }
+  bool IsStockMaterial() const { return m_stock; }
   bool IsMenu() const { return m_menu != 0; }
   // The folder of a VMG or title set, the path of a loose file, the name of a stock image.
   const std::string& GetFolder() const { return m_path; }
@@ -238,6 +239,7 @@ private:
   std::uint8_t m_vtsNumber = kVobDataHolder;
   std::uint8_t m_menu = 0;
   std::uint8_t m_streamSetGiven = 0;
+  bool m_stock = false;  // one of the stock images
   CStreamSet m_streams;
   CCellAddressList m_cells;
   CVobuAddressList m_vobus;

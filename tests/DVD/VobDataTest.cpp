@@ -219,6 +219,7 @@ TEST(VobData, StockMaterialHasItsEightCells) {
     EXPECT_EQ(cell->IsStock(), i < 2);
     EXPECT_EQ(cell->GetCellId(), 1);
     EXPECT_GT(data->GetOutsideRefCount(), 0u);  // stock is never released
+    EXPECT_TRUE(data->IsStockMaterial());
     const bool pal = i == 0 || (i >= 2 && i <= 4);
     // The video standard: taken from the material for the blank cells, handed in for the merge menus.
     EXPECT_EQ(data->GetStreamSet().m_video.GetStandard(), pal ? 1 : 0);
@@ -273,6 +274,19 @@ TEST(VobData, ReferenceCountPassesSixteenBitsAndReleaseKeepsUsedSets) {
   CVobData::ReleaseUnused();
   EXPECT_LT(g_vobDataSets.Find(data), 0);
   EXPECT_EQ(RegisteredCount(folder.string() + "/", 1, false), 0);
+  // An export image goes when nothing but its own cells refers to it.
+  auto still = testsupport::ReadFileBytes(testsupport::SourceDir() / "resources/stock/Empty_Pal.vob");
+  CVobData* image = CVobData::CreateFromMemory(sink, still.size(), still.data());
+  ASSERT_NE(image, nullptr);
+  EXPECT_FALSE(image->IsStockMaterial());
+  {
+    CAngleBlockList copy(nullptr);
+    image->CopyBlocksTo(copy);
+    CVobData::ReleaseUnused();
+    EXPECT_GE(g_memoryVobData.Find(image), 0);
+  }
+  CVobData::ReleaseUnused();
+  EXPECT_LT(g_memoryVobData.Find(image), 0);
   // The stock material stays.
   ASSERT_TRUE(CVobData::CreateStockMaterial());
   CVobData::ReleaseUnused();
