@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::size_t kSector = navpack::kSectorSize;
 constexpr std::int32_t kNone = -1;
+// A reference picture longer than this is not believed (a damaged DSI or project record): a VOBU of
+// one second at the highest DVD rate takes about 620 sectors.
+constexpr std::uint32_t kMaxReferencePacks = 4096;
 
 bool ReadSourceSector(const CVobData* data, std::uint32_t sector, std::uint8_t* buffer) {
   if (!data) return false;
@@ -81,6 +84,7 @@ CStillFrameSource::CStillFrameSource(const CVobCell& cell, int vobu) {
   CDsi dsi;
   dsi.ReadFromPack(pack);
   m_referenceEnd = dsi.GetReferenceEnd(0);
+  if (m_referenceEnd > kMaxReferencePacks) return;
 
   std::uint32_t packs = 0;
   bool pictureSeen = false;
@@ -118,6 +122,8 @@ void CStillFrameSource::SetVobData(CVobData* data) {
 }
 
 bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>& out) const {
+  out.RemoveAll();
+  if (!m_vobData || m_referenceEnd > kMaxReferencePacks) return false;
   out.SetSize(static_cast<std::int32_t>((m_referenceEnd + 2) * kSector));
   std::uint8_t* base = out.GetData();
   std::size_t used = 0;

@@ -981,6 +981,16 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
       return false;
     }
   }
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  // The sets of a damaged record must still cover the VOBUs one after the other.
+  std::int64_t next = 0;
+  for (const CButtonSet* set : m_buttonSets) {
+    if (set->GetFirstVobu() != next || set->GetVobuCount() <= 0) return fail(QM_LOCATION);
+    next += set->GetVobuCount();
+  }
+  if (!m_buttonSets.IsEmpty() && next != static_cast<std::int64_t>(m_vobus.GetCount())) return fail(QM_LOCATION);
+  for (const CSectorPair* p : m_segments)
+    if (p->last < p->first) return fail(QM_LOCATION);
   if (progress) progress->SetPosition(in.m_byteCount);
-  return in.CheckOk(sink, QM_LOCATION);
+  return true;
 }
