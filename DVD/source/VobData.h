@@ -97,6 +97,12 @@ struct CMovedPath {
 // file-open dialog filtered to "DVD vob file (*.vob)"); without one, nothing is asked and the open
 // fails with "File %s is not found".
 using MovedFilePrompt = std::function<std::string(const std::string& missingPath)>;
+// What the shell's prompt shows: a warning box with Yes and No asking the question (the missing path
+// in place of %s); Yes opens a file-open dialog with this filter and default extension, proposing the
+// missing file's name, for an existing file only.
+inline constexpr const char* kMovedFileQuestion = "File %s is not found. Would you like to browse for its new location?";
+inline constexpr const char* kMovedFileFilter = "DVD vob file (*.vob)||";
+inline constexpr const char* kMovedFileExtension = "vob";
 void SetMovedFilePrompt(MovedFilePrompt prompt);
 std::string PromptForMovedFile(const std::string& path);
 
