@@ -171,7 +171,9 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     if (!LoadState(sink, *project, progress, nullptr, &hadState) || hadState) return;
   }
 
-  bool tablesGood = !check || TestTables(sink);
+  // Tables of old project records (check clear) are tested too: the test reads only every 1277th
+  // NAV pack, and tables that no longer fit the files would otherwise make cells outside them.
+  bool tablesGood = TestTables(sink);
   if (tablesGood) {
     // A failed first build is not yet an error of the open: the tables are rebuilt from the
     // material, and only when that fails too are the first build's messages passed on.

@@ -121,7 +121,8 @@ public:
 
   // VMG (vtsNumber 0) or title set; folder ends with '/'. With a project stream the state record
   // that follows is read (or skipped when the set is already open). With ask, a missing folder is
-  // asked for through the moved-file prompt.
+  // asked for through the moved-file prompt. The tables are tested against the files whatever check
+  // says (the IFO readers set it, old project records clear it) and rebuilt when they do not fit.
   static CVobData* OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
                                 std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
                                 const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,

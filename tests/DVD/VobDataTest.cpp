@@ -532,6 +532,22 @@ TEST(VobData, OlderRecordVersionsLoad) {
       EXPECT_EQ(data->GetLastCountedVobu(), static_cast<std::int32_t>(vobuCount) - 1);
     }
   }
+  // An old record whose tables no longer fit the files (same size, other layout) is rebuilt.
+  {
+    CVobData::ReleaseUnused();
+    CCellAddressList wrong;
+    auto* whole = new CCellAddress(*t.cells[0]);
+    whole->m_lastSector = static_cast<std::uint32_t>(size / 2048 + 10);
+    wrong.Add(whole);
+    CVobuAddressList shifted;
+    for (std::uint32_t v : t.vobus) shifted.Add(v + 1);
+    std::string record = RecordHead(1, path, 1, false, t.streams, wrong, shifted, size);
+    CMessageSink sink;
+    CVobData* data = LoadRecord(sink, record);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+    EXPECT_EQ(SortedCells(data->GetCellAddresses()), SortedCells(t.cells));
+  }
   // A record of a newer version, or with an overlong path, is refused.
   for (const std::string& bad : {RecordHead(4, path, 1, false, t.streams, t.cells, t.vobus, size),
                                  RecordHead(1, std::string(1100, 'x'), 1, false, t.streams, t.cells, t.vobus, size)}) {
