@@ -946,8 +946,11 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     }
     m_buttonSets.Add(set);
     if (version < 9) {
-      int first = set->GetFirstVobu();
-      CPci pci = ReadPci(first, &sink);
+      // Old records did not keep the times: they come from the set's first NAV pack again.
+      CPci pci;
+      bool readOk = false;
+      ReadNav(*this, set->GetFirstVobu(), &pci, nullptr, &sink, readOk);
+      if (!readOk) return false;
       set->SetFromHli(pci.GetHli(), pci.GetVobuStartPtm());
     }
   }

@@ -883,3 +883,79 @@ TEST(VobCellRecords, DamagedRecordsFailWithAMessage) {
     EXPECT_EQ(cell.GetStillSource(), nullptr);
   }
 }
+
+TEST(ButtonSet, EditsMarkTheSetAndTheCellModified) {
+  CVobCell cell(nullptr);
+  CButtonSet* set = new CButtonSet(&cell);
+  cell.GetButtonSets().Add(set);
+  set->SetHighlightEnd(5000);
+  set->SetSelectEnd(4000);
+  EXPECT_FALSE(cell.IsModified());
+
+  // The first button makes the highlight last to the end.
+  CMenuButton* first = new CMenuButton(nullptr);
+  first->ClearModified();
+  EXPECT_EQ(set->AddButton(first), 0);
+  EXPECT_EQ(first->GetParent(), set);
+  EXPECT_EQ(set->GetHighlightEnd(), -1);
+  EXPECT_EQ(set->GetSelectEnd(), -1);
+  EXPECT_TRUE(set->IsModified());
+  EXPECT_TRUE(cell.IsModified());
+  cell.ClearModified();
+  EXPECT_FALSE(set->IsModified());
+  EXPECT_FALSE(first->IsModified());
+  set->SetHighlightEnd(7000);
+  first->SetModified();
+  EXPECT_TRUE(cell.IsModified());  // through the button
+  cell.ClearModified();
+
+  // Replacing the buttons copies them under this set; times stay when there were buttons before.
+  auto other = RowOfButtons(3);
+  set->SetButtons(other->GetButtons());
+  ASSERT_EQ(set->GetButtonCount(), 3u);
+  EXPECT_NE(set->GetButton(0), other->GetButton(0));
+  for (const CMenuButton* b : set->GetButtons()) EXPECT_EQ(b->GetParent(), set);
+  EXPECT_EQ(set->GetHighlightEnd(), 7000);
+  EXPECT_EQ(set->IndexOfChild(set->GetButton(2)), 2);
+  EXPECT_EQ(set->IndexOfChild(other->GetButton(2)), -1);
+  cell.ClearModified();
+  std::uint8_t table[24];
+  for (int i = 0; i < 24; ++i) table[i] = static_cast<std::uint8_t>(i * 7);
+  set->SetColorTable(table);
+  EXPECT_EQ(0, std::memcmp(set->GetColorTable(), table, 24));
+  EXPECT_TRUE(cell.IsModified());
+
+  // A structure visit sees the cell, the set with its forced-button fields, and every button.
+  struct Counter : CDvdVisitor {
+    std::map<std::pair<int, int>, int> seen;
+    bool Visit(const CFieldRef& f, CProblemList*) override {
+      seen[{f.m_node->GetType(), f.m_fieldId}]++;
+      return f.m_node->GetType() == NODE_BUTTON_SET && f.m_fieldId == 2;
+    }
+  } visitor;
+  EXPECT_TRUE(cell.Accept(visitor, nullptr));
+  EXPECT_EQ((visitor.seen[{NODE_VOB_CELL, 0}]), 1);
+  EXPECT_EQ((visitor.seen[{NODE_BUTTON_SET, 0}]), 1);
+  EXPECT_EQ((visitor.seen[{NODE_BUTTON_SET, 1}]), 1);
+  EXPECT_EQ((visitor.seen[{NODE_BUTTON_SET, 2}]), 1);
+  EXPECT_EQ((visitor.seen[{NODE_BUTTON, 0}]), 3);
+  EXPECT_EQ(set->GetPath(), cell.GetPath() + "/BTN SEG 1");
+}
+
+TEST(VobCellDiscs, ButtonCommandSearchesOverEveryButton) {
+  Domain domain;
+  if (!OpenDomain("ntsc_menus", 1, true, domain)) GTEST_SKIP() << "no test discs";
+  CVobCell& cell = *domain.cells[0];
+  CMessageSink sink;
+  ASSERT_TRUE(cell.ParseButtonSets(sink, true, nullptr));
+  EXPECT_TRUE(cell.HasButtonProperty());
+  // Two buttons set R[15] for the dispatch in the post commands.
+  EXPECT_EQ(cell.GetUsedRegisterMask() & 0x8000, 0x8000);
+  std::uint32_t flags = 0;
+  for (const CMenuButton* b : cell.GetButtonSets()[0]->GetButtons()) flags |= b->GetUsedSystemRegisterMask();
+  EXPECT_EQ(cell.GetCommandFlags(), flags);
+  // A cell outside any tree answers for every domain.
+  EXPECT_EQ(cell.GetCommandDomain(), DOMAIN_ANY);
+  cell.InvalidateCache();
+  EXPECT_EQ(cell.GetFirstPci().GetLbn(), cell.GetVobuSectors()[0]);
+}
