@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "AngleBlock.h"
+#include "ProgressSink.h"
 #include "VobCell.h"
 #include "VobDataTestSupport.h"
 
@@ -273,4 +274,42 @@ TEST(VobRecovery, LooseFilesTakeTheVideoStandardOfTheirFirstCell) {
     EXPECT_EQ(data->GetStreamSet().m_video.m_bytes[1], 0);
     EXPECT_FALSE(data->HasGivenStreamSet());
   }
+}
+
+TEST(VobRecovery, RecoveryShowsProgressAndCanBeCancelled) {
+  class CCancellingProgress : public CProgressSink {
+  public:
+    bool IsCancelled() override { return ++m_polls > m_allowed; }
+    int m_polls = 0;
+    int m_allowed = 0;
+    std::uint64_t m_largestTotal = 0;
+    void Start(std::uint64_t total) override {
+      m_largestTotal = std::max(m_largestTotal, total);
+      CProgressSink::Start(total);
+    }
+  };
+  testsupport::TempDir tmp;
+  const auto path = tmp / "long.vob";
+  testsupport::WriteFileBytes(path, NavMaterial(PlainPacks(120)));
+
+  CCancellingProgress progress;
+  progress.SetText("loading");
+  progress.Start(7);
+  progress.SetPosition(3);
+  CMessageSink sink;
+  EXPECT_EQ(CVobData::OpenFile(sink, nullptr, path.string(), &progress, false), nullptr);
+  EXPECT_TRUE(sink.m_canceled);
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(progress.m_polls, 1);  // looked at every 50 sectors
+  // The caller's progress state comes back.
+  EXPECT_EQ(progress.GetText(), "loading");
+  EXPECT_EQ(progress.GetTotal(), 7u);
+  EXPECT_EQ(progress.GetPosition(), 3u);
+
+  progress.m_allowed = 100;
+  CMessageSink again;
+  CVobData* data = CVobData::OpenFile(again, nullptr, path.string(), &progress, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(progress.m_largestTotal, 120u);
+  EXPECT_EQ(progress.GetText(), "loading");
 }
