@@ -270,3 +270,24 @@ TEST(VobDataScan, CounterTableRecord) {
     EXPECT_TRUE(badSink.HasMessage(LOG_ERROR, kUnexpectedArchiveContent)) << at;
   }
 }
+
+TEST(VobDataScan, StoppedExactScanKeepsItsPlaceAndResumes) {
+  testsupport::TempDir tmp;
+  const auto path = tmp / "long.vob";
+  testsupport::WriteFileBytes(path, PaddedMaterial({{1, 300}}, 6));
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+  ASSERT_NE(data, nullptr);
+  data->StartExactScan();
+  data->StopScan();  // answered once the thread has taken the stop
+  ASSERT_TRUE(WaitFor([&] { return data->IsScanned() && data->GetScanState() == kScanIdle; }));
+  const std::int32_t stoppedAt = data->GetExactScanPosition();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(data->GetExactScanPosition(), stoppedAt);
+  EXPECT_EQ(data->GetScanState(), kScanIdle);
+  for (std::int32_t i = 0; i < stoppedAt; ++i) EXPECT_EQ(data->GetCounterEntry(i).m_words[0], 6) << i;
+
+  data->StartExactScan();
+  ASSERT_TRUE(WaitFor([&] { return FullyScanned(data); }));
+  for (std::uint32_t i = 0; i < 300; ++i) EXPECT_EQ(data->GetCounterEntry(i).m_words[0], 6) << i;
+}
