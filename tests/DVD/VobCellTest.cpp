@@ -764,8 +764,22 @@ TEST(VobCellRecords, EveryOlderVersionLoadsFromHandMadeBytes) {
     count(1);
     WriteSetRecord(r, setVersion, realSet, 777);
     if (version < 5) {
-      r.u8(0);  // no legacy video source
-      r.u8(0);  // no legacy parser
+      // Legacy video source (with an empty frames set) and legacy parser records, read and dropped.
+      r.u8(1);
+      r.u8(1);
+      r.u8(3);
+      r.u32(0x55667788);
+      r.u32(0x11223344);
+      r.u32(0xAABBCCDD);
+      r.u8(1);
+      r.u32(0);
+      r.u32(0);
+      r.u16(1);
+      r.u16(2);
+      r.u16(3);
+      r.u8(1);
+      r.u8(1);
+      r.b.append(195, '\x42');
     }
     if (version >= 3) r.be32(0xA1B2C3D4);
     if (version >= 6) {
