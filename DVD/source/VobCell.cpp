@@ -111,19 +111,7 @@ void CButtonSet::MakeButtons(const CHighlightInfo& hli, CMessageSink* sink) {
     for (int g = 0; g < groups; ++g) {
       const CButtonInfo* info = hli.GetButtonInfo(g, b);
       if (!info) continue;
-      CButtonGroup& group = button->GetGroup(g);
-      group.groupId = hli.GetGroupMode(g);
-      group.x1 = info->GetStartX();
-      group.y1 = info->GetStartY();
-      group.x2 = info->GetEndX();
-      group.y2 = info->GetEndY();
-      group.command = CCommandBytes(info->GetCommandBytes());
-      group.autoAction = info->IsAutoAction() ? 1 : 0;
-      group.colorScheme = info->GetColorScheme();
-      group.links[BUTTON_UP] = info->GetLink(CButtonInfo::LINK_UP) - 1;
-      group.links[BUTTON_DOWN] = info->GetLink(CButtonInfo::LINK_DOWN) - 1;
-      group.links[BUTTON_LEFT] = info->GetLink(CButtonInfo::LINK_LEFT) - 1;
-      group.links[BUTTON_RIGHT] = info->GetLink(CButtonInfo::LINK_RIGHT) - 1;
+      button->GetGroup(g).FromButtonInfo(*info, hli.GetGroupMode(g));
     }
     // The buttons as found on the disc are not an edit.
     button->ClearModified();
@@ -164,18 +152,7 @@ void CButtonSet::WriteHli(CHighlightInfo& hli, std::uint32_t t, bool still) cons
     for (std::uint32_t b = 0; b < count; ++b) {
       CButtonInfo* info = hli.GetButtonInfo(g, static_cast<int>(b) + 1);
       if (!info) continue;
-      const CButtonGroup& group = m_buttons[b]->GetGroup(g);
-      info->SetLink(CButtonInfo::LINK_UP, static_cast<std::uint32_t>(group.links[BUTTON_UP] + 1));
-      info->SetLink(CButtonInfo::LINK_DOWN, static_cast<std::uint32_t>(group.links[BUTTON_DOWN] + 1));
-      info->SetLink(CButtonInfo::LINK_LEFT, static_cast<std::uint32_t>(group.links[BUTTON_LEFT] + 1));
-      info->SetLink(CButtonInfo::LINK_RIGHT, static_cast<std::uint32_t>(group.links[BUTTON_RIGHT] + 1));
-      info->SetStartX(static_cast<std::uint16_t>(group.x1));
-      info->SetEndX(static_cast<std::uint16_t>(group.x2));
-      info->SetStartY(static_cast<std::uint16_t>(group.y1));
-      info->SetEndY(static_cast<std::uint16_t>(group.y2));
-      info->SetCommandBytes(group.command.m_bytes);
-      info->SetAutoAction(group.autoAction != 0);
-      info->SetColorScheme(static_cast<std::uint8_t>(group.colorScheme));
+      m_buttons[b]->GetGroup(g).ToButtonInfo(*info);
     }
   }
 
