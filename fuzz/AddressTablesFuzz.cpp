@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the cell and VOBU address table readers, the stream attribute block and
 // record readers and the legacy record readers; whatever they accept must write back consistently.
+#include "FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,22 +14,12 @@
 #include "MessageSink.h"
 #include "StreamAttributes.h"
 
+using fuzzsupport::CFlagSink;
+using fuzzsupport::Check;
+
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
-// Keeps the flags only: the readers' messages are not looked at here.
-class CFlagSink : public CMessageSink {
-public:
-  using CMessageSink::Error;
-  using CMessageSink::Info;
-  using CMessageSink::Warning;
-  void Error(const char*, const char*) override { m_error = true; }
-  void Warning(const char*, const char*) override { m_warning = true; }
-  void Info(const char*, const char*) override {}
-};
 
 void CellTables(const std::uint8_t* data, std::size_t size) {
   CFlagSink sink;

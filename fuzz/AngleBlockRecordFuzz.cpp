@@ -2,6 +2,7 @@
 // menus, and a two-angle block whose originals name cells of that list) and feeds them to the
 // readers. Whatever is accepted must hold at most nine angles with distinct (VOB id, cell id), and
 // must write and read back again; whatever is refused must say so through the sink.
+#include "FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -14,21 +15,12 @@
 #include "VobCell.h"
 #include "VobData.h"
 
+using fuzzsupport::CFlagSink;
+using fuzzsupport::Check;
+
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
-class CFlagSink : public CMessageSink {
-public:
-  using CMessageSink::Error;
-  using CMessageSink::Info;
-  using CMessageSink::Warning;
-  void Error(const char*, const char*) override { m_error = true; }
-  void Warning(const char*, const char*) override { m_warning = true; }
-  void Info(const char*, const char*) override {}
-};
 
 struct Material {
   CVobData* data = nullptr;

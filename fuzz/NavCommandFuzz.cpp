@@ -1,6 +1,7 @@
 // Navigation commands from arbitrary bytes: decode in a domain, show, check, edit, encode, decode again.
 // Input: byte 0 picks the domain, bytes 1-8 are the command, then groups of three bytes are edits.
 // Traps when the round trip is not stable or a valid command does not re-encode to its own bytes.
+#include "FuzzSupport.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "NavCommand.h"
 #include "NavCommandText.h"
 
+using fuzzsupport::Check;
+
 namespace {
 
 const std::uint32_t kDomains[] = {
@@ -16,10 +19,6 @@ const std::uint32_t kDomains[] = {
     DOMAIN_FP | DOMAIN_BUTTON, DOMAIN_TT | DOMAIN_BUTTON, DOMAIN_VMGM | DOMAIN_BUTTON, DOMAIN_VTSM | DOMAIN_BUTTON,
     DOMAIN_ANY,
 };
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 // Everything a view would ask of a decoded command.
 std::size_t Show(const CNavCommand& cmd, std::uint32_t domain) {

@@ -3,6 +3,7 @@
 // the button layout (.mbl), colour scheme (.mct) and colour table (.clt) readers. A reader that fails
 // must leave its target unchanged; one that succeeds must give something that writes and reads back
 // identical.
+#include "FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +18,11 @@
 #include "SectorMap.h"
 #include "button.h"
 
+using fuzzsupport::CFlagSink;
+using fuzzsupport::Check;
+
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 const char* kLayoutTemplate =
     "{\n   {\n      groupId=0\n      colorScheme=1\n      autoAction=0\n      command=2001000000000401\n"

@@ -3,6 +3,7 @@
 // old layouts are read too) and highlight information read from a NAV pack (any bytes), turned into a
 // button set, edited and written back. Accepted records must keep the cell's invariants and save
 // again; refused ones must say so through the sink.
+#include "FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,21 +14,12 @@
 #include "VobCell.h"
 #include "VobData.h"
 
+using fuzzsupport::CFlagSink;
+using fuzzsupport::Check;
+
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
-class CFlagSink : public CMessageSink {
-public:
-  using CMessageSink::Error;
-  using CMessageSink::Info;
-  using CMessageSink::Warning;
-  void Error(const char*, const char*) override { m_error = true; }
-  void Warning(const char*, const char*) override { m_warning = true; }
-  void Info(const char*, const char*) override {}
-};
 
 struct Material {
   CVobData* data = nullptr;

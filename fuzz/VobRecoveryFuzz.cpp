@@ -1,6 +1,7 @@
 // Feeds damaged VOB material to the table rebuild and block building of memory images, and arbitrary
 // bytes to the stream counter table record reader. Whatever happens must end in a data set whose
 // tables are consistent, or in an error through the sink.
+#include "FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,21 +13,12 @@
 #include "VobCell.h"
 #include "VobData.h"
 
+using fuzzsupport::CFlagSink;
+using fuzzsupport::Check;
+
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
-class CFlagSink : public CMessageSink {
-public:
-  using CMessageSink::Error;
-  using CMessageSink::Info;
-  using CMessageSink::Warning;
-  void Error(const char*, const char*) override { m_error = true; }
-  void Warning(const char*, const char*) override { m_warning = true; }
-  void Info(const char*, const char*) override {}
-};
 
 // Six sectors: NAV packs of two cells (the second interleaved) and padding packs.
 std::vector<std::uint8_t> Template() {

@@ -1,4 +1,5 @@
 #include "AngleBlock.h"
+#include "NodeArray.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,32 +78,18 @@ void CAngleBlock::Clear() {
   m_subpictureMask = 0;
 }
 
-int CAngleBlock::IndexOfChild(const CDvdNode* child) const {
-  if (!child) return -1;
-  const CDvdNode* self = child->SelfConst();
-  for (std::uint32_t i = 0; i < m_cells.GetCount(); ++i)
-    if (static_cast<const CDvdNode*>(m_cells[i]) == self) return static_cast<int>(i);
-  return -1;
-}
+int CAngleBlock::IndexOfChild(const CDvdNode* child) const { return IndexOfNode(m_cells, child); }
 
-bool CAngleBlock::IsModified() const {
-  if (CDvdNode::IsModified()) return true;
-  for (const CVobCell* cell : m_cells)
-    if (cell && cell->IsModified()) return true;
-  return false;
-}
+bool CAngleBlock::IsModified() const { return CDvdNode::IsModified() || AnyNodeModified(m_cells); }
 
 void CAngleBlock::ClearModified() {
   CDvdNode::ClearModified();
-  for (CVobCell* cell : m_cells)
-    if (cell) cell->ClearModified();
+  ClearNodesModified(m_cells);
 }
 
 bool CAngleBlock::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
-  for (CVobCell* cell : m_cells)
-    if (cell) reported |= cell->Accept(visitor, problems);
-  return reported;
+  return AcceptNodes(m_cells, visitor, problems) || reported;
 }
 
 void CAngleBlock::InvalidateCache() {
@@ -364,33 +351,21 @@ CAngleBlockList::CAngleBlockList(const CStreamSet& set, CDvdNode* owner)
 
 CAngleBlockList::~CAngleBlockList() { DeleteAllBlocks(); }
 
-int CAngleBlockList::IndexOfChild(const CDvdNode* child) const {
-  if (!child) return -1;
-  const CDvdNode* self = child->SelfConst();
-  for (std::uint32_t i = 0; i < m_blocks.GetCount(); ++i)
-    if (static_cast<const CDvdNode*>(m_blocks[i]) == self) return static_cast<int>(i);
-  return -1;
-}
+int CAngleBlockList::IndexOfChild(const CDvdNode* child) const { return IndexOfNode(m_blocks, child); }
 
 bool CAngleBlockList::IsModified() const {
-  if (CDvdNode::IsModified() || m_streams.IsModified()) return true;
-  for (const CAngleBlock* block : m_blocks)
-    if (block && block->IsModified()) return true;
-  return false;
+  return CDvdNode::IsModified() || m_streams.IsModified() || AnyNodeModified(m_blocks);
 }
 
 void CAngleBlockList::ClearModified() {
   CDvdNode::ClearModified();
   m_streams.ClearModified();
-  for (CAngleBlock* block : m_blocks)
-    if (block) block->ClearModified();
+  ClearNodesModified(m_blocks);
 }
 
 bool CAngleBlockList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
-  for (CAngleBlock* block : m_blocks)
-    if (block) reported |= block->Accept(visitor, problems);
-  return reported;
+  return AcceptNodes(m_blocks, visitor, problems) || reported;
 }
 
 void CAngleBlockList::InvalidateCache() {

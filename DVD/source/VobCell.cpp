@@ -1,6 +1,7 @@
 // VOB cells: construction, NAV packet reads with the first/last VOBU cache, queries of the writers
 // and views, the highlight search that builds the button sets, and the project records.
 #include "VobCell.h"
+#include "NodeArray.h"
 
 #include <algorithm>
 #include <cstring>
@@ -292,32 +293,20 @@ void CButtonSet::RemoveButton(int a, bool hide) {
   SetModified();
 }
 
-int CButtonSet::IndexOfChild(const CDvdNode* child) const {
-  for (std::uint32_t i = 0; i < m_buttons.GetCount(); ++i)
-    if (m_buttons[i] == child) return static_cast<int>(i);
-  return -1;
-}
+int CButtonSet::IndexOfChild(const CDvdNode* child) const { return IndexOfNode(m_buttons, child); }
 
-bool CButtonSet::IsModified() const {
-  if (CDvdNode::IsModified()) return true;
-  for (const CMenuButton* b : m_buttons)
-    if (b && b->IsModified()) return true;
-  return false;
-}
+bool CButtonSet::IsModified() const { return CDvdNode::IsModified() || AnyNodeModified(m_buttons); }
 
 void CButtonSet::ClearModified() {
   CDvdNode::ClearModified();
-  for (CMenuButton* b : m_buttons)
-    if (b) b->ClearModified();
+  ClearNodesModified(m_buttons);
 }
 
 bool CButtonSet::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool result = visitor.Visit(CFieldRef(this, 0, 0), problems);
   result |= visitor.Visit(CFieldRef(this, 1, 0), problems);
   result |= visitor.Visit(CFieldRef(this, 2, 0), problems);
-  for (CMenuButton* b : m_buttons)
-    if (b) result |= b->Accept(visitor, problems);
-  return result;
+  return AcceptNodes(m_buttons, visitor, problems) || result;
 }
 
 void CButtonSet::Save(COutStream& out) const {
@@ -468,30 +457,18 @@ void CVobCell::AddSegment(const CCellAddress& address, const CVobuAddressList& v
 // ---------------------------------------------------------------------------------------------
 // Node services
 
-int CVobCell::IndexOfChild(const CDvdNode* child) const {
-  for (std::uint32_t i = 0; i < m_buttonSets.GetCount(); ++i)
-    if (m_buttonSets[i] == child) return static_cast<int>(i);
-  return -1;
-}
+int CVobCell::IndexOfChild(const CDvdNode* child) const { return IndexOfNode(m_buttonSets, child); }
 
-bool CVobCell::IsModified() const {
-  if (CDvdNode::IsModified()) return true;
-  for (const CButtonSet* set : m_buttonSets)
-    if (set && set->IsModified()) return true;
-  return false;
-}
+bool CVobCell::IsModified() const { return CDvdNode::IsModified() || AnyNodeModified(m_buttonSets); }
 
 void CVobCell::ClearModified() {
   CDvdNode::ClearModified();
-  for (CButtonSet* set : m_buttonSets)
-    if (set) set->ClearModified();
+  ClearNodesModified(m_buttonSets);
 }
 
 bool CVobCell::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool result = visitor.Visit(CFieldRef(this, 0, 0), problems);
-  for (CButtonSet* set : m_buttonSets)
-    if (set) result |= set->Accept(visitor, problems);
-  return result;
+  return AcceptNodes(m_buttonSets, visitor, problems) || result;
 }
 
 void CVobCell::InvalidateCache() {
