@@ -16,14 +16,6 @@ using namespace vobtest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 6000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 bool FullyScanned(CVobData* data) {
   return data->IsScanned() && data->GetScanState() == kScanIdle &&
          data->GetExactScanPosition() == static_cast<std::int32_t>(data->GetVobuCount());

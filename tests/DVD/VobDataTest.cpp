@@ -22,14 +22,6 @@ using namespace vobtest;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 6000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 int RegisteredCount(const std::string& folder, int vts, bool menu) {
   int n = 0;
   for (CVobData* data : g_vobDataSets)

@@ -3,10 +3,13 @@
 // independent count of the packs of each stream, and hand-made NAV-pack material.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +24,15 @@ namespace vobtest {
 namespace fs = std::filesystem;
 
 inline const char* const kDiscs[] = {"pal_simple", "pal_menus", "ntsc_menus", "multiangle"};
+
+// Polls a background condition for up to a minute.
+inline bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 inline std::uint32_t BE32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
