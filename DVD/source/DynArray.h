@@ -167,26 +167,21 @@ T* CopyElement(const T& e) {
 // Array of owned heap objects. Elements are deleted when removed, when the array shrinks past them,
 // when it is cleared or assigned, and when it is destroyed. A slot may hold null; every operation skips it.
 // Copies hold new copies of the elements (through Clone() when the element class has one).
+// The storage is a value array of pointers, so both flavours grow by the same rule.
 template <typename T>
 class COwningArray {
 public:
   COwningArray() = default;
-  COwningArray(const COwningArray& other) : m_growStep(other.m_growStep) {
-    if (other.m_count > 0) {
-      Reallocate(other.m_count + m_growStep);
-      for (std::uint32_t i = 0; i < other.m_count; ++i)
-        m_data[i] = other.m_data[i] ? dynarray_detail::CopyElement(*other.m_data[i]) : nullptr;
-      m_count = other.m_count;
-    }
+  COwningArray(const COwningArray& other) {
+    m_ptrs.SetGrowStep(other.m_ptrs.GetGrowStep());
+    CopyElementsFrom(other);
   }
   COwningArray(COwningArray&& other) noexcept { Swap(other); }
   COwningArray& operator=(const COwningArray& other) {
     if (this == &other) return *this;
     SetSize(0, true);
-    m_growStep = other.m_growStep;
-    SetSize(other.m_count, false);
-    for (std::uint32_t i = 0; i < other.m_count; ++i)
-      m_data[i] = other.m_data[i] ? dynarray_detail::CopyElement(*other.m_data[i]) : nullptr;
+    m_ptrs.SetGrowStep(other.m_ptrs.GetGrowStep());
+    CopyElementsFrom(other);
     return *this;
   }
   COwningArray& operator=(COwningArray&& other) noexcept {
@@ -196,86 +191,55 @@ public:
     }
     return *this;
   }
-  virtual ~COwningArray() {
-    for (std::uint32_t i = 0; i < m_count; ++i) delete m_data[i];
-    std::free(m_data);
-  }
+  virtual ~COwningArray() { DeleteAll(); }
 
-  std::uint32_t GetCount() const { return m_count; }
-  std::uint32_t GetCapacity() const { return m_capacity; }
-  void SetGrowStep(std::uint32_t step) { m_growStep = step; }
-  bool IsEmpty() const { return m_count == 0; }
-  T** GetData() { return m_data; }
-  T* const* GetData() const { return m_data; }
+  std::uint32_t GetCount() const { return m_ptrs.GetCount(); }
+  std::uint32_t GetCapacity() const { return m_ptrs.GetCapacity(); }
+  void SetGrowStep(std::uint32_t step) { m_ptrs.SetGrowStep(step); }
+  bool IsEmpty() const { return m_ptrs.IsEmpty(); }
+  T** GetData() { return m_ptrs.GetData(); }
+  T* const* GetData() const { return m_ptrs.GetData(); }
 
-  T*& operator[](std::uint32_t i) {
-    assert(i < m_count);
-    return m_data[i];
-  }
-  T* operator[](std::uint32_t i) const {
-    assert(i < m_count);
-    return m_data[i];
-  }
-  T* GetAt(std::uint32_t i) const { return (*this)[i]; }
+  T*& operator[](std::uint32_t i) { return m_ptrs[i]; }
+  T* operator[](std::uint32_t i) const { return m_ptrs[i]; }
+  T* GetAt(std::uint32_t i) const { return m_ptrs[i]; }
 
-  T** begin() { return m_data; }
-  T** end() { return m_data + m_count; }
-  T* const* begin() const { return m_data; }
-  T* const* end() const { return m_data + m_count; }
+  T** begin() { return m_ptrs.begin(); }
+  T** end() { return m_ptrs.end(); }
+  T* const* begin() const { return m_ptrs.begin(); }
+  T* const* end() const { return m_ptrs.end(); }
 
   // Grows with null slots, or deletes the elements past n. With clear, also deletes the elements
   // below n (the count stays n). SetSize(0, true) then FreeExtra() empties the array.
   void SetSize(std::uint32_t n, bool clear = false) {
-    if (n > m_capacity) {
-      std::uint32_t oldCap = m_capacity;
-      Reallocate(n + m_growStep);
-      for (std::uint32_t i = oldCap; i < m_capacity; ++i) m_data[i] = nullptr;
-    } else {
-      for (std::uint32_t i = n; i < m_capacity; ++i) {
-        delete m_data[i];
-        m_data[i] = nullptr;
-      }
+    std::uint32_t old = m_ptrs.GetCount();
+    for (std::uint32_t i = n; i < old; ++i) {
+      delete m_ptrs[i];
+      m_ptrs[i] = nullptr;
     }
-    m_count = n;
-    if (clear) {
-      for (std::uint32_t i = 0; i < n; ++i) {
-        delete m_data[i];
-        m_data[i] = nullptr;
-      }
-    }
+    m_ptrs.SetSize(static_cast<std::int32_t>(n), false);
+    for (std::uint32_t i = old; i < n; ++i) m_ptrs[i] = nullptr;
+    if (clear) DeleteAll();
   }
 
-  std::uint32_t Add(T* element) {
-    Grow(m_count + 1);
-    m_data[m_count] = element;
-    return m_count++;
-  }
-
-  void InsertAt(std::uint32_t index, T* element) {
-    assert(index <= m_count);
-    Grow(m_count + 1);
-    std::memmove(static_cast<void*>(m_data + index + 1), m_data + index, sizeof(T*) * (m_count - index));
-    m_data[index] = element;
-    ++m_count;
-  }
+  std::uint32_t Add(T* element) { return m_ptrs.Add(element); }
+  void InsertAt(std::uint32_t index, T* element) { m_ptrs.InsertAt(index, element); }
 
   // Deletes the element at index and closes the gap.
   void RemoveAt(std::uint32_t index) { delete Detach(index); }
 
   // Takes the element out without deleting it.
   T* Detach(std::uint32_t index) {
-    assert(index < m_count);
-    T* e = m_data[index];
-    std::memmove(static_cast<void*>(m_data + index), m_data + index + 1, sizeof(T*) * (m_count - index - 1));
-    m_data[--m_count] = nullptr;
+    T* e = m_ptrs[index];
+    m_ptrs.RemoveAt(index);
     return e;
   }
 
   // Deletes every element and nulls its slot; the count stays.
   void DeleteAll() {
-    for (std::uint32_t i = 0; i < m_count; ++i) {
-      delete m_data[i];
-      m_data[i] = nullptr;
+    for (T*& e : m_ptrs) {
+      delete e;
+      e = nullptr;
     }
   }
 
@@ -284,50 +248,26 @@ public:
     FreeExtra();
   }
 
-  void FreeExtra() {
-    if (m_capacity > m_count) {
-      if (m_count == 0) {
-        std::free(m_data);
-        m_data = nullptr;
-        m_capacity = 0;
-      } else {
-        Reallocate(m_count);
-      }
-    }
-  }
+  void FreeExtra() { m_ptrs.FreeExtra(); }
 
   std::int32_t Find(const T* e) const {
-    for (std::uint32_t i = 0; i < m_count; ++i)
-      if (m_data[i] == e) return static_cast<std::int32_t>(i);
+    for (std::uint32_t i = 0; i < m_ptrs.GetCount(); ++i)
+      if (m_ptrs[i] == e) return static_cast<std::int32_t>(i);
     return -1;
   }
 
-  void Swap(COwningArray& other) noexcept {
-    std::swap(m_data, other.m_data);
-    std::swap(m_count, other.m_count);
-    std::swap(m_capacity, other.m_capacity);
-    std::swap(m_growStep, other.m_growStep);
-  }
+  void Swap(COwningArray& other) noexcept { m_ptrs.Swap(other.m_ptrs); }
 
 private:
-  void Grow(std::uint32_t n) {
-    if (n > m_capacity) {
-      std::uint32_t oldCap = m_capacity;
-      Reallocate(n + m_growStep);
-      for (std::uint32_t i = oldCap; i < m_capacity; ++i) m_data[i] = nullptr;
-    }
-  }
-  void Reallocate(std::uint32_t capacity) {
-    void* p = std::realloc(m_data, std::size_t(capacity) * sizeof(T*));
-    if (!p && capacity) throw std::bad_alloc();
-    m_data = static_cast<T**>(p);
-    m_capacity = capacity;
+  void CopyElementsFrom(const COwningArray& other) {
+    std::uint32_t n = other.GetCount();
+    if (n == 0) return;
+    m_ptrs.SetSize(static_cast<std::int32_t>(n), false);
+    for (std::uint32_t i = 0; i < n; ++i)
+      m_ptrs[i] = other.m_ptrs[i] ? dynarray_detail::CopyElement(*other.m_ptrs[i]) : nullptr;
   }
 
-  T** m_data = nullptr;
-  std::uint32_t m_count = 0;
-  std::uint32_t m_capacity = 0;
-  std::uint32_t m_growStep = 0;
+  CDynArray<T*> m_ptrs;
 };
 
 // A two-byte record (the entries of the VMG title table, for one).
