@@ -15,12 +15,9 @@ bool ReadLegacyVideoParser(CMessageSink& sink, CInStream& stream) {
     sink.Error(kBadArchive, QM_LOCATION);
     return false;
   }
-  if (!DropLegacyBytes(stream, kHeadSize)) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
-    return false;
-  }
+  // A stream that ends before the block leaves the block short as well.
   std::uint8_t block[kBlockSize];
-  if (stream.Transfer(block, kBlockSize) != kBlockSize) {
+  if (!DropLegacyBytes(stream, kHeadSize) || stream.Transfer(block, kBlockSize) != kBlockSize) {
     sink.Error(kBadArchive, QM_LOCATION);
     return false;
   }

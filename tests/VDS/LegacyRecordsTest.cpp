@@ -119,6 +119,7 @@ TEST(LegacyRecords, BadRecordsFail) {
       {"frames set version 4", ReadLegacyFramesSet, Bytes{4, 0, 0, 0}, "Bad archive"},
       {"parser version 0", ReadLegacyVideoParser, VideoParser(0), "Bad archive"},
       {"parser block cut short", ReadLegacyVideoParser, cut(VideoParser(1), 1 + 18 + 135), "Bad archive"},
+      {"parser cut before its block", ReadLegacyVideoParser, cut(VideoParser(1), 1 + 10), "Bad archive"},
       {"parser cut after its block", ReadLegacyVideoParser, cut(VideoParser(1), 195), kUnexpectedArchiveContent},
       {"empty frames set", ReadLegacyFramesSet, Bytes{}, kUnexpectedArchiveContent},
       {"empty video source", ReadLegacyVideoSource, Bytes{}, kUnexpectedArchiveContent},
