@@ -315,11 +315,13 @@ void CSeamlessAngleInfo::Relocate(const CSectorMap& map) {
     std::uint32_t magnitude = raw & 0x7FFFFFFFu;
     std::uint32_t size = GetSize(i);
     if (raw & 0x80000000u) {
-      // The unit starts magnitude sectors back and ends size sectors after its start.
+      // The unit starts magnitude sectors back and ends size sectors after its start. A unit that
+      // reaches past this NAV pack (only in damaged packs) ends ahead of it: that part is forward.
       std::uint32_t newStart = map.NewToOld(magnitude);
-      std::uint32_t newEnd = map.NewToOld(magnitude - size);
+      std::uint32_t newSize = size <= magnitude ? newStart - map.NewToOld(magnitude - size)
+                                                : newStart + map.OldToNew(size - magnitude);
       SetRawAddress(i, 0x80000000u | (newStart & 0x7FFFFFFFu));
-      SetSize(i, static_cast<std::uint16_t>(newStart - newEnd));
+      SetSize(i, static_cast<std::uint16_t>(newSize));
     } else {
       std::uint32_t newStart = map.OldToNew(magnitude);
       std::uint32_t newEnd = map.OldToNew(magnitude + size);

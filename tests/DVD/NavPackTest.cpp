@@ -602,6 +602,22 @@ TEST_F(RelocationTest, DsiDistancesTranslateFieldByField) {
   EXPECT_EQ(sync.GetRawSubpictureOffset(3), 0x7FFFFFFFu);
 }
 
+TEST_F(RelocationTest, BackwardAngleUnitReachingPastThePack) {
+  // A damaged entry: the unit starts 35 sectors back (inside the removed 20-29) and is 50 sectors
+  // long, so it ends 15 sectors ahead. In the output it starts 30 back and holds 30 + 15 sectors.
+  CSeamlessAngleInfo angles;
+  angles.Clear();
+  angles.SetAddress(0, -35);
+  angles.SetSize(0, 50);
+  angles.SetAddress(1, -35);  // ends exactly at the NAV pack
+  angles.SetSize(1, 35);
+  angles.Relocate(map);
+  EXPECT_EQ(angles.GetAddress(0), -30);
+  EXPECT_EQ(angles.GetSize(0), 45u);
+  EXPECT_EQ(angles.GetAddress(1), -30);
+  EXPECT_EQ(angles.GetSize(1), 30u);
+}
+
 TEST_F(RelocationTest, ZeroDistancesFollowTheirRules) {
   // Reference ends of 0 mean "none" and stay 0; vobu_ea is translated even when 0; a search entry of
   // 0 is in use and translated. A map that writes the NAV pack's own sector three times shows the
