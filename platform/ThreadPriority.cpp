@@ -18,7 +18,9 @@ bool SetCurrentThreadPriority(ThreadPriority priority) {
   }
   const int savedErrno = errno;
   errno = 0;
-  int base = getpriority(PRIO_PROCESS, 0);  // the process's nice value
+  // The process's nice value is the main thread's: on Linux PRIO_PROCESS with 0 would name the
+  // calling thread, and a thread starts with its creator's value, so priorities would pile up.
+  int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
   if (base == -1 && errno != 0) base = 0;
   int nice = base + delta;
   if (nice > 19) nice = 19;

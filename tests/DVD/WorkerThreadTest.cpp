@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "ThreadPriority.h"
@@ -194,6 +197,35 @@ TEST(WorkerThread, BelowNormalPriorityRaisesTheNiceValue) {
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), base);
   // Raising the priority may be refused; that is never an error.
   std::thread([] { platform::SetCurrentThreadPriority(platform::ThreadPriority::Highest); }).join();
+}
+
+}  // namespace
+
+namespace {
+
+int ThreadNice() {
+  errno = 0;
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+// Below normal is below the process, not below whichever thread asked last: setting it twice, or in
+// a thread started by a below-normal thread, gives the same value.
+TEST(WorkerThread, BelowNormalPriorityDoesNotPileUp) {
+  errno = 0;
+  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  const int expected = std::min(process + 5, 19);
+  int twice = 0, child = 0;
+  std::thread([&] {
+    platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+    platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+    twice = ThreadNice();
+    std::thread([&] {
+      platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
+      child = ThreadNice();
+    }).join();
+  }).join();
+  EXPECT_EQ(twice, expected);
+  EXPECT_EQ(child, expected);
 }
 
 }  // namespace
