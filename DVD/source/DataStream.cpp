@@ -1,8 +1,11 @@
 #include "DataStream.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,7 +164,8 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
   m_path = path;
   m_errno = 0;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
     // A device or pipe cannot be replaced by a rename: write to it directly.
     if (S_ISDIR(st.st_mode)) {
       if (error) *error = GetErrorText(EISDIR).Str();
@@ -171,16 +175,31 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
     if (!m_file && error) *error = GetErrorText(errno).Str();
     return m_file != nullptr;
   }
-  std::string pattern = path + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  if (exists) {
+    // Saving through a symbolic link replaces the file it points to, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      m_path = real;
+      std::free(real);
+    }
+  }
+  // The temporary file is made with O_EXCL next to the destination; a new project gets the usual
+  // mode of new files (the umask applies), a saved-over one keeps the mode it had.
+  static std::atomic<unsigned> counter{0};
+  const auto seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
+                    static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  int fd = -1;
+  std::string name;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    name = m_path + FormatText(".%08x", seed + 0x9E3779B9u * ++counter);
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     if (error) *error = GetErrorText(errno).Str();
     return false;
   }
-  ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
-  m_tempPath = name.data();
+  m_tempPath = name;
+  if (exists) ::fchmod(fd, st.st_mode & 07777);
   m_file = ::fdopen(fd, "wb");
   if (!m_file) {
     if (error) *error = GetErrorText(errno).Str();

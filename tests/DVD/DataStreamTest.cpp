@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "MessageSink.h"
 #include "TestSupport.h"
@@ -164,6 +166,36 @@ TEST(DataStream, FailedSaveKeepsThePreviousFile) {
   std::string text;
   EXPECT_TRUE(in.ReadString(text));
   EXPECT_EQ(text, "abc");
+}
+
+// Saving over a project keeps what the file was: its mode, and the file a symbolic link names.
+TEST(DataStream, SaveKeepsModeAndFollowsLinks) {
+  testsupport::TempDir dir;
+  const std::string real = (dir / "real.qvp").string();
+  const std::string link = (dir / "link.qvp").string();
+  testsupport::WriteFileBytes(real, {1, 2, 3});
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  auto save = [](const std::string& path, const char* text) {
+    std::string error;
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error)) << error;
+    out.WriteString(text);
+    ASSERT_TRUE(out.Commit(&error)) << error;
+  };
+  auto mode = [&] {
+    struct stat st {};
+    return ::stat(real.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  save(real, "ab");
+  EXPECT_EQ(mode(), 0600u);
+  save(link, "abc");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(testsupport::ReadFileBytes(real), (std::vector<std::uint8_t>{4, 0, 0, 0, 'a', 'b', 'c', 0}));
+  EXPECT_EQ(mode(), 0600u);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
+  EXPECT_EQ(files, 2);
 }
 
 TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
