@@ -214,7 +214,13 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& pa
   if (!RecoverCells(sink, progress)) return;
   if (project) {
     bool hadState = false;
-    if (!LoadState(sink, *project, progress, nullptr, &hadState) || hadState) return;
+    if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
+    if (hadState) {
+      // The saved source list is used as it is; the stream set (not part of the state) takes the
+      // video standard of the material again, which stills made from these cells rely on.
+      ApplyVideoStandardRule();
+      return;
+    }
   }
   if (!BuildAngleBlocks(sink, *m_sourceList, progress)) return;
   if (m_sourceList->GetBlockCount() > 0) {

@@ -579,6 +579,21 @@ TEST(VobData, LooseFilesOpenWithRebuiltTablesAndTheirVideoStandard) {
   EXPECT_EQ(data->GetSourceList().GetStreamSet().m_video.GetStandard(), 1);
   EXPECT_EQ(CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false), data);
 
+  // Reopened from its project record (with the state), the set keeps the standard of its material.
+  {
+    const std::string record = SaveRecord(data);
+    CVobData::ReleaseUnused();
+    ASSERT_LT(g_vobDataSets.Find(data), 0);
+    CMessageSink load;
+    std::uint64_t left = 1;
+    data = LoadRecord(load, record, &left);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(left, 0u);
+    EXPECT_FALSE(load.m_error);
+    EXPECT_EQ(data->GetStreamSet().m_video.GetStandard(), 1);
+    EXPECT_EQ(data->GetSourceList().GetStreamSet().m_video.GetStandard(), 1);
+  }
+
   // The NTSC disc's titles as a loose file.
   auto n = FindDomain(AllDomains(), "ntsc_menus", 1, false);
   const auto ntsc = tmp.Path() / "ntsc.vob";
