@@ -54,89 +54,26 @@ const std::uint8_t kSequenceEndPack[33] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0
                                            0x89, 0xC3, 0xF8, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x07, 0x81, 0x00,
                                            0x00, 0x00, 0x00, 0x01, 0xB7, 0x00, 0x00, 0x01, 0xBE, 0x07, 0xDF};
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Time stamps
-
-void WriteTimeStamp33(std::uint8_t field[5], std::uint32_t time) {
-  field[0] = static_cast<std::uint8_t>((field[0] & 0xF1) | ((time >> 29) & 0x06));
-  field[1] = static_cast<std::uint8_t>(time >> 22);
-  field[2] = static_cast<std::uint8_t>((((time >> 15) & 0x7F) << 1) | 1);
-  field[3] = static_cast<std::uint8_t>(time >> 7);
-  field[4] = static_cast<std::uint8_t>(((time & 0x7F) << 1) | 1);
-}
-
-std::uint32_t ReadTimeStamp33(const std::uint8_t field[5]) {
-  return (std::uint32_t((field[0] >> 1) & 3) << 30) | (std::uint32_t(field[1]) << 22) |
-         (std::uint32_t(field[2] >> 1) << 15) | (std::uint32_t(field[3]) << 7) | std::uint32_t(field[4] >> 1);
-}
-
-// ---------------------------------------------------------------------------------------------
-// CStillFrameSource
-
-CStillFrameSource::CStillFrameSource(const CVobCell& cell, int vobu) {
-  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= cell.GetVobuCount()) return;
-  CVobData* data = cell.GetVobData();
-  m_navSector = cell.GetVobuSectors()[static_cast<std::uint32_t>(vobu)];
-  std::uint8_t pack[kSector];
-  if (!ReadSourceSector(data, m_navSector, pack) || !navpack::IsNavPack(pack)) return;
-  CDsi dsi;
-  dsi.ReadFromPack(pack);
-  m_referenceEnd = dsi.GetReferenceEnd(0);
-  if (m_referenceEnd > kMaxReferencePacks) return;
-
-  std::uint32_t packs = 0;
-  bool pictureSeen = false;
-  bool endFound = false;
-  for (std::uint32_t i = 1; i <= m_referenceEnd; ++i) {
-    if (!ReadSourceSector(data, m_navSector + i, pack)) {
-      m_picturePacks = 0;
-      return;
-    }
-    if (!IsVideoPack(pack)) continue;
-    ++packs;
-    if (i == m_referenceEnd)
-      endFound = FindCode(pack, EndSearchStart(pack, pictureSeen), 0x00, 0xB7) >= 0;
-    else if (!pictureSeen)
-      pictureSeen = FindCode(pack, PayloadStart(pack), 0x00, 0x00) >= 0;
-  }
-  // Without room for the sequence end code in the picture's last pack, one more pack carries it.
-  if (packs > 0 && !endFound) ++packs;
-  m_picturePacks = packs;
-  SetVobData(data);
-}
-
-CStillFrameSource::CStillFrameSource(const CStillFrameSource& source)
-    : m_navSector(source.m_navSector), m_referenceEnd(source.m_referenceEnd), m_picturePacks(source.m_picturePacks) {
-  SetVobData(source.m_vobData);
-}
-
-CStillFrameSource::~CStillFrameSource() { SetVobData(nullptr); }
-
-void CStillFrameSource::SetVobData(CVobData* data) {
-  if (data == m_vobData) return;
-  if (data) data->AddRef();
-  if (m_vobData) m_vobData->Release();
-  m_vobData = data;
-}
-
-bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>& out) const {
+// The one-picture VOBU of the frame whose NAV pack is at sector nav: the NAV pack, the video packs up
+// to the end of the reference picture with SCR 0, and a sequence end code after the picture. False
+// when a sector cannot be read.
+bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t referenceEnd, std::uint32_t t,
+                CDynArray<std::uint8_t>& out) {
   out.RemoveAll();
-  if (!m_vobData || m_referenceEnd > kMaxReferencePacks) return false;
-  out.SetSize(static_cast<std::int32_t>((m_referenceEnd + 2) * kSector));
+  if (!data || referenceEnd > kMaxReferencePacks) return false;
+  out.SetSize(static_cast<std::int32_t>((referenceEnd + 2) * kSector));
   std::uint8_t* base = out.GetData();
   std::size_t used = 0;
-  if (!ReadSourceSector(m_vobData, m_navSector, base)) return false;
+  if (!ReadSourceSector(data, nav, base)) return false;
   used += kSector;
 
-  const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
+  const bool pal = data->GetStreamSet().m_video.GetStandard() == 1;
   bool firstVideo = true;
   bool pictureSeen = false;
   bool endWritten = false;
-  for (std::uint32_t i = 1; i <= m_referenceEnd; ++i) {
+  for (std::uint32_t i = 1; i <= referenceEnd; ++i) {
     std::uint8_t* pack = base + used;
-    if (!ReadSourceSector(m_vobData, m_navSector + i, pack)) return false;
+    if (!ReadSourceSector(data, nav + i, pack)) return false;
     if (!IsVideoPack(pack)) continue;
     CPackClock(0).WriteScr(pack + 4);
     const std::size_t pes = PesOffset(pack);
@@ -161,7 +98,7 @@ bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>&
       if ((flags & 0xC0) == 0xC0) WriteTimeStamp33(pack + pes + 14, t - (pal ? 3600u : 3003u));
     }
 
-    if (i == m_referenceEnd) {
+    if (i == referenceEnd) {
       int p = FindCode(pack, EndSearchStart(pack, pictureSeen), 0x00, 0xB7);
       if (p >= 0) {
         const std::size_t at = static_cast<std::size_t>(p);
@@ -205,6 +142,63 @@ bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>&
   }
   out.SetSize(static_cast<std::int32_t>(used));
   return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Time stamps
+
+void WriteTimeStamp33(std::uint8_t field[5], std::uint32_t time) {
+  field[0] = static_cast<std::uint8_t>((field[0] & 0xF1) | ((time >> 29) & 0x06));
+  field[1] = static_cast<std::uint8_t>(time >> 22);
+  field[2] = static_cast<std::uint8_t>((((time >> 15) & 0x7F) << 1) | 1);
+  field[3] = static_cast<std::uint8_t>(time >> 7);
+  field[4] = static_cast<std::uint8_t>(((time & 0x7F) << 1) | 1);
+}
+
+std::uint32_t ReadTimeStamp33(const std::uint8_t field[5]) {
+  return (std::uint32_t((field[0] >> 1) & 3) << 30) | (std::uint32_t(field[1]) << 22) |
+         (std::uint32_t(field[2] >> 1) << 15) | (std::uint32_t(field[3]) << 7) | std::uint32_t(field[4] >> 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CStillFrameSource
+
+CStillFrameSource::CStillFrameSource(const CVobCell& cell, int vobu) {
+  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= cell.GetVobuCount()) return;
+  CVobData* data = cell.GetVobData();
+  m_navSector = cell.GetVobuSectors()[static_cast<std::uint32_t>(vobu)];
+  std::uint8_t pack[kSector];
+  if (!ReadSourceSector(data, m_navSector, pack) || !navpack::IsNavPack(pack)) return;
+  CDsi dsi;
+  dsi.ReadFromPack(pack);
+  m_referenceEnd = dsi.GetReferenceEnd(0);
+  // The packs are counted in the VOBU the export builds: the edits of the picture's headers can make
+  // or hide a start code in a damaged pack, and the count must still match the bytes written.
+  CDynArray<std::uint8_t> built;
+  if (!BuildStill(data, m_navSector, m_referenceEnd, 0, built)) return;
+  m_picturePacks = built.GetCount() / kSector - 1;
+  SetVobData(data);
+}
+
+CStillFrameSource::CStillFrameSource(const CStillFrameSource& source)
+    : m_navSector(source.m_navSector), m_referenceEnd(source.m_referenceEnd), m_picturePacks(source.m_picturePacks) {
+  SetVobData(source.m_vobData);
+}
+
+CStillFrameSource::~CStillFrameSource() { SetVobData(nullptr); }
+
+void CStillFrameSource::SetVobData(CVobData* data) {
+  if (data == m_vobData) return;
+  if (data) data->AddRef();
+  if (m_vobData) m_vobData->Release();
+  m_vobData = data;
+}
+
+bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>& out) const {
+  out.RemoveAll();
+  return m_vobData && BuildStill(m_vobData, m_navSector, m_referenceEnd, t, out);
 }
 
 bool CStillFrameSource::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const {

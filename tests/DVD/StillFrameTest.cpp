@@ -302,6 +302,29 @@ TEST_F(StillFrames, TheEndOfTheReferencePictureIsFoundWhereverItLies) {
   }
 }
 
+TEST_F(StillFrames, DamagedPictureHeadersStillCountThePacksBuilt) {
+  // A GOP header cut short: setting its closed_gop bit lands in the picture start code that follows,
+  // so the build no longer sees that picture and looks for its end after a later picture code.
+  std::vector<std::uint8_t> es = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0x24, 0x9F, 0x23, 0x80,
+                                  0x00, 0x00, 0x01, 0xB8, 0x00, 0x08,
+                                  0x00, 0x00, 0x01, 0x00, 0x01, 0xCF, 0xFF, 0xF8};
+  es.resize(300, 0x55);
+  const std::uint8_t sequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+  es.insert(es.end(), sequenceEnd, sequenceEnd + 4);
+  es.resize(1000, 0x55);
+  const std::uint8_t picture[8] = {0x00, 0x00, 0x01, 0x00, 0x02, 0x17, 0xFF, 0xF8};
+  es.insert(es.end(), picture, picture + 8);
+  es.resize(1900, 0x55);
+  auto packs = Packetize(m_templates.video, es);
+  ASSERT_EQ(packs.size(), 1u);
+  auto cell = Cell(packs, 1);
+  CStillFrameSource still(*cell, 0);
+  ASSERT_GT(still.GetPicturePacks(), 0u);
+  CDynArray<std::uint8_t> built;
+  ASSERT_TRUE(still.BuildStillVobu(90000, built));
+  EXPECT_EQ(built.GetCount(), (1 + still.GetPicturePacks()) * kSector);
+}
+
 TEST_F(StillFrames, PacksOtherThanVideoAreLeftOutAndUnreadableFramesRefused) {
   auto packs = Packetize(m_templates.video, Picture(3000));
   // An audio-like pack (private stream 1) between the video packs and at the end of the range.
