@@ -100,8 +100,14 @@ void CWorkerThread::ReplyCommand(const CWorkerCommand& command, std::int64_t val
 }
 
 void CWorkerThread::ClearCommands() {
-  std::lock_guard<std::mutex> lock(m_queueLock);
-  m_queue.clear();
+  std::deque<CWorkerCommand> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    dropped.swap(m_queue);
+  }
+  // A sender waiting for a dropped command gets 0; it would otherwise wait until the thread ends.
+  for (const CWorkerCommand& command : dropped)
+    if (command.wantsReply) ReplyCommand(command, 0);
 }
 
 void CWorkerThread::Join() {

@@ -44,7 +44,8 @@ public:
   std::int64_t SendCommand(std::int32_t type, std::int64_t argument);
   // Sends the start command (3, argument 0) and returns the reply.
   static std::int64_t SendStartCommand(CWorkerThread* worker);
-  // Drops every queued command without running it; a command already taken still completes.
+  // Drops every queued command without running it; a command already taken still completes. A
+  // dropped command that was sent is answered with 0.
   void ClearCommands();
   // Waits for the thread to end; after it a new Start may create a new thread.
   void Join();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -139,6 +140,31 @@ TEST(WorkerThread, ClearCommandsDropsWaitingOnes) {
   w.gate.Set();
   EXPECT_EQ(w.SendCommand(13, 4), 8);
   EXPECT_EQ(w.Taken(), (std::vector<std::int32_t>{CMD_BLOCK, 13}));
+}
+
+TEST(WorkerThread, ClearingASentCommandReleasesItsSender) {
+  CRecordingWorker w;
+  w.PostCommand(CMD_BLOCK, 0);
+  w.entered.Wait();
+  std::atomic<bool> returned{false};
+  std::int64_t answer = -1;
+  std::thread sender([&] {
+    answer = w.SendCommand(21, 50);
+    returned = true;
+  });
+  while (w.GetQueuedCount() < 1) std::this_thread::yield();  // the sender's command is queued
+  w.ClearCommands();
+  for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool releasedWhileBusy = returned;
+  if (!releasedWhileBusy) w.PostCommand(WORKER_COMMAND_QUIT, 0);  // end the thread so the test can end
+  w.gate.Set();
+  sender.join();
+  EXPECT_TRUE(releasedWhileBusy);
+  EXPECT_EQ(answer, 0);
+  w.StopThread();
+  const std::vector<std::int32_t> taken = w.Taken();
+  EXPECT_EQ(taken.front(), CMD_BLOCK);
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), 21), 0);  // dropped, never run
 }
 
 TEST(WorkerThread, ReplyToAPostedCommandDoesNotWakeASender) {
