@@ -213,7 +213,13 @@ TEST(DvdNode, ShortNames) {
 TEST(DvdNode, CommandDomains) {
   Disc d;
   TestNode orphan(NODE_VOB_CELL, nullptr);
+  TestNode* firstPlayPre = d.firstPlay->Add(NODE_COMMANDS);
+  firstPlayPre->groupKind = COMMANDS_PRE;
+  TestNode* firstPlayCell = d.firstPlay->Add(NODE_COMMANDS);
+  firstPlayCell->groupKind = COMMANDS_CELL;
   const std::vector<std::pair<const CDvdNode*, int>> cases = {
+      {firstPlayPre, DOMAIN_FP},  // a First Play pre command
+      {firstPlayCell, DOMAIN_FP | DOMAIN_BUTTON},
       {d.menuButton, 0x18},  // button command of a VTS menu cell
       {d.cellCmds, 0x12},    // cell command of a title PGC
       {d.preCmds, DOMAIN_TT},
