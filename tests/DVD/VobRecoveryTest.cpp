@@ -62,7 +62,21 @@ TEST(VobRecovery, DamagedTablesOfEveryTestDiscAreRebuiltEqualToTheIntactOnes) {
   std::map<std::string, fs::path> copies;
   for (const Domain& d : AllDomains()) {
     SCOPED_TRACE(d.Name());
-    if (!copies.count(d.disc)) copies[d.disc] = CopyDisc(d.disc, tmp / d.disc / "VIDEO_TS");
+    if (!copies.count(d.disc)) {
+      copies[d.disc] = CopyDisc(d.disc, tmp / d.disc / "VIDEO_TS");
+      // Title VOBs in two parts, split at an odd sector so that the 1 MiB reads of the rebuild meet
+      // the end of a part in mid-piece.
+      for (const auto& entry : fs::directory_iterator(copies[d.disc])) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 12 || name.rfind("VTS_", 0) != 0 || name.substr(6) != "_1.VOB") continue;
+        auto bytes = testsupport::ReadFileBytes(entry.path());
+        const std::size_t cut = (bytes.size() / 2048 / 3 | 1) * 2048;
+        testsupport::WriteFileBytes(entry.path(), {bytes.begin(), bytes.begin() + cut});
+        auto second = entry.path();
+        second.replace_filename(name.substr(0, 7) + "2.VOB");
+        testsupport::WriteFileBytes(second, {bytes.begin() + cut, bytes.end()});
+      }
+    }
     const fs::path folder = copies[d.disc];
     DomainTables intact;
     ASSERT_TRUE(ReadTables(d, d.videoTs, intact));
@@ -82,6 +96,7 @@ TEST(VobRecovery, DamagedTablesOfEveryTestDiscAreRebuiltEqualToTheIntactOnes) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(sink.HasMessage(LOG_WARNING, kRecovering));
     EXPECT_FALSE(sink.m_error);
+    if (d.vts > 0 && !d.menu) EXPECT_EQ(data->GetFiles().GetCount(), 2u);
     EXPECT_EQ(SortedCells(data->GetCellAddresses()), SortedCells(intact.cells));
     EXPECT_EQ(Sectors(data->GetVobuSectors()), Sectors(intact.vobus));
     // The rebuilt table is in sector order.
