@@ -32,7 +32,9 @@ CVobDataScheduler g_vobDataScheduler;
 
 namespace {
 
-constexpr std::size_t kMaxPathLength = 1024;
+// Longest path a reference record may hold: what the system allows (PATH_MAX), so that every path
+// a project saves can be read back.
+constexpr std::size_t kMaxPathLength = 4096;
 
 MovedFilePrompt& PromptHandler() {
   static MovedFilePrompt handler;

@@ -542,7 +542,7 @@ TEST(VobData, OlderRecordVersionsLoad) {
   }
   // A record of a newer version, or with an overlong path, is refused.
   for (const std::string& bad : {RecordHead(4, path, 1, false, t.streams, t.cells, t.vobus, size),
-                                 RecordHead(1, std::string(1100, 'x'), 1, false, t.streams, t.cells, t.vobus, size)}) {
+                                 RecordHead(1, std::string(5000, 'x'), 1, false, t.streams, t.cells, t.vobus, size)}) {
     CMessageSink sink;
     EXPECT_EQ(LoadRecord(sink, bad), nullptr);
     EXPECT_TRUE(sink.HasMessage(LOG_ERROR, kUnexpectedArchiveContent));
@@ -614,6 +614,30 @@ TEST(VobData, LooseFilesOpenWithRebuiltTablesAndTheirVideoStandard) {
   CMessageSink missing;
   EXPECT_EQ(CVobData::OpenFile(missing, nullptr, (tmp.Path() / "none.vob").string(), nullptr, false), nullptr);
   EXPECT_TRUE(missing.m_error);
+}
+
+TEST(VobData, ProjectRecordsOfDeepPathsLoadAgain) {
+  // A folder deeper than 1024 characters (Linux allows 4096): what is saved must load again.
+  testsupport::TempDir tmp;
+  fs::path deep = tmp.Path();
+  for (int i = 0; i < 6; ++i) deep /= std::string(200, char('a' + i));
+  fs::create_directories(deep);
+  auto d = FindDomain(AllDomains(), "pal_simple", 1, false);
+  const fs::path path = deep / "titles.vob";
+  testsupport::WriteFileBytes(path, d->VobBytes());
+  ASSERT_GT(path.string().size(), 1200u);
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+  ASSERT_NE(data, nullptr);
+  const std::string record = SaveRecord(data);
+  CVobData::ReleaseUnused();
+  ASSERT_LT(g_vobDataSets.Find(data), 0);
+  std::uint64_t left = 1;
+  data = LoadRecord(sink, record, &left);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(data->GetFolder(), path.string());
 }
 
 TEST(VobData, GetFolderOfPathKeepsTheTrailingSlash) {
