@@ -604,7 +604,7 @@ TEST(NavSystemSet, KindsOfferedAndAccepted) {
 // menu nibble of the VMG "title" menu jumps and calls).
 TEST(NavCommand, RoundTripOfRandomCommands) {
   std::mt19937_64 rng(0x5eed4);
-  const int kPerDomain = 250000;  // 2.25 million commands in all
+  const int kPerDomain = 400000;  // 3.6 million commands in all
   int valid = 0;
   int kindsValid[NAV_KIND_COUNT + 1] = {};
   for (std::uint32_t domain : kDomains) {
