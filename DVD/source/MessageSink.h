@@ -1,5 +1,6 @@
 #pragma once
 // The reporting interface of every model operation, and the small text helpers the model shares.
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <optional>
@@ -45,9 +46,10 @@ public:
   // Texts of the kept messages of one type, in arrival order (for callers without a log window).
   bool HasMessage(std::uint32_t type, const std::string& text) const;
 
-  bool m_canceled = false;
-  bool m_error = false;
-  bool m_warning = false;
+  // Read by the interface thread while any thread may log through a derived sink.
+  std::atomic<bool> m_canceled{false};
+  std::atomic<bool> m_error{false};
+  std::atomic<bool> m_warning{false};
 
 private:
   void Keep(std::uint32_t type, const char* text, const char* location);

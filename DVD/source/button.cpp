@@ -280,7 +280,6 @@ void CMenuButton::Save(COutStream& out) const {
     group.ToRecord(record);
     out.TransferValue(record);
   }
-  out.m_ok = true;
 }
 
 bool CMenuButton::Load(CInStream& in, CMessageSink& sink) {
