@@ -381,6 +381,43 @@ TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   SetMovedFilePrompt(nullptr);
 }
 
+TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {
+  testsupport::TempDir tmp;
+  auto d = FindDomain(AllDomains(), "pal_simple", 1, false);
+  const fs::path old = tmp.Path() / "old.vob";
+  const fs::path moved = tmp.Path() / "elsewhere" / "renamed.vob";
+  testsupport::WriteFileBytes(old, d->VobBytes());
+  std::string record;
+  {
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenFile(sink, nullptr, old.string(), nullptr, false);
+    ASSERT_NE(data, nullptr);
+    record = SaveRecord(data);
+  }
+  CVobData::ReleaseUnused();
+  fs::create_directories(moved.parent_path());
+  fs::rename(old, moved);
+
+  std::vector<std::string> asked;
+  SetMovedFilePrompt([&](const std::string& path) {
+    asked.push_back(path);
+    return moved.string();
+  });
+  CMessageSink sink;
+  CVobData* data = LoadRecord(sink, record);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(data->GetFolder(), moved.string());
+  EXPECT_EQ(asked, std::vector<std::string>{old.string()});
+  // Once released, a second load goes to the chosen file without asking.
+  CVobData::ReleaseUnused();
+  data = LoadRecord(sink, record);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetFolder(), moved.string());
+  EXPECT_EQ(asked.size(), 1u);
+  SetMovedFilePrompt(nullptr);
+}
+
 TEST(VobData, ProjectPathsThatAreNoRegularFilesAreRefused) {
   testsupport::TempDir tmp;
   const std::string fifo = (tmp.Path() / "pipe.vob").string();
