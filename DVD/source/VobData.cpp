@@ -470,7 +470,9 @@ void CVobData::CopyBlocksTo(CAngleBlockList& list) { list.CopyFrom(*m_sourceList
 void CVobData::AddRef() { ++m_refCount; }
 
 void CVobData::Release() {
-  if (m_refCount > 0) --m_refCount;
+  std::uint32_t count = m_refCount.load();
+  while (count > 0 && !m_refCount.compare_exchange_weak(count, count - 1)) {
+  }
 }
 
 std::uint32_t CVobData::CountOwnCells() const {
@@ -489,7 +491,8 @@ std::uint32_t CVobData::GetOutsideRefCount() const {
   // otherwise the cells of its own source list would keep it alive for ever.
   if (m_stock) return m_refCount;
   std::uint32_t own = CountOwnCells();
-  return m_refCount > own ? m_refCount - own : 0;
+  std::uint32_t count = m_refCount.load();
+  return count > own ? count - own : 0;
 }
 
 int CVobData::CountUnused() {

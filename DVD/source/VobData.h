@@ -239,8 +239,9 @@ private:
   std::uint32_t CountOwnCells() const;
   static CVobData* Register(CMessageSink& sink, CVobData* data, bool memory);
 
-  std::uint32_t m_refCount = 0;
-  std::uint16_t m_cellCounter = 0;
+  // A preview stream may make and drop a private still cell on its own thread.
+  std::atomic<std::uint32_t> m_refCount{0};
+  std::atomic<std::uint16_t> m_cellCounter{0};
   CDataAccessSet m_files;
   std::string m_path;
   std::uint8_t m_vtsNumber = kVobDataHolder;
