@@ -240,7 +240,13 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
         if (announced > 0 && block->GetAngleCount() >= announced) break;
         if (head->GetCellId() == cell->GetCellId()) {
           // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
-          if (block->TryAddAngle(cell, nullptr) != ADD_ANGLE_ADDED) break;
+          if (block->TryAddAngle(cell, nullptr) == ADD_ANGLE_TOO_MANY) {
+            sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
+                                    kMaxAngles, unsigned(cell->GetCellId()), unsigned(head->GetVobId()),
+                                    unsigned(cell->GetVobId())),
+                         QM_LOCATION);
+            break;
+          }
           joined = true;
         }
       }

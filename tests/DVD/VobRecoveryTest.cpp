@@ -230,11 +230,13 @@ TEST(VobRecovery, DamagedPacksFailTheRecoveryWithTheirMessage) {
 }
 
 TEST(VobRecovery, InterleavedCellsAreJoinedIntoAngleBlocks) {
-  auto build = [](const std::vector<NavFields>& packs) {
+  bool warned = false;
+  auto build = [&warned](const std::vector<NavFields>& packs) {
     auto bytes = NavMaterial(packs);
     CMessageSink sink;
     CVobData* data = CVobData::CreateFromMemory(sink, bytes.size(), bytes.data());
     EXPECT_FALSE(sink.m_error);
+    warned = sink.m_warning;
     return data;
   };
   auto ilvu = [](std::uint16_t vob, int announced) {
@@ -270,6 +272,7 @@ TEST(VobRecovery, InterleavedCellsAreJoinedIntoAngleBlocks) {
   ASSERT_EQ(data->GetSourceList().GetBlockCount(), 2u);
   EXPECT_EQ(data->GetSourceList().GetBlock(0)->GetAngleCount(), 9u);
   EXPECT_EQ(data->GetSourceList().GetBlock(1)->GetCell(0)->GetVobId(), 10);
+  EXPECT_TRUE(warned);  // the tenth angle is refused, with a word in the log
 }
 
 TEST(VobRecovery, LooseFilesTakeTheVideoStandardOfTheirFirstCell) {
