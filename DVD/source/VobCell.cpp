@@ -512,43 +512,33 @@ void ReadNav(const CVobCell& cell, int vobu, CPci* pci, CDsi* dsi, CMessageSink*
 }
 }  // namespace
 
+void CVobCell::ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const {
+  bool ok = false;
+  ReadNav(*this, vobu, &pci, &dsi, sink, ok);
+  if (!ok) return;
+  int last = static_cast<int>(m_vobus.GetCount()) - 1;
+  if (vobu == 0) {
+    m_firstPci = pci;
+    m_firstDsi = dsi;
+    m_firstCached = 1;
+  } else if (vobu == last) {
+    m_lastPci = pci;
+    m_lastDsi = dsi;
+    m_lastCached = 1;
+  }
+}
+
 CPci CVobCell::ReadPci(int vobu, CMessageSink* sink) const {
   CPci pci;
   CDsi dsi;
-  bool ok = false;
-  ReadNav(*this, vobu, &pci, &dsi, sink, ok);
-  if (ok) {
-    int last = static_cast<int>(m_vobus.GetCount()) - 1;
-    if (vobu == 0) {
-      m_firstPci = pci;
-      m_firstDsi = dsi;
-      m_firstCached = 1;
-    } else if (vobu == last) {
-      m_lastPci = pci;
-      m_lastDsi = dsi;
-      m_lastCached = 1;
-    }
-  }
+  ReadNavRecords(vobu, pci, dsi, sink);
   return pci;
 }
 
 CDsi CVobCell::ReadDsi(int vobu, CMessageSink* sink) const {
   CPci pci;
   CDsi dsi;
-  bool ok = false;
-  ReadNav(*this, vobu, &pci, &dsi, sink, ok);
-  if (ok) {
-    int last = static_cast<int>(m_vobus.GetCount()) - 1;
-    if (vobu == 0) {
-      m_firstPci = pci;
-      m_firstDsi = dsi;
-      m_firstCached = 1;
-    } else if (vobu == last) {
-      m_lastPci = pci;
-      m_lastDsi = dsi;
-      m_lastCached = 1;
-    }
-  }
+  ReadNavRecords(vobu, pci, dsi, sink);
   return dsi;
 }
 

@@ -291,6 +291,8 @@ public:
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList, CProgressSink* progress);
 
 private:
+  // Reads both NAV records of a VOBU and keeps them when it is the first or the last.
+  void ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const;
   void SetVobData(CVobData* data);
   void ReleaseStill();
   void ClearCaches();
