@@ -19,8 +19,6 @@ using fuzzsupport::Check;
 
 namespace {
 
-
-
 void CellTables(const std::uint8_t* data, std::size_t size) {
   CFlagSink sink;
   CCellAddressList cells;

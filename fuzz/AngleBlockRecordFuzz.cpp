@@ -20,8 +20,6 @@ using fuzzsupport::Check;
 
 namespace {
 
-
-
 struct Material {
   CVobData* data = nullptr;
   CDynArray<CVobData*> vobDataList;

@@ -23,7 +23,6 @@ using fuzzsupport::Check;
 
 namespace {
 
-
 const char* kLayoutTemplate =
     "{\n   {\n      groupId=0\n      colorScheme=1\n      autoAction=0\n      command=2001000000000401\n"
     "      links={-1 1 -1 -1}\n      rect={10 20 110 70}\n   }\n"

@@ -19,8 +19,6 @@ using fuzzsupport::Check;
 
 namespace {
 
-
-
 struct Material {
   CVobData* data = nullptr;
   CDynArray<CVobData*> vobDataList;

@@ -18,8 +18,6 @@ using fuzzsupport::Check;
 
 namespace {
 
-
-
 // Six sectors: NAV packs of two cells (the second interleaved) and padding packs.
 std::vector<std::uint8_t> Template() {
   std::vector<std::uint8_t> bytes(6 * 2048, 0xFF);
