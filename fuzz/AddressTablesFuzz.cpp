@@ -1,18 +1,18 @@
 // Feeds arbitrary bytes to the cell and VOBU address table readers, the stream attribute block and
 // record readers and the legacy record readers; whatever they accept must write back consistently.
-#include "FuzzSupport.h"
+#include "fuzz/driver/FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "AddressTables.h"
-#include "DataStream.h"
-#include "MPEGFramesSet.h"
-#include "MPEGVideoParser.h"
-#include "MPEGVideoSource.h"
-#include "MessageSink.h"
-#include "StreamAttributes.h"
+#include "DVD/source/AddressTables.h"
+#include "DVD/source/DataStream.h"
+#include "VDS/source/MPEGFramesSet.h"
+#include "VDS/source/MPEGVideoParser.h"
+#include "VDS/source/MPEGVideoSource.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/StreamAttributes.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -2,18 +2,18 @@
 // menus, and a two-angle block whose originals name cells of that list) and feeds them to the
 // readers. Whatever is accepted must hold at most nine angles with distinct (VOB id, cell id), and
 // must write and read back again; whatever is refused must say so through the sink.
-#include "FuzzSupport.h"
+#include "fuzz/driver/FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "DVDTypes.h"
+#include "DVD/source/DVDTypes.h"
 
 namespace {
 

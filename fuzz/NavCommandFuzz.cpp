@@ -1,14 +1,14 @@
 // Navigation commands from arbitrary bytes: decode in a domain, show, check, edit, encode, decode again.
 // Input: byte 0 picks the domain, bytes 1-8 are the command, then groups of three bytes are edits.
 // Traps when the round trip is not stable or a valid command does not re-encode to its own bytes.
-#include "FuzzSupport.h"
+#include "fuzz/driver/FuzzSupport.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "NavCommand.h"
-#include "NavCommandText.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/NavCommandText.h"
 
 using fuzzsupport::Check;
 

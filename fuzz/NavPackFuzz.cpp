@@ -3,20 +3,20 @@
 // the button layout (.mbl), colour scheme (.mct) and colour table (.clt) readers. A reader that fails
 // must leave its target unchanged; one that succeeds must give something that writes and reads back
 // identical.
-#include "FuzzSupport.h"
+#include "fuzz/driver/FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 
-#include "DVDTypes.h"
-#include "DataStream.h"
-#include "HighlightInfo.h"
-#include "MessageSink.h"
-#include "NavPack.h"
-#include "SectorMap.h"
-#include "button.h"
+#include "DVD/source/DVDTypes.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/HighlightInfo.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/NavPack.h"
+#include "DVD/source/SectorMap.h"
+#include "DVD/source/button.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

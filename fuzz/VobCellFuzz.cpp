@@ -3,16 +3,16 @@
 // old layouts are read too) and highlight information read from a NAV pack (any bytes), turned into a
 // button set, edited and written back. Accepted records must keep the cell's invariants and save
 // again; refused ones must say so through the sink.
-#include "FuzzSupport.h"
+#include "fuzz/driver/FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

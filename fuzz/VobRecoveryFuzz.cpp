@@ -1,17 +1,17 @@
 // Feeds damaged VOB material to the table rebuild and block building of memory images, and arbitrary
 // bytes to the stream counter table record reader. Whatever happens must end in a data set whose
 // tables are consistent, or in an error through the sink.
-#include "FuzzSupport.h"
+#include "fuzz/driver/FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -1,9 +1,9 @@
-#include "AddressTables.h"
+#include "DVD/source/AddressTables.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DynArray.h"
+#include "DVD/source/DynArray.h"
 
 class CMessageSink;
 

@@ -1,17 +1,17 @@
-#include "AngleBlock.h"
-#include "NodeArray.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/NodeArray.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "NavCommand.h"
-#include "NavPack.h"
-#include "button.h"
-#include "ProgressSink.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/NavPack.h"
+#include "DVD/source/button.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <unordered_map>
 
-#include "DvdNode.h"
-#include "DynArray.h"
-#include "StreamAttributes.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
+#include "DVD/source/StreamAttributes.h"
 
 class CAngleBlockList;
 class CButtonSet;

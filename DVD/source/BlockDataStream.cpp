@@ -1,11 +1,11 @@
 // One cell read as a contiguous, seekable byte stream with a read-ahead of five sectors.
-#include "BlockDataStream.h"
+#include "DVD/source/BlockDataStream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 namespace {
 constexpr std::uint64_t kSector = 2048;

@@ -1,4 +1,4 @@
-#include "BmpFile.h"
+#include "DVD/source/BmpFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DVDTypes.h"
+#include "DVD/source/DVDTypes.h"
 
 #include <istream>
 #include <ostream>

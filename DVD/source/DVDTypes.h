@@ -8,8 +8,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "SectorMap.h"
-#include "TimeCode.h"
+#include "DVD/source/SectorMap.h"
+#include "DVD/source/TimeCode.h"
 
 // One colour table entry as stored in a PGC and in the IFO: 0, Y, Cr, Cb.
 using CClutEntry = std::array<std::uint8_t, 4>;

@@ -1,4 +1,4 @@
-#include "DataStream.h"
+#include "DVD/source/DataStream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 std::uint32_t CDataStream::Transfer(void* buffer, std::uint32_t n) {
   std::uint32_t moved = DoTransfer(buffer, n);

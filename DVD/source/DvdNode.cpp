@@ -1,8 +1,8 @@
-#include "DvdNode.h"
+#include "DVD/source/DvdNode.h"
 
 #include <atomic>
 
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 // One process-wide counter; the first node made gets 1. Never reset, never decremented.

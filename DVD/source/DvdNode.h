@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CommandDomain.h"
+#include "DVD/source/CommandDomain.h"
 
 enum DvdNodeType : std::uint8_t {
   NODE_DVD = 1,

@@ -1,12 +1,12 @@
-#include "HighlightInfo.h"
+#include "DVD/source/HighlightInfo.h"
 
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <ostream>
 
-#include "BigEndian.h"
-#include "MessageSink.h"
+#include "DVD/source/BigEndian.h"
+#include "DVD/source/MessageSink.h"
 
 // ---- CButtonInfo ----
 

@@ -10,7 +10,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "NavCommand.h"
+#include "DVD/source/NavCommand.h"
 
 // One button entry of the button table.
 //   byte 0: bits 7-6 colour scheme (0 none, 1-3), bits 5-0 start x bits 9-4

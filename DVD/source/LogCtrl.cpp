@@ -1,6 +1,6 @@
-#include "LogCtrl.h"
+#include "DVD/source/LogCtrl.h"
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 CMessageSink* g_logSink = nullptr;
 

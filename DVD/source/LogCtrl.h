@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 class CLogCtrl : public CMessageSink {
 public:

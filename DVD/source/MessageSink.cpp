@@ -1,12 +1,12 @@
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "MessageBox.h"
-#include "ProgressSink.h"
+#include "platform/MessageBox.h"
+#include "DVD/source/ProgressSink.h"
 
 void CMessageSink::Keep(std::uint32_t type, const char* text, const char* location) {
   auto* m = new CLogMessage;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "DynArray.h"
+#include "DVD/source/DynArray.h"
 
 class CProgressSink;
 

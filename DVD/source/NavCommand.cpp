@@ -1,9 +1,9 @@
 // Decoding and encoding of navigation commands, instruction lists and acceptance per domain.
-#include "NavCommand.h"
+#include "DVD/source/NavCommand.h"
 
 #include <cassert>
 
-#include "NavCommandText.h"
+#include "DVD/source/NavCommandText.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Bit fields

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CommandDomain.h"
-#include "DynArray.h"
+#include "DVD/source/CommandDomain.h"
+#include "DVD/source/DynArray.h"
 
 // The 8 stored bytes of one command. Eight zero bytes are the empty command (NOP).
 struct CCommandBytes {

@@ -1,10 +1,10 @@
 // Vocabulary of navigation commands and their one-line texts.
-#include "NavCommandText.h"
+#include "DVD/source/NavCommandText.h"
 
 #include <cstdio>
 
-#include "MessageSink.h"
-#include "NavCommand.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/NavCommand.h"
 
 namespace {
 

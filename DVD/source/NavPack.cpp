@@ -1,10 +1,10 @@
-#include "NavPack.h"
+#include "DVD/source/NavPack.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "BigEndian.h"
-#include "SectorMap.h"
+#include "DVD/source/BigEndian.h"
+#include "DVD/source/SectorMap.h"
 
 using bebytes::Get16;
 using bebytes::Get32;

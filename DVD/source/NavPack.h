@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "HighlightInfo.h"
-#include "TimeCode.h"
+#include "DVD/source/HighlightInfo.h"
+#include "DVD/source/TimeCode.h"
 
 class CSectorMap;
 

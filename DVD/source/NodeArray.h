@@ -2,8 +2,8 @@
 // What every container node does over its owned children.
 #include <cstdint>
 
-#include "DvdNode.h"
-#include "DynArray.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
 
 // Position of a child in the array (compared as the concrete node), -1 when it is not one.
 template <typename T>

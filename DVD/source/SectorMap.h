@@ -4,7 +4,7 @@
 // sector distances in the NAV packs change because of that.
 #include <cstdint>
 
-#include "DynArray.h"
+#include "DVD/source/DynArray.h"
 
 // One range of source sectors and the number of output sectors written in its place
 // (0 when the range was left out, more than its length when sectors were inserted).

@@ -1,11 +1,11 @@
 // Cutting cells at VOBU boundaries, turning cells into stills, and the one-picture VOBU of a still.
 #include <cstring>
 
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "TimeCode.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/TimeCode.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "StreamAttributes.h"
+#include "DVD/source/StreamAttributes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "DataStream.h"
-#include "MessageSink.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 

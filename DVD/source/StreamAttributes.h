@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DvdNode.h"
-#include "DynArray.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
 
 class CMessageSink;
 class CInStream;

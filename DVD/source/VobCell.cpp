@@ -1,17 +1,17 @@
 // VOB cells: construction, NAV packet reads with the first/last VOBU cache, queries of the writers
 // and views, the highlight search that builds the button sets, and the project records.
-#include "VobCell.h"
-#include "NodeArray.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/NodeArray.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "DataStream.h"
-#include "MPEGVideoParser.h"
-#include "MPEGVideoSource.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "VobData.h"
+#include "DVD/source/DataStream.h"
+#include "VDS/source/MPEGVideoParser.h"
+#include "VDS/source/MPEGVideoSource.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/VobData.h"
 
 int g_shortestBovDuration = 6;
 

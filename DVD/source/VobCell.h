@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AddressTables.h"
-#include "DvdNode.h"
-#include "DynArray.h"
-#include "NavPack.h"
-#include "button.h"
+#include "DVD/source/AddressTables.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
+#include "DVD/source/NavPack.h"
+#include "DVD/source/button.h"
 
 class CVobData;
 class CVobCell;

@@ -1,5 +1,5 @@
 // VOB data sets: opening, sharing, references, release, project records and the stock material.
-#include "VobData.h"
+#include "DVD/source/VobData.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "StockImages.h"
-#include "VobCell.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/StockImages.h"
+#include "DVD/source/VobCell.h"
 
 namespace fs = std::filesystem;
 

@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "AddressTables.h"
-#include "DynArray.h"
-#include "StreamAttributes.h"
-#include "WorkerThread.h"
-#include "dataAccess.h"
+#include "DVD/source/AddressTables.h"
+#include "DVD/source/DynArray.h"
+#include "DVD/source/StreamAttributes.h"
+#include "DVD/source/WorkerThread.h"
+#include "Shared/source/dataAccess.h"
 
 class CAngleBlockList;
 class CVobCell;

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <limits>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "ThreadPriority.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/ProgressSink.h"
+#include "platform/ThreadPriority.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <optional>
 
-#include "AngleBlock.h"
-#include "MessageSink.h"
-#include "NavPack.h"
-#include "ProgressSink.h"
-#include "VobCell.h"
-#include "VobData.h"
-#include "dataAccess.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/NavPack.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
+#include "Shared/source/dataAccess.h"
 
 namespace {
 

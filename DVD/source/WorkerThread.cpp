@@ -1,4 +1,4 @@
-#include "WorkerThread.h"
+#include "DVD/source/WorkerThread.h"
 
 #include <system_error>
 

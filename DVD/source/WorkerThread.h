@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "CritSec.h"
-#include "Event.h"
+#include "DVD/source/CritSec.h"
+#include "platform/Event.h"
 
 constexpr std::int32_t WORKER_COMMAND_QUIT = 1;
 constexpr std::int32_t WORKER_COMMAND_START = 3;

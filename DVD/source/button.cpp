@@ -1,4 +1,4 @@
-#include "button.h"
+#include "DVD/source/button.h"
 
 #include <cctype>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <ostream>
 #include <utility>
 
-#include "DataStream.h"
-#include "MessageSink.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
 
 // ---- Directions ----
 

@@ -9,10 +9,10 @@
 #include <iosfwd>
 #include <string>
 
-#include "DvdNode.h"
-#include "DynArray.h"
-#include "HighlightInfo.h"
-#include "NavCommand.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
+#include "DVD/source/HighlightInfo.h"
+#include "DVD/source/NavCommand.h"
 
 class CInStream;
 class COutStream;

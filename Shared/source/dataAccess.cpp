@@ -1,12 +1,12 @@
-#include "dataAccess.h"
+#include "Shared/source/dataAccess.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "File.h"
-#include "MessageSink.h"
+#include "platform/File.h"
+#include "DVD/source/MessageSink.h"
 
 CBufferPool g_bufferPool;
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CritSec.h"
-#include "DynArray.h"
+#include "DVD/source/CritSec.h"
+#include "DVD/source/DynArray.h"
 
 class CMessageSink;
 

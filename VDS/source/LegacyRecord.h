@@ -2,8 +2,8 @@
 // Shared helpers of the readers of legacy project records: their content is read and dropped.
 #include <cstdint>
 
-#include "DataStream.h"
-#include "MessageSink.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
 
 // The error of a legacy record whose version or content cannot be read.
 inline constexpr const char* kBadArchive = "Bad archive";

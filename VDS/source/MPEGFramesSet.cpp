@@ -1,4 +1,4 @@
-#include "MPEGFramesSet.h"
+#include "VDS/source/MPEGFramesSet.h"
 
 namespace {
 // Bytes of one entry of the first table (8 + 8 + 4) and of the second (8 + 4 + 4 + 4).

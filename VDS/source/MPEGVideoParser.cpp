@@ -1,4 +1,4 @@
-#include "MPEGVideoParser.h"
+#include "VDS/source/MPEGVideoParser.h"
 
 namespace {
 // The values before the block (8, 4, 4, 1, 1 bytes), the block, and the values after it

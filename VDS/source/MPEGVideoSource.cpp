@@ -1,6 +1,6 @@
-#include "MPEGVideoSource.h"
+#include "VDS/source/MPEGVideoSource.h"
 
-#include "MPEGFramesSet.h"
+#include "VDS/source/MPEGFramesSet.h"
 
 bool ReadLegacyVideoSource(CMessageSink& sink, CInStream& stream) {
   std::uint8_t version = 0;

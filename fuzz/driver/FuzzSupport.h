@@ -2,7 +2,7 @@
 // Shared pieces of the fuzz targets.
 #include <cstdlib>
 
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 namespace fuzzsupport {
 

@@ -1,4 +1,4 @@
-#include "AddressTables.h"
+#include "DVD/source/AddressTables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "IfoTestDiscs.h"
-#include "MessageSink.h"
+#include "tests/DVD/IfoTestDiscs.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 

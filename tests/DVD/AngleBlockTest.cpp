@@ -1,7 +1,7 @@
 // Angle blocks and block lists: angle rules, list upkeep, node paths, stream sets, change notices,
 // button parsing, the source lists of the test discs against libdvdread, and the project records
 // (round trips, every older block version, damaged records).
-#include "AngleBlock.h"
+#include "DVD/source/AngleBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "AddressTables.h"
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "StreamAttributes.h"
-#include "TestSupport.h"
-#include "VobCell.h"
-#include "VobData.h"
-#include "button.h"
+#include "DVD/source/AddressTables.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/StreamAttributes.h"
+#include "tests/support/TestSupport.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
+#include "DVD/source/button.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "BlockDataStream.h"
-#include "VobCellTestSupport.h"
+#include "DVD/source/BlockDataStream.h"
+#include "tests/DVD/VobCellTestSupport.h"
 
 using celltest::Domain;
 using celltest::OpenDomain;

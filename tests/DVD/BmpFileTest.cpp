@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "BmpFile.h"
-#include "TestSupport.h"
+#include "DVD/source/BmpFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

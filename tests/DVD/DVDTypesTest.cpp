@@ -1,4 +1,4 @@
-#include "DVDTypes.h"
+#include "DVD/source/DVDTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

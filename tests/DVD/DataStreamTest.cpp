@@ -1,4 +1,4 @@
-#include "DataStream.h"
+#include "DVD/source/DataStream.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "MessageSink.h"
-#include "TestSupport.h"
+#include "DVD/source/MessageSink.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

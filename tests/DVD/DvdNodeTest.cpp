@@ -1,4 +1,4 @@
-#include "DvdNode.h"
+#include "DVD/source/DvdNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DynArray.h"
+#include "DVD/source/DynArray.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "HighlightInfo.h"
-#include "MessageSink.h"
-#include "TestSupport.h"
+#include "DVD/source/HighlightInfo.h"
+#include "DVD/source/MessageSink.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "LogCtrl.h"
+#include "DVD/source/LogCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "MessageBox.h"
-#include "TestSupport.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <vector>
 
-#include "DataStream.h"
-#include "MessageSink.h"
-#include "NavPack.h"
-#include "TestSupport.h"
-#include "button.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/NavPack.h"
+#include "tests/support/TestSupport.h"
+#include "DVD/source/button.h"
 
 namespace {
 

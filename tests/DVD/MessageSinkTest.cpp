@@ -1,8 +1,8 @@
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 #include <gtest/gtest.h>
 
-#include "ProgressSink.h"
+#include "DVD/source/ProgressSink.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Every navigation command of every test disc, read with libdvdread, decodes as a valid command of its
 // domain, is accepted there, and encodes back to the same 8 bytes.
 // QUILLMOOR_SHOW_COMMANDS=1 lists the commands with their texts.
-#include "NavCommand.h"
-#include "NavCommandText.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/NavCommandText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "MessageSink.h"
-#include "TestSupport.h"
+#include "DVD/source/MessageSink.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

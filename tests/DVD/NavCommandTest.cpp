@@ -1,7 +1,7 @@
 // Navigation command codec: bit fields, decoding and encoding of every command kind, texts, instruction
 // lists and acceptance per domain, and a seeded property test of the round trip.
-#include "NavCommand.h"
-#include "NavCommandText.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/NavCommandText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "MessageSink.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 

@@ -13,9 +13,9 @@ extern "C" {
 #include <dvdread/nav_types.h>
 }
 
-#include "NavPack.h"
-#include "SectorMap.h"
-#include "TestSupport.h"
+#include "DVD/source/NavPack.h"
+#include "DVD/source/SectorMap.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "SectorMap.h"
+#include "DVD/source/SectorMap.h"
 
 #include <gtest/gtest.h>
 

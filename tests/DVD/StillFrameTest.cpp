@@ -2,9 +2,9 @@
 // menu stills decoded by ffmpeg, hand-made pictures for the ends of the reference picture.
 #include <gtest/gtest.h>
 
-#include "DataStream.h"
-#include "TimeCode.h"
-#include "VobCellTestSupport.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/TimeCode.h"
+#include "tests/DVD/VobCellTestSupport.h"
 
 using celltest::Domain;
 using celltest::OpenDomain;

@@ -1,4 +1,4 @@
-#include "StreamAttributes.h"
+#include "DVD/source/StreamAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "DataStream.h"
-#include "IfoTestDiscs.h"
-#include "MessageSink.h"
+#include "DVD/source/DataStream.h"
+#include "tests/DVD/IfoTestDiscs.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 

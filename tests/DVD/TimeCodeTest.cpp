@@ -1,4 +1,4 @@
-#include "TimeCode.h"
+#include "DVD/source/TimeCode.h"
 
 #include <gtest/gtest.h>
 

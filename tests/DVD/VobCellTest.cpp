@@ -10,11 +10,11 @@
 #include <map>
 #include <sstream>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "NavCommand.h"
-#include "ProgressSink.h"
-#include "VobCellTestSupport.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/ProgressSink.h"
+#include "tests/DVD/VobCellTestSupport.h"
 
 using celltest::Domain;
 using celltest::OpenDomain;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "AddressTables.h"
-#include "MessageSink.h"
-#include "NavPack.h"
-#include "StreamAttributes.h"
-#include "TestSupport.h"
-#include "VobCell.h"
-#include "VobData.h"
+#include "DVD/source/AddressTables.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/NavPack.h"
+#include "DVD/source/StreamAttributes.h"
+#include "tests/support/TestSupport.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
 
 namespace celltest {
 

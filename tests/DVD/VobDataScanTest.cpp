@@ -7,10 +7,10 @@
 #include <optional>
 #include <thread>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "VobCell.h"
-#include "VobDataTestSupport.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/VobCell.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;
 

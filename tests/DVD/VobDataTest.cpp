@@ -13,10 +13,10 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
-#include "AngleBlock.h"
-#include "DataStream.h"
-#include "VobCell.h"
-#include "VobDataTestSupport.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DataStream.h"
+#include "DVD/source/VobCell.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;
 

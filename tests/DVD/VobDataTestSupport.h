@@ -13,11 +13,11 @@
 #include <tuple>
 #include <vector>
 
-#include "AddressTables.h"
-#include "MessageSink.h"
-#include "StreamAttributes.h"
-#include "TestSupport.h"
-#include "VobData.h"
+#include "DVD/source/AddressTables.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/StreamAttributes.h"
+#include "tests/support/TestSupport.h"
+#include "DVD/source/VobData.h"
 
 namespace vobtest {
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <optional>
 
-#include "AngleBlock.h"
-#include "ProgressSink.h"
-#include "VobCell.h"
-#include "VobDataTestSupport.h"
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/VobCell.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;
 

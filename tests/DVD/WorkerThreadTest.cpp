@@ -1,4 +1,4 @@
-#include "WorkerThread.h"
+#include "DVD/source/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ThreadPriority.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dataAccess.h"
+#include "Shared/source/dataAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "File.h"
-#include "MessageBox.h"
-#include "MessageSink.h"
-#include "TestSupport.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "DVD/source/MessageSink.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

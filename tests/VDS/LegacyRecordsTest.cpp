@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "DataStream.h"
-#include "MPEGFramesSet.h"
-#include "MPEGVideoParser.h"
-#include "MPEGVideoSource.h"
-#include "MessageSink.h"
+#include "DVD/source/DataStream.h"
+#include "VDS/source/MPEGFramesSet.h"
+#include "VDS/source/MPEGVideoParser.h"
+#include "VDS/source/MPEGVideoSource.h"
+#include "DVD/source/MessageSink.h"
 
 namespace {
 
