@@ -1,0 +1,452 @@
+// The program-stream reader: hand-made packs for the edges (damaged lengths, joins, backward
+// searches), and the test discs' VOBs against ffmpeg's and ffprobe's reading of the same files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/MemoryByteStream.h"
+#include "media/ProgramStreamReader.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kSector = 2048;
+
+void Append(Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(out.end(), bytes); }
+
+// A 5-byte time stamp with its marker bits; prefix is the 4-bit field in front ('0010', '0011', '0001').
+void AppendTimeStamp(Bytes& out, std::uint8_t prefix, std::uint64_t t) {
+  Append(out, {std::uint8_t(prefix << 4 | ((t >> 29) & 0x0E) | 1), std::uint8_t(t >> 22),
+               std::uint8_t(((t >> 14) & 0xFE) | 1), std::uint8_t(t >> 7), std::uint8_t(((t << 1) & 0xFE) | 1)});
+}
+
+// An MPEG-2 pack header with clock base, extension and mux rate, and `stuffing` stuffing bytes.
+Bytes PackHeader(std::uint64_t base, std::uint32_t extension, std::uint32_t muxRate, int stuffing = 0) {
+  Bytes h = {0, 0, 1, 0xBA};
+  Append(h, {std::uint8_t(0x40 | ((base >> 27) & 0x38) | 0x04 | ((base >> 28) & 3)), std::uint8_t(base >> 20),
+             std::uint8_t(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 3)), std::uint8_t(base >> 5),
+             std::uint8_t(((base << 3) & 0xF8) | 0x04 | ((extension >> 7) & 3)), std::uint8_t((extension << 1) | 1),
+             std::uint8_t(muxRate >> 14), std::uint8_t(muxRate >> 6), std::uint8_t((muxRate << 2) | 3),
+             std::uint8_t(0xF8 | stuffing)});
+  h.insert(h.end(), stuffing, 0xFF);
+  return h;
+}
+
+// A PES packet of the MPEG-2 form. pts/dts 0 leave them out; extraHeader adds stuffing to the header.
+Bytes Pes(std::uint8_t id, const Bytes& payload, std::uint64_t pts = 0, std::uint64_t dts = 0) {
+  Bytes header;
+  std::uint8_t flags = 0;
+  if (pts) {
+    flags = dts ? 0xC0 : 0x80;
+    AppendTimeStamp(header, dts ? 3 : 2, pts);
+    if (dts) AppendTimeStamp(header, 1, dts);
+  }
+  Bytes p = {0, 0, 1, id};
+  const std::size_t length = 3 + header.size() + payload.size();
+  Append(p, {std::uint8_t(length >> 8), std::uint8_t(length), 0x81, flags, std::uint8_t(header.size())});
+  p.insert(p.end(), header.begin(), header.end());
+  p.insert(p.end(), payload.begin(), payload.end());
+  return p;
+}
+
+// A packet with a 16-bit length and no PES header (padding, NAV data), or raw bytes after the length.
+Bytes RawPacket(std::uint8_t id, const Bytes& body) {
+  Bytes p = {0, 0, 1, id, std::uint8_t(body.size() >> 8), std::uint8_t(body.size())};
+  p.insert(p.end(), body.begin(), body.end());
+  return p;
+}
+
+// One 2048-byte pack: header, the packets, then a padding packet filling the sector.
+Bytes Sector(const Bytes& header, std::initializer_list<Bytes> packets) {
+  Bytes s = header;
+  for (const Bytes& p : packets) s.insert(s.end(), p.begin(), p.end());
+  EXPECT_LE(s.size() + 6, kSector);
+  Bytes pad = RawPacket(0xBE, Bytes(kSector - s.size() - 6, 0xFF));
+  s.insert(s.end(), pad.begin(), pad.end());
+  return s;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct Got {
+  std::uint32_t streamId, substreamId;
+  std::uint64_t pts;
+  Bytes payload;
+  bool operator==(const Got&) const = default;
+};
+
+std::vector<Got> ReadAll(const Bytes& data) {
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  EXPECT_TRUE(reader.SetSource(&stream));
+  std::vector<Got> got;
+  std::uint8_t* payload = nullptr;
+  CPesPacket packet;
+  while (reader.ReadPacket(&payload, &packet))
+    got.push_back({packet.streamId, packet.substreamId, packet.presentationTime,
+                   Bytes(payload, payload + packet.payloadSize)});
+  EXPECT_EQ(packet.payloadSize, CPesPacket::kNoPacketSize);
+  return got;
+}
+
+const Bytes kData = {1, 2, 3, 4, 5, 6, 7, 8};
+const Bytes kAc3 = {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0xAA};
+
+}  // namespace
+
+TEST(ProgramStreamReaderTest, PacketsOfOneSector) {
+  struct Case {
+    const char* name;
+    Bytes sector;
+    std::vector<Got> expected;
+  };
+  const Bytes pack = PackHeader(90000, 0, 25200);
+  const Case cases[] = {
+      {"video with PTS", Sector(pack, {Pes(0xE0, kData, 93600)}), {{0xE0, 0, 93600 * 300, kData}}},
+      {"PTS and DTS report the PTS", Sector(pack, {Pes(0xE0, kData, 97200, 93600)}), {{0xE0, 0, 97200 * 300, kData}}},
+      {"no PTS reports 0", Sector(pack, {Pes(0xC0, kData)}), {{0xC0, 0, 0, kData}}},
+      {"AC-3 loses its substream id and frame header", Sector(pack, {Pes(0xBD, kAc3, 93600)}),
+       {{0xBD, 0x80, 93600 * 300, {0x0B, 0x77, 0xAA}}}},
+      {"sub-picture loses its substream id only", Sector(pack, {Pes(0xBD, {0x21, 9, 8, 7})}), {{0xBD, 0x21, 0, {9, 8, 7}}}},
+      {"padding, NAV and system header are skipped",
+       Sector(pack, {RawPacket(0xBB, Bytes(12, 0)), RawPacket(0xBF, Bytes(980, 0)), Pes(0xE0, kData)}),
+       {{0xE0, 0, 0, kData}}},
+      {"stuffing bytes of the pack header", Sector(PackHeader(90000, 0, 25200, 5), {Pes(0xE1, kData)}), {{0xE1, 0, 0, kData}}},
+      {"empty video payload", Sector(pack, {Pes(0xE0, {})}), {{0xE0, 0, 0, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.sector), c.expected);
+  }
+}
+
+// Each damaged packet is followed, in its sector, by a good one the reader may or may not find, and
+// by a good sector it must find: damage costs at most the rest of its sector, never a wrong packet.
+TEST(ProgramStreamReaderTest, DamagedPacketsAreSkipped) {
+  const Bytes pack = PackHeader(90000, 0, 25200);
+  Bytes shortLength = Pes(0xE0, kData);
+  shortLength[4] = 0, shortLength[5] = 2;  // length below the 3 bytes of flags and header length
+  Bytes headerBeyondPacket = Pes(0xE0, kData);
+  headerBeyondPacket[8] = 40;  // header data length past the packet's end
+  Bytes ptsWithoutRoom = Pes(0xE0, kData);
+  ptsWithoutRoom[7] = 0x80;  // PTS flag, header data length 0
+  Bytes mpeg1Header = Pes(0xE0, kData);
+  mpeg1Header[6] = 0x0F;  // not the '10' of an MPEG-2 PES header
+  Bytes zeroLength = RawPacket(0xE0, {});
+  const struct Case {
+    const char* name;
+    Bytes bad;
+  } cases[] = {
+      {"PES length below its header", shortLength},
+      {"header data length beyond the packet", headerBeyondPacket},
+      {"PTS flag without room for the PTS", ptsWithoutRoom},
+      {"MPEG-1 PES header", mpeg1Header},
+      {"empty private stream 1", Pes(0xBD, {})},
+      {"AC-3 without room for its frame header", Pes(0xBD, {0x80, 1, 0})},
+      {"length 0", zeroLength},
+      {"broken start code", Bytes{0, 0, 2, 0xE0, 0, 0}},
+      {"elementary start code in place of a packet", Bytes{0, 0, 1, 0xB3, 0, 8}},
+      {"unknown pack type", Bytes{0, 0, 1, 0xBA, 0x00, 0x11}},
+  };
+  const Bytes good = Sector(PackHeader(180000, 0, 25200), {Pes(0xC0, {42, 43}, 183600)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Got> got = ReadAll(Join({Sector(pack, {c.bad, Pes(0xE0, kData)}), good}));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), (Got{0xC0, 0, 183600 * 300, {42, 43}}));
+    for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], (Got{0xE0, 0, 0, kData}));
+  }
+}
+
+TEST(ProgramStreamReaderTest, GarbageBeforeTheFirstPackAndTruncatedEnds) {
+  const Bytes sector = Sector(PackHeader(90000, 0, 25200), {Pes(0xE0, kData, 93600)});
+  EXPECT_EQ(ReadAll(Join({Bytes(kSector, 0x5A), sector})).size(), 1u);
+  // A file cut inside a packet ends the reading without a packet.
+  for (std::size_t cut : {std::size_t(3), std::size_t(10), std::size_t(14 + 8), std::size_t(14 + 20)}) {
+    SCOPED_TRACE(cut);
+    EXPECT_TRUE(ReadAll(Bytes(sector.begin(), sector.begin() + cut)).empty());
+  }
+}
+
+TEST(ProgramStreamReaderTest, DescriptorCarriesPackClockAndByteCount) {
+  const Bytes data = Sector(PackHeader(900000, 123, 25200, 2), {Pes(0xE0, kData, 903600), Pes(0xC0, {1})});
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  ASSERT_TRUE(reader.SetSource(&stream));
+  std::uint8_t* payload = nullptr;
+  CPesPacket p;
+  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
+  EXPECT_TRUE(p.newPack);
+  EXPECT_EQ(p.systemClock, 900000u * 300 + 123);
+  EXPECT_EQ(p.muxRate, 25200u);
+  EXPECT_EQ(p.bytesSincePack, 14u + 2 + 14 + kData.size());
+  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
+  EXPECT_FALSE(p.newPack);
+  EXPECT_EQ(p.bytesSincePack, 16u + 14 + kData.size() + 10);
+}
+
+// Cells joined with restarting clocks: the second pack is placed where the first would have ended
+// at its mux rate, and the times go on from there.
+TEST(ProgramStreamReaderTest, TimelineIsContinuousAcrossClockRestarts) {
+  struct Case {
+    const char* name;
+    std::uint32_t muxRate;
+    std::uint64_t secondClock;
+  };
+  for (const Case& c : {Case{"restart at 0", 25200, 0}, Case{"same clock again", 25200, 90000},
+                        Case{"mux rate 0 gives no correction", 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = Join({Sector(PackHeader(90000, 0, c.muxRate), {Pes(0xE0, kData, 99000)}),
+                             Sector(PackHeader(c.secondClock, 0, c.muxRate), {Pes(0xE0, kData, c.secondClock + 9000)})});
+    CMemoryByteStream stream(data);
+    CProgramStreamReader reader;
+    ASSERT_TRUE(reader.SetSource(&stream));
+    std::uint8_t* payload = nullptr;
+    CPesPacket first, second;
+    ASSERT_TRUE(reader.ReadStreamPacket(&payload, &first));
+    EXPECT_EQ(first.systemClock, 0u);
+    EXPECT_EQ(first.presentationTime, 9000u * 300);
+    ASSERT_TRUE(reader.ReadStreamPacket(&payload, &second));
+    const std::uint64_t gap =
+        c.muxRate ? std::uint64_t((first.bytesSincePack + 1.0) / (c.muxRate * 50.0) * 27000000.0) : 0;
+    EXPECT_EQ(second.systemClock, gap);
+    EXPECT_EQ(second.presentationTime, gap + 9000u * 300);
+    reader.ResetTimeline();
+    ASSERT_TRUE(reader.Seek(0));
+    ASSERT_TRUE(reader.ReadStreamPacket(&payload, &first));
+    EXPECT_EQ(first.systemClock, 0u);
+  }
+}
+
+TEST(ProgramStreamReaderTest, FindPackStart) {
+  Bytes broken = Sector(PackHeader(180000, 0, 25200), {Pes(0xE0, kData)});
+  broken[6] &= ~0x04;  // a marker bit of the clock: not a valid pack header
+  const Bytes data = Join({Sector(PackHeader(90000, 0, 25200), {Pes(0xE0, kData)}), Bytes(kSector, 0),
+                           Sector(PackHeader(90000, 0, 25200), {Pes(0xE0, kData)}), broken,
+                           Sector(PackHeader(90000, 0, 25200), {Pes(0xE0, kData)})});
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  ASSERT_TRUE(reader.SetSource(&stream));
+  ASSERT_TRUE(reader.Seek(777));
+  struct Case {
+    std::int64_t position, start;
+  };
+  for (const Case& c : {Case{4 * kSector, 4 * kSector}, Case{2 * kSector, 2 * kSector}, Case{2 * kSector + 5, 0},
+                        Case{3 * kSector + 5, 2 * kSector}, Case{4 * kSector + 100, 2 * kSector},
+                        Case{kSector, 0}, Case{5, 0}, Case{0, 0}, Case{5 * kSector, 4 * kSector}}) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(reader.FindPackStart(c.position), c.start);
+    EXPECT_EQ(reader.Tell(), 777);
+  }
+}
+
+TEST(ProgramStreamReaderTest, FindPreviousPacketStepsBackByStream) {
+  const Bytes data = Join({Sector(PackHeader(90000, 0, 25200), {Pes(0xE0, kData), Pes(0xC0, {1, 2})}),
+                           Sector(PackHeader(90000, 0, 25200), {Pes(0xC0, {3}), Pes(0xE0, {4, 5, 6})})});
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  ASSERT_TRUE(reader.SetSource(&stream));
+  ASSERT_TRUE(reader.Seek(static_cast<std::int64_t>(data.size())));
+  ASSERT_TRUE(reader.FindPreviousPacket(0xE0));
+  const std::int64_t second = kSector + 14 + 10;
+  EXPECT_EQ(reader.Tell(), second);
+  EXPECT_TRUE(reader.PreviousPackIsMpeg2());
+  EXPECT_EQ(reader.PreviousPacketDistanceFromPack(), 24);
+  std::uint8_t* payload = nullptr;
+  CPesPacket p;
+  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
+  EXPECT_EQ(Bytes(payload, payload + p.payloadSize), (Bytes{4, 5, 6}));
+  ASSERT_TRUE(reader.Seek(second));
+  ASSERT_TRUE(reader.FindPreviousPacket(0xE0));
+  EXPECT_EQ(reader.Tell(), 14);
+  EXPECT_FALSE(reader.FindPreviousPacket(0xE0));
+  EXPECT_EQ(reader.Tell(), 14);
+  EXPECT_FALSE(reader.FindPreviousPacket(0xE2));
+}
+
+TEST(ProgramStreamReaderTest, SectorCursor) {
+  const Bytes data = Join({Bytes(kSector, 1), Bytes(kSector, 2), Bytes(100, 3)});
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  EXPECT_FALSE(reader.LoadNextSector());
+  ASSERT_TRUE(reader.SetSource(&stream));
+  EXPECT_FALSE(reader.LoadPreviousSector());
+  ASSERT_TRUE(reader.LoadNextSector());
+  EXPECT_EQ(reader.GetSectorBase(), 0);
+  ASSERT_TRUE(reader.LoadSectorAt(2 * kSector + 50));
+  EXPECT_EQ(reader.GetSectorBytes(), 100u);
+  EXPECT_EQ(reader.GetSectorData()[0], 3);
+  EXPECT_FALSE(reader.LoadNextSector());
+  ASSERT_TRUE(reader.LoadPreviousSector());
+  EXPECT_EQ(reader.GetSectorData()[0], 2);
+  EXPECT_EQ(reader.Tell(), 0);
+}
+
+TEST(ProgramStreamReaderTest, WithoutSourceEverythingFails) {
+  CProgramStreamReader reader;
+  EXPECT_FALSE(reader.SetSource(nullptr));
+  std::uint8_t* payload = nullptr;
+  CPesPacket p;
+  EXPECT_FALSE(reader.ReadPacket(&payload, &p));
+  EXPECT_EQ(p.payloadSize, CPesPacket::kNoPacketSize);
+  EXPECT_FALSE(reader.Seek(0));
+  EXPECT_EQ(reader.Tell(), 0);
+  EXPECT_EQ(reader.GetSize(), 0);
+  EXPECT_EQ(reader.FindPackStart(100), 0);
+  EXPECT_FALSE(reader.FindPreviousPacket(0xE0));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CStreamRef {
+  std::uint32_t streamId, substreamId;
+  const char* ffmpegId;      // for -map 0:i:<id> and -select_streams i:<id>
+  const char* ffmpegFormat;  // the raw elementary-stream muxer
+};
+
+struct CVobCase {
+  const char* disc;
+  const char* file;
+  std::vector<CStreamRef> streams;
+};
+
+const CStreamRef kVideo{0xE0, 0, "0x1e0", "mpeg2video"};
+const CStreamRef kAc3Stream{0xBD, 0x80, "0x80", "ac3"};
+const CStreamRef kMp2{0xC1, 0, "0x1c1", "mp2"};
+const CStreamRef kMp2First{0xC0, 0, "0x1c0", "mp2"};
+
+const CVobCase kVobCases[] = {
+    {"pal_simple", "VTS_01_1.VOB", {kVideo, kAc3Stream}},
+    {"pal_menus", "VTS_01_1.VOB", {kVideo, kAc3Stream, kMp2}},
+    {"pal_menus", "VTS_02_1.VOB", {kVideo, kMp2First}},
+    {"ntsc_menus", "VTS_01_1.VOB", {kVideo, kAc3Stream, kMp2}},
+};
+
+bool Matches(const CPesPacket& p, const CStreamRef& s) {
+  return p.streamId == s.streamId && (s.streamId != 0xBD || p.substreamId == s.substreamId);
+}
+
+// The PTS of every PES packet that starts a frame, per stream id, as ffprobe reads them (90 kHz).
+std::map<std::string, std::vector<std::uint64_t>> FfprobePts(const fs::path& vob) {
+  std::string streams, packets;
+  const std::string file = " '" + vob.string() + "'";
+  EXPECT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries stream=index,id -of csv=p=0" + file, &streams), 0);
+  EXPECT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries packet=stream_index,pts,pos -of csv=p=0" + file, &packets), 0);
+  std::map<std::string, std::string> idOfIndex;
+  std::istringstream streamLines(streams);
+  std::string line;
+  while (std::getline(streamLines, line)) {
+    std::istringstream fields(line);
+    std::string index, id;
+    std::getline(fields, index, ',');
+    std::getline(fields, id, ',');
+    if (!id.empty()) idOfIndex[index] = id;
+  }
+  std::map<std::string, std::vector<std::uint64_t>> pts;
+  std::istringstream packetLines(packets);
+  while (std::getline(packetLines, line)) {
+    std::istringstream fields(line);
+    std::string index, time, pos;
+    std::getline(fields, index, ',');
+    std::getline(fields, time, ',');
+    std::getline(fields, pos, ',');
+    if (time == "N/A" || pos == "N/A" || time.empty()) continue;
+    pts[idOfIndex[index]].push_back(std::stoull(time));
+  }
+  return pts;
+}
+
+}  // namespace
+
+// Every payload byte of the video, AC-3 and MPEG audio streams, in order, is what ffmpeg copies
+// out of the same VOB, and every presentation time is one ffprobe gives a packet of that stream.
+TEST(ProgramStreamReaderTest, TestDiscStreamsMatchFfmpeg) {
+  testsupport::TempDir temp;
+  for (const CVobCase& c : kVobCases) {
+    const fs::path vob = testsupport::DiscDir(c.disc) / c.file;
+    if (!fs::exists(vob)) GTEST_SKIP() << "no test discs";
+    const Bytes data = testsupport::ReadFileBytes(vob);
+    // One run of each tool per file: ffmpeg copies every stream out, ffprobe lists every packet.
+    std::string command = "ffmpeg -nostdin -v quiet -y -i '" + vob.string() + "'";
+    for (const CStreamRef& s : c.streams) {
+      command += std::string(" -map 0:i:") + s.ffmpegId + " -c copy -f " + s.ffmpegFormat + " '" +
+                 (temp / s.ffmpegId).string() + "'";
+    }
+    ASSERT_EQ(testsupport::RunCommand(command), 0);
+    const auto ffprobePts = FfprobePts(vob);
+    for (const CStreamRef& s : c.streams) {
+      SCOPED_TRACE(std::string(c.disc) + "/" + c.file + " stream " + s.ffmpegId);
+      CMemoryByteStream stream(data);
+      CProgramStreamReader reader;
+      ASSERT_TRUE(reader.SetSource(&stream));
+      Bytes payloads;
+      std::vector<std::uint64_t> pts;
+      std::uint8_t* payload = nullptr;
+      CPesPacket p;
+      while (reader.ReadPacket(&payload, &p)) {
+        if (!Matches(p, s)) continue;
+        payloads.insert(payloads.end(), payload, payload + p.payloadSize);
+        if (p.presentationTime) pts.push_back(p.presentationTime / 300);
+      }
+      const Bytes expected = testsupport::ReadFileBytes(temp / s.ffmpegId);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(payloads.size(), expected.size());
+      EXPECT_TRUE(payloads == expected);
+      ASSERT_TRUE(ffprobePts.count(s.ffmpegId));
+      EXPECT_EQ(pts, ffprobePts.at(s.ffmpegId));
+    }
+  }
+}
+
+// Title VOBs of two discs read as one stream: the clock and each audio stream's times only go
+// forward, across the joins of cells and of files.
+TEST(ProgramStreamReaderTest, TimesAreMonotonicAcrossConcatenatedVobs) {
+  Bytes data;
+  for (const char* disc : {"pal_menus", "pal_simple", "pal_menus"}) {
+    const fs::path vob = testsupport::DiscDir(disc) / "VTS_01_1.VOB";
+    if (!fs::exists(vob)) GTEST_SKIP() << "no test discs";
+    const Bytes part = testsupport::ReadFileBytes(vob);
+    data.insert(data.end(), part.begin(), part.end());
+  }
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  ASSERT_TRUE(reader.SetSource(&stream));
+  std::uint8_t* payload = nullptr;
+  CPesPacket p;
+  std::uint64_t clock = 0;
+  std::map<std::uint32_t, std::uint64_t> lastPts;
+  int packets = 0, restarts = 0;
+  std::uint64_t rawClock = 0;
+  while (reader.ReadStreamPacket(&payload, &p)) {
+    ++packets;
+    ASSERT_GE(p.systemClock, clock) << "packet " << packets;
+    clock = p.systemClock;
+    if (p.streamId == 0xBD && p.substreamId == 0x80) {
+      ASSERT_GT(p.presentationTime + (p.presentationTime == 0), lastPts[0x80]) << "packet " << packets;
+      if (p.presentationTime) lastPts[0x80] = p.presentationTime;
+    }
+  }
+  // The three files, and the two titles inside pal_menus, restart their clocks.
+  CMemoryByteStream again(data);
+  ASSERT_TRUE(reader.SetSource(&again));
+  while (reader.ReadPacket(&payload, &p)) {
+    if (p.newPack && p.systemClock < rawClock) ++restarts;
+    rawClock = p.systemClock;
+  }
+  EXPECT_GE(restarts, 2);
+  EXPECT_GT(packets, 1000);
+}
