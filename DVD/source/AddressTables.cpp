@@ -4,23 +4,9 @@
 #include <tuple>
 
 #include "DVD/source/MessageSink.h"
+#include "Shared/source/ByteOrder.h"
 
 namespace {
-
-std::uint32_t GetBE32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-std::uint16_t GetBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-void PutBE32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
-void PutBE16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
 
 // Finds the table at a sector of the IFO image; false with an error when the sector lies outside it.
 bool TableAt(CMessageSink& sink, const char* name, const std::uint8_t* ifo, std::size_t ifoSize, std::uint32_t sector,
@@ -49,7 +35,7 @@ bool ReadCellAddressTable(CMessageSink& sink, const std::uint8_t* table, std::si
                QM_LOCATION);
     return false;
   }
-  std::uint32_t endAddress = GetBE32(table + 4);
+  std::uint32_t endAddress = GetBigEndian32(table + 4);
   if (endAddress < kCellAddressHeaderSize - 1) {
     sink.Error(FormatText("C_ADT: end address %u is below 7", endAddress), QM_LOCATION);
     return false;
@@ -64,10 +50,10 @@ bool ReadCellAddressTable(CMessageSink& sink, const std::uint8_t* table, std::si
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint8_t* p = table + kCellAddressHeaderSize + kCellAddressEntrySize * k;
     auto* a = new CCellAddress();
-    a->m_vobId = GetBE16(p);
+    a->m_vobId = GetBigEndian16(p);
     a->m_cellId = p[2];
-    a->m_firstSector = GetBE32(p + 4);
-    a->m_lastSector = GetBE32(p + 8);
+    a->m_firstSector = GetBigEndian32(p + 4);
+    a->m_lastSector = GetBigEndian32(p + 8);
     list.Add(a);
   }
   return true;
@@ -93,7 +79,7 @@ bool ReadVobuAddressMap(CMessageSink& sink, const std::uint8_t* map, std::size_t
                QM_LOCATION);
     return false;
   }
-  std::uint32_t endAddress = GetBE32(map);
+  std::uint32_t endAddress = GetBigEndian32(map);
   if (endAddress < kVobuAddressHeaderSize - 1) {
     sink.Error(FormatText("VOBU_ADMAP: end address %u is below 3", endAddress), QM_LOCATION);
     return false;
@@ -107,7 +93,7 @@ bool ReadVobuAddressMap(CMessageSink& sink, const std::uint8_t* map, std::size_t
   // Only whole entries inside the map count (a well-formed end address is 3 + 4 x entries).
   std::uint32_t count = (endAddress - 3) / 4;
   list.SetSize(static_cast<std::int32_t>(count));
-  for (std::uint32_t i = 0; i < count; ++i) list[i] = GetBE32(map + kVobuAddressHeaderSize + 4 * i);
+  for (std::uint32_t i = 0; i < count; ++i) list[i] = GetBigEndian32(map + kVobuAddressHeaderSize + 4 * i);
   return true;
 }
 
@@ -163,15 +149,15 @@ bool WriteCellAddressTable(CMessageSink& sink, std::uint8_t* image, std::size_t 
                QM_LOCATION);
     return false;
   }
-  PutBE16(image, count ? list[count - 1]->m_vobId : 0);
-  PutBE32(image + 4, static_cast<std::uint32_t>(bytes - 1));
+  PutBigEndian16(image, count ? list[count - 1]->m_vobId : 0);
+  PutBigEndian32(image + 4, static_cast<std::uint32_t>(bytes - 1));
   for (std::uint32_t k = 0; k < count; ++k) {
     const CCellAddress* a = list[k];
     std::uint8_t* p = image + kCellAddressHeaderSize + kCellAddressEntrySize * k;
-    PutBE16(p, a->m_vobId);
+    PutBigEndian16(p, a->m_vobId);
     p[2] = a->m_cellId;
-    PutBE32(p + 4, a->m_firstSector);
-    PutBE32(p + 8, a->m_lastSector);
+    PutBigEndian32(p + 4, a->m_firstSector);
+    PutBigEndian32(p + 8, a->m_lastSector);
   }
   return true;
 }
@@ -185,7 +171,7 @@ bool WriteVobuAddressMap(CMessageSink& sink, std::uint8_t* image, std::size_t im
                QM_LOCATION);
     return false;
   }
-  PutBE32(image, static_cast<std::uint32_t>(bytes - 1));
-  for (std::uint32_t i = 0; i < count; ++i) PutBE32(image + kVobuAddressHeaderSize + 4 * i, list[i]);
+  PutBigEndian32(image, static_cast<std::uint32_t>(bytes - 1));
+  for (std::uint32_t i = 0; i < count; ++i) PutBigEndian32(image + kVobuAddressHeaderSize + 4 * i, list[i]);
   return true;
 }

@@ -3,20 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Shared/source/ByteOrder.h"
+
 namespace {
-
-void PutLe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t GetLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 void SetError(std::string* errorText, const char* text) {
   if (errorText) *errorText = text;
@@ -32,10 +21,10 @@ bool WriteBmpFile(const std::string& path, const std::uint8_t* info, const std::
   }
   std::uint8_t fileHeader[kBmpFileHeaderSize] = {'B', 'M'};
   const std::uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
-  PutLe32(fileHeader + 2, imageSize + offset);
-  PutLe16(fileHeader + 6, 0);
-  PutLe16(fileHeader + 8, 0);
-  PutLe32(fileHeader + 10, offset);
+  PutLittleEndian32(fileHeader + 2, imageSize + offset);
+  PutLittleEndian16(fileHeader + 6, 0);
+  PutLittleEndian16(fileHeader + 8, 0);
+  PutLittleEndian32(fileHeader + 10, offset);
   bool ok = std::fwrite(fileHeader, 1, sizeof fileHeader, file) == sizeof fileHeader &&
             std::fwrite(info, 1, kBmpInfoHeaderSize, file) == kBmpInfoHeaderSize &&
             (imageSize == 0 || std::fwrite(bits, 1, imageSize, file) == imageSize);
@@ -58,27 +47,27 @@ std::size_t BmpRowSize(std::uint32_t width, std::uint32_t bitsPerPixel) {
 void MakeBmpInfoHeader(std::uint32_t width, std::uint32_t height, std::uint16_t bitsPerPixel,
                        std::uint8_t header[kBmpInfoHeaderSize]) {
   std::memset(header, 0, kBmpInfoHeaderSize);
-  PutLe32(header, kBmpInfoHeaderSize);
-  PutLe32(header + 4, width);
-  PutLe32(header + 8, height);
-  PutLe16(header + 12, 1);
-  PutLe16(header + 14, bitsPerPixel);
+  PutLittleEndian32(header, kBmpInfoHeaderSize);
+  PutLittleEndian32(header + 4, width);
+  PutLittleEndian32(header + 8, height);
+  PutLittleEndian16(header + 12, 1);
+  PutLittleEndian16(header + 14, bitsPerPixel);
   // compression 0 (uncompressed), resolution and colour counts 0
-  PutLe32(header + 20, static_cast<std::uint32_t>(BmpRowSize(width, bitsPerPixel) * height));
+  PutLittleEndian32(header + 20, static_cast<std::uint32_t>(BmpRowSize(width, bitsPerPixel) * height));
 }
 
 bool SaveDibAsBmp(const std::uint8_t header[kBmpInfoHeaderSize], const std::uint8_t* bits, std::size_t bitsSize,
                   const std::string& path, std::string* errorText) {
-  if (GetLe32(header) != kBmpInfoHeaderSize) {
+  if (GetLittleEndian32(header) != kBmpInfoHeaderSize) {
     SetError(errorText, kBmpNotCreated);
     return false;
   }
-  std::uint64_t imageSize = GetLe32(header + 20);
+  std::uint64_t imageSize = GetLittleEndian32(header + 20);
   if (imageSize == 0) {
-    auto height = static_cast<std::int32_t>(GetLe32(header + 8));
+    auto height = static_cast<std::int32_t>(GetLittleEndian32(header + 8));
     std::uint64_t rows = height < 0 ? std::uint64_t(0) - std::uint64_t(std::int64_t(height)) : std::uint64_t(height);
-    std::uint16_t bitCount = static_cast<std::uint16_t>(header[14] | (header[15] << 8));
-    imageSize = BmpRowSize(GetLe32(header + 4), bitCount) * rows;
+    std::uint16_t bitCount = GetLittleEndian16(header + 14);
+    imageSize = BmpRowSize(GetLittleEndian32(header + 4), bitCount) * rows;
   }
   if (imageSize > 0xFFFFFFFFu - 54 || imageSize > bitsSize || (imageSize > 0 && !bits)) {
     SetError(errorText, kBmpNotCreated);

@@ -3,6 +3,8 @@
 #include <istream>
 #include <ostream>
 
+#include "Shared/source/ByteOrder.h"
+
 namespace {
 
 struct CountryEntry {
@@ -526,7 +528,7 @@ std::array<char, 2> GetLanguageCode(int index) {
 
 std::uint16_t GetLanguageCodeValue(int index) {
   std::array<char, 2> code = GetLanguageCode(index);
-  return static_cast<std::uint16_t>((std::uint8_t(code[0]) << 8) | std::uint8_t(code[1]));
+  return GetBigEndian16(reinterpret_cast<const std::uint8_t*>(code.data()));
 }
 
 int FindLanguage(const char code[2]) {

@@ -59,8 +59,3 @@ bool SameLanguageCode(const char a[2], const char b[2]);
 inline bool SameLanguageCode(const std::uint8_t a[2], const std::uint8_t b[2]) {
   return SameLanguageCode(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
 }
-
-// First byte times 256 plus the second: a two-letter code as a register value.
-inline std::uint16_t ReadU16BE(const std::uint8_t bytes[2]) {
-  return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
-}

@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "DVD/source/BigEndian.h"
+#include "Shared/source/ByteOrder.h"
 #include "DVD/source/MessageSink.h"
 
 // ---- CButtonInfo ----
@@ -52,14 +52,14 @@ void CButtonInfo::SetCommandBytes(const std::uint8_t command[8]) { std::memcpy(m
 
 void CHighlightInfo::Clear() { std::memset(GetBytes(), 0, kSize); }
 
-std::uint16_t CHighlightInfo::GetStatus() const { return bebytes::Get16(m_head); }
-void CHighlightInfo::SetStatus(std::uint16_t v) { bebytes::Put16(m_head, v); }
-std::uint32_t CHighlightInfo::GetStartPtm() const { return bebytes::Get32(m_head + 2); }
-void CHighlightInfo::SetStartPtm(std::uint32_t v) { bebytes::Put32(m_head + 2, v); }
-std::uint32_t CHighlightInfo::GetEndPtm() const { return bebytes::Get32(m_head + 6); }
-void CHighlightInfo::SetEndPtm(std::uint32_t v) { bebytes::Put32(m_head + 6, v); }
-std::uint32_t CHighlightInfo::GetSelectEndPtm() const { return bebytes::Get32(m_head + 10); }
-void CHighlightInfo::SetSelectEndPtm(std::uint32_t v) { bebytes::Put32(m_head + 10, v); }
+std::uint16_t CHighlightInfo::GetStatus() const { return GetBigEndian16(m_head); }
+void CHighlightInfo::SetStatus(std::uint16_t v) { PutBigEndian16(m_head, v); }
+std::uint32_t CHighlightInfo::GetStartPtm() const { return GetBigEndian32(m_head + 2); }
+void CHighlightInfo::SetStartPtm(std::uint32_t v) { PutBigEndian32(m_head + 2, v); }
+std::uint32_t CHighlightInfo::GetEndPtm() const { return GetBigEndian32(m_head + 6); }
+void CHighlightInfo::SetEndPtm(std::uint32_t v) { PutBigEndian32(m_head + 6, v); }
+std::uint32_t CHighlightInfo::GetSelectEndPtm() const { return GetBigEndian32(m_head + 10); }
+void CHighlightInfo::SetSelectEndPtm(std::uint32_t v) { PutBigEndian32(m_head + 10, v); }
 
 void CHighlightInfo::SetGroupCount(int n) {
   m_head[14] = static_cast<std::uint8_t>((m_head[14] & 0xCF) | ((n & 3) << 4));

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DVD/source/BigEndian.h"
 #include "DVD/source/SectorMap.h"
-
-using bebytes::Get16;
-using bebytes::Get32;
-using bebytes::Put16;
-using bebytes::Put32;
+#include "Shared/source/ByteOrder.h"
+#include "Shared/source/MpegProgramStream.h"
 
 namespace {
-
-bool HasStartCode(const std::uint8_t* p, std::uint8_t id) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == id; }
 
 // Sign-magnitude value of magnitudeBits bits below the sign bit at position magnitudeBits.
 std::int64_t FromSignMagnitude(std::uint32_t raw, int magnitudeBits) {
@@ -34,25 +28,26 @@ std::uint32_t ToSignMagnitude(std::int64_t value, int magnitudeBits) {
 }  // namespace
 
 bool navpack::IsNavPack(const std::uint8_t sector[kSectorSize]) {
-  return HasStartCode(sector, 0xBA) && HasStartCode(sector + kPciPacketOffset, 0xBF) &&
-         sector[kPciSubstreamOffset] == 0x00 && HasStartCode(sector + kDsiPacketOffset, 0xBF) &&
+  using namespace mpegps;
+  return IsStartCode(sector, kPackStartCode) && IsStartCode(sector + kPciPacketOffset, kPrivateStream2) &&
+         sector[kPciSubstreamOffset] == 0x00 && IsStartCode(sector + kDsiPacketOffset, kPrivateStream2) &&
          sector[kDsiSubstreamOffset] == 0x01;
 }
 
 bool IsVideoPack(const std::uint8_t sector[navpack::kSectorSize]) {
-  return HasStartCode(sector + 14 + (sector[13] & 7), 0xE0);
+  return mpegps::IsStartCode(sector + mpegps::FirstPacketOffset(sector), mpegps::kVideoStream);
 }
 
 // ---- CSeamlessAngleInfo ----
 
 void CSeamlessAngleInfo::Clear() { std::memset(m_bytes, 0, sizeof m_bytes); }
 
-std::uint32_t CSeamlessAngleInfo::GetRawAddress(int i) const { return Get32(m_bytes + 6 * i); }
-void CSeamlessAngleInfo::SetRawAddress(int i, std::uint32_t raw) { Put32(m_bytes + 6 * i, raw); }
+std::uint32_t CSeamlessAngleInfo::GetRawAddress(int i) const { return GetBigEndian32(m_bytes + 6 * i); }
+void CSeamlessAngleInfo::SetRawAddress(int i, std::uint32_t raw) { PutBigEndian32(m_bytes + 6 * i, raw); }
 std::int64_t CSeamlessAngleInfo::GetAddress(int i) const { return FromSignMagnitude(GetRawAddress(i), 31); }
 void CSeamlessAngleInfo::SetAddress(int i, std::int64_t distance) { SetRawAddress(i, ToSignMagnitude(distance, 31)); }
-std::uint16_t CSeamlessAngleInfo::GetSize(int i) const { return Get16(m_bytes + 6 * i + 4); }
-void CSeamlessAngleInfo::SetSize(int i, std::uint16_t size) { Put16(m_bytes + 6 * i + 4, size); }
+std::uint16_t CSeamlessAngleInfo::GetSize(int i) const { return GetBigEndian16(m_bytes + 6 * i + 4); }
+void CSeamlessAngleInfo::SetSize(int i, std::uint16_t size) { PutBigEndian16(m_bytes + 6 * i + 4, size); }
 
 int CSeamlessAngleInfo::GetCount() const {
   for (int i = kEntries - 1; i >= 0; --i) {
@@ -78,8 +73,8 @@ std::uint32_t CSeamlessAngleInfo::GetFurthestReference() const {
 
 // ---- CVobuSearchInfo ----
 
-std::uint32_t CVobuSearchInfo::GetEntry(int i) const { return Get32(m_bytes + 4 * i); }
-void CVobuSearchInfo::SetEntry(int i, std::uint32_t value) { Put32(m_bytes + 4 * i, value); }
+std::uint32_t CVobuSearchInfo::GetEntry(int i) const { return GetBigEndian32(m_bytes + 4 * i); }
+void CVobuSearchInfo::SetEntry(int i, std::uint32_t value) { PutBigEndian32(m_bytes + 4 * i, value); }
 
 void CVobuSearchInfo::SetEndOfCell() {
   SetEntry(kNextVideo, kEndOfCellVideo);
@@ -122,10 +117,10 @@ void CVobuSearchInfo::RelocateEntry(int i, std::uint32_t translated, bool video)
 
 // ---- CSyncInfo ----
 
-std::uint16_t CSyncInfo::GetRawAudioOffset(int i) const { return Get16(m_bytes + 2 * i); }
-void CSyncInfo::SetRawAudioOffset(int i, std::uint16_t raw) { Put16(m_bytes + 2 * i, raw); }
-std::uint32_t CSyncInfo::GetRawSubpictureOffset(int i) const { return Get32(m_bytes + 16 + 4 * i); }
-void CSyncInfo::SetRawSubpictureOffset(int i, std::uint32_t raw) { Put32(m_bytes + 16 + 4 * i, raw); }
+std::uint16_t CSyncInfo::GetRawAudioOffset(int i) const { return GetBigEndian16(m_bytes + 2 * i); }
+void CSyncInfo::SetRawAudioOffset(int i, std::uint16_t raw) { PutBigEndian16(m_bytes + 2 * i, raw); }
+std::uint32_t CSyncInfo::GetRawSubpictureOffset(int i) const { return GetBigEndian32(m_bytes + 16 + 4 * i); }
+void CSyncInfo::SetRawSubpictureOffset(int i, std::uint32_t raw) { PutBigEndian32(m_bytes + 16 + 4 * i, raw); }
 
 std::int32_t CSyncInfo::GetAudioOffset(int i) const {
   return static_cast<std::int32_t>(FromSignMagnitude(GetRawAudioOffset(i), 15));
@@ -180,23 +175,23 @@ void CPci::WriteToPack(std::uint8_t sector[navpack::kSectorSize]) const {
 
 void CPci::CopyGeneralInfo(const CPci& other) { std::memcpy(m_general, other.m_general, kGeneralSize); }
 
-std::uint32_t CPci::GetLbn() const { return Get32(m_general); }
-void CPci::SetLbn(std::uint32_t v) { Put32(m_general, v); }
-std::uint16_t CPci::GetCategory() const { return Get16(m_general + 4); }
-void CPci::SetCategory(std::uint16_t v) { Put16(m_general + 4, v); }
-std::uint32_t CPci::GetUopCtl() const { return Get32(m_general + 8); }
-void CPci::SetUopCtl(std::uint32_t v) { Put32(m_general + 8, v); }
-std::uint32_t CPci::GetVobuStartPtm() const { return Get32(m_general + 12); }
-void CPci::SetVobuStartPtm(std::uint32_t v) { Put32(m_general + 12, v); }
-std::uint32_t CPci::GetVobuEndPtm() const { return Get32(m_general + 16); }
-void CPci::SetVobuEndPtm(std::uint32_t v) { Put32(m_general + 16, v); }
-std::uint32_t CPci::GetSequenceEndPtm() const { return Get32(m_general + 20); }
-void CPci::SetSequenceEndPtm(std::uint32_t v) { Put32(m_general + 20, v); }
+std::uint32_t CPci::GetLbn() const { return GetBigEndian32(m_general); }
+void CPci::SetLbn(std::uint32_t v) { PutBigEndian32(m_general, v); }
+std::uint16_t CPci::GetCategory() const { return GetBigEndian16(m_general + 4); }
+void CPci::SetCategory(std::uint16_t v) { PutBigEndian16(m_general + 4, v); }
+std::uint32_t CPci::GetUopCtl() const { return GetBigEndian32(m_general + 8); }
+void CPci::SetUopCtl(std::uint32_t v) { PutBigEndian32(m_general + 8, v); }
+std::uint32_t CPci::GetVobuStartPtm() const { return GetBigEndian32(m_general + 12); }
+void CPci::SetVobuStartPtm(std::uint32_t v) { PutBigEndian32(m_general + 12, v); }
+std::uint32_t CPci::GetVobuEndPtm() const { return GetBigEndian32(m_general + 16); }
+void CPci::SetVobuEndPtm(std::uint32_t v) { PutBigEndian32(m_general + 16, v); }
+std::uint32_t CPci::GetSequenceEndPtm() const { return GetBigEndian32(m_general + 20); }
+void CPci::SetSequenceEndPtm(std::uint32_t v) { PutBigEndian32(m_general + 20, v); }
 CTimeCode CPci::GetCellElapsedTime() const { return CTimeCode(m_general + 24); }
 void CPci::SetCellElapsedTime(const CTimeCode& t) { std::memcpy(m_general + 24, t.GetBytes(), 4); }
 
-std::uint32_t CPci::GetRawAngleAddress(int i) const { return Get32(m_angles + 4 * i); }
-void CPci::SetRawAngleAddress(int i, std::uint32_t raw) { Put32(m_angles + 4 * i, raw); }
+std::uint32_t CPci::GetRawAngleAddress(int i) const { return GetBigEndian32(m_angles + 4 * i); }
+void CPci::SetRawAngleAddress(int i, std::uint32_t raw) { PutBigEndian32(m_angles + 4 * i, raw); }
 
 bool CPci::HasAngleLinks() const {
   for (int i = 0; i < kAngles; ++i) {
@@ -228,44 +223,44 @@ void CDsi::WriteToPack(std::uint8_t sector[navpack::kSectorSize]) const {
   std::memcpy(sector + navpack::kDsiOffset, GetBytes(), kSize);
 }
 
-std::uint32_t CDsi::GetScr() const { return Get32(m_general); }
-void CDsi::SetScr(std::uint32_t v) { Put32(m_general, v); }
-std::uint32_t CDsi::GetLbn() const { return Get32(m_general + 4); }
-void CDsi::SetLbn(std::uint32_t v) { Put32(m_general + 4, v); }
-std::uint32_t CDsi::GetVobuEnd() const { return Get32(m_general + 8); }
-void CDsi::SetVobuEnd(std::uint32_t v) { Put32(m_general + 8, v); }
+std::uint32_t CDsi::GetScr() const { return GetBigEndian32(m_general); }
+void CDsi::SetScr(std::uint32_t v) { PutBigEndian32(m_general, v); }
+std::uint32_t CDsi::GetLbn() const { return GetBigEndian32(m_general + 4); }
+void CDsi::SetLbn(std::uint32_t v) { PutBigEndian32(m_general + 4, v); }
+std::uint32_t CDsi::GetVobuEnd() const { return GetBigEndian32(m_general + 8); }
+void CDsi::SetVobuEnd(std::uint32_t v) { PutBigEndian32(m_general + 8, v); }
 
-std::uint32_t CDsi::GetReferenceEnd(int i) const { return (i >= 0 && i < 3) ? Get32(m_general + 12 + 4 * i) : 0; }
+std::uint32_t CDsi::GetReferenceEnd(int i) const { return (i >= 0 && i < 3) ? GetBigEndian32(m_general + 12 + 4 * i) : 0; }
 
 void CDsi::SetReferenceEnd(int i, std::uint32_t v) {
-  if (i >= 0 && i < 3) Put32(m_general + 12 + 4 * i, v);
+  if (i >= 0 && i < 3) PutBigEndian32(m_general + 12 + 4 * i, v);
 }
 
-std::uint16_t CDsi::GetVobId() const { return Get16(m_general + 24); }
-void CDsi::SetVobId(std::uint16_t v) { Put16(m_general + 24, v); }
+std::uint16_t CDsi::GetVobId() const { return GetBigEndian16(m_general + 24); }
+void CDsi::SetVobId(std::uint16_t v) { PutBigEndian16(m_general + 24, v); }
 CTimeCode CDsi::GetCellElapsedTime() const { return CTimeCode(m_general + 28); }
 void CDsi::SetCellElapsedTime(const CTimeCode& t) { std::memcpy(m_general + 28, t.GetBytes(), 4); }
 
-std::uint16_t CDsi::GetSeamlessCategory() const { return Get16(m_playback); }
-void CDsi::SetSeamlessCategory(std::uint16_t v) { Put16(m_playback, v); }
-std::uint32_t CDsi::GetIlvuEnd() const { return Get32(m_playback + 2); }
-void CDsi::SetIlvuEnd(std::uint32_t v) { Put32(m_playback + 2, v); }
-std::uint32_t CDsi::GetNextIlvuStart() const { return Get32(m_playback + 6); }
-void CDsi::SetNextIlvuStart(std::uint32_t v) { Put32(m_playback + 6, v); }
-std::uint16_t CDsi::GetNextIlvuSize() const { return Get16(m_playback + 10); }
-void CDsi::SetNextIlvuSize(std::uint16_t v) { Put16(m_playback + 10, v); }
-std::uint32_t CDsi::GetVobStartPtm() const { return Get32(m_playback + 12); }
-void CDsi::SetVobStartPtm(std::uint32_t v) { Put32(m_playback + 12, v); }
-std::uint32_t CDsi::GetVobEndPtm() const { return Get32(m_playback + 16); }
-void CDsi::SetVobEndPtm(std::uint32_t v) { Put32(m_playback + 16, v); }
+std::uint16_t CDsi::GetSeamlessCategory() const { return GetBigEndian16(m_playback); }
+void CDsi::SetSeamlessCategory(std::uint16_t v) { PutBigEndian16(m_playback, v); }
+std::uint32_t CDsi::GetIlvuEnd() const { return GetBigEndian32(m_playback + 2); }
+void CDsi::SetIlvuEnd(std::uint32_t v) { PutBigEndian32(m_playback + 2, v); }
+std::uint32_t CDsi::GetNextIlvuStart() const { return GetBigEndian32(m_playback + 6); }
+void CDsi::SetNextIlvuStart(std::uint32_t v) { PutBigEndian32(m_playback + 6, v); }
+std::uint16_t CDsi::GetNextIlvuSize() const { return GetBigEndian16(m_playback + 10); }
+void CDsi::SetNextIlvuSize(std::uint16_t v) { PutBigEndian16(m_playback + 10, v); }
+std::uint32_t CDsi::GetVobStartPtm() const { return GetBigEndian32(m_playback + 12); }
+void CDsi::SetVobStartPtm(std::uint32_t v) { PutBigEndian32(m_playback + 12, v); }
+std::uint32_t CDsi::GetVobEndPtm() const { return GetBigEndian32(m_playback + 16); }
+void CDsi::SetVobEndPtm(std::uint32_t v) { PutBigEndian32(m_playback + 16, v); }
 
 std::uint32_t CDsi::GetAudioGap(int s, int field) const {
   if (s < 0 || s >= 8 || field < 0 || field >= 4) return 0;
-  return Get32(m_playback + 20 + 16 * s + 4 * field);
+  return GetBigEndian32(m_playback + 20 + 16 * s + 4 * field);
 }
 
 void CDsi::SetAudioGap(int s, int field, std::uint32_t v) {
-  if (s >= 0 && s < 8 && field >= 0 && field < 4) Put32(m_playback + 20 + 16 * s + 4 * field, v);
+  if (s >= 0 && s < 8 && field >= 0 && field < 4) PutBigEndian32(m_playback + 20 + 16 * s + 4 * field, v);
 }
 
 void CDsi::ClearAudioGapsExcept(std::uint8_t mask) {

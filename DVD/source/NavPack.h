@@ -33,7 +33,7 @@ bool IsNavPack(const std::uint8_t sector[kSectorSize]);
 
 }  // namespace navpack
 
-// True when the first packet of the pack (at 14 + the stuffing count in byte 13) is video stream 0xE0.
+// True when the first packet of the pack (after the header and its stuffing) is the video stream.
 bool IsVideoPack(const std::uint8_t sector[navpack::kSectorSize]);
 
 // ---- Data search information sub-records ----

@@ -6,8 +6,12 @@
 #include "DVD/source/TimeCode.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
+#include "Shared/source/ByteOrder.h"
+#include "Shared/source/MpegProgramStream.h"
 
 namespace {
+
+using namespace mpegps;
 
 constexpr std::size_t kSector = navpack::kSectorSize;
 constexpr std::int32_t kNone = -1;
@@ -20,16 +24,11 @@ bool ReadSourceSector(const CVobData* data, std::uint32_t sector, std::uint8_t* 
   return data->GetFiles().ReadAt(buffer, std::uint64_t(sector) * kSector, kSector) == kSector;
 }
 
-// Offset of the PES packet that follows the pack header (14 bytes + stuffing).
-std::size_t PesOffset(const std::uint8_t* pack) { return 14 + (pack[13] & 7); }
-
 // First byte of the PES payload of a video pack.
 std::size_t PayloadStart(const std::uint8_t* pack) {
-  std::size_t pes = PesOffset(pack);
+  std::size_t pes = FirstPacketOffset(pack);
   return pes + 9 + pack[pes + 8];
 }
-
-bool IsStartCode(const std::uint8_t* p, std::uint8_t code) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code; }
 
 // First start code of the given kind at from..2044; -1 when none.
 int FindCode(const std::uint8_t* pack, std::size_t from, std::uint8_t a, std::uint8_t b) {
@@ -43,7 +42,7 @@ int FindCode(const std::uint8_t* pack, std::size_t from, std::uint8_t a, std::ui
 std::size_t EndSearchStart(const std::uint8_t* pack, bool pictureSeen) {
   std::size_t from = PayloadStart(pack);
   if (!pictureSeen) {
-    int own = FindCode(pack, from, 0x00, 0x00);
+    int own = FindCode(pack, from, kPictureStartCode, kPictureStartCode);
     if (own >= 0) from = static_cast<std::size_t>(own) + 4;
   }
   return from;
@@ -76,7 +75,7 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
     if (!ReadSourceSector(data, nav + i, pack)) return false;
     if (!IsVideoPack(pack)) continue;
     CPackClock(0).WriteScr(pack + 4);
-    const std::size_t pes = PesOffset(pack);
+    const std::size_t pes = FirstPacketOffset(pack);
     const std::size_t payload = PayloadStart(pack);
 
     if (firstVideo) {
@@ -84,11 +83,11 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
       bool picture = false;
       bool gop = false;
       for (std::size_t p = 0; p + 4 <= kSector - 1 && !(picture && gop); ++p) {
-        if (!picture && IsStartCode(pack + p, 0x00) && p + 5 < kSector) {
+        if (!picture && IsStartCode(pack + p, kPictureStartCode) && p + 5 < kSector) {
           pack[p + 4] = 0;  // temporal_reference 0
           pack[p + 5] &= 0x3F;
           picture = true;
-        } else if (!gop && IsStartCode(pack + p, 0xB8) && p + 7 < kSector) {
+        } else if (!gop && IsStartCode(pack + p, kGroupStartCode) && p + 7 < kSector) {
           pack[p + 7] |= 0x40;  // closed_gop
           gop = true;
         }
@@ -99,10 +98,10 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
     }
 
     if (i == referenceEnd) {
-      int p = FindCode(pack, EndSearchStart(pack, pictureSeen), 0x00, 0xB7);
+      int p = FindCode(pack, EndSearchStart(pack, pictureSeen), kPictureStartCode, kSequenceEndCode);
       if (p >= 0) {
         const std::size_t at = static_cast<std::size_t>(p);
-        pack[at + 3] = 0xB7;
+        pack[at + 3] = kSequenceEndCode;
         std::size_t videoEnd;
         if (at + 10 < kSector) {
           // A padding packet fills the rest of the pack.
@@ -111,9 +110,8 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
           q[0] = 0;
           q[1] = 0;
           q[2] = 1;
-          q[3] = 0xBE;
-          q[4] = static_cast<std::uint8_t>(pad >> 8);
-          q[5] = static_cast<std::uint8_t>(pad);
+          q[3] = kPaddingStream;
+          PutBigEndian16(q + 4, static_cast<std::uint16_t>(pad));
           std::memset(q + 6, 0xFF, pad);
           videoEnd = at + 4;
         } else {
@@ -122,12 +120,11 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
           videoEnd = kSector;
         }
         std::size_t length = videoEnd - (pes + 6);
-        pack[pes + 4] = static_cast<std::uint8_t>(length >> 8);
-        pack[pes + 5] = static_cast<std::uint8_t>(length);
+        PutBigEndian16(pack + pes + 4, static_cast<std::uint16_t>(length));
         endWritten = true;
       }
     } else if (!pictureSeen) {
-      pictureSeen = FindCode(pack, payload, 0x00, 0x00) >= 0;
+      pictureSeen = FindCode(pack, payload, kPictureStartCode, kPictureStartCode) >= 0;
     }
     used += kSector;
   }

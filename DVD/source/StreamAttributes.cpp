@@ -5,14 +5,10 @@
 
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
+#include "Shared/source/ByteOrder.h"
+#include "Shared/source/MpegProgramStream.h"
 
 namespace {
-
-std::uint16_t GetBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-void PutBE16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
 
 // Private stream 1 sub-stream bases by audio coding mode.
 const std::uint8_t kSubstreamBase[8] = {0x80, 0x00, 0xC0, 0xD0, 0xA0, 0x00, 0x88, 0x90};
@@ -166,14 +162,14 @@ bool CStreamSet::ReadImage(const std::uint8_t* block, std::size_t blockSize, boo
   Clear();
   if (!block || blockSize < (menu ? kMenuAttributeBlockSize : kTitleAttributeBlockSize)) return false;
   m_video.ReadIfo(block + kAttrVideoOffset);
-  std::uint32_t audioCount = GetBE16(block + kAttrAudioCountOffset);
+  std::uint32_t audioCount = GetBigEndian16(block + kAttrAudioCountOffset);
   if (audioCount > kMaxAudioStreams) return false;
   for (std::uint32_t i = 0; i < audioCount; ++i) {
     auto* a = new CAudioAttr();
     a->ReadIfo(block + kAttrAudioOffset + kAttrAudioEntrySize * i);
     m_audio.Add(a);
   }
-  std::uint32_t subpictureCount = GetBE16(block + kAttrSubpictureCountOffset);
+  std::uint32_t subpictureCount = GetBigEndian16(block + kAttrSubpictureCountOffset);
   if (subpictureCount > subpictureLimit) return false;
   // A record image may carry more entries than a menu keeps (older versions allowed 32).
   subpictureCount = std::min(subpictureCount, GetSubpictureLimit());
@@ -190,7 +186,7 @@ bool CStreamSet::WriteIfo(std::uint8_t* block, std::size_t blockSize) const {
   if (!block || blockSize < (m_menu ? kMenuAttributeBlockSize : kTitleAttributeBlockSize)) return false;
   m_video.WriteIfo(block + kAttrVideoOffset);
   std::uint32_t audioCount = std::min(m_audio.GetCount(), kMaxAudioStreams);
-  PutBE16(block + kAttrAudioCountOffset, audioCount);
+  PutBigEndian16(block + kAttrAudioCountOffset, static_cast<std::uint16_t>(audioCount));
   for (std::uint32_t i = 0; i < audioCount; ++i) {
     std::uint8_t* p = block + kAttrAudioOffset + kAttrAudioEntrySize * i;
     if (m_audio[i])
@@ -199,7 +195,7 @@ bool CStreamSet::WriteIfo(std::uint8_t* block, std::size_t blockSize) const {
       std::memset(p, 0, kAttrAudioEntrySize);
   }
   std::uint32_t subpictureCount = std::min(m_subpictures.GetCount(), GetSubpictureLimit());
-  PutBE16(block + kAttrSubpictureCountOffset, subpictureCount);
+  PutBigEndian16(block + kAttrSubpictureCountOffset, static_cast<std::uint16_t>(subpictureCount));
   for (std::uint32_t i = 0; i < subpictureCount; ++i) {
     std::uint8_t* p = block + kAttrSubpictureOffset + kAttrSubpictureEntrySize * i;
     if (m_subpictures[i])
@@ -228,7 +224,7 @@ bool CStreamSet::Load(CMessageSink& sink, CInStream& stream) {
     return false;
   }
   // Older versions let a menu set hold 32 sub-picture streams, more than a menu block has room for.
-  if (menu && GetBE16(image + kAttrSubpictureCountOffset) > kMaxMenuSubpictureStreams)
+  if (menu && GetBigEndian16(image + kAttrSubpictureCountOffset) > kMaxMenuSubpictureStreams)
     sink.Warning(FormatText("Menu streams: only the first %u sub-picture streams are kept",
                             static_cast<unsigned>(kMaxMenuSubpictureStreams)),
                  QM_LOCATION);
@@ -264,12 +260,12 @@ std::string AudioFormatName(std::uint8_t c) {
 
 std::uint8_t AudioPesStreamId(std::uint8_t c, std::uint8_t n) {
   switch (c) {
-    case 2: return static_cast<std::uint8_t>(0xC0 + n);
-    case 3: return static_cast<std::uint8_t>(0xD0 + n);
+    case 2: return static_cast<std::uint8_t>(mpegps::kMpegAudioStream + n);
+    case 3: return static_cast<std::uint8_t>(mpegps::kMpegAudioExtensionStream + n);
     case 0:
     case 4:
     case 6:
-    case 7: return 0xBD;
+    case 7: return mpegps::kPrivateStream1;
     default: return 0;
   }
 }
@@ -326,15 +322,15 @@ std::string SubpictureCodeExtensionText(std::uint8_t v) {
 std::uint8_t AudioTrackOfPacket(const std::uint8_t* packet, std::size_t size, std::uint8_t* coding) {
   if (!packet || size < 4) return 255;
   std::uint8_t id = packet[3];
-  if (id >= 0xC0 && id <= 0xC7) {
+  if (id >= mpegps::kMpegAudioStream && id <= mpegps::kMpegAudioStream + 7) {
     if (coding) *coding = 2;
-    return static_cast<std::uint8_t>(id - 0xC0);
+    return static_cast<std::uint8_t>(id - mpegps::kMpegAudioStream);
   }
-  if (id >= 0xD0 && id <= 0xD7) {
+  if (id >= mpegps::kMpegAudioExtensionStream && id <= mpegps::kMpegAudioExtensionStream + 7) {
     if (coding) *coding = 3;
-    return static_cast<std::uint8_t>(id - 0xD0);
+    return static_cast<std::uint8_t>(id - mpegps::kMpegAudioExtensionStream);
   }
-  if (id != 0xBD) return 255;
+  if (id != mpegps::kPrivateStream1) return 255;
   std::uint8_t b = 0;
   if (!PayloadByte(packet, size, &b)) {
     if (coding) *coding = 255;
@@ -355,7 +351,7 @@ std::uint8_t AudioTrackOfPacket(const std::uint8_t* packet, std::size_t size, st
 }
 
 std::uint8_t SubpictureTrackOfPacket(const std::uint8_t* packet, std::size_t size) {
-  if (!packet || size < 4 || packet[3] != 0xBD) return 255;
+  if (!packet || size < 4 || packet[3] != mpegps::kPrivateStream1) return 255;
   std::uint8_t b = 0;
   if (!PayloadByte(packet, size, &b)) return 255;
   if (b >= 0x20 && b <= 0x3F) return b & 0x1F;

@@ -7,6 +7,7 @@
 
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/DynArray.h"
+#include "Shared/source/ByteOrder.h"
 
 class CMessageSink;
 class CInStream;
@@ -82,7 +83,7 @@ public:
   std::uint8_t GetCodingMode() const { return m_bytes[0] >> 5; }
   std::uint32_t GetChannelCount() const { return (m_bytes[1] & 7u) + 1; }
   // Two letters, the first in the high byte.
-  std::uint16_t GetLanguageCode() const { return static_cast<std::uint16_t>((m_bytes[2] << 8) | m_bytes[3]); }
+  std::uint16_t GetLanguageCode() const { return GetBigEndian16(m_bytes + 2); }
   std::uint8_t GetCodeExtension() const { return m_bytes[5]; }
 
   std::uint8_t m_bytes[kSize] = {};
@@ -97,7 +98,7 @@ public:
   void WriteIfo(std::uint8_t* p) const;
   bool Equals(const CSubpictureAttr& o) const;
 
-  std::uint16_t GetLanguageCode() const { return static_cast<std::uint16_t>((m_bytes[2] << 8) | m_bytes[3]); }
+  std::uint16_t GetLanguageCode() const { return GetBigEndian16(m_bytes + 2); }
   std::uint8_t GetCodeExtension() const { return m_bytes[5]; }
 
   std::uint8_t m_bytes[kSize] = {};

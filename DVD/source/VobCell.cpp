@@ -12,6 +12,7 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/VobData.h"
+#include "Shared/source/ByteOrder.h"
 
 int g_shortestBovDuration = 6;
 
@@ -21,19 +22,6 @@ namespace {
 std::uint16_t g_legacyCellSequence = 0;
 
 constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
-
-// The user-operation word is kept in host order and stored in records as the PCI holds it.
-void WriteBigEndian32(COutStream& out, std::uint32_t v) {
-  std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                       static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-  out.Transfer(b, 4);
-}
-
-std::uint32_t ReadBigEndian32(CInStream& in) {
-  std::uint8_t b[4] = {};
-  in.Transfer(b, 4);
-  return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-}
 
 template <typename T>
 T ReadValue(CInStream& in) {

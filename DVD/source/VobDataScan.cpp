@@ -11,6 +11,7 @@
 #include "platform/ThreadPriority.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
+#include "Shared/source/MpegProgramStream.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ void CVobData::ScanVobu(std::int32_t index) {
     if (got < want) std::memset(buffer + got, 0, want - got);
     for (std::uint64_t k = 0; k < count; ++k) {
       const std::uint8_t* pack = buffer + k * 2048;
-      const std::size_t at = 14 + (pack[13] & 7);
+      const std::size_t at = mpegps::FirstPacketOffset(pack);
       CountPack(index, pack + at, 2048 - at);
     }
     sector += count;

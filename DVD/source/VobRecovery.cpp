@@ -10,6 +10,8 @@
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
+#include "Shared/source/ByteOrder.h"
+#include "Shared/source/MpegProgramStream.h"
 #include "Shared/source/dataAccess.h"
 
 namespace {
@@ -20,10 +22,6 @@ constexpr std::size_t kRecoveryPiece = 0x100000;  // 512 sectors
 constexpr std::uint32_t kProgressStep = 50;
 // nv_pck_lbn: the NAV pack's own sector, big-endian, in the PCI's general information.
 constexpr std::size_t kNavLbnOffset = 45;
-
-std::uint32_t BE32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 bool IsInterleavedCell(const CVobCell* cell) {
   return (cell->GetFirstDsi().GetBytes()[32] & CDsi::kCategoryInterleaved) != 0;
@@ -57,7 +55,7 @@ bool CVobData::TestTables(CMessageSink& sink) {
   std::uint8_t sector[2048];
   for (std::uint32_t i = 0; i < m_vobus.GetCount(); i += kTableTestStride) {
     if (!ReadSector(m_vobus[i], sector)) return false;
-    if (BE32(sector + kNavLbnOffset) != m_vobus[i]) return false;
+    if (GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i]) return false;
   }
   std::stable_sort(m_cells.begin(), m_cells.end(), LessByFirstSector);
   for (std::uint32_t i = 1; i < m_cells.GetCount(); ++i) {
@@ -123,7 +121,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       pieceSectors = whole / 2048;
     }
     const std::uint8_t* s = buffer + (i - pieceStart) * 2048;
-    if (!(s[0] == 0 && s[1] == 0 && s[2] == 1)) {
+    if (!mpegps::HasStartCodePrefix(s)) {
       CDataRange where = m_files.Locate(i * 2048, 1);
       std::string file = where.GetFile() ? where.GetFile()->GetPath() : std::string();
       sink.Warning(FormatText("Invalid block header in sector %llu in %s",
@@ -133,12 +131,12 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
     }
     const std::uint8_t* dsi = nullptr;
     bool pci = false;
-    std::size_t p = 14 + (s[13] & 7);
-    while (p + 6 <= 2048) {
-      if (!(s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1)) break;
+    std::size_t p = mpegps::FirstPacketOffset(s);
+    while (p + mpegps::kPacketHeaderSize <= 2048) {
+      if (!mpegps::HasStartCodePrefix(s + p)) break;
       const std::uint8_t id = s[p + 3];
-      const std::size_t length = (std::size_t(s[p + 4]) << 8) | s[p + 5];
-      if (id == 0xBF && p + 6 < 2048) {
+      const std::size_t length = mpegps::PacketLength(s + p);
+      if (id == mpegps::kPrivateStream2 && p + 6 < 2048) {
         const std::uint8_t sub = s[p + 6];
         if (sub == 0) {
           if (pci) return fail("BBH1", QM_LOCATION);
@@ -153,7 +151,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
     }
     if (pci && dsi) {
       m_vobus.Add(static_cast<std::uint32_t>(i));
-      const std::uint16_t dsiVob = static_cast<std::uint16_t>((dsi[24] << 8) | dsi[25]);
+      const std::uint16_t dsiVob = GetBigEndian16(dsi + 24);
       const std::uint8_t dsiCell = dsi[27];
       if (dsiVob != vobId || dsiCell != cellId) {
         if (i > 0) addPiece(vobId, cellId, first, static_cast<std::uint32_t>(i - 1));

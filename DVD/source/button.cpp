@@ -9,6 +9,7 @@
 
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
+#include "Shared/source/ByteOrder.h"
 
 // ---- Directions ----
 
@@ -45,17 +46,6 @@ int PerpendicularDirection(int d) {
 // ---- Group entries ----
 
 namespace {
-
-void PutLe32(std::uint8_t* p, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::int32_t GetLe32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= std::uint32_t(p[i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
 
 // Decoded facts of a stored command that the title flags and register users need.
 bool CommandHasLink(const CCommandBytes& command) {
@@ -98,26 +88,26 @@ void CButtonGroup::ToButtonInfo(CButtonInfo& info) const {
 void CButtonGroup::ToRecord(std::uint8_t out[kRecordSize]) const {
   std::memset(out, 0, kRecordSize);
   out[0] = groupId;
-  for (int d = 0; d < 4; ++d) PutLe32(out + 4 + 4 * d, links[d]);
-  PutLe32(out + 20, x1);
-  PutLe32(out + 24, y1);
-  PutLe32(out + 28, x2);
-  PutLe32(out + 32, y2);
+  for (int d = 0; d < 4; ++d) PutLittleEndianInt32(out + 4 + 4 * d, links[d]);
+  PutLittleEndianInt32(out + 20, x1);
+  PutLittleEndianInt32(out + 24, y1);
+  PutLittleEndianInt32(out + 28, x2);
+  PutLittleEndianInt32(out + 32, y2);
   std::memcpy(out + 36, command.m_bytes, 8);
   out[44] = autoAction;
-  PutLe32(out + 48, colorScheme);
+  PutLittleEndianInt32(out + 48, colorScheme);
 }
 
 void CButtonGroup::FromRecord(const std::uint8_t in[kRecordSize]) {
   groupId = in[0];
-  for (int d = 0; d < 4; ++d) links[d] = GetLe32(in + 4 + 4 * d);
-  x1 = GetLe32(in + 20);
-  y1 = GetLe32(in + 24);
-  x2 = GetLe32(in + 28);
-  y2 = GetLe32(in + 32);
+  for (int d = 0; d < 4; ++d) links[d] = GetLittleEndianInt32(in + 4 + 4 * d);
+  x1 = GetLittleEndianInt32(in + 20);
+  y1 = GetLittleEndianInt32(in + 24);
+  x2 = GetLittleEndianInt32(in + 28);
+  y2 = GetLittleEndianInt32(in + 32);
   command.Set(in + 36);
   autoAction = in[44];
-  colorScheme = GetLe32(in + 48);
+  colorScheme = GetLittleEndianInt32(in + 48);
 }
 
 bool CButtonGroup::operator==(const CButtonGroup& other) const {

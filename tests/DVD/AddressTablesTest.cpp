@@ -11,6 +11,7 @@
 
 #include "tests/DVD/IfoTestDiscs.h"
 #include "DVD/source/MessageSink.h"
+#include "Shared/source/ByteOrder.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void CheckCellTable(const ifotest::IfoFile& f, std::uint32_t sector, const c_adt
   EXPECT_FALSE(sink.m_error);
   ExpectSameCells(list, theirs, what);
   std::size_t at = std::size_t(sector) * kIfoSectorSize;
-  std::size_t size = std::size_t(ifotest::BE32(f.bytes, at + 4)) + 1;
+  std::size_t size = std::size_t(GetBigEndian32(f.bytes.data() + at + 4)) + 1;
   Bytes out(size, 0);
   std::uint32_t before = list.GetCount();
   ASSERT_TRUE(WriteCellAddressTable(sink, out.data(), out.size(), list)) << what;
@@ -94,7 +95,7 @@ void CheckVobuMap(const ifotest::IfoFile& f, std::uint32_t sector, const vobu_ad
   EXPECT_FALSE(sink.m_error);
   ExpectSameVobus(list, theirs, what);
   std::size_t at = std::size_t(sector) * kIfoSectorSize;
-  std::size_t size = std::size_t(ifotest::BE32(f.bytes, at)) + 1;
+  std::size_t size = std::size_t(GetBigEndian32(f.bytes.data() + at)) + 1;
   Bytes out(size, 0);
   ASSERT_TRUE(WriteVobuAddressMap(sink, out.data(), out.size(), list)) << what;
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + at)) << what << " written back differs";
@@ -267,7 +268,7 @@ TEST(AddressTables, WriterSortsAndMergesOnlyContiguousPiecesOfOneCell) {
   // Header: 3 VOB ids (the last VOB id), end address 7 + 60.
   EXPECT_EQ(image[0], 0);
   EXPECT_EQ(image[1], 3);
-  EXPECT_EQ(ifotest::BE32(image, 4), 67u);
+  EXPECT_EQ(GetBigEndian32(image.data() + 4), 67u);
   // Read back it is the same list.
   CCellAddressList back;
   ASSERT_TRUE(ReadCellAddressTable(sink, image.data(), image.size(), back));
@@ -300,8 +301,8 @@ TEST(AddressTables, WritersRefuseAnImageTooSmall) {
   EXPECT_TRUE(sink2.m_error);
   EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xEE; }));
   ASSERT_TRUE(WriteVobuAddressMap(sink2, image.data(), VobuAddressMapBytes(2), vobus));
-  EXPECT_EQ(ifotest::BE32(image, 0), 11u);
-  EXPECT_EQ(ifotest::BE32(image, 8), 7u);
+  EXPECT_EQ(GetBigEndian32(image.data() + 0), 11u);
+  EXPECT_EQ(GetBigEndian32(image.data() + 8), 7u);
   EXPECT_EQ(image[12], 0xEE);
 }
 

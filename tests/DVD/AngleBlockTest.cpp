@@ -24,6 +24,7 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StreamAttributes.h"
+#include "Shared/source/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
@@ -50,9 +51,6 @@ std::vector<std::uint16_t> VobIds(const CAngleBlock& block) {
 
 // ---- Test discs ------------------------------------------------------------------------------------
 
-std::uint32_t BE32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
 
 bool DiscPresent(const std::string& disc) { return fs::exists(testsupport::DiscDir(disc) / "VIDEO_TS.IFO"); }
 
@@ -71,8 +69,8 @@ CVobData* OpenDomain(CMessageSink& sink, const std::string& disc, int vts, bool 
   fs::path folder = testsupport::DiscDir(disc);
   std::vector<std::uint8_t> ifo = testsupport::ReadFileBytes(folder / IfoName(vts));
   if (ifo.size() < 1024) return nullptr;
-  std::uint32_t cellSector = menu ? BE32(ifo, 0xD8) : BE32(ifo, 0xE0);
-  std::uint32_t vobuSector = menu ? BE32(ifo, 0xDC) : BE32(ifo, 0xE4);
+  std::uint32_t cellSector = menu ? GetBigEndian32(ifo.data() + 0xD8) : GetBigEndian32(ifo.data() + 0xE0);
+  std::uint32_t vobuSector = menu ? GetBigEndian32(ifo.data() + 0xDC) : GetBigEndian32(ifo.data() + 0xE4);
   if (cellSector == 0 || vobuSector == 0) return nullptr;
   CCellAddressList cells;
   CVobuAddressList vobus;

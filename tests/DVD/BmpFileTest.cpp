@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "DVD/source/BmpFile.h"
+#include "Shared/source/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
 
 CRgbImage TestImage(std::uint32_t w, std::uint32_t h) {
   CRgbImage image(w, h);
@@ -37,16 +35,16 @@ TEST(BmpFile, HeaderLayoutOf24BitPictures) {
   ASSERT_EQ(b.size(), 54u + 24 * 3);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(Le32(b, 2), b.size());
-  EXPECT_EQ(Le32(b, 6), 0u);
-  EXPECT_EQ(Le32(b, 10), 54u);  // bits right after the headers: no colour table
-  EXPECT_EQ(Le32(b, 14), 40u);
-  EXPECT_EQ(Le32(b, 18), 7u);
-  EXPECT_EQ(Le32(b, 22), 3u);
-  EXPECT_EQ(b[26] | (b[27] << 8), 1);
-  EXPECT_EQ(b[28] | (b[29] << 8), 24);
-  EXPECT_EQ(Le32(b, 30), 0u);
-  EXPECT_EQ(Le32(b, 34), 72u);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 2), b.size());
+  EXPECT_EQ(GetLittleEndian32(b.data() + 6), 0u);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 10), 54u);  // bits right after the headers: no colour table
+  EXPECT_EQ(GetLittleEndian32(b.data() + 14), 40u);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 18), 7u);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 22), 3u);
+  EXPECT_EQ(GetLittleEndian16(b.data() + 26), 1);
+  EXPECT_EQ(GetLittleEndian16(b.data() + 28), 24);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 30), 0u);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 34), 72u);
   // The first row of bits is the bottom row of the picture, blue first.
   const std::uint8_t* bottomLeft = image.pixels.data() + 3 * (2 * 7);
   EXPECT_EQ(b[54], bottomLeft[2]);
@@ -79,7 +77,7 @@ TEST(BmpFile, DibWithCallersHeader) {
   ASSERT_TRUE(SaveDibAsBmp(header, bits.data(), bits.size(), path, nullptr));
   auto b = testsupport::ReadFileBytes(path);
   ASSERT_EQ(b.size(), 54u + 16);
-  EXPECT_EQ(Le32(b, 2), 70u);
+  EXPECT_EQ(GetLittleEndian32(b.data() + 2), 70u);
   EXPECT_EQ(0, std::memcmp(b.data() + 14, header, 40));
   EXPECT_EQ(0, std::memcmp(b.data() + 54, bits.data(), 16));
 

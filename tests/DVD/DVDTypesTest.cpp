@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "Shared/source/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST(CodeTables, Languages) {
   EXPECT_EQ(GetLanguageCodeValue(FindLanguage("en")), 0x656E);
   EXPECT_EQ(GetLanguageCodeValue(-5), 0);
   const std::uint8_t en[2] = {'e', 'n'};
-  EXPECT_EQ(ReadU16BE(en), 0x656E);
+  EXPECT_EQ(GetBigEndian16(en), 0x656E);  // a two-letter code as a register value
   EXPECT_EQ(FindLanguage(en), FindLanguage("en"));
 }
 

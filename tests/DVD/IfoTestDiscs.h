@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Shared/source/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace ifotest {
 
-inline std::uint32_t BE32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
 
 struct IfoFile {
   std::string disc;
@@ -24,10 +22,10 @@ struct IfoFile {
 
   bool IsVmg() const { return titleSet == 0; }
   // Sectors of the menu and title C_ADT / VOBU_ADMAP (title ones 0 for the VMG).
-  std::uint32_t MenuCellTable() const { return BE32(bytes, 0xD8); }
-  std::uint32_t MenuVobuMap() const { return BE32(bytes, 0xDC); }
-  std::uint32_t TitleCellTable() const { return IsVmg() ? 0 : BE32(bytes, 0xE0); }
-  std::uint32_t TitleVobuMap() const { return IsVmg() ? 0 : BE32(bytes, 0xE4); }
+  std::uint32_t MenuCellTable() const { return GetBigEndian32(bytes.data() + 0xD8); }
+  std::uint32_t MenuVobuMap() const { return GetBigEndian32(bytes.data() + 0xDC); }
+  std::uint32_t TitleCellTable() const { return IsVmg() ? 0 : GetBigEndian32(bytes.data() + 0xE0); }
+  std::uint32_t TitleVobuMap() const { return IsVmg() ? 0 : GetBigEndian32(bytes.data() + 0xE4); }
 };
 
 // Every IFO of every test disc built so far.

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "DVD/source/NavPack.h"
 #include "DVD/source/SectorMap.h"
+#include "Shared/source/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -55,9 +56,6 @@ const std::vector<NavPackRef>& DiscNavPacks() {
   return packs;
 }
 
-std::uint32_t ColourWord(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 // Every field of the PCI through our accessors equals what libdvdread decodes.
 void ComparePciWithLibdvdread(const CPci& pci, const pci_t& ref) {
@@ -87,7 +85,7 @@ void ComparePciWithLibdvdread(const CPci& pci, const pci_t& ref) {
   EXPECT_EQ(hli.GetForcedSelectButton(), gi.fosl_btnn);
   EXPECT_EQ(hli.GetForcedActionButton(), gi.foac_btnn);
   for (int s = 0; s < 3; ++s) {
-    for (int m = 0; m < 2; ++m) EXPECT_EQ(ColourWord(hli.GetColorTable() + 8 * s + 4 * m), ref.hli.btn_colit.btn_coli[s][m]);
+    for (int m = 0; m < 2; ++m) EXPECT_EQ(GetBigEndian32(hli.GetColorTable() + 8 * s + 4 * m), ref.hli.btn_colit.btn_coli[s][m]);
   }
   for (int i = 0; i < 36; ++i) {
     const CButtonInfo& b = *hli.GetButtonEntry(i);

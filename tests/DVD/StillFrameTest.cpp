@@ -4,6 +4,7 @@
 
 #include "DVD/source/DataStream.h"
 #include "DVD/source/TimeCode.h"
+#include "Shared/source/MpegProgramStream.h"
 #include "tests/DVD/VobCellTestSupport.h"
 
 using celltest::Domain;
@@ -29,12 +30,12 @@ std::vector<std::uint8_t> VideoStream(const std::vector<std::uint8_t>& vobu) {
   std::vector<std::uint8_t> es;
   for (std::size_t at = kSector; at < vobu.size(); at += kSector) {
     const std::uint8_t* pack = vobu.data() + at;
-    std::size_t p = 14 + (pack[13] & 7);
+    std::size_t p = mpegps::FirstPacketOffset(pack);
     while (p + 6 <= kSector) {
-      EXPECT_TRUE(pack[p] == 0 && pack[p + 1] == 0 && pack[p + 2] == 1) << "bytes outside any packet at " << p;
-      if (!(pack[p] == 0 && pack[p + 1] == 0 && pack[p + 2] == 1)) break;
-      std::size_t length = (std::size_t(pack[p + 4]) << 8) | pack[p + 5];
-      if (pack[p + 3] == 0xE0) {
+      EXPECT_TRUE(mpegps::HasStartCodePrefix(pack + p)) << "bytes outside any packet at " << p;
+      if (!mpegps::HasStartCodePrefix(pack + p)) break;
+      std::size_t length = mpegps::PacketLength(pack + p);
+      if (pack[p + 3] == mpegps::kVideoStream) {
         std::size_t payload = p + 9 + pack[p + 8];
         es.insert(es.end(), pack + payload, pack + p + 6 + length);
       }

@@ -15,15 +15,13 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavPack.h"
 #include "DVD/source/StreamAttributes.h"
+#include "Shared/source/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
 
 namespace celltest {
 
-inline std::uint32_t BE32(const std::uint8_t* b) {
-  return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-}
 
 struct Domain {
   CVobData* data = nullptr;
@@ -43,8 +41,8 @@ inline bool OpenDomain(const std::string& disc, int vts, bool menu, Domain& doma
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
   if (!std::filesystem::exists(videoTs / name)) return false;
   std::vector<std::uint8_t> ifo = testsupport::ReadFileBytes(videoTs / name);
-  std::uint32_t cellTable = BE32(ifo.data() + (menu ? 0xD8 : 0xE0));
-  std::uint32_t vobuMap = BE32(ifo.data() + (menu ? 0xDC : 0xE4));
+  std::uint32_t cellTable = GetBigEndian32(ifo.data() + (menu ? 0xD8 : 0xE0));
+  std::uint32_t vobuMap = GetBigEndian32(ifo.data() + (menu ? 0xDC : 0xE4));
   CMessageSink sink;
   if (!ReadCellAddressTable(sink, ifo.data(), ifo.size(), cellTable, domain.addresses)) return false;
   if (!ReadVobuAddressMap(sink, ifo.data(), ifo.size(), vobuMap, domain.vobus)) return false;

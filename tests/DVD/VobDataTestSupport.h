@@ -16,6 +16,8 @@
 #include "DVD/source/AddressTables.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/StreamAttributes.h"
+#include "Shared/source/ByteOrder.h"
+#include "Shared/source/MpegProgramStream.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/VobData.h"
 
@@ -34,9 +36,6 @@ inline bool WaitFor(const std::function<bool()>& done) {
   return false;
 }
 
-inline std::uint32_t BE32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 // One VOB domain of a disc as its IFO describes it.
 struct Domain {
@@ -114,7 +113,7 @@ inline std::vector<Domain> AllDomains() {
       }
       auto ifo = testsupport::ReadFileBytes(videoTs / name);
       auto add = [&](bool menu, std::size_t cellAt, std::size_t mapAt) {
-        Domain d{disc, videoTs, vts, menu, BE32(ifo.data() + cellAt), BE32(ifo.data() + mapAt), name};
+        Domain d{disc, videoTs, vts, menu, GetBigEndian32(ifo.data() + cellAt), GetBigEndian32(ifo.data() + mapAt), name};
         if (d.cellTableSector != 0 && d.vobuMapSector != 0) domains.push_back(d);
       };
       add(true, 0xD8, 0xDC);
@@ -158,13 +157,13 @@ inline PackCounts CountPacks(const std::vector<std::uint8_t>& vob) {
   PackCounts counts;
   for (std::size_t off = 0; off + 2048 <= vob.size(); off += 2048) {
     const std::uint8_t* s = vob.data() + off;
-    if (!(s[0] == 0 && s[1] == 0 && s[2] == 1 && s[3] == 0xBA)) continue;
-    const std::uint8_t* p = s + 14 + (s[13] & 7);
-    if (!(p[0] == 0 && p[1] == 0 && p[2] == 1)) continue;
+    if (!mpegps::IsStartCode(s, mpegps::kPackStartCode)) continue;
+    const std::uint8_t* p = s + mpegps::FirstPacketOffset(s);
+    if (!mpegps::HasStartCodePrefix(p)) continue;
     const std::uint8_t id = p[3];
-    if (id >= 0xC0 && id <= 0xC7) {
-      ++counts.audio[id - 0xC0];
-    } else if (id == 0xBD) {
+    if (id >= mpegps::kMpegAudioStream && id <= mpegps::kMpegAudioStream + 7) {
+      ++counts.audio[id - mpegps::kMpegAudioStream];
+    } else if (id == mpegps::kPrivateStream1) {
       const std::uint8_t sub = p[9 + p[8]];
       if (sub >= 0x80 && sub <= 0x87) ++counts.audio[sub - 0x80];       // AC-3
       else if (sub >= 0x88 && sub <= 0x8F) ++counts.audio[sub - 0x88];  // DTS
@@ -195,7 +194,7 @@ inline void WriteNavPack(std::uint8_t* s, const NavFields& f) {
   std::memcpy(s + 0x26, pci, 6);
   s[0x2C] = 0;
   std::uint8_t* p = s + 0x2D;
-  p[0] = std::uint8_t(f.lbn >> 24), p[1] = std::uint8_t(f.lbn >> 16), p[2] = std::uint8_t(f.lbn >> 8), p[3] = std::uint8_t(f.lbn);
+  PutBigEndian32(p, f.lbn);
   p[27] = f.frames;
   // DSI packet at 0x400, sub-stream 1 at 0x406, data from 0x407.
   const std::uint8_t dsi[6] = {0, 0, 1, 0xBF, 0x03, 0xFA};
@@ -203,7 +202,7 @@ inline void WriteNavPack(std::uint8_t* s, const NavFields& f) {
   s[0x406] = 1;
   std::uint8_t* d = s + 0x407;
   d[4] = p[0], d[5] = p[1], d[6] = p[2], d[7] = p[3];
-  d[24] = std::uint8_t(f.vobId >> 8), d[25] = std::uint8_t(f.vobId);
+  PutBigEndian16(d + 24, f.vobId);
   d[27] = f.cellId;
   if (f.interleaved) d[32] = 0x40;
   // Seamless angle table: 9 entries of a 4-byte address and a 2-byte size, after the 148-byte
@@ -219,8 +218,9 @@ inline void WritePaddingPack(std::uint8_t* s) {
   const std::uint8_t pack[14] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
   std::memcpy(s, pack, 14);
   const std::uint16_t len = 2048 - 14 - 6;
-  const std::uint8_t pad[6] = {0, 0, 1, 0xBE, std::uint8_t(len >> 8), std::uint8_t(len)};
-  std::memcpy(s + 14, pad, 6);
+  const std::uint8_t pad[4] = {0, 0, 1, mpegps::kPaddingStream};
+  std::memcpy(s + 14, pad, 4);
+  PutBigEndian16(s + 18, len);
 }
 
 }  // namespace vobtest

@@ -10,6 +10,7 @@
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/VobCell.h"
+#include "Shared/source/ByteOrder.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;
@@ -17,11 +18,6 @@ using namespace vobtest;
 namespace {
 
 const char* const kRecovering = "Recovering C_ADT & VOBU_ADMAP tables.";
-
-void PutBE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = std::uint8_t(v >> 24), b[at + 1] = std::uint8_t(v >> 16), b[at + 2] = std::uint8_t(v >> 8),
-  b[at + 3] = std::uint8_t(v);
-}
 
 // NAV-only material: one NAV pack per VOBU, each carrying its own sector.
 std::vector<std::uint8_t> NavMaterial(const std::vector<NavFields>& packs) {
@@ -84,11 +80,11 @@ TEST(VobRecovery, DamagedTablesOfEveryTestDiscAreRebuiltEqualToTheIntactOnes) {
     // Every VOBU address one sector late, every cell one sector longer.
     auto ifo = testsupport::ReadFileBytes(folder / d.ifoName);
     const std::size_t map = std::size_t(d.vobuMapSector) * 2048;
-    const std::uint32_t mapEnd = BE32(ifo.data() + map);
-    for (std::size_t at = map + 4; at + 3 <= map + mapEnd; at += 4) PutBE32(ifo, at, BE32(ifo.data() + at) + 1);
+    const std::uint32_t mapEnd = GetBigEndian32(ifo.data() + map);
+    for (std::size_t at = map + 4; at + 3 <= map + mapEnd; at += 4) PutBigEndian32(ifo.data() + at, GetBigEndian32(ifo.data() + at) + 1);
     const std::size_t cat = std::size_t(d.cellTableSector) * 2048;
-    const std::uint32_t catEnd = BE32(ifo.data() + cat + 4);
-    for (std::size_t at = cat + 8; at + 11 <= cat + catEnd; at += 12) PutBE32(ifo, at + 8, BE32(ifo.data() + at + 8) + 1);
+    const std::uint32_t catEnd = GetBigEndian32(ifo.data() + cat + 4);
+    for (std::size_t at = cat + 8; at + 11 <= cat + catEnd; at += 12) PutBigEndian32(ifo.data() + at + 8, GetBigEndian32(ifo.data() + at + 8) + 1);
     testsupport::WriteFileBytes(folder / d.ifoName, ifo);
 
     CMessageSink sink;
