@@ -2,16 +2,13 @@
 
 #include <cstring>
 
-#include "DVD/source/BigEndian.h"
+#include "Shared/source/ByteOrder.h"
+#include "Shared/source/MpegProgramStream.h"
 
 namespace {
 
-constexpr std::uint8_t kPackStartId = 0xBA;
-constexpr std::uint8_t kProgramEndId = 0xB9;
-constexpr std::uint8_t kPrivateStream1Id = 0xBD;
-constexpr std::uint8_t kFirstStreamId = 0xBB;  // ids below are not packet ids
-constexpr std::uint8_t kFirstAudioId = 0xC0;
-constexpr std::uint8_t kLastVideoId = 0xEF;
+using namespace mpegps;
+
 constexpr std::uint8_t kFirstSubpictureId = 0x20;
 constexpr std::uint8_t kLastSubpictureId = 0x3F;
 // The frame header private stream 1 carries in front of audio (frame count, first access unit).
@@ -20,7 +17,7 @@ constexpr std::uint32_t kPrivateAudioHeaderSize = 3;
 constexpr std::uint32_t kPacketBufferSize = 65540;
 constexpr std::uint64_t kClockMultiplier = 300;  // 90 kHz to 27 MHz
 
-bool IsPackStart(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == kPackStartId; }
+bool IsPackStart(const std::uint8_t* p) { return IsStartCode(p, kPackStartCode); }
 
 // A 33-bit time stamp of a PES header (PTS, DTS) or an MPEG-1 pack: 3 + 15 + 15 bits with markers.
 std::uint64_t TimeStamp33(const std::uint8_t* p) {
@@ -157,15 +154,15 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
     m_bytesSincePack += 1;
     const std::uint8_t id = code[3];
 
-    if (id == kPackStartId) {
+    if (id == kPackStartCode) {
       packet->newPack = true;
       bool ok = false;
       if (!ReadPackHeader(&ok)) return false;
       if (!ok && !Resynchronise()) return false;
       continue;
     }
-    if (id == kProgramEndId) continue;  // the end code has no length
-    if (id < kFirstStreamId) {
+    if (id == kProgramEndCode) continue;  // the end code has no length
+    if (id < kFirstPacketStreamId) {
       // Not a packet: a start code of the elementary streams found where a packet should begin.
       if (!Resynchronise()) return false;
       continue;
@@ -173,9 +170,9 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
 
     std::uint8_t lengthBytes[2];
     if (!ReadExact(lengthBytes, 2)) return false;
-    const std::uint32_t length = bebytes::Get16(lengthBytes);
+    const std::uint32_t length = GetBigEndian16(lengthBytes);
     m_bytesSincePack += 2;
-    const bool parsed = id == kPrivateStream1Id || (id >= kFirstAudioId && id <= kLastVideoId);
+    const bool parsed = id == kPrivateStream1 || (id >= kMpegAudioStream && id <= kLastVideoStream);
     if (!parsed) {
       m_bytesSincePack += length;
       if (!SkipBytes(length)) return false;
@@ -199,7 +196,7 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
     std::uint8_t* data = body + 3 + headerLength;
     std::uint32_t size = length - 3 - headerLength;
     std::uint32_t substream = 0;
-    if (id == kPrivateStream1Id) {
+    if (id == kPrivateStream1) {
       if (size < 1) continue;
       substream = data[0];
       ++data;
@@ -350,7 +347,7 @@ bool CProgramStreamReader::FindPreviousPacket(std::uint32_t streamId) {
     // A packet is never longer than 65541 bytes, so its pack header is not further back than that.
     const std::int64_t limit = start - 4 - 65541;
     for (std::int64_t q = start - 4; q >= 0 && q >= limit; --q) {
-      if (ByteAt(q) == 0 && ByteAt(q + 1) == 0 && ByteAt(q + 2) == 1 && ByteAt(q + 3) == kPackStartId) {
+      if (ByteAt(q) == 0 && ByteAt(q + 1) == 0 && ByteAt(q + 2) == 1 && ByteAt(q + 3) == kPackStartCode) {
         m_previousPackIsMpeg2 = ByteAt(q + 4) > 63;
         m_previousPacketDistance = start - q;
         break;

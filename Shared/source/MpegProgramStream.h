@@ -10,6 +10,9 @@ namespace mpegps {
 // Codes that follow 00 00 01 in the pack layer.
 constexpr std::uint8_t kPackStartCode = 0xBA;
 constexpr std::uint8_t kSystemHeaderStartCode = 0xBB;
+constexpr std::uint8_t kProgramEndCode = 0xB9;
+// Codes from the system header's up are stream ids of PES packets; lower codes are not packets.
+constexpr std::uint8_t kFirstPacketStreamId = kSystemHeaderStartCode;
 // Stream ids of PES packets.
 constexpr std::uint8_t kPrivateStream1 = 0xBD;  // audio other than MPEG, sub-pictures
 constexpr std::uint8_t kPaddingStream = 0xBE;
@@ -17,6 +20,7 @@ constexpr std::uint8_t kPrivateStream2 = 0xBF;  // the PCI and DSI packets of a 
 constexpr std::uint8_t kMpegAudioStream = 0xC0;  // MPEG-1 audio 0xC0..0xC7
 constexpr std::uint8_t kMpegAudioExtensionStream = 0xD0;  // MPEG-2 extension audio 0xD0..0xD7
 constexpr std::uint8_t kVideoStream = 0xE0;     // the one video stream of a DVD
+constexpr std::uint8_t kLastVideoStream = 0xEF;
 // Codes inside the video elementary stream.
 constexpr std::uint8_t kPictureStartCode = 0x00;
 constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
