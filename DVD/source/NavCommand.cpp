@@ -2,8 +2,7 @@
 #include "DVD/source/NavCommand.h"
 
 #include <cassert>
-
-#include "DVD/source/NavCommandText.h"
+#include <iterator>
 
 // ---------------------------------------------------------------------------------------------------
 // Bit fields
@@ -66,6 +65,337 @@ void WriteCommandBits(CCommandBytes& bytes, int byte, int position, int count, s
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The command tables: every field, layout, instruction and domain rule, stated once
+
+namespace {
+
+// A field of the command bytes, addressed as CCommandBitReader::ReadBits addresses it. Count 0: none.
+struct CommandField {
+  std::uint8_t byte = 0;
+  std::uint8_t position = 0;
+  std::uint8_t count = 0;
+
+  constexpr bool IsPresent() const { return count != 0; }
+  constexpr bool operator==(const CommandField&) const = default;
+};
+
+std::uint16_t Read(CCommandBitReader& r, CommandField f) { return r.ReadBits(f.byte, f.position, f.count); }
+
+// A one-bit field holds a flag: any value but 0 is written as 1.
+void Write(CCommandBytes& b, CommandField f, unsigned value) {
+  if (f.count == 1) value = value != 0;
+  WriteCommandBits(b, f.byte, f.position, f.count, static_cast<std::uint16_t>(value));
+}
+
+// Fields that several kinds of command share.
+constexpr CommandField kTypeField{0, 0, 3};                // byte 0 & 0xE0: the command type
+constexpr CommandField kSetImmediateField{0, 3, 1};        // byte 0 & 0x10
+constexpr CommandField kJumpFlagField = kSetImmediateField;  // type 1: jump or call (1), link (0)
+constexpr CommandField kSetOperatorField{0, 4, 4};         // byte 0 & 0x0F
+constexpr CommandField kSystemSetKindField = kSetOperatorField;
+constexpr CommandField kSystemSetImmediateField = kSetImmediateField;
+constexpr CommandField kCompareImmediateField{1, 0, 1};    // byte 1 & 0x80
+constexpr CommandField kCompareOperatorField{1, 1, 3};     // byte 1 & 0x70
+constexpr CommandField kInstructionCodeField{1, 4, 4};     // byte 1 & 0x0F
+constexpr CommandField kSubInstructionCodeField{7, 3, 5};  // byte 7 & 0x1F
+constexpr CommandField kButtonField{6, 0, 6};              // top 6 bits of byte 6: a highlight button
+constexpr CommandField kJumpTargetField{5, 0, 2};          // byte 5 & 0xC0: where codes 6 and 8 go
+constexpr CommandField kMenuField{5, 4, 4};                // byte 5 & 0x0F: a menu type
+
+constexpr std::uint8_t kInvalidType = 7;  // no command has type 7
+constexpr std::uint8_t kVmgTitleMenu = 2;  // the VMG has only its "title" menu
+
+// A value that lies in one field when it is immediate and in another when it names a register.
+struct ValueField {
+  CommandField immediate;
+  CommandField reg;
+
+  constexpr CommandField For(bool isImmediate) const { return isImmediate ? immediate : reg; }
+};
+
+constexpr ValueField Both(CommandField f) { return {f, f}; }
+
+// Where the operands of a compare or set part lie. The left register, the immediate flag and the
+// right operand are read and written only when the operator is not 0.
+struct OperandLayout {
+  CommandField op;
+  CommandField left;
+  CommandField immediate;  // none: a register is compared with a register
+  ValueField right;
+};
+
+// Compare layouts, named after the bytes that hold the left and the right operand.
+constexpr OperandLayout kCompareL3R45{kCompareOperatorField, {3, 0, 8}, kCompareImmediateField, Both({4, 0, 16})};
+constexpr OperandLayout kCompareL6R7{kCompareOperatorField, {6, 0, 8}, {}, Both({7, 0, 8})};
+constexpr OperandLayout kCompareL2R67{kCompareOperatorField, {2, 0, 8}, kCompareImmediateField, Both({6, 0, 16})};
+constexpr OperandLayout kCompareL1R45{kCompareOperatorField, {1, 4, 4}, kCompareImmediateField, Both({4, 0, 16})};
+constexpr OperandLayout kCompareL4R5{kCompareOperatorField, {4, 0, 8}, {}, Both({5, 0, 8})};
+// Set layouts.
+constexpr OperandLayout kSetL3R45{kSetOperatorField, {3, 0, 8}, kSetImmediateField, Both({4, 0, 16})};
+constexpr OperandLayout kSetL1R23{kSetOperatorField, {1, 4, 4}, kSetImmediateField, Both({2, 0, 16})};
+constexpr OperandLayout kSetL1R2{kSetOperatorField, {1, 4, 4}, kSetImmediateField, {{2, 0, 16}, {2, 0, 8}}};
+
+// Where an instruction or a system-set kind may stand, as sets of domain flags (CommandDomain.h): the
+// domain must hold a flag of `needs` and one of `alsoNeeds` (each when given), and no flag of
+// `refuses` - or, when `refusesWith` is given, not one of `refuses` together with one of `refusesWith`.
+struct DomainRule {
+  std::uint8_t needs = 0;
+  std::uint8_t alsoNeeds = 0;
+  std::uint8_t refuses = 0;
+  std::uint8_t refusesWith = 0;
+};
+
+constexpr bool Admits(const DomainRule& rule, std::uint32_t domain) {
+  if (rule.needs && !(domain & rule.needs)) return false;
+  if (rule.alsoNeeds && !(domain & rule.alsoNeeds)) return false;
+  if (domain & rule.refuses) return rule.refusesWith && !(domain & rule.refusesWith);
+  return true;
+}
+
+constexpr DomainRule kAnywhere{};
+constexpr DomainRule kButtonAndCellOnly{.needs = kButtonAndCell};
+constexpr DomainRule kNotInButtonAndCell{.refuses = kButtonAndCell};
+constexpr DomainRule kTitleButtonAndCellOnly{.needs = kButtonAndCell, .refuses = kFirstPlayAndMenus};
+constexpr DomainRule kTitlesOnly{.needs = kTitleDomains};
+constexpr DomainRule kNotInTitles{.refuses = kTitleDomains};
+constexpr DomainRule kNotOutsideTitles{.refuses = kFirstPlayAndMenus};
+constexpr DomainRule kTitleSetsOnly{.needs = kTitleSetDomains};
+constexpr DomainRule kVmgOnly{.needs = kVmgDomains};
+constexpr DomainRule kTitlesAndMenusOnly{.needs = kTitlesAndMenus};
+constexpr DomainRule kFirstPlayAndMenusOnly{.needs = kFirstPlayAndMenus};
+constexpr DomainRule kNotInFirstPlay{.refuses = kFirstPlay};
+constexpr DomainRule kVmgMenuOnly{.needs = kVmgMenu};
+constexpr DomainRule kNotOutsideVmgMenu{.refuses = kFirstPlayAndTitleSets};
+
+// System-set kinds, in the order the editor offers them: the values A, B, C and where the kind may stand.
+struct SystemSetRow {
+  std::uint8_t kind;
+  ValueField a, b, c;
+  DomainRule offered;
+  DomainRule accepted;
+};
+
+const SystemSetRow kSystemSets[] = {
+    // Audio, sub-picture and angle stream, each with bit 0x80 when it is set.
+    {SYSSET_STREAMS, Both({3, 0, 8}), Both({4, 0, 8}), Both({5, 0, 8}), kTitleSetsOnly, kTitleSetsOnly},
+    // Timer and the PGC it jumps to.
+    {SYSSET_NAV_TIMER, {{2, 0, 16}, {3, 0, 8}}, Both({5, 0, 8}), {}, kTitlesOnly, kNotOutsideTitles},
+    // Register, value and counter mode (a flag).
+    {SYSSET_REGISTER_MODE, Both({5, 4, 4}), {{2, 0, 16}, {3, 0, 8}}, Both({5, 0, 1}), kAnywhere, kAnywhere},
+    {SYSSET_KARAOKE, {{4, 0, 16}, {5, 0, 8}}, {}, {}, kAnywhere, kAnywhere},
+    // An immediate button is the button number times 1024.
+    {SYSSET_HIGHLIGHT, {{4, 0, 16}, {5, 4, 4}}, {}, {}, kAnywhere, kAnywhere},
+};
+
+const SystemSetRow* FindSystemSet(int kind) {
+  for (const SystemSetRow& row : kSystemSets)
+    if (row.kind == kind) return &row;
+  return nullptr;
+}
+
+// Parameter fields of the instructions.
+constexpr CommandField kLinkPgcField{6, 1, 15};         // bytes 6-7 & 0x7FFF
+constexpr CommandField kLinkChapterField{6, 6, 10};     // bytes 6-7 & 0x03FF
+constexpr CommandField kLinkProgramField{7, 1, 7};      // byte 7 & 0x7F
+constexpr CommandField kLinkCellField{7, 0, 8};         // byte 7
+constexpr CommandField kJumpTitleField{5, 1, 7};        // byte 5 & 0x7F
+constexpr CommandField kJumpChapterField{2, 6, 10};     // bytes 2-3 & 0x03FF
+constexpr CommandField kJumpPgcField{2, 1, 15};         // bytes 2-3 & 0x7FFF
+constexpr CommandField kTitleSetField{4, 0, 8};         // byte 4
+constexpr CommandField kMenuTitleField{3, 0, 8};        // byte 3
+constexpr CommandField kResumeCellField{4, 0, 8};       // byte 4
+constexpr CommandField kLineField{7, 0, 8};             // byte 7
+constexpr CommandField kParentalLevelField{6, 4, 4};    // byte 6 & 0x0F
+
+// One row of the instruction table per instruction index (NavInstructionIndex).
+struct InstructionRow {
+  std::uint8_t group = 0;  // NavInstructionGroup whose code selects the row; 0: no instruction (37, 38)
+  std::uint8_t code = 0;   // a link sub-instruction's code is its index
+  std::int8_t target = -1;  // jump and call codes 6 and 8: the value of kJumpTargetField; -1: none
+  bool reserved = false;  // a code without instruction: it decodes as "Unknown instruction", never offered
+  CommandField params[3] = {};
+  CommandField vmgTitleMenu = {};  // written as kVmgTitleMenu, read and dropped
+  DomainRule offered;   // BuildInstructionList
+  DomainRule accepted;  // IsIndexAllowedInDomain
+};
+
+constexpr std::uint8_t kSpecial = INSTR_GROUP_SPECIAL;
+constexpr std::uint8_t kLinkSub = INSTR_GROUP_LINK_SUB;
+constexpr std::uint8_t kLink = INSTR_GROUP_LINK;
+constexpr std::uint8_t kJump = INSTR_GROUP_JUMP;
+
+// A link sub-instruction: its code is its index, its parameter the highlight button. Codes 0 to 13 are
+// for button and cell commands only; reserved codes keep the acceptance of the range they lie in.
+constexpr InstructionRow SubInstruction(std::uint8_t code, DomainRule rule = kButtonAndCellOnly) {
+  return {.group = kLinkSub, .code = code, .params = {kButtonField}, .offered = rule, .accepted = rule};
+}
+constexpr InstructionRow ReservedSubInstruction(std::uint8_t code, DomainRule accepted) {
+  return {.group = kLinkSub, .code = code, .reserved = true, .params = {kButtonField}, .offered = {},
+          .accepted = accepted};
+}
+
+constexpr InstructionRow kInstructions[INSTR_COUNT] = {
+    SubInstruction(INSTR_LINK_NO_LINK),
+    SubInstruction(INSTR_LINK_TOP_CELL),
+    SubInstruction(INSTR_LINK_NEXT_CELL),
+    SubInstruction(INSTR_LINK_PREV_CELL),
+    ReservedSubInstruction(4, kButtonAndCellOnly),
+    SubInstruction(INSTR_LINK_TOP_PROGRAM),
+    SubInstruction(INSTR_LINK_NEXT_PROGRAM),
+    SubInstruction(INSTR_LINK_PREV_PROGRAM),
+    ReservedSubInstruction(8, kButtonAndCellOnly),
+    SubInstruction(INSTR_LINK_TOP_PGC),
+    // The next, previous and go-up links of a PGC are followed in titles only.
+    SubInstruction(INSTR_LINK_NEXT_PGC, kTitleButtonAndCellOnly),
+    SubInstruction(INSTR_LINK_PREV_PGC, kTitleButtonAndCellOnly),
+    SubInstruction(INSTR_LINK_GO_UP_PGC, kTitleButtonAndCellOnly),
+    SubInstruction(INSTR_LINK_TAIL_PGC),
+    ReservedSubInstruction(14, kAnywhere),
+    ReservedSubInstruction(15, kAnywhere),
+    SubInstruction(INSTR_RESUME, kAnywhere),
+
+    // Link instructions. First Play accepts Link Program and Link Cell, but they are not offered there.
+    // Link PGC: PGC.
+    {.group = kLink, .code = 4, .params = {kLinkPgcField},
+     .offered = kTitlesAndMenusOnly, .accepted = kNotInFirstPlay},
+    // Link Chapter: chapter, button.
+    {.group = kLink, .code = 5, .params = {kLinkChapterField, kButtonField},
+     .offered = kTitlesOnly, .accepted = kNotOutsideTitles},
+    // Link Program: program, button.
+    {.group = kLink, .code = 6, .params = {kLinkProgramField, kButtonField},
+     .offered = kTitlesAndMenusOnly, .accepted = kAnywhere},
+    // Link Cell: cell, button.
+    {.group = kLink, .code = 7, .params = {kLinkCellField, kButtonField},
+     .offered = kTitlesAndMenusOnly, .accepted = kAnywhere},
+
+    // Jump and call instructions.
+    // Exit.
+    {.group = kJump, .code = 1, .offered = kAnywhere, .accepted = kAnywhere},
+    // Jump VMG Title: title. Refused in titles and title-set menus, and in a domain that is First Play
+    // and VMG menu at once.
+    {.group = kJump, .code = 2, .params = {kJumpTitleField},
+     .offered = kVmgOnly, .accepted = {.refuses = kFirstPlayAndTitleSets, .refusesWith = kTitlesAndMenus}},
+    // Jump VTS Title: title.
+    {.group = kJump, .code = 3, .params = {kJumpTitleField},
+     .offered = kTitleSetsOnly, .accepted = kTitleSetsOnly},
+    // Jump VTS Title Chapter: title, chapter.
+    {.group = kJump, .code = 5, .params = {kJumpTitleField, kJumpChapterField},
+     .offered = kTitleSetsOnly, .accepted = kTitleSetsOnly},
+    // Jump FirstPlay: offered in the menus, not in First Play itself.
+    {.group = kJump, .code = 6, .target = 0,
+     .offered = {.needs = kFirstPlayAndMenus, .alsoNeeds = kTitlesAndMenus},
+     .accepted = {.refuses = kFirstPlay | kTitleDomains}},
+    // Jump VMG "title" menu.
+    {.group = kJump, .code = 6, .target = 1, .vmgTitleMenu = kMenuField,
+     .offered = kFirstPlayAndMenusOnly, .accepted = kNotInTitles},
+    // Jump VTS Menu: title set (0: this one), menu type, title.
+    {.group = kJump, .code = 6, .target = 2, .params = {kTitleSetField, kMenuField, kMenuTitleField},
+     .offered = kFirstPlayAndMenusOnly, .accepted = kNotInTitles},
+    // Jump VMG PGC: PGC.
+    {.group = kJump, .code = 6, .target = 3, .params = {kJumpPgcField},
+     .offered = kFirstPlayAndMenusOnly, .accepted = kNotInTitles},
+    // Call FirstPlay: resume cell.
+    {.group = kJump, .code = 8, .target = 0, .params = {kResumeCellField},
+     .offered = kTitlesOnly, .accepted = kNotOutsideTitles},
+    // Call VMG "title" menu: resume cell.
+    {.group = kJump, .code = 8, .target = 1, .params = {kResumeCellField}, .vmgTitleMenu = kMenuField,
+     .offered = kTitlesOnly, .accepted = kNotOutsideTitles},
+    // Call VTS Menu: menu type, resume cell.
+    {.group = kJump, .code = 8, .target = 2, .params = {kMenuField, kResumeCellField},
+     .offered = kTitlesOnly, .accepted = kNotOutsideTitles},
+    // Call VMG PGC: PGC, resume cell.
+    {.group = kJump, .code = 8, .target = 3, .params = {kJumpPgcField, kResumeCellField},
+     .offered = kTitlesOnly, .accepted = kNotOutsideTitles},
+
+    // Special instructions.
+    // NOP.
+    {.group = kSpecial, .code = 0, .offered = kAnywhere, .accepted = kAnywhere},
+    // goto line: line.
+    {.group = kSpecial, .code = 1, .params = {kLineField}, .offered = kAnywhere, .accepted = kAnywhere},
+    // Break.
+    {.group = kSpecial, .code = 2, .offered = kNotInButtonAndCell, .accepted = kNotInButtonAndCell},
+    // Set Parental Level: level, line.
+    {.group = kSpecial, .code = 3, .params = {kParentalLevelField, kLineField},
+     .offered = kVmgMenuOnly, .accepted = kNotOutsideVmgMenu},
+
+    // An undefined code, accepted everywhere so that it can be shown; no instruction.
+    {},
+    {},
+};
+
+// How an instruction part of a group is coded: the field of its code, the code of no instruction,
+// the code that hands over to a link sub-instruction, and the undefined code written for an index
+// the group has no row for (so that the command stays invalid).
+struct InstructionCoding {
+  std::uint8_t group;
+  CommandField code;
+  int noInstructionCode;
+  int subInstructionCode;
+  std::uint8_t unknownCode;
+};
+
+constexpr InstructionCoding kSpecialCoding{kSpecial, kInstructionCodeField, -1, -1, 4};
+constexpr InstructionCoding kSubInstructionCoding{kLinkSub, kSubInstructionCodeField, -1, -1, 4};
+constexpr InstructionCoding kLinkCoding{kLink, kInstructionCodeField, 0, 1, 2};
+constexpr InstructionCoding kJumpCoding{kJump, kInstructionCodeField, 0, -1, 4};
+
+// The command kinds, one row per kind (NavCommandKind).
+struct KindRow {
+  std::uint8_t type = 0;       // kTypeField
+  std::int8_t jumpFlag = -1;   // type 1: the value of kJumpFlagField; -1: the bit is no part of the type
+  std::uint8_t groups = 0;     // the instruction groups the kind offers
+  bool editorCompareImmediate = true;  // the command editor offers an immediate compare operand
+  const OperandLayout* compare = nullptr;
+  // Kinds 6 and 7: where the compare lies when the set's immediate flag is 1. The flag then belongs to
+  // the command and is read and written even without a set.
+  const OperandLayout* compareWhenSetImmediate = nullptr;
+  const OperandLayout* set = nullptr;
+  bool systemSet = false;
+  const InstructionCoding* instruction = nullptr;
+  // Kind 4 carries a compare or a link instruction, never both: the compare when the link code is 0.
+  bool compareOrInstruction = false;
+};
+
+constexpr KindRow kKinds[NAV_KIND_COUNT] = {
+    // Special instructions.
+    {.type = 0, .groups = kSpecial, .compare = &kCompareL3R45, .instruction = &kSpecialCoding},
+    // Link instructions.
+    {.type = 1, .jumpFlag = 0, .groups = kLinkSub | kLink, .compare = &kCompareL3R45, .instruction = &kLinkCoding},
+    // Jump and call instructions.
+    {.type = 1, .jumpFlag = 1, .groups = kJump, .editorCompareImmediate = false, .compare = &kCompareL6R7,
+     .instruction = &kJumpCoding},
+    // System set, then a link.
+    {.type = 2, .groups = kLinkSub | kLink, .editorCompareImmediate = false, .compare = &kCompareL6R7,
+     .systemSet = true, .instruction = &kLinkCoding},
+    // Set, with a compare or a link.
+    {.type = 3, .groups = kLinkSub | kLink, .compare = &kCompareL2R67, .set = &kSetL3R45, .instruction = &kLinkCoding,
+     .compareOrInstruction = true},
+    // Set, compare, link sub-instruction.
+    {.type = 4, .groups = kLinkSub, .compare = &kCompareL1R45, .set = &kSetL1R23,
+     .instruction = &kSubInstructionCoding},
+    // Compare, then set and link sub-instruction.
+    {.type = 5, .groups = kLinkSub, .editorCompareImmediate = false, .compare = &kCompareL3R45,
+     .compareWhenSetImmediate = &kCompareL4R5, .set = &kSetL1R2, .instruction = &kSubInstructionCoding},
+    // Compare, then set; the link sub-instruction always.
+    {.type = 6, .groups = kLinkSub, .editorCompareImmediate = false, .compare = &kCompareL3R45,
+     .compareWhenSetImmediate = &kCompareL4R5, .set = &kSetL1R2, .instruction = &kSubInstructionCoding},
+};
+
+// What the decoder relies on: a sub-instruction's code is its index; exactly the jump and call codes 6
+// and 8 have targets; the last two rows belong to no group.
+constexpr bool TablesAreConsistent() {
+  for (int i = 0; i < INSTR_COUNT; ++i) {
+    const InstructionRow& row = kInstructions[i];
+    if (row.group == kLinkSub && row.code != i) return false;
+    if ((row.target >= 0) != (row.group == kJump && (row.code == 6 || row.code == 8))) return false;
+  }
+  return kInstructions[INSTR_UNKNOWN].group == 0 && kInstructions[INSTR_NONE].group == 0;
+}
+static_assert(TablesAreConsistent());
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
 // Compare and set parts
 
 void CNavOperation::Reset() {
@@ -117,12 +447,9 @@ void CNavSetOp::AllowImmediate(bool immediate) {
 // System-set part
 
 CNavSystemSet::CNavSystemSet(std::uint32_t domain) {
-  m_allowedKinds.SetGrowStep(5);  // one allocation for the whole list
-  if (domain & (DOMAIN_TT | DOMAIN_VTSM)) m_allowedKinds.Add(SYSSET_STREAMS);
-  if (domain & DOMAIN_TT) m_allowedKinds.Add(SYSSET_NAV_TIMER);
-  m_allowedKinds.Add(SYSSET_REGISTER_MODE);
-  m_allowedKinds.Add(SYSSET_KARAOKE);
-  m_allowedKinds.Add(SYSSET_HIGHLIGHT);
+  m_allowedKinds.SetGrowStep(static_cast<int>(std::size(kSystemSets)));  // one allocation for the whole list
+  for (const SystemSetRow& row : kSystemSets)
+    if (Admits(row.offered, domain)) m_allowedKinds.Add(row.kind);
 }
 
 void CNavSystemSet::Reset() {
@@ -132,19 +459,8 @@ void CNavSystemSet::Reset() {
 }
 
 bool CNavSystemSet::IsAllowedInDomain(std::uint32_t domain, int kind) const {
-  if (kind < 0) kind = m_kind;
-  switch (kind) {
-    case SYSSET_STREAMS:
-      return (domain & (DOMAIN_TT | DOMAIN_VTSM)) != 0;
-    case SYSSET_NAV_TIMER:
-      return (domain & (DOMAIN_FP | DOMAIN_VMGM | DOMAIN_VTSM)) == 0;
-    case SYSSET_REGISTER_MODE:
-    case SYSSET_KARAOKE:
-    case SYSSET_HIGHLIGHT:
-      return true;
-    default:
-      return false;
-  }
+  const SystemSetRow* row = FindSystemSet(kind < 0 ? m_kind : kind);
+  return row && Admits(row->accepted, domain);
 }
 
 std::uint16_t CNavSystemSet::GetGeneralRegisterMask() const {
@@ -235,13 +551,14 @@ const CDynArray<std::uint8_t>& CNavInstruction::GetList() const {
 }
 
 bool CNavInstruction::SetHighlightButton(std::uint16_t button) {
-  if (m_index <= INSTR_RESUME) {
-    m_params[0] = button;
-    return true;
-  }
-  if (m_index >= INSTR_LINK_CHAPTER && m_index <= INSTR_LINK_CELL) {
-    m_params[1] = button;
-    return true;
+  // The highlight button is the parameter that lies in the button field.
+  if (m_index >= INSTR_COUNT) return false;
+  const InstructionRow& row = kInstructions[m_index];
+  for (int p = 0; p < 3; ++p) {
+    if (row.params[p] == kButtonField) {
+      m_params[p] = button;
+      return true;
+    }
   }
   return false;
 }
@@ -251,297 +568,140 @@ bool CNavInstruction::IsAllowedInDomain(std::uint32_t domain, int index) const {
 }
 
 bool CNavInstruction::IsIndexAllowedInDomain(int index, std::uint32_t domain) {
-  const bool fp = domain & DOMAIN_FP;
-  const bool tt = domain & DOMAIN_TT;
-  const bool button = domain & DOMAIN_BUTTON;
-  if (index == INSTR_SET_PARENTAL_LEVEL && (domain & 0x0B)) return false;
-  if (index == INSTR_BREAK && button) return false;
-  if (index >= 0 && index <= INSTR_LINK_TAIL_PGC && !button) return false;
-  if (index == INSTR_LINK_PGC && fp) return false;
-  if (index == INSTR_LINK_CHAPTER && (domain & 0x0D)) return false;
-  if (index == INSTR_JUMP_VMG_TITLE && (domain & 0x0B) && (domain & 0x0E)) return false;
-  if ((index == INSTR_JUMP_VTS_TITLE || index == INSTR_JUMP_VTS_TITLE_CHAPTER) && !(domain & 0x0A)) return false;
-  if (index >= INSTR_LINK_NEXT_PGC && index <= INSTR_LINK_GO_UP_PGC && (domain & 0x0D)) return false;
-  if (index >= INSTR_JUMP_FIRST_PLAY && index <= INSTR_JUMP_VMG_PGC && tt) return false;
-  if (index == INSTR_JUMP_FIRST_PLAY && fp) return false;
-  if (index >= INSTR_CALL_FIRST_PLAY && index <= INSTR_CALL_VMG_PGC && (domain & 0x0D)) return false;
-  return true;
+  if (index < 0 || index >= INSTR_COUNT) return true;
+  return Admits(kInstructions[index].accepted, domain);
 }
 
 void CNavInstruction::BuildInstructionList(std::uint32_t domain, std::uint8_t groups, CDynArray<std::uint8_t>& list) {
   list.SetSize(0);
   list.FreeExtra();
   list.SetGrowStep(INSTR_COUNT);  // one allocation for the whole list
-  const bool button = domain & DOMAIN_BUTTON;
-  if (groups & INSTR_GROUP_SPECIAL) {
-    list.Add(INSTR_NOP);
-    list.Add(INSTR_GOTO_LINE);
-    if (!button) list.Add(INSTR_BREAK);
-    if (domain & DOMAIN_VMGM) list.Add(INSTR_SET_PARENTAL_LEVEL);
-  }
-  if (groups & INSTR_GROUP_LINK_SUB) {
-    for (int i = 0; i <= INSTR_RESUME; ++i) {
-      if (!NavInstructionHasName(i)) continue;
-      if (!button && i <= 13) continue;
-      if (i >= INSTR_LINK_NEXT_PGC && i <= INSTR_LINK_GO_UP_PGC && (domain & 0x0D)) continue;
-      list.Add(static_cast<std::uint8_t>(i));
+  // The editor's order: special instructions, link sub-instructions, links, jumps and calls.
+  for (std::uint8_t group : {kSpecial, kLinkSub, kLink, kJump}) {
+    if (!(groups & group)) continue;
+    for (int i = 0; i < INSTR_COUNT; ++i) {
+      const InstructionRow& row = kInstructions[i];
+      if (row.group == group && !row.reserved && Admits(row.offered, domain)) list.Add(static_cast<std::uint8_t>(i));
     }
-  }
-  if (groups & INSTR_GROUP_LINK) {
-    if (domain & 0x0E) list.Add(INSTR_LINK_PGC);
-    if (domain & DOMAIN_TT) list.Add(INSTR_LINK_CHAPTER);
-    if (domain & 0x0E) {
-      list.Add(INSTR_LINK_PROGRAM);
-      list.Add(INSTR_LINK_CELL);
-    }
-  }
-  if (groups & INSTR_GROUP_JUMP) {
-    list.Add(INSTR_EXIT);
-    if (domain & 0x05) list.Add(INSTR_JUMP_VMG_TITLE);
-    if (domain & 0x0A) {
-      list.Add(INSTR_JUMP_VTS_TITLE);
-      list.Add(INSTR_JUMP_VTS_TITLE_CHAPTER);
-    }
-    if (domain & 0x0D) {
-      if (domain & 0x0E) list.Add(INSTR_JUMP_FIRST_PLAY);
-      list.Add(INSTR_JUMP_VMG_TITLE_MENU);
-      list.Add(INSTR_JUMP_VTS_MENU);
-      list.Add(INSTR_JUMP_VMG_PGC);
-    }
-    if (domain & DOMAIN_TT)
-      for (int i = INSTR_CALL_FIRST_PLAY; i <= INSTR_CALL_VMG_PGC; ++i) list.Add(static_cast<std::uint8_t>(i));
   }
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Decoding
+// Decoding and encoding: both walk the tables above
 
 namespace {
 
-// Where the operands of a compare part lie.
-enum CompareLayout { L3R45, L6R7, L2R67, L1R45, L4R5 };
-// Where the operands of a set part lie.
-enum SetLayout { S_L3R45, S_L1R23, S_L1R2 };
-
-void DecodeCompare(CCommandBitReader& r, CNavCompare& c, CompareLayout layout) {
-  if (layout == L6R7 || layout == L4R5) c.m_immediate = 0;  // register against register
-  c.m_operator = static_cast<std::uint8_t>(r.ReadBits(1, 1, 3));
-  if (!c.m_operator) return;
-  switch (layout) {
-    case L3R45:
-      c.m_left = static_cast<std::uint8_t>(r.ReadBits(3, 0, 8));
-      c.m_immediate = static_cast<std::uint8_t>(r.ReadBits(1, 0, 1));
-      c.m_right = r.ReadBits(4, 0, 16);
-      break;
-    case L6R7:
-      c.m_left = static_cast<std::uint8_t>(r.ReadBits(6, 0, 8));
-      c.m_right = r.ReadBits(7, 0, 8);
-      break;
-    case L2R67:
-      c.m_left = static_cast<std::uint8_t>(r.ReadBits(2, 0, 8));
-      c.m_immediate = static_cast<std::uint8_t>(r.ReadBits(1, 0, 1));
-      c.m_right = r.ReadBits(6, 0, 16);
-      break;
-    case L1R45:
-      c.m_left = static_cast<std::uint8_t>(r.ReadBits(1, 4, 4));
-      c.m_immediate = static_cast<std::uint8_t>(r.ReadBits(1, 0, 1));
-      c.m_right = r.ReadBits(4, 0, 16);
-      break;
-    case L4R5:
-      c.m_left = static_cast<std::uint8_t>(r.ReadBits(4, 0, 8));
-      c.m_right = r.ReadBits(5, 0, 8);
-      break;
-  }
+void DecodeOperand(CCommandBitReader& r, CNavOperand& part, const OperandLayout& layout) {
+  if (!layout.immediate.IsPresent()) part.m_immediate = 0;  // a register against a register
+  part.m_operator = static_cast<std::uint8_t>(Read(r, layout.op));
+  if (!part.m_operator) return;
+  if (layout.immediate.IsPresent()) part.m_immediate = static_cast<std::uint8_t>(Read(r, layout.immediate));
+  part.m_left = static_cast<std::uint8_t>(Read(r, layout.left));
+  part.m_right = Read(r, layout.right.For(part.m_immediate != 0));
 }
 
-void DecodeSet(CCommandBitReader& r, CNavSetOp& s, SetLayout layout) {
-  s.m_operator = static_cast<std::uint8_t>(r.ReadBits(0, 4, 4));
-  if (!s.m_operator) return;
-  s.m_immediate = static_cast<std::uint8_t>(r.ReadBits(0, 3, 1));
-  switch (layout) {
-    case S_L3R45:
-      s.m_left = static_cast<std::uint8_t>(r.ReadBits(3, 0, 8));
-      s.m_right = r.ReadBits(4, 0, 16);
-      break;
-    case S_L1R23:
-      s.m_left = static_cast<std::uint8_t>(r.ReadBits(1, 4, 4));
-      s.m_right = r.ReadBits(2, 0, 16);
-      break;
-    case S_L1R2:
-      s.m_left = static_cast<std::uint8_t>(r.ReadBits(1, 4, 4));
-      s.m_right = s.m_immediate ? r.ReadBits(2, 0, 16) : r.ReadBits(2, 0, 8);
-      break;
-  }
-}
-
-bool IsSubInstructionCode(unsigned code) {
-  return code <= 3 || (code >= 5 && code <= 7) || (code >= 9 && code <= 13) || code == 16;
-}
-
-bool DecodeSubInstruction(CCommandBitReader& r, CNavInstruction& in) {
-  unsigned code = r.ReadBits(7, 3, 5);
-  std::uint16_t button = r.ReadBits(6, 0, 6);
-  if (!IsSubInstructionCode(code)) {
-    in.SetIndex(INSTR_UNKNOWN);
-    return false;
-  }
-  in.SetIndex(static_cast<std::uint8_t>(code));
-  in.SetParam1(button);
-  return true;
-}
-
-bool DecodeLink(CCommandBitReader& r, CNavInstruction& in) {
-  switch (r.ReadBits(1, 4, 4)) {
-    case 0:
-      in.SetIndex(INSTR_NONE);
-      return true;
-    case 1:
-      return DecodeSubInstruction(r, in);
-    case 4:
-      in.SetIndex(INSTR_LINK_PGC);
-      in.SetParam1(r.ReadBits(6, 1, 15));
-      return true;
-    case 5:
-      in.SetIndex(INSTR_LINK_CHAPTER);
-      in.SetParam1(r.ReadBits(6, 6, 10));
-      in.SetParam2(r.ReadBits(6, 0, 6));
-      return true;
-    case 6:
-      in.SetIndex(INSTR_LINK_PROGRAM);
-      in.SetParam1(r.ReadBits(7, 1, 7));
-      in.SetParam2(r.ReadBits(6, 0, 6));
-      return true;
-    case 7:
-      in.SetIndex(INSTR_LINK_CELL);
-      in.SetParam1(r.ReadBits(7, 0, 8));
-      in.SetParam2(r.ReadBits(6, 0, 6));
-      return true;
-    default:
-      in.SetIndex(INSTR_UNKNOWN);
-      return false;
-  }
-}
-
-bool DecodeJump(CCommandBitReader& r, CNavInstruction& in) {
-  unsigned code = r.ReadBits(1, 4, 4);
-  switch (code) {
-    case 0:
-      in.SetIndex(INSTR_NONE);
-      return true;
-    case 1:
-      in.SetIndex(INSTR_EXIT);
-      return true;
-    case 2:
-    case 3:
-      in.SetIndex(code == 2 ? INSTR_JUMP_VMG_TITLE : INSTR_JUMP_VTS_TITLE);
-      in.SetParam1(r.ReadBits(5, 1, 7));
-      return true;
-    case 5:
-      in.SetIndex(INSTR_JUMP_VTS_TITLE_CHAPTER);
-      in.SetParam1(r.ReadBits(5, 1, 7));
-      in.SetParam2(r.ReadBits(2, 6, 10));
-      return true;
-    case 6:
-      switch (r.ReadBits(5, 0, 2)) {
-        case 0:
-          in.SetIndex(INSTR_JUMP_FIRST_PLAY);
-          break;
-        case 1:
-          in.SetIndex(INSTR_JUMP_VMG_TITLE_MENU);
-          r.ReadBits(5, 4, 4);  // the menu: the VMG has only its "title" menu
-          break;
-        case 2:
-          in.SetIndex(INSTR_JUMP_VTS_MENU);
-          in.SetParam1(r.ReadBits(4, 0, 8));
-          in.SetParam2(r.ReadBits(5, 4, 4));
-          in.SetParam3(r.ReadBits(3, 0, 8));
-          break;
-        default:
-          in.SetIndex(INSTR_JUMP_VMG_PGC);
-          in.SetParam1(r.ReadBits(2, 1, 15));
-          break;
-      }
-      return true;
-    case 8:
-      switch (r.ReadBits(5, 0, 2)) {
-        case 0:
-          in.SetIndex(INSTR_CALL_FIRST_PLAY);
-          in.SetParam1(r.ReadBits(4, 0, 8));
-          break;
-        case 1:
-          in.SetIndex(INSTR_CALL_VMG_TITLE_MENU);
-          in.SetParam1(r.ReadBits(4, 0, 8));
-          r.ReadBits(5, 4, 4);
-          break;
-        case 2:
-          in.SetIndex(INSTR_CALL_VTS_MENU);
-          in.SetParam1(r.ReadBits(5, 4, 4));
-          in.SetParam2(r.ReadBits(4, 0, 8));
-          break;
-        default:
-          in.SetIndex(INSTR_CALL_VMG_PGC);
-          in.SetParam1(r.ReadBits(2, 1, 15));
-          in.SetParam2(r.ReadBits(4, 0, 8));
-          break;
-      }
-      return true;
-    default:
-      in.SetIndex(INSTR_UNKNOWN);
-      return false;
-  }
-}
-
-bool DecodeSpecial(CCommandBitReader& r, CNavInstruction& in) {
-  switch (r.ReadBits(1, 4, 4)) {
-    case 0:
-      in.SetIndex(INSTR_NOP);
-      return true;
-    case 1:
-      in.SetIndex(INSTR_GOTO_LINE);
-      in.SetParam1(r.ReadBits(7, 0, 8));
-      return true;
-    case 2:
-      in.SetIndex(INSTR_BREAK);
-      return true;
-    case 3:
-      in.SetIndex(INSTR_SET_PARENTAL_LEVEL);
-      in.SetParam1(r.ReadBits(6, 4, 4));
-      in.SetParam2(r.ReadBits(7, 0, 8));
-      return true;
-    default:
-      in.SetIndex(INSTR_UNKNOWN);
-      return false;
-  }
+void EncodeOperand(CCommandBytes& b, const CNavOperand& part, const OperandLayout& layout) {
+  Write(b, layout.op, part.m_operator);
+  if (!part.m_operator) return;
+  Write(b, layout.left, part.m_left);
+  if (layout.immediate.IsPresent()) Write(b, layout.immediate, part.m_immediate);
+  Write(b, layout.right.For(part.m_immediate != 0), part.m_right);
 }
 
 bool DecodeSystemSet(CCommandBitReader& r, CNavSystemSet& s) {
-  s.m_kind = static_cast<std::uint8_t>(r.ReadBits(0, 4, 4));
-  s.m_immediate = static_cast<std::uint8_t>(r.ReadBits(0, 3, 1));
-  switch (s.m_kind) {
-    case SYSSET_STREAMS:
-      s.m_a = r.ReadBits(3, 0, 8);
-      s.m_b = r.ReadBits(4, 0, 8);
-      s.m_c = r.ReadBits(5, 0, 8);
-      return true;
-    case SYSSET_NAV_TIMER:
-      s.m_a = s.m_immediate ? r.ReadBits(2, 0, 16) : r.ReadBits(3, 0, 8);
-      s.m_b = r.ReadBits(5, 0, 8);
-      return true;
-    case SYSSET_REGISTER_MODE:
-      s.m_a = r.ReadBits(5, 4, 4);
-      s.m_b = s.m_immediate ? r.ReadBits(2, 0, 16) : r.ReadBits(3, 0, 8);
-      s.m_c = r.ReadBits(5, 0, 1);
-      return true;
-    case SYSSET_KARAOKE:
-      s.m_a = s.m_immediate ? r.ReadBits(4, 0, 16) : r.ReadBits(5, 0, 8);
-      return true;
-    case SYSSET_HIGHLIGHT:
-      s.m_a = s.m_immediate ? r.ReadBits(4, 0, 16) : r.ReadBits(5, 4, 4);
-      return true;
-    default:
-      s.m_kind = SYSSET_UNDEFINED;
-      return false;
+  s.m_kind = static_cast<std::uint8_t>(Read(r, kSystemSetKindField));
+  s.m_immediate = static_cast<std::uint8_t>(Read(r, kSystemSetImmediateField));
+  const SystemSetRow* row = FindSystemSet(s.m_kind);
+  if (!row) {
+    s.m_kind = SYSSET_UNDEFINED;
+    return false;
   }
+  const bool immediate = s.m_immediate != 0;
+  s.m_a = Read(r, row->a.For(immediate));
+  s.m_b = Read(r, row->b.For(immediate));
+  s.m_c = Read(r, row->c.For(immediate));
+  return true;
+}
+
+void EncodeSystemSet(CCommandBytes& b, const CNavSystemSet& s) {
+  const SystemSetRow* row = FindSystemSet(s.m_kind);
+  Write(b, kSystemSetKindField, row ? s.m_kind : static_cast<std::uint8_t>(SYSSET_UNDEFINED));
+  Write(b, kSystemSetImmediateField, s.m_immediate);
+  if (!row) return;
+  const bool immediate = s.m_immediate != 0;
+  Write(b, row->a.For(immediate), s.m_a);
+  Write(b, row->b.For(immediate), s.m_b);
+  Write(b, row->c.For(immediate), s.m_c);
+}
+
+// The row of a group with the code; where the group's rows also have a target, it is read as well.
+int FindInstruction(CCommandBitReader& r, std::uint8_t group, unsigned code) {
+  int target = -1;
+  for (int i = 0; i < INSTR_COUNT; ++i) {
+    const InstructionRow& row = kInstructions[i];
+    if (row.group != group || row.code != code) continue;
+    if (row.target >= 0) {
+      if (target < 0) target = Read(r, kJumpTargetField);
+      if (row.target != target) continue;
+    }
+    return i;
+  }
+  return -1;
+}
+
+bool DecodeInstruction(CCommandBitReader& r, CNavInstruction& in, const InstructionCoding& coding) {
+  const int code = Read(r, coding.code);
+  if (code == coding.noInstructionCode) {
+    in.SetIndex(INSTR_NONE);
+    return true;
+  }
+  if (code == coding.subInstructionCode) return DecodeInstruction(r, in, kSubInstructionCoding);
+  const int index = FindInstruction(r, coding.group, static_cast<unsigned>(code));
+  if (index < 0 || kInstructions[index].reserved) {
+    in.SetIndex(INSTR_UNKNOWN);
+    return false;
+  }
+  const InstructionRow& row = kInstructions[index];
+  in.SetIndex(static_cast<std::uint8_t>(index));
+  for (int p = 0; p < 3; ++p)
+    if (row.params[p].IsPresent()) in.SetParam(p, Read(r, row.params[p]));
+  if (row.vmgTitleMenu.IsPresent()) Read(r, row.vmgTitleMenu);  // dropped: always written as the "title" menu
+  return true;
+}
+
+void EncodeInstruction(CCommandBytes& b, const CNavInstruction& in, const InstructionCoding& coding) {
+  const unsigned index = in.GetIndex();
+  if (index == INSTR_NONE) return;  // code 0: no instruction, NOP, or (sub-instruction) LinkNoLink
+  const InstructionRow* row = index < INSTR_COUNT ? &kInstructions[index] : nullptr;
+  if (row && row->group == coding.group) {
+    Write(b, coding.code, row->code);
+    if (row->target >= 0) Write(b, kJumpTargetField, static_cast<unsigned>(row->target));
+    for (int p = 0; p < 3; ++p)
+      if (row->params[p].IsPresent()) Write(b, row->params[p], in.ParamAt(p));
+    if (row->vmgTitleMenu.IsPresent()) Write(b, row->vmgTitleMenu, kVmgTitleMenu);
+  } else if (row && coding.subInstructionCode >= 0 && row->group == kSubInstructionCoding.group) {
+    Write(b, coding.code, static_cast<unsigned>(coding.subInstructionCode));
+    EncodeInstruction(b, in, kSubInstructionCoding);
+  } else {
+    Write(b, coding.code, coding.unknownCode);
+  }
+}
+
+// The kind the type (and for type 1 the jump flag) gives; nullptr for type 7.
+const KindRow* FindKind(CCommandBitReader& r, std::uint8_t& kind) {
+  const unsigned type = Read(r, kTypeField);
+  int jumpFlag = -1;
+  for (int k = 0; k < NAV_KIND_COUNT; ++k) {
+    const KindRow& row = kKinds[k];
+    if (row.type != type) continue;
+    if (row.jumpFlag >= 0) {
+      if (jumpFlag < 0) jumpFlag = Read(r, kJumpFlagField);
+      if (row.jumpFlag != jumpFlag) continue;
+    }
+    kind = static_cast<std::uint8_t>(k);
+    return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -561,383 +721,60 @@ bool CNavCommand::Decode(const CCommandBytes& bytes) {
   m_set.AllowImmediate(true);
   CCommandBitReader r(bytes);
 
-  bool ok = true;
-  auto begin = [this](std::uint8_t kind, std::uint8_t groups) {
-    m_kind = kind;
-    m_instruction.SetGroups(groups);
-  };
-  const unsigned type = r.ReadBits(0, 0, 3);
-  switch (type) {
-    case 0:
-      begin(NAV_KIND_SPECIAL, INSTR_GROUP_SPECIAL);
-      DecodeCompare(r, m_compare, L3R45);
-      ok = DecodeSpecial(r, m_instruction);
-      break;
-    case 1:
-      if (r.ReadBits(0, 3, 1)) {
-        begin(NAV_KIND_JUMP, INSTR_GROUP_JUMP);
-        m_compare.AllowImmediate(false);
-        DecodeCompare(r, m_compare, L6R7);
-        ok = DecodeJump(r, m_instruction);
-      } else {
-        begin(NAV_KIND_LINK, INSTR_GROUP_LINK_SUB | INSTR_GROUP_LINK);
-        DecodeCompare(r, m_compare, L3R45);
-        ok = DecodeLink(r, m_instruction);
-      }
-      break;
-    case 2:
-      begin(NAV_KIND_SYSTEM_SET, INSTR_GROUP_LINK_SUB | INSTR_GROUP_LINK);
-      m_compare.AllowImmediate(false);
-      DecodeCompare(r, m_compare, L6R7);
-      ok = DecodeSystemSet(r, m_systemSet);
-      ok = DecodeLink(r, m_instruction) && ok;
-      break;
-    case 3:
-      begin(NAV_KIND_SET, INSTR_GROUP_LINK_SUB | INSTR_GROUP_LINK);
-      // A set command carries either a compare or a link instruction, never both.
-      if (r.ReadBits(1, 4, 4) == 0)
-        DecodeCompare(r, m_compare, L2R67);
-      else
-        ok = DecodeLink(r, m_instruction);
-      DecodeSet(r, m_set, S_L3R45);
-      break;
-    case 4:
-      begin(NAV_KIND_SET_COMPARE_LINK, INSTR_GROUP_LINK_SUB);
-      DecodeSet(r, m_set, S_L1R23);
-      DecodeCompare(r, m_compare, L1R45);
-      ok = DecodeSubInstruction(r, m_instruction);
-      break;
-    case 5:
-    case 6: {
-      begin(type == 5 ? NAV_KIND_COMPARE_SET_LINK : NAV_KIND_COMPARE_SET_ALWAYS_LINK, INSTR_GROUP_LINK_SUB);
-      // The set's immediate flag also chooses where the compare lies, so it belongs to the command
-      // even when the set is absent.
-      const bool setImmediate = r.ReadBits(0, 3, 1) != 0;
-      DecodeCompare(r, m_compare, setImmediate ? L4R5 : L3R45);
-      DecodeSet(r, m_set, S_L1R2);
-      m_set.m_immediate = setImmediate ? 1 : 0;
-      ok = DecodeSubInstruction(r, m_instruction);
-      break;
-    }
-    default:
-      // Type 7 does not exist.
-      m_kind = NAV_KIND_INVALID;
-      m_instruction.SetGroups(0);
-      return false;
+  const KindRow* row = FindKind(r, m_kind);
+  if (!row) {
+    m_kind = NAV_KIND_INVALID;
+    m_instruction.SetGroups(0);
+    return false;
   }
+  m_instruction.SetGroups(row->groups);
+  if (!row->compare->immediate.IsPresent()) m_compare.AllowImmediate(false);
+
+  const OperandLayout* compare = row->compare;
+  if (row->compareWhenSetImmediate) {
+    m_set.m_immediate = static_cast<std::uint8_t>(Read(r, kSetImmediateField));
+    if (m_set.m_immediate) compare = row->compareWhenSetImmediate;
+  }
+  bool withCompare = true;
+  bool withInstruction = true;
+  if (row->compareOrInstruction) {
+    withInstruction = Read(r, row->instruction->code) != 0;
+    withCompare = !withInstruction;
+  }
+
+  bool ok = true;
+  if (row->set) DecodeOperand(r, m_set, *row->set);
+  if (withCompare) DecodeOperand(r, m_compare, *compare);
+  if (row->systemSet) ok = DecodeSystemSet(r, m_systemSet);
+  if (withInstruction) ok = DecodeInstruction(r, m_instruction, *row->instruction) && ok;
+  // Every bit that is 1 must belong to a field that was read.
   return ok && !r.HasUnreadBits();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Encoding
-
-namespace {
-
-void EncodeCompare(CCommandBytes& b, const CNavCompare& c, CompareLayout layout) {
-  WriteCommandBits(b, 1, 1, 3, c.m_operator);
-  if (!c.m_operator) return;
-  switch (layout) {
-    case L3R45:
-      WriteCommandBits(b, 3, 0, 8, c.m_left);
-      WriteCommandBits(b, 1, 0, 1, c.m_immediate ? 1 : 0);
-      WriteCommandBits(b, 4, 0, 16, c.m_right);
-      break;
-    case L6R7:
-      WriteCommandBits(b, 6, 0, 8, c.m_left);
-      WriteCommandBits(b, 7, 0, 8, c.m_right);
-      break;
-    case L2R67:
-      WriteCommandBits(b, 2, 0, 8, c.m_left);
-      WriteCommandBits(b, 1, 0, 1, c.m_immediate ? 1 : 0);
-      WriteCommandBits(b, 6, 0, 16, c.m_right);
-      break;
-    case L1R45:
-      WriteCommandBits(b, 1, 4, 4, c.m_left);
-      WriteCommandBits(b, 1, 0, 1, c.m_immediate ? 1 : 0);
-      WriteCommandBits(b, 4, 0, 16, c.m_right);
-      break;
-    case L4R5:
-      WriteCommandBits(b, 4, 0, 8, c.m_left);
-      WriteCommandBits(b, 5, 0, 8, c.m_right);
-      break;
-  }
-}
-
-void EncodeSet(CCommandBytes& b, const CNavSetOp& s, SetLayout layout) {
-  WriteCommandBits(b, 0, 4, 4, s.m_operator);
-  if (!s.m_operator) return;
-  WriteCommandBits(b, 0, 3, 1, s.m_immediate ? 1 : 0);
-  switch (layout) {
-    case S_L3R45:
-      WriteCommandBits(b, 3, 0, 8, s.m_left);
-      WriteCommandBits(b, 4, 0, 16, s.m_right);
-      break;
-    case S_L1R23:
-      WriteCommandBits(b, 1, 4, 4, s.m_left);
-      WriteCommandBits(b, 2, 0, 16, s.m_right);
-      break;
-    case S_L1R2:
-      WriteCommandBits(b, 1, 4, 4, s.m_left);
-      if (s.m_immediate)
-        WriteCommandBits(b, 2, 0, 16, s.m_right);
-      else
-        WriteCommandBits(b, 2, 0, 8, s.m_right);
-      break;
-  }
-}
-
-// Undefined codes are written as undefined codes, so that the command stays invalid.
-constexpr unsigned kUnknownSpecialCode = 4;
-constexpr unsigned kUnknownLinkCode = 2;
-constexpr unsigned kUnknownSubInstructionCode = 4;
-constexpr unsigned kUnknownJumpCode = 4;
-constexpr unsigned kVmgTitleMenu = 2;
-
-void EncodeSubInstruction(CCommandBytes& b, const CNavInstruction& in) {
-  const unsigned index = in.GetIndex();
-  if (index == INSTR_NONE) return;  // reads back as LinkNoLink
-  if (index <= INSTR_RESUME) {
-    WriteCommandBits(b, 7, 3, 5, static_cast<std::uint16_t>(index));
-    WriteCommandBits(b, 6, 0, 6, in.Param1());
-  } else {
-    WriteCommandBits(b, 7, 3, 5, kUnknownSubInstructionCode);
-  }
-}
-
-void EncodeLink(CCommandBytes& b, const CNavInstruction& in) {
-  const unsigned index = in.GetIndex();
-  if (index == INSTR_NONE) return;
-  if (index <= INSTR_RESUME) {
-    WriteCommandBits(b, 1, 4, 4, 1);
-    EncodeSubInstruction(b, in);
-    return;
-  }
-  switch (index) {
-    case INSTR_LINK_PGC:
-      WriteCommandBits(b, 1, 4, 4, 4);
-      WriteCommandBits(b, 6, 1, 15, in.Param1());
-      break;
-    case INSTR_LINK_CHAPTER:
-      WriteCommandBits(b, 1, 4, 4, 5);
-      WriteCommandBits(b, 6, 6, 10, in.Param1());
-      WriteCommandBits(b, 6, 0, 6, in.Param2());
-      break;
-    case INSTR_LINK_PROGRAM:
-      WriteCommandBits(b, 1, 4, 4, 6);
-      WriteCommandBits(b, 7, 1, 7, in.Param1());
-      WriteCommandBits(b, 6, 0, 6, in.Param2());
-      break;
-    case INSTR_LINK_CELL:
-      WriteCommandBits(b, 1, 4, 4, 7);
-      WriteCommandBits(b, 7, 0, 8, in.Param1());
-      WriteCommandBits(b, 6, 0, 6, in.Param2());
-      break;
-    default:
-      WriteCommandBits(b, 1, 4, 4, kUnknownLinkCode);
-      break;
-  }
-}
-
-void EncodeJump(CCommandBytes& b, const CNavInstruction& in) {
-  const unsigned index = in.GetIndex();
-  auto code = [&b](unsigned c) { WriteCommandBits(b, 1, 4, 4, static_cast<std::uint16_t>(c)); };
-  auto target = [&b](unsigned t) { WriteCommandBits(b, 5, 0, 2, static_cast<std::uint16_t>(t)); };
-  switch (index) {
-    case INSTR_NONE:
-      break;
-    case INSTR_EXIT:
-      code(1);
-      break;
-    case INSTR_JUMP_VMG_TITLE:
-    case INSTR_JUMP_VTS_TITLE:
-      code(index == INSTR_JUMP_VMG_TITLE ? 2 : 3);
-      WriteCommandBits(b, 5, 1, 7, in.Param1());
-      break;
-    case INSTR_JUMP_VTS_TITLE_CHAPTER:
-      code(5);
-      WriteCommandBits(b, 5, 1, 7, in.Param1());
-      WriteCommandBits(b, 2, 6, 10, in.Param2());
-      break;
-    case INSTR_JUMP_FIRST_PLAY:
-      code(6);
-      target(0);
-      break;
-    case INSTR_JUMP_VMG_TITLE_MENU:
-      code(6);
-      target(1);
-      WriteCommandBits(b, 5, 4, 4, kVmgTitleMenu);
-      break;
-    case INSTR_JUMP_VTS_MENU:
-      code(6);
-      target(2);
-      WriteCommandBits(b, 4, 0, 8, in.Param1());
-      WriteCommandBits(b, 5, 4, 4, in.Param2());
-      WriteCommandBits(b, 3, 0, 8, in.Param3());
-      break;
-    case INSTR_JUMP_VMG_PGC:
-      code(6);
-      target(3);
-      WriteCommandBits(b, 2, 1, 15, in.Param1());
-      break;
-    case INSTR_CALL_FIRST_PLAY:
-      code(8);
-      target(0);
-      WriteCommandBits(b, 4, 0, 8, in.Param1());
-      break;
-    case INSTR_CALL_VMG_TITLE_MENU:
-      code(8);
-      target(1);
-      WriteCommandBits(b, 4, 0, 8, in.Param1());
-      WriteCommandBits(b, 5, 4, 4, kVmgTitleMenu);
-      break;
-    case INSTR_CALL_VTS_MENU:
-      code(8);
-      target(2);
-      WriteCommandBits(b, 5, 4, 4, in.Param1());
-      WriteCommandBits(b, 4, 0, 8, in.Param2());
-      break;
-    case INSTR_CALL_VMG_PGC:
-      code(8);
-      target(3);
-      WriteCommandBits(b, 2, 1, 15, in.Param1());
-      WriteCommandBits(b, 4, 0, 8, in.Param2());
-      break;
-    default:
-      code(kUnknownJumpCode);
-      break;
-  }
-}
-
-void EncodeSpecial(CCommandBytes& b, const CNavInstruction& in) {
-  switch (in.GetIndex()) {
-    case INSTR_NONE:
-    case INSTR_NOP:
-      break;  // code 0
-    case INSTR_GOTO_LINE:
-      WriteCommandBits(b, 1, 4, 4, 1);
-      WriteCommandBits(b, 7, 0, 8, in.Param1());
-      break;
-    case INSTR_BREAK:
-      WriteCommandBits(b, 1, 4, 4, 2);
-      break;
-    case INSTR_SET_PARENTAL_LEVEL:
-      WriteCommandBits(b, 1, 4, 4, 3);
-      WriteCommandBits(b, 6, 4, 4, in.Param1());
-      WriteCommandBits(b, 7, 0, 8, in.Param2());
-      break;
-    default:
-      WriteCommandBits(b, 1, 4, 4, kUnknownSpecialCode);
-      break;
-  }
-}
-
-void EncodeSystemSet(CCommandBytes& b, const CNavSystemSet& s) {
-  const bool imm = s.m_immediate != 0;
-  switch (s.m_kind) {
-    case SYSSET_STREAMS:
-    case SYSSET_NAV_TIMER:
-    case SYSSET_REGISTER_MODE:
-    case SYSSET_KARAOKE:
-    case SYSSET_HIGHLIGHT:
-      WriteCommandBits(b, 0, 4, 4, s.m_kind);
-      break;
-    default:
-      WriteCommandBits(b, 0, 4, 4, SYSSET_UNDEFINED);
-      break;
-  }
-  WriteCommandBits(b, 0, 3, 1, imm ? 1 : 0);
-  switch (s.m_kind) {
-    case SYSSET_STREAMS:
-      WriteCommandBits(b, 3, 0, 8, s.m_a & 0xFF);
-      WriteCommandBits(b, 4, 0, 8, s.m_b & 0xFF);
-      WriteCommandBits(b, 5, 0, 8, s.m_c & 0xFF);
-      break;
-    case SYSSET_NAV_TIMER:
-      if (imm)
-        WriteCommandBits(b, 2, 0, 16, s.m_a);
-      else
-        WriteCommandBits(b, 3, 0, 8, s.m_a);
-      WriteCommandBits(b, 5, 0, 8, s.m_b);
-      break;
-    case SYSSET_REGISTER_MODE:
-      WriteCommandBits(b, 5, 4, 4, s.m_a);
-      if (imm)
-        WriteCommandBits(b, 2, 0, 16, s.m_b);
-      else
-        WriteCommandBits(b, 3, 0, 8, s.m_b);
-      WriteCommandBits(b, 5, 0, 1, s.m_c ? 1 : 0);
-      break;
-    case SYSSET_KARAOKE:
-      if (imm)
-        WriteCommandBits(b, 4, 0, 16, s.m_a);
-      else
-        WriteCommandBits(b, 5, 0, 8, s.m_a);
-      break;
-    case SYSSET_HIGHLIGHT:
-      if (imm)
-        WriteCommandBits(b, 4, 0, 16, s.m_a);
-      else
-        WriteCommandBits(b, 5, 4, 4, s.m_a);
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
 CCommandBytes CNavCommand::Encode() const {
   CCommandBytes b;
-  switch (m_kind) {
-    case NAV_KIND_SPECIAL:
-      WriteCommandBits(b, 0, 0, 3, 0);
-      EncodeCompare(b, m_compare, L3R45);
-      EncodeSpecial(b, m_instruction);
-      break;
-    case NAV_KIND_LINK:
-      WriteCommandBits(b, 0, 0, 3, 1);
-      EncodeCompare(b, m_compare, L3R45);
-      EncodeLink(b, m_instruction);
-      break;
-    case NAV_KIND_JUMP:
-      WriteCommandBits(b, 0, 0, 3, 1);
-      WriteCommandBits(b, 0, 3, 1, 1);
-      EncodeCompare(b, m_compare, L6R7);
-      EncodeJump(b, m_instruction);
-      break;
-    case NAV_KIND_SYSTEM_SET:
-      WriteCommandBits(b, 0, 0, 3, 2);
-      EncodeCompare(b, m_compare, L6R7);
-      EncodeSystemSet(b, m_systemSet);
-      EncodeLink(b, m_instruction);  // after the compare: where they overlap the link wins
-      break;
-    case NAV_KIND_SET:
-      WriteCommandBits(b, 0, 0, 3, 3);
-      if (m_compare.m_operator)
-        EncodeCompare(b, m_compare, L2R67);
-      else
-        EncodeLink(b, m_instruction);
-      EncodeSet(b, m_set, S_L3R45);
-      break;
-    case NAV_KIND_SET_COMPARE_LINK:
-      WriteCommandBits(b, 0, 0, 3, 4);
-      EncodeSet(b, m_set, S_L1R23);
-      EncodeCompare(b, m_compare, L1R45);
-      EncodeSubInstruction(b, m_instruction);
-      break;
-    case NAV_KIND_COMPARE_SET_LINK:
-    case NAV_KIND_COMPARE_SET_ALWAYS_LINK:
-      WriteCommandBits(b, 0, 0, 3, m_kind == NAV_KIND_COMPARE_SET_LINK ? 5 : 6);
-      // The set's immediate flag chooses the compare's place; it is written even without a set.
-      WriteCommandBits(b, 0, 3, 1, m_set.m_immediate ? 1 : 0);
-      EncodeCompare(b, m_compare, m_set.m_immediate ? L4R5 : L3R45);
-      EncodeSet(b, m_set, S_L1R2);
-      EncodeSubInstruction(b, m_instruction);
-      break;
-    default:
-      WriteCommandBits(b, 0, 0, 3, 7);  // no such kind: a command of the undefined type 7
-      break;
+  if (m_kind >= NAV_KIND_COUNT) {
+    Write(b, kTypeField, kInvalidType);  // no such kind: a command of the undefined type
+    return b;
   }
+  const KindRow& row = kKinds[m_kind];
+  Write(b, kTypeField, row.type);
+  if (row.jumpFlag >= 0) Write(b, kJumpFlagField, static_cast<unsigned>(row.jumpFlag));
+
+  const OperandLayout* compare = row.compare;
+  if (row.compareWhenSetImmediate) {
+    Write(b, kSetImmediateField, m_set.m_immediate);
+    if (m_set.m_immediate) compare = row.compareWhenSetImmediate;
+  }
+  const bool withCompare = !row.compareOrInstruction || m_compare.m_operator != 0;
+  const bool withInstruction = !row.compareOrInstruction || !withCompare;
+
+  // The set before the compare, so that where both keep their left register (kind 5) the compare's
+  // wins; the instruction last, so that where it shares bytes with the compare (kind 3) it wins.
+  if (row.set) EncodeOperand(b, m_set, *row.set);
+  if (withCompare) EncodeOperand(b, m_compare, *compare);
+  if (row.systemSet) EncodeSystemSet(b, m_systemSet);
+  if (withInstruction) EncodeInstruction(b, m_instruction, *row.instruction);
   return b;
 }
 
@@ -950,30 +787,9 @@ void CNavCommand::SetKind(std::uint8_t kind) {
   m_kind = kind;
   m_compare.AllowImmediate(true);
   m_set.AllowImmediate(true);
-  switch (kind) {
-    case NAV_KIND_SPECIAL:
-      m_instruction.SetGroups(INSTR_GROUP_SPECIAL);
-      break;
-    case NAV_KIND_LINK:
-    case NAV_KIND_SET:
-      m_instruction.SetGroups(INSTR_GROUP_LINK_SUB | INSTR_GROUP_LINK);
-      break;
-    case NAV_KIND_JUMP:
-      m_instruction.SetGroups(INSTR_GROUP_JUMP);
-      m_compare.AllowImmediate(false);
-      break;
-    case NAV_KIND_SYSTEM_SET:
-      m_instruction.SetGroups(INSTR_GROUP_LINK_SUB | INSTR_GROUP_LINK);
-      m_compare.AllowImmediate(false);
-      break;
-    case NAV_KIND_SET_COMPARE_LINK:
-    case NAV_KIND_COMPARE_SET_LINK:
-    case NAV_KIND_COMPARE_SET_ALWAYS_LINK:
-      m_instruction.SetGroups(INSTR_GROUP_LINK_SUB);
-      if (kind != NAV_KIND_SET_COMPARE_LINK) m_compare.AllowImmediate(false);
-      break;
-    default:
-      break;
+  if (kind < NAV_KIND_COUNT) {
+    m_instruction.SetGroups(kKinds[kind].groups);
+    if (!kKinds[kind].editorCompareImmediate) m_compare.AllowImmediate(false);
   }
   m_compare.m_immediate = (m_compare.m_allowedKinds & OPERAND_IMMEDIATE) ? compareImmediate : 0;
   m_set.m_immediate = (m_set.m_allowedKinds & OPERAND_IMMEDIATE) ? setImmediate : 0;

@@ -10,6 +10,10 @@
 // significant bit of that byte; a field is read and written most significant bit first and may run
 // on into the following bytes (so 16-bit fields are big-endian).
 //
+// NavCommand.cpp states every field, every compare and set layout, every instruction row and every
+// domain rule once, as tables: decoding reads the fields of a row, encoding writes the same fields, and
+// the instruction lists and the acceptance per domain read the same rows.
+//
 // The vocabulary (instruction, operator and register names) and the one-line texts are in
 // NavCommandText.h / NavCommandText.cpp.
 #include <cstdint>
