@@ -706,6 +706,14 @@ const KindRow* FindKind(CCommandBitReader& r, std::uint8_t& kind) {
 
 }  // namespace
 
+void CCommandBytes::MakeLinkTopCell(std::uint16_t button) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_LINK);
+  command.Instruction().SetIndex(INSTR_LINK_TOP_CELL);
+  command.Instruction().SetHighlightButton(button);
+  *this = command.Encode();
+}
+
 CNavCommand::CNavCommand(std::uint32_t domain) : m_systemSet(domain), m_instruction(domain) {}
 
 CNavCommand::CNavCommand(std::uint32_t domain, const CCommandBytes& bytes) : CNavCommand(domain) {

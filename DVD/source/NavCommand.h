@@ -36,6 +36,9 @@ struct CCommandBytes {
     for (int i = 0; i < 8; ++i) m_bytes[i] = bytes[i];
   }
   void Clear() { *this = CCommandBytes(); }
+  // The command becomes LinkTopCell (a link command) highlighting the button, whose low 6 bits are
+  // kept: 20 01 00 00 00 00, button times 4, 01. A hidden menu button carries it.
+  void MakeLinkTopCell(std::uint16_t button);
   bool IsEmpty() const {
     for (std::uint8_t b : m_bytes)
       if (b) return false;

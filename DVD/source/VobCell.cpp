@@ -251,7 +251,7 @@ void CButtonSet::RemoveButton(int a, bool hide) {
         if (d >= 0) {
           // LinkTopCell, highlighting button d + 1.
           group.autoAction = 1;
-          group.command = CCommandBytes(0x20, 0x01, 0, 0, 0, 0, static_cast<std::uint8_t>((d + 1) << 2), 0x01);
+          group.command.MakeLinkTopCell(static_cast<std::uint16_t>(d + 1));
         } else {
           group.autoAction = 0;
           group.command.Clear();

@@ -384,6 +384,33 @@ TEST(NavCommand, HighlightButtonParameter) {
   }
 }
 
+// The command of a hidden menu button: LinkTopCell highlighting another button, whatever the bytes held.
+TEST(CommandBytes, MakeLinkTopCell) {
+  struct Case {
+    const char* name;
+    std::uint16_t button;
+    const char* bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"button 3", 3, "20 01 00 00 00 00 0C 01", "LinkTopCell (highlight button 3)"},
+      {"first button", 1, "20 01 00 00 00 00 04 01", "LinkTopCell (highlight button 1)"},
+      {"last of 36 buttons", 36, "20 01 00 00 00 00 90 01", "LinkTopCell (highlight button 36)"},
+      {"no button", 0, "20 01 00 00 00 00 00 01", "LinkTopCell"},
+      {"only the low 6 bits are kept", 64 + 5, "20 01 00 00 00 00 14 01", "LinkTopCell (highlight button 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCommandBytes b = Hex("FF FF FF FF FF FF FF FF");
+    b.MakeLinkTopCell(c.button);
+    EXPECT_EQ(ToHex(b), ToHex(Hex(c.bytes)));
+    CNavCommand cmd(DOMAIN_VMGM | DOMAIN_BUTTON);
+    EXPECT_TRUE(cmd.Decode(b));
+    EXPECT_EQ(cmd.GetText(), c.text);
+    EXPECT_TRUE(cmd.Instruction().IsAllowedInDomain(DOMAIN_VMGM | DOMAIN_BUTTON));
+  }
+}
+
 TEST(NavCommand, RegisterMasks) {
   struct MaskCase {
     const char* bytes;
