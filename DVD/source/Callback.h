@@ -1,20 +1,22 @@
 #pragma once
 // A function-plus-object callback: the model's change listener and the preview player's events.
+// Invoke returns a signed 64-bit result; callers that need none ignore it.
+#include <cstdint>
 #include <utility>
 
 template <typename Arg>
 class CCallback {
 public:
   virtual ~CCallback() = default;
-  virtual void Invoke(Arg arg) = 0;
+  virtual std::int64_t Invoke(Arg arg) = 0;
 };
 
 template <typename Arg, typename Object>
 class CMemberCallback : public CCallback<Arg> {
 public:
-  using Method = void (Object::*)(Arg);
+  using Method = std::int64_t (Object::*)(Arg);
   CMemberCallback(Object* object, Method method) : m_object(object), m_method(method) {}
-  void Invoke(Arg arg) override { (m_object->*m_method)(std::forward<Arg>(arg)); }
+  std::int64_t Invoke(Arg arg) override { return (m_object->*m_method)(std::forward<Arg>(arg)); }
 
 private:
   Object* m_object;
