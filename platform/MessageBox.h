@@ -6,7 +6,7 @@
 
 namespace platform {
 
-enum class MessageBoxIcon { Information, Warning, Error, Question };
+enum class MessageBoxIcon { Information, Warning, Error, Question, None };
 
 using MessageBoxHandler = std::function<void(const std::string& title, const std::string& text, MessageBoxIcon icon)>;
 

@@ -1,0 +1,62 @@
+#pragma once
+// Helpers of the interface tests: a settings file of their own, and answering message boxes in
+// place of the user.
+#include <QString>
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "controls/MessageBox.h"
+#include "tests/support/TestSupport.h"
+
+namespace testsupport {
+
+// Points the program's settings at an empty INI file in a scratch folder while it exists; the
+// folder and the previous location come back when it goes away.
+class SettingsSandbox {
+public:
+  SettingsSandbox();
+  ~SettingsSandbox();
+  SettingsSandbox(const SettingsSandbox&) = delete;
+  SettingsSandbox& operator=(const SettingsSandbox&) = delete;
+
+  // The INI file (it exists once something was written).
+  std::filesystem::path IniPath() const;
+  // The file's whole text, empty when it does not exist.
+  std::string IniText() const;
+
+private:
+  TempDir m_dir;
+  QString m_previousPath;
+};
+
+// Answers every message box while it exists, recording each request and the thread that showed
+// it; answers come from the queue given with Push, then the least-changing one. The previous
+// answerer comes back when the object goes away.
+class MessageBoxAnswers {
+public:
+  struct Shown {
+    CMessageBoxRequest request;
+    std::thread::id thread;
+  };
+
+  MessageBoxAnswers();
+  ~MessageBoxAnswers();
+  MessageBoxAnswers(const MessageBoxAnswers&) = delete;
+  MessageBoxAnswers& operator=(const MessageBoxAnswers&) = delete;
+
+  void Push(MessageBoxAnswer answer);
+  std::vector<Shown> Boxes() const;
+  std::vector<std::string> Texts() const;
+
+private:
+  mutable std::mutex m_lock;
+  std::deque<MessageBoxAnswer> m_answers;
+  std::vector<Shown> m_shown;
+  CMessageBox::Answerer m_previous;
+};
+
+}  // namespace testsupport
