@@ -1,0 +1,36 @@
+#pragma once
+// The project view: the one view of every project window. The panes it hosts and its location
+// history grow in this class; here it answers the calls of the project document.
+#include <cstdint>
+
+#include "DVD/source/DvdNode.h"
+#include "DvdGui/View.h"
+
+class CDvdDoc;
+
+// What the project view restores for back and forward and for a new window (filled by the panes).
+struct CProjectViewState {};
+
+class CDvdView : public CView {
+public:
+  CDvdView();
+
+  CDvdDoc* GetDocument() const;
+
+  // Shows the document's current revision.
+  virtual void ShowCurrentRevision();
+  // After a begin notice: the revision list has a new current index and lost its k oldest entries.
+  virtual void RebuildLocationHistory(int current, int trimmed) {}
+  // After an end notice: refresh what the edit of the node changed.
+  virtual void RefreshAfterEdit(CDvdNode* node) { update(); }
+  virtual void RefreshBreakpoints() {}
+  virtual void UpdateNodeStates() {}
+  virtual CProjectViewState GetViewState() const { return {}; }
+  virtual void SetViewState(const CProjectViewState& state) {}
+  virtual void OpenDestination(const CFieldRef& destination) {}
+  // Resets the layouts of the node details pane's two dock frames.
+  virtual void ResetLayout() {}
+};
+
+// The project view of the active project window, or null.
+CDvdView* GetActiveDvdView();

@@ -1,0 +1,106 @@
+#pragma once
+// A project model that needs no disc, and a started application in a settings sandbox, for the
+// tests of the application shell.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/ScopedChange.h"
+#include "DvdGui/DbgFrame.h"
+#include "DvdGui/DvdGuiApp.h"
+#include "DvdGui/ProjectModel.h"
+#include "tests/support/QtTestSupport.h"
+
+namespace testsupport {
+
+// A disc root with one child node; Edit makes one undoable change through the node services.
+class CFakeModel : public CProjectModel, public CDvdRootBase {
+public:
+  CFakeModel() : m_child(NODE_VMG, this) {}
+
+  std::unique_ptr<CProjectModel> Copy() const override {
+    auto copy = std::make_unique<CFakeModel>();
+    copy->m_edits = m_edits;
+    copy->m_editable = m_editable;
+    return copy;
+  }
+  void SetChangeListener(CCallback<CDvdChange*>* listener) override { m_listener = listener; }
+  void SetEditable(bool editable) override { m_editable = editable; }
+  bool IsEditable() const override { return m_editable; }
+  bool IsModified() const override { return CDvdRootBase::IsModified(); }
+  void ClearModified() override { CDvdRootBase::ClearModified(); }
+  CDvdRootBase* GetRoot() override { return this; }
+  bool ImportFolder(CMessageSink*, const std::string& folder, CProgressSink*) override {
+    m_imported = folder;
+    return true;
+  }
+  bool Load(CMessageSink*, CInStream*, CProgressSink*) override { return true; }
+  bool Save(CMessageSink*, COutStream*, CProgressSink*) override { return true; }
+
+  void BeginChange(CDvdNode* node, const char* name, const std::string& path) override {
+    Send(CHANGE_BEGIN, node, name, path);
+  }
+  void EndChange(CDvdNode* node) override { Send(CHANGE_END, node, "", ""); }
+  void NotifyNodeChanged(CDvdNode* node) override { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }
+
+  void Edit(const char* name) {
+    CScopedChange change(&m_child, name);
+    ++m_edits;
+  }
+
+  CDvdNode m_child;
+  int m_edits = 0;
+  std::string m_imported;
+
+private:
+  void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place) {
+    if (!m_listener) return;
+    CDvdChange change;
+    change.kind = kind;
+    change.node = node;
+    change.label = label;
+    change.place = place;
+    m_listener->Invoke(&change);
+  }
+  CCallback<CDvdChange*>* m_listener = nullptr;
+  bool m_editable = true;
+};
+
+// Projects get fake models while it exists.
+class FakeModels {
+public:
+  FakeModels() : m_previous(CProjectModel::SetFactory([] { return std::make_unique<CFakeModel>(); })) {}
+  ~FakeModels() { CProjectModel::SetFactory(std::move(m_previous)); }
+
+private:
+  CProjectModel::Factory m_previous;
+};
+
+// A debugger frame that records what the document asks of it.
+class CTestDbgFrame : public CDbgFrame {
+public:
+  static inline int s_breaks = 0;
+  void BreakPlayback() override { ++s_breaks; }
+};
+
+class TestDbgFrames {
+public:
+  TestDbgFrames() : m_previous(CDbgFrame::SetFactory([] { return std::make_unique<CTestDbgFrame>(); })) {}
+  ~TestDbgFrames() { CDbgFrame::SetFactory(std::move(m_previous)); }
+
+private:
+  CDbgFrame::Factory m_previous;
+};
+
+// Deletes the windows that were closed (they go once control is back in the event loop).
+inline void ProcessDeferredDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace testsupport
