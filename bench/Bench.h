@@ -1,0 +1,10 @@
+#pragma once
+// Sub-commands of quillmoor-bench. Each measurement is one function that takes the arguments after
+// its name and returns the process's exit code; BenchMain.cpp lists them in one table.
+#include <string>
+#include <vector>
+
+using BenchArgs = std::vector<std::string>;
+
+// The inverse DCT variants' speeds relative to Ref_iDCT, timed in the same run.
+int RunIdctBench(const BenchArgs& args);

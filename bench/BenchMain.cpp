@@ -1,0 +1,36 @@
+// quillmoor-bench <measurement> [arguments]: runs one speed measurement and prints its results.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/Bench.h"
+
+namespace {
+
+struct CBenchCommand {
+  const char* name;
+  int (*run)(const BenchArgs& args);
+  const char* description;
+};
+
+// Add a line here for each new measurement.
+const CBenchCommand kCommands[] = {
+    {"idct", RunIdctBench, "inverse DCT variants, speed relative to Ref_iDCT"},
+};
+
+int Usage() {
+  std::printf("usage: quillmoor-bench <measurement> [arguments]\n\nmeasurements:\n");
+  for (const CBenchCommand& c : kCommands) std::printf("  %-12s %s\n", c.name, c.description);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  for (const CBenchCommand& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) == 0) return c.run(BenchArgs(argv + 2, argv + argc));
+  }
+  std::fprintf(stderr, "quillmoor-bench: no measurement named '%s'\n", argv[1]);
+  return Usage();
+}
