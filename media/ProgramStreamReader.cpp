@@ -172,6 +172,13 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
     if (!ReadExact(lengthBytes, 2)) return false;
     const std::uint32_t length = GetBigEndian16(lengthBytes);
     m_bytesSincePack += 2;
+    // In a VOB every pack is one sector: a packet of an MPEG-2 pack that starts a sector cannot end
+    // past that sector, so a longer length is damage, not a packet to swallow the next packs with.
+    const std::uint64_t packStart = m_source->Tell() - m_bytesSincePack;
+    if (m_packIsMpeg2 && packStart % kSectorSize == 0 && m_bytesSincePack + length > kSectorSize) {
+      if (!Resynchronise()) return false;
+      continue;
+    }
     const bool parsed = id == kPrivateStream1 || (id >= kMpegAudioStream && id <= kLastVideoStream);
     if (!parsed) {
       m_bytesSincePack += length;

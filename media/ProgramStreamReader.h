@@ -5,9 +5,10 @@
 // files join; finds the pack start before a byte position; and steps backwards packet by packet for
 // the picture search of the video decoder.
 //
-// Damaged data never reaches the caller: a broken start code, an unknown pack type or a packet
-// whose lengths contradict each other is skipped, and reading resumes at the next sector that
-// begins with a pack header, so damage costs at most the rest of its sector.
+// Damaged data never reaches the caller: a broken start code, an unknown pack type, a packet whose
+// lengths contradict each other or a packet that would reach past the sector of its MPEG-2 pack is
+// skipped, and reading resumes at the next sector that begins with a pack header, so damage costs
+// at most the rest of its sector.
 //
 // Every operation takes the reader's lock. The lock is re-entrant; the video decoder holds it around
 // whole decoding steps and uses it as its own main lock.

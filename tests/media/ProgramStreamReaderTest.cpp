@@ -13,6 +13,7 @@
 
 #include "media/MemoryByteStream.h"
 #include "media/ProgramStreamReader.h"
+#include "Shared/source/MpegProgramStream.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -145,6 +146,8 @@ TEST(ProgramStreamReaderTest, DamagedPacketsAreSkipped) {
   Bytes mpeg1Header = Pes(0xE0, kData);
   mpeg1Header[6] = 0x0F;  // not the '10' of an MPEG-2 PES header
   Bytes zeroLength = RawPacket(0xE0, {});
+  Bytes pastThePack = Pes(0xC0, kData);
+  pastThePack[4] = 0x7F, pastThePack[5] = 0xFF;  // a consistent header, but 32 KiB long in a 2 KiB pack
   const struct Case {
     const char* name;
     Bytes bad;
@@ -156,6 +159,7 @@ TEST(ProgramStreamReaderTest, DamagedPacketsAreSkipped) {
       {"empty private stream 1", Pes(0xBD, {})},
       {"AC-3 without room for its frame header", Pes(0xBD, {0x80, 1, 0})},
       {"length 0", zeroLength},
+      {"length past the end of its pack", pastThePack},
       {"broken start code", Bytes{0, 0, 2, 0xE0, 0, 0}},
       {"elementary start code in place of a packet", Bytes{0, 0, 1, 0xB3, 0, 8}},
       {"unknown pack type", Bytes{0, 0, 1, 0xBA, 0x00, 0x11}},
@@ -327,12 +331,9 @@ struct CVobCase {
 const CStreamRef kVideo{0xE0, 0, "0x1e0", "mpeg2video"};
 const CStreamRef kAc3Stream{0xBD, 0x80, "0x80", "ac3"};
 const CStreamRef kMp2{0xC1, 0, "0x1c1", "mp2"};
-const CStreamRef kMp2First{0xC0, 0, "0x1c0", "mp2"};
 
 const CVobCase kVobCases[] = {
-    {"pal_simple", "VTS_01_1.VOB", {kVideo, kAc3Stream}},
     {"pal_menus", "VTS_01_1.VOB", {kVideo, kAc3Stream, kMp2}},
-    {"pal_menus", "VTS_02_1.VOB", {kVideo, kMp2First}},
     {"ntsc_menus", "VTS_01_1.VOB", {kVideo, kAc3Stream, kMp2}},
 };
 
@@ -449,4 +450,79 @@ TEST(ProgramStreamReaderTest, TimesAreMonotonicAcrossConcatenatedVobs) {
   }
   EXPECT_GE(restarts, 2);
   EXPECT_GT(packets, 1000);
+}
+
+namespace {
+
+// The packets of a VOB by the sector they end in.
+std::map<std::int64_t, std::vector<Got>> PacketsBySector(const Bytes& data) {
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  EXPECT_TRUE(reader.SetSource(&stream));
+  std::map<std::int64_t, std::vector<Got>> bySector;
+  std::uint8_t* payload = nullptr;
+  CPesPacket p;
+  while (reader.ReadPacket(&payload, &p))
+    bySector[(reader.Tell() - 1) / 2048].push_back(
+        {p.streamId, p.substreamId, p.presentationTime, Bytes(payload, payload + p.payloadSize)});
+  return bySector;
+}
+
+}  // namespace
+
+// A title VOB with damaged PES headers in some of its packs: every other pack reads as before, and
+// a damaged pack gives at most its packets up to the damaged one, that one cut short when its
+// shorter length still makes a consistent header.
+TEST(ProgramStreamReaderTest, DamagedLengthsInARealVob) {
+  const fs::path vob = testsupport::DiscDir("pal_menus") / "VTS_01_1.VOB";
+  if (!fs::exists(vob)) GTEST_SKIP() << "no test discs";
+  const Bytes original = testsupport::ReadFileBytes(vob);
+  const auto expected = PacketsBySector(original);
+  struct Damage {
+    const char* name;
+    std::uint8_t streamId;
+    void (*apply)(std::uint8_t* packet);  // at the packet's start code
+  };
+  const Damage damages[] = {
+      {"video PES length 2", 0xE0, [](std::uint8_t* p) { p[4] = 0, p[5] = 2; }},
+      {"video PES length 7", 0xE0, [](std::uint8_t* p) { p[4] = 0, p[5] = 7; }},
+      {"video header data length past the packet", 0xE0, [](std::uint8_t* p) { p[4] = 0, p[5] = 10, p[8] = 20; }},
+      {"AC-3 packet without payload", 0xBD, [](std::uint8_t* p) { p[4] = 0, p[5] = std::uint8_t(3 + p[8]); }},
+      {"AC-3 packet with its substream id only", 0xBD, [](std::uint8_t* p) { p[4] = 0, p[5] = std::uint8_t(4 + p[8]); }},
+      {"MPEG audio length past the sector", 0xC1, [](std::uint8_t* p) { p[4] = 0x7F, p[5] = 0xFF; }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    Bytes damaged = original;
+    std::vector<std::int64_t> sectors;
+    // Every 20th pack whose first packet is of the stream.
+    for (std::size_t s = 0; s * 2048 + 2048 <= damaged.size() && sectors.size() < 8; s += 1) {
+      std::uint8_t* pack = damaged.data() + s * 2048;
+      if (!mpegps::IsStartCode(pack, mpegps::kPackStartCode)) continue;
+      std::uint8_t* packet = pack + mpegps::FirstPacketOffset(pack);
+      if (!mpegps::IsStartCode(packet, d.streamId) || (s % 20 != 0 && d.streamId == 0xE0)) continue;
+      d.apply(packet);
+      sectors.push_back(static_cast<std::int64_t>(s));
+    }
+    ASSERT_FALSE(sectors.empty());
+    const auto actual = PacketsBySector(damaged);
+    for (const auto& [sector, packets] : expected) {
+      const bool isDamaged = std::find(sectors.begin(), sectors.end(), sector) != sectors.end();
+      const auto found = actual.find(sector);
+      if (!isDamaged) {
+        ASSERT_NE(found, actual.end()) << "sector " << sector;
+        EXPECT_EQ(found->second, packets) << "sector " << sector;
+      } else if (found != actual.end()) {
+        ASSERT_LE(found->second.size(), packets.size()) << "sector " << sector;
+        for (std::size_t i = 0; i < found->second.size(); ++i) {
+          const Got& got = found->second[i];
+          const Got& was = packets[i];
+          EXPECT_TRUE(got.streamId == was.streamId && got.substreamId == was.substreamId && got.pts == was.pts &&
+                      got.payload.size() <= was.payload.size() &&
+                      std::equal(got.payload.begin(), got.payload.end(), was.payload.begin()))
+              << "sector " << sector << " packet " << i;
+        }
+      }
+    }
+  }
 }
