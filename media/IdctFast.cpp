@@ -24,6 +24,28 @@ std::int16_t Clip(Int v) {
   return static_cast<std::int16_t>(v < 0 ? -256 : 255);
 }
 
+// The end of both passes from stage 2's second half on: the eight sums before the final shift.
+void LastStages(Int x0, Int x1, Int x2, Int x3, Int x4, Int x5, Int x6, Int x7, Int x8, Int (&out)[8]) {
+  x1 = x4 + x6;
+  x4 -= x6;
+  x6 = x5 + x7;
+  x5 -= x7;
+  x7 = x8 + x3;
+  x8 -= x3;
+  x3 = x0 + x2;
+  x0 -= x2;
+  x2 = (181 * (x4 + x5) + 128) >> 8;
+  x4 = (181 * (x4 - x5) + 128) >> 8;
+  out[0] = x7 + x1;
+  out[1] = x3 + x2;
+  out[2] = x0 + x4;
+  out[3] = x8 + x6;
+  out[4] = x8 - x6;
+  out[5] = x0 - x4;
+  out[6] = x3 - x2;
+  out[7] = x7 - x1;
+}
+
 void Row(std::int16_t* b) {
   Int x1 = Int(b[4]) << 11, x2 = b[6], x3 = b[2], x4 = b[1], x5 = b[7], x6 = b[5], x7 = b[3];
   if (!(x1 | x2 | x3 | x4 | x5 | x6 | x7)) {
@@ -45,25 +67,9 @@ void Row(std::int16_t* b) {
   x1 = W6 * (x3 + x2);
   x2 = x1 - (W2 + W6) * x2;
   x3 = x1 + (W2 - W6) * x3;
-  x1 = x4 + x6;
-  x4 -= x6;
-  x6 = x5 + x7;
-  x5 -= x7;
-  // Stage 3.
-  x7 = x8 + x3;
-  x8 -= x3;
-  x3 = x0 + x2;
-  x0 -= x2;
-  x2 = (181 * (x4 + x5) + 128) >> 8;
-  x4 = (181 * (x4 - x5) + 128) >> 8;
-  b[0] = static_cast<std::int16_t>((x7 + x1) >> 8);
-  b[1] = static_cast<std::int16_t>((x3 + x2) >> 8);
-  b[2] = static_cast<std::int16_t>((x0 + x4) >> 8);
-  b[3] = static_cast<std::int16_t>((x8 + x6) >> 8);
-  b[4] = static_cast<std::int16_t>((x8 - x6) >> 8);
-  b[5] = static_cast<std::int16_t>((x0 - x4) >> 8);
-  b[6] = static_cast<std::int16_t>((x3 - x2) >> 8);
-  b[7] = static_cast<std::int16_t>((x7 - x1) >> 8);
+  Int sums[8];
+  LastStages(x0, x1, x2, x3, x4, x5, x6, x7, x8, sums);
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::int16_t>(sums[i] >> 8);
 }
 
 void Column(std::int16_t* b) {
@@ -88,25 +94,9 @@ void Column(std::int16_t* b) {
   x1 = W6 * (x3 + x2) + 4;
   x2 = (x1 - (W2 + W6) * x2) >> 3;
   x3 = (x1 + (W2 - W6) * x3) >> 3;
-  x1 = x4 + x6;
-  x4 -= x6;
-  x6 = x5 + x7;
-  x5 -= x7;
-  // Stage 3.
-  x7 = x8 + x3;
-  x8 -= x3;
-  x3 = x0 + x2;
-  x0 -= x2;
-  x2 = (181 * (x4 + x5) + 128) >> 8;
-  x4 = (181 * (x4 - x5) + 128) >> 8;
-  b[8 * 0] = Clip((x7 + x1) >> 14);
-  b[8 * 1] = Clip((x3 + x2) >> 14);
-  b[8 * 2] = Clip((x0 + x4) >> 14);
-  b[8 * 3] = Clip((x8 + x6) >> 14);
-  b[8 * 4] = Clip((x8 - x6) >> 14);
-  b[8 * 5] = Clip((x0 - x4) >> 14);
-  b[8 * 6] = Clip((x3 - x2) >> 14);
-  b[8 * 7] = Clip((x7 - x1) >> 14);
+  Int sums[8];
+  LastStages(x0, x1, x2, x3, x4, x5, x6, x7, x8, sums);
+  for (int i = 0; i < 8; ++i) b[8 * i] = Clip(sums[i] >> 14);
 }
 
 }  // namespace

@@ -5,11 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "media/Idct.h"
+#include "media/IdctRowProduct.h"
 
 namespace {
 
@@ -34,43 +31,15 @@ constexpr auto kTable = MakeTable();
 constexpr std::int32_t kRound1 = 2048, kShift1 = 12;
 constexpr std::int32_t kRound2 = 262144, kShift2 = 19;
 
-std::int16_t Saturate16(std::int32_t v) {
-  return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
-
-// One pass of the scalar twin: every row multiplied with the table, then the block transposed.
+// One pass of the scalar twin: every row multiplied with the table, written transposed.
 void PassScalar(std::int16_t* block, std::int32_t round, int shift) {
   std::int16_t out[64];
-  for (int row = 0; row < 8; ++row) {
-    const std::int16_t* f = block + 8 * row;
-    for (int x = 0; x < 8; ++x) {
-      std::uint32_t sum = 0;  // 32-bit sums wrap as the vector additions do
-      for (int i = 0; i < 4; ++i)
-        sum += static_cast<std::uint32_t>(f[2 * i] * kTable[2 * i][x] + f[2 * i + 1] * kTable[2 * i + 1][x]);
-      sum += static_cast<std::uint32_t>(round);
-      out[8 * x + row] = Saturate16(static_cast<std::int32_t>(sum) >> shift);
-    }
-  }
+  for (int row = 0; row < 8; ++row) idctrow::RowScalar(block + 8 * row, kTable, round, shift, out + row, 8);
   for (int i = 0; i < 64; ++i) block[i] = out[i];
 }
 
 #if defined(__SSE2__)
-// Multiply-add operands: for the pair of coefficients (2i, 2i + 1) and the outputs 4h..4h+3, the
-// table entries of the pair interleaved.
-struct alignas(16) CPairTable {
-  std::int16_t v[4][2][8];
-};
-constexpr CPairTable MakePairTable() {
-  CPairTable p{};
-  for (int i = 0; i < 4; ++i)
-    for (int h = 0; h < 2; ++h)
-      for (int k = 0; k < 4; ++k) {
-        p.v[i][h][2 * k] = kTable[2 * i][4 * h + k];
-        p.v[i][h][2 * k + 1] = kTable[2 * i + 1][4 * h + k];
-      }
-  return p;
-}
-constexpr CPairTable kPairs = MakePairTable();
+constexpr idctrow::CPairTable kPairs = idctrow::Interleave(kTable);
 
 void Transpose(__m128i r[8]) {
   const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
@@ -94,23 +63,7 @@ void Transpose(__m128i r[8]) {
 template <int kShift>
 void PassSse2(__m128i r[8], std::int32_t round) {
   const __m128i rounding = _mm_set1_epi32(round);
-  const auto* table = reinterpret_cast<const __m128i*>(&kPairs.v[0][0][0]);
-  for (int row = 0; row < 8; ++row) {
-    const __m128i f = r[row];
-    const __m128i p0 = _mm_shuffle_epi32(f, 0x00), p1 = _mm_shuffle_epi32(f, 0x55);
-    const __m128i p2 = _mm_shuffle_epi32(f, 0xAA), p3 = _mm_shuffle_epi32(f, 0xFF);
-    __m128i lo = _mm_madd_epi16(p0, _mm_load_si128(table + 0));
-    __m128i hi = _mm_madd_epi16(p0, _mm_load_si128(table + 1));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(p1, _mm_load_si128(table + 2)));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(p1, _mm_load_si128(table + 3)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(p2, _mm_load_si128(table + 4)));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(p2, _mm_load_si128(table + 5)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(p3, _mm_load_si128(table + 6)));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(p3, _mm_load_si128(table + 7)));
-    lo = _mm_srai_epi32(_mm_add_epi32(lo, rounding), kShift);
-    hi = _mm_srai_epi32(_mm_add_epi32(hi, rounding), kShift);
-    r[row] = _mm_packs_epi32(lo, hi);
-  }
+  for (int row = 0; row < 8; ++row) r[row] = idctrow::RowSse2<kShift>(r[row], kPairs, rounding);
   Transpose(r);
 }
 #endif

@@ -14,11 +14,8 @@
 #include <cstdint>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "media/Idct.h"
+#include "media/IdctRowProduct.h"
 
 namespace {
 
@@ -35,30 +32,25 @@ constexpr int kColumnShift = 5;
 
 // The row tables: T[u][x] = 16384 sqrt(2) k'(u) cos((2x + 1) u pi / 16) scaled for row k by 1 (rows
 // 0, 4), sqrt(2) cos(pi/16) (rows 1, 7), sqrt(2) cos(2 pi/16) (rows 2, 6), sqrt(2) cos(3 pi/16)
-// (rows 3, 5), rounded; laid out as multiply-add operands: for each pair of coefficients (2i, 2i+1)
-// and each half of the outputs, the pair's entries interleaved.
-struct alignas(16) CRowTables {
-  std::int16_t v[8][4][2][8];
-  std::int16_t at[8][8][8];  // [row][u][x], for the scalar twin
+// (rows 3, 5), rounded; kept [row][u][x] and as multiply-add operands.
+struct CRowTables {
+  std::int16_t at[8][8][8];
+  idctrow::CPairTable pairs[8];
 };
 
 CRowTables MakeRowTables() {
   CRowTables t{};
   const int scaleIndex[8] = {0, 1, 2, 3, 0, 3, 2, 1};
   for (int row = 0; row < 8; ++row) {
-    const double scale = scaleIndex[row] == 0 ? 1.0 : std::sqrt(2.0) * std::cos(scaleIndex[row] * std::numbers::pi / 16);
+    const double scale =
+        scaleIndex[row] == 0 ? 1.0 : std::sqrt(2.0) * std::cos(scaleIndex[row] * std::numbers::pi / 16);
     for (int u = 0; u < 8; ++u)
       for (int x = 0; x < 8; ++x) {
         const double k = u == 0 ? 1 / std::sqrt(2.0) : 1.0;
         const double value = 16384 * std::sqrt(2.0) * k * std::cos((2 * x + 1) * u * std::numbers::pi / 16) * scale;
         t.at[row][u][x] = static_cast<std::int16_t>(std::lround(value));
       }
-    for (int i = 0; i < 4; ++i)
-      for (int h = 0; h < 2; ++h)
-        for (int k = 0; k < 4; ++k) {
-          t.v[row][i][h][2 * k] = t.at[row][2 * i][4 * h + k];
-          t.v[row][i][h][2 * k + 1] = t.at[row][2 * i + 1][4 * h + k];
-        }
+    t.pairs[row] = idctrow::Interleave(t.at[row]);
   }
   return t;
 }
@@ -79,19 +71,8 @@ std::int16_t MulHi(std::int16_t a, std::int16_t b) { return static_cast<std::int
 std::int16_t Sra(std::int16_t a, int n) { return static_cast<std::int16_t>(a >> n); }
 
 void RowPassScalar(std::int16_t* block) {
-  for (int row = 0; row < 8; ++row) {
-    std::int16_t* f = block + 8 * row;
-    std::int16_t out[8];
-    for (int x = 0; x < 8; ++x) {
-      std::uint32_t sum = 0;
-      for (int i = 0; i < 4; ++i)
-        sum += static_cast<std::uint32_t>(f[2 * i] * g_rowTables.at[row][2 * i][x] +
-                                          f[2 * i + 1] * g_rowTables.at[row][2 * i + 1][x]);
-      const std::int32_t s = static_cast<std::int32_t>(sum + kRowRound) >> kRowShift;
-      out[x] = static_cast<std::int16_t>(s < -32768 ? -32768 : s > 32767 ? 32767 : s);
-    }
-    for (int x = 0; x < 8; ++x) f[x] = out[x];
-  }
+  for (int row = 0; row < 8; ++row)
+    idctrow::RowScalar(block + 8 * row, g_rowTables.at[row], kRowRound, kRowShift, block + 8 * row, 1);
 }
 
 // One column of the butterflies; x[n] is row n.
@@ -136,21 +117,8 @@ void Fast_SSE2_iDCT(std::int16_t* block) {
   auto* rows = reinterpret_cast<__m128i*>(block);
   __m128i x[8];
   const __m128i rowRound = _mm_set1_epi32(kRowRound);
-  for (int row = 0; row < 8; ++row) {
-    const __m128i f = _mm_loadu_si128(rows + row);
-    const auto* table = reinterpret_cast<const __m128i*>(&g_rowTables.v[row][0][0][0]);
-    const __m128i p0 = _mm_shuffle_epi32(f, 0x00), p1 = _mm_shuffle_epi32(f, 0x55);
-    const __m128i p2 = _mm_shuffle_epi32(f, 0xAA), p3 = _mm_shuffle_epi32(f, 0xFF);
-    __m128i lo = _mm_add_epi32(rowRound, _mm_madd_epi16(p0, _mm_load_si128(table + 0)));
-    __m128i hi = _mm_add_epi32(rowRound, _mm_madd_epi16(p0, _mm_load_si128(table + 1)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(p1, _mm_load_si128(table + 2)));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(p1, _mm_load_si128(table + 3)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(p2, _mm_load_si128(table + 4)));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(p2, _mm_load_si128(table + 5)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(p3, _mm_load_si128(table + 6)));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(p3, _mm_load_si128(table + 7)));
-    x[row] = _mm_packs_epi32(_mm_srai_epi32(lo, kRowShift), _mm_srai_epi32(hi, kRowShift));
-  }
+  for (int row = 0; row < 8; ++row)
+    x[row] = idctrow::RowSse2<kRowShift>(_mm_loadu_si128(rows + row), g_rowTables.pairs[row], rowRound);
 
   const __m128i tan1 = _mm_set1_epi16(kTan1), tan2 = _mm_set1_epi16(kTan2), tan3 = _mm_set1_epi16(kTan3);
   const __m128i cos4 = _mm_set1_epi16(kCos4), one = _mm_set1_epi16(kCorrection);
