@@ -23,21 +23,37 @@ bool FitsOffset(std::uint64_t value) { return value <= std::uint64_t(std::numeri
 
 }  // namespace
 
-int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint) {
+int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint, FileKind kind) {
+  const bool regularOnly = kind == FileKind::RegularOnly;
+  // A FIFO would block an open without O_NONBLOCK until a writer came; a terminal would become the
+  // controlling one.
+  const int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0);
   int fd;
   do {
-    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
+  if (::fstat(fd, &st) != 0) {
+    CloseHandleIfSet(fd);
     return -1;
+  }
+  if (regularOnly ? !S_ISREG(st.st_mode) : S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = regularOnly ? EINVAL : EISDIR;
+    return -1;
+  }
+  // Reads of a regular file never return EAGAIN; the flag is cleared all the same so that the
+  // descriptor behaves like any other.
+  if (regularOnly) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
   Advise(fd, hint);
   return fd;
 }
+
+bool IsNotRegularFileError(int error) { return error == EINVAL; }
 
 int CreateNewFile(const std::string& path, AccessHint hint) {
   int fd;
@@ -142,6 +158,12 @@ SetSizeResult SetFileSize(int fd, std::uint64_t size) {
   if (!GetFileSize(fd, now)) return SetSizeResult::CantSetEnd;
   if (now != size) return SetSizeResult::CantGrow;
   return SetSizeResult::Ok;
+}
+
+void RemoveFileQuietly(const std::string& path) {
+  const int saved = errno;
+  ::unlink(path.c_str());
+  errno = saved;
 }
 
 void CloseHandleIfSet(int& fd) {

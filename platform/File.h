@@ -9,8 +9,16 @@ namespace platform {
 
 enum class AccessHint { Random, Sequential };
 
+// What an open accepts at the path. Any: files, devices and pipes, but no folder (EISDIR).
+// RegularOnly: a regular file and nothing else. The open itself does not block, so a FIFO or a
+// device named by a project cannot hang the program; anything but a regular file is refused with
+// errno EINVAL (IsNotRegularFileError).
+enum class FileKind { Any, RegularOnly };
+
 // Opens an existing file for reading, or reading and writing; -1 on failure.
-int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint);
+int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint, FileKind kind = FileKind::Any);
+// True for the errno value of a RegularOnly open that found something other than a regular file.
+bool IsNotRegularFileError(int error);
 // Creates a file for reading and writing, replacing one that exists (emptied); -1 on failure.
 int CreateNewFile(const std::string& path, AccessHint hint);
 // Creates a new file with a unique name "<folder>/QLXxxxxxx", readable and writable by the owner
@@ -28,6 +36,9 @@ enum class SetSizeResult { Ok, BadSize, CantSetEnd, CantGrow };
 // Sets the file's length. Growing reserves the space on the disk, so a full disk is reported here
 // (CantGrow) and not by a later write; a file system without reservation just gets the length.
 SetSizeResult SetFileSize(int fd, std::uint64_t size);
+
+// Deletes the file's name; errno is left as it was (a file already gone is no failure here).
+void RemoveFileQuietly(const std::string& path);
 
 // Closes the descriptor when it is open and marks it closed (-1).
 void CloseHandleIfSet(int& fd);

@@ -1,17 +1,12 @@
 #include "DVD/source/DataStream.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "DVD/source/MessageSink.h"
+#include "platform/File.h"
 
 std::uint32_t CDataStream::Transfer(void* buffer, std::uint32_t n) {
   std::uint32_t moved = DoTransfer(buffer, n);
@@ -115,137 +110,73 @@ std::uint32_t CMemoryOutStream::Write(const void* buffer, std::uint32_t n) {
   return n;
 }
 
-CArchiveInStream::~CArchiveInStream() {
-  if (m_file) std::fclose(m_file);
-}
+CArchiveInStream::~CArchiveInStream() { platform::CloseHandleIfSet(m_fd); }
 
 bool CArchiveInStream::Open(const std::string& path, std::string* error) {
+  platform::CloseHandleIfSet(m_fd);
+  m_position = 0;
+  m_size = 0;
+  m_buffer.clear();
+  m_bufferAt = 0;
   // Only regular files: a FIFO or device named as a project must not block the load.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int e = fd < 0 ? errno : (S_ISREG(st.st_mode) ? errno : EINVAL);
-    if (error) *error = fd >= 0 && !S_ISREG(st.st_mode) ? "Not a regular file" : GetErrorText(e).Str();
-    if (fd >= 0) ::close(fd);
+  m_fd = platform::OpenExistingFile(path, true, platform::AccessHint::Sequential, platform::FileKind::RegularOnly);
+  if (m_fd < 0 || !platform::GetFileSize(m_fd, m_size)) {
+    const int e = errno;
+    platform::CloseHandleIfSet(m_fd);
+    if (error) *error = platform::IsNotRegularFileError(e) ? "Not a regular file" : GetErrorText(e).Str();
     return false;
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  m_file = ::fdopen(fd, "rb");
-  if (!m_file) {
-    if (error) *error = GetErrorText(errno).Str();
-    ::close(fd);
-    return false;
-  }
-  m_size = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
 std::uint32_t CArchiveInStream::Read(void* buffer, std::uint32_t n) {
-  if (!m_file) return 0;
-  return static_cast<std::uint32_t>(std::fread(buffer, 1, n, m_file));
-}
-
-CArchiveOutStream::~CArchiveOutStream() { Discard(); }
-
-void CArchiveOutStream::Discard() {
-  if (m_file) {
-    std::fclose(m_file);
-    m_file = nullptr;
+  if (m_fd < 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t done = 0;
+  // Records arrive a few bytes at a time: the file is read in blocks.
+  while (done < n) {
+    if (m_bufferAt == m_buffer.size()) {
+      m_buffer.resize(kReadBlock);
+      const std::int64_t got = platform::ReadAt(m_fd, m_buffer.data(), kReadBlock, m_position);
+      m_buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      m_bufferAt = 0;
+      if (m_buffer.empty()) break;
+      m_position += m_buffer.size();
+    }
+    const std::size_t take = std::min<std::size_t>(n - done, m_buffer.size() - m_bufferAt);
+    std::memcpy(out + done, m_buffer.data() + m_bufferAt, take);
+    m_bufferAt += take;
+    done += static_cast<std::uint32_t>(take);
   }
-  if (!m_tempPath.empty()) {
-    ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
-  }
+  return done;
 }
 
 bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
-  Discard();
-  m_path = path;
-  m_errno = 0;
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or pipe cannot be replaced by a rename: write to it directly.
-    if (S_ISDIR(st.st_mode)) {
-      if (error) *error = GetErrorText(EISDIR).Str();
-      return false;
-    }
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file && error) *error = GetErrorText(errno).Str();
-    return m_file != nullptr;
-  }
-  if (exists) {
-    // Saving through a symbolic link replaces the file it points to, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      m_path = real;
-      std::free(real);
-    }
-  }
-  // The temporary file is made with O_EXCL next to the destination; a new project gets the usual
-  // mode of new files (the umask applies), a saved-over one keeps the mode it had.
-  static std::atomic<unsigned> counter{0};
-  const auto seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
-                    static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  int fd = -1;
-  std::string name;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    name = m_path + FormatText(".%08x", seed + 0x9E3779B9u * ++counter);
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    if (error) *error = GetErrorText(errno).Str();
-    return false;
-  }
-  m_tempPath = name;
-  if (exists) ::fchmod(fd, st.st_mode & 07777);
-  m_file = ::fdopen(fd, "wb");
-  if (!m_file) {
-    if (error) *error = GetErrorText(errno).Str();
-    ::close(fd);
-    Discard();
-    return false;
-  }
-  return true;
+  m_ok = true;
+  m_byteCount = 0;
+  if (m_file.Open(path)) return true;
+  if (error) *error = GetErrorText(errno).Str();
+  return false;
 }
 
 std::uint32_t CArchiveOutStream::Write(const void* buffer, std::uint32_t n) {
-  if (!m_file) return 0;
-  std::size_t written = std::fwrite(buffer, 1, n, m_file);
-  if (written != n && m_errno == 0) m_errno = errno ? errno : EIO;
-  return static_cast<std::uint32_t>(written);
+  return m_file.Write(buffer, n) ? n : 0;
 }
 
 bool CArchiveOutStream::Commit(std::string* error) {
-  if (!m_file) {
+  if (!m_file.IsOpen()) {
     if (error) *error = "The file is not open";
     return false;
   }
-  bool good = m_ok && m_errno == 0;
-  if (good && std::fflush(m_file) != 0) {
-    good = false;
-    m_errno = errno;
-  }
-  if (good && ::fsync(::fileno(m_file)) != 0 && errno != EINVAL && errno != EROFS) {
-    good = false;
-    m_errno = errno;
-  }
-  if (std::fclose(m_file) != 0 && good) {
-    good = false;
-    m_errno = errno;
-  }
-  m_file = nullptr;
-  if (good && !m_tempPath.empty() && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-    good = false;
-    m_errno = errno;
-  }
-  if (!good) {
-    if (error) *error = GetErrorText(m_errno ? m_errno : EIO).Str();
-    m_ok = false;
-    Discard();
+  // A record that could not be written whole is not put in place of the previous file.
+  if (!m_ok) {
+    const int failure = m_file.GetError();
+    m_file.Discard();
+    if (error) *error = GetErrorText(failure ? failure : EIO).Str();
     return false;
   }
-  m_tempPath.clear();
-  return true;
+  if (m_file.Commit()) return true;
+  if (error) *error = GetErrorText(errno).Str();
+  m_ok = false;
+  return false;
 }

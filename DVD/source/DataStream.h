@@ -6,9 +6,11 @@
 // layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
 // text and its terminating zero.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+#include "platform/ReplacingFile.h"
 
 class CMessageSink;
 
@@ -136,26 +138,25 @@ public:
   std::uint64_t GetSize() override { return m_size; }
 
 private:
-  std::FILE* m_file = nullptr;
+  static constexpr std::size_t kReadBlock = 64 * 1024;
+  int m_fd = -1;
+  std::uint64_t m_position = 0;  // of the byte after the buffered block
   std::uint64_t m_size = 0;
+  std::vector<std::uint8_t> m_buffer;
+  std::size_t m_bufferAt = 0;  // next unread byte of the buffer
 };
 
 // The project file being saved. Bytes go to a temporary file in the destination's folder; Commit
 // flushes, syncs and renames it over the destination only when every write succeeded, so a failed
-// save never destroys the previous file. Without Commit the temporary file is removed.
+// save never destroys the previous file (platform::CReplacingFile). Without Commit the temporary
+// file is removed.
 class CArchiveOutStream : public COutStream {
 public:
-  CArchiveOutStream() = default;
-  ~CArchiveOutStream() override;
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
   // Finishes the file; false with the reason in *error when anything failed on the way.
   bool Commit(std::string* error);
 
 private:
-  void Discard();
-  std::FILE* m_file = nullptr;
-  std::string m_path;
-  std::string m_tempPath;
-  int m_errno = 0;
+  platform::CReplacingFile m_file;
 };

@@ -1,12 +1,7 @@
 // VOB data sets: opening, sharing, references, release, project records and the stock material.
 #include "DVD/source/VobData.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -60,32 +55,10 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
   return exact.string();
 }
 
-// Opens only regular files: the test open does not block, so a FIFO or a device named by a project
-// file cannot hang the load. errno describes a refusal.
-bool IsRegularFile(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st;
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  if (!regular) errno = EINVAL;
-  return regular;
-}
-
+// Opens only regular files, without blocking: a FIFO or a device named by a project file cannot
+// hang the load.
 bool OpenVobFile(CMessageSink& sink, CDataAccessSet& files, const std::string& path, bool report) {
-  if (!IsRegularFile(path)) {
-    if (report) {
-      if (errno == EINVAL)
-        sink.Error(FormatText("%s is not a regular file.", path.c_str()).c_str(), QM_LOCATION);
-      else
-        sink.Error(GetLastErrorText().GetText(), QM_LOCATION);
-    }
-    return false;
-  }
-  return files.Open(&sink, path, true, report);
+  return files.Open(&sink, path, true, report, platform::FileKind::RegularOnly);
 }
 
 // Folders and files compare as canonical paths, exactly (names on Linux are case-sensitive).

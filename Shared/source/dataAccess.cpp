@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
-#include "platform/File.h"
 #include "DVD/source/MessageSink.h"
 
 CBufferPool g_bufferPool;
@@ -23,15 +21,17 @@ bool CDataAccess::Fail(CMessageSink* sink, const char* text, const char* locatio
   return false;
 }
 
-bool CDataAccess::OpenExisting(CMessageSink* sink, const std::string& path, bool readOnly, bool report) {
+bool CDataAccess::OpenExisting(CMessageSink* sink, const std::string& path, bool readOnly, bool report,
+                               platform::FileKind kind) {
   Close();
   m_path = path;
   m_readOnly = readOnly;
-  m_fd = platform::OpenExistingFile(path, readOnly, platform::AccessHint::Random);
+  m_fd = platform::OpenExistingFile(path, readOnly, platform::AccessHint::Random, kind);
   if (m_fd < 0) {
-    CPlainString error = GetLastErrorText();
+    const bool notRegular = kind == platform::FileKind::RegularOnly && platform::IsNotRegularFileError(errno);
+    const std::string error = notRegular ? FormatText("%s is not a regular file.", path.c_str()) : GetLastErrorText().Str();
     m_path.clear();
-    return Fail(sink, error.GetText(), QM_LOCATION, report);
+    return Fail(sink, error.c_str(), QM_LOCATION, report);
   }
   if (!platform::GetFileSize(m_fd, m_size)) {
     CPlainString error = GetLastErrorText();
@@ -87,11 +87,7 @@ bool CDataAccess::SetSize(CMessageSink* sink, std::uint64_t size, bool report) {
 }
 
 void CDataAccess::Close() {
-  if (m_fd >= 0 && m_temporary && !m_path.empty()) {
-    const int saved = errno;
-    ::unlink(m_path.c_str());
-    errno = saved;
-  }
+  if (m_fd >= 0 && m_temporary && !m_path.empty()) platform::RemoveFileQuietly(m_path);
   platform::CloseHandleIfSet(m_fd);
   m_temporary = false;
   m_path.clear();
@@ -147,9 +143,10 @@ bool CDataRange::Append(const CDataRange& other) {
 // ---------------------------------------------------------------------------------------------
 // CDataAccessSet
 
-bool CDataAccessSet::Open(CMessageSink* sink, const std::string& path, bool readOnly, bool report) {
+bool CDataAccessSet::Open(CMessageSink* sink, const std::string& path, bool readOnly, bool report,
+                          platform::FileKind kind) {
   auto* file = new CDataAccess;
-  if (!file->OpenExisting(sink, path, readOnly, report)) {
+  if (!file->OpenExisting(sink, path, readOnly, report, kind)) {
     delete file;
     return false;
   }

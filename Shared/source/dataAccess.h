@@ -9,6 +9,7 @@
 
 #include "DVD/source/CritSec.h"
 #include "DVD/source/DynArray.h"
+#include "platform/File.h"
 
 class CMessageSink;
 
@@ -24,7 +25,10 @@ public:
   ~CDataAccess();
 
   // With report, failures go to the sink's Error with the system's text; without it they are silent.
-  bool OpenExisting(CMessageSink* sink, const std::string& path, bool readOnly, bool report);
+  // With kind RegularOnly anything but a regular file is refused without blocking, reported as
+  // "<path> is not a regular file.".
+  bool OpenExisting(CMessageSink* sink, const std::string& path, bool readOnly, bool report,
+                    platform::FileKind kind = platform::FileKind::Any);
   // A new file of exactly that size (zero bytes), replacing one that exists.
   bool Create(CMessageSink* sink, const std::string& path, std::uint64_t size, bool report);
   // A new file "QLX..." in the temporary folder, deleted when it is closed. When no name can be
@@ -92,8 +96,9 @@ public:
   CDataAccessSet(const CDataAccessSet&) = delete;
   CDataAccessSet& operator=(const CDataAccessSet&) = delete;
 
-  // Opens the file and appends it; on failure the set is unchanged.
-  bool Open(CMessageSink* sink, const std::string& path, bool readOnly, bool report);
+  // Opens the file (as CDataAccess::OpenExisting) and appends it; on failure the set is unchanged.
+  bool Open(CMessageSink* sink, const std::string& path, bool readOnly, bool report,
+            platform::FileKind kind = platform::FileKind::Any);
   // Appends a file that is already open (a temporary file); the set owns it from now on.
   void Add(CDataAccess* file);
   void Clear() { m_files.Clear(); }

@@ -1,8 +1,9 @@
 #include "DVD/source/DataStream.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,24 +130,17 @@ TEST(DataStream, FailedSaveKeepsThePreviousFile) {
   testsupport::WriteFileBytes(path, {1, 2, 3});
 
   // A file-size limit stands in for a full disk.
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit lim = old;
-  lim.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
   bool committed;
   std::string error;
   {
+    testsupport::ScopedFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.IsSet());
     CArchiveOutStream out;
     ASSERT_TRUE(out.Open(path, &error));
     std::vector<char> record(100000, 'y');
     out.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
     committed = out.Commit(&error);
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-
   EXPECT_FALSE(committed);
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
   int files = 0;
@@ -196,6 +190,94 @@ TEST(DataStream, SaveKeepsModeAndFollowsLinks) {
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
   EXPECT_EQ(files, 2);
+}
+
+// Every step of the save can fail; whichever does, the previous project stays as it was (bytes
+// and mode), no temporary file is left beside it, and the reason is the system's text of the failure.
+TEST(DataStream, EachFailedSaveStepKeepsThePreviousFile) {
+  using Step = platform::CReplacingFile::Step;
+  struct Case {
+    const char* name;
+    Step step;
+    int error;
+    std::size_t recordSize;  // a large record is written at once, a small one at the commit
+    bool openFails;
+  };
+  const Case cases[] = {
+      {"temporary file cannot be made", Step::Create, EACCES, 16, true},
+      {"small record, write fails at the commit", Step::Write, ENOSPC, 16, false},
+      {"large record, write fails at once", Step::Write, EDQUOT, 1 << 20, false},
+      {"sync fails", Step::Sync, EIO, 16, false},
+      {"close fails", Step::Close, EIO, 16, false},
+      {"rename fails", Step::Rename, EXDEV, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = (dir / "disc.qvp").string();
+    testsupport::WriteFileBytes(path, {1, 2, 3});
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::string error;
+    {
+      testsupport::ScopedReplaceFault fault(c.step, c.error);
+      CArchiveOutStream out;
+      EXPECT_EQ(out.Open(path, &error), !c.openFails);
+      if (!c.openFails) {
+        std::vector<char> record(c.recordSize, 'z');
+        out.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+        EXPECT_FALSE(out.Commit(&error));
+      }
+    }
+    EXPECT_EQ(error, std::strerror(c.error));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
+    EXPECT_EQ(files, 1);
+  }
+}
+
+// A stream dropped without Commit leaves the previous file and no temporary one.
+TEST(DataStream, SaveWithoutCommitLeavesNothing) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "disc.qvp").string();
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+  {
+    std::string error;
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error)) << error;
+    out.WriteString("never committed");
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
+  EXPECT_EQ(files, 1);
+}
+
+// A project larger than the read block comes back whole through small and large reads.
+TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "big.qvp").string();
+  std::vector<std::uint8_t> bytes(200000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+  testsupport::WriteFileBytes(path, bytes);
+  std::string error;
+  CArchiveInStream in;
+  ASSERT_TRUE(in.Open(path, &error)) << error;
+  EXPECT_EQ(in.GetSize(), bytes.size());
+  std::vector<std::uint8_t> back(bytes.size() + 10);
+  std::size_t at = 0;
+  for (std::uint32_t step : {1u, 3u, 65535u, 100000u, 7u}) {
+    ASSERT_EQ(in.Transfer(back.data() + at, step), step);
+    at += step;
+  }
+  const std::uint32_t rest = static_cast<std::uint32_t>(bytes.size() - at);
+  EXPECT_EQ(in.Transfer(back.data() + at, rest + 10), rest);  // short at the end
+  EXPECT_FALSE(in.m_ok);
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
 }
 
 TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {

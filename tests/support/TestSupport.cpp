@@ -59,4 +59,32 @@ int RunCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
+  if (const char* old = std::getenv(name)) m_saved = old;
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_saved)
+    ::setenv(m_name.c_str(), m_saved->c_str(), 1);
+  else
+    ::unsetenv(m_name.c_str());
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t bytes) {
+  m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+  if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0) return;
+  rlimit limit = m_saved;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  if (m_set) setrlimit(RLIMIT_FSIZE, &m_saved);
+  std::signal(SIGXFSZ, m_savedHandler);
+}
+
 }  // namespace testsupport

@@ -1,9 +1,16 @@
 #pragma once
 // Helpers shared by the tests: where the test discs are, scratch folders, small file utilities.
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
+
+#include "DVD/source/VobData.h"
+#include "platform/MessageBox.h"
+#include "platform/ReplacingFile.h"
 
 namespace testsupport {
 
@@ -33,5 +40,82 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::ui
 
 // Runs a shell command, returns its exit status; its standard output goes to *output when given.
 int RunCommand(const std::string& command, std::string* output = nullptr);
+
+// ---- Guards of process-wide settings ------------------------------------------------------------
+// A test that changes a global holds one of these, so that a failed assertion, which leaves the test
+// early, cannot leak the change into the next test.
+
+// Sets a variable of the environment, or removes it (nullopt); the old state comes back.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string m_name;
+  std::optional<std::string> m_saved;
+};
+
+// Lowers the process's file-size limit, which makes a file that grows past it behave like a full
+// disk without privileges; SIGXFSZ is ignored meanwhile so that the write fails instead of the test.
+class ScopedFileSizeLimit {
+public:
+  explicit ScopedFileSizeLimit(std::uint64_t bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  // False when the limit could not be set.
+  bool IsSet() const { return m_set; }
+
+private:
+  rlimit m_saved{};
+  bool m_set = false;
+  void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+// Installs a message box handler; none afterwards (the model's default).
+class ScopedMessageBoxHandler {
+public:
+  explicit ScopedMessageBoxHandler(platform::MessageBoxHandler handler) { platform::SetMessageBoxHandler(std::move(handler)); }
+  ~ScopedMessageBoxHandler() { platform::SetMessageBoxHandler(nullptr); }
+  ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
+  ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;
+};
+
+// Installs a moved-file prompt; none afterwards (the model's default).
+class ScopedMovedFilePrompt {
+public:
+  explicit ScopedMovedFilePrompt(MovedFilePrompt prompt) { SetMovedFilePrompt(std::move(prompt)); }
+  ~ScopedMovedFilePrompt() { SetMovedFilePrompt(nullptr); }
+  ScopedMovedFilePrompt(const ScopedMovedFilePrompt&) = delete;
+  ScopedMovedFilePrompt& operator=(const ScopedMovedFilePrompt&) = delete;
+};
+
+// Makes one step of every file replacement fail with the error until the guard goes.
+class ScopedReplaceFault {
+public:
+  ScopedReplaceFault(platform::CReplacingFile::Step step, int error) {
+    platform::CReplacingFile::SetFaultForTesting(step, error);
+  }
+  ~ScopedReplaceFault() { platform::CReplacingFile::SetFaultForTesting(platform::CReplacingFile::Step::None, 0); }
+  ScopedReplaceFault(const ScopedReplaceFault&) = delete;
+  ScopedReplaceFault& operator=(const ScopedReplaceFault&) = delete;
+};
+
+// Gives a global variable (a tuning value) another value for the guard's lifetime.
+template <typename T>
+class ScopedValue {
+public:
+  ScopedValue(T& variable, T value) : m_variable(variable), m_saved(variable) { m_variable = value; }
+  ~ScopedValue() { m_variable = m_saved; }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+  T& m_variable;
+  T m_saved;
+};
 
 }  // namespace testsupport

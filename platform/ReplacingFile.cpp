@@ -1,0 +1,180 @@
+#include "platform/ReplacingFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Bytes collected before they are written: project records arrive a few bytes at a time.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+std::atomic<CReplacingFile::Step> g_faultStep{CReplacingFile::Step::None};
+std::atomic<int> g_faultError{0};
+
+// True (errno set) when a test asked this step to fail.
+bool Injected(CReplacingFile::Step step) {
+  if (g_faultStep.load() != step) return false;
+  errno = g_faultError.load();
+  return true;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+void CReplacingFile::SetFaultForTesting(Step step, int error) {
+  g_faultError = error;
+  g_faultStep = step;
+}
+
+CReplacingFile::~CReplacingFile() { Discard(); }
+
+bool CReplacingFile::Fail(int error) {
+  if (m_error == 0) m_error = error ? error : EIO;
+  errno = m_error;
+  return false;
+}
+
+void CReplacingFile::Discard() {
+  const int saved = errno;
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  if (!m_tempPath.empty()) {
+    ::unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+  }
+  m_buffer.clear();
+  m_error = 0;
+  errno = saved;
+}
+
+bool CReplacingFile::Open(const std::string& path) {
+  Discard();
+  m_target = path;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    // A device or pipe cannot be replaced by a rename: it is written directly. The open does not
+    // wait for a reader of a pipe; without one it fails (ENXIO) instead of hanging the program.
+    m_fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (m_fd < 0) return false;
+    const int status = ::fcntl(m_fd, F_GETFL);
+    if (status >= 0) ::fcntl(m_fd, F_SETFL, status & ~O_NONBLOCK);
+    m_buffer.reserve(kBufferSize);
+    return true;
+  }
+  if (exists) {
+    // Saving through a symbolic link replaces the file it points to, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      m_target = real;
+      std::free(real);
+    }
+  }
+  if (Injected(Step::Create)) return false;
+  // The temporary file is made with O_EXCL next to the destination, so that the rename stays on one
+  // file system; the name changes until one is free.
+  static std::atomic<unsigned> counter{0};
+  const auto seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
+                    static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string name;
+  for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", seed + 0x9E3779B9u * ++counter);
+    name = m_target + suffix;
+    m_fd = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd < 0 && errno != EEXIST) break;
+  }
+  if (m_fd < 0) return false;
+  m_tempPath = name;
+  // A saved-over file keeps the mode it had.
+  if (exists) ::fchmod(m_fd, st.st_mode & 07777);
+  m_buffer.reserve(kBufferSize);
+  return true;
+}
+
+bool CReplacingFile::WriteOut(const void* data, std::size_t count) {
+  if (Injected(Step::Write)) return Fail(errno);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t n = ::write(m_fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno);
+    }
+    if (n == 0) return Fail(ENOSPC);
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CReplacingFile::Flush() {
+  if (m_buffer.empty()) return true;
+  const bool ok = WriteOut(m_buffer.data(), m_buffer.size());
+  m_buffer.clear();
+  return ok;
+}
+
+bool CReplacingFile::Write(const void* data, std::size_t count) {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (m_error != 0) return Fail(m_error);
+  if (m_buffer.size() + count > kBufferSize) {
+    if (!Flush()) return false;
+    // Large blocks go straight to the file.
+    if (count > kBufferSize / 2) return WriteOut(data, count);
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  m_buffer.insert(m_buffer.end(), bytes, bytes + count);
+  return true;
+}
+
+bool CReplacingFile::Commit() {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  bool good = m_error == 0 && Flush();
+  // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
+  // is no failure of the save.
+  if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
+  // Some file systems report a failed write only when the file is closed.
+  bool closed = ::close(m_fd) == 0;
+  if (Injected(Step::Close)) closed = false;
+  if (!closed && good) good = Fail(errno);
+  m_fd = -1;
+  if (good && !m_tempPath.empty() && (Injected(Step::Rename) || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0))
+    good = Fail(errno);
+  if (!good) {
+    const int error = m_error ? m_error : EIO;
+    Discard();
+    errno = error;
+    return false;
+  }
+  m_tempPath.clear();
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// A file written in full and then put in place of the destination in one step, so that a write that
+// fails half-way (a full disk, a lost device) never destroys the file it was meant to replace.
+//
+// The bytes go to a new temporary file next to the destination ("<destination>.xxxxxxxx", made with
+// O_EXCL); Commit writes out what is buffered, syncs the file to the disk, closes it and renames it
+// over the destination. Saving through a symbolic link replaces the file the link points to, not the
+// link; a replaced file keeps its mode, a new one gets the usual mode of new files (the umask
+// applies). A destination that is a device or a pipe cannot be replaced by a rename and is written
+// directly. Every failing call leaves errno as the system set it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CReplacingFile {
+public:
+  // The steps of a replacement, named so that a test can make one of them fail.
+  enum class Step { None, Create, Write, Sync, Close, Rename };
+
+  CReplacingFile() = default;
+  CReplacingFile(const CReplacingFile&) = delete;
+  CReplacingFile& operator=(const CReplacingFile&) = delete;
+  // Discards an uncommitted replacement.
+  ~CReplacingFile();
+
+  // Starts a replacement of path (discarding one in progress); false with errno set, nothing made.
+  bool Open(const std::string& path);
+  // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
+  // the first error.
+  bool Write(const void* data, std::size_t count);
+  // Finishes the replacement. On any failure the temporary file is removed, the destination is
+  // untouched and errno holds the first failure.
+  bool Commit();
+  // Removes the temporary file of an uncommitted replacement; nothing when there is none.
+  void Discard();
+
+  bool IsOpen() const { return m_fd >= 0; }
+  // The errno value of the first failed write; 0 while every write succeeded.
+  int GetError() const { return m_error; }
+  // The file that is replaced (a symbolic link resolved).
+  const std::string& GetTarget() const { return m_target; }
+
+  // Makes the step fail with the error in every replacement from now on; Step::None ends it. Tests
+  // only: the setting is process-wide.
+  static void SetFaultForTesting(Step step, int error);
+
+private:
+  bool WriteOut(const void* data, std::size_t count);
+  bool Flush();
+  bool Fail(int error);
+
+  int m_fd = -1;
+  std::string m_target;
+  std::string m_tempPath;  // empty when the destination is written directly
+  std::vector<std::uint8_t> m_buffer;
+  int m_error = 0;  // the first failure
+};
+
+}  // namespace platform

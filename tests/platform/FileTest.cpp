@@ -1,0 +1,135 @@
+// The platform's file layer: what an open accepts, and file replacement through a temporary file.
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/ReplacingFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A regular-only open refuses everything else at once: none of them may block (a FIFO without a
+// writer would), and the refusal is told apart from a missing file.
+TEST(PlatformFile, RegularOnlyOpenRefusesWithoutBlocking) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "file.vob", {1, 2, 3});
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    std::string path;
+    platform::FileKind kind;
+    bool opens;
+    int error;
+  };
+  const Case cases[] = {
+      {"regular file, regular only", (dir / "file.vob").string(), platform::FileKind::RegularOnly, true, 0},
+      {"regular file, any", (dir / "file.vob").string(), platform::FileKind::Any, true, 0},
+      {"FIFO without a writer", (dir / "pipe").string(), platform::FileKind::RegularOnly, false, EINVAL},
+      {"character device", "/dev/null", platform::FileKind::RegularOnly, false, EINVAL},
+      {"device, any", "/dev/null", platform::FileKind::Any, true, 0},
+      {"folder, regular only", (dir / "folder").string(), platform::FileKind::RegularOnly, false, EINVAL},
+      {"folder, any", (dir / "folder").string(), platform::FileKind::Any, false, EISDIR},
+      {"missing file", (dir / "none.vob").string(), platform::FileKind::RegularOnly, false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errno = 0;
+    int fd = platform::OpenExistingFile(c.path, true, platform::AccessHint::Random, c.kind);
+    const int error = errno;
+    EXPECT_EQ(fd >= 0, c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(platform::IsNotRegularFileError(error), c.error == EINVAL);
+    }
+    platform::CloseHandleIfSet(fd);
+  }
+  // The descriptor of a regular-only open reads like any other.
+  int fd = platform::OpenExistingFile((dir / "file.vob").string(), true, platform::AccessHint::Sequential,
+                                      platform::FileKind::RegularOnly);
+  ASSERT_GE(fd, 0);
+  std::uint8_t bytes[8] = {};
+  EXPECT_EQ(platform::ReadAt(fd, bytes, sizeof bytes, 1), 2);
+  EXPECT_EQ(bytes[0], 2);
+  platform::CloseHandleIfSet(fd);
+}
+
+// Replacing a file whose temporary name cannot be made (the destination's name is at the length limit)
+// fails at the open and leaves the destination as it was.
+TEST(PlatformFile, ReplacementWithoutATemporaryNameFailsAtOpen) {
+  testsupport::TempDir dir;
+  const fs::path path = dir / std::string(250, 'p');
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+  platform::CReplacingFile file;
+  errno = 0;
+  EXPECT_FALSE(file.Open(path.string()));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Names(dir.Path()).size(), 1u);
+}
+
+// A folder that takes the destination's place during the save makes the rename fail; the temporary
+// file goes and the folder stays.
+TEST(PlatformFile, RenameOntoAFolderFailsAndRemovesTheTemporaryFile) {
+  testsupport::TempDir dir;
+  const fs::path path = dir / "disc.qvp";
+  platform::CReplacingFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  ASSERT_TRUE(file.Write("abc", 3));
+  fs::create_directories(path / "inside");
+  errno = 0;
+  EXPECT_FALSE(file.Commit());
+  EXPECT_NE(errno, 0);
+  EXPECT_TRUE(fs::is_directory(path / "inside"));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
+}
+
+// A pipe nobody reads is refused at once rather than waited on.
+TEST(PlatformFile, ReplacingAPipeWithoutReaderFailsAtOnce) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  platform::CReplacingFile file;
+  errno = 0;
+  EXPECT_FALSE(file.Open((dir / "pipe").string()));
+  EXPECT_EQ(errno, ENXIO);
+}
+
+// Writes larger than the buffer and many small ones arrive in order.
+TEST(PlatformFile, ReplacementKeepsTheOrderOfLargeAndSmallWrites) {
+  testsupport::TempDir dir;
+  const fs::path path = dir / "big.qvp";
+  std::vector<std::uint8_t> expected;
+  platform::CReplacingFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 1000; ++i) {
+      const std::uint8_t b = static_cast<std::uint8_t>(i * 7 + round);
+      ASSERT_TRUE(file.Write(&b, 1));
+      expected.push_back(b);
+    }
+    std::vector<std::uint8_t> block(200000, static_cast<std::uint8_t>(round));
+    ASSERT_TRUE(file.Write(block.data(), block.size()));
+    expected.insert(expected.end(), block.begin(), block.end());
+  }
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(testsupport::ReadFileBytes(path), expected);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"big.qvp"});
+}
+
+}  // namespace
