@@ -13,7 +13,7 @@ namespace {
 TEST(LogCtrl, WritesLinesAndShowsProblemBoxOnReset) {
   testsupport::TempDir dir;
   std::vector<std::string> boxes;
-  platform::SetMessageBoxHandler(
+  testsupport::ScopedMessageBoxHandler handler(
       [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
 
   CLogCtrl log;
@@ -30,7 +30,6 @@ TEST(LogCtrl, WritesLinesAndShowsProblemBoxOnReset) {
   EXPECT_EQ(boxes[0], CLogCtrl::kProblemsText);
   EXPECT_FALSE(log.m_error || log.m_canceled);
   log.CloseLogFile();
-  platform::SetMessageBoxHandler(nullptr);
 
   auto bytes = testsupport::ReadFileBytes(dir / "quillmoor.log");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),

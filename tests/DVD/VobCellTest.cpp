@@ -362,8 +362,7 @@ TEST_F(HandMade, SearchFindsEachHighlightAtItsFirstVobu) {
       {"change at the last VOBU", 9, 10, false, {{0, 9, 2}, {9, 1, 3}}},
       {"change at 1", 1, 3, false, {{0, 1, 2}, {1, 2, 3}}},
   };
-  int saved = g_shortestBovDuration;
-  g_shortestBovDuration = 6;
+  testsupport::ScopedValue<int> shortest(g_shortestBovDuration, 6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto specs = Vobus(c.total, 2);
@@ -378,7 +377,6 @@ TEST_F(HandMade, SearchFindsEachHighlightAtItsFirstVobu) {
     ASSERT_TRUE(cell->ParseButtonSets(sink, c.single, nullptr));
     EXPECT_EQ(LayoutOf(*cell), c.expected);
   }
-  g_shortestBovDuration = saved;
 }
 
 TEST_F(HandMade, CellWithoutHighlightsGetsOneEmptySet) {

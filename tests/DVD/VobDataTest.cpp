@@ -357,7 +357,7 @@ TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   EXPECT_TRUE(refused.HasMessage(LOG_ERROR, "File " + folder.string() + "/VTS_01_1.VOB is not found"));
 
   std::vector<std::string> asked;
-  SetMovedFilePrompt([&](const std::string& path) {
+  testsupport::ScopedMovedFilePrompt prompt([&](const std::string& path) {
     asked.push_back(path);
     return (moved / "VTS_01_0.VOB").string();  // any VOB file of the new folder
   });
@@ -378,7 +378,6 @@ TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   EXPECT_EQ(LoadRecord(sink, titleRecord), t);
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_FALSE(sink.m_error);
-  SetMovedFilePrompt(nullptr);
 }
 
 TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {
@@ -399,7 +398,7 @@ TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {
   fs::rename(old, moved);
 
   std::vector<std::string> asked;
-  SetMovedFilePrompt([&](const std::string& path) {
+  testsupport::ScopedMovedFilePrompt prompt([&](const std::string& path) {
     asked.push_back(path);
     return moved.string();
   });
@@ -415,7 +414,6 @@ TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->GetFolder(), moved.string());
   EXPECT_EQ(asked.size(), 1u);
-  SetMovedFilePrompt(nullptr);
 }
 
 TEST(VobData, ProjectPathsThatAreNoRegularFilesAreRefused) {

@@ -171,12 +171,11 @@ TEST(DataAccess, TemporaryFilesAreOwnedAndDeletedOnClose) {
 
 TEST(DataAccess, TemporaryFileWithoutFolderShowsABox) {
   std::vector<std::string> boxes;
-  platform::SetMessageBoxHandler([&](const std::string& title, const std::string& text, platform::MessageBoxIcon) {
-    boxes.push_back(title + "|" + text);
-  });
-  const char* old = std::getenv("TMPDIR");
-  std::string saved = old ? old : "";
-  ::setenv("TMPDIR", "/nonexistent-quillmoor-folder", 1);
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string& title, const std::string& text, platform::MessageBoxIcon) {
+        boxes.push_back(title + "|" + text);
+      });
+  testsupport::ScopedEnv tmpdir("TMPDIR", "/nonexistent-quillmoor-folder");
   CMessageSink sink;
   CDataAccess f;
   EXPECT_FALSE(f.CreateTemp(&sink, 10, false));
@@ -185,11 +184,6 @@ TEST(DataAccess, TemporaryFileWithoutFolderShowsABox) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], std::string("Error|") + std::strerror(ENOENT));
   EXPECT_FALSE(f.IsOpen());
-  if (old)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
-  platform::SetMessageBoxHandler(nullptr);
 }
 
 TEST(DataAccess, SparseFileAbove4GiB) {
@@ -430,27 +424,15 @@ TEST(DataAccess, ConcurrentReadersSeeTheirOwnBytes) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Restores the file-size limit on the way out.
-struct FileSizeLimit {
-  rlimit saved{};
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-};
-
 // A file that may not grow beyond the process's file-size limit behaves like a full disk, and
 // needs no privileges.
 TEST(DataAccess, GrowingPastTheFileSizeLimitFails) {
-  std::signal(SIGXFSZ, SIG_IGN);
   testsupport::TempDir dir;
   CMessageSink sink;
   CDataAccess f;
   {
-    FileSizeLimit limit(1 << 20);
+    testsupport::ScopedFileSizeLimit limit(1 << 20);
+    ASSERT_TRUE(limit.IsSet());
     EXPECT_FALSE(f.Create(&sink, (dir / "full.vob").string(), 4 << 20, true));
     EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Can't grow file"));
     EXPECT_FALSE(f.IsOpen());
@@ -485,14 +467,10 @@ TEST(DataAccess, FillingASmallFileSystemFails) {
   EXPECT_FALSE(f.SetSize(&sink, 2 << 20, true));
   EXPECT_FALSE(f.IsOpen());
   CDataAccess temp;
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old ? old : "";
-  ::setenv("TMPDIR", mountPoint.c_str(), 1);
-  EXPECT_FALSE(temp.CreateTemp(&sink, 4 << 20, true));
-  if (old)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
+  {
+    testsupport::ScopedEnv tmpdir("TMPDIR", mountPoint.string());
+    EXPECT_FALSE(temp.CreateTemp(&sink, 4 << 20, true));
+  }
   for (const auto& entry : fs::directory_iterator(mountPoint))
     EXPECT_NE(entry.path().filename().string().substr(0, 3), "QLX");  // the failed temporary file is gone
 }
