@@ -14,8 +14,7 @@ bool TableAt(CMessageSink& sink, const char* name, const std::uint8_t* ifo, std:
   std::uint64_t offset = std::uint64_t(sector) * kIfoSectorSize;
   if (!ifo || offset >= ifoSize) {
     sink.Error(FormatText("%s: sector %u lies beyond the IFO data (%llu bytes)", name, sector,
-                          static_cast<unsigned long long>(ifoSize)),
-               QM_LOCATION);
+                          static_cast<unsigned long long>(ifoSize)));
     return false;
   }
   *table = ifo + offset;
@@ -31,19 +30,17 @@ bool ReadCellAddressTable(CMessageSink& sink, const std::uint8_t* table, std::si
   list.SetGrowStep(2048);
   if (!table || available < kCellAddressHeaderSize) {
     sink.Error(FormatText("C_ADT: the table header needs %zu bytes, %zu are there", kCellAddressHeaderSize,
-                          table ? available : std::size_t(0)),
-               QM_LOCATION);
+                          table ? available : std::size_t(0)));
     return false;
   }
   std::uint32_t endAddress = GetBigEndian32(table + 4);
   if (endAddress < kCellAddressHeaderSize - 1) {
-    sink.Error(FormatText("C_ADT: end address %u is below 7", endAddress), QM_LOCATION);
+    sink.Error(FormatText("C_ADT: end address %u is below 7", endAddress));
     return false;
   }
   if (endAddress >= available) {
     sink.Error(FormatText("C_ADT: end address %u lies beyond the IFO data (%zu bytes from the table)", endAddress,
-                          available),
-               QM_LOCATION);
+                          available));
     return false;
   }
   std::uint32_t count = (endAddress - 7) / kCellAddressEntrySize;
@@ -75,19 +72,17 @@ bool ReadVobuAddressMap(CMessageSink& sink, const std::uint8_t* map, std::size_t
   list.SetSize(0);
   if (!map || available < kVobuAddressHeaderSize) {
     sink.Error(FormatText("VOBU_ADMAP: the map header needs %zu bytes, %zu are there", kVobuAddressHeaderSize,
-                          map ? available : std::size_t(0)),
-               QM_LOCATION);
+                          map ? available : std::size_t(0)));
     return false;
   }
   std::uint32_t endAddress = GetBigEndian32(map);
   if (endAddress < kVobuAddressHeaderSize - 1) {
-    sink.Error(FormatText("VOBU_ADMAP: end address %u is below 3", endAddress), QM_LOCATION);
+    sink.Error(FormatText("VOBU_ADMAP: end address %u is below 3", endAddress));
     return false;
   }
   if (endAddress >= available) {
     sink.Error(FormatText("VOBU_ADMAP: end address %u lies beyond the IFO data (%zu bytes from the map)", endAddress,
-                          available),
-               QM_LOCATION);
+                          available));
     return false;
   }
   // Only whole entries inside the map count (a well-formed end address is 3 + 4 x entries).
@@ -145,8 +140,7 @@ bool WriteCellAddressTable(CMessageSink& sink, std::uint8_t* image, std::size_t 
   std::size_t bytes = CellAddressTableBytes(count);
   if (!image || imageSize < bytes || bytes - 1 > 0xFFFFFFFFu) {
     sink.Error(FormatText("C_ADT: %u entries need %zu bytes, the IFO has room for %zu", count, bytes,
-                          image ? imageSize : std::size_t(0)),
-               QM_LOCATION);
+                          image ? imageSize : std::size_t(0)));
     return false;
   }
   PutBigEndian16(image, count ? list[count - 1]->m_vobId : 0);
@@ -167,8 +161,7 @@ bool WriteVobuAddressMap(CMessageSink& sink, std::uint8_t* image, std::size_t im
   std::size_t bytes = VobuAddressMapBytes(count);
   if (!image || imageSize < bytes || bytes - 1 > 0xFFFFFFFFu) {
     sink.Error(FormatText("VOBU_ADMAP: %u entries need %zu bytes, the IFO has room for %zu", count, bytes,
-                          image ? imageSize : std::size_t(0)),
-               QM_LOCATION);
+                          image ? imageSize : std::size_t(0)));
     return false;
   }
   PutBigEndian32(image, static_cast<std::uint32_t>(bytes - 1));

@@ -65,9 +65,9 @@ bool CInStream::ReadString(std::string& text, std::uint32_t maxLength) {
   return true;
 }
 
-bool CInStream::CheckOk(CMessageSink& sink, const char* location) {
+bool CInStream::CheckOk(CMessageSink& sink, std::source_location where) {
   if (m_ok) return true;
-  sink.Error(kUnexpectedArchiveContent, location);
+  sink.Error(kUnexpectedArchiveContent, where);
   return false;
 }
 

@@ -6,6 +6,7 @@
 // layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
 // text and its terminating zero.
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -60,7 +61,7 @@ public:
   std::uint64_t BytesLeft();
 
   // Reports "Unexpected archive content" and returns false when the stream is no longer ok.
-  bool CheckOk(CMessageSink& sink, const char* location);
+  bool CheckOk(CMessageSink& sink, std::source_location where = std::source_location::current());
 
 protected:
   std::uint32_t DoTransfer(void* buffer, std::uint32_t n) override { return Read(buffer, n); }

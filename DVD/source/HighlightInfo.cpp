@@ -207,7 +207,7 @@ bool ReadColorSchemesText(std::uint8_t table[24], std::istream& in) {
 bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMessageSink& sink) {
   std::ifstream in(path);
   if (!in || !ReadColorSchemesText(table, in)) {
-    sink.Error("Error importing color table.", QM_LOCATION);
+    sink.Error("Error importing color table.");
     return false;
   }
   return true;
@@ -221,7 +221,7 @@ bool ExportColorSchemesFile(const std::string& path, const std::uint8_t table[24
     ok = !out.fail();
   }
   if (!ok) {
-    sink.Error("Error exporting color table.", QM_LOCATION);
+    sink.Error("Error exporting color table.");
     return false;
   }
   return true;

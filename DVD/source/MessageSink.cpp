@@ -38,6 +38,18 @@ void CMessageSink::Warning(const char* text, const char* location) {
 
 void CMessageSink::Info(const char* text, const char* location) { Keep(LOG_INFO, text, location); }
 
+void CMessageSink::Error(const std::string& text, std::source_location where) {
+  Error(text.c_str(), MakeSourceLocation(where).c_str());
+}
+
+void CMessageSink::Warning(const std::string& text, std::source_location where) {
+  Warning(text.c_str(), MakeSourceLocation(where).c_str());
+}
+
+void CMessageSink::Info(const std::string& text, std::source_location where) {
+  Info(text.c_str(), MakeSourceLocation(where).c_str());
+}
+
 bool CMessageSink::HasMessage(std::uint32_t type, const std::string& text) const {
   for (const CLogMessage* m : m_messages)
     if (m && m->type == type && m->text && *m->text == text) return true;
@@ -51,6 +63,10 @@ std::string MakeSourceLocation(const char* fileName, int line) {
   else if (const char* back = std::strrchr(name, '\\'))
     name = back + 1;
   return std::to_string(line) + ":" + name;
+}
+
+std::string MakeSourceLocation(std::source_location where) {
+  return MakeSourceLocation(where.file_name(), static_cast<int>(where.line()));
 }
 
 std::string FormatTextV(const char* format, va_list args) {

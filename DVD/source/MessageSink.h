@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "DVD/source/DynArray.h"
@@ -25,6 +26,11 @@ struct CLogMessage {
 
 // Keeps every message received since the last Reset; derived sinks (the log pane) show each message
 // and then call the base operation. Callers read the flags directly.
+//
+// The base sink is not thread-safe: its list of kept messages has no lock, so a sink is used by one
+// thread at a time (an operation and the sink passed into it). Only the three flags may be read from
+// another thread while it reports. A sink that several threads report into serialises its own
+// overrides before calling the base (CLogCtrl does).
 class CMessageSink {
 public:
   CMessageSink() = default;
@@ -41,6 +47,10 @@ public:
   void Error(const std::string& text, const std::string& location) { Error(text.c_str(), location.c_str()); }
   void Warning(const std::string& text, const std::string& location) { Warning(text.c_str(), location.c_str()); }
   void Info(const std::string& text, const std::string& location) { Info(text.c_str(), location.c_str()); }
+  // The location is the line that calls, as MakeSourceLocation gives it.
+  void Error(const std::string& text, std::source_location where = std::source_location::current());
+  void Warning(const std::string& text, std::source_location where = std::source_location::current());
+  void Info(const std::string& text, std::source_location where = std::source_location::current());
 
   const COwningArray<CLogMessage>& GetMessages() const { return m_messages; }
   // Texts of the kept messages of one type, in arrival order (for callers without a log window).
@@ -58,7 +68,10 @@ private:
 
 // "%d:%s": source line and the file name without its folders.
 std::string MakeSourceLocation(const char* fileName, int line);
-#define QM_LOCATION (MakeSourceLocation(__FILE__, __LINE__).c_str())
+std::string MakeSourceLocation(std::source_location where);
+// The calling line, for a sink's Error, Warning or Info or a function that passes one on (a value,
+// never a pointer into a temporary text). Leaving the location out does the same.
+#define QM_LOCATION (std::source_location::current())
 
 // printf-style formatting into a string of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -210,24 +210,23 @@ bool CStreamSet::WriteIfo(std::uint8_t* block, std::size_t blockSize) const {
 bool CStreamSet::Load(CMessageSink& sink, CInStream& stream) {
   std::uint8_t flags = 0;
   stream.TransferValue(flags);
-  if (!stream.CheckOk(sink, QM_LOCATION)) return false;
+  if (!stream.CheckOk(sink)) return false;
   if ((flags & ~(kStreamRecordMenu | kStreamRecordFullAudio)) != 0) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   std::uint8_t image[kAttributeImageSize] = {};
   stream.Transfer(image, sizeof image);
-  if (!stream.CheckOk(sink, QM_LOCATION)) return false;
+  if (!stream.CheckOk(sink)) return false;
   bool menu = (flags & kStreamRecordMenu) != 0;
   if (!ReadImage(image, sizeof image, menu, kMaxSubpictureStreams)) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   // Older versions let a menu set hold 32 sub-picture streams, more than a menu block has room for.
   if (menu && GetBigEndian16(image + kAttrSubpictureCountOffset) > kMaxMenuSubpictureStreams)
     sink.Warning(FormatText("Menu streams: only the first %u sub-picture streams are kept",
-                            static_cast<unsigned>(kMaxMenuSubpictureStreams)),
-                 QM_LOCATION);
+                            static_cast<unsigned>(kMaxMenuSubpictureStreams)));
   // Older records did not hold byte 7 of the audio entries; what the image has there means nothing.
   if (!(flags & kStreamRecordFullAudio))
     for (CAudioAttr* a : m_audio)

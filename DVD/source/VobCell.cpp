@@ -823,8 +823,8 @@ bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobDat
 
 bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
                     CProgressSink* progress) {
-  auto fail = [&](const char* location) {
-    sink.Error(kUnexpectedArchiveContent, location);
+  auto fail = [&](std::source_location where) {
+    sink.Error(kUnexpectedArchiveContent, where);
     return false;
   };
   std::uint8_t version = ReadValue<std::uint8_t>(in);

@@ -2,6 +2,7 @@
 #include "DVD/source/VobData.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -170,9 +171,9 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
 
 bool CVobData::RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress) {
   if (sink.m_canceled) return false;
-  sink.Warning("Recovering C_ADT & VOBU_ADMAP tables.", QM_LOCATION);
+  sink.Warning("Recovering C_ADT & VOBU_ADMAP tables.");
   if (!RecoverCells(sink, progress)) {
-    if (!sink.m_canceled) sink.Info("Failed to recover C_ADT & VOBU_ADMAP tables.", QM_LOCATION);
+    if (!sink.m_canceled) sink.Info("Failed to recover C_ADT & VOBU_ADMAP tables.");
     return false;
   }
   if (!BuildAngleBlocks(sink, *m_sourceList, progress)) return false;
@@ -216,7 +217,7 @@ CVobData::CVobData(CMessageSink& sink, const std::string& name, std::uint64_t si
   if (made && file->WriteAt(image, 0, size) != size) made = false;
   if (!made) {
     delete file;
-    sink.Error("Can't create stock cell", QM_LOCATION);
+    sink.Error("Can't create stock cell");
     return;
   }
   m_files.Add(file);
@@ -257,7 +258,7 @@ bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::
     if (!OpenVobFile(sink, m_files, FindInFolder(folder, VobFileName(vtsNumber, part)), false)) break;
   }
   if (m_files.GetCount() == 0) {
-    sink.Error(FormatText("Can't find VTS %d movie vob file.", vtsNumber).c_str(), QM_LOCATION);
+    sink.Error(FormatText("Can't find VTS %d movie vob file.", vtsNumber).c_str());
     return false;
   }
   return true;
@@ -308,7 +309,7 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
       std::string first = dir + VobFileName(vtsNumber, menu ? 0 : 1);
       std::string chosen = PromptForMovedFile(first);
       if (chosen.empty()) {
-        sink.Error(FormatText("File %s is not found", first.c_str()).c_str(), QM_LOCATION);
+        sink.Error(FormatText("File %s is not found", first.c_str()).c_str());
         return nullptr;
       }
       dir = GetFolderOfPath(chosen);
@@ -347,7 +348,7 @@ CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::
     if (!fs::exists(file, ec)) {
       std::string chosen = PromptForMovedFile(file);
       if (chosen.empty()) {
-        sink.Error(FormatText("File %s is not found", file.c_str()).c_str(), QM_LOCATION);
+        sink.Error(FormatText("File %s is not found", file.c_str()).c_str());
         return nullptr;
       }
       for (CMovedPath* moved : g_movedPaths)
@@ -444,6 +445,8 @@ void CVobData::AddRef() { ++m_refCount; }
 
 void CVobData::Release() {
   std::uint32_t count = m_refCount.load();
+  // A release without its reference is a fault of the caller; the count stays at 0 in a release build.
+  assert(count > 0 && "CVobData::Release without a reference");
   while (count > 0 && !m_refCount.compare_exchange_weak(count, count - 1)) {
   }
 }
@@ -543,7 +546,7 @@ bool CVobData::Save(CMessageSink& sink, COutStream& out) {
   out.TransferValue(stateVersion);
   if (stateVersion != 0 && !WriteState(sink, out)) return false;
   if (!out.m_ok) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   return true;
@@ -558,10 +561,10 @@ bool CVobData::LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progr
                          bool* hadState) {
   *hadState = false;
   std::uint8_t version = 0;
-  if (!in.TransferValue(version)) return in.CheckOk(sink, QM_LOCATION);
+  if (!in.TransferValue(version)) return in.CheckOk(sink);
   if (version == 0) return true;
   if (version != kStateVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   *hadState = true;
@@ -574,7 +577,7 @@ bool CVobData::LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progr
   in.TransferValue(scanned);
   in.TransferValue(blocks);
   in.TransferValue(exact);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   // Counters of another table size (a damaged record) are cleared rather than trusted.
   if (!existing && m_counters.m_entries.GetCount() != m_vobus.GetCount()) {
     m_counters.Reset();
@@ -598,17 +601,17 @@ bool CVobData::ReadArchivedState(CMessageSink& sink, CInStream& in, CProgressSin
 CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
   std::uint8_t version = 0;
   if (!in.TransferValue(version)) {
-    in.CheckOk(sink, QM_LOCATION);
+    in.CheckOk(sink);
     return nullptr;
   }
   if (version > kRecordVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
   char buffer[kMaxPathLength];
   std::uint32_t cut = in.ReadString(buffer, sizeof buffer);
   if (cut != 0 || !in.m_ok) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
   std::string path = buffer;
@@ -616,7 +619,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   std::uint8_t menu = 0;
   in.TransferValue(vtsNumber);
   in.TransferValue(menu);
-  if (!in.CheckOk(sink, QM_LOCATION)) return nullptr;
+  if (!in.CheckOk(sink)) return nullptr;
   CStreamSet streams;
   if (!streams.Load(sink, in)) return nullptr;
   if (progress) progress->SetPosition(in.m_byteCount);
@@ -626,7 +629,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   cells.SetGrowStep(100);
   std::uint32_t cellCount = 0;
   if (!ReadCount(in, wide, cellCount) || std::uint64_t(cellCount) * 12 > in.BytesLeft()) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
   for (std::uint32_t i = 0; i < cellCount; ++i) {
@@ -643,7 +646,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   CVobuAddressList vobus;
   std::uint32_t vobuCount = 0;
   if (!ReadCount(in, wide, vobuCount) || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
   vobus.SetSize(static_cast<std::int32_t>(vobuCount));
@@ -651,7 +654,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   if (progress) progress->SetPosition(in.m_byteCount);
   std::uint64_t size = 0;
   in.TransferValue(size);
-  if (!in.CheckOk(sink, QM_LOCATION)) return nullptr;
+  if (!in.CheckOk(sink)) return nullptr;
 
   CInStream* project = version >= 2 ? &in : nullptr;
   CVobData* data = nullptr;
@@ -666,12 +669,12 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
       std::uint8_t stateVersion = 0;
       in.TransferValue(stateVersion);
       if (stateVersion != 0) {
-        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        sink.Error(kUnexpectedArchiveContent);
         return nullptr;
       }
     }
     if (!data) {
-      sink.Error(FormatText("File %s is not found", path.c_str()).c_str(), QM_LOCATION);
+      sink.Error(FormatText("File %s is not found", path.c_str()).c_str());
       return nullptr;
     }
   } else {
@@ -679,7 +682,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   }
   if (sink.m_canceled || sink.m_error || !data) return nullptr;
   if (data->GetTotalSize() != size) {
-    sink.Error("Not all needed vob files are available.", QM_LOCATION);
+    sink.Error("Not all needed vob files are available.");
     return nullptr;
   }
   return data;

@@ -34,14 +34,19 @@ inline constexpr std::uint8_t kVobDataLooseFile = 254;
 inline constexpr std::uint8_t kVobDataMemory = 255;   // stock material or export image
 
 // Scan states of a data set.
-inline constexpr std::int32_t kScanIdle = 0;
-inline constexpr std::int32_t kScanPreliminary = 1;
-inline constexpr std::int32_t kScanExact = 2;
+enum ScanState : std::int32_t {
+  kScanIdle = 0,
+  kScanPreliminary = 1,
+  kScanExact = 2,
+};
 
-// Commands of the scan threads (1 = quit, as for every worker).
-inline constexpr std::int32_t kScanCommandStop = 2;
-inline constexpr std::int32_t kScanCommandPreliminary = 3;
-inline constexpr std::int32_t kScanCommandExact = 4;
+// Commands of the scan threads (kWorkerCommandQuit = 1, as for every worker). The scheduler starts a
+// preliminary scan with the workers' start command, the same 3.
+enum ScanCommand : std::int32_t {
+  kScanCommandStop = 2,
+  kScanCommandPreliminary = kWorkerCommandStart,
+  kScanCommandExact = 4,
+};
 
 // VOBUs of every cell the preliminary scan counts.
 inline constexpr std::uint32_t kPreliminaryScanVobus = 10;
@@ -143,6 +148,7 @@ public:
   void CopyBlocksTo(CAngleBlockList& list);
 
   void AddRef();
+  // Every Release answers an AddRef; one more asserts in a debug build.
   void Release();
   std::uint32_t GetRefCount() const { return m_refCount; }
   // References from outside the data set's own source list.
@@ -196,7 +202,7 @@ public:
   void StartExactScan() { PostCommand(kScanCommandExact, 0); }
 
   // Values polled without the lock; a result may be one unit of work behind.
-  std::int32_t GetScanState() const { return m_scanState.load(); }
+  ScanState GetScanState() const { return m_scanState.load(); }
   bool IsScanned() const { return m_scanned.load(); }
   std::int32_t GetBlocksPreScanned() const { return m_blocksPreScanned.load(); }
   std::int32_t GetExactScanPosition() const { return m_exactNext.load(); }
@@ -254,7 +260,7 @@ private:
   std::unique_ptr<CAngleBlockList> m_sourceList;
 
   CStreamCounterTable m_counters;
-  std::atomic<std::int32_t> m_scanState{kScanIdle};
+  std::atomic<ScanState> m_scanState{kScanIdle};
   std::atomic<bool> m_scanned{false};
   std::atomic<std::int32_t> m_blocksPreScanned{0};
   std::atomic<std::int32_t> m_exactNext{0};
@@ -264,10 +270,17 @@ private:
 
 // The thread that lets one data set at a time run its preliminary scan, in registration order. Its
 // object lock guards the registry g_vobDataSets.
+//
+// Lock rule: the scheduler holds the registry lock while it sends a data set the start command and
+// waits for the reply, so that ReleaseUnused (which deletes data sets under the same lock) cannot
+// delete the set it talks to. A scan thread therefore never takes the registry lock; it answers after
+// at most one unit of work, and only posts to the scheduler (Kick), which takes no lock.
 class CVobDataScheduler : public CWorkerThread {
 public:
-  static constexpr std::int32_t kCommandPause = 2;
-  static constexpr std::int32_t kCommandPick = 3;
+  enum Command : std::int32_t {
+    kCommandPause = 2,
+    kCommandPick = 3,
+  };
 
   CVobDataScheduler() = default;
   // Pauses and stops the thread, clears the stock cells and deletes every data set.
@@ -288,7 +301,8 @@ protected:
   int Run() override;
 
 private:
-  std::atomic<std::int32_t> m_state{0};
+  enum State : std::int32_t { kIdle, kPicking };
+  std::atomic<State> m_state{kIdle};
 };
 
 extern COwningArray<CVobData> g_vobDataSets;

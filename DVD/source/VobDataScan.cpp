@@ -72,7 +72,7 @@ bool CStreamCounterTable::Save(CMessageSink& sink, COutStream& out) const {
   std::int32_t last = m_lastCounted.load();
   out.TransferValue(last);
   if (!out.m_ok) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   return true;
@@ -82,18 +82,18 @@ bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink*
   Reset();
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version != 1 && version != 2) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   std::uint8_t audio = 0;
   std::uint8_t subpictures = 0;
   in.TransferValue(audio);
   in.TransferValue(subpictures);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (audio > kMaxAudioStreams || subpictures > kMaxSubpictureStreams) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   for (std::uint8_t i = 0; i < audio; ++i) in.TransferValue(m_audioCodings[i]);
@@ -105,10 +105,10 @@ bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink*
     in.TransferValue(narrow);
     n = narrow;
   }
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   const std::uint64_t entryBytes = 2 + 2 * std::uint64_t(audio) + 2 * std::uint64_t(subpictures);
   if (entryBytes * n > in.BytesLeft()) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   SetEntryCount(n);
@@ -120,7 +120,7 @@ bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink*
   }
   std::int32_t last = -1;
   in.TransferValue(last);
-  if (!in.CheckOk(sink, QM_LOCATION)) {
+  if (!in.CheckOk(sink)) {
     Reset();
     return false;
   }
@@ -146,7 +146,7 @@ int CVobData::Run() {
     CWorkerCommand command;
     if (GetCommand(command)) {
       switch (command.type) {
-        case WORKER_COMMAND_QUIT:
+        case kWorkerCommandQuit:
           ReplyCommand(command, 0);
           return 0;
         case kScanCommandStop:
@@ -358,23 +358,23 @@ void CVobDataScheduler::Shutdown() {
 }
 
 int CVobDataScheduler::Run() {
-  m_state = 0;
+  m_state = kIdle;
   platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal);
   for (;;) {
     CWorkerCommand command;
     if (GetCommand(command)) {
-      if (command.type == WORKER_COMMAND_QUIT) {
+      if (command.type == kWorkerCommandQuit) {
         ReplyCommand(command, 0);
         return 0;
       }
-      if (command.type == kCommandPause) m_state = 0;
-      if (command.type == kCommandPick) m_state = 1;
+      if (command.type == kCommandPause) m_state = kIdle;
+      if (command.type == kCommandPick) m_state = kPicking;
       ReplyCommand(command, 0);
-    } else if (m_state == 0) {
+    } else if (m_state == kIdle) {
       WaitForWork();
       continue;
     }
-    if (m_state == 1) {
+    if (m_state == kPicking) {
       CCritSecLock lock(m_objectLock);
       for (CVobData* data : g_vobDataSets) {
         if (!data->IsScanned()) {
@@ -382,7 +382,7 @@ int CVobDataScheduler::Run() {
           break;
         }
       }
-      m_state = 0;
+      m_state = kIdle;
     }
   }
 }

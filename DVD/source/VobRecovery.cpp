@@ -67,8 +67,8 @@ bool CVobData::TestTables(CMessageSink& sink) {
 bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   m_vobus.RemoveAll();
   m_cells.Clear();
-  auto fail = [&](const char* text, const char* location) {
-    if (text) sink.Error(text, location);
+  auto fail = [&](const char* text, std::source_location where) {
+    if (text) sink.Error(text, where);
     m_vobus.RemoveAll();
     m_cells.Clear();
     return false;
@@ -168,7 +168,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       progress->SetPosition(i + 1);
       if (progress->IsCancelled()) {
         sink.Canceled();
-        return fail(nullptr, nullptr);
+        return fail(nullptr, QM_LOCATION);
       }
     }
   }

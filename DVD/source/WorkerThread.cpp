@@ -77,7 +77,7 @@ std::int64_t CWorkerThread::SendCommand(std::int32_t type, std::int64_t argument
 }
 
 std::int64_t CWorkerThread::SendStartCommand(CWorkerThread* worker) {
-  return worker->SendCommand(WORKER_COMMAND_START, 0);
+  return worker->SendCommand(kWorkerCommandStart, 0);
 }
 
 bool CWorkerThread::GetCommand(CWorkerCommand& command) {
@@ -124,7 +124,7 @@ void CWorkerThread::Join() {
 }
 
 void CWorkerThread::StopThread() {
-  if (HasThread() && IsRunning()) SendCommand(WORKER_COMMAND_QUIT, 0);
+  if (HasThread() && IsRunning()) SendCommand(kWorkerCommandQuit, 0);
   Join();
 }
 

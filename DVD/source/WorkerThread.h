@@ -16,8 +16,12 @@
 #include "DVD/source/CritSec.h"
 #include "platform/Event.h"
 
-constexpr std::int32_t WORKER_COMMAND_QUIT = 1;
-constexpr std::int32_t WORKER_COMMAND_START = 3;
+// Command ids every worker knows. A subclass numbers its own commands in an enum of its own; its 3,
+// when it has one, is what SendStartCommand sends.
+enum WorkerCommandId : std::int32_t {
+  kWorkerCommandQuit = 1,
+  kWorkerCommandStart = 3,
+};
 
 struct CWorkerCommand {
   std::int32_t type = 0;
@@ -40,7 +44,8 @@ public:
   void PostCommand(std::int32_t type, std::int64_t argument);
   // Waits until the thread answers the command. Returns 0 without queueing anything when the thread
   // is not running, and 0 when it ends without answering (the command then leaves the queue).
-  // Concurrent senders take turns.
+  // Concurrent senders take turns. A sender may hold a lock of its own while it waits; the receiving
+  // thread must then never need that lock to answer, or both wait for ever.
   std::int64_t SendCommand(std::int32_t type, std::int64_t argument);
   // Sends the start command (3, argument 0) and returns the reply.
   static std::int64_t SendStartCommand(CWorkerThread* worker);

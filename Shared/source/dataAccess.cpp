@@ -16,8 +16,8 @@ CDataAccess::~CDataAccess() {
   DeleteCritSec(m_lock);
 }
 
-bool CDataAccess::Fail(CMessageSink* sink, const char* text, const char* location, bool report) {
-  if (report && sink) sink->Error(text, location);
+bool CDataAccess::Fail(CMessageSink* sink, const char* text, bool report, std::source_location where) {
+  if (report && sink) sink->Error(text, where);
   return false;
 }
 
@@ -31,12 +31,12 @@ bool CDataAccess::OpenExisting(CMessageSink* sink, const std::string& path, bool
     const bool notRegular = kind == platform::FileKind::RegularOnly && platform::IsNotRegularFileError(errno);
     const std::string error = notRegular ? FormatText("%s is not a regular file.", path.c_str()) : GetLastErrorText().Str();
     m_path.clear();
-    return Fail(sink, error.c_str(), QM_LOCATION, report);
+    return Fail(sink, error.c_str(), report);
   }
   if (!platform::GetFileSize(m_fd, m_size)) {
     CPlainString error = GetLastErrorText();
     Close();
-    return Fail(sink, error.GetText(), QM_LOCATION, report);
+    return Fail(sink, error.GetText(), report);
   }
   return true;
 }
@@ -49,7 +49,7 @@ bool CDataAccess::Create(CMessageSink* sink, const std::string& path, std::uint6
   if (m_fd < 0) {
     CPlainString error = GetLastErrorText();
     m_path.clear();
-    return Fail(sink, error.GetText(), QM_LOCATION, report);
+    return Fail(sink, error.GetText(), report);
   }
   return SetSize(sink, size, report);
 }
@@ -81,7 +81,7 @@ bool CDataAccess::SetSize(CMessageSink* sink, std::uint64_t size, bool report) {
   if (!text && !platform::GetFileSize(m_fd, m_size)) text = "Can't grow file";
   if (text) {
     Close();
-    return Fail(sink, text, QM_LOCATION, report);
+    return Fail(sink, text, report);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 // pooled buffers while they are used (CDataChunk, CBufferPool), and self-deleting temporary files.
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 #include <string>
 
 #include "DVD/source/CritSec.h"
@@ -52,7 +53,8 @@ public:
   std::uint64_t GetPosition() const;
 
 private:
-  bool Fail(CMessageSink* sink, const char* text, const char* location, bool report);
+  bool Fail(CMessageSink* sink, const char* text, bool report,
+            std::source_location where = std::source_location::current());
 
   mutable CCritSec m_lock;
   std::uint64_t m_position = kUnsetPosition;

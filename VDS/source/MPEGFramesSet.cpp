@@ -22,9 +22,9 @@ bool ReadCount(CInStream& stream, std::uint8_t version, std::uint64_t* count) {
 
 bool ReadLegacyFramesSet(CMessageSink& sink, CInStream& stream) {
   std::uint8_t version = 0;
-  if (!stream.TransferValue(version)) return stream.CheckOk(sink, QM_LOCATION);
+  if (!stream.TransferValue(version)) return stream.CheckOk(sink);
   if (version > 3) {
-    sink.Error(kBadArchive, QM_LOCATION);
+    sink.Error(kBadArchive);
     return false;
   }
   std::uint64_t first = 0;
@@ -33,7 +33,7 @@ bool ReadLegacyFramesSet(CMessageSink& sink, CInStream& stream) {
             DropLegacyBytes(stream, kFirstEntrySize * first) && ReadCount(stream, version, &second) &&
             DropLegacyBytes(stream, kSecondEntrySize * second);
   if (!ok) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   return true;

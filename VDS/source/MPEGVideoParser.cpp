@@ -10,19 +10,19 @@ constexpr std::uint64_t kTailSize = 4 + 4 + 8 + 4 + 4 + 8 + 4 + 5;
 
 bool ReadLegacyVideoParser(CMessageSink& sink, CInStream& stream) {
   std::uint8_t version = 0;
-  if (!stream.TransferValue(version)) return stream.CheckOk(sink, QM_LOCATION);
+  if (!stream.TransferValue(version)) return stream.CheckOk(sink);
   if (version != 1) {
-    sink.Error(kBadArchive, QM_LOCATION);
+    sink.Error(kBadArchive);
     return false;
   }
   // A stream that ends before the block leaves the block short as well.
   std::uint8_t block[kBlockSize];
   if (!DropLegacyBytes(stream, kHeadSize) || stream.Transfer(block, kBlockSize) != kBlockSize) {
-    sink.Error(kBadArchive, QM_LOCATION);
+    sink.Error(kBadArchive);
     return false;
   }
   if (!DropLegacyBytes(stream, kTailSize)) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   return true;

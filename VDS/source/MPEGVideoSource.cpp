@@ -4,15 +4,15 @@
 
 bool ReadLegacyVideoSource(CMessageSink& sink, CInStream& stream) {
   std::uint8_t version = 0;
-  if (!stream.TransferValue(version)) return stream.CheckOk(sink, QM_LOCATION);
+  if (!stream.TransferValue(version)) return stream.CheckOk(sink);
   if (version != 1) {
-    sink.Error(kBadArchive, QM_LOCATION);
+    sink.Error(kBadArchive);
     return false;
   }
   if (!ReadLegacyFramesSet(sink, stream)) return false;
   // Three 16-bit values.
   if (!DropLegacyBytes(stream, 2 + 2 + 2)) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   return true;

@@ -67,7 +67,7 @@ TEST(DataStream, DamagedStringRecordsAreRefused) {
     EXPECT_FALSE(in2.m_ok);
     EXPECT_STREQ(buf, "");
     CMessageSink sink;
-    EXPECT_FALSE(in2.CheckOk(sink, QM_LOCATION));
+    EXPECT_FALSE(in2.CheckOk(sink));
     EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Unexpected archive content"));
   }
 }

@@ -31,6 +31,25 @@ TEST(MessageSink, SourceLocations) {
   EXPECT_EQ(MakeSourceLocation("plain.cpp", 1), "1:plain.cpp");
 }
 
+// A message given without a location carries the calling line's, as a text of its own that outlives
+// the call.
+TEST(MessageSink, LocationDefaultsToTheCallingLine) {
+  CMessageSink sink;
+  const int first = __LINE__ + 1;
+  sink.Error("broken");
+  const int second = __LINE__ + 1;
+  sink.Warning(std::string("careful"), QM_LOCATION);
+  const int third = __LINE__ + 1;
+  sink.Info(FormatText("note %d", 3));
+  const std::string file = ":MessageSinkTest.cpp";
+  ASSERT_EQ(sink.GetMessages().GetCount(), 3u);
+  EXPECT_EQ(*sink.GetMessages()[0]->location, std::to_string(first) + file);
+  EXPECT_EQ(*sink.GetMessages()[1]->location, std::to_string(second) + file);
+  EXPECT_EQ(*sink.GetMessages()[2]->location, std::to_string(third) + file);
+  EXPECT_EQ(*sink.GetMessages()[2]->text, "note 3");
+  EXPECT_TRUE(sink.m_error && sink.m_warning);
+}
+
 TEST(MessageSink, FormattingHasNoFixedLimit) {
   std::string longPath(5000, 'p');
   std::string text = FormatText("Can't open file %s (%d)", longPath.c_str(), 42);

@@ -234,6 +234,25 @@ TEST(VobData, StockMaterialHasItsEightCells) {
   EXPECT_EQ(CVobData::GetStockCell(-1), nullptr);
 }
 
+// A release that no reference answers is a fault of the caller, caught in debug builds; a release
+// build keeps the count at 0.
+TEST(VobData, UnbalancedReleaseAssertsInDebugBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto d = FindDomain(AllDomains(), "pal_simple", 1, false);
+  ASSERT_TRUE(d.has_value());
+  testsupport::TempDir tmp;
+  auto folder = CopyDisc("pal_simple", tmp.Path() / "VIDEO_TS");
+  CMessageSink sink;
+  CVobData* data = OpenDomain(sink, *d, folder);
+  ASSERT_NE(data, nullptr);
+  const std::uint32_t own = data->GetRefCount();
+  for (std::uint32_t i = 0; i < own; ++i) data->Release();
+  ASSERT_EQ(data->GetRefCount(), 0u);
+  EXPECT_DEBUG_DEATH(data->Release(), "without a reference");
+  EXPECT_EQ(data->GetRefCount(), 0u);
+  for (std::uint32_t i = 0; i < own; ++i) data->AddRef();
+}
+
 TEST(VobData, ReferenceCountPassesSixteenBitsAndReleaseKeepsUsedSets) {
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_simple", tmp.Path() / "VIDEO_TS");

@@ -56,7 +56,7 @@ protected:
       }
       if (c.type == CMD_TRY_REPLY) ReplyCommand(c, 999);
       ReplyCommand(c, c.argument * 2);
-      if (c.type == WORKER_COMMAND_QUIT) return 7;
+      if (c.type == kWorkerCommandQuit) return 7;
     }
   }
 
@@ -156,7 +156,7 @@ TEST(WorkerThread, ClearingASentCommandReleasesItsSender) {
   w.ClearCommands();
   for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool releasedWhileBusy = returned;
-  if (!releasedWhileBusy) w.PostCommand(WORKER_COMMAND_QUIT, 0);  // end the thread so the test can end
+  if (!releasedWhileBusy) w.PostCommand(kWorkerCommandQuit, 0);  // end the thread so the test can end
   w.gate.Set();
   sender.join();
   EXPECT_TRUE(releasedWhileBusy);
