@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/DVD/IfoTestDiscs.h"
+#include "tests/support/TestDiscs.h"
 #include "DVD/source/MessageSink.h"
 #include "Shared/source/ByteOrder.h"
 
@@ -73,7 +73,7 @@ void ExpectSameVobus(const CVobuAddressList& ours, const vobu_admap_t* theirs, c
 
 // Reads the table at the sector with our reader, compares with libdvdread's, writes it back into a
 // zeroed image and compares that with the IFO's own bytes.
-void CheckCellTable(const ifotest::IfoFile& f, std::uint32_t sector, const c_adt_t* theirs, const std::string& what) {
+void CheckCellTable(const testsupport::IfoFile& f, std::uint32_t sector, const c_adt_t* theirs, const std::string& what) {
   CMessageSink sink;
   CCellAddressList list;
   ASSERT_TRUE(ReadCellAddressTable(sink, f.bytes.data(), f.bytes.size(), sector, list)) << what;
@@ -88,7 +88,7 @@ void CheckCellTable(const ifotest::IfoFile& f, std::uint32_t sector, const c_adt
   EXPECT_TRUE(std::equal(out.begin(), out.end(), f.bytes.begin() + at)) << what << " written back differs";
 }
 
-void CheckVobuMap(const ifotest::IfoFile& f, std::uint32_t sector, const vobu_admap_t* theirs, const std::string& what) {
+void CheckVobuMap(const testsupport::IfoFile& f, std::uint32_t sector, const vobu_admap_t* theirs, const std::string& what) {
   CMessageSink sink;
   CVobuAddressList list;
   ASSERT_TRUE(ReadVobuAddressMap(sink, f.bytes.data(), f.bytes.size(), sector, list)) << what;
@@ -102,7 +102,7 @@ void CheckVobuMap(const ifotest::IfoFile& f, std::uint32_t sector, const vobu_ad
 }
 
 TEST(AddressTables, TestDiscsReadLikeLibdvdreadAndWriteBackIdentical) {
-  auto files = ifotest::AllIfoFiles();
+  auto files = testsupport::AllIfoFiles();
   if (files.empty()) GTEST_SKIP() << "no test discs in " << testsupport::FixturesDir();
   int tables = 0;
   for (const auto& f : files) {

@@ -24,7 +24,7 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StreamAttributes.h"
-#include "Shared/source/ByteOrder.h"
+#include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
@@ -51,37 +51,14 @@ std::vector<std::uint16_t> VobIds(const CAngleBlock& block) {
 
 // ---- Test discs ------------------------------------------------------------------------------------
 
-
-bool DiscPresent(const std::string& disc) { return fs::exists(testsupport::DiscDir(disc) / "VIDEO_TS.IFO"); }
-
-std::string IfoName(int vts) {
-  char name[32];
-  if (vts == 0)
-    std::snprintf(name, sizeof name, "VIDEO_TS.IFO");
-  else
-    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
-  return name;
-}
+using testsupport::DiscPresent;
+using testsupport::IfoName;
 
 // Opens the data set of one domain of a test disc from the tables of its IFO (null when the domain
 // has no tables).
 CVobData* OpenDomain(CMessageSink& sink, const std::string& disc, int vts, bool menu, CProgressSink* progress = nullptr) {
-  fs::path folder = testsupport::DiscDir(disc);
-  std::vector<std::uint8_t> ifo = testsupport::ReadFileBytes(folder / IfoName(vts));
-  if (ifo.size() < 1024) return nullptr;
-  std::uint32_t cellSector = menu ? GetBigEndian32(ifo.data() + 0xD8) : GetBigEndian32(ifo.data() + 0xE0);
-  std::uint32_t vobuSector = menu ? GetBigEndian32(ifo.data() + 0xDC) : GetBigEndian32(ifo.data() + 0xE4);
-  if (cellSector == 0 || vobuSector == 0) return nullptr;
-  CCellAddressList cells;
-  CVobuAddressList vobus;
-  if (!ReadCellAddressTable(sink, ifo.data(), ifo.size(), cellSector, cells)) return nullptr;
-  if (!ReadVobuAddressMap(sink, ifo.data(), ifo.size(), vobuSector, vobus)) return nullptr;
-  CStreamSet streams;
-  std::size_t at = menu ? kIfoMenuAttributeBlockOffset : kIfoTitleAttributeBlockOffset;
-  streams.ReadIfo(ifo.data() + at, menu ? kMenuAttributeBlockSize : kTitleAttributeBlockSize, menu);
-  std::string path = folder.string() + "/";
-  return CVobData::OpenTitleSet(sink, nullptr, path, static_cast<std::uint8_t>(vts), menu, streams, cells, vobus, true,
-                                progress, false);
+  const auto d = testsupport::FindDomain(disc, vts, menu);
+  return d ? testsupport::OpenDomain(sink, *d, d->videoTs, true, progress) : nullptr;
 }
 
 // The title domain of the multi-angle disc.

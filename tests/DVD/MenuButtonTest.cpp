@@ -12,6 +12,7 @@
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavPack.h"
+#include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/button.h"
 
@@ -472,24 +473,12 @@ TEST(ButtonLayout, CopyButtonArrayKeepsIdentities) {
 
 namespace {
 
-struct TsvButton {
-  int x0, y0, x1, y1, up, down, left, right;
-};
+using TsvButton = testsupport::ButtonRow;
 
 // buttons.tsv of a disc: (domain, button number) -> rows (one per menu PGC of that domain).
-std::multimap<std::pair<std::string, int>, TsvButton> ReadButtonTable(const std::filesystem::path& file) {
+std::multimap<std::pair<std::string, int>, TsvButton> ReadButtonTable(const std::string& disc) {
   std::multimap<std::pair<std::string, int>, TsvButton> rows;
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string domain, name;
-    int pgc = 0, button = 0;
-    TsvButton b{};
-    fields >> domain >> pgc >> button >> name >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.up >> b.down >> b.left >> b.right;
-    if (fields) rows.emplace(std::make_pair(domain, button), b);
-  }
+  for (const TsvButton& b : testsupport::ReadButtonTable(disc)) rows.emplace(std::make_pair(b.domain, b.button), b);
   return rows;
 }
 
@@ -511,7 +500,7 @@ TEST(MenuButtonDiscs, HighlightEntriesBecomeButtonsAndGoBackUnchanged) {
   int checked = 0;
   for (const auto& disc : fs::directory_iterator(testsupport::FixturesDir())) {
     if (!fs::exists(disc.path() / "buttons.tsv")) continue;
-    auto table = ReadButtonTable(disc.path() / "buttons.tsv");
+    auto table = ReadButtonTable(disc.path().filename().string());
     for (const auto& file : fs::directory_iterator(disc.path() / "VIDEO_TS")) {
       std::string domain = MenuDomainOf(file.path().filename().string());
       if (domain.empty()) continue;

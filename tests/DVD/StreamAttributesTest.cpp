@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DVD/source/DataStream.h"
-#include "tests/DVD/IfoTestDiscs.h"
+#include "tests/support/TestDiscs.h"
 #include "DVD/source/MessageSink.h"
 
 namespace {
@@ -55,7 +55,7 @@ struct Block {
 };
 
 TEST(StreamAttributes, TestDiscBlocksReadAndWriteBackIdenticalWithEveryByte) {
-  auto files = ifotest::AllIfoFiles();
+  auto files = testsupport::AllIfoFiles();
   if (files.empty()) GTEST_SKIP() << "no test discs in " << testsupport::FixturesDir();
   bool sawAudio = false;
   for (const auto& f : files) {

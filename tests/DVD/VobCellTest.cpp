@@ -23,43 +23,7 @@ namespace {
 
 // ---- buttons.tsv -----------------------------------------------------------------------------
 
-struct TsvButton {
-  std::string domain;
-  int pgc = 0;
-  int button = 0;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int up = 0, down = 0, left = 0, right = 0;
-  std::string command;
-};
-
-std::vector<TsvButton> ReadButtonsTsv(const std::string& disc) {
-  std::vector<TsvButton> rows;
-  std::ifstream in(testsupport::FixturesDir() / disc / "buttons.tsv");
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) f.push_back(cell);
-    if (f.size() < 13) continue;
-    TsvButton b;
-    b.domain = f[0];
-    b.pgc = std::stoi(f[1]);
-    b.button = std::stoi(f[2]);
-    b.x0 = std::stoi(f[4]);
-    b.y0 = std::stoi(f[5]);
-    b.x1 = std::stoi(f[6]);
-    b.y1 = std::stoi(f[7]);
-    b.up = std::stoi(f[8]);
-    b.down = std::stoi(f[9]);
-    b.left = std::stoi(f[10]);
-    b.right = std::stoi(f[11]);
-    b.command = f[12];
-    rows.push_back(b);
-  }
-  return rows;
-}
+using TsvButton = testsupport::ButtonRow;
 
 // What the authoring tool makes of the command texts of the test discs, as our decoder prints it.
 // A button with several statements is dispatched through the menu's post commands: it stores its
@@ -114,7 +78,7 @@ struct ClearSink : CMessageSink {};
 TEST(VobCellDiscs, MenuButtonSetsEqualTheButtonsSpumuxWasGiven) {
   int domainsChecked = 0;
   for (const std::string disc : {"pal_menus", "ntsc_menus"}) {
-    std::vector<TsvButton> rows = ReadButtonsTsv(disc);
+    std::vector<TsvButton> rows = testsupport::ReadButtonTable(disc);
     if (rows.empty()) GTEST_SKIP() << "no test discs in " << testsupport::FixturesDir();
     std::map<std::pair<std::string, int>, std::vector<TsvButton>> byMenu;
     for (const auto& r : rows) byMenu[{r.domain, r.pgc}].push_back(r);

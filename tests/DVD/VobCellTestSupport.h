@@ -15,13 +15,12 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavPack.h"
 #include "DVD/source/StreamAttributes.h"
-#include "Shared/source/ByteOrder.h"
+#include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
 
 namespace celltest {
-
 
 struct Domain {
   CVobData* data = nullptr;
@@ -33,26 +32,13 @@ struct Domain {
 // Opens the menus (menu = true) or titles of VMG (vts 0) or title set vts of a test disc. Cells
 // are made over the data set from the IFO tables, nothing parsed yet.
 inline bool OpenDomain(const std::string& disc, int vts, bool menu, Domain& domain) {
-  std::filesystem::path videoTs = testsupport::DiscDir(disc);
-  char name[32];
-  if (vts == 0)
-    std::snprintf(name, sizeof name, "VIDEO_TS.IFO");
-  else
-    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
-  if (!std::filesystem::exists(videoTs / name)) return false;
-  std::vector<std::uint8_t> ifo = testsupport::ReadFileBytes(videoTs / name);
-  std::uint32_t cellTable = GetBigEndian32(ifo.data() + (menu ? 0xD8 : 0xE0));
-  std::uint32_t vobuMap = GetBigEndian32(ifo.data() + (menu ? 0xDC : 0xE4));
-  CMessageSink sink;
-  if (!ReadCellAddressTable(sink, ifo.data(), ifo.size(), cellTable, domain.addresses)) return false;
-  if (!ReadVobuAddressMap(sink, ifo.data(), ifo.size(), vobuMap, domain.vobus)) return false;
+  const auto d = testsupport::FindDomain(disc, vts, menu);
+  if (!d) return false;
   CStreamSet streams;
-  if (menu)
-    streams.ReadIfo(ifo.data() + kIfoMenuAttributeBlockOffset, kMenuAttributeBlockSize, true);
-  else
-    streams.ReadIfo(ifo.data() + kIfoTitleAttributeBlockOffset, kTitleAttributeBlockSize, false);
-  domain.data = CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", static_cast<std::uint8_t>(vts), menu,
-                                       streams, domain.addresses, domain.vobus, true, nullptr, false);
+  if (!testsupport::ReadTables(*d, d->videoTs, streams, domain.addresses, domain.vobus)) return false;
+  CMessageSink sink;
+  domain.data = CVobData::OpenTitleSet(sink, nullptr, d->Folder(), static_cast<std::uint8_t>(vts), menu, streams,
+                                       domain.addresses, domain.vobus, true, nullptr, false);
   if (!domain.data) return false;
   for (const CCellAddress* a : domain.addresses) {
     CVobuAddressList pieceVobus;

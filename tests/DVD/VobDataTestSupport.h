@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the VOB data set tests: the domains of the test discs with their IFO tables, an
+// Helpers of the VOB data set tests: the domains of the test discs (from the shared test support), an
 // independent count of the packs of each stream, and hand-made NAV-pack material.
 #include <algorithm>
 #include <array>
@@ -18,14 +18,13 @@
 #include "DVD/source/StreamAttributes.h"
 #include "Shared/source/ByteOrder.h"
 #include "Shared/source/MpegProgramStream.h"
+#include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/source/VobData.h"
 
 namespace vobtest {
 
 namespace fs = std::filesystem;
-
-inline const char* const kDiscs[] = {"pal_simple", "pal_menus", "ntsc_menus", "multiangle"};
 
 // Polls a background condition for up to a minute.
 inline bool WaitFor(const std::function<bool()>& done) {
@@ -37,105 +36,13 @@ inline bool WaitFor(const std::function<bool()>& done) {
 }
 
 
-// One VOB domain of a disc as its IFO describes it.
-struct Domain {
-  std::string disc;
-  fs::path videoTs;
-  int vts = 0;  // 0 = VMG
-  bool menu = false;
-  std::uint32_t cellTableSector = 0;
-  std::uint32_t vobuMapSector = 0;
-  std::string ifoName;
-
-  std::string Name() const { return disc + (vts == 0 ? "/vmgm" : "/vts" + std::to_string(vts) + (menu ? "m" : "t")); }
-  std::string Folder() const { return videoTs.string() + "/"; }
-  // The VOB files of the domain, in sector order.
-  std::vector<fs::path> VobFiles() const {
-    std::vector<fs::path> files;
-    if (vts == 0) {
-      files.push_back(videoTs / "VIDEO_TS.VOB");
-    } else if (menu) {
-      char name[32];
-      std::snprintf(name, sizeof name, "VTS_%02d_0.VOB", vts);
-      files.push_back(videoTs / name);
-    } else {
-      for (int part = 1;; ++part) {
-        char name[32];
-        std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", vts, part);
-        if (!fs::exists(videoTs / name)) break;
-        files.push_back(videoTs / name);
-      }
-    }
-    return files;
-  }
-  std::vector<std::uint8_t> VobBytes() const {
-    std::vector<std::uint8_t> all;
-    for (const auto& file : VobFiles()) {
-      auto bytes = testsupport::ReadFileBytes(file);
-      all.insert(all.end(), bytes.begin(), bytes.end());
-    }
-    return all;
-  }
-};
-
-// Tables and attributes of a domain read from an IFO image (perhaps of a copy).
-struct DomainTables {
-  CStreamSet streams;
-  CCellAddressList cells;
-  CVobuAddressList vobus;
-};
-
-inline bool ReadTables(const Domain& d, const fs::path& videoTs, DomainTables& out) {
-  auto ifo = testsupport::ReadFileBytes(videoTs / d.ifoName);
-  CMessageSink sink;
-  if (!ReadCellAddressTable(sink, ifo.data(), ifo.size(), d.cellTableSector, out.cells)) return false;
-  if (!ReadVobuAddressMap(sink, ifo.data(), ifo.size(), d.vobuMapSector, out.vobus)) return false;
-  const bool menu = d.menu || d.vts == 0;
-  const std::size_t at = menu ? kIfoMenuAttributeBlockOffset : kIfoTitleAttributeBlockOffset;
-  const std::size_t size = menu ? kMenuAttributeBlockSize : kTitleAttributeBlockSize;
-  return out.streams.ReadIfo(ifo.data() + at, size, menu);
-}
-
-// Every domain with material of every test disc.
-inline std::vector<Domain> AllDomains() {
-  std::vector<Domain> domains;
-  for (const char* disc : kDiscs) {
-    fs::path videoTs = testsupport::DiscDir(disc);
-    for (int vts = 0; vts < 100; ++vts) {
-      char name[32];
-      if (vts == 0)
-        std::snprintf(name, sizeof name, "VIDEO_TS.IFO");
-      else
-        std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
-      if (!fs::exists(videoTs / name)) {
-        if (vts > 0) break;
-        continue;
-      }
-      auto ifo = testsupport::ReadFileBytes(videoTs / name);
-      auto add = [&](bool menu, std::size_t cellAt, std::size_t mapAt) {
-        Domain d{disc, videoTs, vts, menu, GetBigEndian32(ifo.data() + cellAt), GetBigEndian32(ifo.data() + mapAt), name};
-        if (d.cellTableSector != 0 && d.vobuMapSector != 0) domains.push_back(d);
-      };
-      add(true, 0xD8, 0xDC);
-      if (vts > 0) add(false, 0xE0, 0xE4);
-    }
-  }
-  return domains;
-}
-
-inline CVobData* OpenDomain(CMessageSink& sink, const Domain& d, const fs::path& videoTs, bool check = true) {
-  DomainTables t;
-  if (!ReadTables(d, videoTs, t)) return nullptr;
-  return CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", static_cast<std::uint8_t>(d.vts),
-                                d.menu || d.vts == 0, t.streams, t.cells, t.vobus, check, nullptr, false);
-}
-
-// Copies a disc's VIDEO_TS folder.
-inline fs::path CopyDisc(const std::string& disc, const fs::path& to) {
-  fs::create_directories(to);
-  fs::copy(testsupport::DiscDir(disc), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  return to;
-}
+// The domains of the test discs and their tables (tests/support/TestDiscs.h).
+using Domain = testsupport::DiscDomain;
+using testsupport::AllDomains;
+using testsupport::CopyDisc;
+using testsupport::DomainTables;
+using testsupport::OpenDomain;
+using testsupport::ReadTables;
 
 // Sorted (VOB id, cell id, first, last) of a cell address table.
 using CellKey = std::tuple<int, int, std::uint32_t, std::uint32_t>;

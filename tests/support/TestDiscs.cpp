@@ -1,0 +1,199 @@
+#include "tests/support/TestDiscs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobData.h"
+#include "Shared/source/ByteOrder.h"
+#include "tests/support/TestSupport.h"
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t SectorAt(const std::vector<std::uint8_t>& ifo, std::size_t at) {
+  return at + 4 <= ifo.size() ? GetBigEndian32(ifo.data() + at) : 0;
+}
+
+}  // namespace
+
+std::string IfoName(int vts) {
+  char name[32];
+  if (vts == 0)
+    std::snprintf(name, sizeof name, "VIDEO_TS.IFO");
+  else
+    std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
+  return name;
+}
+
+std::string VobName(int vts, int part) {
+  char name[32];
+  if (vts == 0)
+    std::snprintf(name, sizeof name, "VIDEO_TS.VOB");
+  else
+    std::snprintf(name, sizeof name, "VTS_%02d_%d.VOB", vts, part);
+  return name;
+}
+
+bool DiscPresent(const std::string& disc) {
+  std::error_code ec;
+  return fs::exists(DiscDir(disc) / "VIDEO_TS.IFO", ec);
+}
+
+std::uint32_t IfoFile::MenuCellTable() const { return SectorAt(bytes, kIfoMenuCellTable); }
+std::uint32_t IfoFile::MenuVobuMap() const { return SectorAt(bytes, kIfoMenuVobuMap); }
+std::uint32_t IfoFile::TitleCellTable() const { return IsVmg() ? 0 : SectorAt(bytes, kIfoTitleCellTable); }
+std::uint32_t IfoFile::TitleVobuMap() const { return IsVmg() ? 0 : SectorAt(bytes, kIfoTitleVobuMap); }
+
+std::vector<IfoFile> AllIfoFiles() {
+  std::vector<IfoFile> files;
+  std::error_code ec;
+  if (!fs::is_directory(FixturesDir(), ec)) return files;
+  std::vector<fs::path> discs;
+  for (const auto& entry : fs::directory_iterator(FixturesDir(), ec))
+    if (entry.is_directory() && fs::exists(entry.path() / "VIDEO_TS" / "VIDEO_TS.IFO")) discs.push_back(entry.path());
+  std::sort(discs.begin(), discs.end());
+  for (const auto& disc : discs) {
+    const fs::path videoTs = disc / "VIDEO_TS";
+    for (int vts = 0; vts < 100; ++vts) {
+      const std::string name = IfoName(vts);
+      if (!fs::exists(videoTs / name)) {
+        if (vts > 0) break;
+        continue;
+      }
+      files.push_back({disc.filename().string(), videoTs, name, vts, ReadFileBytes(videoTs / name)});
+    }
+  }
+  return files;
+}
+
+std::string DiscDomain::Name() const {
+  return disc + (vts == 0 ? "/vmgm" : "/vts" + std::to_string(vts) + (menu ? "m" : "t"));
+}
+
+std::string DiscDomain::Folder() const { return videoTs.string() + "/"; }
+
+std::vector<fs::path> DiscDomain::VobFiles() const {
+  std::vector<fs::path> files;
+  if (vts == 0 || menu) {
+    files.push_back(videoTs / VobName(vts, 0));
+  } else {
+    for (int part = 1;; ++part) {
+      const fs::path file = videoTs / VobName(vts, part);
+      if (!fs::exists(file)) break;
+      files.push_back(file);
+    }
+  }
+  return files;
+}
+
+std::vector<std::uint8_t> DiscDomain::VobBytes() const {
+  std::vector<std::uint8_t> all;
+  for (const auto& file : VobFiles()) {
+    auto bytes = ReadFileBytes(file);
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  return all;
+}
+
+std::vector<DiscDomain> AllDomains() {
+  std::vector<DiscDomain> domains;
+  for (const char* disc : kTestDiscs) {
+    const fs::path videoTs = DiscDir(disc);
+    for (int vts = 0; vts < 100; ++vts) {
+      const std::string name = IfoName(vts);
+      if (!fs::exists(videoTs / name)) {
+        if (vts > 0) break;
+        continue;
+      }
+      const auto ifo = ReadFileBytes(videoTs / name);
+      auto add = [&](bool menu, std::size_t cellAt, std::size_t mapAt) {
+        DiscDomain d{disc, videoTs, vts, menu, SectorAt(ifo, cellAt), SectorAt(ifo, mapAt), name};
+        if (d.cellTableSector != 0 && d.vobuMapSector != 0) domains.push_back(d);
+      };
+      add(true, kIfoMenuCellTable, kIfoMenuVobuMap);
+      if (vts > 0) add(false, kIfoTitleCellTable, kIfoTitleVobuMap);
+    }
+  }
+  return domains;
+}
+
+std::optional<DiscDomain> FindDomain(const std::string& disc, int vts, bool menu) {
+  const fs::path videoTs = DiscDir(disc);
+  const std::string name = IfoName(vts);
+  std::error_code ec;
+  if (!fs::exists(videoTs / name, ec)) return std::nullopt;
+  const auto ifo = ReadFileBytes(videoTs / name);
+  DiscDomain d{disc, videoTs, vts, menu || vts == 0,
+               SectorAt(ifo, menu ? kIfoMenuCellTable : kIfoTitleCellTable),
+               SectorAt(ifo, menu ? kIfoMenuVobuMap : kIfoTitleVobuMap), name};
+  if (d.cellTableSector == 0 || d.vobuMapSector == 0) return std::nullopt;
+  return d;
+}
+
+bool ReadTables(const DiscDomain& d, const fs::path& videoTs, CStreamSet& streams, CCellAddressList& cells,
+                CVobuAddressList& vobus) {
+  const auto ifo = ReadFileBytes(videoTs / d.ifoName);
+  CMessageSink sink;
+  if (!ReadCellAddressTable(sink, ifo.data(), ifo.size(), d.cellTableSector, cells)) return false;
+  if (!ReadVobuAddressMap(sink, ifo.data(), ifo.size(), d.vobuMapSector, vobus)) return false;
+  const bool menu = d.menu || d.vts == 0;
+  const std::size_t at = menu ? kIfoMenuAttributeBlockOffset : kIfoTitleAttributeBlockOffset;
+  const std::size_t size = menu ? kMenuAttributeBlockSize : kTitleAttributeBlockSize;
+  if (ifo.size() < at + size) return false;
+  return streams.ReadIfo(ifo.data() + at, size, menu);
+}
+
+bool ReadTables(const DiscDomain& d, const fs::path& videoTs, DomainTables& out) {
+  return ReadTables(d, videoTs, out.streams, out.cells, out.vobus);
+}
+
+CVobData* OpenDomain(CMessageSink& sink, const DiscDomain& d, const fs::path& videoTs, bool check,
+                     CProgressSink* progress) {
+  DomainTables t;
+  if (!ReadTables(d, videoTs, t)) return nullptr;
+  return CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", static_cast<std::uint8_t>(d.vts),
+                                d.menu || d.vts == 0, t.streams, t.cells, t.vobus, check, progress, false);
+}
+
+fs::path CopyDisc(const std::string& disc, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy(DiscDir(disc), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  return to;
+}
+
+fs::path ButtonTablePath(const std::string& disc) { return FixturesDir() / disc / "buttons.tsv"; }
+
+std::vector<ButtonRow> ReadButtonTable(const std::string& disc, std::vector<std::string>* badLines) {
+  std::vector<ButtonRow> rows;
+  std::ifstream in(ButtonTablePath(disc));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    std::string cell;
+    while (std::getline(fields, cell, '\t')) f.push_back(cell);
+    if (f.size() != 13) {
+      if (badLines) badLines->push_back(line);
+      continue;
+    }
+    ButtonRow r;
+    r.domain = f[0];
+    r.pgc = std::stoi(f[1]);
+    r.button = std::stoi(f[2]);
+    r.name = f[3];
+    int* numbers[] = {&r.x0, &r.y0, &r.x1, &r.y1, &r.up, &r.down, &r.left, &r.right};
+    for (int i = 0; i < 8; ++i) *numbers[i] = std::stoi(f[4 + i]);
+    r.command = f[12];
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+}  // namespace testsupport
