@@ -495,6 +495,66 @@ TEST(VobData, ProjectRecordRoundTripsWithTablesBlocksAndCounters) {
   EXPECT_EQ(SaveRecord(loaded), record);
 }
 
+// A damaged state record fails the load with "Unexpected archive content" and registers nothing,
+// whether it is cut short or carries a version this program does not know.
+TEST(VobData, DamagedStateRecordsFailTheLoad) {
+  testsupport::TempDir tmp;
+  auto folder = CopyDisc("pal_simple", tmp.Path() / "VIDEO_TS");
+  auto d = FindDomain(AllDomains(), "pal_simple", 1, false);
+  ASSERT_TRUE(d.has_value());
+  std::string record;
+  std::string where;  // the folder as the data set holds it
+  std::size_t stateAt = 0;  // offset of the state version byte
+  {
+    CMessageSink sink;
+    CVobData* data = OpenDomain(sink, *d, folder);
+    ASSERT_NE(data, nullptr);
+    record = SaveRecord(data);
+    where = data->GetFolder();
+    const std::string head = RecordHead(CVobData::kRecordVersion, data->GetFolder(), data->GetVtsNumber(),
+                                        data->IsMenu(), data->GetStreamSet(), data->GetCellAddresses(),
+                                        data->GetVobuSectors(), data->GetTotalSize());
+    // The head has the size of the record's (its fillers differ); the state version follows it.
+    ASSERT_LT(head.size(), record.size());
+    stateAt = head.size();
+  }
+  CVobData::ReleaseUnused();
+  ASSERT_EQ(RegisteredCount(where, 1, false), 0);
+  ASSERT_EQ(static_cast<std::uint8_t>(record[stateAt]), CVobData::kStateVersion);
+  const std::size_t stateSize = record.size() - stateAt - 1;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  auto withVersion = [&](std::uint8_t version) {
+    std::string r = record;
+    r[stateAt] = static_cast<char>(version);
+    return r;
+  };
+  const Case cases[] = {
+      {"unknown state version", withVersion(CVobData::kStateVersion + 1)},
+      {"state version 255", withVersion(255)},
+      {"no state after its version", record.substr(0, stateAt + 1)},
+      {"cut inside the source list", record.substr(0, stateAt + 1 + 3)},
+      {"cut in the middle of the state", record.substr(0, stateAt + 1 + stateSize / 2)},
+      {"cut before the scan progress", record.substr(0, record.size() - 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageSink sink;
+    EXPECT_EQ(LoadRecord(sink, c.bytes), nullptr);
+    EXPECT_TRUE(sink.m_error);
+    if (c.bytes.size() == record.size()) {
+      EXPECT_TRUE(sink.HasMessage(LOG_ERROR, kUnexpectedArchiveContent));
+    }
+    EXPECT_EQ(RegisteredCount(where, 1, false), 0);
+  }
+  // The intact record still loads.
+  CMessageSink sink;
+  EXPECT_NE(LoadRecord(sink, record), nullptr);
+  EXPECT_FALSE(sink.m_error);
+}
+
 TEST(VobData, OlderRecordVersionsLoad) {
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_simple", tmp.Path() / "VIDEO_TS");
