@@ -92,7 +92,9 @@ TEST(VobRecovery, DamagedTablesOfEveryTestDiscAreRebuiltEqualToTheIntactOnes) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(sink.HasMessage(LOG_WARNING, kRecovering));
     EXPECT_FALSE(sink.m_error);
-    if (d.vts > 0 && !d.menu) EXPECT_EQ(data->GetFiles().GetCount(), 2u);
+    if (d.vts > 0 && !d.menu) {
+      EXPECT_EQ(data->GetFiles().GetCount(), 2u);
+    }
     EXPECT_EQ(SortedCells(data->GetCellAddresses()), SortedCells(intact.cells));
     EXPECT_EQ(Sectors(data->GetVobuSectors()), Sectors(intact.vobus));
     // The rebuilt table is in sector order.
@@ -124,6 +126,43 @@ TEST(VobRecovery, TablesThatPassTheTestButCannotBeBuiltAreRecoveredWithoutAnErro
   EXPECT_FALSE(sink.HasMessage(LOG_ERROR, "can't find segment"));
   EXPECT_TRUE(sink.HasMessage(LOG_WARNING, kRecovering));
   EXPECT_EQ(Sectors(data->GetVobuSectors()), Sectors(t.vobus));
+}
+
+TEST(VobRecovery, FailedFirstBuildAndFailedRecoveryPassOnTheFirstBuildsMessages) {
+  // As above the VOBU map keeps only its first entry, so the tables pass the test and the first build
+  // fails; a NAV pack further on lost its PCI, so the recovery fails too. The open fails, and the
+  // messages of the first build, held back until then, follow the recovery's own.
+  testsupport::TempDir tmp;
+  auto folder = CopyDisc("pal_menus", tmp / "VIDEO_TS");
+  std::optional<Domain> d;
+  for (const Domain& x : AllDomains())
+    if (x.disc == "pal_menus" && x.vts == 1 && !x.menu) d = x;
+  ASSERT_TRUE(d);
+  DomainTables t;
+  ASSERT_TRUE(ReadTables(*d, folder, t));
+  ASSERT_GT(t.vobus.GetCount(), 2u);
+  const fs::path vob = folder / "VTS_01_1.VOB";
+  auto bytes = testsupport::ReadFileBytes(vob);
+  const std::size_t nav = std::size_t(t.vobus[1]) * 2048;
+  ASSERT_LT(nav + 2048, bytes.size());
+  ASSERT_EQ(bytes[nav + 0x29], 0xBF);  // the PCI packet
+  ASSERT_EQ(bytes[nav + 0x2C], 0x00);  // its sub-stream: PCI
+  bytes[nav + 0x2C] = 0x07;
+  testsupport::WriteFileBytes(vob, bytes);
+  CVobuAddressList first;
+  first.Add(t.vobus[0]);
+
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, t.streams, t.cells, first,
+                                          true, nullptr, false);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_TRUE(sink.m_error);
+  std::vector<std::string> texts;
+  for (const CLogMessage* m : sink.GetMessages()) texts.push_back(m->text.value_or(""));
+  const std::vector<std::string> expected = {kRecovering, "BBH3", "Failed to recover C_ADT & VOBU_ADMAP tables.",
+                                             "can't find segment"};
+  EXPECT_EQ(texts, expected);
+  for (CVobData* registered : g_vobDataSets) EXPECT_NE(registered->GetFolder(), folder.string() + "/");
 }
 
 TEST(VobRecovery, TableTestCases) {
