@@ -99,7 +99,9 @@ TEST(StreamAttributes, TestDiscBlocksReadAndWriteBackIdenticalWithEveryByte) {
         EXPECT_EQ(set.GetAudio(0)->GetChannelCount(), audioAttr->channels + 1u);
         sawAudio = true;
       }
-      if (width) EXPECT_EQ(set.m_video.GetWidth(), width);
+      if (width) {
+        EXPECT_EQ(set.m_video.GetWidth(), width);
+      }
 
       // Written into a zeroed block, every byte of the IFO's block comes back.
       Bytes out(b.size, 0);
@@ -235,7 +237,9 @@ TEST(StreamAttributes, RecordRoundTripKeepsAllBytes) {
     EXPECT_TRUE(back.Equals(set));
     EXPECT_EQ(back.IsMenu(), menuSet);
     EXPECT_EQ(back.GetAudio(2)->m_bytes[7], set.GetAudio(2)->m_bytes[7]);
-    if (!menuSet) EXPECT_EQ(std::memcmp(back.m_multichannel, set.m_multichannel, kMultichannelBlockSize), 0);
+    if (!menuSet) {
+      EXPECT_EQ(std::memcmp(back.m_multichannel, set.m_multichannel, kMultichannelBlockSize), 0);
+    }
     EXPECT_EQ(in.m_byteCount, record.size());
     EXPECT_FALSE(sink.m_error);
   }

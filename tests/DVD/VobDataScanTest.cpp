@@ -125,8 +125,11 @@ TEST(VobDataScan, PreliminaryScansRunOneDataSetAtATimeInRegistrationOrder) {
   for (int round = 0; round < 60000 && !allDone; ++round) {
     for (std::size_t later = 1; later < sets.size(); ++later) {
       const bool started = sets[later]->GetBlocksPreScanned() > 0;
-      for (std::size_t earlier = 0; earlier < later; ++earlier)
-        if (started) ASSERT_TRUE(sets[earlier]->IsScanned()) << earlier << " before " << later;
+      for (std::size_t earlier = 0; earlier < later; ++earlier) {
+        if (started) {
+          ASSERT_TRUE(sets[earlier]->IsScanned()) << earlier << " before " << later;
+        }
+      }
     }
     allDone = true;
     for (CVobData* data : sets) allDone = allDone && data->IsScanned();
