@@ -95,4 +95,104 @@ inline CComparison Compare(const std::vector<std::int16_t>& ours, const std::vec
   return measure(best.offset, std::min<std::size_t>(reference.size(), 2 * 1152 * std::size_t(channels)), reference.size());
 }
 
+// One pack of a program stream as a DVD holds it: 2048 bytes with one audio packet (MPEG audio, or
+// private stream 1 with its substream id and the three bytes of the DVD audio header) and a
+// padding packet. Times are in 90 kHz units.
+struct CAudioPack {
+  std::int64_t clock = 0;
+  std::uint8_t streamId = 0xBD;
+  std::uint8_t substreamId = 0x80;
+  bool hasTime = true;
+  std::int64_t presentationTime = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+inline std::vector<std::uint8_t> MakeAudioPack(const CAudioPack& p) {
+  std::vector<std::uint8_t> pack;
+  const std::uint64_t scr = std::uint64_t(p.clock);
+  const std::uint32_t mux = 25200;  // 10.08 Mbit/s
+  const std::uint8_t header[14] = {0, 0, 1, 0xBA,
+                                   std::uint8_t(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03)),
+                                   std::uint8_t(scr >> 20),
+                                   std::uint8_t(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03)),
+                                   std::uint8_t(scr >> 5),
+                                   std::uint8_t(((scr << 3) & 0xF8) | 0x04),
+                                   0x01,
+                                   std::uint8_t(mux >> 14), std::uint8_t(mux >> 6), std::uint8_t(((mux << 2) & 0xFC) | 0x03),
+                                   0xF8};
+  pack.assign(header, header + 14);
+  const bool privateStream = p.streamId == 0xBD;
+  const int headerData = p.hasTime ? 5 : 0;
+  const std::size_t length = 3 + headerData + (privateStream ? 4 : 0) + p.payload.size();
+  const std::uint8_t pes[9] = {0, 0, 1, p.streamId, std::uint8_t(length >> 8), std::uint8_t(length), 0x81,
+                               std::uint8_t(p.hasTime ? 0x80 : 0x00), std::uint8_t(headerData)};
+  pack.insert(pack.end(), pes, pes + 9);
+  if (p.hasTime) {
+    const std::uint64_t t = std::uint64_t(p.presentationTime);
+    const std::uint8_t pts[5] = {std::uint8_t(0x21 | ((t >> 29) & 0x0E)), std::uint8_t(t >> 22), std::uint8_t(((t >> 14) & 0xFE) | 1),
+                                 std::uint8_t(t >> 7), std::uint8_t(((t << 1) & 0xFE) | 1)};
+    pack.insert(pack.end(), pts, pts + 5);
+  }
+  if (privateStream) {
+    const std::uint8_t dvd[4] = {p.substreamId, 1, 0, 1};
+    pack.insert(pack.end(), dvd, dvd + 4);
+  }
+  pack.insert(pack.end(), p.payload.begin(), p.payload.end());
+  const std::size_t rest = 2048 - pack.size();
+  const std::uint8_t padding[6] = {0, 0, 1, 0xBE, std::uint8_t((rest - 6) >> 8), std::uint8_t(rest - 6)};
+  pack.insert(pack.end(), padding, padding + 6);
+  pack.resize(2048, 0xFF);
+  return pack;
+}
+
+// Writes MPEG-1 layer I frames bit by bit: random allocations, scale factors and samples within
+// what a frame of the bitrate holds, as no encoder at hand makes layer I.
+class CLayerOneFrameMaker {
+public:
+  explicit CLayerOneFrameMaker(unsigned seed) : m_state(seed) {}
+
+  // mode 0 stereo, 1 joint stereo (bound from modeExtension), 3 single channel. 48 kHz, 384 kbit/s.
+  std::vector<std::uint8_t> Make(int mode, int modeExtension) {
+    const int channels = mode == 3 ? 1 : 2;
+    const int bound = mode == 1 ? 4 * modeExtension + 4 : 32;
+    std::vector<std::uint8_t> frame(384, 0);
+    m_bits = &frame;
+    m_position = 0;
+    Put(0xFFF, 12), Put(1, 1), Put(3, 2), Put(1, 1);  // sync, MPEG-1, layer I, no CRC
+    Put(12, 4), Put(1, 2), Put(0, 1), Put(0, 1);      // 384 kbit/s, 48 kHz, no padding
+    Put(mode, 2), Put(modeExtension, 2), Put(0, 4);
+    int allocation[2][32] = {};
+    for (int sb = 0; sb < 32; ++sb)
+      for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch) {
+        allocation[ch][sb] = sb < 20 ? int(Next() % 7) : 0;
+        if (sb >= bound) allocation[1][sb] = allocation[0][sb];
+        Put(allocation[ch][sb], 4);
+      }
+    for (int sb = 0; sb < 32; ++sb)
+      for (int ch = 0; ch < channels; ++ch)
+        if (allocation[ch][sb]) Put(20 + int(Next() % 40), 6);
+    for (int s = 0; s < 12; ++s)
+      for (int sb = 0; sb < 32; ++sb)
+        for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch)
+          if (allocation[ch][sb]) {
+            const int bits = allocation[ch][sb] + 1;
+            Put(int(Next() % ((1u << bits) - 1)), bits);  // never the all-ones code
+          }
+    return frame;
+  }
+
+private:
+  unsigned Next() {
+    m_state = m_state * 1103515245u + 12345u;
+    return m_state >> 8;
+  }
+  void Put(int value, int bits) {
+    for (int b = bits - 1; b >= 0; --b, ++m_position)
+      if ((value >> b) & 1) (*m_bits)[m_position >> 3] |= std::uint8_t(0x80 >> (m_position & 7));
+  }
+  unsigned m_state;
+  std::vector<std::uint8_t>* m_bits = nullptr;
+  std::size_t m_position = 0;
+};
+
 }  // namespace audiotest

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <algorithm>
+#include <fstream>
+#include <memory>
 #include <random>
 
 #include "media/AudioFileDecoder.h"
@@ -97,5 +100,180 @@ const CEncodeCase kLayerThreeCases[] = {
     {"MPEG-2 16 kHz mono", "-c:a libmp3lame -b:a 24k", 16000, 1, "mp3float", false},
 };
 INSTANTIATE_TEST_SUITE_P(LayerThree, MpegAudioAgainstFfmpeg, ::testing::ValuesIn(kLayerThreeCases));
+
+TEST(MpegAudioDecoderTest, HandMadeLayerOneFramesMatchFfmpeg) {
+  struct Case {
+    const char* name;
+    int mode, modeExtension, channels;
+  } cases[] = {
+      {"stereo", 0, 0, 2},
+      {"joint stereo, bound 8", 1, 1, 2},
+      {"joint stereo, bound 16", 1, 3, 2},
+      {"single channel", 3, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScratchFolder folder;
+    ASSERT_TRUE(folder.Valid());
+    audiotest::CLayerOneFrameMaker maker(unsigned(c.mode * 16 + c.modeExtension + 1));
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 150; ++i) {
+      const std::vector<std::uint8_t> frame = maker.Make(c.mode, c.modeExtension);
+      stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    const std::string path = folder.File("stream.mp1"), reference = folder.File("reference.raw");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    }
+    ASSERT_TRUE(audiotest::RunFfmpeg("-c:a mp1float -f mp3 -i " + path + " -f s16le " + reference));
+    const std::vector<std::int16_t> expected = audiotest::ReadPcm(reference);
+    CDecodedAudio ours;
+    ASSERT_TRUE(DecodeMpegAudioStream(stream.data(), stream.size(), ours));
+    EXPECT_EQ(ours.frames, 150);
+    EXPECT_EQ(ours.failedFrames, 0);
+    EXPECT_EQ(ours.samples.size(), std::size_t(150 * 384 * c.channels));
+    const audiotest::CComparison cmp = audiotest::Compare(ours.samples, expected, c.channels, 400);
+    EXPECT_LE(std::abs(cmp.offset), 384 * c.channels);
+    EXPECT_GE(cmp.withinOneLsb, 0.999) << "SNR " << cmp.snrDb;
+  }
+}
+
+// Feeds bytes to a decoder and reports what ReadHeader and DecodeFrame did.
+struct CFrameResult {
+  int thrown = 0;  // 0 when nothing was thrown
+  int count = 0;
+  int frameLength = 0;
+};
+
+CFrameResult DecodeOne(const std::vector<std::uint8_t>& bytes, bool decode = true) {
+  CMpegAudioMemoryInput input;
+  input.Set(bytes.data(), bytes.size());
+  std::unique_ptr<CMpegAudioDecoder> decoder(CreateMpegAudioDecoder());
+  decoder->Reset();
+  decoder->SetInput(&input);
+  std::int16_t pcm[CMpegAudioDecoder::kMaxSamples];
+  decoder->SetOutput(pcm);
+  CFrameResult r;
+  try {
+    decoder->ReadHeader();
+    r.frameLength = decoder->GetFrameLength();
+    if (decode) decoder->DecodeFrame();
+    r.count = decoder->GetCount();
+  } catch (int code) {
+    r.thrown = code;
+  }
+  return r;
+}
+
+TEST(MpegAudioDecoderTest, HeaderSearchLengthsAndErrors) {
+  std::vector<std::uint8_t> layer2(576, 0);  // 48 kHz, 192 kbit/s, stereo, no CRC: all allocations 0
+  layer2[0] = 0xFF, layer2[1] = 0xFD, layer2[2] = 0xA4, layer2[3] = 0x00;
+  std::vector<std::uint8_t> layer2Padded = layer2;
+  layer2Padded[2] |= 0x02;
+  layer2Padded.push_back(0);
+  std::vector<std::uint8_t> layer2Mono = layer2;
+  layer2Mono[3] = 0xC0;
+  std::vector<std::uint8_t> slid = {0x00, 0xFF, 0xFB, 0x90};  // layer III 44.1 kHz 128 kbit/s after one stray byte
+  slid.resize(1 + 417, 0);
+  std::vector<std::uint8_t> layer1(32, 0);  // 44.1 kHz, 32 kbit/s, single channel
+  layer1[0] = 0xFF, layer1[1] = 0xFF, layer1[2] = 0x10, layer1[3] = 0xC0;
+  std::vector<std::uint8_t> layer1Stereo = layer1;  // its 256 allocation bits do not fit in 28 bytes
+  layer1Stereo[3] = 0x00;
+  const std::vector<std::uint8_t> crcMissing = {0xFF, 0xFC, 0xA4, 0x00};
+  std::vector<std::uint8_t> reservoir(417, 0);  // first layer III frame reaching back 10 bytes
+  reservoir[0] = 0xFF, reservoir[1] = 0xFB, reservoir[2] = 0x90, reservoir[3] = 0x00;
+  reservoir[4] = 10 >> 1, reservoir[5] = std::uint8_t((10 & 1) << 7);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int thrown, count, frameLength;
+  } cases[] = {
+      {"layer II stereo frame of 576 bytes", layer2, 0, 2304, 572},
+      {"padded layer II frame", layer2Padded, 0, 2304, 573},
+      {"layer II single channel", layer2Mono, 0, 1152, 572},
+      {"a stray byte before FF FB 90 is slid over", slid, 0, 2304, 381},
+      {"layer I 44.1 kHz 32 kbit/s", layer1, 0, 384, 28},
+      {"layer I stereo allocation longer than its frame", layer1Stereo, 8, 0, 28},
+      {"CRC announced but missing", crcMissing, 2, 0, 0},
+      {"first layer III frame reaching into an empty reservoir", reservoir, 8, 0, 381},
+      {"no header at all", std::vector<std::uint8_t>(64, 0x12), 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CFrameResult r = DecodeOne(c.bytes);
+    EXPECT_EQ(r.thrown, c.thrown);
+    EXPECT_EQ(r.count, c.count);
+    if (c.thrown != 1 && c.thrown != 2) {
+      EXPECT_EQ(r.frameLength, c.frameLength);
+    }
+  }
+  CMpegAudioDecoder decoder;
+  for (int code : {1, 2, 7, 8}) EXPECT_STREQ(decoder.GetErrorText(code), "Error");
+}
+
+TEST(MpegAudioDecoderTest, FullScaleSineClipsInsteadOfWrapping) {
+  CScratchFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  const std::string stream = folder.File("loud.mp2");
+  ASSERT_TRUE(audiotest::RunFfmpeg("-f lavfi -i \"aevalsrc=1.3*sin(2*PI*1000*t):s=48000:d=0.5\" -c:a mp2 -b:a 192k -f mp2 " + stream));
+  const std::vector<std::uint8_t> bytes = audiotest::ReadBytes(stream);
+  CDecodedAudio ours;
+  ASSERT_TRUE(DecodeMpegAudioStream(bytes.data(), bytes.size(), ours));
+  int top = 0, bottom = 0;
+  for (std::size_t i = 1; i < ours.samples.size(); ++i) {
+    top += ours.samples[i] == 32767;
+    bottom += ours.samples[i] == -32768;
+    // A wrapped sample would jump across the whole range between neighbours.
+    ASSERT_LT(std::abs(int(ours.samples[i]) - int(ours.samples[i - 1])), 30000) << i;
+  }
+  EXPECT_GT(top, 100);
+  EXPECT_GT(bottom, 100);
+}
+
+TEST(MpegAudioDecoderTest, DecodersShareTheirTablesAndKeepTheirOwnState) {
+  CScratchFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  const std::string path = folder.File("tone.mp3");
+  ASSERT_TRUE(audiotest::RunFfmpeg(TestSignal(44100, 2) + " -c:a libmp3lame -b:a 128k -f mp3 -write_xing 0 " + path));
+  const std::vector<std::uint8_t> bytes = audiotest::ReadBytes(path);
+  // Two decoders interleaved frame by frame give what one alone gives.
+  CDecodedAudio alone;
+  ASSERT_TRUE(DecodeMpegAudioStream(bytes.data(), bytes.size(), alone));
+  CMpegAudioMemoryInput inputs[2];
+  std::unique_ptr<CMpegAudioDecoder> decoders[2] = {std::unique_ptr<CMpegAudioDecoder>(CreateMpegAudioDecoder()),
+                                                    std::unique_ptr<CMpegAudioDecoder>(CreateMpegAudioDecoder())};
+  std::vector<std::int16_t> outputs[2];
+  for (int d = 0; d < 2; ++d) {
+    inputs[d].Set(bytes.data(), bytes.size());
+    decoders[d]->Reset();
+    decoders[d]->SetInput(&inputs[d]);
+  }
+  std::int16_t pcm[CMpegAudioDecoder::kMaxSamples];
+  for (bool more = true; more;) {
+    for (int d = 0; d < 2 && more; ++d) {
+      try {
+        decoders[d]->ReadHeader();
+      } catch (int) {
+        more = false;
+        break;
+      }
+      decoders[d]->SetOutput(pcm);
+      int count = 0;
+      try {
+        if (decoders[d]->DecodeFrame()) count = decoders[d]->GetCount();
+      } catch (int) {
+      }
+      if (count == 0) {
+        std::fill(pcm, pcm + 2304, std::int16_t(0));
+        count = 2304;
+      }
+      outputs[d].insert(outputs[d].end(), pcm, pcm + count);
+    }
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  ASSERT_LE(outputs[0].size(), alone.samples.size());
+  EXPECT_TRUE(std::equal(outputs[0].begin(), outputs[0].end(), alone.samples.begin()));
+}
 
 }  // namespace
