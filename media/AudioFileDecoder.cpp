@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "media/Ac3FrameDecoder.h"
+#include "media/AudioRenderer.h"
+#include "media/MemoryByteStream.h"
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
 
@@ -45,4 +48,64 @@ bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedA
         out.samples.push_back(count ? pcm[i * channels + (c < channels ? c : 0)] : 0);
   }
   return out.frames > 0;
+}
+
+bool DecodeAc3Stream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
+  out = {};
+  CAc3FrameDecoder decoder;
+  if (!decoder.Open()) return false;
+  std::int16_t pcm[2 * CAc3FrameDecoder::kSamplesPerFrame];
+  std::size_t i = 0;
+  while (i + 7 <= size) {
+    CAudioRenderer::CFrameInfo info;
+    if (data[i] != 0x0B || data[i + 1] != 0x77 || !CAudioRenderer::ParseFrameHeader(CAudioRenderer::kFrameAc3, data + i, &info)) {
+      ++i;
+      continue;
+    }
+    const int bytes = CAudioRenderer::Ac3FrameBytes(data[i + 4] >> 6, data[i + 4] & 63);
+    if (i + std::size_t(bytes) > size) break;
+    if (out.frames++ == 0) {
+      out.sampleRate = info.sampleRate;
+      out.channels = 2;
+    }
+    if (!decoder.Decode(data + i, bytes, pcm)) ++out.failedFrames;
+    out.samples.insert(out.samples.end(), pcm, pcm + 2 * CAc3FrameDecoder::kSamplesPerFrame);
+    i += std::size_t(bytes);
+  }
+  return out.frames > 0;
+}
+
+bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
+  out = {};
+  CMemoryByteStream stream(data, size);
+  CAudioRenderer renderer;
+  if (!renderer.Open(&stream, true)) return false;
+  CAudioPlaybackSettings settings;
+  settings.streamId = renderer.GetStreamId();
+  settings.substreamId = renderer.GetSubstreamId();
+  const int rate = renderer.GetTimelineRate();
+  // Play from the start, as the playback thread does after its seek.
+  renderer.GetReader().Seek(0);
+  if (!renderer.Start(rate, CAudioRenderer::kStartDecode, &settings)) return false;
+  out.sampleRate = rate;
+  out.channels = 2;
+  constexpr int kBlock = 8192;
+  std::int16_t* block = nullptr;
+  // The stream's length bounds the sound: at most a second of it per 2 KiB pack, and more.
+  const std::size_t limit = (size / 2048 + 10) * std::size_t(rate) * 2;
+  while (renderer.Read(&block, kBlock) && out.samples.size() < limit) {
+    out.samples.insert(out.samples.end(), block, block + 2 * kBlock);
+    ++out.frames;
+  }
+  renderer.Stop();
+  return out.frames > 0;
+}
+
+bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
+  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA) return DecodeProgramStreamAudio(data, size, out);
+  for (std::size_t i = 0; i + 1 < size && i < 4096; ++i) {
+    if (data[i] == 0x0B && data[i + 1] == 0x77) return DecodeAc3Stream(data, size, out);
+    if (data[i] == 0xFF && (data[i + 1] & 0xE0) == 0xE0) break;
+  }
+  return DecodeMpegAudioStream(data, size, out);
 }
