@@ -1,5 +1,6 @@
 #include "media/AudioFileDecoder.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "media/Ac3FrameDecoder.h"
@@ -18,6 +19,7 @@ bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedA
   decoder->SetInput(&input);
   std::int16_t pcm[CMpegAudioDecoder::kMaxSamples];
   decoder->SetOutput(pcm);
+  out.samples.reserve(size * 16);  // about what a stream of 128 kbit/s or more decodes to
   for (;;) {
     try {
       decoder->PrepareFrame();
@@ -43,9 +45,15 @@ bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedA
       count = 0;
     }
     // Keep the output in the first frame's channel count.
-    for (int i = 0; i < perChannel; ++i)
-      for (int c = 0; c < out.channels; ++c)
-        out.samples.push_back(count ? pcm[i * channels + (c < channels ? c : 0)] : 0);
+    const std::size_t at = out.samples.size();
+    out.samples.resize(at + std::size_t(perChannel * out.channels), 0);
+    std::int16_t* dest = out.samples.data() + at;
+    if (count && channels == out.channels) {
+      std::copy(pcm, pcm + perChannel * channels, dest);
+    } else if (count) {
+      for (int i = 0; i < perChannel; ++i)
+        for (int c = 0; c < out.channels; ++c) dest[i * out.channels + c] = pcm[i * channels + (c < channels ? c : 0)];
+    }
   }
   return out.frames > 0;
 }

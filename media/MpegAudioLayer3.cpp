@@ -430,34 +430,30 @@ void CMpegAudioDecoder::Hybrid(int gr, int ch, float (*out)[32]) {
 
   float* overlap = m_overlap[ch];
   for (int sb = 0; sb < 32; ++sb) {
-    double y[36] = {};
+    alignas(32) float y[36] = {};
     if (sb < longSubbands) {
       const float* X = xr + 18 * sb;
       const int type = isShort ? 0 : g.blockType;
-      bool any = false;
-      for (int k = 0; k < 18; ++k) any = any || X[k] != 0;
-      if (any) {
-        for (int k = 0; k < 18; ++k) {
-          if (X[k] == 0) continue;
-          const double* c = t.imdctLong[k];
-          for (int i = 0; i < 36; ++i) y[i] += X[k] * c[i];
-        }
-        for (int i = 0; i < 36; ++i) y[i] *= t.window[type][i];
+      for (int k = 0; k < 18; ++k) {
+        if (X[k] == 0) continue;
+        const float v = X[k];
+        const float* c = t.imdctLongWindowed[type][k];
+        for (int i = 0; i < 36; ++i) y[i] += v * c[i];
       }
     } else {
       for (int w = 0; w < 3; ++w) {
-        double z[12] = {};
+        float* z = y + 6 + 6 * w;
         for (int k = 0; k < 6; ++k) {
           const float v = shortLines[sb][w][k];
           if (v == 0) continue;
-          for (int i = 0; i < 12; ++i) z[i] += v * t.imdctShort[k][i];
+          const float* c = t.imdctShortWindowed[k];
+          for (int i = 0; i < 12; ++i) z[i] += v * c[i];
         }
-        for (int i = 0; i < 12; ++i) y[6 + 6 * w + i] += z[i] * t.window[2][i];
       }
     }
     for (int i = 0; i < 18; ++i) {
-      float v = static_cast<float>(y[i]) + overlap[sb * 18 + i];
-      overlap[sb * 18 + i] = static_cast<float>(y[18 + i]);
+      float v = y[i] + overlap[sb * 18 + i];
+      overlap[sb * 18 + i] = y[18 + i];
       if ((sb & 1) && (i & 1)) v = -v;
       out[i][sb] = v;
     }

@@ -346,6 +346,11 @@ void BuildTables(CMpegAudioTables& t) {
     t.window[2][i] = i < 12 ? std::sin(M_PI / 12.0 * (i + 0.5)) : 0.0;
     t.window[3][i] = i < 6 ? 0.0 : i < 12 ? std::sin(M_PI / 12.0 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longWindow;
   }
+  for (int type = 0; type < 4; ++type)
+    for (int k = 0; k < 18; ++k)
+      for (int i = 0; i < 36; ++i) t.imdctLongWindowed[type][k][i] = static_cast<float>(t.imdctLong[k][i] * t.window[type][i]);
+  for (int k = 0; k < 6; ++k)
+    for (int i = 0; i < 12; ++i) t.imdctShortWindowed[k][i] = static_cast<float>(t.imdctShort[k][i] * t.window[2][i]);
   for (int i = 0; i < 8; ++i) {
     const double c = kAliasCoefficients[i];
     t.aliasCs[i] = static_cast<float>(1.0 / std::sqrt(1.0 + c * c));

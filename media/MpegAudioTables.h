@@ -39,6 +39,10 @@ struct CMpegAudioTables {
   double imdctLong[18][36];              // cos(pi/72 (2i + 1 + 18)(2k + 1))
   double imdctShort[6][12];              // cos(pi/24 (2i + 1 + 6)(2k + 1))
   double window[4][36];                  // long, start, short (12 values), stop
+  // The same products of cosine and window in single precision, as the filter bank applies them:
+  // [block type][k][i] for long blocks, [k][i] for the short window.
+  alignas(32) float imdctLongWindowed[4][18][36];
+  alignas(32) float imdctShortWindowed[6][12];
   float aliasCs[8], aliasCa[8];
 
   // Synthesis: the window D of the standard scaled to 16-bit output.
