@@ -25,6 +25,16 @@ public:
 
   std::uint32_t GetBits(int count);  // 0..25 bits
   std::uint32_t GetBit();
+  // The next eight bits without moving (zeros past the end of the data); SkipBits moves on and
+  // throws 8 past the end.
+  std::uint32_t PeekByte() const {
+    const std::uint8_t* p = m_buffer + m_base + (m_position >> 3);
+    return ((std::uint32_t(p[0]) << 8 | p[1]) >> (8 - (m_position & 7))) & 0xFF;
+  }
+  void SkipBits(int count) {
+    if (m_position + count > m_end) throw 8;
+    m_position += count;
+  }
   // Bit positions relative to the start of the data being read.
   std::int64_t GetPosition() const { return m_position; }
   // Moves to a bit position; throws 8 beyond the end of the data.

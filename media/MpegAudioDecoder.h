@@ -88,6 +88,7 @@ private:
   // Layer III steps of one granule and channel (MpegAudioLayer3.cpp).
   void ReadScalefactors(int gr, int ch, int* longFactors, int (*shortFactors)[3], int* illegalLong, int* illegalShort);
   void ReadHuffman(int gr, int ch, std::int64_t partEnd, int* values);
+  int DecodeHuffman(const struct CMpaHuffmanTree& tree);
   void ProcessStereo(int gr, const int (*illegalLong)[22], const int (*illegalShort)[13], const int (*longFactors)[22],
                      const int (*shortFactors)[13][3]);
   void Hybrid(int gr, int ch, float (*out)[32]);

@@ -180,6 +180,23 @@ void CMpegAudioDecoder::ReadScalefactors(int gr, int ch, int* longFactors, int (
   }
 }
 
+int CMpegAudioDecoder::DecodeHuffman(const CMpaHuffmanTree& tree) {
+  const std::int32_t entry = tree.first8[m_reader.PeekByte()];
+  if (entry >= 0) {
+    m_reader.SkipBits(entry >> 16);
+    return entry & 0xFFFF;
+  }
+  if (entry == -1) throw 8;  // no such code: the data is damaged
+  m_reader.SkipBits(8);
+  int node = -entry - 2;
+  for (;;) {
+    const int child = tree.tree[std::size_t(2 * node + static_cast<int>(m_reader.GetBit()))];
+    if (child < 0) return -child - 1;
+    if (child == 0) throw 8;
+    node = child;
+  }
+}
+
 void CMpegAudioDecoder::ReadHuffman(int gr, int ch, std::int64_t partEnd, int* values) {
   const CMpegAudioTables& t = MpegAudioTables();
   const CGranuleChannel& g = m_side.gr[gr][ch];
@@ -202,17 +219,9 @@ void CMpegAudioDecoder::ReadHuffman(int gr, int ch, std::int64_t partEnd, int* v
     for (; i < limits[r]; i += 2) {
       int x = 0, y = 0;
       if (!tree.tree.empty()) {
-        int node = 0;
-        for (;;) {
-          const int child = tree.tree[std::size_t(2 * node + static_cast<int>(m_reader.GetBit()))];
-          if (child < 0) {
-            x = (-child - 1) >> 4;
-            y = (-child - 1) & 15;
-            break;
-          }
-          if (child == 0) throw 8;  // no such code: the data is damaged
-          node = child;
-        }
+        const int value = DecodeHuffman(tree);
+        x = value >> 4;
+        y = value & 15;
         if (linbits && x == 15) x += static_cast<int>(m_reader.GetBits(linbits));
         if (x && m_reader.GetBit()) x = -x;
         if (linbits && y == 15) y += static_cast<int>(m_reader.GetBits(linbits));
@@ -229,15 +238,7 @@ void CMpegAudioDecoder::ReadHuffman(int gr, int ch, std::int64_t partEnd, int* v
       if (g.count1TableSelect) {
         v = 15 - static_cast<int>(m_reader.GetBits(4));
       } else {
-        int node = 0;
-        for (;;) {
-          const int child = t.count1A.tree[std::size_t(2 * node + static_cast<int>(m_reader.GetBit()))];
-          if (child < 0) {
-            v = -child - 1;
-            break;
-          }
-          node = child;
-        }
+        v = DecodeHuffman(t.count1A);
       }
       int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
       for (int& k : q)

@@ -1,7 +1,10 @@
 // The polyphase synthesis filter bank of CMpegAudioDecoder: each group of 32 subband samples is
 // matrixed into a 64-value vector (through a fast 32-point DCT), kept in a ring of 16 vectors per
 // channel, and windowed into 32 output samples.
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstring>
 
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioTables.h"
@@ -39,7 +42,7 @@ const CDctFactors& DctFactors() {
 
 // X[m] = sum over k of x[k] cos((2k + 1) m pi / 2N), split recursively into even and odd halves.
 template <int N>
-void Dct(const float* x, float* X, const CDctFactors& f) {
+[[gnu::always_inline]] inline void Dct(const float* x, float* X, const CDctFactors& f) {
   if constexpr (N == 1) {
     X[0] = x[0];
   } else {
@@ -58,10 +61,15 @@ void Dct(const float* x, float* X, const CDctFactors& f) {
   }
 }
 
-inline std::int16_t ToSample(float v) {
-  // Round to nearest, ties to even, in the current rounding mode of the FPU.
-  const long r = std::lrintf(v);
-  return static_cast<std::int16_t>(r > 32767 ? 32767 : r < -32768 ? -32768 : r);
+// 32 samples rounded to the nearest integer (ties to even, the SSE default) and saturated to
+// 16 bits; the values are clamped first so that huge ones cannot turn into the integer minimum.
+inline void ToSamples(const float* v, std::int16_t* out) {
+  const __m128 high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
+  for (int i = 0; i < 32; i += 8) {
+    const __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(v + i), high), low));
+    const __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(v + i + 4), high), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+  }
 }
 
 }  // namespace
@@ -90,8 +98,14 @@ void CMpegAudioDecoder::Synthesize(const float (*subbands)[32], int channels, in
       const float* window = d + i * 64;
       for (int j = 0; j < 32; ++j) sums[j] += even[j] * window[j] + odd[j] * window[j + 32];
     }
+    std::int16_t samples[32];
+    ToSamples(sums, samples);
     std::int16_t* out = m_output + outputIndex + ch;
-    for (int j = 0; j < 32; ++j) out[j * channels] = ToSample(sums[j]);
+    if (channels == 1) {
+      std::memcpy(out, samples, sizeof samples);
+    } else {
+      for (int j = 0; j < 32; ++j) out[2 * j] = samples[j];
+    }
   }
   m_ringIndex = (m_ringIndex + 15) & 15;
 }

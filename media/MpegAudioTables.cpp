@@ -245,6 +245,23 @@ CMpaHuffmanTree BuildTree(int count, const std::uint16_t* codes, const std::uint
   return t;
 }
 
+void BuildFirstEight(CMpaHuffmanTree& t) {
+  t.first8.assign(256, -1);
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    int node = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      const int child = t.tree[std::size_t(2 * node + ((pattern >> (7 - bit)) & 1))];
+      if (child < 0) {
+        t.first8[std::size_t(pattern)] = (-child - 1) | ((bit + 1) << 16);
+        break;
+      }
+      if (child == 0) break;  // no such code
+      node = child;
+      if (bit == 7) t.first8[std::size_t(pattern)] = -(node + 2);
+    }
+  }
+}
+
 CMpaHuffmanTree BuildPairTree(const CHuffmanSource& s) {
   std::vector<int> values(std::size_t(s.size * s.size));
   for (int x = 0; x < s.size; ++x)
@@ -317,7 +334,10 @@ void BuildTables(CMpegAudioTables& t) {
                           {24, 4}, {24, 5}, {24, 6}, {24, 7}, {24, 8}, {24, 9}, {24, 11}, {24, 13}};
   const int sourceNumbers[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 24};
   CMpaHuffmanTree built[15];
-  for (int i = 0; i < 15; ++i) built[i] = BuildPairTree(sources[i]);
+  for (int i = 0; i < 15; ++i) {
+    built[i] = BuildPairTree(sources[i]);
+    BuildFirstEight(built[i]);
+  }
   for (int ts = 0; ts < 32; ++ts) {
     t.linbits[ts] = map[ts][1];
     t.huffman[ts] = {};
@@ -327,6 +347,7 @@ void BuildTables(CMpegAudioTables& t) {
   int quadValues[16];
   for (int i = 0; i < 16; ++i) quadValues[i] = i;
   t.count1A = BuildTree(16, kCodesA, kLengthsA, quadValues);
+  BuildFirstEight(t.count1A);
 
   for (int r = 0; r < 6; ++r) {
     t.longBands[r][0] = 0;

@@ -7,8 +7,12 @@
 
 // A Huffman code of layer III as a binary tree: node n has children tree[2n] and tree[2n + 1]; a
 // child below 0 is a leaf holding the value -(child + 1), a child of 0 is a code that does not exist.
+// first8 resolves the first eight bits at once: an entry of 0 or more is a value in the low 16 bits
+// and its code length above them; -1 a code that does not exist; below that -(node + 2), the node
+// where the code goes on after those eight bits.
 struct CMpaHuffmanTree {
   std::vector<std::int16_t> tree;
+  std::vector<std::int32_t> first8;
 };
 
 struct CMpaLayer2Allocation {
