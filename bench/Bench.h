@@ -8,3 +8,7 @@ using BenchArgs = std::vector<std::string>;
 
 // The inverse DCT variants' speeds relative to Ref_iDCT, timed in the same run.
 int RunIdctBench(const BenchArgs& args);
+// Decodes a VOB, program stream, or elementary MPEG audio or AC-3 file and writes 16-bit WAV.
+int RunDecodeAudio(const BenchArgs& args);
+// Our MPEG audio decoder's speed against ffmpeg's on the same streams.
+int RunMpegAudioBench(const BenchArgs& args);

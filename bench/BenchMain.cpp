@@ -16,6 +16,8 @@ struct CBenchCommand {
 // Add a line here for each new measurement.
 const CBenchCommand kCommands[] = {
     {"idct", RunIdctBench, "inverse DCT variants, speed relative to Ref_iDCT"},
+    {"decode-audio", RunDecodeAudio, "FILE OUT.wav: decode the first audio stream to 16-bit WAV"},
+    {"mpeg-audio", RunMpegAudioBench, "MPEG audio decoding, speed relative to ffmpeg's decoder"},
 };
 
 int Usage() {
