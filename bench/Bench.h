@@ -12,3 +12,6 @@ int RunIdctBench(const BenchArgs& args);
 int RunDecodeAudio(const BenchArgs& args);
 // Our MPEG audio decoder's speed against ffmpeg's on the same streams.
 int RunMpegAudioBench(const BenchArgs& args);
+// Decodes the video of a VOB or MPEG program stream with our decoder and writes every frame in
+// display order as raw planar YUV 4:2:0 (the picture size, not the coded size).
+int RunDecodeVideo(const BenchArgs& args);

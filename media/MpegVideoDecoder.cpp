@@ -1,0 +1,405 @@
+#include "media/MpegVideoDecoder.h"
+
+#include <climits>
+#include <cstring>
+
+#include "DVD/source/CritSec.h"
+
+namespace {
+constexpr std::uint32_t kSequenceHeaderWindow = 0x1B3;
+constexpr std::uint32_t kSequenceEndWindow = 0x1B7;
+constexpr std::int32_t kNoSubstream = -1;
+}  // namespace
+
+CMpegVideoDecoder::CMpegVideoDecoder() {
+  for (auto& frame : m_referenceFrames) frame = std::make_unique<CImageBuffer>();
+  Reset();
+}
+
+CMpegVideoDecoder::~CMpegVideoDecoder() {
+  ReleaseFrames();
+  m_pool.reset();
+}
+
+double CMpegVideoDecoder::FrameRateOf(int frameRateCode) {
+  static const double kRates[9] = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+  return frameRateCode >= 1 && frameRateCode <= 8 ? kRates[frameRateCode] : 0;
+}
+
+void CMpegVideoDecoder::ReleaseFrames() {
+  if (m_currentFrame) m_currentFrame->Release();
+  if (m_spareFrame) m_spareFrame->Release();
+  m_currentFrame = m_spareFrame = nullptr;
+}
+
+void CMpegVideoDecoder::Reset() {
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
+  ResetState();
+  ReleaseFrames();
+  m_pool.reset();
+  for (auto& frame : m_referenceFrames) frame->Clear();
+  for (int i = 0; i < 3; ++i) {
+    m_holdsPicture[i] = false;
+    m_heldPosition[i] = 0;
+  }
+  m_forwardIndex = 0;
+  m_backwardIndex = 1;
+  m_lastReferenceShown = true;
+  m_headerPending = false;
+  m_pending = false;
+  m_noCarriedField = true;
+  m_runningTime = 0;
+  m_picturePosition = m_pictureStart = m_outputFrom = 0;
+  m_seekMode = m_timing125 = m_started = false;
+  m_packet = CPesPacket{};
+  m_packetPosition = m_previousPacketPosition = 0;
+  m_frameWidth = m_frameHeight = 0;
+  m_frameRate = m_framePeriod = 0;
+  m_subpictures.RemoveAllUnits();
+  m_subpictureStreamId = 0xBD;
+  m_substreamId = kNoSubstream;
+}
+
+bool CMpegVideoDecoder::Init(const CVideoDecoderParams* params) {
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
+  CCritSecLock readerLock(m_reader.GetLock());
+  Reset();
+  m_source = nullptr;
+  auto fail = [&](const char* why) {
+    m_lastError = why;
+    m_reader.SetSource(nullptr);
+    m_source = nullptr;
+    m_frameWidth = m_frameHeight = 0;
+    return false;
+  };
+  if (!params || !params->source || !m_reader.SetSource(params->source)) return fail("no source");
+  m_source = params->source;
+  m_videoStreamId = params->videoStreamId;
+  m_secondId = params->secondId;
+  m_substreamId = params->subpictureSubstreamId;
+  std::memcpy(m_palette, params->palette, sizeof(m_palette));
+
+  InitBitReader();
+  while (PeekBits(32) != kSequenceHeaderWindow) {
+    if (EndOfInput() || PeekBits(32) == kSequenceEndWindow) return fail("no sequence header");
+    FlushBits(8);
+  }
+  if (GetHeader() != 1) return fail("no picture after the sequence header");
+  if (ChromaFormat() != kChroma420) return fail("only 4:2:0 video is supported");
+  m_frameRate = FrameRateOf(FrameRateCode());
+  if (m_frameRate == 0) return fail("unknown frame rate");
+  m_framePeriod = 1.0 / m_frameRate;
+  if (HorizontalSize() == 0 || VerticalSize() == 0) return fail("empty picture size");
+
+  const bool progressive = !IsMpeg2() || ProgressiveSequence();
+  const int macroblockWidth = (HorizontalSize() + 15) / 16;
+  const int macroblockHeight = progressive ? (VerticalSize() + 15) / 16 : 2 * ((VerticalSize() + 31) / 32);
+  m_frameWidth = static_cast<std::uint32_t>(16 * macroblockWidth);
+  m_frameHeight = static_cast<std::uint32_t>(16 * macroblockHeight);
+  SetGeometry(macroblockWidth, macroblockHeight, static_cast<int>(m_frameWidth), static_cast<int>(m_frameWidth / 2),
+              static_cast<int>(m_frameHeight));
+  for (auto& frame : m_referenceFrames) {
+    frame->SetFormat(m_frameWidth, m_frameHeight, kFormatYuv420, kFrameProgressive);
+    frame->Clear();
+  }
+
+  m_reader.Seek(0);
+  m_reader.ResetTimeline();
+  m_packet = CPesPacket{};
+  InitBitReader();
+  m_pool = std::make_unique<CFramePool>(m_frameWidth, m_frameHeight, kFormatYuv420, 3);
+  m_sourceSize = m_reader.GetSize();
+  m_lastError = "";
+  return true;
+}
+
+bool CMpegVideoDecoder::SetSubpictureStream(std::int32_t substreamId) {
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
+  if (m_substreamId != kNoSubstream) m_subpictures.RemoveAllUnits();
+  m_substreamId = substreamId;
+  if (substreamId != kNoSubstream) m_subpictures.SetPalette(m_palette);
+  return true;
+}
+
+bool CMpegVideoDecoder::ReadInput(const std::uint8_t** data, std::uint32_t* size) {
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
+  for (;;) {
+    const std::int64_t position = m_reader.Tell();
+    std::uint8_t* payload = nullptr;
+    if (!m_reader.ReadStreamPacket(&payload, &m_packet)) return false;
+    if (m_packet.streamId == static_cast<std::uint32_t>(m_subpictureStreamId) && m_substreamId != kNoSubstream &&
+        m_packet.substreamId == static_cast<std::uint32_t>(m_substreamId)) {
+      const std::uint32_t time = static_cast<std::uint32_t>(m_packet.presentationTime / 27000);
+      m_subpictures.AddPacket(payload, m_packet.payloadSize, time);
+      continue;
+    }
+    if (m_packet.streamId != static_cast<std::uint32_t>(m_videoStreamId) || m_packet.payloadSize == 0) continue;
+    m_previousPacketPosition = m_packetPosition;
+    m_packetPosition = position;
+    m_packetTimeTaken = false;
+    *data = payload;
+    *size = m_packet.payloadSize;
+    return true;
+  }
+}
+
+void CMpegVideoDecoder::OnPictureStart(bool inCurrentPacket, std::uint64_t* presentationTime,
+                                       std::uint64_t* systemClock) {
+  m_pictureStart = inCurrentPacket ? m_packetPosition : m_previousPacketPosition;
+  if (inCurrentPacket && !m_packetTimeTaken) {
+    *presentationTime = m_packet.presentationTime;
+    *systemClock = m_packet.systemClock;
+    m_packetTimeTaken = true;
+  }
+}
+
+CPlaneSet CMpegVideoDecoder::PlanesOf(int index) {
+  const CImagePlanes planes = m_referenceFrames[index]->GetPlanes();
+  return CPlaneSet{planes.y, planes.u, planes.v};
+}
+
+void CMpegVideoDecoder::SetPlanes(int forward, int backward, int target, bool bottomField) {
+  m_forward = PlanesOf(forward);
+  m_backward = PlanesOf(backward);
+  m_current = PlanesOf(target);
+  if (bottomField) {
+    m_current.y += m_frameWidth;
+    m_current.cb += m_frameWidth / 2;
+    m_current.cr += m_frameWidth / 2;
+  }
+}
+
+void CMpegVideoDecoder::RestartInput(std::int64_t position) {
+  m_reader.Seek(position);
+  m_reader.ResetTimeline();
+  m_packet = CPesPacket{};
+  m_packetPosition = m_previousPacketPosition = position;
+  for (int i = 0; i < 3; ++i) m_holdsPicture[i] = false;
+  m_lastReferenceShown = true;
+  m_headerPending = false;
+  m_secondField = false;
+  InitBitReader();
+}
+
+std::int64_t CMpegVideoDecoder::FindIPictureBefore(std::int64_t position) {
+  // Reads only the headers, from ever further back. The B pictures of an open GOP also predict from
+  // the reference before their I picture, so the decode starts at the I picture before the last
+  // one that begins before the position (or at the start of the data).
+  for (std::int64_t back = std::int64_t(1) << 20;; back *= 4) {
+    const std::int64_t from = m_reader.FindPackStart(position > back ? position - back : 0);
+    RestartInput(from < 0 ? 0 : from);
+    std::int64_t last = -1, beforeLast = -1;
+    while (GetHeader() == 1 && m_pictureStart < position) {
+      if (PictureCodingType() == kPictureI && m_pictureStart != last) {
+        beforeLast = last;
+        last = m_pictureStart;
+      }
+    }
+    if (beforeLast >= 0) return beforeLast;
+    if (from <= 0) return 0;
+  }
+}
+
+bool CMpegVideoDecoder::DecodeNextPicture(int* display, CPictureInfo* info, std::int64_t* position) {
+  for (;;) {
+    if (!m_headerPending) {
+      m_secondField = false;
+      if (GetHeader() != 1) {
+        // The end of the data: the last reference picture is still to be shown.
+        if (!m_lastReferenceShown && m_holdsPicture[m_backwardIndex]) {
+          m_lastReferenceShown = true;
+          *display = m_backwardIndex;
+          *info = m_currentReference;
+          *position = m_heldPosition[m_backwardIndex];
+          return true;
+        }
+        return false;
+      }
+    }
+    m_headerPending = false;
+    const int type = PictureCodingType();
+    if (type != kPictureI && type != kPictureP && type != kPictureB) continue;  // D pictures are not shown
+    const int structure = PictureStructure();
+    const std::int64_t start = m_pictureStart;
+    int target;
+    bool decode = true;
+    if (type == kPictureB) {
+      // A B picture is decoded only with its references; at the start of an open GOP the forward
+      // one is missing and the picture is dropped.
+      target = kBIndex;
+      decode = m_holdsPicture[m_backwardIndex] && (m_holdsPicture[m_forwardIndex] || ClosedGop());
+    } else {
+      std::swap(m_forwardIndex, m_backwardIndex);
+      target = m_backwardIndex;
+    }
+    SetPlanes(m_forwardIndex, m_backwardIndex, target, structure == kBottomField);
+    if (decode) DecodePicture();
+    if (structure != kFramePicture) {
+      // The second field of the pair goes into the same frame; a picture that does not pair with
+      // the first field is kept for the next round.
+      m_secondField = true;
+      if (GetHeader() == 1) {
+        const int secondStructure = PictureStructure();
+        const bool secondIsB = PictureCodingType() == kPictureB;
+        if (secondStructure != kFramePicture && secondStructure != structure && secondIsB == (type == kPictureB)) {
+          SetPlanes(m_forwardIndex, m_backwardIndex, target, secondStructure == kBottomField);
+          if (decode) DecodePicture();
+        } else {
+          m_secondField = false;
+          UpdatePictureRecords();
+          m_headerPending = true;
+        }
+      }
+      m_secondField = false;
+    }
+    m_picturePosition = start;
+    if (type == kPictureB) {
+      if (!decode) continue;
+      *display = kBIndex;
+      *info = m_lastDecoded;
+      *position = start;
+      return true;
+    }
+    m_holdsPicture[target] = true;
+    m_heldPosition[target] = start;
+    const bool previousWaiting = !m_lastReferenceShown;
+    m_lastReferenceShown = false;
+    if (previousWaiting) {
+      *display = m_forwardIndex;
+      *info = m_previousReference;
+      *position = m_heldPosition[m_forwardIndex];
+      return true;
+    }
+  }
+}
+
+int CMpegVideoDecoder::Start(const CVideoStartParams& params) {
+  CCritSecLock lock(m_reader.GetLock());
+  if (!m_source) return 0;
+  ReleaseFrames();
+  m_pending = false;
+  m_started = false;
+  m_noCarriedField = true;
+  m_runningTime = 0;
+  m_timing125 = params.timing125 && (FrameRateCode() == 4 || FrameRateCode() == 5);
+  m_lastDecoded = m_previousReference = m_currentReference = CPictureInfo{};
+  std::int64_t position = params.bytePosition;
+  if (position < 0) position = 0;
+  if (position > m_sourceSize) position = m_sourceSize;
+  m_seekMode = params.seek;
+  const std::int64_t from = position > 0 ? FindIPictureBefore(position) : 0;
+  const std::int64_t pack = m_reader.FindPackStart(from);
+  RestartInput(pack < 0 ? 0 : pack);
+  m_outputFrom = position;
+  m_lastDecoded = m_previousReference = m_currentReference = CPictureInfo{};
+  std::lock_guard<std::recursive_mutex> subpictureLock(m_subpictureLock);
+  if (m_substreamId != kNoSubstream) m_subpictures.SetPalette(m_palette);
+  return 1;
+}
+
+bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
+  CCritSecLock lock(m_reader.GetLock());
+  *out = nullptr;
+  if (!m_source || !m_pool) return false;
+  const std::uint32_t d = static_cast<std::uint32_t>(m_framePeriod * 10000);
+  const std::uint32_t d125 = static_cast<std::uint32_t>(m_framePeriod * 12500);
+  const std::uint64_t f = static_cast<std::uint64_t>(m_framePeriod * 27000000.0);
+  const std::uint64_t f2 = m_timing125 ? static_cast<std::uint64_t>(static_cast<double>(f) * 1.25) : f;
+  if (!m_currentFrame) m_currentFrame = m_pool->AcquireFrame();
+  if (!m_spareFrame) m_spareFrame = m_pool->AcquireFrame();
+  if (!m_currentFrame || !m_spareFrame) return false;
+
+  if (m_pending) {
+    m_pending = false;
+    m_outputPosition = m_pendingPosition;
+  } else {
+    int display = 0;
+    CPictureInfo info;
+    std::int64_t position = 0;
+    do {
+      if (!DecodeNextPicture(&display, &info, &position)) return false;
+    } while (position < m_outputFrom);
+    // From the first frame shown on, the frames follow in display order as a decode from the
+    // start would give them.
+    m_outputFrom = INT64_MIN;
+    m_outputPosition = m_pendingPosition = position;
+    const CImageBuffer& decoded = *m_referenceFrames[display];
+    CImageBuffer& current = *m_currentFrame;
+    CImageBuffer& spare = *m_spareFrame;
+    current.SetDuration(d);
+    const std::uint64_t p = info.presentationTime;
+    auto resync = [&] {
+      if (p != 0) m_runningTime = p;
+    };
+    std::uint32_t kind = kFrameInterlaced;
+    if (!IsMpeg2() || ProgressiveSequence()) {
+      current.ConvertFrom(decoded);
+      resync();
+      current.SetPresentationTime(m_runningTime);
+      m_runningTime += f2;
+      kind = kFrameProgressive;
+    } else if (info.progressiveFrame && m_timing125) {
+      current.ConvertFrom(decoded);
+      resync();
+      current.SetPresentationTime(m_runningTime);
+      m_runningTime += f2;
+      kind = kFrameProgressive;
+      current.SetDuration(d125);
+      m_noCarriedField = true;
+    } else if (info.topFieldFirst) {
+      current.ConvertFrom(decoded);
+      resync();
+      current.SetPresentationTime(m_runningTime);
+      m_runningTime += info.progressiveFrame ? f : f2;
+      if (info.progressiveFrame && info.repeatFirstField) {
+        // The repeated top field is carried into the next frame.
+        spare.CopyField(decoded, true);
+        m_noCarriedField = false;
+      } else {
+        m_noCarriedField = true;
+      }
+    } else {
+      current.CopyField(decoded, false);
+      if (m_noCarriedField) current.CopyField(decoded, true);
+      if (p != 0) m_runningTime = p - f / 2;
+      current.SetPresentationTime(m_runningTime);
+      m_runningTime += f2;
+      spare.CopyField(decoded, true);
+      if (info.progressiveFrame && info.repeatFirstField) {
+        // The repeated bottom field completes a second frame of this picture alone.
+        spare.CopyField(decoded, false);
+        spare.SetPresentationTime(p != 0 ? p + f / 2 : m_runningTime);
+        spare.SetDuration(d);
+        spare.SetKind(kFrameInterlaced);
+        m_runningTime += f2;
+        m_pending = true;
+        m_noCarriedField = true;
+      } else {
+        m_noCarriedField = false;
+      }
+    }
+    current.SetKind(kind);
+  }
+
+  // The frame goes out; the spare becomes the frame to build next, and a new spare is taken on the
+  // next call.
+  *out = m_currentFrame;
+  m_currentFrame = m_spareFrame;
+  m_spareFrame = nullptr;
+
+  std::lock_guard<std::recursive_mutex> subpictureLock(m_subpictureLock);
+  if (m_substreamId != kNoSubstream)
+    m_subpictures.OverlayUnits(**out, static_cast<std::uint32_t>((*out)->GetPresentationTime() / 27000));
+  return true;
+}
+
+int CMpegVideoDecoder::Stop() {
+  {
+    CCritSecLock lock(m_reader.GetLock());
+    ReleaseFrames();
+    m_pending = false;
+  }
+  std::lock_guard<std::recursive_mutex> subpictureLock(m_subpictureLock);
+  m_subpictures.RemoveAllUnits();
+  return 0;
+}

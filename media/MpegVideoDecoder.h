@@ -1,0 +1,135 @@
+#pragma once
+// The video decoder of the preview and the thumbnails: turns the video stream of a VOB byte source
+// into frames in display order, each with its presentation time (27 MHz units), duration (0.1 ms)
+// and kind, taken from a pool of three; rebuilds interlaced frames from field pairs (repeated fields
+// included) and overlays the active units of the selected sub-picture stream.
+//
+// Random access: Start positions the decoder at any byte position. The pictures the first ones
+// there depend on are decoded first, from the last I picture before the position, and not shown, so
+// decoding from a VOBU gives the same frames as decoding the whole stream from its start.
+//
+// Only 4:2:0 streams are opened (DVD-Video video is 4:2:0). Damaged pictures are decoded as far as
+// they can be and decoding goes on with the next picture; the end of the data ends GetFrame, after
+// the last reference picture has been shown.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "DVD/source/BlockDataStream.h"
+#include "media/FramePool.h"
+#include "media/ImageBuffer.h"
+#include "media/MpegVideoDecoderCore.h"
+#include "media/ProgramStreamReader.h"
+#include "media/SubpictureDecoder.h"
+
+struct CVideoDecoderParams {
+  CByteStream* source = nullptr;       // not owned; outlives the decoder's use of it
+  std::int32_t videoStreamId = 0xE0;
+  std::int32_t secondId = 0xFF;        // kept, not used
+  std::int32_t subpictureSubstreamId = -1;  // 0x20 + n, or -1 for none
+  std::uint8_t palette[16][4] = {};    // unused, Y, Cr, Cb
+};
+
+struct CVideoStartParams {
+  bool timing125 = false;
+  bool seek = true;
+  std::int64_t bytePosition = 0;
+};
+
+class CMpegVideoDecoder : public CMpegVideoDecoderCore {
+public:
+  CMpegVideoDecoder();
+  ~CMpegVideoDecoder() override;
+
+  void Reset();
+  // Opens the decoder on a source: false (and no source) when there is none, no sequence header,
+  // no picture, a chroma format other than 4:2:0 or a frame rate code outside 1-8.
+  bool Init(const CVideoDecoderParams* params);
+  bool SetSubpictureStream(std::int32_t substreamId);
+  // Positions the decoder; 0 when there is no source, else 1.
+  int Start(const CVideoStartParams& params);
+  // The next frame in display order, holding one pool reference for the caller. False at the end
+  // of the data or when no frame can be had.
+  bool GetFrame(CImageBuffer** out);
+  int Stop();
+
+  std::uint32_t GetFrameWidth() const { return m_frameWidth; }
+  std::uint32_t GetFrameHeight() const { return m_frameHeight; }
+  // Source position of the packet in which the picture decoded last began.
+  std::int64_t GetPicturePosition() const { return m_picturePosition; }
+  // Source position of the packet in which the picture of the frame GetFrame handed out last began.
+  std::int64_t GetOutputPosition() const { return m_outputPosition; }
+  std::int32_t GetSubpictureSubstreamId() const { return m_substreamId; }
+  double GetFrameRate() const { return m_frameRate; }
+  // The error text of the last failed Init.
+  const char* GetLastError() const { return m_lastError; }
+
+  // Frames per second by frame_rate_code; 0 for codes outside 1-8.
+  static double FrameRateOf(int frameRateCode);
+
+protected:
+  bool ReadInput(const std::uint8_t** data, std::uint32_t* size) override;
+  void OnPictureStart(bool inCurrentPacket, std::uint64_t* presentationTime, std::uint64_t* systemClock) override;
+
+private:
+  // Decodes pictures until one is ready for display: its reference frame index, its timing record
+  // and its position. False at the end of the data (after the last reference was handed out).
+  bool DecodeNextPicture(int* display, CPictureInfo* info, std::int64_t* position);
+  void SetPlanes(int forward, int backward, int target, bool bottomField);
+  CPlaneSet PlanesOf(int index);
+  // Where decoding must begin for the pictures at position to have their references: an I picture
+  // before it, or 0.
+  std::int64_t FindIPictureBefore(std::int64_t position);
+  void RestartInput(std::int64_t position);
+  void ReleaseFrames();
+
+  CProgramStreamReader m_reader;
+  CByteStream* m_source = nullptr;
+  std::int32_t m_videoStreamId = 0xE0;
+  std::int32_t m_secondId = 0xFF;
+  double m_frameRate = 0;
+  double m_framePeriod = 0;
+  std::uint32_t m_frameWidth = 0;
+  std::uint32_t m_frameHeight = 0;
+  std::int64_t m_sourceSize = 0;
+  const char* m_lastError = "";
+
+  std::unique_ptr<CFramePool> m_pool;
+  CImageBuffer* m_currentFrame = nullptr;
+  CImageBuffer* m_spareFrame = nullptr;
+  std::unique_ptr<CImageBuffer> m_referenceFrames[3];
+  // Which reference frames hold which pictures: the two references (forward = older) and the
+  // B picture; whether each holds a decoded picture, and where that picture began.
+  int m_forwardIndex = 0;
+  int m_backwardIndex = 1;
+  static constexpr int kBIndex = 2;
+  bool m_holdsPicture[3] = {};
+  std::int64_t m_heldPosition[3] = {};
+  bool m_lastReferenceShown = true;
+  // A picture header already read (the one after a first field that had no second field).
+  bool m_headerPending = false;
+
+  bool m_pending = false;
+  bool m_noCarriedField = true;
+  std::uint64_t m_runningTime = 0;
+  std::int64_t m_picturePosition = 0;
+  std::int64_t m_pictureStart = 0;
+  std::int64_t m_outputFrom = 0;
+  std::int64_t m_outputPosition = 0;
+  std::int64_t m_pendingPosition = 0;  // frames of pictures that begin before this are not shown
+  bool m_seekMode = false;
+  bool m_timing125 = false;
+  bool m_started = false;
+
+  // The packet being read.
+  CPesPacket m_packet;
+  std::int64_t m_packetPosition = 0;
+  std::int64_t m_previousPacketPosition = 0;
+  bool m_packetTimeTaken = false;
+
+  CSubpictureDecoder m_subpictures;
+  std::int32_t m_subpictureStreamId = 0xBD;
+  std::int32_t m_substreamId = -1;
+  std::uint8_t m_palette[16][4] = {};
+  std::recursive_mutex m_subpictureLock;
+};

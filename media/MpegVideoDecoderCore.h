@@ -1,0 +1,237 @@
+#pragma once
+// The syntax decoder of MPEG-1 (ISO/IEC 11172-2) and MPEG-2 (ISO/IEC 13818-2) video elementary
+// streams, the base of CMpegVideoDecoder: the bit reader, the headers and their extensions
+// (MpegVideoDecoderCore.cpp), slices, macroblocks and coefficients (MpegVideoSlices.cpp), motion
+// compensated prediction and block reconstruction (MpegVideoPrediction.cpp).
+//
+// The decoder reads only through its bit reader, whose input is the virtual ReadInput. At the end of
+// the input the reader supplies sequence end codes from a buffer of its own, so every loop over the
+// syntax ends at a sequence end. Damaged data never stops decoding: a slice with a code that the
+// tables do not hold is abandoned and decoding resumes at the next slice start code; macroblocks no
+// slice reached keep what the picture held. Every prediction read stays inside the reference planes:
+// samples outside them are taken from the nearest edge sample.
+#include <cstdint>
+
+#include "media/MpegVideoTables.h"
+
+// The timing record of one coded picture.
+struct CPictureInfo {
+  std::uint64_t presentationTime = 0;  // 27 MHz units, 0 = none
+  std::uint64_t systemClock = 0;       // of the packet the picture started in
+  std::int32_t pictureCodingType = 0;  // 1 I, 2 P, 3 B
+  std::int32_t progressiveFrame = 0;
+  std::int32_t repeatFirstField = 0;
+  std::int32_t pictureStructure = 0;   // 1 top field, 2 bottom field, 3 frame
+  std::int32_t topFieldFirst = 0;
+};
+
+// Y, Cb and Cr base pointers of one picture.
+struct CPlaneSet {
+  std::uint8_t* y = nullptr;
+  std::uint8_t* cb = nullptr;
+  std::uint8_t* cr = nullptr;
+};
+
+class CMpegVideoDecoderCore {
+public:
+  static constexpr int kPictureI = 1;
+  static constexpr int kPictureP = 2;
+  static constexpr int kPictureB = 3;
+  static constexpr int kPictureD = 4;
+  static constexpr int kTopField = 1;
+  static constexpr int kBottomField = 2;
+  static constexpr int kFramePicture = 3;
+  static constexpr int kChroma420 = 1;
+
+  CMpegVideoDecoderCore();
+  virtual ~CMpegVideoDecoderCore() = default;
+  CMpegVideoDecoderCore(const CMpegVideoDecoderCore&) = delete;
+  CMpegVideoDecoderCore& operator=(const CMpegVideoDecoderCore&) = delete;
+
+  // The inverse transform every block passes through (in place, natural order); the reference
+  // double-precision transform until another is installed.
+  using IdctFunction = void (*)(std::int16_t* block);
+  void SetIdct(IdctFunction idct) { m_idct = idct; }
+
+  // Start codes and headers up to the next picture header: 1 at a picture (the window then stands at
+  // what follows the picture's extensions), 0 at a sequence end.
+  int GetHeader();
+  // Decodes every slice of the current picture or field into the current planes.
+  void DecodePicture();
+
+  // Sequence values.
+  bool IsMpeg2() const { return m_mpeg2; }
+  bool SequenceSeen() const { return m_sequenceSeen; }
+  int HorizontalSize() const { return m_horizontalSize; }
+  int VerticalSize() const { return m_verticalSize; }
+  int FrameRateCode() const { return m_frameRateCode; }
+  int ChromaFormat() const { return m_chromaFormat; }
+  int ProgressiveSequence() const { return m_progressiveSequence; }
+  bool ClosedGop() const { return m_closedGop; }
+  // Picture values.
+  int PictureCodingType() const { return m_pictureCodingType; }
+  int PictureStructure() const { return m_pictureStructure; }
+
+protected:
+  // The next piece of the elementary stream; false when there is none.
+  virtual bool ReadInput(const std::uint8_t** data, std::uint32_t* size) = 0;
+  // Called at every picture start code. inCurrentPacket: the code's last byte came from the piece
+  // ReadInput returned last; the picture then takes that packet's presentation time and clock
+  // (cleared, so no later picture of the packet takes them again), else it gets none (0).
+  virtual void OnPictureStart(bool inCurrentPacket, std::uint64_t* presentationTime,
+                              std::uint64_t* systemClock) = 0;
+  // Writes the picture records for the picture header read last (GetHeader does so itself unless
+  // m_secondField is set).
+  void UpdatePictureRecords();
+
+  // Bit reader.
+  void InitBitReader();
+  void FlushBits(int n);
+  std::uint32_t GetBits(int n);
+  std::uint32_t PeekBits(int n) const { return n == 0 ? 0 : m_window >> (32 - n); }
+  std::uint32_t GetBits32();
+  bool EndOfInput() const { return m_endOfInput; }
+  // Bytes of the current input piece consumed, counting the bytes still in the window as unread.
+  std::int64_t GetConsumedBytes() const;
+  void NextStartCode();
+
+  // Clears every header, picture and macroblock value (the MPEG-2 flag and the matrices included).
+  void ResetState();
+  // Geometry for the slice layer: set by the decoder object when it opens a stream.
+  void SetGeometry(int macroblockWidth, int macroblockHeight, int lumaStride, int chromaStride,
+                   int lumaHeight);
+
+  // The picture records.
+  CPictureInfo m_lastDecoded;
+  CPictureInfo m_previousReference;
+  CPictureInfo m_currentReference;
+
+  // Planes set by the decoder object before each picture. For a bottom field every current pointer
+  // already points one line down.
+  CPlaneSet m_forward;
+  CPlaneSet m_backward;
+  CPlaneSet m_current;
+  bool m_secondField = false;  // the picture being decoded is the second field of a frame
+
+  int m_progressiveFrame = 0;
+  int m_topFieldFirst = 0;
+  int m_repeatFirstField = 0;
+  int m_framePredFrameDct = 0;
+  int m_chromaFormat = 0;
+  int m_progressiveSequence = 0;
+
+private:
+  // Headers.
+  void ReadSequenceHeader();
+  void ReadGroupHeader();
+  void ReadPictureHeader();
+  int ReadSliceHeader();
+  void ReadExtensionsAndUserData();
+  void ReadSequenceExtension();
+  void ReadSequenceDisplayExtension();
+  void ReadQuantMatrixExtension();
+  void ReadSequenceScalableExtension();
+  void ReadPictureDisplayExtension();
+  void ReadPictureCodingExtension();
+  void ReadSpatialScalableExtension();
+  void ReadCopyrightExtension();
+  int SkipExtraInformation();
+  void ReadMatrix(std::int32_t* matrix);
+  std::uint64_t m_pictureTime = 0;
+  std::uint64_t m_pictureClock = 0;
+  int QuantiserScale(int code) const;
+  void FillBuffer();
+
+  // Slices and macroblocks: what a slice carries from one macroblock to the next.
+  struct CSliceState {
+    int dcPredictor[3] = {};
+    int pmv[2][2][2] = {};        // [vector][direction][component], half samples
+    int fieldSelect[2][2] = {};   // [vector][direction]
+    int dualPrimeDelta[2] = {};
+    int type = 0;                 // kMacroblock... flags
+    int motionType = 0;
+    int dctType = 0;
+  };
+  int DecodeSlice(int limit);
+  int DecodeMacroblock(CSliceState& s);
+  int ReadAddressIncrement();
+  int ReadMacroblockType();
+  int ReadCodedBlockPattern();
+  int ReadMotionCode();
+  int ReadDualPrimeDelta();
+  int ReadDcDifference(bool chroma);
+  void DecodeIntraBlockMpeg1(int b, CSliceState& s);
+  void DecodeInterBlockMpeg1(int b);
+  void DecodeIntraBlockMpeg2(int b, CSliceState& s);
+  void DecodeInterBlockMpeg2(int b);
+  void ReadMotionVectors(CSliceState& s, int direction, int count, bool fieldFormat, bool dualPrime,
+                         bool verticalScaling);
+  void ReadMotionVector(CSliceState& s, int* pmv, int direction, bool dualPrime, bool verticalScaling,
+                        bool fullPel);
+  static int UpdateVectorComponent(int predictor, int rSize, int code, int residual, bool fullPel);
+
+  // Prediction and reconstruction.
+  void PredictMacroblock(int x, int y, const CSliceState& s);
+  void PredictPlanes(const CPlaneSet& source, int sourceField, const CPlaneSet& destination,
+                     int destinationField, int lx, int lx2, int w, int h, int x, int y, int dx, int dy,
+                     bool average, int fieldLines);
+  void PredictPlane(const std::uint8_t* source, std::uint8_t* destination, int lx, int lx2, int w, int h,
+                    int x, int y, int dx, int dy, bool average, int planeWidth, int planeLines);
+  void DeriveDualPrimeVectors(int vectors[2][2], const int deltas[2], int mvx, int mvy) const;
+  void AddBlock(int b, int x, int y, int dctType, bool add);
+
+  // Bit reader state.
+  const std::uint8_t* m_bufferStart = nullptr;
+  const std::uint8_t* m_readPointer = nullptr;
+  const std::uint8_t* m_endPointer = nullptr;
+  std::uint32_t m_window = 0;
+  int m_validBits = 0;
+  bool m_endOfInput = false;
+  // What the reader supplies once the input has ended: sequence end codes.
+  std::uint8_t m_endCodes[64];
+
+  IdctFunction m_idct;
+
+  // Sequence.
+  bool m_sequenceSeen = false;
+  bool m_mpeg2 = false;
+  int m_horizontalSize = 0;
+  int m_verticalSize = 0;
+  int m_aspectRatio = 0;
+  int m_frameRateCode = 0;
+  int m_scalableMode = 0;
+  bool m_closedGop = false;
+  // Quantiser matrices, natural order: intra, non-intra, chroma intra, chroma non-intra.
+  std::int32_t m_intraMatrix[64];
+  std::int32_t m_nonIntraMatrix[64];
+  std::int32_t m_chromaIntraMatrix[64];
+  std::int32_t m_chromaNonIntraMatrix[64];
+  // Picture.
+  int m_pictureCodingType = 0;
+  int m_fullPelForward = 0;
+  int m_forwardFCode = 0;
+  int m_fullPelBackward = 0;
+  int m_backwardFCode = 0;
+  int m_fCode[2][2] = {};
+  int m_intraDcPrecision = 0;
+  int m_pictureStructure = kFramePicture;
+  int m_concealmentMotionVectors = 0;
+  int m_qScaleType = 0;
+  int m_intraVlcFormat = 0;
+  int m_alternateScan = 0;
+  // Slice and macroblock.
+  int m_quantiserScale = 0;
+  int m_intraSlice = 0;
+  bool m_fault = false;
+  int m_macroblockWidth = 0;
+  int m_macroblockHeight = 0;
+  int m_blockCount = 6;
+  int m_lumaStride = 0;    // bytes of a frame line
+  int m_chromaStride = 0;
+  int m_lumaHeight = 0;    // lines of a frame
+  alignas(16) std::int16_t m_blocks[12][64];
+};
+
+// The reference inverse DCT in double precision: f[y][x] = sum c(v,y) c(u,x) F[v][u], rounded to
+// nearest and clamped to -256..255.
+void ReferenceIdct(std::int16_t* block);

@@ -1,0 +1,461 @@
+// The picture data layer of the syntax decoder: slices, macroblocks, motion vectors and
+// coefficients. Codes missing from the tables set the fault flag; the slice is then abandoned and
+// decoding goes on at the next slice start code.
+#include <cstdio>
+#include <cstring>
+
+#include "media/MpegVideoDecoderCore.h"
+
+
+namespace {
+constexpr int kMotionField = 1;
+constexpr int kMotionFrame = 2;  // in field pictures: 16x8
+constexpr int kMotionDualPrime = 3;
+}  // namespace
+
+void CMpegVideoDecoderCore::DecodePicture() {
+  int limit = m_macroblockWidth * m_macroblockHeight;
+  if (m_pictureStructure != kFramePicture) limit >>= 1;
+  while (!m_endOfInput || m_window != 0x1B7) {
+    if (DecodeSlice(limit) < 0) break;
+  }
+}
+
+int CMpegVideoDecoderCore::DecodeSlice(int limit) {
+  m_fault = false;
+  NextStartCode();
+  if (m_window < 0x101 || m_window > 0x1AF) return -1;
+  const int row = static_cast<int>(GetBits32() & 0xFF);
+  const int extension = ReadSliceHeader();
+  int increment = ReadAddressIncrement();
+  if (m_fault) {
+    std::printf("start_of_slice(): MBAinc unsuccessful\n");
+    m_fault = false;
+    return 0;
+  }
+  CSliceState s;
+  int address = ((extension << 7) + row - 1) * m_macroblockWidth + increment - 1;
+  if (address < 0) return 0;
+  increment = 1;
+  while (address < limit) {
+    if (increment == 0) {
+      if ((m_window >> 9) == 0 || m_fault) return 0;
+      increment = ReadAddressIncrement();
+      // An address increment that cannot be read ends the slice; the next slice resumes.
+      if (m_fault || increment <= 0) return 0;
+      if (address + increment - 1 >= limit) return 0;
+    }
+    if (increment == 1) {
+      if (!DecodeMacroblock(s)) return 0;
+    } else {
+      std::memset(m_blocks, 0, sizeof(m_blocks));
+      s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
+      if (m_pictureCodingType == kPictureP) {
+        s.pmv[0][0][0] = s.pmv[0][0][1] = s.pmv[1][0][0] = s.pmv[1][0][1] = 0;
+        // A skipped P macroblock is predicted from the reference without motion.
+        s.type = (s.type & ~(kMacroblockIntra | kMacroblockBackward)) | kMacroblockForward;
+      }
+      if (m_pictureStructure == kFramePicture) {
+        s.motionType = kMotionFrame;
+      } else {
+        s.motionType = kMotionField;
+        if (m_pictureCodingType == kPictureP)
+          s.fieldSelect[0][0] = s.fieldSelect[1][0] = (m_pictureStructure == kBottomField);
+      }
+      s.type &= ~(kMacroblockIntra | kMacroblockPattern);
+    }
+    const int x = 16 * (address % m_macroblockWidth);
+    const int y = 16 * (address / m_macroblockWidth);
+    const bool intra = (s.type & kMacroblockIntra) != 0;
+    if (!intra) PredictMacroblock(x, y, s);
+    const bool coded = intra || (s.type & kMacroblockPattern);
+    if (coded) {
+      for (int b = 0; b < m_blockCount; ++b) {
+        m_idct(m_blocks[b]);
+        AddBlock(b, x, y, s.dctType, !intra);
+      }
+    }
+    ++address;
+    --increment;
+  }
+  return -1;
+}
+
+int CMpegVideoDecoderCore::ReadAddressIncrement() {
+  int total = 0;
+  for (;;) {
+    const CVlcEntry& e = mpegvideo::AddressIncrementTable().Look(m_window);
+    if (e.length == 0) {
+      m_fault = true;
+      return 1;
+    }
+    FlushBits(e.length);
+    if (e.value == mpegvideo::kAddressStuffing) continue;
+    if (e.value == mpegvideo::kAddressEscape) {
+      total += 33;
+      continue;
+    }
+    return total + e.value;
+  }
+}
+
+int CMpegVideoDecoderCore::ReadMacroblockType() {
+  if (m_pictureCodingType < kPictureI || m_pictureCodingType > kPictureD) return 0;
+  const CVlcEntry& e = mpegvideo::MacroblockTypeTable(m_pictureCodingType).Look(m_window);
+  if (e.length == 0) {
+    m_fault = true;
+    return 0;
+  }
+  FlushBits(e.length);
+  return e.value;
+}
+
+int CMpegVideoDecoderCore::ReadCodedBlockPattern() {
+  const CVlcEntry& e = mpegvideo::CodedBlockPatternTable().Look(m_window);
+  if (e.length == 0) {
+    m_fault = true;
+    return 0;
+  }
+  FlushBits(e.length);
+  return e.value;
+}
+
+int CMpegVideoDecoderCore::ReadMotionCode() {
+  const CVlcEntry& e = mpegvideo::MotionCodeTable().Look(m_window);
+  if (e.length == 0) {
+    m_fault = true;
+    return 0;
+  }
+  FlushBits(e.length);
+  if (e.value == 0) return 0;
+  return GetBits(1) ? -e.value : e.value;
+}
+
+int CMpegVideoDecoderCore::ReadDualPrimeDelta() {
+  const CVlcEntry& e = mpegvideo::DualPrimeTable().Look(m_window);
+  FlushBits(e.length);
+  return e.value;
+}
+
+int CMpegVideoDecoderCore::ReadDcDifference(bool chroma) {
+  const CVlcEntry& e = (chroma ? mpegvideo::ChromaDcSizeTable() : mpegvideo::LumaDcSizeTable()).Look(m_window);
+  if (e.length == 0) {
+    m_fault = true;
+    return 0;
+  }
+  FlushBits(e.length);
+  const int size = e.value;
+  if (size == 0) return 0;
+  const int bits = static_cast<int>(GetBits(size));
+  return (bits & (1 << (size - 1))) ? bits : bits - (1 << size) + 1;
+}
+
+int CMpegVideoDecoderCore::UpdateVectorComponent(int predictor, int rSize, int code, int residual,
+                                                 bool fullPel) {
+  int v = fullPel ? predictor >> 1 : predictor;
+  const int limit = 16 << rSize;
+  if (code > 0) {
+    v += ((code - 1) << rSize) + residual + 1;
+    if (v >= limit) v -= 2 * limit;
+  } else if (code < 0) {
+    v -= ((-code - 1) << rSize) + residual + 1;
+    if (v < -limit) v += 2 * limit;
+  }
+  return fullPel ? v * 2 : v;
+}
+
+void CMpegVideoDecoderCore::ReadMotionVector(CSliceState& s, int* pmv, int direction, bool dualPrime,
+                                             bool verticalScaling, bool fullPel) {
+  for (int c = 0; c < 2; ++c) {
+    const int rSize = m_mpeg2 ? m_fCode[direction][c] - 1
+                              : (direction == 0 ? m_forwardFCode : m_backwardFCode) - 1;
+    const int code = ReadMotionCode();
+    if (m_fault) return;
+    const int residual = (rSize > 0 && code != 0) ? static_cast<int>(GetBits(rSize)) : 0;
+    if (rSize < 0) {
+      m_fault = true;  // an f_code of 0 is forbidden
+      return;
+    }
+    if (c == 1 && verticalScaling) {
+      pmv[1] = UpdateVectorComponent(pmv[1] >> 1, rSize, code, residual, fullPel) * 2;
+    } else {
+      pmv[c] = UpdateVectorComponent(pmv[c], rSize, code, residual, fullPel);
+    }
+    if (dualPrime) s.dualPrimeDelta[c] = ReadDualPrimeDelta();
+  }
+}
+
+void CMpegVideoDecoderCore::ReadMotionVectors(CSliceState& s, int direction, int count, bool fieldFormat,
+                                              bool dualPrime, bool verticalScaling) {
+  if (count == 1) {
+    if (fieldFormat && !dualPrime) s.fieldSelect[0][direction] = s.fieldSelect[1][direction] = GetBits(1);
+    ReadMotionVector(s, s.pmv[0][direction], direction, dualPrime, verticalScaling, false);
+    s.pmv[1][direction][0] = s.pmv[0][direction][0];
+    s.pmv[1][direction][1] = s.pmv[0][direction][1];
+  } else {
+    s.fieldSelect[0][direction] = GetBits(1);
+    ReadMotionVector(s, s.pmv[0][direction], direction, false, verticalScaling, false);
+    if (m_fault) return;
+    s.fieldSelect[1][direction] = GetBits(1);
+    ReadMotionVector(s, s.pmv[1][direction], direction, false, verticalScaling, false);
+  }
+}
+
+int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
+  int type = ReadMacroblockType();
+  if (m_fault) return 0;
+  const bool frame = m_pictureStructure == kFramePicture;
+  int motionType = 0;
+  if (type & (kMacroblockForward | kMacroblockBackward)) {
+    if (frame && m_framePredFrameDct) motionType = kMotionFrame;
+    else motionType = static_cast<int>(GetBits(2));
+  } else if ((type & kMacroblockIntra) && m_concealmentMotionVectors) {
+    motionType = frame ? kMotionFrame : kMotionField;
+  }
+  if (!m_mpeg2) motionType = kMotionFrame;
+  const int vectorCount = frame ? (motionType == kMotionField ? 2 : 1) : (motionType == kMotionFrame ? 2 : 1);
+  const bool fieldFormat = !(frame && motionType == kMotionFrame);
+  const bool dualPrime = motionType == kMotionDualPrime;
+  const bool verticalScaling = frame && fieldFormat;
+
+  int dctType = 0;
+  if (frame && !m_framePredFrameDct && (type & (kMacroblockIntra | kMacroblockPattern)))
+    dctType = static_cast<int>(GetBits(1));
+  if (type & kMacroblockQuant) m_quantiserScale = QuantiserScale(static_cast<int>(GetBits(5)));
+
+  const bool concealment = (type & kMacroblockIntra) && m_concealmentMotionVectors;
+  if ((type & kMacroblockForward) || concealment) {
+    if (m_mpeg2) {
+      ReadMotionVectors(s, 0, vectorCount, fieldFormat, dualPrime, verticalScaling);
+    } else {
+      ReadMotionVector(s, s.pmv[0][0], 0, false, false, m_fullPelForward != 0);
+      s.pmv[1][0][0] = s.pmv[0][0][0];
+      s.pmv[1][0][1] = s.pmv[0][0][1];
+    }
+    if (m_fault) return 0;
+  }
+  if (type & kMacroblockBackward) {
+    if (m_mpeg2) {
+      ReadMotionVectors(s, 1, vectorCount, fieldFormat, dualPrime, verticalScaling);
+    } else {
+      ReadMotionVector(s, s.pmv[0][1], 1, false, false, m_fullPelBackward != 0);
+      s.pmv[1][1][0] = s.pmv[0][1][0];
+      s.pmv[1][1][1] = s.pmv[0][1][1];
+    }
+    if (m_fault) return 0;
+  }
+  if (concealment) GetBits(1);
+
+  int pattern = 0;
+  if (type & kMacroblockPattern) {
+    pattern = ReadCodedBlockPattern();
+    if (m_fault) return 0;
+  } else if (type & kMacroblockIntra) {
+    pattern = (1 << m_blockCount) - 1;
+  }
+  for (int b = 0; b < m_blockCount; ++b) {
+    std::memset(m_blocks[b], 0, sizeof(m_blocks[b]));
+    if (!(pattern & (1 << (m_blockCount - 1 - b)))) continue;
+    if (m_mpeg2) {
+      if (type & kMacroblockIntra) DecodeIntraBlockMpeg2(b, s);
+      else DecodeInterBlockMpeg2(b);
+    } else {
+      if (type & kMacroblockIntra) DecodeIntraBlockMpeg1(b, s);
+      else DecodeInterBlockMpeg1(b);
+    }
+    if (m_fault) return 0;
+  }
+  if (m_pictureCodingType == kPictureD) GetBits(1);
+
+  if (!(type & kMacroblockIntra)) s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
+  if ((type & kMacroblockIntra) && !m_concealmentMotionVectors) std::memset(s.pmv, 0, sizeof(s.pmv));
+  if (m_pictureCodingType == kPictureP && !(type & (kMacroblockIntra | kMacroblockForward))) {
+    s.pmv[0][0][0] = s.pmv[0][0][1] = s.pmv[1][0][0] = s.pmv[1][0][1] = 0;
+    if (frame) {
+      motionType = kMotionFrame;
+    } else {
+      motionType = kMotionField;
+      s.fieldSelect[0][0] = s.fieldSelect[1][0] = (m_pictureStructure == kBottomField);
+    }
+    // Predicted from the reference without motion.
+    type |= kMacroblockForward;
+  }
+  s.type = type;
+  s.motionType = motionType;
+  s.dctType = dctType;
+  return 1;
+}
+
+namespace {
+inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
+}  // namespace
+
+void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
+  std::int16_t* block = m_blocks[b];
+  const int component = b < 4 ? 0 : (b & 1) ? 2 : 1;
+  s.dcPredictor[component] += ReadDcDifference(component != 0);
+  if (m_fault) return;
+  block[0] = static_cast<std::int16_t>(Saturate(s.dcPredictor[component] * 8));
+  if (m_pictureCodingType == kPictureD) return;
+  const CDctTable& table = mpegvideo::DctTableZero(false);
+  for (int i = 1;;) {
+    const CDctEntry& e = table.Look(m_window);
+    if (e.length == 0) {
+      m_fault = true;
+      return;
+    }
+    FlushBits(e.length);
+    if (e.run == kDctEndOfBlock) return;
+    int run, level;
+    if (e.run == kDctEscape) {
+      run = static_cast<int>(GetBits(6));
+      level = static_cast<int>(GetBits(8));
+      if (level == 0) level = static_cast<int>(GetBits(8));
+      else if (level == 128) level = static_cast<int>(GetBits(8)) - 256;
+      else if (level > 128) level -= 256;
+    } else {
+      run = e.run;
+      level = GetBits(1) ? -e.level : e.level;
+    }
+    i += run;
+    if (i > 63) {
+      m_fault = true;
+      return;
+    }
+    const int j = mpegvideo::kZigZagScan[i];
+    const int magnitude = level < 0 ? -level : level;
+    int v = (magnitude * m_quantiserScale * m_intraMatrix[j]) >> 3;
+    if (v != 0) v = (v - 1) | 1;
+    block[j] = static_cast<std::int16_t>(Saturate(level < 0 ? -v : v));
+    ++i;
+  }
+}
+
+void CMpegVideoDecoderCore::DecodeInterBlockMpeg1(int b) {
+  std::int16_t* block = m_blocks[b];
+  for (int i = 0;;) {
+    const CDctEntry& e = mpegvideo::DctTableZero(i == 0).Look(m_window);
+    if (e.length == 0) {
+      m_fault = true;
+      return;
+    }
+    FlushBits(e.length);
+    if (e.run == kDctEndOfBlock) return;
+    int run, level;
+    if (e.run == kDctEscape) {
+      run = static_cast<int>(GetBits(6));
+      level = static_cast<int>(GetBits(8));
+      if (level == 0) level = static_cast<int>(GetBits(8));
+      else if (level == 128) level = static_cast<int>(GetBits(8)) - 256;
+      else if (level > 128) level -= 256;
+    } else {
+      run = e.run;
+      level = GetBits(1) ? -e.level : e.level;
+    }
+    i += run;
+    if (i > 63) {
+      m_fault = true;
+      return;
+    }
+    const int j = mpegvideo::kZigZagScan[i];
+    const int magnitude = level < 0 ? -level : level;
+    int v = ((2 * magnitude + 1) * m_quantiserScale * m_nonIntraMatrix[j]) >> 4;
+    if (v != 0) v = (v - 1) | 1;
+    block[j] = static_cast<std::int16_t>(Saturate(level < 0 ? -v : v));
+    ++i;
+  }
+}
+
+// MPEG-2 coefficients are saturated to -2048..2047 and the block gets the standard's mismatch
+// control: when the sum of its coefficients is even, the last coefficient's lowest bit flips.
+void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
+  std::int16_t* block = m_blocks[b];
+  const int component = b < 4 ? 0 : (b & 1) ? 2 : 1;
+  s.dcPredictor[component] += ReadDcDifference(component != 0);
+  if (m_fault) return;
+  // The predictor counts from 0 instead of 2^(7 + precision): the block comes out 128 low, and the
+  // 128 is added back when the block is stored.
+  int sum = Saturate(s.dcPredictor[component] * (1 << (3 - m_intraDcPrecision)));
+  block[0] = static_cast<std::int16_t>(sum);
+  if (m_pictureCodingType == kPictureD) return;
+  const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
+  const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_intraMatrix : m_chromaIntraMatrix;
+  const CDctTable& table = m_intraVlcFormat ? mpegvideo::DctTableOne() : mpegvideo::DctTableZero(false);
+  for (int i = 1;;) {
+    const CDctEntry& e = table.Look(m_window);
+    if (e.length == 0) {
+      m_fault = true;
+      return;
+    }
+    FlushBits(e.length);
+    if (e.run == kDctEndOfBlock) break;
+    int run, level;
+    if (e.run == kDctEscape) {
+      run = static_cast<int>(GetBits(6));
+      level = static_cast<int>(GetBits(12));
+      if ((level & 0x7FF) == 0) {
+        m_fault = true;
+        return;
+      }
+      if (level >= 2048) level -= 4096;
+    } else {
+      run = e.run;
+      level = GetBits(1) ? -e.level : e.level;
+    }
+    i += run;
+    if (i > 63) {
+      m_fault = true;
+      return;
+    }
+    const int j = scan[i];
+    const int magnitude = level < 0 ? -level : level;
+    const int v = Saturate(level < 0 ? -((magnitude * matrix[j] * m_quantiserScale) >> 4)
+                                     : (magnitude * matrix[j] * m_quantiserScale) >> 4);
+    block[j] = static_cast<std::int16_t>(v);
+    sum += v;
+    ++i;
+  }
+  if ((sum & 1) == 0) block[63] ^= 1;
+}
+
+void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
+  std::int16_t* block = m_blocks[b];
+  const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
+  const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_nonIntraMatrix : m_chromaNonIntraMatrix;
+  int sum = 0;
+  for (int i = 0;;) {
+    const CDctEntry& e = mpegvideo::DctTableZero(i == 0).Look(m_window);
+    if (e.length == 0) {
+      m_fault = true;
+      return;
+    }
+    FlushBits(e.length);
+    if (e.run == kDctEndOfBlock) break;
+    int run, level;
+    if (e.run == kDctEscape) {
+      run = static_cast<int>(GetBits(6));
+      level = static_cast<int>(GetBits(12));
+      if ((level & 0x7FF) == 0) {
+        m_fault = true;
+        return;
+      }
+      if (level >= 2048) level -= 4096;
+    } else {
+      run = e.run;
+      level = GetBits(1) ? -e.level : e.level;
+    }
+    i += run;
+    if (i > 63) {
+      m_fault = true;
+      return;
+    }
+    const int j = scan[i];
+    const int magnitude = level < 0 ? -level : level;
+    const int q = ((2 * magnitude + 1) * matrix[j] * m_quantiserScale) >> 5;
+    const int v = Saturate(level < 0 ? -q : q);
+    block[j] = static_cast<std::int16_t>(v);
+    sum += v;
+    ++i;
+  }
+  if ((sum & 1) == 0) block[63] ^= 1;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The variable-length codes, scan orders and quantiser tables of MPEG-1 and MPEG-2 video, as the
+// two standards list them. Each code table is held as a direct lookup over the next bits of the
+// bit reader's window: Look up with the window's top `bits` bits, take the entry's value and
+// length; a length of 0 means the bits begin no code of the table.
+#include <cstdint>
+
+struct CVlcEntry {
+  std::int16_t value;
+  std::uint8_t length;  // bits of the code; 0: not a code of the table
+};
+
+// A code table looked up directly by its longest code's number of bits.
+struct CVlcTable {
+  const CVlcEntry* entries;
+  int bits;
+  const CVlcEntry& Look(std::uint32_t window) const { return entries[window >> (32 - bits)]; }
+};
+
+// DCT coefficients: run 0..31 and level 1..40 with the sign bit not part of the code; run
+// kDctEndOfBlock ends the block, run kDctEscape is followed by the escape fields.
+struct CDctEntry {
+  std::uint8_t run;
+  std::uint8_t level;
+  std::uint8_t length;  // without the sign bit; 0: not a code of the table
+};
+constexpr std::uint8_t kDctEndOfBlock = 64;
+constexpr std::uint8_t kDctEscape = 65;
+
+struct CDctTable {
+  const CDctEntry* entries;  // looked up by the window's top 16 bits
+  const CDctEntry& Look(std::uint32_t window) const { return entries[window >> 16]; }
+};
+
+namespace mpegvideo {
+
+// macroblock_address_increment (1..33), stuffing (kAddressStuffing) and escape (kAddressEscape).
+constexpr std::int16_t kAddressStuffing = 34;
+constexpr std::int16_t kAddressEscape = 35;
+const CVlcTable& AddressIncrementTable();
+// macroblock_type of I, P and B pictures as the flags of kMacroblock... below.
+const CVlcTable& MacroblockTypeTable(int pictureCodingType);
+const CVlcTable& CodedBlockPatternTable();
+// motion_code without its sign bit: 0..16.
+const CVlcTable& MotionCodeTable();
+const CVlcTable& DualPrimeTable();
+const CVlcTable& LumaDcSizeTable();
+const CVlcTable& ChromaDcSizeTable();
+// Table B-14 (firstCoefficient: the variant that starts a non-intra block) and Table B-15.
+const CDctTable& DctTableZero(bool firstCoefficient);
+const CDctTable& DctTableOne();
+
+extern const std::uint8_t kZigZagScan[64];
+extern const std::uint8_t kAlternateScan[64];
+extern const std::uint8_t kDefaultIntraMatrix[64];  // natural order
+extern const std::uint8_t kNonLinearQuantiserScale[32];
+
+}  // namespace mpegvideo
+
+// Macroblock type flags.
+constexpr int kMacroblockIntra = 0x01;
+constexpr int kMacroblockPattern = 0x02;
+constexpr int kMacroblockBackward = 0x04;
+constexpr int kMacroblockForward = 0x08;
+constexpr int kMacroblockQuant = 0x10;

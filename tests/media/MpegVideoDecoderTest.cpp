@@ -1,0 +1,244 @@
+// The MPEG video decoder against ffmpeg's decode of the same streams: small streams made by ffmpeg
+// for each coding tool, and the test discs' VOBs. Frame counts must agree and every frame must be
+// within a fraction of a grey level (PSNR) of ffmpeg's; seeking must give the sequential frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/MemoryByteStream.h"
+#include "media/MpegVideoDecoder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct CDecoded {
+  int width = 0;
+  int height = 0;
+  std::vector<Bytes> frames;            // yuv420p of the picture size
+  std::vector<std::int64_t> positions;  // where each frame's picture began
+  std::vector<std::uint64_t> times;
+};
+
+Bytes PictureOf(CImageBuffer& frame, int width, int height) {
+  const CImagePlanes p = frame.GetPlanes();
+  Bytes out;
+  out.reserve(std::size_t(width) * height * 3 / 2);
+  auto plane = [&](const std::uint8_t* data, std::uint32_t stride, int w, int h) {
+    for (int r = 0; r < h; ++r) out.insert(out.end(), data + std::size_t(r) * stride, data + std::size_t(r) * stride + w);
+  };
+  plane(p.y, p.width, width, height);
+  plane(p.u, p.chromaWidth, width / 2, height / 2);
+  plane(p.v, p.chromaWidth, width / 2, height / 2);
+  return out;
+}
+
+// Decodes from a byte position (0: from the start) up to maxFrames frames.
+CDecoded Decode(CMpegVideoDecoder& decoder, std::int64_t position, int maxFrames = 1 << 30) {
+  CDecoded d;
+  d.width = decoder.HorizontalSize();
+  d.height = decoder.VerticalSize();
+  CVideoStartParams start;
+  start.bytePosition = position;
+  EXPECT_EQ(decoder.Start(start), 1);
+  CImageBuffer* frame = nullptr;
+  while (static_cast<int>(d.frames.size()) < maxFrames && decoder.GetFrame(&frame)) {
+    d.frames.push_back(PictureOf(*frame, d.width, d.height));
+    d.positions.push_back(decoder.GetOutputPosition());
+    d.times.push_back(frame->GetPresentationTime());
+    frame->Release();
+  }
+  decoder.Stop();
+  return d;
+}
+
+double Psnr(const Bytes& a, const Bytes& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = double(a[i]) - double(b[i]);
+    sum += d * d;
+  }
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
+
+// ffmpeg's decode of the first video stream as yuv420p frames.
+std::vector<Bytes> FfmpegFrames(const std::filesystem::path& file, int width, int height,
+                                const testsupport::TempDir& temp) {
+  const auto raw = temp / "ffmpeg.yuv";
+  const std::string command = "ffmpeg -nostdin -v error -y -threads 1 -i '" + file.string() +
+                              "' -map 0:v:0 -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'";
+  EXPECT_EQ(testsupport::RunCommand(command), 0) << command;
+  const Bytes all = testsupport::ReadFileBytes(raw);
+  const std::size_t size = std::size_t(width) * height * 3 / 2;
+  std::vector<Bytes> frames;
+  for (std::size_t at = 0; at + size <= all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  return frames;
+}
+
+void ExpectLikeFfmpeg(const std::filesystem::path& file, const testsupport::TempDir& temp) {
+  CMemoryByteStream source(testsupport::ReadFileBytes(file));
+  CMpegVideoDecoder decoder;
+  CVideoDecoderParams params;
+  params.source = &source;
+  ASSERT_TRUE(decoder.Init(&params)) << decoder.GetLastError();
+  const CDecoded ours = Decode(decoder, 0);
+  const std::vector<Bytes> theirs = FfmpegFrames(file, ours.width, ours.height, temp);
+  ASSERT_EQ(ours.frames.size(), theirs.size());
+  double sum = 0, lowest = 99;
+  for (std::size_t i = 0; i < theirs.size(); ++i) {
+    const double p = Psnr(ours.frames[i], theirs[i]);
+    sum += p;
+    lowest = std::min(lowest, p);
+  }
+  EXPECT_GE(sum / double(theirs.size()), 48.0);
+  EXPECT_GE(lowest, 40.0);
+}
+
+struct CStreamCase {
+  const char* name;
+  const char* encoder;  // ffmpeg output options
+  bool scrolling = false;  // the picture moves fast
+};
+
+// One short stream per coding tool.
+const CStreamCase kStreams[] = {
+    {"progressive I, P and B pictures", "-c:v mpeg2video -g 12 -bf 2 -q:v 4"},
+    {"interlaced DCT and field motion, alternate scan, intra VLC table",
+     "-c:v mpeg2video -g 12 -bf 2 -q:v 4 -flags +ildct+ilme -top 1 -alternate_scan 1 -intra_vlc 1"},
+    {"intra DC precision 10 and non-linear quantiser", "-c:v mpeg2video -g 9 -bf 2 -q:v 2 -qmax 28 -dc 10 -non_linear_quant 1"},
+    {"intra DC precision 11, custom matrices, three B pictures",
+     "-c:v mpeg2video -g 15 -bf 3 -q:v 3 -dc 11 "
+     "-intra_matrix 8,16,19,22,26,27,29,34,16,16,22,24,27,29,34,37,19,22,26,27,29,34,34,38,22,22,26,27,29,34,37,40,"
+     "22,26,27,29,32,35,40,48,26,27,29,32,35,40,48,58,26,27,29,34,38,46,56,69,27,29,35,38,46,56,69,83 "
+     "-inter_matrix 16,17,18,19,20,21,22,23,17,18,19,20,21,22,23,24,18,19,20,21,22,23,24,25,19,20,21,22,23,24,26,27,"
+     "20,21,22,23,25,26,27,28,21,22,23,24,26,27,28,30,22,23,24,26,27,28,30,31,23,24,25,27,28,30,31,33"},
+    {"fast motion with long vectors", "-c:v mpeg2video -g 30 -bf 2 -b:v 400k -me_range 64", true},
+    {"MPEG-1", "-c:v mpeg1video -g 12 -bf 2 -q:v 4"},
+};
+
+std::filesystem::path MakeStream(const testsupport::TempDir& temp, const char* encoder, const char* source,
+                                 const std::string& name) {
+  const auto file = temp / (name + ".vob");
+  const std::string command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i ") + source +
+                              " -t 1.2 -threads 1 " + encoder + " -f vob '" + file.string() + "'";
+  EXPECT_EQ(testsupport::RunCommand(command), 0) << command;
+  return file;
+}
+
+class MpegVideoStreams : public testing::TestWithParam<CStreamCase> {};
+
+TEST_P(MpegVideoStreams, DecodeLikeFfmpeg) {
+  const CStreamCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  testsupport::TempDir temp;
+  const char* source = c.scrolling ? "testsrc2=size=176x144:rate=25,scroll=horizontal=0.05:vertical=0.03"
+                                   : "testsrc2=size=176x144:rate=25";
+  ExpectLikeFfmpeg(MakeStream(temp, c.encoder, source, "stream"), temp);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodingTools, MpegVideoStreams, testing::ValuesIn(kStreams));
+
+class MpegVideoDiscs : public testing::TestWithParam<const char*> {};
+
+TEST_P(MpegVideoDiscs, DecodeLikeFfmpeg) {
+  testsupport::TempDir temp;
+  ExpectLikeFfmpeg(testsupport::FixturesDir() / GetParam(), temp);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestDiscVobs, MpegVideoDiscs,
+                         testing::Values("pal_menus/VIDEO_TS/VIDEO_TS.VOB", "ntsc_menus/VIDEO_TS/VTS_01_0.VOB"));
+
+// Starting anywhere gives the frames of the sequential decode from the first picture that begins
+// there: the references the first pictures need are decoded first and not shown.
+TEST(MpegVideoDecoder, StartAtAnyPackGivesTheSequentialFrames) {
+  testsupport::TempDir temp;
+  const auto file = MakeStream(temp, "-c:v mpeg2video -g 6 -bf 2 -q:v 4", "testsrc2=size=176x144:rate=25", "seek");
+  CMemoryByteStream source(testsupport::ReadFileBytes(file));
+  CMpegVideoDecoder decoder;
+  CVideoDecoderParams params;
+  params.source = &source;
+  ASSERT_TRUE(decoder.Init(&params));
+  const CDecoded all = Decode(decoder, 0);
+  ASSERT_GT(all.frames.size(), 20u);
+  for (std::int64_t position = 2048; position < static_cast<std::int64_t>(source.GetSize()); position += 3 * 2048) {
+    SCOPED_TRACE("position " + std::to_string(position));
+    std::size_t first = 0;
+    while (first < all.positions.size() && all.positions[first] < position) ++first;
+    const CDecoded part = Decode(decoder, position, 4);
+    ASSERT_EQ(part.frames.size(), std::min<std::size_t>(4, all.frames.size() - first));
+    for (std::size_t i = 0; i < part.frames.size(); ++i) {
+      EXPECT_EQ(part.positions[i], all.positions[first + i]);
+      EXPECT_TRUE(part.frames[i] == all.frames[first + i]) << "frame " << i;
+    }
+  }
+}
+
+TEST(MpegVideoDecoder, InitRefusesWhatItCannotDecode) {
+  testsupport::TempDir temp;
+  const auto good = MakeStream(temp, "-c:v mpeg2video -g 6 -q:v 4", "testsrc2=size=64x48:rate=25", "good");
+  const auto chroma422 =
+      MakeStream(temp, "-c:v mpeg2video -pix_fmt yuv422p -g 6 -q:v 4", "testsrc2=size=64x48:rate=25", "422");
+  Bytes badRate = testsupport::ReadFileBytes(good);
+  for (std::size_t i = 0; i + 8 < badRate.size(); ++i) {
+    if (badRate[i] == 0 && badRate[i + 1] == 0 && badRate[i + 2] == 1 && badRate[i + 3] == 0xB3) {
+      badRate[i + 7] = static_cast<std::uint8_t>((badRate[i + 7] & 0xF0) | 0x0F);  // frame_rate_code 15
+    }
+  }
+  struct CCase {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"4:2:2 video", testsupport::ReadFileBytes(chroma422)},
+      {"frame rate code outside 1-8", badRate},
+      {"no video at all", Bytes(4096, 0)},
+      {"nothing", Bytes()},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMemoryByteStream source(c.bytes);
+    CMpegVideoDecoder decoder;
+    CVideoDecoderParams params;
+    params.source = &source;
+    EXPECT_FALSE(decoder.Init(&params));
+    EXPECT_EQ(decoder.GetFrameWidth(), 0u);
+    CImageBuffer* frame = nullptr;
+    EXPECT_FALSE(decoder.GetFrame(&frame));
+  }
+}
+
+// Damage costs the damaged pictures only: decoding goes on to the end of the stream.
+TEST(MpegVideoDecoder, DamagedPicturesDoNotEndTheDecoding) {
+  testsupport::TempDir temp;
+  const auto file = MakeStream(temp, "-c:v mpeg2video -g 6 -bf 2 -q:v 4", "testsrc2=size=176x144:rate=25", "damage");
+  CMemoryByteStream clean(testsupport::ReadFileBytes(file));
+  CMpegVideoDecoder decoder;
+  CVideoDecoderParams params;
+  params.source = &clean;
+  ASSERT_TRUE(decoder.Init(&params));
+  const std::size_t cleanCount = Decode(decoder, 0).frames.size();
+
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Bytes bytes = testsupport::ReadFileBytes(file);
+    // Scramble a few runs of payload bytes in the second quarter of the stream.
+    unsigned state = seed;
+    for (int run = 0; run < 8; ++run) {
+      state = state * 1103515245u + 12345u;
+      std::size_t at = bytes.size() / 4 + state % (bytes.size() / 4);
+      at = at - at % 2048 + 64 + (state >> 8) % 1900;
+      for (int i = 0; i < 24 && at + i < bytes.size(); ++i) bytes[at + i] ^= static_cast<std::uint8_t>(state >> (i % 24));
+    }
+    CMemoryByteStream source(bytes);
+    params.source = &source;
+    ASSERT_TRUE(decoder.Init(&params));
+    EXPECT_GE(Decode(decoder, 0).frames.size() + 6, cleanCount);
+  }
+}
+
+}  // namespace
