@@ -90,6 +90,9 @@ bool CMpegVideoDecoder::Init(const CVideoDecoderParams* params) {
   if (m_frameRate == 0) return fail("unknown frame rate");
   m_framePeriod = 1.0 / m_frameRate;
   if (HorizontalSize() == 0 || VerticalSize() == 0) return fail("empty picture size");
+  // DVD pictures are at most 720 x 576; larger sizes than high definition are damage, and would
+  // cost six frames of their size.
+  if (HorizontalSize() > kMaxWidth || VerticalSize() > kMaxHeight) return fail("picture size too large");
 
   const bool progressive = !IsMpeg2() || ProgressiveSequence();
   const int macroblockWidth = (HorizontalSize() + 15) / 16;

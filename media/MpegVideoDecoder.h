@@ -38,12 +38,16 @@ struct CVideoStartParams {
 
 class CMpegVideoDecoder : public CMpegVideoDecoderCore {
 public:
+  static constexpr int kMaxWidth = 1920;
+  static constexpr int kMaxHeight = 1152;
+
   CMpegVideoDecoder();
   ~CMpegVideoDecoder() override;
 
   void Reset();
   // Opens the decoder on a source: false (and no source) when there is none, no sequence header,
-  // no picture, a chroma format other than 4:2:0 or a frame rate code outside 1-8.
+  // no picture, a chroma format other than 4:2:0, a frame rate code outside 1-8 or a picture larger
+  // than kMaxWidth x kMaxHeight.
   bool Init(const CVideoDecoderParams* params);
   bool SetSubpictureStream(std::int32_t substreamId);
   // Positions the decoder; 0 when there is no source, else 1.
