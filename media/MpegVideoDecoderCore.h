@@ -160,6 +160,11 @@ private:
   int ReadMotionCode();
   int ReadDualPrimeDelta();
   int ReadDcDifference(bool chroma);
+  // One coefficient code of a block: false at the end of the block or on a fault (fault flag set).
+  bool ReadCoefficient(const CDctTable& table, int* run, int* level);
+  // Advances the scan position i by run and returns the position of the coefficient (i then moves
+  // past it); -1 with the fault flag when that lies beyond the block.
+  int AdvanceCoefficient(int* i, int run);
   void DecodeIntraBlockMpeg1(int b, CSliceState& s);
   void DecodeInterBlockMpeg1(int b);
   void DecodeIntraBlockMpeg2(int b, CSliceState& s);

@@ -290,6 +290,48 @@ namespace {
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 }  // namespace
 
+bool CMpegVideoDecoderCore::ReadCoefficient(const CDctTable& table, int* run, int* level) {
+  const CDctEntry& e = table.Look(m_window);
+  if (e.length == 0) {
+    m_fault = true;
+    return false;
+  }
+  FlushBits(e.length);
+  if (e.run == kDctEndOfBlock) return false;
+  if (e.run != kDctEscape) {
+    *run = e.run;
+    *level = GetBits(1) ? -e.level : e.level;
+    return true;
+  }
+  *run = static_cast<int>(GetBits(6));
+  if (m_mpeg2) {
+    // A 12-bit two's-complement level; 0 and -2048 are forbidden.
+    *level = static_cast<int>(GetBits(12));
+    if ((*level & 0x7FF) == 0) {
+      m_fault = true;
+      return false;
+    }
+    if (*level >= 2048) *level -= 4096;
+  } else {
+    // An 8-bit level; 0 and -128 announce a second byte.
+    *level = static_cast<int>(GetBits(8));
+    if (*level == 0) *level = static_cast<int>(GetBits(8));
+    else if (*level == 128) *level = static_cast<int>(GetBits(8)) - 256;
+    else if (*level > 128) *level -= 256;
+  }
+  return true;
+}
+
+// The position of the next coefficient, i advanced by run; -1 (fault) past the block's end.
+int CMpegVideoDecoderCore::AdvanceCoefficient(int* i, int run) {
+  *i += run;
+  if (*i > 63) {
+    m_fault = true;
+    return -1;
+  }
+  return (*i)++;
+}
+
 void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
   std::int16_t* block = m_blocks[b];
   const int component = b < 4 ? 0 : (b & 1) ? 2 : 1;
@@ -297,72 +339,29 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
   if (m_fault) return;
   block[0] = static_cast<std::int16_t>(Saturate(s.dcPredictor[component] * 8));
   if (m_pictureCodingType == kPictureD) return;
-  const CDctTable& table = mpegvideo::DctTableZero(false);
-  for (int i = 1;;) {
-    const CDctEntry& e = table.Look(m_window);
-    if (e.length == 0) {
-      m_fault = true;
-      return;
-    }
-    FlushBits(e.length);
-    if (e.run == kDctEndOfBlock) return;
-    int run, level;
-    if (e.run == kDctEscape) {
-      run = static_cast<int>(GetBits(6));
-      level = static_cast<int>(GetBits(8));
-      if (level == 0) level = static_cast<int>(GetBits(8));
-      else if (level == 128) level = static_cast<int>(GetBits(8)) - 256;
-      else if (level > 128) level -= 256;
-    } else {
-      run = e.run;
-      level = GetBits(1) ? -e.level : e.level;
-    }
-    i += run;
-    if (i > 63) {
-      m_fault = true;
-      return;
-    }
-    const int j = mpegvideo::kZigZagScan[i];
+  int run = 0, level = 0;
+  for (int i = 1; ReadCoefficient(mpegvideo::DctTableZero(false), &run, &level);) {
+    const int at = AdvanceCoefficient(&i, run);
+    if (at < 0) return;
+    const int j = mpegvideo::kZigZagScan[at];
     const int magnitude = level < 0 ? -level : level;
     int v = (magnitude * m_quantiserScale * m_intraMatrix[j]) >> 3;
     if (v != 0) v = (v - 1) | 1;
     block[j] = static_cast<std::int16_t>(Saturate(level < 0 ? -v : v));
-    ++i;
   }
 }
 
 void CMpegVideoDecoderCore::DecodeInterBlockMpeg1(int b) {
   std::int16_t* block = m_blocks[b];
-  for (int i = 0;;) {
-    const CDctEntry& e = mpegvideo::DctTableZero(i == 0).Look(m_window);
-    if (e.length == 0) {
-      m_fault = true;
-      return;
-    }
-    FlushBits(e.length);
-    if (e.run == kDctEndOfBlock) return;
-    int run, level;
-    if (e.run == kDctEscape) {
-      run = static_cast<int>(GetBits(6));
-      level = static_cast<int>(GetBits(8));
-      if (level == 0) level = static_cast<int>(GetBits(8));
-      else if (level == 128) level = static_cast<int>(GetBits(8)) - 256;
-      else if (level > 128) level -= 256;
-    } else {
-      run = e.run;
-      level = GetBits(1) ? -e.level : e.level;
-    }
-    i += run;
-    if (i > 63) {
-      m_fault = true;
-      return;
-    }
-    const int j = mpegvideo::kZigZagScan[i];
+  int run = 0, level = 0;
+  for (int i = 0; ReadCoefficient(mpegvideo::DctTableZero(i == 0), &run, &level);) {
+    const int at = AdvanceCoefficient(&i, run);
+    if (at < 0) return;
+    const int j = mpegvideo::kZigZagScan[at];
     const int magnitude = level < 0 ? -level : level;
     int v = ((2 * magnitude + 1) * m_quantiserScale * m_nonIntraMatrix[j]) >> 4;
     if (v != 0) v = (v - 1) | 1;
     block[j] = static_cast<std::int16_t>(Saturate(level < 0 ? -v : v));
-    ++i;
   }
 }
 
@@ -374,46 +373,24 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
   s.dcPredictor[component] += ReadDcDifference(component != 0);
   if (m_fault) return;
   // The predictor counts from 0 instead of 2^(7 + precision): the block comes out 128 low, and the
-  // 128 is added back when the block is stored.
+  // 128 is added back when the block is stored. The offset is even, so the mismatch sum keeps its
+  // parity.
   int sum = Saturate(s.dcPredictor[component] * (1 << (3 - m_intraDcPrecision)));
   block[0] = static_cast<std::int16_t>(sum);
   if (m_pictureCodingType == kPictureD) return;
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_intraMatrix : m_chromaIntraMatrix;
   const CDctTable& table = m_intraVlcFormat ? mpegvideo::DctTableOne() : mpegvideo::DctTableZero(false);
-  for (int i = 1;;) {
-    const CDctEntry& e = table.Look(m_window);
-    if (e.length == 0) {
-      m_fault = true;
-      return;
-    }
-    FlushBits(e.length);
-    if (e.run == kDctEndOfBlock) break;
-    int run, level;
-    if (e.run == kDctEscape) {
-      run = static_cast<int>(GetBits(6));
-      level = static_cast<int>(GetBits(12));
-      if ((level & 0x7FF) == 0) {
-        m_fault = true;
-        return;
-      }
-      if (level >= 2048) level -= 4096;
-    } else {
-      run = e.run;
-      level = GetBits(1) ? -e.level : e.level;
-    }
-    i += run;
-    if (i > 63) {
-      m_fault = true;
-      return;
-    }
-    const int j = scan[i];
+  int run = 0, level = 0;
+  for (int i = 1; ReadCoefficient(table, &run, &level);) {
+    const int at = AdvanceCoefficient(&i, run);
+    if (at < 0) return;
+    const int j = scan[at];
     const int magnitude = level < 0 ? -level : level;
-    const int v = Saturate(level < 0 ? -((magnitude * matrix[j] * m_quantiserScale) >> 4)
-                                     : (magnitude * matrix[j] * m_quantiserScale) >> 4);
+    const int q = (magnitude * matrix[j] * m_quantiserScale) >> 4;
+    const int v = Saturate(level < 0 ? -q : q);
     block[j] = static_cast<std::int16_t>(v);
     sum += v;
-    ++i;
   }
   if ((sum & 1) == 0) block[63] ^= 1;
 }
@@ -423,39 +400,16 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_nonIntraMatrix : m_chromaNonIntraMatrix;
   int sum = 0;
-  for (int i = 0;;) {
-    const CDctEntry& e = mpegvideo::DctTableZero(i == 0).Look(m_window);
-    if (e.length == 0) {
-      m_fault = true;
-      return;
-    }
-    FlushBits(e.length);
-    if (e.run == kDctEndOfBlock) break;
-    int run, level;
-    if (e.run == kDctEscape) {
-      run = static_cast<int>(GetBits(6));
-      level = static_cast<int>(GetBits(12));
-      if ((level & 0x7FF) == 0) {
-        m_fault = true;
-        return;
-      }
-      if (level >= 2048) level -= 4096;
-    } else {
-      run = e.run;
-      level = GetBits(1) ? -e.level : e.level;
-    }
-    i += run;
-    if (i > 63) {
-      m_fault = true;
-      return;
-    }
-    const int j = scan[i];
+  int run = 0, level = 0;
+  for (int i = 0; ReadCoefficient(mpegvideo::DctTableZero(i == 0), &run, &level);) {
+    const int at = AdvanceCoefficient(&i, run);
+    if (at < 0) return;
+    const int j = scan[at];
     const int magnitude = level < 0 ? -level : level;
     const int q = ((2 * magnitude + 1) * matrix[j] * m_quantiserScale) >> 5;
     const int v = Saturate(level < 0 ? -q : q);
     block[j] = static_cast<std::int16_t>(v);
     sum += v;
-    ++i;
   }
   if ((sum & 1) == 0) block[63] ^= 1;
 }
