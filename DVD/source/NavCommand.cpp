@@ -818,3 +818,16 @@ std::uint32_t CNavCommand::GetSystemRegisterMask() const {
   if (m_kind == NAV_KIND_SYSTEM_SET) mask |= m_systemSet.GetSystemRegisterMask();
   return mask;
 }
+
+bool CCommandBytes::HasLink() const {
+  std::uint8_t index = CNavCommand(DOMAIN_ANY, *this).Instruction().GetIndex();
+  return index >= INSTR_LINK_TOP_CELL && index <= INSTR_CALL_VMG_PGC;
+}
+
+std::uint16_t CCommandBytes::GetGeneralRegisterMask() const {
+  return CNavCommand(DOMAIN_ANY, *this).GetGeneralRegisterMask();
+}
+
+std::uint32_t CCommandBytes::GetSystemRegisterMask() const {
+  return CNavCommand(DOMAIN_ANY, *this).GetSystemRegisterMask();
+}

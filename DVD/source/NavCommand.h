@@ -47,6 +47,12 @@ struct CCommandBytes {
   std::uint8_t& operator[](int i) { return m_bytes[i]; }
   std::uint8_t operator[](int i) const { return m_bytes[i]; }
   bool operator==(const CCommandBytes& other) const = default;
+
+  // Facts of the decoded command (decoded for any domain): a link, jump or call (every instruction
+  // from LinkTopCell to Call VMG PGC), and the general and system registers it uses.
+  bool HasLink() const;
+  std::uint16_t GetGeneralRegisterMask() const;
+  std::uint32_t GetSystemRegisterMask() const;
 };
 
 // Reads fields of a command and remembers which bits were read, so that a decoder can tell whether

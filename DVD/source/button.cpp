@@ -45,17 +45,6 @@ int PerpendicularDirection(int d) {
 
 // ---- Group entries ----
 
-namespace {
-
-// Decoded facts of a stored command that the title flags and register users need.
-bool CommandHasLink(const CCommandBytes& command) {
-  CNavCommand decoded(DOMAIN_ANY, command);
-  std::uint8_t index = decoded.Instruction().GetIndex();
-  return index >= 1 && index <= 32;
-}
-
-}  // namespace
-
 void CButtonGroup::FromButtonInfo(const CButtonInfo& info, std::uint8_t displayType) {
   groupId = displayType;
   x1 = info.GetStartX();
@@ -227,20 +216,20 @@ int CMenuButton::FindGroup(std::uint8_t mask) const {
 
 bool CMenuButton::HasJumpCommand() const {
   for (int g = 0; g < m_groupCount; ++g) {
-    if (CommandHasLink(m_groups[g].command)) return true;
+    if (m_groups[g].command.HasLink()) return true;
   }
   return false;
 }
 
 std::uint16_t CMenuButton::GetUsedRegisterMask() const {
   std::uint16_t mask = 0;
-  for (int g = 0; g < m_groupCount; ++g) mask |= CNavCommand(DOMAIN_ANY, m_groups[g].command).GetGeneralRegisterMask();
+  for (int g = 0; g < m_groupCount; ++g) mask |= m_groups[g].command.GetGeneralRegisterMask();
   return mask;
 }
 
 std::uint32_t CMenuButton::GetUsedSystemRegisterMask() const {
   std::uint32_t mask = 0;
-  for (int g = 0; g < m_groupCount; ++g) mask |= CNavCommand(DOMAIN_ANY, m_groups[g].command).GetSystemRegisterMask();
+  for (int g = 0; g < m_groupCount; ++g) mask |= m_groups[g].command.GetSystemRegisterMask();
   return mask;
 }
 
