@@ -54,6 +54,7 @@ enum CommandGroupKind : int {
   COMMANDS_CELL = 3,
 };
 
+class CAngleBlockList;
 class CDvdNode;
 class CDvdRootBase;
 class CProblemList;
@@ -126,6 +127,8 @@ public:
   virtual std::uint32_t GetAngleEntryCount() const { return 1; }
   // PGC block: its cell-command number as stored (1-based, 0 none).
   virtual std::uint32_t GetCellCommandNumber() const { return 0; }
+  // VMG or title set: the angle block list of its menus (menu set) or of its titles.
+  virtual CAngleBlockList* GetDomainBlockList(bool menu) const { return nullptr; }
 
   CDvdRootBase* GetRoot() const;
   CDvdNode* GetDomainOwner() const;
@@ -172,6 +175,9 @@ public:
   virtual void BeginChange(CDvdNode* node, const char* name, const std::string& path) = 0;
   virtual void EndChange(CDvdNode* node) = 0;
   virtual void NotifyNodeChanged(CDvdNode* node) = 0;
+  // The video standard of the disc (PAL true); blank material made without a standard of its own
+  // takes it.
+  virtual bool IsPal() const { return false; }
 };
 
 // The shared empty function of nodes that have nothing to do.

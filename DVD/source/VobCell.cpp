@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DVD/source/AngleBlock.h"
 #include "DVD/source/DataStream.h"
+#include "DVD/source/Pgc.h"
 #include "VDS/source/MPEGVideoParser.h"
 #include "VDS/source/MPEGVideoSource.h"
 #include "DVD/source/MessageSink.h"
@@ -658,6 +660,20 @@ int CVobCell::FindVobuAtOffset(std::uint64_t offset) const {
   std::uint64_t sector = offset / navpack::kSectorSize;
   const std::uint32_t* it = std::upper_bound(begin, end, sector, [](std::uint64_t s, std::uint32_t v) { return s < v; });
   return static_cast<int>(it - begin) - 1;
+}
+
+void CVobCell::GetCellPalette(CClut& palette) const {
+  palette = CClut{};
+  if (!m_parent || m_parent->GetType() != NODE_ANGLE_BLOCK) return;
+  CDynArray<CDvdNode*> users;
+  static_cast<CAngleBlock*>(m_parent)->CollectUsers(users);
+  for (CDvdNode* user : users) {
+    const CPgc* pgc = user && user->GetType() == NODE_PGC_BLOCK ? static_cast<CPgcBlock*>(user)->GetPgc() : nullptr;
+    if (pgc) {
+      palette = pgc->Fields().clut;
+      return;
+    }
+  }
 }
 
 bool CVobCell::HasButtonProperty() const {

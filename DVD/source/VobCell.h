@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "DVD/source/AddressTables.h"
+#include "DVD/source/DVDTypes.h"
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/DynArray.h"
 #include "DVD/source/NavPack.h"
@@ -246,6 +247,8 @@ public:
   int FindVobuAtOffset(std::uint64_t offset) const;
 
   bool HasButtonProperty() const;
+  // The colour table of the first PGC that plays the cell's angle block; all zero when none does.
+  void GetCellPalette(CClut& palette) const;
   std::uint16_t GetUsedRegisterMask() const;
   std::uint32_t GetCommandFlags() const;
   std::uint32_t GetUserOperations() const { return m_userOps; }

@@ -1,0 +1,86 @@
+#pragma once
+// The PGCs of one domain: the title PGCs of a title set (node type 6), or the menu PGCs of a language
+// unit (type 5, whose class extends this one with its language code). A PGC's number is its position
+// in the list + 1.
+//
+// Bodies: PgcList.cpp holds the model, the PGC information table (PGCIT) and the project record.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
+#include "DVD/source/Pgc.h"
+
+class CAngleBlock;
+class CAngleBlockList;
+class CInStream;
+class CMessageSink;
+class COutStream;
+class CProgressSink;
+
+class CPgcList : public CDvdNode {
+public:
+  static constexpr std::uint8_t kVersion = 1;
+
+  // type: NODE_PGC_LIST, or NODE_LANGUAGE_UNIT for a language unit.
+  CPgcList(std::uint8_t menu, CDvdNode* parent, std::uint8_t type = NODE_PGC_LIST);
+  // Copies of the source's PGCs (playing the mapped angle blocks), with its flags and serial.
+  CPgcList(const CPgcList& source, const CAngleBlockPairs* map, CDvdNode* parent);
+  CPgcList(const CPgcList&) = delete;
+  CPgcList& operator=(const CPgcList&) = delete;
+  ~CPgcList() override;
+
+  // Marks the list modified, replaces its PGCs by copies of the source's and takes its identity.
+  void Assign(const CPgcList& source, const CAngleBlockPairs* map);
+
+  // Node operations.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CPgcList* Self() override { return this; }
+  const CPgcList* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
+  std::uint16_t GetChildCount() const override { return static_cast<std::uint16_t>(m_pgcs.GetCount()); }
+  CDvdNode* GetChild(int i) const override;
+  std::string GetChildName(int i) const override;
+
+  std::uint8_t IsMenu() const { return m_menu; }
+  std::uint32_t GetCount() const { return m_pgcs.GetCount(); }
+  CPgc* GetPgc(std::uint32_t i) const { return i < m_pgcs.GetCount() ? m_pgcs[i] : nullptr; }
+  // Appends a PGC (its parent becomes this list); returns its index.
+  std::uint32_t Add(std::unique_ptr<CPgc> pgc);
+  // Deletes every PGC.
+  void RemoveAll() { m_pgcs.Clear(); }
+
+  std::uint8_t GetDomain() const;
+  CAngleBlockList* GetDomainBlocks() const;
+
+  // The first PGC of that menu type; null when none.
+  CPgc* FindMenu(std::uint8_t type) const;
+  // Index of the first entry PGC of title titleIndex + 1; 0xFFFF when none.
+  std::uint16_t FindTitleEntry(std::uint32_t titleIndex) const;
+  // Indexes of the PGCs of title titleIndex + 1.
+  void GetTitlePgcs(std::uint32_t titleIndex, CDynArray<std::uint16_t>& list) const;
+  void CollectAngleBlocks(CDynArray<CAngleBlock*>& list) const;
+  std::uint16_t GetUsedRegisterMask() const;
+
+  // PGC information table. The reader takes the table's bytes up to the end of the IFO data and
+  // never reads past them; false when a PGC was refused or the table is damaged.
+  bool ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::uint8_t* table, std::size_t available,
+               CProgressSink* progress = nullptr);
+  // Writes the table into zeroed memory of at least GetIfoSize bytes (room).
+  bool WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) const;
+  std::uint32_t GetIfoSize() const;
+
+  // Project record.
+  bool Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const;
+  bool Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CProgressSink* progress);
+
+private:
+  void CopyPgcsFrom(const CPgcList& source, const CAngleBlockPairs* map);
+
+  std::uint8_t m_menu;
+  COwningArray<CPgc> m_pgcs;
+};

@@ -1,0 +1,128 @@
+// The project record of a PGC (version 5; versions 1 to 4 are read with their defaults).
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/ProgressSink.h"
+
+namespace {
+
+bool Refuse(CMessageSink& sink, const char* location) {
+  sink.Error(kUnexpectedArchiveContent, location);
+  return false;
+}
+
+}  // namespace
+
+// Record: version, flags, frame rate, menu flag, category, parental mask, user operations, 8 audio
+// controls (stream, available), 32 sub-picture controls (4 streams, available), next, previous and
+// go-up links, playback mode, still time, colour table, the pre, post and cell command groups, the
+// block list, the 16-bit program count and the program map.
+bool CPgc::Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const {
+  std::uint8_t version = kVersion;
+  std::uint8_t flags = m_flags;
+  std::uint8_t rate = static_cast<std::uint8_t>(GetFrameRate());
+  std::uint8_t menu = m_menu;
+  CPgcFields f = m_fields;
+  out.TransferValue(version);
+  out.TransferValue(flags);
+  out.TransferValue(rate);
+  out.TransferValue(menu);
+  out.TransferValue(f.category);
+  out.TransferValue(f.parentalMask);
+  out.Transfer(f.userOperations, 4);
+  for (CAudioControl& a : f.audio) {
+    out.TransferValue(a.stream);
+    out.TransferValue(a.available);
+  }
+  for (CSubpictureControl& s : f.subpictures) {
+    out.Transfer(s.streams, 4);
+    out.TransferValue(s.available);
+  }
+  out.TransferValue(f.next);
+  out.TransferValue(f.previous);
+  out.TransferValue(f.goUp);
+  out.TransferValue(f.playbackMode);
+  out.TransferValue(f.stillTime);
+  out.Transfer(f.clut.data(), sizeof f.clut);
+  if (!m_pre.Save(sink, out) || !m_post.Save(sink, out) || !m_cell.Save(sink, out) || !m_blocks.Save(sink, out, map))
+    return false;
+  std::uint16_t programs = static_cast<std::uint16_t>(m_programs.GetCount());
+  out.TransferValue(programs);
+  for (std::uint8_t start : m_programs) out.TransferValue(start);
+  return out.m_ok;
+}
+
+bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CProgressSink* progress) {
+  std::uint8_t version = 0;
+  in.TransferValue(version);
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (version > kVersion || GetType() != NODE_PGC) return Refuse(sink, QM_LOCATION);
+  std::uint8_t flags = 0;
+  in.TransferValue(flags);
+  SetFlags(flags);
+  Reset();
+  std::uint8_t rate = 0;  // for information only
+  CPgcFields& f = m_fields;
+  in.TransferValue(rate);
+  in.TransferValue(m_menu);
+  in.TransferValue(f.category);
+  in.TransferValue(f.parentalMask);
+  in.Transfer(f.userOperations, 4);
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (version <= 1) {
+    // Old stream controls: a count and the listed entries, each of them available.
+    std::uint16_t count = 0;
+    in.TransferValue(count);
+    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    if (count > 8) return Refuse(sink, QM_LOCATION);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      in.TransferValue(f.audio[i].stream);
+      f.audio[i].available = 1;
+    }
+    in.TransferValue(count);
+    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    if (count > 32) return Refuse(sink, QM_LOCATION);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      in.Transfer(f.subpictures[i].streams, 4);
+      f.subpictures[i].available = 1;
+    }
+  } else {
+    for (CAudioControl& a : f.audio) {
+      in.TransferValue(a.stream);
+      in.TransferValue(a.available);
+    }
+    for (CSubpictureControl& s : f.subpictures) {
+      in.Transfer(s.streams, 4);
+      in.TransferValue(s.available);
+    }
+  }
+  in.TransferValue(f.next);
+  in.TransferValue(f.previous);
+  in.TransferValue(f.goUp);
+  in.TransferValue(f.playbackMode);
+  if (version >= 4) in.TransferValue(f.stillTime);
+  in.Transfer(f.clut.data(), sizeof f.clut);
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (version <= 4 && m_menu && (f.category & kMenuTypeMask) != 0) f.category |= kPgcEntryBit;
+
+  if (!m_pre.Load(sink, in) || !m_post.Load(sink, in)) return false;
+  if (version >= 3 && !m_cell.Load(sink, in)) return false;
+  if (!m_blocks.Load(sink, in, map)) return false;
+  // A cell command number names a line of the cell commands.
+  for (const CPgcBlock* block : m_blocks.GetBlocks())
+    if (block->GetCommandNumber() > m_cell.GetCount()) return Refuse(sink, QM_LOCATION);
+
+  std::uint16_t programs = 0;
+  in.TransferValue(programs);
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  for (std::uint32_t p = 0; p < programs; ++p) {
+    std::uint8_t start = 0;
+    in.TransferValue(start);
+    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    // A program starts at a block of the PGC.
+    if (start >= m_blocks.GetCount()) return Refuse(sink, QM_LOCATION);
+    m_programs.Add(start);
+  }
+  if (progress) progress->SetPosition(in.m_byteCount);
+  return true;
+}

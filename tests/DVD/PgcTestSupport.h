@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the PGC tests: a stand-in for the title set or VMG that owns a domain (its angle block
+// list and its PGC list), and the places of the PGC tables in an IFO image.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/PgcList.h"
+#include "Shared/source/ByteOrder.h"
+
+namespace pgctest {
+
+// Owns one domain the way a title set or the VMG does: the domain's angle block list and the PGCs
+// that play it; notices sent to it reach the PGCs.
+class DomainOwner : public CDvdNode {
+public:
+  // vmg: the owner is a VMG (menus of the VMG, First Play); menu: the PGC list is a language unit.
+  DomainOwner(bool vmg, bool menu)
+      : CDvdNode(vmg ? NODE_VMG : NODE_VTS, nullptr),
+        blocks(this),
+        pgcs(std::make_unique<CPgcList>(menu ? 1 : 0, this, menu ? NODE_LANGUAGE_UNIT : NODE_PGC_LIST)),
+        m_menu(menu) {
+    blocks.SetMenuList(menu && !vmg);
+  }
+  CAngleBlockList* GetDomainBlockList(bool menu) const override {
+    return menu == m_menu ? const_cast<CAngleBlockList*>(&blocks) : nullptr;
+  }
+  void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override {
+    pgcs->Notify(sender, code, p1, p2);
+    if (firstPlay) firstPlay->Notify(sender, code, p1, p2);
+  }
+  std::uint16_t GetChildCount() const override { return 1; }
+  CDvdNode* GetChild(int i) const override { return i == 0 ? pgcs.get() : nullptr; }
+
+  CAngleBlockList blocks;
+  std::unique_ptr<CPgcList> pgcs;
+  std::unique_ptr<CPgc> firstPlay;
+
+private:
+  bool m_menu;
+};
+
+// Byte offsets of the PGC tables in an IFO image.
+inline std::size_t SectorAt(const std::vector<std::uint8_t>& ifo, std::size_t field) {
+  return std::size_t(GetBigEndian32(ifo.data() + field)) * 2048;
+}
+// VTS_PGCIT of a title set.
+inline std::size_t TitlePgcTable(const std::vector<std::uint8_t>& ifo) { return SectorAt(ifo, 0xCC); }
+// VMGM_PGCI_UT or VTSM_PGCI_UT; 0 when the IFO has none.
+inline std::size_t MenuUnitTable(const std::vector<std::uint8_t>& ifo, bool vmg) {
+  return SectorAt(ifo, vmg ? 0xC8 : 0xD0);
+}
+// The First Play PGC of a VMG (a byte offset in VMGI_MAT); 0 when none.
+inline std::size_t FirstPlayPgc(const std::vector<std::uint8_t>& ifo) { return GetBigEndian32(ifo.data() + 0x84); }
+// The PGCITs of the language units of a PGCI_UT, as offsets in the IFO image.
+inline std::vector<std::size_t> LanguageUnitTables(const std::vector<std::uint8_t>& ifo, std::size_t unitTable) {
+  std::vector<std::size_t> tables;
+  if (unitTable == 0 || unitTable + 8 > ifo.size()) return tables;
+  const std::uint16_t units = GetBigEndian16(ifo.data() + unitTable);
+  for (std::uint16_t u = 0; u < units && unitTable + 16 + 8 * u <= ifo.size(); ++u)
+    tables.push_back(unitTable + GetBigEndian32(ifo.data() + unitTable + 8 + 8 * u + 4));
+  return tables;
+}
+
+}  // namespace pgctest
