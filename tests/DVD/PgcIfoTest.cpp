@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/VobCell.h"
@@ -195,6 +196,24 @@ TEST_F(PgcIfoTest, MissingCellPlaysBlankStockMaterialWithItsIds) {
   EXPECT_EQ(blank->GetVobId(), 9);
   EXPECT_EQ(blank->GetCellId(), 1);
   EXPECT_EQ(pgc.GetBlock(1)->GetAngleBlock(), m_owner->blocks.GetBlock(before));
+}
+
+// 129 commands are imported with the warning; the project that holds them opens again.
+TEST_F(PgcIfoTest, ImportedCommandsBeyond128AreSavedAndLoadedAgain) {
+  CMessageSink sink;
+  CPgc& pgc = NewPgc();
+  ASSERT_TRUE(Read(pgc, sink, MakePgc(PgcSpec{{1}, {1}, 129, 0, 0})));
+  CBlockIndexMap save;
+  CIndexBlockMap load;
+  m_owner->blocks.MakeBlockIndexMap(save);
+  m_owner->blocks.MakeIndexBlockMap(load);
+  CMemoryOutStream out;
+  ASSERT_TRUE(pgc.Save(sink, out, save));
+  CPgc loaded(0, m_owner->pgcs.get());
+  CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+  ASSERT_TRUE(loaded.Load(sink, in, load, nullptr));
+  EXPECT_EQ(loaded.GetPreCommands().GetCount(), 129u);
+  EXPECT_FALSE(sink.m_error);
 }
 
 // Damaged offsets and counts end in an error, never in a read outside the bytes.
