@@ -85,7 +85,8 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
       std::uint8_t angleCount = 0;
       in.TransferValue(angleCount);
       if (!in.CheckOk(sink, QM_LOCATION)) return false;
-      if (angleCount > kMaxAngles) {
+      // A block plays at least one angle and at most nine.
+      if (angleCount == 0 || angleCount > kMaxAngles) {
         sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
         return false;
       }
@@ -103,6 +104,10 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
     } else {
       for (std::uint32_t k = 0; k < angleBlock->GetAngleCount() && k < kMaxAngles; ++k)
         angles.Add(static_cast<std::uint8_t>(k));
+      if (angles.IsEmpty()) {
+        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        return false;
+      }
     }
     m_blocks.Add(new CPgcBlock(seamless, restricted, still, command, angleBlock, angles, m_parent));
   }

@@ -233,6 +233,7 @@ TEST_F(PgcRecordTest, DamagedRecordsAreRefused) {
       {"256 cell commands", with([](PgcSpec& s) { s.cellCommands = 256; }), false},
       {"program past the blocks", with([](PgcSpec& s) { s.programs = {0, 1}; }), false},
       {"angle index past the angle block", with([](PgcSpec& s) { s.blocks = {{0, 0, {1}}}; }), false},
+      {"no angle entries", with([](PgcSpec& s) { s.blocks = {{3, 0, {}}}; }), false},
       {"ten angle entries", with([](PgcSpec& s) { s.blocks = {{3, 0, std::vector<std::uint8_t>(10, 0)}}; }), false},
       {"cell command past the cell commands", with([](PgcSpec& s) { s.blocks = {{0, 2}}; }), false},
       {"angle block not in the map", with([](PgcSpec& s) { s.blocks = {{999}}; }), false},

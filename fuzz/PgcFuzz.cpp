@@ -1,0 +1,124 @@
+// Damages a good PGC information table (two PGCs over the stock menus' blocks, with commands,
+// programs and a cell command) or its project record and feeds it to the readers. The IFO reader
+// must never read outside the bytes it is given; whatever it accepts must write back at the size it
+// reports and read again. Whatever the record reader accepts must save and load again; whatever
+// either refuses must say so through the sink.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/source/DataStream.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/PgcList.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
+#include "fuzz/driver/FuzzSupport.h"
+
+using fuzzsupport::CFlagSink;
+using fuzzsupport::Check;
+
+namespace {
+
+struct Material {
+  CVobData* data = nullptr;
+  std::vector<std::uint8_t> table;
+  std::string record;
+};
+
+// The domain: a copy of the stock menus' source list, and a PGC list over it.
+struct Domain {
+  explicit Domain(CVobData* data) : blocks(nullptr), pgcs(1, nullptr, NODE_LANGUAGE_UNIT) {
+    data->CopyBlocksTo(blocks);
+    blocks.MakeBlockIndexMap(save);
+    blocks.MakeIndexBlockMap(load);
+  }
+  CAngleBlockList blocks;
+  CPgcList pgcs;
+  CBlockIndexMap save;
+  CIndexBlockMap load;
+};
+
+Material* MakeMaterial() {
+  auto* m = new Material;
+  CVobData::CreateStockMaterial();
+  CVobCell* stock = CVobData::GetStockCell(4);
+  if (!stock || !stock->GetVobData()) return m;
+  m->data = stock->GetVobData();
+  Domain d(m->data);
+  if (d.blocks.GetBlockCount() == 0) return m;
+  for (int p = 0; p < 2; ++p) {
+    CPgc& pgc = *d.pgcs.GetPgc(d.pgcs.Add(std::make_unique<CPgc>(1, &d.pgcs)));
+    pgc.Fields().category = std::uint8_t(0x83 + p);
+    pgc.GetPreCommands().Add(CCommandBytes(0x71, 0, 0, 1, 0, 5, 0, 0));
+    pgc.GetCellCommands().Add(CCommandBytes(0x20, 0x04, 0, 0, 0, 0, 0, 1));
+    CDynArray<std::uint8_t> angles;
+    angles.Add(0);
+    for (std::uint32_t b = 0; b < d.blocks.GetBlockCount(); ++b)
+      pgc.GetBlocks().Add(std::make_unique<CPgcBlock>(1, 0, b ? 0 : 255, b ? 1 : 0, d.blocks.GetBlock(b), angles, &pgc));
+    pgc.GetProgramMap().Add(0);
+  }
+  CFlagSink sink;
+  m->table.assign(d.pgcs.GetIfoSize(), 0);
+  d.pgcs.WriteIfo(sink, m->table.data(), m->table.size());
+  CMemoryOutStream out;
+  d.pgcs.Save(sink, out, d.save);
+  m->record = out.GetBytes();
+  return m;
+}
+
+void CheckWritesBack(Domain& d) {
+  CFlagSink sink;
+  std::vector<std::uint8_t> out(d.pgcs.GetIfoSize(), 0);
+  bool fits = true;
+  for (std::uint32_t i = 0; i < d.pgcs.GetCount(); ++i)
+    fits = fits && d.pgcs.GetPgc(i)->GetCellCount() <= kMaxPgcCells && d.pgcs.GetPgc(i)->GetProgramCount() <= 255;
+  const bool written = d.pgcs.WriteIfo(sink, out.data(), out.size());
+  Check(written == fits && written != sink.m_error);
+  if (!written) return;
+  CPgcList again(1, nullptr, NODE_LANGUAGE_UNIT);
+  Check(again.ReadIfo(sink, d.blocks, out.data(), out.size()));
+  Check(again.GetIfoSize() == out.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Material* material = MakeMaterial();
+  if (!material->data || material->table.empty() || size < 2) return 0;
+  const bool recordForm = (data[0] & 1) != 0;
+  std::string bytes = recordForm ? material->record
+                                 : std::string(material->table.begin(), material->table.end());
+  // Each further triple overwrites one byte: 16-bit position, value.
+  for (std::size_t i = 2; i + 2 < size && i < 2 + 3 * 16; i += 3) {
+    std::size_t at = (data[i] | (std::size_t(data[i + 1]) << 8)) % bytes.size();
+    bytes[at] = static_cast<char>(data[i + 2]);
+  }
+  if (data[1] & 0x80) bytes.resize(bytes.size() * (data[1] & 0x7F) / 128);
+
+  Domain d(material->data);
+  CFlagSink sink;
+  if (!recordForm) {
+    // An exact copy, so a read past its end is seen.
+    std::vector<std::uint8_t> table(bytes.begin(), bytes.end());
+    bool ok = d.pgcs.ReadIfo(sink, d.blocks, table.data(), table.size());
+    Check(ok || sink.m_error);
+    if (ok) CheckWritesBack(d);
+    return 0;
+  }
+  CMemoryInStream in(bytes.data(), bytes.size());
+  bool ok = d.pgcs.Load(sink, in, d.load, nullptr);
+  Check(ok != sink.m_error);
+  if (!ok) {
+    Check(d.pgcs.GetCount() == 0);
+    return 0;
+  }
+  CMemoryOutStream out;
+  Check(d.pgcs.Save(sink, out, d.save));
+  CPgcList again(1, nullptr, NODE_LANGUAGE_UNIT);
+  CMemoryInStream back(out.GetBytes().data(), out.GetBytes().size());
+  Check(again.Load(sink, back, d.load, nullptr));
+  Check(again.GetCount() == d.pgcs.GetCount());
+  CheckWritesBack(d);
+  return 0;
+}
