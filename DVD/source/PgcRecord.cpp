@@ -11,6 +11,53 @@ bool Refuse(CMessageSink& sink, const char* location) {
   return false;
 }
 
+// The fields from the category to the colour table, in record order, in either direction. Version 1
+// lists its stream controls instead (read by the caller); still times came with version 4.
+void TransferFields(CDataStream& s, CPgcFields& f, bool controls) {
+  s.TransferValue(f.category);
+  s.TransferValue(f.parentalMask);
+  s.Transfer(f.userOperations, 4);
+  if (controls) {
+    for (CAudioControl& a : f.audio) {
+      s.TransferValue(a.stream);
+      s.TransferValue(a.available);
+    }
+    for (CSubpictureControl& sp : f.subpictures) {
+      s.Transfer(sp.streams, 4);
+      s.TransferValue(sp.available);
+    }
+  }
+}
+
+void TransferLinks(CDataStream& s, CPgcFields& f, std::uint8_t version) {
+  s.TransferValue(f.next);
+  s.TransferValue(f.previous);
+  s.TransferValue(f.goUp);
+  s.TransferValue(f.playbackMode);
+  if (version >= 4) s.TransferValue(f.stillTime);
+  s.Transfer(f.clut.data(), sizeof f.clut);
+}
+
+// Version 1 stream controls: a count and the listed entries, each of them available.
+bool ReadListedControls(CMessageSink& sink, CInStream& in, CPgcFields& f) {
+  std::uint16_t count = 0;
+  in.TransferValue(count);
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (count > 8) return Refuse(sink, QM_LOCATION);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    in.TransferValue(f.audio[i].stream);
+    f.audio[i].available = 1;
+  }
+  in.TransferValue(count);
+  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (count > 32) return Refuse(sink, QM_LOCATION);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    in.Transfer(f.subpictures[i].streams, 4);
+    f.subpictures[i].available = 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Record: version, flags, frame rate, menu flag, category, parental mask, user operations, 8 audio
@@ -27,23 +74,8 @@ bool CPgc::Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) 
   out.TransferValue(flags);
   out.TransferValue(rate);
   out.TransferValue(menu);
-  out.TransferValue(f.category);
-  out.TransferValue(f.parentalMask);
-  out.Transfer(f.userOperations, 4);
-  for (CAudioControl& a : f.audio) {
-    out.TransferValue(a.stream);
-    out.TransferValue(a.available);
-  }
-  for (CSubpictureControl& s : f.subpictures) {
-    out.Transfer(s.streams, 4);
-    out.TransferValue(s.available);
-  }
-  out.TransferValue(f.next);
-  out.TransferValue(f.previous);
-  out.TransferValue(f.goUp);
-  out.TransferValue(f.playbackMode);
-  out.TransferValue(f.stillTime);
-  out.Transfer(f.clut.data(), sizeof f.clut);
+  TransferFields(out, f, true);
+  TransferLinks(out, f, version);
   if (!m_pre.Save(sink, out) || !m_post.Save(sink, out) || !m_cell.Save(sink, out) || !m_blocks.Save(sink, out, map))
     return false;
   std::uint16_t programs = static_cast<std::uint16_t>(m_programs.GetCount());
@@ -62,48 +94,14 @@ bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CP
   SetFlags(flags);
   Reset();
   std::uint8_t rate = 0;  // for information only
-  CPgcFields& f = m_fields;
   in.TransferValue(rate);
   in.TransferValue(m_menu);
-  in.TransferValue(f.category);
-  in.TransferValue(f.parentalMask);
-  in.Transfer(f.userOperations, 4);
+  TransferFields(in, m_fields, version >= 2);
   if (!in.CheckOk(sink, QM_LOCATION)) return false;
-  if (version <= 1) {
-    // Old stream controls: a count and the listed entries, each of them available.
-    std::uint16_t count = 0;
-    in.TransferValue(count);
-    if (!in.CheckOk(sink, QM_LOCATION)) return false;
-    if (count > 8) return Refuse(sink, QM_LOCATION);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      in.TransferValue(f.audio[i].stream);
-      f.audio[i].available = 1;
-    }
-    in.TransferValue(count);
-    if (!in.CheckOk(sink, QM_LOCATION)) return false;
-    if (count > 32) return Refuse(sink, QM_LOCATION);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      in.Transfer(f.subpictures[i].streams, 4);
-      f.subpictures[i].available = 1;
-    }
-  } else {
-    for (CAudioControl& a : f.audio) {
-      in.TransferValue(a.stream);
-      in.TransferValue(a.available);
-    }
-    for (CSubpictureControl& s : f.subpictures) {
-      in.Transfer(s.streams, 4);
-      in.TransferValue(s.available);
-    }
-  }
-  in.TransferValue(f.next);
-  in.TransferValue(f.previous);
-  in.TransferValue(f.goUp);
-  in.TransferValue(f.playbackMode);
-  if (version >= 4) in.TransferValue(f.stillTime);
-  in.Transfer(f.clut.data(), sizeof f.clut);
+  if (version <= 1 && !ReadListedControls(sink, in, m_fields)) return false;
+  TransferLinks(in, m_fields, version);
   if (!in.CheckOk(sink, QM_LOCATION)) return false;
-  if (version <= 4 && m_menu && (f.category & kMenuTypeMask) != 0) f.category |= kPgcEntryBit;
+  if (version <= 4 && m_menu && (m_fields.category & kMenuTypeMask) != 0) m_fields.category |= kPgcEntryBit;
 
   if (!m_pre.Load(sink, in) || !m_post.Load(sink, in)) return false;
   if (version >= 3 && !m_cell.Load(sink, in)) return false;

@@ -220,17 +220,12 @@ TEST_F(PgcDiscTest, EveryPgcReadsLikeLibdvdreadAndWritesBackIdentical) {
 
 // The multi-angle title: its interleaved blocks become one PGC block each, with every angle.
 TEST_F(PgcDiscTest, MultiAngleBlocksJoinTheirAngles) {
-  auto domains = vobtest::AllDomains();
-  const vobtest::Domain* title = nullptr;
-  for (const auto& d : domains)
-    if (d.disc == "multiangle" && d.vts == 1 && !d.menu) title = &d;
-  if (!title) GTEST_SKIP() << "no multi-angle disc";
-  CMessageSink sink;
-  CVobData* data = vobtest::OpenDomain(sink, *title, title->videoTs);
-  ASSERT_NE(data, nullptr);
+  vobtest::Domain title;
+  CVobData* data = pgctest::OpenMultiAngleTitles(&title);
+  if (!data) GTEST_SKIP() << "no multi-angle disc";
   pgctest::DomainOwner owner(false, false);
   data->CopyBlocksTo(owner.blocks);
-  const Bytes ifo = testsupport::ReadFileBytes(title->videoTs / title->ifoName);
+  const Bytes ifo = testsupport::ReadFileBytes(title.videoTs / title.ifoName);
   auto list = ReadTable(owner, ifo, pgctest::TitlePgcTable(ifo), false);
   ASSERT_GE(list->GetCount(), 1u);
   const CPgc& pgc = *list->GetPgc(0);

@@ -73,11 +73,7 @@ class PgcIfoTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     CVobData::CreateStockMaterial();
-    for (const auto& d : vobtest::AllDomains())
-      if (d.disc == "multiangle" && d.vts == 1 && !d.menu) {
-        CMessageSink sink;
-        s_data = vobtest::OpenDomain(sink, d, d.videoTs);
-      }
+    s_data = pgctest::OpenMultiAngleTitles();
   }
   void SetUp() override {
     if (!s_data) GTEST_SKIP() << "no multi-angle test disc";
@@ -128,6 +124,7 @@ TEST_F(PgcIfoTest, ReaderWarningsWordForWord) {
   joinedDiffer.stillTimes = {0, 0, 9};
   const std::vector<Case> cases = {
       {"plain title", {{1, 2, 3, 4}, {1, 2, 4}}, true, {}, {0, 1, 2}, {1, 2, 1}},
+      {"one single-angle block played twice", {{1, 1}, {1}}, true, {}, {0}, {1, 1}},
       {"command table end one short", shortEnd, true, {"W: PGC Commands Table size is incorrect."}, {0}, {1}},
       {"129 commands", tooMany, true, {"W: Too many commands in PGC (129)"}, {0}, {1}},
       {"cell command beyond the table", badCommand, true,

@@ -103,12 +103,7 @@ class PgcRecordTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     CVobData::CreateStockMaterial();
-    for (const auto& d : vobtest::AllDomains())
-      if (d.disc == "multiangle" && d.vts == 1 && !d.menu) {
-        CMessageSink sink;
-        s_domain = d;
-        s_data = vobtest::OpenDomain(sink, d, d.videoTs);
-      }
+    s_data = pgctest::OpenMultiAngleTitles(&s_domain);
   }
   void SetUp() override {
     if (!s_data) GTEST_SKIP() << "no multi-angle test disc";

@@ -8,7 +8,10 @@
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/PgcList.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobData.h"
 #include "Shared/source/ByteOrder.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 namespace pgctest {
 
@@ -62,6 +65,18 @@ inline std::vector<std::size_t> LanguageUnitTables(const std::vector<std::uint8_
   for (std::uint16_t u = 0; u < units && unitTable + 16 + 8 * u <= ifo.size(); ++u)
     tables.push_back(unitTable + GetBigEndian32(ifo.data() + unitTable + 8 + 8 * u + 4));
   return tables;
+}
+
+// The title domain of the multi-angle test disc (cells of VOBs 1 to 8, blocks of 1, 2, 1, 3 and 1
+// angles) and its data set; null when the disc was not built.
+inline CVobData* OpenMultiAngleTitles(vobtest::Domain* domain = nullptr) {
+  for (const auto& d : vobtest::AllDomains())
+    if (d.disc == "multiangle" && d.vts == 1 && !d.menu) {
+      if (domain) *domain = d;
+      CMessageSink sink;
+      return vobtest::OpenDomain(sink, d, d.videoTs);
+    }
+  return nullptr;
 }
 
 }  // namespace pgctest
