@@ -26,14 +26,21 @@ struct Material {
   std::string record;
 };
 
-// The domain: a copy of the stock menus' source list, and a PGC list over it.
+// The domain: a copy of the stock menus' source list, and a PGC list over it. One domain serves
+// every input: Clear empties the PGCs and drops the blank blocks a reader added for missing cells.
 struct Domain {
   explicit Domain(CVobData* data) : blocks(nullptr), pgcs(1, nullptr, NODE_LANGUAGE_UNIT) {
     data->CopyBlocksTo(blocks);
     blocks.MakeBlockIndexMap(save);
     blocks.MakeIndexBlockMap(load);
+    own = blocks.GetBlockCount();
+  }
+  void Clear() {
+    pgcs.RemoveAll();
+    while (blocks.GetBlockCount() > own) blocks.RemoveBlock(blocks.GetBlockCount() - 1u, false);
   }
   CAngleBlockList blocks;
+  std::uint32_t own = 0;
   CPgcList pgcs;
   CBlockIndexMap save;
   CIndexBlockMap load;
@@ -96,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (data[1] & 0x80) bytes.resize(bytes.size() * (data[1] & 0x7F) / 128);
 
-  Domain d(material->data);
+  static Domain* domain = new Domain(material->data);
+  Domain& d = *domain;
+  d.Clear();
   CFlagSink sink;
   if (!recordForm) {
     // An exact copy, so a read past its end is seen.

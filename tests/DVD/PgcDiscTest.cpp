@@ -170,7 +170,7 @@ TEST_F(PgcDiscTest, EveryPgcReadsLikeLibdvdreadAndWritesBackIdentical) {
     ASSERT_NE(handle.h, nullptr);
 
     if (!menu) {
-      ASSERT_TRUE(ifoRead_PGCIT(handle.h));
+      ASSERT_NE(handle.h->vts_pgcit, nullptr);  // ifoOpen reads every table
       const std::size_t at = pgctest::TitlePgcTable(ifo);
       auto list = ReadTable(owner, ifo, at, false);
       ASSERT_EQ(list->GetCount(), handle.h->vts_pgcit->nr_of_pgci_srp);
@@ -198,7 +198,7 @@ TEST_F(PgcDiscTest, EveryPgcReadsLikeLibdvdreadAndWritesBackIdentical) {
     }
     const std::size_t unitTable = pgctest::MenuUnitTable(ifo, vmg);
     if (unitTable == 0) continue;
-    ASSERT_TRUE(ifoRead_PGCI_UT(handle.h));
+    ASSERT_NE(handle.h->pgci_ut, nullptr);
     const auto tables = pgctest::LanguageUnitTables(ifo, unitTable);
     ASSERT_EQ(tables.size(), handle.h->pgci_ut->nr_of_lus);
     for (std::size_t u = 0; u < tables.size(); ++u) {
@@ -261,7 +261,7 @@ TEST_F(PgcDiscTest, TitlePlaybackTimeIsLsdvdLength) {
       const int vts = titleTable->title[t].title_set_nr;
       Ifo vtsi(reader.dvd, vts);
       ASSERT_NE(vtsi.h, nullptr);
-      ASSERT_TRUE(ifoRead_VTS_PTT_SRPT(vtsi.h));
+      ASSERT_NE(vtsi.h->vts_ptt_srpt, nullptr);
       const int pgcn = vtsi.h->vts_ptt_srpt->title[titleTable->title[t].vts_ttn - 1].ptt[0].pgcn;
 
       vobtest::Domain d;
