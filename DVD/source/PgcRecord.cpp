@@ -6,8 +6,8 @@
 
 namespace {
 
-bool Refuse(CMessageSink& sink, const char* location) {
-  sink.Error(kUnexpectedArchiveContent, location);
+bool Refuse(CMessageSink& sink, std::source_location where = std::source_location::current()) {
+  sink.Error(kUnexpectedArchiveContent, where);
   return false;
 }
 

@@ -240,7 +240,7 @@ TEST_F(PgcDiscTest, MultiAngleBlocksJoinTheirAngles) {
 // lsdvd's length of every title, against the playback time of the title's first PGC.
 TEST_F(PgcDiscTest, TitlePlaybackTimeIsLsdvdLength) {
   int titles = 0;
-  for (const char* disc : vobtest::kDiscs) {
+  for (const char* disc : testsupport::kTestDiscs) {
     SCOPED_TRACE(disc);
     const auto videoTs = testsupport::DiscDir(disc);
     if (!std::filesystem::exists(videoTs / "VIDEO_TS.IFO")) continue;

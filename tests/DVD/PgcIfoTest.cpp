@@ -19,6 +19,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A PGC made byte by byte, independently of our writer.
 struct PgcSpec {
+  PgcSpec(std::vector<std::uint16_t> cells_, std::vector<std::uint8_t> programs_, std::uint16_t pre_ = 0,
+          std::uint16_t post_ = 0, std::uint16_t cell_ = 0, int endAddressDelta_ = 0)
+      : cells(std::move(cells_)), programs(std::move(programs_)), pre(pre_), post(post_), cell(cell_),
+        endAddressDelta(endAddressDelta_) {}
   std::vector<std::uint16_t> cells;      // VOB ids (cell id 1 each)
   std::vector<std::uint8_t> programs;    // program map entries
   std::uint16_t pre = 0, post = 0, cell = 0;
