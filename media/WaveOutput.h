@@ -27,7 +27,7 @@ constexpr int kWaveStallMilliseconds = 2000;
 
 // 1 when the output is open (a sound device, or the silent output when none opens), 0 for a bad spec.
 int OpenWaveOutput(const CWaveFormatSpec* spec);
-// Queues the spec's bytes-per-write from pcm, waiting while the queue is full: 1 when all of it was
+// Queues the format's bytes-per-write from pcm, waiting while the queue is full: 1 when all of it was
 // queued, 0 when the output is not open or the device failed or stalled (what it still held is dropped).
 int WriteWaveOutput(const CWaveFormatSpec* spec, const std::int16_t* pcm);
 // Milliseconds of sound queued and not yet heard (truncated).
