@@ -1,13 +1,14 @@
 #pragma once
-// The reporting interface of every model operation, and the small text helpers the model shares.
+// The reporting interface of every model operation. Reports are formatted texts, so the string
+// helpers (FormatText and the rest) come with it.
 #include <atomic>
-#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <source_location>
 #include <string>
 
 #include "DVD/source/DynArray.h"
+#include "DVD/source/StringHelpers.h"
 
 class CProgressSink;
 
@@ -72,43 +73,3 @@ std::string MakeSourceLocation(std::source_location where);
 // The calling line, for a sink's Error, Warning or Info or a function that passes one on (a value,
 // never a pointer into a temporary text). Leaving the location out does the same.
 #define QM_LOCATION (std::source_location::current())
-
-// printf-style formatting into a string of any length.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatTextV(const char* format, va_list args);
-// Formats and hands the text to the progress sink's SetText (nothing when the sink is null).
-void FormatProgressText(CProgressSink* progress, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// The model's own small string: always owns a zero-terminated buffer.
-class CPlainString {
-public:
-  CPlainString() = default;
-  CPlainString(const char* text) { Assign(text, -1); }
-  CPlainString(const CPlainString&) = default;
-  CPlainString& operator=(const CPlainString&) = default;
-  CPlainString& operator=(const char* text) {
-    Assign(text, -1);
-    return *this;
-  }
-  // A negative length takes the whole text; a null text gives an empty string.
-  void Assign(const char* text, int length);
-  void Append(const char* text);
-  const char* GetText() const { return m_text.c_str(); }
-  std::size_t GetLength() const { return m_text.size(); }
-  const std::string& Str() const { return m_text; }
-
-private:
-  std::string m_text;
-};
-
-// Two upper-case hex digits per byte, high nibble first; with terminate a zero follows.
-char* BytesToHex(const std::uint8_t* bytes, char* out, std::size_t count, bool terminate);
-std::string BytesToHex(const std::uint8_t* bytes, std::size_t count);
-// Zeroes textLength/2 bytes, then decodes; any character other than 0-9 A-F stops and returns false.
-bool HexToBytes(const char* text, std::uint8_t* out, std::size_t textLength);
-
-// The system's text for an error code (errno of the calling thread by default).
-CPlainString GetLastErrorText();
-CPlainString GetErrorText(int errorCode);
-// Shows text + the last error's system text in a box titled "Error".
-void ShowLastErrorBox(const char* text);
