@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "DVD/source/BraceText.h"
 #include "Shared/source/ByteOrder.h"
 
 namespace {
@@ -415,20 +416,6 @@ const char kUndefined[] = "undefined";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Whitespace-separated tokens of a .clt text.
-bool ExpectChar(std::istream& in, char expected) {
-  char c = 0;
-  if (!(in >> c)) return false;
-  return c == expected;
-}
-
-bool ReadByteValue(std::istream& in, std::uint8_t& value) {
-  long long v = 0;
-  if (!(in >> v)) return false;
-  value = static_cast<std::uint8_t>(static_cast<unsigned long long>(v) & 0xFF);
-  return true;
-}
-
 }  // namespace
 
 void CopyClut(CClut& target, const CClut& source) { target = source; }
@@ -477,8 +464,8 @@ bool ReadClutText(CClut& table, std::istream& in) {
   if (!ExpectChar(in, '{')) return false;
   for (CClutEntry& e : read) {
     e[0] = 0;
-    if (!ExpectChar(in, '{') || !ReadByteValue(in, e[1]) || !ExpectChar(in, ',') || !ReadByteValue(in, e[2]) ||
-        !ExpectChar(in, ',') || !ReadByteValue(in, e[3]) || !ExpectChar(in, '}'))
+    if (!ExpectChar(in, '{') || !ReadLowByte(in, e[1]) || !ExpectChar(in, ',') || !ReadLowByte(in, e[2]) ||
+        !ExpectChar(in, ',') || !ReadLowByte(in, e[3]) || !ExpectChar(in, '}'))
       return false;
   }
   if (!ExpectChar(in, '}')) return false;

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "DVD/source/BraceText.h"
 #include "Shared/source/ByteOrder.h"
 #include "DVD/source/MessageSink.h"
 
@@ -152,17 +153,6 @@ void SetSchemeContrast(std::uint8_t e[8], int t, int m, std::uint8_t v) {
 
 // ---- Colour scheme text ----
 
-namespace {
-
-// Skips white space and takes one character; false when it is not the expected one.
-bool ExpectChar(std::istream& in, char expected) {
-  char c = 0;
-  if (!(in >> std::ws) || !in.get(c)) return false;
-  return c == expected;
-}
-
-}  // namespace
-
 bool WriteSchemeText(const std::uint8_t scheme[8], std::ostream& out) {
   out << "   {";
   for (int i = 0; i < 8; ++i) out << static_cast<unsigned>(scheme[i]) << ' ';
@@ -183,11 +173,8 @@ bool WriteColorSchemesText(const std::uint8_t table[24], std::ostream& out) {
 bool ReadSchemeText(std::uint8_t scheme[8], std::istream& in) {
   if (!ExpectChar(in, '{')) return false;
   std::uint8_t values[8];
-  for (auto& v : values) {
-    long long n = 0;
-    if (!(in >> n)) return false;
-    v = static_cast<std::uint8_t>(n);
-  }
+  for (auto& v : values)
+    if (!ReadLowByte(in, v)) return false;
   if (!ExpectChar(in, '}')) return false;
   std::memcpy(scheme, values, 8);
   return true;

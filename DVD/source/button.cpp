@@ -7,6 +7,7 @@
 #include <ostream>
 #include <utility>
 
+#include "DVD/source/BraceText.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "Shared/source/ByteOrder.h"
@@ -299,18 +300,6 @@ void CopyButtonArray(COwningArray<CMenuButton>& target, const COwningArray<CMenu
 
 namespace {
 
-bool ExpectChar(std::istream& in, char expected) {
-  char c = 0;
-  if (!(in >> std::ws) || !in.get(c)) return false;
-  return c == expected;
-}
-
-bool ReadInteger(std::istream& in, long long& value) { return static_cast<bool>(in >> value); }
-
-bool ReadIntegerIn(std::istream& in, long long low, long long high, long long& value) {
-  return ReadInteger(in, value) && value >= low && value <= high;
-}
-
 // "{" four integers "}".
 bool ReadFour(std::istream& in, std::int32_t out[4]) {
   if (!ExpectChar(in, '{')) return false;
@@ -331,21 +320,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return true;
 }
 
-bool IsTokenChar(int c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '/' || c == ':' || c == '\\' || c == '_';
-}
-
 }  // namespace
-
-void ReadToken(std::istream& in, std::string& token) {
-  token.clear();
-  in >> std::ws;
-  while (token.size() < 4095) {
-    int c = in.peek();
-    if (c == std::char_traits<char>::eof() || !IsTokenChar(c)) break;
-    token.push_back(static_cast<char>(in.get()));
-  }
-}
 
 std::string CommandToHex(const CCommandBytes& command) { return BytesToHex(command.m_bytes, 8); }
 
@@ -386,12 +361,12 @@ bool CMenuButton::ReadText(CButtonGroup& group, std::istream& in) {
   std::string token;
   while (!in.fail()) {
     char c = 0;
-    if (!(in >> std::ws) || !in.get(c)) return false;
+    if (!PeekChar(in, c)) return false;
     if (c == '}') {
+      in.get();
       group = scratch;
       return true;
     }
-    in.unget();
     ReadToken(in, token);
     long long value = 0;
     if (EqualsNoCase(token, "groupId")) {
@@ -436,8 +411,9 @@ bool ReadButtonsText(CMenuButton& button, std::istream& in) {
   int blocks = 0;
   while (!in.fail()) {
     char c = 0;
-    if (!(in >> std::ws) || !in.get(c)) return false;
+    if (!PeekChar(in, c)) return false;
     if (c == '}') {
+      in.get();
       // A button has at least one group.
       if (blocks == 0) return false;
       button.SetFlags(scratch.GetFlags());
@@ -447,7 +423,6 @@ bool ReadButtonsText(CMenuButton& button, std::istream& in) {
       button.SetModified();
       return true;
     }
-    in.unget();
     // The model holds three groups; a fourth block cannot be taken.
     if (blocks == CMenuButton::kMaxGroups) return false;
     if (!CMenuButton::ReadText(scratch.m_groups[blocks], in)) return false;

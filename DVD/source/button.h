@@ -164,9 +164,6 @@ std::string CommandToHex(const CCommandBytes& command);
 bool WriteCommandHex(const CCommandBytes& command, std::ostream& out);
 // Exactly the next 16 characters, no white space skipped; digits 0-9 and A-F only.
 bool CommandFromHex(CCommandBytes& command, std::istream& in);
-// Skips white space, then takes letters, digits and - . / : \ _ (at most 4095); the first other
-// character stays in the stream.
-void ReadToken(std::istream& in, std::string& token);
 
 // A layout file: the blocks of the buttons of one button set, in order, nothing else.
 bool WriteButtonLayout(const COwningArray<CMenuButton>& buttons, std::ostream& out);
