@@ -18,6 +18,13 @@ class CMessageSink;
 // The message every record reader gives for a version, count or length it cannot accept.
 inline constexpr const char* kUnexpectedArchiveContent = "Unexpected archive content";
 
+// A field a record still carries but no longer uses: written as this value, read and ignored. Both
+// sides name the same constant, so the write and read functions still mirror each other.
+template <typename T>
+struct CRecordFiller {
+  T value;
+};
+
 class CDataStream {
 public:
   CDataStream() = default;
@@ -60,6 +67,13 @@ public:
   bool IsLoading() const override { return true; }
   std::uint64_t BytesLeft();
 
+  // Reads a filler's bytes and drops them.
+  template <typename T>
+  bool TransferFiller(const CRecordFiller<T>&) {
+    T ignored{};
+    return TransferValue(ignored);
+  }
+
   // Reports "Unexpected archive content" and returns false when the stream is no longer ok.
   bool CheckOk(CMessageSink& sink, std::source_location where = std::source_location::current());
 
@@ -77,6 +91,19 @@ public:
   std::uint32_t WriteString(const std::string& text) { return WriteString(text.c_str()); }
 
   bool IsLoading() const override { return false; }
+
+  // Writing also takes values that are constant or computed in place (a const member, a count).
+  using CDataStream::TransferValue;
+  template <typename T>
+  bool TransferValue(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    // An output stream only reads the bytes it is given.
+    return Transfer(const_cast<T*>(&value), sizeof(T)) == sizeof(T);
+  }
+  template <typename T>
+  bool TransferFiller(const CRecordFiller<T>& filler) {
+    return TransferValue(filler.value);
+  }
 
 protected:
   std::uint32_t DoTransfer(void* buffer, std::uint32_t n) override { return Write(buffer, n); }

@@ -18,6 +18,8 @@ constexpr std::int32_t kNone = -1;
 // A reference picture longer than this is not believed (a damaged DSI or project record): a VOBU of
 // one second at the highest DVD rate takes about 620 sectors.
 constexpr std::uint32_t kMaxReferencePacks = 4096;
+// The byte after the still record's version: always written as 1, ignored when read.
+constexpr CRecordFiller<std::uint8_t> kStillFiller{1};
 
 bool ReadSourceSector(const CVobData* data, std::uint32_t sector, std::uint8_t* buffer) {
   if (!data) return false;
@@ -204,31 +206,24 @@ bool CStillFrameSource::Save(CMessageSink& sink, COutStream& out, const CDynArra
     sink.Error("Can't find source data", QM_LOCATION);
     return false;
   }
-  std::uint8_t version = kVersion;
-  std::uint8_t one = 1;
-  std::uint32_t nav = m_navSector;
-  std::uint32_t ref = m_referenceEnd;
-  std::uint32_t packs = m_picturePacks;
-  std::uint16_t k = static_cast<std::uint16_t>(key);
-  out.TransferValue(version);
-  out.TransferValue(one);
-  out.TransferValue(nav);
-  out.TransferValue(ref);
-  out.TransferValue(packs);
-  out.TransferValue(k);
+  out.TransferValue(kVersion);
+  out.TransferFiller(kStillFiller);
+  out.TransferValue(m_navSector);
+  out.TransferValue(m_referenceEnd);
+  out.TransferValue(m_picturePacks);
+  out.TransferValue(static_cast<std::uint16_t>(key));
   return out.m_ok;
 }
 
 bool CStillFrameSource::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList) {
   std::uint8_t version = 0;
-  std::uint8_t flag = 0;
   std::uint32_t nav = 0;
   std::uint32_t ref = 0;
   std::uint32_t packs = 0;
   std::uint16_t key = 0;
   in.TransferValue(version);
   if (in.m_ok && version == kVersion) {
-    in.TransferValue(flag);
+    in.TransferFiller(kStillFiller);
     in.TransferValue(nav);
     in.TransferValue(ref);
     in.TransferValue(packs);

@@ -25,17 +25,9 @@ std::uint16_t g_legacyCellSequence = 0;
 
 constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
 
-template <typename T>
-T ReadValue(CInStream& in) {
-  T v{};
-  in.TransferValue(v);
-  return v;
-}
-
-template <typename T>
-void WriteValue(COutStream& out, T v) {
-  out.TransferValue(v);
-}
+// Fields the records still carry from an earlier layout: written with these values, ignored when read.
+constexpr CRecordFiller<std::uint32_t> kButtonSetFiller{13};
+constexpr CRecordFiller<std::uint32_t> kCellFiller{12};
 
 // Compares what the highlight search compares: button count, status, the three times and the used
 // part of the button table. The count is cut to the table's 36 entries.
@@ -300,35 +292,36 @@ bool CButtonSet::Accept(CDvdVisitor& visitor, CProblemList* problems) {
 }
 
 void CButtonSet::Save(COutStream& out) const {
-  std::uint8_t version = kVersion;
-  WriteValue(out, version);
-  WriteValue(out, m_flags);
-  WriteValue(out, std::uint32_t(13));
-  WriteValue(out, m_firstVobu);
-  WriteValue(out, m_vobuCount);
-  WriteValue(out, static_cast<std::uint16_t>(m_buttons.GetCount()));
+  out.TransferValue(kVersion);
+  out.TransferValue(m_flags);
+  out.TransferFiller(kButtonSetFiller);
+  out.TransferValue(m_firstVobu);
+  out.TransferValue(m_vobuCount);
+  out.TransferValue(static_cast<std::uint16_t>(m_buttons.GetCount()));
   for (const CMenuButton* b : m_buttons) b->Save(out);
   out.Transfer(const_cast<std::uint8_t*>(m_colorTable), kColorTableSize);
-  WriteValue(out, m_highlightStart);
-  WriteValue(out, m_highlightEnd);
-  WriteValue(out, m_selectEnd);
-  WriteValue(out, m_buttonOffset);
-  WriteValue(out, m_numericButtons);
-  WriteValue(out, m_forcedSelect);
-  WriteValue(out, m_forcedAction);
+  out.TransferValue(m_highlightStart);
+  out.TransferValue(m_highlightEnd);
+  out.TransferValue(m_selectEnd);
+  out.TransferValue(m_buttonOffset);
+  out.TransferValue(m_numericButtons);
+  out.TransferValue(m_forcedSelect);
+  out.TransferValue(m_forcedAction);
 }
 
 bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
-  std::uint8_t version = ReadValue<std::uint8_t>(in);
+  std::uint8_t version = 0;
+  in.TransferValue(version);
   if (!in.m_ok || version == 0 || version > kVersion) {
     sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
     return false;
   }
-  if (version >= 3) m_flags = ReadValue<std::uint8_t>(in);
-  ReadValue<std::uint32_t>(in);
-  m_firstVobu = ReadValue<std::int32_t>(in);
-  m_vobuCount = ReadValue<std::int32_t>(in);
-  std::uint16_t count = ReadValue<std::uint16_t>(in);
+  if (version >= 3) in.TransferValue(m_flags);
+  in.TransferFiller(kButtonSetFiller);
+  in.TransferValue(m_firstVobu);
+  in.TransferValue(m_vobuCount);
+  std::uint16_t count = 0;
+  in.TransferValue(count);
   if (!in.m_ok) return in.CheckOk(sink, QM_LOCATION);
   if (count > kMaxButtons) {
     sink.Error(FormatText("Too many buttons (%d).", count), QM_LOCATION);
@@ -345,13 +338,13 @@ bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
   }
   in.Transfer(m_colorTable, kColorTableSize);
   if (version >= 2) {
-    m_highlightStart = ReadValue<std::int32_t>(in);
-    m_highlightEnd = ReadValue<std::int32_t>(in);
-    m_selectEnd = ReadValue<std::int32_t>(in);
-    m_buttonOffset = ReadValue<std::int32_t>(in);
-    m_numericButtons = ReadValue<std::int32_t>(in);
-    m_forcedSelect = ReadValue<std::int32_t>(in);
-    m_forcedAction = ReadValue<std::int32_t>(in);
+    in.TransferValue(m_highlightStart);
+    in.TransferValue(m_highlightEnd);
+    in.TransferValue(m_selectEnd);
+    in.TransferValue(m_buttonOffset);
+    in.TransferValue(m_numericButtons);
+    in.TransferValue(m_forcedSelect);
+    in.TransferValue(m_forcedAction);
   } else {
     m_highlightStart = m_highlightEnd = m_selectEnd = 0;
     m_buttonOffset = m_numericButtons = m_forcedSelect = m_forcedAction = 0;
@@ -812,27 +805,27 @@ bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobDat
     sink.Error("Can't find source data", QM_LOCATION);
     return false;
   }
-  WriteValue(out, kVersion);
-  WriteValue(out, m_flags);
-  WriteValue(out, static_cast<std::uint16_t>(key));
-  WriteValue(out, m_vobId);
-  WriteValue(out, m_cellId);
-  WriteValue(out, std::uint32_t(12));
-  WriteValue(out, m_stock);
-  WriteValue(out, m_vobus.GetCount());
-  for (std::uint32_t s : m_vobus) WriteValue(out, s);
-  WriteValue(out, m_segments.GetCount());
+  out.TransferValue(kVersion);
+  out.TransferValue(m_flags);
+  out.TransferValue(static_cast<std::uint16_t>(key));
+  out.TransferValue(m_vobId);
+  out.TransferValue(m_cellId);
+  out.TransferFiller(kCellFiller);
+  out.TransferValue(m_stock);
+  out.TransferValue(m_vobus.GetCount());
+  for (std::uint32_t s : m_vobus) out.TransferValue(s);
+  out.TransferValue(m_segments.GetCount());
   for (const CSectorPair* p : m_segments) {
-    WriteValue(out, p->first);
-    WriteValue(out, p->last);
+    out.TransferValue(p->first);
+    out.TransferValue(p->last);
   }
-  WriteValue(out, m_buttonSets.GetCount());
+  out.TransferValue(m_buttonSets.GetCount());
   for (const CButtonSet* set : m_buttonSets) set->Save(out);
   WriteBigEndian32(out, m_userOps);
-  WriteValue(out, m_cutStart);
-  WriteValue(out, m_cutEnd);
-  WriteValue(out, m_sequence);
-  WriteValue(out, std::uint8_t(m_still ? 1 : 0));
+  out.TransferValue(m_cutStart);
+  out.TransferValue(m_cutEnd);
+  out.TransferValue(m_sequence);
+  out.TransferValue(std::uint8_t(m_still ? 1 : 0));
   if (m_still && !m_still->Save(sink, out, vobDataList)) return false;
   return out.m_ok;
 }
@@ -843,10 +836,12 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     sink.Error(kUnexpectedArchiveContent, where);
     return false;
   };
-  std::uint8_t version = ReadValue<std::uint8_t>(in);
+  std::uint8_t version = 0;
+  in.TransferValue(version);
   if (!in.m_ok || version == 0 || version > kVersion) return fail(QM_LOCATION);
-  if (version >= 10) m_flags = ReadValue<std::uint8_t>(in);
-  std::uint16_t key = ReadValue<std::uint16_t>(in);
+  if (version >= 10) in.TransferValue(m_flags);
+  std::uint16_t key = 0;
+  in.TransferValue(key);
   if (!in.m_ok || key >= vobDataList.GetCount() || !vobDataList[key]) return fail(QM_LOCATION);
 
   // A load starts from an empty cell.
@@ -857,26 +852,33 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
   m_firstCached = m_lastCached = 0;
   SetVobData(vobDataList[key]);
 
-  m_vobId = ReadValue<std::uint16_t>(in);
-  m_cellId = ReadValue<std::uint8_t>(in);
-  ReadValue<std::uint32_t>(in);
-  m_stock = ReadValue<std::uint8_t>(in);
+  in.TransferValue(m_vobId);
+  in.TransferValue(m_cellId);
+  in.TransferFiller(kCellFiller);
+  in.TransferValue(m_stock);
   if (version == 1) m_stock = 0;
 
   // Counts are 16 bits up to version 10, 32 bits from version 11.
   auto readCount = [&]() -> std::uint32_t {
-    return version >= 11 ? ReadValue<std::uint32_t>(in) : ReadValue<std::uint16_t>(in);
+    if (version >= 11) {
+      std::uint32_t wide = 0;
+      in.TransferValue(wide);
+      return wide;
+    }
+    std::uint16_t narrow = 0;
+    in.TransferValue(narrow);
+    return narrow;
   };
   std::uint32_t vobuCount = readCount();
   if (!in.m_ok || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) return fail(QM_LOCATION);
   m_vobus.SetSize(static_cast<std::int32_t>(vobuCount));
-  for (std::uint32_t i = 0; i < vobuCount; ++i) m_vobus[i] = ReadValue<std::uint32_t>(in);
+  for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(m_vobus[i]);
   std::uint32_t segmentCount = readCount();
   if (!in.m_ok || std::uint64_t(segmentCount) * 8 > in.BytesLeft()) return fail(QM_LOCATION);
   for (std::uint32_t i = 0; i < segmentCount; ++i) {
     CSectorPair* p = new CSectorPair;
-    p->first = ReadValue<std::uint32_t>(in);
-    p->last = ReadValue<std::uint32_t>(in);
+    in.TransferValue(p->first);
+    in.TransferValue(p->last);
     m_segments.Add(p);
   }
   m_outVobus = m_vobus;
@@ -907,24 +909,30 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     if (!ParseButtonSets(sink, true, nullptr)) return false;
   }
   if (version < 5) {
-    if (ReadValue<std::uint8_t>(in) != 0 && !ReadLegacyVideoSource(sink, in)) return false;
-    if (ReadValue<std::uint8_t>(in) != 0 && !ReadLegacyVideoParser(sink, in)) return false;
+    std::uint8_t hasSource = 0;
+    in.TransferValue(hasSource);
+    if (hasSource != 0 && !ReadLegacyVideoSource(sink, in)) return false;
+    std::uint8_t hasParser = 0;
+    in.TransferValue(hasParser);
+    if (hasParser != 0 && !ReadLegacyVideoParser(sink, in)) return false;
   }
   if (version >= 3)
     m_userOps = ReadBigEndian32(in);
   else
     m_userOps = GetFirstPci().GetUopCtl();
   if (version >= 6) {
-    m_cutStart = ReadValue<std::uint32_t>(in);
-    m_cutEnd = ReadValue<std::uint32_t>(in);
+    in.TransferValue(m_cutStart);
+    in.TransferValue(m_cutEnd);
   } else {
     m_cutStart = m_cutEnd = 0;
   }
   if (version >= 7)
-    m_sequence = ReadValue<std::uint16_t>(in);
+    in.TransferValue(m_sequence);
   else
     m_sequence = g_legacyCellSequence++;
-  if (version >= 8 && ReadValue<std::uint8_t>(in) != 0) {
+  std::uint8_t hasStill = 0;
+  if (version >= 8) in.TransferValue(hasStill);
+  if (hasStill != 0) {
     if (!in.m_ok) return fail(QM_LOCATION);
     m_still = new CStillFrameSource;
     if (!m_still->Load(sink, in, vobDataList)) {

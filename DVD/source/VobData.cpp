@@ -31,6 +31,8 @@ namespace {
 // Longest path a reference record may hold: what the system allows (PATH_MAX), so that every path
 // a project saves can be read back.
 constexpr std::size_t kMaxPathLength = 4096;
+// The byte after the ids of a cell address in the record: written as 0, ignored when read.
+constexpr CRecordFiller<std::uint8_t> kCellAddressFiller{0};
 
 MovedFilePrompt& PromptHandler() {
   static MovedFilePrompt handler;
@@ -526,16 +528,11 @@ bool CVobData::Save(CMessageSink& sink, COutStream& out) {
   std::uint32_t cellCount = m_cells.GetCount();
   out.TransferValue(cellCount);
   for (const CCellAddress* cell : m_cells) {
-    std::uint16_t vobId = cell->m_vobId;
-    std::uint8_t cellId = cell->m_cellId;
-    std::uint8_t unused = 0;
-    std::uint32_t first = cell->m_firstSector;
-    std::uint32_t last = cell->m_lastSector;
-    out.TransferValue(vobId);
-    out.TransferValue(cellId);
-    out.TransferValue(unused);
-    out.TransferValue(first);
-    out.TransferValue(last);
+    out.TransferValue(cell->m_vobId);
+    out.TransferValue(cell->m_cellId);
+    out.TransferFiller(kCellAddressFiller);
+    out.TransferValue(cell->m_firstSector);
+    out.TransferValue(cell->m_lastSector);
   }
   std::uint32_t vobuCount = m_vobus.GetCount();
   out.TransferValue(vobuCount);
@@ -634,10 +631,9 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   }
   for (std::uint32_t i = 0; i < cellCount; ++i) {
     auto* cell = new CCellAddress;
-    std::uint8_t unused = 0;
     in.TransferValue(cell->m_vobId);
     in.TransferValue(cell->m_cellId);
-    in.TransferValue(unused);
+    in.TransferFiller(kCellAddressFiller);
     in.TransferValue(cell->m_firstSector);
     in.TransferValue(cell->m_lastSector);
     cells.Add(cell);
