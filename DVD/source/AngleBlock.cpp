@@ -106,8 +106,7 @@ CAngleBlockList* CAngleBlock::GetList() const {
 
 bool CAngleBlock::CellIsInterleaved(CVobCell* cell) {
   if (!cell) return false;
-  const CDsi& dsi = cell->GetFirstDsi();
-  return ((dsi.GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) != 0;
+  return cell->GetFirstDsi().IsInterleaved();
 }
 
 std::uint8_t CAngleBlock::AppendAngle(CVobCell* cell, CVobCell* original) {

@@ -242,6 +242,7 @@ CTimeCode CDsi::GetCellElapsedTime() const { return CTimeCode(m_general + 28); }
 void CDsi::SetCellElapsedTime(const CTimeCode& t) { std::memcpy(m_general + 28, t.GetBytes(), 4); }
 
 std::uint16_t CDsi::GetSeamlessCategory() const { return GetBigEndian16(m_playback); }
+bool CDsi::IsInterleaved() const { return (m_playback[0] & kCategoryInterleaved) != 0; }
 void CDsi::SetSeamlessCategory(std::uint16_t v) { PutBigEndian16(m_playback, v); }
 std::uint32_t CDsi::GetIlvuEnd() const { return GetBigEndian32(m_playback + 2); }
 void CDsi::SetIlvuEnd(std::uint32_t v) { PutBigEndian32(m_playback + 2, v); }

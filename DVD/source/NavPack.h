@@ -243,6 +243,8 @@ public:
   // Seamless playback information.
   std::uint16_t GetSeamlessCategory() const;
   void SetSeamlessCategory(std::uint16_t v);
+  // The VOBU belongs to an interleaved unit (kCategoryInterleaved in the category's first byte).
+  bool IsInterleaved() const;
   std::uint32_t GetIlvuEnd() const;
   void SetIlvuEnd(std::uint32_t v);
   std::uint32_t GetNextIlvuStart() const;

@@ -391,10 +391,7 @@ bool CVobCell::MakeStill() {
 
 bool CVobCell::ReplaceWithStill(const CVobCell& source, int vobu) {
   if (m_stock) return false;
-  // 25 fps cells carry 0x40 in the frame byte of the cell elapsed time.
-  const bool thisPal = static_cast<std::int8_t>(GetFirstPci().GetBytes()[27]) >= 64;
-  const bool sourcePal = static_cast<std::int8_t>(source.GetFirstPci().GetBytes()[27]) >= 64;
-  if (thisPal != sourcePal) return false;
+  if (GetFirstPci().GetCellElapsedTime().IsPal() != source.GetFirstPci().GetCellElapsedTime().IsPal()) return false;
 
   CStillFrameSource* still = new CStillFrameSource(source, vobu);
   if (still->GetPicturePacks() == 0) {

@@ -595,13 +595,13 @@ std::uint32_t CVobCell::GetLastSector() const {
 
 bool CVobCell::IsInterleaved() const {
   if (m_contiguous) return false;
-  return ((GetFirstDsi().GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) != 0;
+  return GetFirstDsi().IsInterleaved();
 }
 
 std::uint32_t CVobCell::GetFirstIlvuEnd() const {
   if (!IsInterleaved()) return 0;
   CDsi dsi = ReadDsi(0);
-  if (((dsi.GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) == 0) return 0;
+  if (!dsi.IsInterleaved()) return 0;
   return m_outSegments.IsEmpty() ? 0 : m_outSegments[0]->last;
 }
 

@@ -23,10 +23,6 @@ constexpr std::uint32_t kProgressStep = 50;
 // nv_pck_lbn: the NAV pack's own sector, big-endian, in the PCI's general information.
 constexpr std::size_t kNavLbnOffset = 45;
 
-bool IsInterleavedCell(const CVobCell* cell) {
-  return (cell->GetFirstDsi().GetBytes()[32] & CDsi::kCategoryInterleaved) != 0;
-}
-
 // Angles a cell's first NAV pack announces: the index of the last used entry of the PCI's angle table
 // + 1, else of the DSI's seamless angle table; 0 when neither names an angle.
 std::uint32_t AnnouncedAngles(const CVobCell* cell) {
@@ -229,11 +225,11 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
     }
     auto* cell = new CVobCell(this, *address, vobus, nullptr);
     bool joined = false;
-    if (IsInterleavedCell(cell)) {
+    if (cell->GetFirstDsi().IsInterleaved()) {
       for (int b = static_cast<int>(list.GetBlockCount()) - 1; b >= 0 && !joined; --b) {
         CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(b));
         const CVobCell* head = block->GetCell(0);
-        if (!head || !IsInterleavedCell(head)) break;
+        if (!head || !head->GetFirstDsi().IsInterleaved()) break;
         const std::uint32_t announced = AnnouncedAngles(head);
         if (announced > 0 && block->GetAngleCount() >= announced) break;
         if (head->GetCellId() == cell->GetCellId()) {
@@ -260,8 +256,7 @@ void CVobData::ApplyVideoStandardRule() {
   if (!m_sourceList || m_sourceList->GetBlockCount() == 0) return;
   const CVobCell* cell = m_sourceList->GetBlock(0)->GetCell(0);
   if (!cell) return;
-  const std::uint8_t frames = cell->GetFirstPci().GetBytes()[27];
-  const bool pal = (frames & 0xC0) == 0x40;
+  const bool pal = cell->GetFirstPci().GetCellElapsedTime().IsPal();
   m_streams.m_video.Clear();
   m_streams.m_video.SetStandard(pal ? 1 : 0);
   m_streams.SetModified();
