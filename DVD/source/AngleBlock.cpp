@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
@@ -57,7 +58,7 @@ CAngleBlock::CAngleBlock(const CAngleBlock& source, CAngleBlockList* list, bool 
   m_audioMask = source.m_audioMask;
   m_subpictureMask = source.m_subpictureMask;
   for (CVobCell* cell : source.m_cells)
-    if (cell) m_cells.Add(new CVobCell(*cell, this));
+    if (cell) m_cells.Add(std::make_unique<CVobCell>(*cell, this));
   if (takeCellsAsOriginals) {
     for (CVobCell* cell : source.m_cells) AddOriginal(cell);
   } else {
@@ -300,7 +301,7 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
   }
   SetFlags(flags);
   for (std::uint32_t i = 0; i < count; ++i) {
-    CVobCell* cell = new CVobCell(this);
+    auto cell = std::make_unique<CVobCell>(this);
     bool ok = cell->Load(sink, in, vobDataList, progress) && !SinkFailed(sink);
     CVobCell* original = nullptr;
     if (ok && version >= 2) {
@@ -320,11 +321,10 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
       ok = false;
     }
     if (!ok) {
-      delete cell;
       Clear();
       return false;
     }
-    AppendAngle(cell, original);
+    AppendAngle(cell.release(), original);
   }
   if (version >= 3) {
     std::uint8_t interleaved = 0;

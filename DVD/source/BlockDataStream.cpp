@@ -15,11 +15,10 @@ std::uint64_t RangeBytes(const CSectorPair& p) {
 }
 }  // namespace
 
-CBlockDataStream::~CBlockDataStream() { delete m_stillCell; }
+CBlockDataStream::~CBlockDataStream() = default;
 
 bool CBlockDataStream::Open(const CVobCell* cell, bool direct) {
-  delete m_stillCell;
-  m_stillCell = nullptr;
+  m_stillCell.reset();
   m_cell = cell;
   m_direct = direct;
   m_readCell = cell;
@@ -31,8 +30,8 @@ bool CBlockDataStream::Open(const CVobCell* cell, bool direct) {
     address.m_lastSector = still->GetNavSector() + still->GetReferenceEnd();
     CVobuAddressList vobus;
     vobus.Add(still->GetNavSector());
-    m_stillCell = new CVobCell(still->GetVobData(), address, vobus, nullptr);
-    m_readCell = m_stillCell;
+    m_stillCell = std::make_unique<CVobCell>(still->GetVobData(), address, vobus, nullptr);
+    m_readCell = m_stillCell.get();
   }
   m_position = 0;
   m_bufferStart = 0;

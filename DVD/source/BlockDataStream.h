@@ -4,6 +4,7 @@
 // per sector, in order.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CVobCell;
 
@@ -64,7 +65,7 @@ private:
   std::uint64_t m_size = 0;
   const CVobCell* m_readCell = nullptr;
   const CVobCell* m_cell = nullptr;
-  CVobCell* m_stillCell = nullptr;
+  std::unique_ptr<CVobCell> m_stillCell;
   std::uint8_t m_buffer[kBufferSize];
   std::uint64_t m_bufferStart = 0;
   std::uint32_t m_bufferLength = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -224,6 +225,12 @@ public:
 
   std::uint32_t Add(T* element) { return m_ptrs.Add(element); }
   void InsertAt(std::uint32_t index, T* element) { m_ptrs.InsertAt(index, element); }
+  // Takes the element over from its owner; should growing fail, the element is still deleted.
+  std::uint32_t Add(std::unique_ptr<T> element) {
+    const std::uint32_t index = m_ptrs.Add(element.get());
+    element.release();
+    return index;
+  }
 
   // Deletes the element at index and closes the gap.
   void RemoveAt(std::uint32_t index) { delete Detach(index); }

@@ -1,5 +1,6 @@
 #pragma once
-// The stock VOB images the program carries (resources/stock, compiled into the model library).
+// The stock VOB images the program carries (resources/stock, compiled into the model library as
+// generated/StockImageData.cpp), and the look-up by name in StockImages.cpp.
 #include <cstddef>
 
 struct CStockImage {

@@ -1,5 +1,5 @@
 #pragma once
-// VOB cells and their button sets.
+// VOB cells.
 //
 // A VOB cell names the sectors of a VOB data set that make up one cell of one VOB (one angle of an
 // angle block): its pieces, the first sector of every VOBU, and what the editor changed (VOBUs cut
@@ -7,16 +7,24 @@
 // the highlight buttons). The buttons are grouped into button sets, one per run of consecutive VOBUs
 // that share the same highlight information.
 //
-// A cell can also be turned into a still: CStillFrameSource names the VOBU whose first reference
-// picture is the still and builds the one-picture VOBU the export writes in place of the video.
+// A cell can also be turned into a still: CStillFrameSource (DVD/source/StillFrameSource.h) names the
+// VOBU whose first reference picture is the still and builds the one-picture VOBU the export writes
+// in place of the video.
+//
+// The bodies of CVobCell are split by subject: VobCell.cpp holds construction, the NAV packet reads,
+// the queries, the highlight search and the project records; VobCellEdit.cpp the cuts at VOBU
+// boundaries and the still replacement.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "DVD/source/AddressTables.h"
+#include "DVD/source/ButtonSet.h"
 #include "DVD/source/DVDTypes.h"
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/DynArray.h"
 #include "DVD/source/NavPack.h"
+#include "DVD/source/StillFrameSource.h"
 #include "DVD/source/button.h"
 
 class CVobData;
@@ -36,138 +44,38 @@ struct CSectorPair {
   std::uint32_t last = 0;
 };
 
-// The highlight of a run of VOBUs of one cell, with at most 36 buttons.
-class CButtonSet : public CDvdNode {
-public:
-  static constexpr std::uint8_t kVersion = 3;
-  static constexpr int kMaxButtons = 36;
-  static constexpr int kColorTableSize = 24;
-
-  // An empty set (a project load fills it).
-  explicit CButtonSet(CDvdNode* parent);
-  // The set found at VOBU firstVobu: the colour table, times and numbers of the highlight information
-  // and one button per entry. t is the start time (vobu_s_ptm) of that VOBU. A button count beyond
-  // what the button table holds for its group count is cut to it, with a warning through the sink
-  // when one is given.
-  CButtonSet(std::int32_t firstVobu, const CHighlightInfo& hli, std::uint32_t t, CDvdNode* parent,
-             CMessageSink* sink = nullptr);
-  // Copies every field and the buttons (the copies have this set as parent); flags and serial stay.
-  CButtonSet(const CButtonSet& source, CDvdNode* parent);
-  CButtonSet(const CButtonSet&) = delete;
-  CButtonSet& operator=(const CButtonSet&) = delete;
-  ~CButtonSet() override;
-
-  int IndexOfChild(const CDvdNode* child) const override;
-  bool IsModified() const override;
-  void ClearModified() override;
-  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
-
-  // Times relative to t (the start time of the set's first VOBU), the button offset, the numerically
-  // selectable count and the forced buttons from the highlight information.
-  void SetFromHli(const CHighlightInfo& hli, std::uint32_t t);
-  // Writes the set into a PCI's highlight information (the status word is left alone).
-  void WriteHli(CHighlightInfo& hli, std::uint32_t t, bool still) const;
-
-  // Takes ownership; returns the button's index.
-  int AddButton(CMenuButton* button);
-  void SetButtons(const COwningArray<CMenuButton>& buttons);
-  void SetColorTable(const std::uint8_t table[kColorTableSize]);
-  // Moves button index by delta positions, keeping every link and forced button pointed at the same
-  // buttons.
-  void MoveButton(int index, int delta);
-  // Removes button a, relinking its neighbours; with hide the button stays as a tiny hidden button.
-  void RemoveButton(int a, bool hide);
-
-  std::int32_t GetFirstVobu() const { return m_firstVobu; }
-  void SetFirstVobu(std::int32_t v) { m_firstVobu = v; }
-  std::int32_t GetVobuCount() const { return m_vobuCount; }
-  void SetVobuCount(std::int32_t v) { m_vobuCount = v; }
-  std::uint32_t GetButtonCount() const { return m_buttons.GetCount(); }
-  CMenuButton* GetButton(std::uint32_t i) const { return m_buttons[i]; }
-  const COwningArray<CMenuButton>& GetButtons() const { return m_buttons; }
-  const std::uint8_t* GetColorTable() const { return m_colorTable; }
-  std::int32_t GetHighlightStart() const { return m_highlightStart; }
-  void SetHighlightStart(std::int32_t v) { m_highlightStart = v; }
-  std::int32_t GetHighlightEnd() const { return m_highlightEnd; }
-  void SetHighlightEnd(std::int32_t v) { m_highlightEnd = v; }
-  std::int32_t GetSelectEnd() const { return m_selectEnd; }
-  void SetSelectEnd(std::int32_t v) { m_selectEnd = v; }
-  std::int32_t GetButtonOffset() const { return m_buttonOffset; }
-  void SetButtonOffset(std::int32_t v) { m_buttonOffset = v; }
-  std::int32_t GetNumericButtons() const { return m_numericButtons; }
-  void SetNumericButtons(std::int32_t v) { m_numericButtons = v; }
-  std::int32_t GetForcedSelect() const { return m_forcedSelect; }
-  void SetForcedSelect(std::int32_t v) { m_forcedSelect = v; }
-  std::int32_t GetForcedAction() const { return m_forcedAction; }
-  void SetForcedAction(std::int32_t v) { m_forcedAction = v; }
-
-  // Project record, version 3.
-  void Save(COutStream& out) const;
-  bool Load(CMessageSink& sink, CInStream& in);
-
-private:
-  void MakeButtons(const CHighlightInfo& hli, CMessageSink* sink);
-
-  std::int32_t m_firstVobu = 0;
-  std::int32_t m_vobuCount = 0;
-  COwningArray<CMenuButton> m_buttons;
-  std::uint8_t m_colorTable[kColorTableSize] = {};
-  std::int32_t m_highlightStart = -1;
-  std::int32_t m_highlightEnd = -1;
-  std::int32_t m_selectEnd = -1;
-  std::int32_t m_buttonOffset = 0;
-  std::int32_t m_numericButtons = 0;
-  std::int32_t m_forcedSelect = -1;
-  std::int32_t m_forcedAction = -1;
+// The plain fields of a cell, copied at once with it: ids, VOBU and piece lists, the editor's
+// changes, export settings and the cached NAV records of the first and last VOBU.
+struct CVobCellFields {
+  std::uint32_t m_cutEnd = 0;
+  std::uint32_t m_cutStart = 0;
+  std::uint16_t m_vobId = 0;
+  std::uint8_t m_cellId = 0;
+  std::uint8_t m_stock = 0;
+  std::uint32_t m_userOps = 0;
+  CDynArray<std::uint32_t> m_vobus;
+  COwningArray<CSectorPair> m_segments;
+  CDynArray<std::uint32_t> m_outVobus;
+  COwningArray<CSectorPair> m_outSegments;
+  CDynArray<std::uint32_t> m_outStartTimes;
+  CDynArray<std::uint32_t> m_outEndTimes;
+  std::uint8_t m_contiguous = 0;
+  std::uint8_t m_nextInterleaved = 0;
+  std::uint32_t m_vobStartTime = 0;
+  std::uint32_t m_vobEndTime = 0;
+  std::uint8_t m_stillTime = 0;
+  std::uint16_t m_sequence = 0;
+  std::uint16_t m_thumbnail = 0;
+  mutable std::uint8_t m_firstCached = 0;
+  mutable CPci m_firstPci;
+  mutable CDsi m_firstDsi;
+  mutable std::uint8_t m_lastCached = 0;
+  mutable CPci m_lastPci;
+  mutable CDsi m_lastDsi;
 };
-
-// The frame a still cell shows: the first reference picture of one VOBU of a data set.
-class CStillFrameSource {
-public:
-  static constexpr std::uint8_t kVersion = 1;
-
-  // An empty source (a project load fills it).
-  CStillFrameSource() = default;
-  // The first reference picture of VOBU vobu of the cell. A frame that cannot be read leaves the
-  // picture pack count at 0 and takes no reference.
-  CStillFrameSource(const CVobCell& cell, int vobu);
-  // Same frame, one more reference on the data set.
-  CStillFrameSource(const CStillFrameSource& source);
-  CStillFrameSource& operator=(const CStillFrameSource&) = delete;
-  ~CStillFrameSource();
-
-  CVobData* GetVobData() const { return m_vobData; }
-  std::uint32_t GetNavSector() const { return m_navSector; }
-  std::uint32_t GetReferenceEnd() const { return m_referenceEnd; }
-  // Packs the picture takes in the built VOBU after the NAV pack; 0 when the frame was not readable.
-  std::uint32_t GetPicturePacks() const { return m_picturePacks; }
-
-  // The bytes of the one-picture VOBU: the NAV pack, the video packs of the picture with SCR 0 (the
-  // writer renumbers them), the picture's time stamps set to t, a sequence end code after the
-  // picture. False when a sector cannot be read.
-  bool BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>& out) const;
-
-  // Project record; the key is the data set's index in the project's list of saved data sets.
-  bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const;
-  bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList);
-
-private:
-  void SetVobData(CVobData* data);
-
-  CVobData* m_vobData = nullptr;
-  std::uint32_t m_navSector = 0;
-  std::uint32_t m_referenceEnd = 0;
-  std::uint32_t m_picturePacks = 0;
-};
-
-// A 32-bit time as a 33-bit PES time stamp (bit 32 = 0) in a 5-byte field; the prefix nibble of
-// byte 0 is kept and the marker bits are set.
-void WriteTimeStamp33(std::uint8_t field[5], std::uint32_t time);
-// The low 32 bits of such a stamp.
-std::uint32_t ReadTimeStamp33(const std::uint8_t field[5]);
 
 // One cell of one VOB of a data set.
-class CVobCell : public CDvdNode {
+class CVobCell : public CDvdNode, private CVobCellFields {
 public:
   // Record version 11 writes the VOBU, segment and button set counts in 32 bits; 10 and older in 16.
   static constexpr std::uint8_t kVersion = 11;
@@ -285,7 +193,7 @@ public:
   void DropVobusBefore(int k);
 
   // Stills.
-  CStillFrameSource* GetStillSource() const { return m_still; }
+  CStillFrameSource* GetStillSource() const { return m_still.get(); }
   bool MakeStill();
   bool ReplaceWithStill(const CVobCell& source, int vobu);
 
@@ -303,32 +211,8 @@ private:
   int FindButtonSet(int k) const;
   int FindLargestButtonSet() const;
 
-  std::uint32_t m_cutEnd = 0;
-  std::uint32_t m_cutStart = 0;
-  std::uint16_t m_vobId = 0;
-  std::uint8_t m_cellId = 0;
-  std::uint8_t m_stock = 0;
-  std::uint32_t m_userOps = 0;
-  CDynArray<std::uint32_t> m_vobus;
-  COwningArray<CSectorPair> m_segments;
-  CDynArray<std::uint32_t> m_outVobus;
-  COwningArray<CSectorPair> m_outSegments;
-  CDynArray<std::uint32_t> m_outStartTimes;
-  CDynArray<std::uint32_t> m_outEndTimes;
-  std::uint8_t m_contiguous = 0;
-  std::uint8_t m_nextInterleaved = 0;
-  std::uint32_t m_vobStartTime = 0;
-  std::uint32_t m_vobEndTime = 0;
-  std::uint8_t m_stillTime = 0;
+  // Owned or shared apart from the plain fields: a copy takes its own reference, sets and still.
   CVobData* m_vobData = nullptr;
-  std::uint16_t m_sequence = 0;
   COwningArray<CButtonSet> m_buttonSets;
-  CStillFrameSource* m_still = nullptr;
-  std::uint16_t m_thumbnail = 0;
-  mutable std::uint8_t m_firstCached = 0;
-  mutable CPci m_firstPci;
-  mutable CDsi m_firstDsi;
-  mutable std::uint8_t m_lastCached = 0;
-  mutable CPci m_lastPci;
-  mutable CDsi m_lastDsi;
+  std::unique_ptr<CStillFrameSource> m_still;
 };

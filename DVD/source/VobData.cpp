@@ -119,12 +119,6 @@ std::string GetFolderOfPath(const std::string& path) {
   return folder;
 }
 
-const CStockImage* FindStockImage(const char* name) {
-  for (int i = 0; i < kStockImageCount; ++i)
-    if (std::strcmp(kStockImages[i].m_name, name) == 0) return &kStockImages[i];
-  return nullptr;
-}
-
 // ---- Construction ----
 
 CVobData::CVobData() : m_sourceList(std::make_unique<CAngleBlockList>(nullptr)) {
@@ -214,15 +208,14 @@ CVobData::CVobData(CMessageSink& sink, const std::string& name, std::uint64_t si
   m_vtsNumber = kVobDataMemory;
   m_menu = 0;
   m_path = name;
-  auto* file = new CDataAccess;
+  auto file = std::make_unique<CDataAccess>();
   bool made = size > 0 && image && file->CreateTemp(&sink, size, true);
   if (made && file->WriteAt(image, 0, size) != size) made = false;
   if (!made) {
-    delete file;
     sink.Error("Can't create stock cell");
     return;
   }
-  m_files.Add(file);
+  m_files.Add(std::move(file));
   if (!RecoverCells(sink, nullptr)) return;
   if (streams) {
     m_streams = *streams;
@@ -272,18 +265,16 @@ bool CVobData::ReadSector(std::uint32_t sector, std::uint8_t* buffer) const {
 
 // ---- Creating and registering ----
 
-CVobData* CVobData::Register(CMessageSink& sink, CVobData* data, bool memory) {
-  if (sink.m_canceled || sink.m_error) {
-    delete data;
-    return nullptr;
-  }
+CVobData* CVobData::Register(CMessageSink& sink, std::unique_ptr<CVobData> data, bool memory) {
+  if (sink.m_canceled || sink.m_error) return nullptr;
+  CVobData* registered = data.get();
   if (memory) {
-    g_memoryVobData.Add(data);
+    g_memoryVobData.Add(std::move(data));
   } else {
-    data->Start();
-    CVobDataScheduler::Enqueue(data);
+    registered->Start();
+    CVobDataScheduler::Enqueue(data.release());
   }
-  return data;
+  return registered;
 }
 
 CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
@@ -325,8 +316,10 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
     if (project) ReadArchivedState(sink, *project, progress, open);
     return open;
   }
-  auto* data = new CVobData(sink, project, dir, vtsNumber, menu, streams, cells, vobus, check, progress);
-  return Register(sink, data, false);
+  // The constructors are private: only the registry makes data sets.
+  std::unique_ptr<CVobData> data(
+      new CVobData(sink, project, dir, vtsNumber, menu, streams, cells, vobus, check, progress));
+  return Register(sink, std::move(data), false);
 }
 
 CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::string& path,
@@ -364,13 +357,13 @@ CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::
     if (project) ReadArchivedState(sink, *project, progress, open);
     return open;
   }
-  auto* data = new CVobData(sink, project, file, progress);
-  return Register(sink, data, false);
+  std::unique_ptr<CVobData> data(new CVobData(sink, project, file, progress));
+  return Register(sink, std::move(data), false);
 }
 
 CVobData* CVobData::CreateFromMemory(CMessageSink& sink, std::uint64_t size, const std::uint8_t* image) {
-  auto* data = new CVobData(sink, std::string(), size, image, nullptr);
-  return Register(sink, data, true);
+  std::unique_ptr<CVobData> data(new CVobData(sink, std::string(), size, image, nullptr));
+  return Register(sink, std::move(data), true);
 }
 
 bool CVobData::CreateStockMaterial() {
@@ -407,11 +400,10 @@ bool CVobData::CreateStockMaterial() {
         streams->m_video.m_bytes[1] = 0;
         streams->SetSubpictureCount(1, true);
       }
-      data = new CVobData(sink, entry.name, image->m_size, image->m_data, streams ? &*streams : nullptr);
-      if (sink.m_canceled || sink.m_error) {
-        delete data;
-        return false;
-      }
+      std::unique_ptr<CVobData> made(
+          new CVobData(sink, entry.name, image->m_size, image->m_data, streams ? &*streams : nullptr));
+      if (sink.m_canceled || sink.m_error) return false;
+      data = made.release();
       data->m_stock = true;
       data->Start();
       CVobDataScheduler::Enqueue(data);

@@ -8,6 +8,11 @@
 //
 // Data sets are shared and reference counted by the cells that use them; they are deleted only by
 // ReleaseUnused (and at exit). The registry of data sets is guarded by the scheduler's object lock.
+//
+// The bodies of CVobData are split by subject: VobData.cpp holds construction, the registry, the
+// files and the project records; VobDataRecovery.cpp the test of the cell and VOBU tables against the
+// material, their rebuild and the building of the angle blocks; VobDataScan.cpp the stream counters,
+// the scan thread and the scheduler.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -243,7 +248,9 @@ private:
   void StopAndJoin();
   void DoScanUnit();
   std::uint32_t CountOwnCells() const;
-  static CVobData* Register(CMessageSink& sink, CVobData* data, bool memory);
+  // Hands a new data set to the registry (a memory set to g_memoryVobData); null, with the set
+  // deleted, when its construction reported an error or was canceled.
+  static CVobData* Register(CMessageSink& sink, std::unique_ptr<CVobData> data, bool memory);
 
   // A preview stream may make and drop a private still cell on its own thread.
   std::atomic<std::uint32_t> m_refCount{0};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -291,7 +292,7 @@ void CopyButtonArray(COwningArray<CMenuButton>& target, const COwningArray<CMenu
   COwningArray<CMenuButton> copies;
   for (std::uint32_t i = 0; i < source.GetCount(); ++i) {
     const CMenuButton* button = source[i];
-    copies.Add(new CMenuButton(*button, button->GetParent()));
+    copies.Add(std::make_unique<CMenuButton>(*button, button->GetParent()));
   }
   target = std::move(copies);
 }
@@ -447,13 +448,12 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
   for (;;) {
     in >> std::ws;
     if (in.peek() == std::char_traits<char>::eof()) break;
-    auto* button = new CMenuButton(parent);
+    auto button = std::make_unique<CMenuButton>(parent);
     if (!ReadButtonsText(*button, in)) {
-      delete button;
       damaged = true;
       break;
     }
-    read.Add(button);
+    read.Add(std::move(button));
   }
   const int count = static_cast<int>(read.GetCount());
   if (count == 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "DVD/source/MessageSink.h"
 
@@ -145,17 +146,18 @@ bool CDataRange::Append(const CDataRange& other) {
 
 bool CDataAccessSet::Open(CMessageSink* sink, const std::string& path, bool readOnly, bool report,
                           platform::FileKind kind) {
-  auto* file = new CDataAccess;
-  if (!file->OpenExisting(sink, path, readOnly, report, kind)) {
-    delete file;
-    return false;
-  }
-  m_files.Add(file);
+  auto file = std::make_unique<CDataAccess>();
+  if (!file->OpenExisting(sink, path, readOnly, report, kind)) return false;
+  m_files.Add(std::move(file));
   return true;
 }
 
 void CDataAccessSet::Add(CDataAccess* file) {
   if (file) m_files.Add(file);
+}
+
+void CDataAccessSet::Add(std::unique_ptr<CDataAccess> file) {
+  if (file) m_files.Add(std::move(file));
 }
 
 std::uint64_t CDataAccessSet::GetSize() const {

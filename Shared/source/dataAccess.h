@@ -5,6 +5,7 @@
 // pooled buffers while they are used (CDataChunk, CBufferPool), and self-deleting temporary files.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <string>
 
@@ -103,6 +104,7 @@ public:
             platform::FileKind kind = platform::FileKind::Any);
   // Appends a file that is already open (a temporary file); the set owns it from now on.
   void Add(CDataAccess* file);
+  void Add(std::unique_ptr<CDataAccess> file);
   void Clear() { m_files.Clear(); }
 
   std::uint32_t GetCount() const { return m_files.GetCount(); }
