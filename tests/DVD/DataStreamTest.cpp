@@ -18,6 +18,13 @@ std::string Bytes(std::initializer_list<int> b) {
   return s;
 }
 
+// Files in a folder (a failed save must leave no temporary one behind).
+int FileCount(const std::filesystem::path& folder) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) (void)entry, ++files;
+  return files;
+}
+
 // Delivers at most `limit` bytes in total.
 class ShortStream : public CInStream {
 public:
@@ -143,9 +150,7 @@ TEST(DataStream, FailedSaveKeepsThePreviousFile) {
   }
   EXPECT_FALSE(committed);
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
-  EXPECT_EQ(files, 1);  // no temporary file left behind
+  EXPECT_EQ(FileCount(dir.Path()), 1);  // no temporary file left behind
 
   // A complete save replaces it, and reads back.
   {
@@ -187,9 +192,7 @@ TEST(DataStream, SaveKeepsModeAndFollowsLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(testsupport::ReadFileBytes(real), (std::vector<std::uint8_t>{4, 0, 0, 0, 'a', 'b', 'c', 0}));
   EXPECT_EQ(mode(), 0600u);
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
-  EXPECT_EQ(files, 2);
+  EXPECT_EQ(FileCount(dir.Path()), 2);
 }
 
 // Every step of the save can fail; whichever does, the previous project stays as it was (bytes
@@ -233,9 +236,7 @@ TEST(DataStream, EachFailedSaveStepKeepsThePreviousFile) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FileCount(dir.Path()), 1);
   }
 }
 
@@ -251,9 +252,7 @@ TEST(DataStream, SaveWithoutCommitLeavesNothing) {
     out.WriteString("never committed");
   }
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(FileCount(dir.Path()), 1);
 }
 
 // A project larger than the read block comes back whole through small and large reads.

@@ -104,23 +104,35 @@ TEST(VobRecovery, DamagedTablesOfEveryTestDiscAreRebuiltEqualToTheIntactOnes) {
   }
 }
 
+namespace {
+
+// The tables of the titles of pal_menus' title set 1, read from the IFO in folder.
+bool ReadPalMenusTitleTables(const fs::path& folder, DomainTables& t) {
+  const auto d = testsupport::FindDomain("pal_menus", 1, false);
+  return d && ReadTables(*d, folder, t);
+}
+
+// Opens those titles with a VOBU map that lost all but its first entry: it passes the table test,
+// but the blocks cannot be built from it.
+CVobData* OpenWithTheFirstVobuOnly(CMessageSink& sink, const fs::path& folder, const DomainTables& t) {
+  CVobuAddressList first;
+  first.Add(t.vobus[0]);
+  return CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, t.streams, t.cells, first, true,
+                                nullptr, false);
+}
+
+}  // namespace
+
 TEST(VobRecovery, TablesThatPassTheTestButCannotBeBuiltAreRecoveredWithoutAnError) {
   // A VOBU map that lost all but its first entry passes the test; building the blocks fails, and the
   // recovery that follows gives a usable data set: the failed first build must not leave an error.
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_menus", tmp / "VIDEO_TS");
-  std::optional<Domain> d;
-  for (const Domain& x : AllDomains())
-    if (x.disc == "pal_menus" && x.vts == 1 && !x.menu) d = x;
-  ASSERT_TRUE(d);
   DomainTables t;
-  ASSERT_TRUE(ReadTables(*d, folder, t));
+  ASSERT_TRUE(ReadPalMenusTitleTables(folder, t));
   ASSERT_GT(t.cells.GetCount(), 1u);
-  CVobuAddressList first;
-  first.Add(t.vobus[0]);
   CMessageSink sink;
-  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, t.streams, t.cells, first,
-                                          true, nullptr, false);
+  CVobData* data = OpenWithTheFirstVobuOnly(sink, folder, t);
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(sink.m_error);
   EXPECT_FALSE(sink.HasMessage(LOG_ERROR, "can't find segment"));
@@ -134,12 +146,8 @@ TEST(VobRecovery, FailedFirstBuildAndFailedRecoveryPassOnTheFirstBuildsMessages)
   // messages of the first build, held back until then, follow the recovery's own.
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_menus", tmp / "VIDEO_TS");
-  std::optional<Domain> d;
-  for (const Domain& x : AllDomains())
-    if (x.disc == "pal_menus" && x.vts == 1 && !x.menu) d = x;
-  ASSERT_TRUE(d);
   DomainTables t;
-  ASSERT_TRUE(ReadTables(*d, folder, t));
+  ASSERT_TRUE(ReadPalMenusTitleTables(folder, t));
   ASSERT_GT(t.vobus.GetCount(), 2u);
   const fs::path vob = folder / "VTS_01_1.VOB";
   auto bytes = testsupport::ReadFileBytes(vob);
@@ -149,12 +157,8 @@ TEST(VobRecovery, FailedFirstBuildAndFailedRecoveryPassOnTheFirstBuildsMessages)
   ASSERT_EQ(bytes[nav + 0x2C], 0x00);  // its sub-stream: PCI
   bytes[nav + 0x2C] = 0x07;
   testsupport::WriteFileBytes(vob, bytes);
-  CVobuAddressList first;
-  first.Add(t.vobus[0]);
-
   CMessageSink sink;
-  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, t.streams, t.cells, first,
-                                          true, nullptr, false);
+  CVobData* data = OpenWithTheFirstVobuOnly(sink, folder, t);
   EXPECT_EQ(data, nullptr);
   EXPECT_TRUE(sink.m_error);
   std::vector<std::string> texts;
