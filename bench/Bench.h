@@ -15,3 +15,6 @@ int RunMpegAudioBench(const BenchArgs& args);
 // Decodes the video of a VOB or MPEG program stream with our decoder and writes every frame in
 // display order as raw planar YUV 4:2:0 (the picture size, not the coded size).
 int RunDecodeVideo(const BenchArgs& args);
+
+// A tree-list control of N items painted offscreen while it scrolls; --show opens it in a window.
+int RunTreeListBench(const BenchArgs& args);
