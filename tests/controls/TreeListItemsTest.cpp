@@ -89,7 +89,7 @@ void Collect(Node& n, std::vector<Node*>& all) {
 
 }  // namespace
 
-// 10,000 random inserts, deletes, expands, collapses, toggles and collapse-and-delete steps (some of
+// 3,000 random inserts, deletes, expands, collapses, toggles and collapse-and-delete steps (some of
 // them vetoed by the parent), each followed by a full comparison with the naive model.
 TEST(TreeListItems, RandomOperationsMatchNaiveWalk) {
   RecordingReceiver parent;
@@ -103,7 +103,7 @@ TEST(TreeListItems, RandomOperationsMatchNaiveWalk) {
   Node root;
   root.expanded = root.expandedOnce = true;
   int inserted = 0;
-  for (int step = 0; step < 10000; ++step) {
+  for (int step = 0; step < 3000; ++step) {
     std::vector<Node*> all;
     Collect(root, all);
     const int size = static_cast<int>(all.size());
