@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "controls/TreeListCtrl.h"
@@ -53,31 +55,49 @@ int NaiveRow(const Node& n) {
   return row;
 }
 
-void CheckAgainstModel(CTreeListCtrl& ctrl, const Node& root) {
+// The first difference between the control and the naive model, or an empty text. Plain comparisons
+// keep the thousands of checks per step cheap; a failure names what differs and where.
+std::string FirstDifference(CTreeListCtrl& ctrl, const Node& root) {
+  std::ostringstream why;
+  auto differs = [&why](const char* what, int index, auto got, auto want) {
+    if (got == want) return false;
+    why << what << " at " << index << ": control " << got << ", naive " << want;
+    return true;
+  };
   std::vector<CTreeListItem*> rows;
   NaiveRows(root, rows);
   const int n = static_cast<int>(rows.size());
-  ASSERT_EQ(ctrl.GetRowCount(), n);
-  ASSERT_EQ(ctrl.GetVisibleCount(TLI_ROOT), n);
-  ASSERT_EQ(ctrl.GetVisibleItemAt(-1), nullptr);
-  ASSERT_EQ(ctrl.GetVisibleItemAt(n), nullptr);
+  if (differs("row count", -1, ctrl.GetRowCount(), n) ||
+      differs("visible count of the root", -1, ctrl.GetVisibleCount(TLI_ROOT), n) ||
+      differs("item before the first row", -1, ctrl.GetVisibleItemAt(-1), static_cast<CTreeListItem*>(nullptr)) ||
+      differs("item after the last row", n, ctrl.GetVisibleItemAt(n), static_cast<CTreeListItem*>(nullptr)))
+    return why.str();
   for (int r = 0; r < n; ++r) {
-    ASSERT_EQ(ctrl.GetVisibleItemAt(r), rows[static_cast<std::size_t>(r)]) << "row " << r;
-    ASSERT_EQ(ctrl.GetNextVisibleItem(rows[static_cast<std::size_t>(r)], true), r + 1 < n ? rows[static_cast<std::size_t>(r + 1)] : nullptr);
-    ASSERT_EQ(ctrl.GetPrevVisibleItem(rows[static_cast<std::size_t>(r)]), r > 0 ? rows[static_cast<std::size_t>(r - 1)] : nullptr);
+    CTreeListItem* item = rows[static_cast<std::size_t>(r)];
+    CTreeListItem* next = r + 1 < n ? rows[static_cast<std::size_t>(r + 1)] : nullptr;
+    CTreeListItem* prev = r > 0 ? rows[static_cast<std::size_t>(r - 1)] : nullptr;
+    if (differs("visible item of row", r, ctrl.GetVisibleItemAt(r), item) ||
+        differs("next visible item of row", r, ctrl.GetNextVisibleItem(item, true), next) ||
+        differs("previous visible item of row", r, ctrl.GetPrevVisibleItem(item), prev))
+      return why.str();
   }
   std::vector<const Node*> order;
   NaiveOrder(root, order);
-  ASSERT_EQ(ctrl.GetItemCount(), static_cast<int>(order.size()));
-  ASSERT_EQ(ctrl.GetFirstItem(), order.empty() ? nullptr : order.front()->item);
+  if (differs("item count", -1, ctrl.GetItemCount(), static_cast<int>(order.size())) ||
+      differs("first item", -1, ctrl.GetFirstItem(), order.empty() ? nullptr : order.front()->item))
+    return why.str();
   for (std::size_t i = 0; i < order.size(); ++i) {
     CTreeListItem* item = order[i]->item;
-    ASSERT_EQ(ctrl.GetItemRow(item), NaiveRow(*order[i]));
-    ASSERT_EQ(ctrl.GetVisibleCount(item), NaiveVisible(*order[i]));
-    ASSERT_EQ(ctrl.GetNextItem(item), i + 1 < order.size() ? order[i + 1]->item : nullptr);
-    ASSERT_EQ(ctrl.GetPrevItem(item), i > 0 ? order[i - 1]->item : nullptr);
-    ASSERT_EQ(item->GetLevel(), order[i]->parent->item ? order[i]->parent->item->GetLevel() + 1 : 1);
+    const int at = static_cast<int>(i);
+    const int level = order[i]->parent->item ? order[i]->parent->item->GetLevel() + 1 : 1;
+    if (differs("row of item", at, ctrl.GetItemRow(item), NaiveRow(*order[i])) ||
+        differs("visible count of item", at, ctrl.GetVisibleCount(item), NaiveVisible(*order[i])) ||
+        differs("next item of item", at, ctrl.GetNextItem(item), i + 1 < order.size() ? order[i + 1]->item : nullptr) ||
+        differs("previous item of item", at, ctrl.GetPrevItem(item), i > 0 ? order[i - 1]->item : nullptr) ||
+        differs("level of item", at, item->GetLevel(), level))
+      return why.str();
   }
+  return {};
 }
 
 void Collect(Node& n, std::vector<Node*>& all) {
@@ -89,7 +109,7 @@ void Collect(Node& n, std::vector<Node*>& all) {
 
 }  // namespace
 
-// 3,000 random inserts, deletes, expands, collapses, toggles and collapse-and-delete steps (some of
+// 10,000 random inserts, deletes, expands, collapses, toggles and collapse-and-delete steps (some of
 // them vetoed by the parent), each followed by a full comparison with the naive model.
 TEST(TreeListItems, RandomOperationsMatchNaiveWalk) {
   RecordingReceiver parent;
@@ -103,7 +123,7 @@ TEST(TreeListItems, RandomOperationsMatchNaiveWalk) {
   Node root;
   root.expanded = root.expandedOnce = true;
   int inserted = 0;
-  for (int step = 0; step < 3000; ++step) {
+  for (int step = 0; step < 10000; ++step) {
     std::vector<Node*> all;
     Collect(root, all);
     const int size = static_cast<int>(all.size());
@@ -163,8 +183,8 @@ TEST(TreeListItems, RandomOperationsMatchNaiveWalk) {
       }
       ASSERT_EQ(n->item->IsExpanded(), n->expanded);
     }
-    CheckAgainstModel(ctrl, root);
-    if (HasFatalFailure()) return;
+    const std::string difference = FirstDifference(ctrl, root);
+    ASSERT_TRUE(difference.empty()) << difference;
   }
 }
 
