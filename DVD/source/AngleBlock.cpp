@@ -268,7 +268,7 @@ bool CAngleBlock::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVob
     if (const CVobCell* original = GetOriginal(i)) {
       auto it = cellMap.find(original);
       if (it == cellMap.end()) {
-        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        sink.Error(kUnexpectedArchiveContent);
         return false;
       }
       index = it->second;
@@ -284,9 +284,9 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
                        const CLoadedCellMap& cellMap, CProgressSink* progress) {
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version > kVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   Clear();
@@ -294,9 +294,9 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
   std::uint16_t count = 0;
   in.TransferValue(flags);
   in.TransferValue(count);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (GetType() != NODE_ANGLE_BLOCK || count > kMaxAngles) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   SetFlags(flags);
@@ -307,17 +307,17 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
     if (ok && version >= 2) {
       std::uint16_t index = 0;
       in.TransferValue(index);
-      ok = in.CheckOk(sink, QM_LOCATION);
+      ok = in.CheckOk(sink);
       // An index past the map only occurs in a damaged file.
       if (ok && index >= cellMap.GetCount()) {
-        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        sink.Error(kUnexpectedArchiveContent);
         ok = false;
       }
       if (ok) original = cellMap[index];
     }
     // Two angles of one block never share (VOB id, cell id).
     if (ok && HasCell(cell->GetVobId(), cell->GetCellId())) {
-      sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+      sink.Error(kUnexpectedArchiveContent);
       ok = false;
     }
     if (!ok) {
@@ -329,7 +329,7 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
   if (version >= 3) {
     std::uint8_t interleaved = 0;
     in.TransferValue(interleaved);
-    if (!in.CheckOk(sink, QM_LOCATION)) {
+    if (!in.CheckOk(sink)) {
       Clear();
       return false;
     }
@@ -687,7 +687,7 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
   } else {
     CollectVobData(vobDataList);
     if (vobDataList.GetCount() > 0xFFFF) {
-      sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+      sink.Error(kUnexpectedArchiveContent);
       return false;
     }
     std::uint16_t count = static_cast<std::uint16_t>(vobDataList.GetCount());
@@ -699,7 +699,7 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
   if (!m_streams.Save(sink, out)) return false;
   std::uint16_t blockCount = GetBlockCount();
   if (m_blocks.GetCount() > 0xFFFF) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   out.TransferValue(blockCount);
@@ -711,9 +711,9 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
 bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData) {
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version != kVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   DeleteAllBlocks();
@@ -721,9 +721,9 @@ bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* pro
   ClearTrackMaps();
   std::uint8_t flags = 0;
   in.TransferValue(flags);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (GetType() != NODE_ANGLE_BLOCKS) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   SetFlags(flags);
@@ -736,12 +736,12 @@ bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* pro
   } else {
     std::uint16_t count = 0;
     in.TransferValue(count);
-    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    if (!in.CheckOk(sink)) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
       CVobData* data = CVobData::ReadArchive(sink, in, progress);
       if (SinkFailed(sink)) return false;
       if (!data) {
-        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        sink.Error(kUnexpectedArchiveContent);
         return false;
       }
       vobDataList.Add(data);
@@ -753,7 +753,7 @@ bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* pro
 
   std::uint16_t blockCount = 0;
   in.TransferValue(blockCount);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   for (std::uint32_t i = 0; i < blockCount; ++i) {
     CAngleBlock* block = new CAngleBlock(nullptr, nullptr, this);
     m_blocks.Add(block);

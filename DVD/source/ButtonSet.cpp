@@ -44,8 +44,7 @@ void CButtonSet::MakeButtons(const CHighlightInfo& hli, CMessageSink* sink) {
   int count = hli.GetButtonCount();
   if (count > limit) {
     if (sink)
-      sink->Warning(FormatText("Highlight information announces %d buttons, the button table holds %d.", count, limit),
-                    QM_LOCATION);
+      sink->Warning(FormatText("Highlight information announces %d buttons, the button table holds %d.", count, limit));
     count = limit;
   }
   for (int b = 1; b <= count; ++b) {
@@ -273,7 +272,7 @@ bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
   std::uint8_t version = 0;
   in.TransferValue(version);
   if (!in.m_ok || version == 0 || version > kVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   if (version >= 3) in.TransferValue(m_flags);
@@ -282,9 +281,9 @@ bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
   in.TransferValue(m_vobuCount);
   std::uint16_t count = 0;
   in.TransferValue(count);
-  if (!in.m_ok) return in.CheckOk(sink, QM_LOCATION);
+  if (!in.m_ok) return in.CheckOk(sink);
   if (count > kMaxButtons) {
-    sink.Error(FormatText("Too many buttons (%d).", count), QM_LOCATION);
+    sink.Error(FormatText("Too many buttons (%d).", count));
     return false;
   }
   m_buttons.Clear();
@@ -306,6 +305,6 @@ bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
     m_highlightStart = m_highlightEnd = m_selectEnd = 0;
     m_buttonOffset = m_numericButtons = m_forcedSelect = m_forcedAction = 0;
   }
-  return in.CheckOk(sink, QM_LOCATION);
+  return in.CheckOk(sink);
 }
 

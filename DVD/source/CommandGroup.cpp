@@ -68,8 +68,7 @@ bool CCommandGroup::Save(CMessageSink& sink, COutStream& out) const {
   if (count > kMaxStoredGroupCommands) {
     // The importer and the edits keep a group within the limit; a record above it would not load.
     sink.Error(FormatText("A command group holds %u commands; at most %u can be saved.", m_commands.GetCount(),
-                          kMaxStoredGroupCommands),
-               QM_LOCATION);
+                          kMaxStoredGroupCommands));
     return false;
   }
   out.TransferValue(version);
@@ -87,9 +86,9 @@ bool CCommandGroup::Save(CMessageSink& sink, COutStream& out) const {
 bool CCommandGroup::Load(CMessageSink& sink, CInStream& in) {
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version > kVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   RemoveAll();
@@ -97,10 +96,10 @@ bool CCommandGroup::Load(CMessageSink& sink, CInStream& in) {
   std::uint16_t count = 0;
   in.TransferValue(flags);
   in.TransferValue(count);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   SetFlags(flags);
   if (count > kMaxStoredGroupCommands) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -108,7 +107,7 @@ bool CCommandGroup::Load(CMessageSink& sink, CInStream& in) {
     std::uint8_t mark = 0;
     in.Transfer(command.m_bytes, 8);
     if (version >= 2) in.TransferValue(mark);
-    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    if (!in.CheckOk(sink)) return false;
     m_commands.Add(command);
     m_breakpoints.Add(mark);
   }

@@ -70,6 +70,3 @@ private:
 // "%d:%s": source line and the file name without its folders.
 std::string MakeSourceLocation(const char* fileName, int line);
 std::string MakeSourceLocation(std::source_location where);
-// The calling line, for a sink's Error, Warning or Info or a function that passes one on (a value,
-// never a pointer into a temporary text). Leaving the location out does the same.
-#define QM_LOCATION (std::source_location::current())

@@ -30,7 +30,7 @@ bool CPgcBlockList::Save(CMessageSink& sink, COutStream& out, const CBlockIndexM
     auto it = map.find(block->GetAngleBlock());
     const CDynArray<std::uint8_t>& angles = block->GetAngles();
     if (it == map.end() || angles.GetCount() > kMaxAngles) {
-      sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+      sink.Error(kUnexpectedArchiveContent);
       return false;
     }
     std::uint8_t restricted = block->GetRestricted();
@@ -53,9 +53,9 @@ bool CPgcBlockList::Save(CMessageSink& sink, COutStream& out, const CBlockIndexM
 bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map) {
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version > kVersion || GetType() != NODE_PGC_BLOCKS) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   RemoveAll();
@@ -63,7 +63,7 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
   std::uint16_t count = 0;
   in.TransferValue(flags);
   in.TransferValue(count);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   SetFlags(flags);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint8_t restricted = 0, still = 0, command = 0, seamless = 1;
@@ -73,10 +73,10 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
     in.TransferValue(command);
     if (version >= 4) in.TransferValue(seamless);
     in.TransferValue(index);
-    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    if (!in.CheckOk(sink)) return false;
     auto it = map.find(index);
     if (it == map.end() || !it->second) {
-      sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+      sink.Error(kUnexpectedArchiveContent);
       return false;
     }
     CAngleBlock* angleBlock = it->second;
@@ -84,19 +84,19 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
     if (version >= 3) {
       std::uint8_t angleCount = 0;
       in.TransferValue(angleCount);
-      if (!in.CheckOk(sink, QM_LOCATION)) return false;
+      if (!in.CheckOk(sink)) return false;
       // A block plays at least one angle and at most nine.
       if (angleCount == 0 || angleCount > kMaxAngles) {
-        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        sink.Error(kUnexpectedArchiveContent);
         return false;
       }
       for (std::uint32_t k = 0; k < angleCount; ++k) {
         std::uint8_t angle = 0;
         in.TransferValue(angle);
-        if (!in.CheckOk(sink, QM_LOCATION)) return false;
+        if (!in.CheckOk(sink)) return false;
         // Every entry names an angle cell the block holds.
         if (angle >= angleBlock->GetAngleCount()) {
-          sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+          sink.Error(kUnexpectedArchiveContent);
           return false;
         }
         angles.Add(angle);
@@ -105,7 +105,7 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
       for (std::uint32_t k = 0; k < angleBlock->GetAngleCount() && k < kMaxAngles; ++k)
         angles.Add(static_cast<std::uint8_t>(k));
       if (angles.IsEmpty()) {
-        sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+        sink.Error(kUnexpectedArchiveContent);
         return false;
       }
     }

@@ -22,8 +22,7 @@ bool TableFits(CMessageSink& sink, const char* table, std::size_t offset, std::s
   if (offset <= available && size <= available - offset) return true;
   sink.Error(FormatText("The %s of the PGC (offset %zu, %zu bytes) reaches past the end of the IFO data (%zu bytes "
                         "from the PGC).",
-                        table, offset, size, available),
-             QM_LOCATION);
+                        table, offset, size, available));
   return false;
 }
 
@@ -75,8 +74,8 @@ bool CPgc::ReadCommands(CMessageSink& sink, const std::uint8_t* pgc, std::size_t
   const std::uint32_t counts[3] = {header.GetPreCount(), header.GetPostCount(), header.GetCellCount()};
   const std::uint32_t total = counts[0] + counts[1] + counts[2];
   if (((8u * total + 8u) & 0xFFFF) != ((header.GetEndAddress() + 1u) & 0xFFFF))
-    sink.Warning("PGC Commands Table size is incorrect.", QM_LOCATION);
-  if (total > kMaxPgcCommands) sink.Warning(FormatText("Too many commands in PGC (%d)", static_cast<int>(total)), QM_LOCATION);
+    sink.Warning("PGC Commands Table size is incorrect.");
+  if (total > kMaxPgcCommands) sink.Warning(FormatText("Too many commands in PGC (%d)", static_cast<int>(total)));
   if (!TableFits(sink, "command table", offset, CPgcCommandTableHeader::kSize + 8u * std::size_t(total), available))
     return false;
   const std::uint8_t* command = pgc + offset + CPgcCommandTableHeader::kSize;
@@ -87,8 +86,7 @@ bool CPgc::ReadCommands(CMessageSink& sink, const std::uint8_t* pgc, std::size_t
     // A group that large is damage; what no project could hold again is left out.
     if (counts[g] > kMaxStoredGroupCommands)
       sink.Warning(FormatText("A command group of the PGC holds %u commands; the %u after the first %u are left out.",
-                              counts[g], counts[g] - kMaxStoredGroupCommands, kMaxStoredGroupCommands),
-                   QM_LOCATION);
+                              counts[g], counts[g] - kMaxStoredGroupCommands, kMaxStoredGroupCommands));
   }
   return true;
 }
@@ -100,7 +98,7 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
   const std::uint16_t playbacks = info.GetCellPlaybackOffset();
   if (cells == 0) return true;
   if (positions == 0 || playbacks == 0) {
-    sink.Error("No cells found", QM_LOCATION);
+    sink.Error("No cells found");
     return false;
   }
   if (!TableFits(sink, "cell position table", positions, CCellPositionInfo::kSize * cells, available) ||
@@ -117,12 +115,11 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
     if (!angleBlock) {
       sink.Warning(FormatText("Cell #%d uses vobus (vobID=%d, cellID=%d) not pressent in vob file. Substituting blank "
                               "cell instead.",
-                              static_cast<int>(number), vobId, cellId),
-                   QM_LOCATION);
+                              static_cast<int>(number), vobId, cellId));
       angleBlock = CreateBlankBlock(this, blocks, vobId, cellId, nullptr);
       angle = 0;
       if (!angleBlock) {
-        sink.Error("The blank stock material could not be made.", QM_LOCATION);
+        sink.Error("The blank stock material could not be made.");
         return false;
       }
     }
@@ -143,8 +140,7 @@ void CPgc::AddCell(CMessageSink& sink, std::uint32_t number, const CCellPlayback
   if (command > m_cell.GetCount()) {
     sink.Warning(FormatText("Cell #%d has cell command #%d yet there is only %d commands awailable in cells command "
                             "table. Substituting with 0.",
-                            static_cast<int>(number), command, static_cast<int>(m_cell.GetCount())),
-                 QM_LOCATION);
+                            static_cast<int>(number), command, static_cast<int>(m_cell.GetCount())));
     command = 0;
   }
   CPgcBlock* last = m_blocks.GetCount() ? m_blocks.GetBlock(m_blocks.GetCount() - 1) : nullptr;
@@ -160,15 +156,14 @@ void CPgc::AddCell(CMessageSink& sink, std::uint32_t number, const CCellPlayback
     return;
   }
   if (last->GetAngleBlock() != angleBlock) {
-    sink.Error("Incorrect multiangle block", QM_LOCATION);
+    sink.Error("Incorrect multiangle block");
     *refused = true;
     return;
   }
   auto differs = [&](const char* what) {
     sink.Warning(FormatText("Cell #%d (vobID=%d, cellID=%d) %s is different from other cells in this angle block. "
                             "Ignore.",
-                            static_cast<int>(number), vobId, cellId, what),
-                 QM_LOCATION);
+                            static_cast<int>(number), vobId, cellId, what));
   };
   if (restricted != last->GetRestricted()) differs("restricted flag");
   if (still != last->GetStillTime()) differs("still time");
@@ -183,7 +178,7 @@ bool CPgc::ReadProgramMap(CMessageSink& sink, const CPgcGeneralInfo& info, const
   const std::uint16_t offset = info.GetProgramMapOffset();
   if (offset == 0) {
     if (programs == 0) return true;
-    sink.Error("No programs found", QM_LOCATION);
+    sink.Error("No programs found");
     return false;
   }
   if (!TableFits(sink, "program map", offset, programs, available)) return false;
@@ -191,23 +186,22 @@ bool CPgc::ReadProgramMap(CMessageSink& sink, const CPgcGeneralInfo& info, const
   for (std::uint32_t p = 0; p < programs; ++p) {
     const std::uint32_t entry = pgc[offset + p];
     if (entry == 0 && p + 1 == programs) {
-      sink.Warning("Last program points to cell with 0 index. Ignore.", QM_LOCATION);
+      sink.Warning("Last program points to cell with 0 index. Ignore.");
       if (programs > 1) {
         m_programs.SetSize(static_cast<std::int32_t>(p));
         return true;
       }
-      sink.Error("Can't ignore the only program in PGC", QM_LOCATION);
+      sink.Error("Can't ignore the only program in PGC");
       return false;
     }
     if (entry == 0 || entry - 1 >= cells) {
       sink.Warning(FormatText("Program %d points to non nonexistent cell (%d). Ignore rest of the programs.",
-                              static_cast<int>(p + 1), static_cast<int>(entry)),
-                   QM_LOCATION);
+                              static_cast<int>(p + 1), static_cast<int>(entry)));
       if (p >= 1) {
         m_programs.SetSize(static_cast<std::int32_t>(p));
         return true;
       }
-      sink.Error("Can't ignore the only program in PGC", QM_LOCATION);
+      sink.Error("Can't ignore the only program in PGC");
       return false;
     }
     std::uint32_t cell = 0;
@@ -222,7 +216,7 @@ bool CPgc::ReadProgramMap(CMessageSink& sink, const CPgcGeneralInfo& info, const
       if (cell > entry - 1) break;
     }
     if (!found) {
-      sink.Error("Cell should not start in the middle of angle group", QM_LOCATION);
+      sink.Error("Cell should not start in the middle of angle group");
       return false;
     }
   }
@@ -245,20 +239,18 @@ bool CPgc::WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) con
   const std::uint32_t programs = m_programs.GetCount();
   // The cell and program counts are single bytes of PGC_GI: a PGC beyond them cannot be written.
   if (cells > kMaxPgcCells || programs > 255) {
-    sink.Error(FormatText("A PGC holds %u cells and %u programs; the IFO allows at most 255 of each.", cells, programs),
-               QM_LOCATION);
+    sink.Error(FormatText("A PGC holds %u cells and %u programs; the IFO allows at most 255 of each.", cells, programs));
     return false;
   }
   for (std::uint32_t p = 0; p < programs; ++p)
     if (m_programs[p] >= m_blocks.GetCount()) {
       sink.Error(FormatText("Program %u of the PGC starts at block %u, which the PGC does not have.", p + 1,
-                            static_cast<unsigned>(m_programs[p])),
-                 QM_LOCATION);
+                            static_cast<unsigned>(m_programs[p])));
       return false;
     }
   const std::uint32_t size = GetIfoSize();
   if (!out || size > room) {
-    sink.Error("Bad table size", QM_LOCATION);
+    sink.Error("Bad table size");
     return false;
   }
 
@@ -315,8 +307,7 @@ bool CPgc::WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) con
         if (block->GetCommandNumber() > m_cell.GetCount())
           sink.Warning(FormatText("Command# %d for block %d is large then amount of cell commands (%d) in this PGC. "
                                   "Ignore it. Disk may not play right.",
-                                  block->GetCommandNumber(), static_cast<int>(b), static_cast<int>(m_cell.GetCount())),
-                       QM_LOCATION);
+                                  block->GetCommandNumber(), static_cast<int>(b), static_cast<int>(m_cell.GetCount())));
         CCellPlaybackInfo playback;
         block->WriteCellPlayback(playback, k, previousVobId, previousLastSector);
         std::memcpy(out + position + CCellPlaybackInfo::kSize * entry, &playback, sizeof playback);
@@ -343,7 +334,7 @@ bool CPgc::WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) con
   // Bytes 0-1 stay as they are: the area was zeroed by the caller.
   std::memcpy(out + 2, info.GetBytes() + 2, CPgcGeneralInfo::kSize - 2);
   if (position != size) {
-    sink.Error("Bad table size", QM_LOCATION);
+    sink.Error("Bad table size");
     return false;
   }
   return true;

@@ -145,8 +145,7 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
   m_pgcs.Clear();
   if (!table || available < CPgcInfoTableHeader::kSize) {
     sink.Error(FormatText("The PGC information table is cut short: its header needs %zu bytes, %zu are there.",
-                          CPgcInfoTableHeader::kSize, table ? available : std::size_t(0)),
-               QM_LOCATION);
+                          CPgcInfoTableHeader::kSize, table ? available : std::size_t(0)));
     return false;
   }
   CPgcInfoTableHeader header;
@@ -156,8 +155,7 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
   if (pointersEnd > available) {
     sink.Error(FormatText("The PGC information table lists %u PGCs, but its search pointers reach past the end of "
                           "the IFO data (%zu bytes from the table).",
-                          n, available),
-               QM_LOCATION);
+                          n, available));
     return false;
   }
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -168,14 +166,13 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
     bool read;
     if (offset >= available) {
       sink.Error(FormatText("PGC %u starts at offset %u, past the end of the IFO data (%zu bytes from the table).",
-                            i + 1, offset, available),
-                 QM_LOCATION);
+                            i + 1, offset, available));
       read = false;
     } else {
       read = pgc->ReadIfo(sink, ReadPgcCategory(pointer, m_menu), blocks, table + offset, available - offset);
     }
     if (!read) {
-      sink.Info(FormatText("Can't read PGC (%d)", static_cast<int>(i + 1)), QM_LOCATION);
+      sink.Info(FormatText("Can't read PGC (%d)", static_cast<int>(i + 1)));
       return false;
     }
   }
@@ -191,8 +188,7 @@ std::uint32_t CPgcList::GetIfoSize() const {
 bool CPgcList::WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) const {
   const std::uint32_t size = GetIfoSize();
   if (!out || size > room || m_pgcs.GetCount() > 0xFFFF) {
-    sink.Error(FormatText("The PGC information table needs %u bytes; %zu are reserved for it.", size, room),
-               QM_LOCATION);
+    sink.Error(FormatText("The PGC information table needs %u bytes; %zu are reserved for it.", size, room));
     return false;
   }
   CPgcInfoTableHeader header;
@@ -206,7 +202,7 @@ bool CPgcList::WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room)
     CPgcCategory category{pgc->IsMenu(), pgc->Fields().category, pgc->Fields().parentalMask};
     WritePgcCategory(category, pointer);
     if (!pgc->WriteIfo(sink, out + offset, room - offset)) {
-      sink.Error(FormatText("Can't write PGC (%d)", static_cast<int>(i + 1)), QM_LOCATION);
+      sink.Error(FormatText("Can't write PGC (%d)", static_cast<int>(i + 1)));
       return false;
     }
     pointer.SetPgcOffset(offset);
@@ -230,7 +226,7 @@ bool CPgcList::Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& m
   out.TransferValue(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!m_pgcs[i]->Save(sink, out, map)) {
-      sink.Info(FormatText("Can't write PGC (%d)", static_cast<int>(i + 1)), QM_LOCATION);
+      sink.Info(FormatText("Can't write PGC (%d)", static_cast<int>(i + 1)));
       return false;
     }
   }
@@ -240,9 +236,9 @@ bool CPgcList::Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& m
 bool CPgcList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CProgressSink* progress) {
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version != kVersion || (GetType() != NODE_PGC_LIST && GetType() != NODE_LANGUAGE_UNIT)) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   std::uint8_t flags = 0;
@@ -254,12 +250,12 @@ bool CPgcList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map
   std::uint16_t count = 0;
   in.TransferValue(menu);
   in.TransferValue(count);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   m_menu = menu;
   for (std::uint32_t i = 0; i < count; ++i) {
     CPgc* pgc = m_pgcs.GetAt(Add(std::make_unique<CPgc>(m_menu, this)));
     if (!pgc->Load(sink, in, map, progress)) {
-      sink.Info(FormatText("Can't read PGC (%d)", static_cast<int>(i + 1)), QM_LOCATION);
+      sink.Info(FormatText("Can't read PGC (%d)", static_cast<int>(i + 1)));
       m_pgcs.Clear();
       return false;
     }

@@ -42,15 +42,15 @@ void TransferLinks(CDataStream& s, CPgcFields& f, std::uint8_t version) {
 bool ReadListedControls(CMessageSink& sink, CInStream& in, CPgcFields& f) {
   std::uint16_t count = 0;
   in.TransferValue(count);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
-  if (count > 8) return Refuse(sink, QM_LOCATION);
+  if (!in.CheckOk(sink)) return false;
+  if (count > 8) return Refuse(sink);
   for (std::uint32_t i = 0; i < count; ++i) {
     in.TransferValue(f.audio[i].stream);
     f.audio[i].available = 1;
   }
   in.TransferValue(count);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
-  if (count > 32) return Refuse(sink, QM_LOCATION);
+  if (!in.CheckOk(sink)) return false;
+  if (count > 32) return Refuse(sink);
   for (std::uint32_t i = 0; i < count; ++i) {
     in.Transfer(f.subpictures[i].streams, 4);
     f.subpictures[i].available = 1;
@@ -87,8 +87,8 @@ bool CPgc::Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) 
 bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CProgressSink* progress) {
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
-  if (version > kVersion || GetType() != NODE_PGC) return Refuse(sink, QM_LOCATION);
+  if (!in.CheckOk(sink)) return false;
+  if (version > kVersion || GetType() != NODE_PGC) return Refuse(sink);
   std::uint8_t flags = 0;
   in.TransferValue(flags);
   SetFlags(flags);
@@ -97,10 +97,10 @@ bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CP
   in.TransferValue(rate);
   in.TransferValue(m_menu);
   TransferFields(in, m_fields, version >= 2);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version <= 1 && !ReadListedControls(sink, in, m_fields)) return false;
   TransferLinks(in, m_fields, version);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   if (version <= 4 && m_menu && (m_fields.category & kMenuTypeMask) != 0) m_fields.category |= kPgcEntryBit;
 
   if (!m_pre.Load(sink, in) || !m_post.Load(sink, in)) return false;
@@ -108,17 +108,17 @@ bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CP
   if (!m_blocks.Load(sink, in, map)) return false;
   // A cell command number names a line of the cell commands.
   for (const CPgcBlock* block : m_blocks.GetBlocks())
-    if (block->GetCommandNumber() > m_cell.GetCount()) return Refuse(sink, QM_LOCATION);
+    if (block->GetCommandNumber() > m_cell.GetCount()) return Refuse(sink);
 
   std::uint16_t programs = 0;
   in.TransferValue(programs);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   for (std::uint32_t p = 0; p < programs; ++p) {
     std::uint8_t start = 0;
     in.TransferValue(start);
-    if (!in.CheckOk(sink, QM_LOCATION)) return false;
+    if (!in.CheckOk(sink)) return false;
     // A program starts at a block of the PGC.
-    if (start >= m_blocks.GetCount()) return Refuse(sink, QM_LOCATION);
+    if (start >= m_blocks.GetCount()) return Refuse(sink);
     m_programs.Add(start);
   }
   if (progress) progress->SetPosition(in.m_byteCount);

@@ -204,7 +204,7 @@ bool CStillFrameSource::BuildStillVobu(std::uint32_t t, CDynArray<std::uint8_t>&
 bool CStillFrameSource::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const {
   std::int32_t key = vobDataList.Find(m_vobData);
   if (!m_vobData || key < 0) {
-    sink.Error("Can't find source data", QM_LOCATION);
+    sink.Error("Can't find source data");
     return false;
   }
   out.TransferValue(kVersion);
@@ -231,7 +231,7 @@ bool CStillFrameSource::Load(CMessageSink& sink, CInStream& in, const CDynArray<
     in.TransferValue(key);
   }
   if (!in.m_ok || version != kVersion || key >= vobDataList.GetCount() || !vobDataList[key]) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   m_navSector = nav;

@@ -133,8 +133,7 @@ bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize]
   if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= m_vobus.GetCount() || !m_vobData) {
     if (sink)
       sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d (not in the cell).", m_vobId,
-                             m_cellId, vobu),
-                  QM_LOCATION);
+                             m_cellId, vobu));
     return false;
   }
   std::uint32_t s = m_vobus[static_cast<std::uint32_t>(vobu)];
@@ -142,8 +141,7 @@ bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize]
   if (n != navpack::kSectorSize || !navpack::IsNavPack(sector)) {
     if (sink)
       sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d, sector=%u.", m_vobId, m_cellId,
-                             vobu, s),
-                  QM_LOCATION);
+                             vobu, s));
     std::memset(sector, 0, navpack::kSectorSize);
     return false;
   }
@@ -439,22 +437,19 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
     std::int32_t expected = s + 1 < m_buttonSets.GetCount() ? m_buttonSets[s + 1]->GetFirstVobu() : count;
     if (set->GetFirstVobu() + set->GetVobuCount() != expected) {
       sink.Error(FormatText("buttons parsing: vob id=%d, cell id=%d, i=%d, first=%d, amount=%d, last=%d\n", m_vobId,
-                            m_cellId, static_cast<int>(s), set->GetFirstVobu(), set->GetVobuCount(), expected),
-                 QM_LOCATION);
+                            m_cellId, static_cast<int>(s), set->GetFirstVobu(), set->GetVobuCount(), expected));
       ok = false;
     }
     if (set->GetVobuCount() == 0) {
       sink.Error(FormatText("empty btn set: vob id=%d, cell id=%d, i=%d, first=%d", m_vobId, m_cellId,
-                            static_cast<int>(s), set->GetFirstVobu()),
-                 QM_LOCATION);
+                            static_cast<int>(s), set->GetFirstVobu()));
       ok = false;
     }
     total += set->GetVobuCount();
   }
   if (total != count) {
     sink.Error(FormatText("button sets do not cover whole cell: vob id=%d, cell id=%d, cnt=%d, tot=%d", m_vobId,
-                          m_cellId, static_cast<int>(total), count),
-               QM_LOCATION);
+                          m_cellId, static_cast<int>(total), count));
     ok = false;
   }
   return ok;
@@ -466,7 +461,7 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
 bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const {
   std::int32_t key = vobDataList.Find(m_vobData);
   if (!m_vobData || key < 0) {
-    sink.Error("Can't find source data", QM_LOCATION);
+    sink.Error("Can't find source data");
     return false;
   }
   out.TransferValue(kVersion);
@@ -496,17 +491,17 @@ bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobDat
 
 bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
                     CProgressSink* progress) {
-  auto fail = [&](std::source_location where) {
+  auto fail = [&](std::source_location where = std::source_location::current()) {
     sink.Error(kUnexpectedArchiveContent, where);
     return false;
   };
   std::uint8_t version = 0;
   in.TransferValue(version);
-  if (!in.m_ok || version == 0 || version > kVersion) return fail(QM_LOCATION);
+  if (!in.m_ok || version == 0 || version > kVersion) return fail();
   if (version >= 10) in.TransferValue(m_flags);
   std::uint16_t key = 0;
   in.TransferValue(key);
-  if (!in.m_ok || key >= vobDataList.GetCount() || !vobDataList[key]) return fail(QM_LOCATION);
+  if (!in.m_ok || key >= vobDataList.GetCount() || !vobDataList[key]) return fail();
 
   // A load starts from an empty cell.
   m_vobus.RemoveAll();
@@ -534,11 +529,11 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     return narrow;
   };
   std::uint32_t vobuCount = readCount();
-  if (!in.m_ok || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) return fail(QM_LOCATION);
+  if (!in.m_ok || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) return fail();
   m_vobus.SetSize(static_cast<std::int32_t>(vobuCount));
   for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(m_vobus[i]);
   std::uint32_t segmentCount = readCount();
-  if (!in.m_ok || std::uint64_t(segmentCount) * 8 > in.BytesLeft()) return fail(QM_LOCATION);
+  if (!in.m_ok || std::uint64_t(segmentCount) * 8 > in.BytesLeft()) return fail();
   for (std::uint32_t i = 0; i < segmentCount; ++i) {
     CSectorPair* p = new CSectorPair;
     in.TransferValue(p->first);
@@ -551,10 +546,10 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
   m_outEndTimes.RemoveAll();
 
   std::uint32_t setCount = readCount();
-  if (!in.m_ok) return fail(QM_LOCATION);
+  if (!in.m_ok) return fail();
   for (std::uint32_t i = 0; i < setCount; ++i) {
     auto owned = std::make_unique<CButtonSet>(this);
-    if (!owned->Load(sink, in) || sink.m_canceled) return fail(QM_LOCATION);
+    if (!owned->Load(sink, in) || sink.m_canceled) return fail();
     CButtonSet* set = owned.get();
     m_buttonSets.Add(std::move(owned));
     if (version < 9) {
@@ -595,23 +590,23 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
   std::uint8_t hasStill = 0;
   if (version >= 8) in.TransferValue(hasStill);
   if (hasStill != 0) {
-    if (!in.m_ok) return fail(QM_LOCATION);
+    if (!in.m_ok) return fail();
     m_still = std::make_unique<CStillFrameSource>();
     if (!m_still->Load(sink, in, vobDataList)) {
       ReleaseStill();
       return false;
     }
   }
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   // The sets of a damaged record must still cover the VOBUs one after the other.
   std::int64_t next = 0;
   for (const CButtonSet* set : m_buttonSets) {
-    if (set->GetFirstVobu() != next || set->GetVobuCount() <= 0) return fail(QM_LOCATION);
+    if (set->GetFirstVobu() != next || set->GetVobuCount() <= 0) return fail();
     next += set->GetVobuCount();
   }
-  if (!m_buttonSets.IsEmpty() && next != static_cast<std::int64_t>(m_vobus.GetCount())) return fail(QM_LOCATION);
+  if (!m_buttonSets.IsEmpty() && next != static_cast<std::int64_t>(m_vobus.GetCount())) return fail();
   for (const CSectorPair* p : m_segments)
-    if (p->last < p->first) return fail(QM_LOCATION);
+    if (p->last < p->first) return fail();
   if (progress) progress->SetPosition(in.m_byteCount);
   return true;
 }

@@ -63,7 +63,7 @@ bool CVobData::TestTables(CMessageSink& sink) {
 bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   m_vobus.RemoveAll();
   m_cells.Clear();
-  auto fail = [&](const char* text, std::source_location where) {
+  auto fail = [&](const char* text, std::source_location where = std::source_location::current()) {
     if (text) sink.Error(text, where);
     m_vobus.RemoveAll();
     m_cells.Clear();
@@ -79,7 +79,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   };
 
   const std::uint64_t total = GetSectorCount();
-  if (total == 0 || total > 0xFFFFFFFFull) return fail("Bad segment size", QM_LOCATION);
+  if (total == 0 || total > 0xFFFFFFFFull) return fail("Bad segment size");
 
   std::optional<CProgressState> kept;
   if (progress) {
@@ -90,7 +90,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   }
 
   std::uint8_t* buffer = g_bufferPool.Acquire(kRecoveryPiece);
-  if (!buffer) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str(), QM_LOCATION);
+  if (!buffer) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str());
   struct PoolRelease {
     std::uint8_t* p;
     ~PoolRelease() { g_bufferPool.Release(p); }
@@ -109,7 +109,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
       if (length < 2048) length = std::min<std::uint64_t>(2048, (total - i) * 2048);  // sector across files
       std::size_t got = m_files.ReadAt(buffer, i * 2048, static_cast<std::size_t>(length));
-      if (got == 0) return fail("Bad segment size", QM_LOCATION);
+      if (got == 0) return fail("Bad segment size");
       // A piece read short is examined as the buffer holds it.
       std::size_t whole = (got + 2047) / 2048 * 2048;
       if (whole > got) std::memset(buffer + got, 0, whole - got);
@@ -122,8 +122,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       std::string file = where.GetFile() ? where.GetFile()->GetPath() : std::string();
       sink.Warning(FormatText("Invalid block header in sector %llu in %s",
                               static_cast<unsigned long long>(where.GetOffset() / 2048), file.c_str())
-                       .c_str(),
-                   QM_LOCATION);
+                       .c_str());
     }
     const std::uint8_t* dsi = nullptr;
     bool pci = false;
@@ -135,10 +134,10 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       if (id == mpegps::kPrivateStream2 && p + 6 < 2048) {
         const std::uint8_t sub = s[p + 6];
         if (sub == 0) {
-          if (pci) return fail("BBH1", QM_LOCATION);
+          if (pci) return fail("BBH1");
           pci = true;
         } else if (sub == 1) {
-          if (dsi) return fail("BBH2", QM_LOCATION);
+          if (dsi) return fail("BBH2");
           // The DSI's ids must lie inside the sector.
           dsi = p + 7 + 28 <= 2048 ? s + p + 7 : s + 2048 - 28;
         }
@@ -156,15 +155,15 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
         first = static_cast<std::uint32_t>(i);
       }
     } else if (pci) {
-      return fail("BBH3a", QM_LOCATION);
+      return fail("BBH3a");
     } else if (dsi) {
-      return fail("BBH3", QM_LOCATION);
+      return fail("BBH3");
     }
     if (progress && (i + 1) % kProgressStep == 0) {
       progress->SetPosition(i + 1);
       if (progress->IsCancelled()) {
         sink.Canceled();
-        return fail(nullptr, QM_LOCATION);
+        return fail(nullptr);
       }
     }
   }
@@ -175,8 +174,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   if (m_vobus.GetCount() > 0 && m_cells.GetCount() > 1 && m_cells[0]->m_vobId == kNoVobId &&
       m_cells[0]->m_cellId == kNoCellId && m_cells[0]->m_firstSector < m_vobus[0]) {
     sink.Warning(FormatText("Sectors 0 to %u before the first NAV pack are left out.", m_cells[0]->m_lastSector)
-                     .c_str(),
-                 QM_LOCATION);
+                     .c_str());
     m_cells.RemoveAt(0);
   }
   return true;
@@ -186,7 +184,7 @@ bool CVobData::FindSegment(CMessageSink& sink, const CCellAddress& address, cons
                            CVobuAddressList& out) const {
   const std::uint32_t n = vobus.GetCount();
   if (n == 0 || address.m_firstSector < vobus[0] || address.m_firstSector > vobus[n - 1]) {
-    sink.Error("can't find segment", QM_LOCATION);
+    sink.Error("can't find segment");
     return false;
   }
   std::uint32_t lo = 0, hi = n - 1;
@@ -210,7 +208,7 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
   const CCellAddress* previous = nullptr;
   for (const CCellAddress* address : m_cells) {
     if (previous && address->m_firstSector != previous->m_lastSector + 1) {
-      sink.Error("Bad segments info", QM_LOCATION);
+      sink.Error("Bad segments info");
       return false;
     }
     previous = address;
@@ -237,8 +235,7 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
           if (block->TryAddAngle(cell, nullptr) == ADD_ANGLE_TOO_MANY) {
             sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
                                     kMaxAngles, unsigned(cell->GetCellId()), unsigned(head->GetVobId()),
-                                    unsigned(cell->GetVobId())),
-                         QM_LOCATION);
+                                    unsigned(cell->GetVobId())));
             break;
           }
           joined = true;

@@ -267,7 +267,7 @@ bool CMenuButton::Load(CInStream& in, CMessageSink& sink) {
   std::uint8_t version = 0;
   in.TransferValue(version);
   if (!in.m_ok || version != kVersion) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   std::uint8_t flags = 0;
@@ -276,10 +276,10 @@ bool CMenuButton::Load(CInStream& in, CMessageSink& sink) {
   in.TransferValue(flags);
   in.TransferValue(count);
   in.TransferValue(records);
-  if (!in.CheckOk(sink, QM_LOCATION)) return false;
+  if (!in.CheckOk(sink)) return false;
   // A count outside 1..3 would lead every user of the groups outside the three entries.
   if (count < 1 || count > kMaxGroups) {
-    sink.Error(kUnexpectedArchiveContent, QM_LOCATION);
+    sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   SetFlags(flags);
@@ -458,8 +458,7 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
   const int count = static_cast<int>(read.GetCount());
   if (count == 0) {
     sink.Error(damaged ? "The buttons layout file is damaged: no button could be read."
-                       : "The buttons layout file holds no button.",
-               QM_LOCATION);
+                       : "The buttons layout file holds no button.");
     return false;
   }
   for (int i = 0; i < count; ++i) {
@@ -470,8 +469,7 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
         if (link < -1 || link >= count) {
           sink.Error(FormatText("The buttons layout file is damaged: button %d links %s to button %d, but the "
                                 "file holds %d buttons.",
-                                i + 1, ButtonDirectionName(d), link + 1, count),
-                     QM_LOCATION);
+                                i + 1, ButtonDirectionName(d), link + 1, count));
           return false;
         }
       }
@@ -480,8 +478,7 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
   if (damaged) {
     sink.Warning(FormatText("The buttons layout file is damaged after button %d; the buttons before it were "
                             "imported.",
-                            count),
-                 QM_LOCATION);
+                            count));
   }
   buttons = std::move(read);
   return true;
@@ -494,7 +491,7 @@ bool ExportButtonLayoutFile(const std::string& path, const COwningArray<CMenuBut
     out.close();
     ok = !out.fail();
   }
-  if (!ok) sink.Error("Error saving buttons layout into file!", QM_LOCATION);
+  if (!ok) sink.Error("Error saving buttons layout into file!");
   return ok;
 }
 
@@ -502,7 +499,7 @@ bool ImportButtonLayoutFile(const std::string& path, CDvdNode* parent, COwningAr
                             CMessageSink& sink) {
   std::ifstream in(path);
   if (!in) {
-    sink.Error("Error loading buttons layout from file!", QM_LOCATION);
+    sink.Error("Error loading buttons layout from file!");
     return false;
   }
   return ReadButtonLayout(in, parent, buttons, sink);

@@ -38,7 +38,7 @@ TEST(MessageSink, LocationDefaultsToTheCallingLine) {
   const int first = __LINE__ + 1;
   sink.Error("broken");
   const int second = __LINE__ + 1;
-  sink.Warning(std::string("careful"), QM_LOCATION);
+  sink.Warning(std::string("careful"), std::source_location::current());
   const int third = __LINE__ + 1;
   sink.Info(FormatText("note %d", 3));
   const std::string file = ":MessageSinkTest.cpp";
