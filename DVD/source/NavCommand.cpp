@@ -415,8 +415,8 @@ std::uint16_t CNavOperation::GetGeneralRegisterMask() const {
 
 std::uint32_t CNavOperation::GetSystemRegisterMask() const {
   std::uint32_t mask = 0;
-  if (IsSystemRegister(m_left)) mask |= 1u << (m_left - SYSTEM_REGISTER_BASE);
-  if (!m_immediate && IsSystemRegister(m_right)) mask |= 1u << (m_right - SYSTEM_REGISTER_BASE);
+  if (IsSystemRegister(m_left)) mask |= 1u << (m_left - kSystemRegisterBase);
+  if (!m_immediate && IsSystemRegister(m_right)) mask |= 1u << (m_right - kSystemRegisterBase);
   return mask;
 }
 
@@ -493,7 +493,7 @@ std::uint16_t CNavSystemSet::GetGeneralRegisterMask() const {
 std::uint32_t CNavSystemSet::GetSystemRegisterMask() const {
   std::uint32_t mask = 0;
   auto addSource = [this, &mask](std::uint16_t v) {
-    if (!m_immediate && IsSystemRegister(v)) mask |= 1u << (v - SYSTEM_REGISTER_BASE);
+    if (!m_immediate && IsSystemRegister(v)) mask |= 1u << (v - kSystemRegisterBase);
   };
   switch (m_kind) {
     case SYSSET_STREAMS:

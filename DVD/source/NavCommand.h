@@ -159,10 +159,10 @@ enum NavSystemSetKind : std::uint8_t {
 };
 
 // Register codes: 0 to 15 general registers, 0x80 + n system register n.
-constexpr std::uint8_t SYSTEM_REGISTER_BASE = 0x80;
-constexpr std::uint8_t SYSTEM_REGISTER_LAST = 0x96;  // system register 22; 0x97 is no register
+constexpr std::uint8_t kSystemRegisterBase = 0x80;
+constexpr std::uint8_t kSystemRegisterLast = 0x96;  // system register 22; 0x97 is no register
 inline bool IsGeneralRegister(std::uint32_t code) { return code < 16; }
-inline bool IsSystemRegister(std::uint32_t code) { return (code & 0x80) && code <= SYSTEM_REGISTER_LAST; }
+inline bool IsSystemRegister(std::uint32_t code) { return (code & 0x80) && code <= kSystemRegisterLast; }
 
 // The operand part of a compare or set part.
 struct CNavOperand {

@@ -251,8 +251,8 @@ const char* SystemRegisterName(int n) { return n >= 0 && n < 24 ? kSystemRegiste
 
 std::string RegisterName(std::uint32_t code) {
   if (code < 16) return FormatText("R[%d]", static_cast<int>(code));
-  if (code >= SYSTEM_REGISTER_BASE && code <= SYSTEM_REGISTER_LAST)
-    return SystemRegisterName(static_cast<int>(code - SYSTEM_REGISTER_BASE));
+  if (code >= kSystemRegisterBase && code <= kSystemRegisterLast)
+    return SystemRegisterName(static_cast<int>(code - kSystemRegisterBase));
   return "bad register";
 }
 
