@@ -1,0 +1,87 @@
+#pragma once
+// Small functions many windows share: texts for sizes and playback times, combo box helpers, the
+// register combo of the command editors, the pop-up menus for language codes, country codes and
+// button numbers, entries of pop-up menus, the check of an export destination with its free-space
+// test, and the addresses of the maker's pages. They hold no state.
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QWidget;
+
+// "%.2f Mb" of count / 1 048 576.
+std::string FormatMegabytes(std::uint64_t bytes);
+// "%.0f Mb" of the quotient raised to the next whole number (a whole quotient stays).
+std::string FormatMegabytesCeil(std::uint64_t bytes);
+// "hh:mm:ss.ff" of a DVD playback time's four BCD bytes; of the frame byte the top two bits are the
+// frame-rate code and do not count.
+std::string FormatPlaybackTime(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t frames);
+
+// The address of one of the maker's pages from a setting: only a well-formed https:// address is
+// accepted (anything else gives an empty, invalid address, so it is never handed to the desktop).
+QUrl MakeSiteUrl(const std::string& text);
+
+// The item data of the selected item, or -1 with nothing selected.
+int GetComboSelData(const QComboBox* combo);
+// Selects the first item with that data and returns true; else selects item 0 and returns false.
+bool SelectComboByData(QComboBox* combo, int value);
+// Empties the combo, then adds "value" (data -1), the general registers R[0]..R[15] (data 0-15,
+// "*" after a register whose bit is set in usedMask) and the system registers (data 0x80-0x96),
+// each group when asked for.
+void FillRegisterCombo(QComboBox* combo, bool generalRegisters, bool systemRegisters, bool value,
+                       std::uint16_t usedMask);
+
+// Command ids of the pop-up menus' entries; an entry's id is kept as its action's data.
+inline constexpr int kLanguageMenuUndefined = 3024;  // then 3025 + language index
+inline constexpr int kCountryMenuUndefined = 7024;   // then 7025 + country index
+inline constexpr int kButtonMenuFirst = 3225;        // "Button 1" .. "Button 36": 3225 .. 3260
+inline constexpr int kButtonMenuCount = 36;
+
+// The command id an action of these menus carries (0 for none).
+int GetMenuCommandId(const QAction* action);
+
+// "undefined", then the languages in sub-menus by letter range (A, B, C - E, ...). code null marks
+// nothing; a code missing from the table marks "undefined".
+std::unique_ptr<QMenu> CreateLanguageMenu(QWidget* owner, const char* code);
+// The same for the country table with a numeric country code.
+std::unique_ptr<QMenu> CreateCountryMenu(QWidget* owner, std::optional<std::uint16_t> number);
+// "Button 1" .. "Button 36"; the entry of the current index (0-35) is marked.
+std::unique_ptr<QMenu> CreateButtonNumberMenu(QWidget* owner, int current);
+// Two sub-menus: "Language Code" and "Button".
+std::unique_ptr<QMenu> CreateLanguageOrButtonMenu(QWidget* owner, int currentButton, const char* code);
+
+void AddMenuSeparator(QMenu* menu);
+// A command entry with the text and, right-aligned, the accelerator text.
+QAction* AddMenuItem(QMenu* menu, int id, const std::string& text, const std::string& accelerator, bool enabled,
+                     bool checked);
+
+// Checks a folder before an export writes into it: it must exist and must be neither a folder a
+// project reads its material from nor inside or around one (compared as real paths, so a symbolic
+// link, "./" or a trailing "/" does not hide it); old IFO, BUP and VOB files in it are removed after
+// a question that lists them (removeOldFiles); then the free space must cover neededBytes. Every
+// refusal is shown in a message box; false means the export is abandoned.
+bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles);
+// The same against the given source folders (CheckExportDestination takes the folders of the open
+// VOB data sets).
+bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
+                            const std::vector<std::string>& sourceFolders);
+// True when the bytes available in the folder's file system cover neededBytes; when that space
+// cannot be told, the user is asked whether to go on.
+bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);
+
+// The query CheckFreeSpace asks: the bytes available to the user in the folder's file system, or
+// none when unknown. Tests install their own; returns the one it replaces (an empty query restores
+// the system's).
+using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
+FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query);
+
+// The folders the open VOB data sets read from (a loose file's folder for a file).
+std::vector<std::string> GetSourceFolders();
