@@ -7,61 +7,75 @@ CMessageSink* g_logSink = nullptr;
 CLogCtrl::~CLogCtrl() { CloseLogFile(); }
 
 bool CLogCtrl::OpenLogFile(const std::string& path) {
-  std::lock_guard<std::mutex> lock(m_lock);
+  CCritSecLock lock(m_lock);
   if (m_file) std::fclose(m_file);
   m_file = std::fopen(path.c_str(), "w");
   return m_file != nullptr;
 }
 
 void CLogCtrl::CloseLogFile() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  CCritSecLock lock(m_lock);
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
 }
 
-void CLogCtrl::Append(std::uint32_t type, const std::string& line) {
-  ShowLine(type, line);
-  if (m_file) {
-    std::fputs(line.c_str(), m_file);
-    std::fputc('\n', m_file);
-    std::fflush(m_file);
-  }
+// Flushed after every line, so the file is complete up to the last message even when the program
+// ends abruptly.
+void CLogCtrl::WriteFileLine(const std::string& line) {
+  if (!m_file) return;
+  std::fputs(line.c_str(), m_file);
+  std::fputc('\n', m_file);
+  std::fflush(m_file);
 }
 
-void CLogCtrl::Reset() {
+void CLogCtrl::FinishOperation(bool showBox) {
   bool problems;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCritSecLock lock(m_lock);
     problems = m_error || m_warning;
+    CMessageSink::Reset();
   }
-  if (problems)
-    platform::ShowMessageBox("Quillmoor Pro", kProblemsText, platform::MessageBoxIcon::Warning);
-  std::lock_guard<std::mutex> lock(m_lock);
-  CMessageSink::Reset();
+  // The box waits for the user; a thread that logs meanwhile must not wait for the box.
+  if (showBox && problems) platform::ShowMessageBox("Quillmoor Pro", kProblemsText, platform::MessageBoxIcon::Warning);
 }
 
+void CLogCtrl::Reset() { FinishOperation(true); }
+
 void CLogCtrl::Canceled() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  Append(LOG_CANCELED, "Operation canceled.");
+  CCritSecLock lock(m_lock);
+  WriteFileLine("Operation canceled");
+  AppendText("Operation canceled.\n", kBlack, true);
   CMessageSink::Canceled();
 }
 
-void CLogCtrl::Error(const char* text, const char* location) {
-  std::lock_guard<std::mutex> lock(m_lock);
+void CLogCtrl::Problem(const char* text, const char* location, std::uint32_t colour) {
   std::string line = text ? text : "";
-  if (location) line += FormatText(" (%s)", location);
-  Append(LOG_ERROR, line);
+  AppendText(line.c_str(), colour, false);
+  if (location) {
+    std::string where = FormatText(" (%s)", location);
+    AppendText(where.c_str(), kBlack, false);
+    line += where;
+  }
+  AppendText("\n", kBlack, false);
+  WriteFileLine(line);
+}
+
+void CLogCtrl::Error(const char* text, const char* location) {
+  CCritSecLock lock(m_lock);
+  Problem(text, location, kErrorColour);
   CMessageSink::Error(text, location);
 }
 
 void CLogCtrl::Warning(const char* text, const char* location) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  Append(LOG_WARNING, text ? text : "");
+  CCritSecLock lock(m_lock);
+  Problem(text, location, kWarningColour);
   CMessageSink::Warning(text, location);
 }
 
 void CLogCtrl::Info(const char* text, const char* location) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  Append(LOG_INFO, text ? text : "");
+  CCritSecLock lock(m_lock);
+  AppendText(text ? text : "", kBlack, false);
+  AppendText("\n", kBlack, false);
+  WriteFileLine(text ? text : "");
   CMessageSink::Info(text, location);
 }

@@ -14,8 +14,9 @@
 
 namespace testsupport {
 
-// Points the program's settings at an empty INI file in a scratch folder while it exists; the
-// folder and the previous location come back when it goes away.
+// Points the program's settings at an empty INI file in a scratch folder while it exists, and its
+// state (the log files) at the folder's "state"; the folder and the previous locations come back
+// when it goes away.
 class SettingsSandbox {
 public:
   SettingsSandbox();
@@ -27,10 +28,13 @@ public:
   std::filesystem::path IniPath() const;
   // The file's whole text, empty when it does not exist.
   std::string IniText() const;
+  // $XDG_STATE_HOME while the sandbox exists.
+  std::filesystem::path StateDir() const { return m_dir.Path() / "state"; }
 
 private:
   TempDir m_dir;
   QString m_previousPath;
+  ScopedEnv m_state{"XDG_STATE_HOME", (m_dir.Path() / "state").string()};
 };
 
 // Answers every message box while it exists, recording each request and the thread that showed
