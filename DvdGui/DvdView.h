@@ -2,10 +2,12 @@
 // The project view: the one view of every project window. The panes it hosts and its location
 // history grow in this class; here it answers the calls of the project document.
 #include <cstdint>
+#include <vector>
 
 #include "DVD/source/DvdNode.h"
 #include "DvdGui/View.h"
 
+class CDockPaneFrame;
 class CDvdDoc;
 
 // What the project view restores for back and forward and for a new window (filled by the panes).
@@ -30,6 +32,9 @@ public:
   virtual void OpenDestination(const CFieldRef& destination) {}
   // Resets the layouts of the node details pane's two dock frames.
   virtual void ResetLayout() {}
+  // The node details pane's docking pane frames ("CFRMPRGR0", "CFRMPRGR1"), whose arrangement the
+  // layout files hold; none until the pane is there.
+  virtual std::vector<CDockPaneFrame*> GetLayoutFrames() const { return {}; }
 };
 
 // The project view of the active project window, or null.
