@@ -270,7 +270,11 @@ bool CDvdDoc::ImportFolder(const std::string& folder) {
     std::filesystem::path retry = std::filesystem::path(folder) / "VIDEO_TS";
     std::error_code ec;
     if (std::filesystem::is_directory(retry, ec)) {
-      if (g_logSink) g_logSink->Reset();
+      // The first attempt's problems are in the log; only the second attempt's end shows the box.
+      if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink))
+        log->FinishOperation(false);
+      else if (g_logSink)
+        g_logSink->Reset();
       ok = GetModel()->ImportFolder(g_logSink, retry.string() + "/", nullptr);
     }
   }

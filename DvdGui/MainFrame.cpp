@@ -1,39 +1,107 @@
 #include "DvdGui/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 
+#include "DVD/source/LogCtrl.h"
+#include "DVD/source/MessageSink.h"
 #include "DvdGui/CommandIds.h"
 #include "DvdGui/DocTemplate.h"
 #include "DvdGui/DockingState.h"
 #include "DvdGui/Document.h"
+#include "DvdGui/DvdView.h"
+#include "DvdGui/InterfaceUtils.h"
+#include "DvdGui/LayoutFile.h"
+#include "DvdGui/LogPane.h"
 #include "DvdGui/MDIChildWnd.h"
+#include "DvdGui/ProjectsTabWnd.h"
+#include "DvdGui/WindowsListDlg.h"
+#include "DvdGui/UiThemeStyle.h"
 #include "DvdGui/WinApp.h"
+#include "controls/AutoHidePanes.h"
+#include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
 
 namespace {
 constexpr const char* kCommandIdProperty = "quillmoorCommandId";
 constexpr const char* kRecentFileProperty = "quillmoorRecentFile";
-constexpr int kBarLayoutVersion = 3;
+constexpr const char* kWindowItemProperty = "quillmoorWindowItem";
+constexpr const char* kToolBarImages = ":/toolbar/main.png";
+constexpr int kButtonWidth = 16;
+constexpr int kButtonHeight = 15;
+constexpr int kDefaultBarSize = 200;
+// The bar state below the profile's key: Qt's arrangement, the window geometry, the auto-hidden
+// panes.
+constexpr const char* kStateValue = "State";
+constexpr const char* kGeometryValue = "Geometry";
+constexpr const char* kAutoHideValue = "AutoHide";
+constexpr const char* kAboutText = "About Quillmoor Pro";
+constexpr const char* kWindowsText = "Windows...";
+
+std::string BarStateSection() { return std::string(kDockingProfilesKey) + kMainFrameProfile; }
+
+// The theme commands in theme order 1-4.
+constexpr std::uint32_t kThemeCommands[] = {ID_THEME_OFFICE_2000, ID_THEME_OFFICE_XP, ID_THEME_OFFICE_2003,
+                                            ID_THEME_STUDIO_2005};
+// The projects bar commands and the orientation each sets.
+struct CTabPlace {
+  std::uint32_t id;
+  int orientation;
+};
+constexpr CTabPlace kTabPlaces[] = {{ID_PROJECTS_BAR_BOTTOM, 1},
+                                    {ID_PROJECTS_BAR_LEFT, 2},
+                                    {ID_PROJECTS_BAR_RIGHT, 3},
+                                    {ID_PROJECTS_BAR_TOP, 0}};
+
+CMainFrame::UrlOpener& UrlOpenerInUse() {
+  static CMainFrame::UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return opener;
+}
+
+std::string Stripped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p && *p != '\t'; ++p)
+    if (*p != '&') out += *p;
+  return out;
+}
+
 }  // namespace
 
 void CheckBarLayoutVersion() {
-  if (platform::GetProfileInt(CMainFrame::kSettingsSection, "MF_RVER", 2) == kBarLayoutVersion) return;
+  if (platform::GetProfileInt(CMainFrame::kSettingsSection, "MF_RVER", 2) == CMainFrame::kBarStateVersion) return;
   DeleteProfUisState(kMainFrameProfile);
-  platform::WriteProfileInt(CMainFrame::kSettingsSection, "MF_RVER", kBarLayoutVersion);
+  platform::WriteProfileInt(CMainFrame::kSettingsSection, "MF_RVER", CMainFrame::kBarStateVersion);
 }
 
 CMainFrame::CMainFrame() {
   setWindowTitle(kTitle);
+  setObjectName("mainFrame");
+  // The log pane exists from the start: it opens this run's log file.
+  m_logPane = new CLogPane(CLogPane::kMainFrameLineLimit, this);
+  m_logPane->hide();
+  SetUiTheme(platform::GetProfileInt(kSettingsSection, "MF_PM", CUiThemeStyle::kStudio2005), false);
+  AddCommands();
+}
+
+void CMainFrame::AddCommands() {
   OnCommand(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
   OnCommand(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
   OnCommand(ID_WINDOW_ARRANGE, [this] { m_mdiArea->tileSubWindows(); });
@@ -46,6 +114,88 @@ CMainFrame::CMainFrame() {
   });
   // Debugging is the project's business while a project window is active.
   for (std::uint32_t id : {ID_DEBUG_STEP, ID_DEBUG_STOP}) OnUpdate(id, [](CCmdUI* ui) { ui->Enable(false); });
+
+  // The bars: shown or hidden, checked while shown.
+  auto bar = [this](std::uint32_t id, std::function<QWidget*()> widget) {
+    OnCommand(id, [this, widget] {
+      QWidget* w = widget();
+      if (auto* dock = qobject_cast<QDockWidget*>(w))
+        ShowBar(dock, !IsBarVisible(dock));
+      else if (w)
+        w->setVisible(!w->isVisible());
+    });
+    OnUpdate(id, [this, widget](CCmdUI* ui) {
+      QWidget* w = widget();
+      auto* dock = qobject_cast<QDockWidget*>(w);
+      ui->SetCheck(dock ? IsBarVisible(dock) : w && w->isVisible());
+    });
+  };
+  bar(kHistoryBarId, [this] { return m_historyBar; });
+  bar(kLogBarId, [this] { return m_logBar; });
+  bar(ID_VIEW_TOOLBAR, [this] { return m_toolBar; });
+  bar(ID_VIEW_STATUS_BAR, [this] { return statusBar(); });
+
+  for (int theme = 1; theme <= 4; ++theme) {
+    OnCommand(kThemeCommands[theme - 1], [this, theme] {
+      if (theme != m_theme) SetUiTheme(theme, true);
+    });
+    OnUpdate(kThemeCommands[theme - 1], [this, theme](CCmdUI* ui) { ui->SetRadio(theme == m_theme); });
+  }
+  for (int type = -1; type <= 1; ++type) {
+    OnCommand(ID_DOCKING_BY_THEME + 1 + type, [this, type] { m_dockingType = type; });
+    OnUpdate(ID_DOCKING_BY_THEME + 1 + type, [this, type](CCmdUI* ui) { ui->SetRadio(type == m_dockingType); });
+  }
+  OnCommandRange(ID_MENU_ANIMATION_FIRST, ID_MENU_ANIMATION_LAST,
+                 [this](std::uint32_t id) { SetMenuAnimation(static_cast<int>(id - ID_MENU_ANIMATION_FIRST)); });
+  OnUpdateRange(ID_MENU_ANIMATION_FIRST, ID_MENU_ANIMATION_LAST, [this](CCmdUI* ui) {
+    ui->SetRadio(static_cast<int>(ui->m_id - ID_MENU_ANIMATION_FIRST) == m_menuAnimation);
+  });
+
+  OnCommand(ID_PROJECTS_BAR_HIDE, [this] {
+    m_tabs->SetShown(false);
+    RecalcLayout();
+  });
+  OnUpdate(ID_PROJECTS_BAR_HIDE, [this](CCmdUI* ui) { ui->SetCheck(!m_tabs->IsShown()); });
+  for (const CTabPlace& place : kTabPlaces) {
+    int orientation = place.orientation;
+    OnCommand(place.id, [this, orientation] {
+      m_tabs->SetShown(true);
+      m_tabs->SetOrientation(orientation);
+      RecalcLayout();
+    });
+    OnUpdate(place.id, [this, orientation](CCmdUI* ui) {
+      ui->SetCheck(m_tabs->IsShown() && m_tabs->GetOrientation() == orientation);
+    });
+  }
+
+  OnCommand(ID_LAYOUT_SAVE, [this] { OnLayoutSave(); });
+  OnCommand(ID_LAYOUT_LOAD, [this] { OnLayoutLoad(); });
+  struct CLink {
+    std::uint32_t id;
+    const char* entry;
+  };
+  for (CLink link : {CLink{ID_HELP_MANUAL, "ManualUrl"}, CLink{ID_HELP_DOWNLOAD, "DownloadUrl"},
+                     CLink{ID_HELP_FORUM, "ForumUrl"}}) {
+    OnCommand(link.id, [this, link] { OpenLink(link.entry); });
+    // An empty or unusable address disables its command.
+    OnUpdate(link.id, [link](CCmdUI* ui) {
+      ui->Enable(MakeSiteUrl(platform::GetProfileString(kLinksSection, link.entry)).isValid());
+    });
+  }
+  OnCommand(ID_WINDOWS_LIST, [this] { OnWindowsList(); });
+  OnCommandRange(ID_WINDOW_LIST_FIRST, ID_WINDOW_LIST_LAST, [this](std::uint32_t id) {
+    QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    std::size_t index = id - ID_WINDOW_LIST_FIRST;
+    std::size_t shown = 0;
+    for (QMdiSubWindow* window : windows) {
+      if (window->isHidden()) continue;
+      if (shown++ == index) {
+        m_mdiArea->setActiveSubWindow(window);
+        return;
+      }
+    }
+  });
+  OnUpdateRange(ID_WINDOW_LIST_FIRST, ID_WINDOW_LIST_LAST, [](CCmdUI* ui) {});
 }
 
 CMainFrame::~CMainFrame() {
@@ -53,16 +203,23 @@ CMainFrame::~CMainFrame() {
   // a frame that is half gone.
   if (m_mdiArea) disconnect(m_mdiArea, nullptr, this, nullptr);
   if (m_idleTimer) m_idleTimer->stop();
-  if (g_logSink == &m_log) g_logSink = nullptr;
+  if (g_logSink == m_logPane) g_logSink = nullptr;
 }
 
 bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
-  m_mdiArea = new QMdiArea(this);
+  m_content = new QWidget(this);
+  m_content->setObjectName("content");
+  m_mdiArea = new QMdiArea(m_content);
   m_mdiArea->setObjectName("mdiArea");
-  setCentralWidget(m_mdiArea);
+  m_tabs = new CProjectsTabWnd(m_mdiArea, m_content);
+  m_tabs->SetShown(platform::GetProfileInt(kSettingsSection, "MF_PTV", 1) != 0);
+  m_tabs->SetOrientation(platform::GetProfileInt(kSettingsSection, "MF_PTO", 1));
+  setCentralWidget(m_content);
+  RecalcLayout();
   connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
     OnUpdateFrameMenu();
     OnUpdateFrameTitle();
+    m_tabs->Sync();
   });
   m_menuId = 0;
   OnUpdateFrameMenu();
@@ -72,17 +229,156 @@ bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
     std::uint32_t id = accelerator.id;
     connect(shortcut, &QShortcut::activated, this, [this, id] { ExecuteCommand(id); });
   }
+  CreateToolBar();
+  statusBar()->setObjectName("statusBar");
+  statusBar()->showMessage("Ready");
+  SetMenuAnimation(platform::GetProfileInt(kSettingsSection, "MF_MA", 4));
+  m_dockingType = platform::GetProfileInt(kSettingsSection, "MF_DT", 0);
+  CreateBars();
+  g_logSink = m_logPane;
+  LoadBarState();
+
   m_idleTimer = new QTimer(this);
   m_idleTimer->setInterval(kIdleUpdateMs);
   connect(m_idleTimer, &QTimer::timeout, this, [this] { OnIdleUpdate(); });
   m_idleTimer->start();
   setMinimumSize(640, 480);
-  resize(1024, 720);
-  g_logSink = &m_log;
   return resourceId == IDR_MAINFRAME;
 }
 
-void CMainFrame::AddChild(CMDIChildWnd* child) { m_mdiArea->addSubWindow(child); }
+void CMainFrame::CreateToolBar() {
+  m_toolBar = addToolBar("Toolbar");
+  m_toolBar->setObjectName("Toolbar");
+  m_toolBar->setIconSize(QSize(kButtonWidth, kButtonHeight));
+  QPixmap strip(kToolBarImages);
+  for (const CToolBarButton& button : GetToolBarResource()) {
+    if (button.id == 0) {
+      m_toolBar->addSeparator();
+      continue;
+    }
+    CMenuItem item{button.tooltip, button.id, {}};
+    QAction* action = MakeAction(item, m_toolBar);
+    if (!strip.isNull()) action->setIcon(QIcon(strip.copy(button.image * kButtonWidth, 0, kButtonWidth, kButtonHeight)));
+    action->setToolTip(button.tooltip);
+    action->setStatusTip(QString::fromStdString(GetStatusText(button.id)));
+    m_toolBar->addAction(action);
+    AddBarAction(action);
+  }
+}
+
+QDockWidget* CMainFrame::CreateDockBar(const char* caption, std::uint32_t id, QWidget* content) {
+  auto* dock = new QDockWidget(caption, this);
+  dock->setObjectName(caption);
+  dock->setProperty(kCommandIdProperty, id);
+  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  dock->setWidget(content);
+  content->show();
+  m_autoHide->Manage(dock);
+  addDockWidget(Qt::RightDockWidgetArea, dock);
+  return dock;
+}
+
+void CMainFrame::CreateBars() {
+  m_autoHide = new CAutoHidePanes(this, nullptr);
+  auto* history = new QWidget(this);
+  history->setObjectName("historyPane");
+  history->setAutoFillBackground(true);
+  history->setBackgroundRole(QPalette::Base);
+  m_historyBar = CreateDockBar("History", kHistoryBarId, history);
+  m_logBar = CreateDockBar("Log", kLogBarId, m_logPane);
+}
+
+// The saved arrangement of the bars, or the default one when there is none or it does not load.
+void CMainFrame::LoadBarState() {
+  std::vector<std::uint8_t> state;
+  std::vector<std::uint8_t> geometry;
+  const std::string section = BarStateSection();
+  if (platform::GetProfileBinary(section, kStateValue, &state) &&
+      restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), static_cast<qsizetype>(state.size())),
+                   kBarStateVersion)) {
+    if (platform::GetProfileBinary(section, kGeometryValue, &geometry))
+      restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())));
+    QString hidden = QString::fromStdString(platform::GetProfileString(section, kAutoHideValue));
+    m_autoHide->RestoreState(hidden.split('|', Qt::SkipEmptyParts));
+    return;
+  }
+  DefaultBarLayout();
+}
+
+void CMainFrame::DefaultBarLayout() {
+  resize(1024, 720);
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+  for (QDockWidget* dock : {m_historyBar, m_logBar}) {
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->resize(kDefaultBarSize, kDefaultBarSize);
+    dock->show();
+  }
+  resizeDocks({m_historyBar, m_logBar}, {kDefaultBarSize, kDefaultBarSize}, Qt::Horizontal);
+  for (QDockWidget* dock : {m_historyBar, m_logBar}) {
+    dock->setProperty("autoHideSize", kDefaultBarSize);
+    m_autoHide->SetAutoHide(dock, true);
+  }
+}
+
+void CMainFrame::SaveBarState() {
+  QByteArray state = saveState(kBarStateVersion);
+  QByteArray geometry = saveGeometry();
+  const std::string section = BarStateSection();
+  platform::WriteProfileBinary(section, kStateValue, std::vector<std::uint8_t>(state.begin(), state.end()));
+  platform::WriteProfileBinary(section, kGeometryValue, std::vector<std::uint8_t>(geometry.begin(), geometry.end()));
+  platform::WriteProfileString(section, kAutoHideValue, m_autoHide->SaveState().join('|').toStdString());
+}
+
+bool CMainFrame::IsBarVisible(QDockWidget* bar) const {
+  return bar && (m_autoHide->IsAutoHidden(bar) || bar->isVisible());
+}
+
+void CMainFrame::ShowBar(QDockWidget* bar, bool show) {
+  if (!bar) return;
+  if (show) {
+    bar->show();
+    return;
+  }
+  if (m_autoHide->IsAutoHidden(bar)) m_autoHide->SetAutoHide(bar, false);
+  bar->hide();
+}
+
+void CMainFrame::RecalcLayout() {
+  if (!m_content) return;
+  delete m_content->layout();
+  const int orientation = m_tabs->GetOrientation();
+  auto* layout = new QBoxLayout(orientation >= 2 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, m_content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // Top and left put the tabs before the area, bottom and right after it.
+  if (orientation == 0 || orientation == 2) layout->addWidget(m_tabs);
+  layout->addWidget(m_mdiArea, 1);
+  if (orientation == 1 || orientation == 3) layout->addWidget(m_tabs);
+  m_tabs->Sync();
+}
+
+void CMainFrame::SetUiTheme(int theme, bool redraw) {
+  if (!CUiThemeStyle::Install(theme)) return;
+  m_theme = theme;
+  if (redraw) {
+    // Every widget takes the new style and palette and paints at once.
+    for (QWidget* widget : findChildren<QWidget*>()) widget->update();
+    repaint();
+  }
+}
+
+void CMainFrame::SetMenuAnimation(int animation) {
+  m_menuAnimation = animation;
+  // Menu effects only play while the general switch is on.
+  if (animation != 0) QApplication::setEffectEnabled(Qt::UI_General, true);
+  QApplication::setEffectEnabled(Qt::UI_FadeMenu, animation == 4);
+  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animation != 0 && animation != 4);
+}
+
+void CMainFrame::AddChild(CMDIChildWnd* child) {
+  m_mdiArea->addSubWindow(child);
+  if (m_tabs) m_tabs->Sync();
+}
 
 CMDIChildWnd* CMainFrame::MDIGetActive() const {
   if (!m_mdiArea) return nullptr;
@@ -123,6 +419,7 @@ void CMainFrame::OnUpdateFrameMenu() {
   bar->clear();
   for (const CMenuItem& item : GetMenuResource(id)) {
     QMenu* menu = bar->addMenu(QString::fromStdString(item.text));
+    menu->setObjectName(QString::fromStdString(Stripped(item.text.c_str())));
     BuildMenu(menu, item.items);
   }
 }
@@ -136,6 +433,8 @@ void CMainFrame::OnUpdateFrameTitle() {
 QAction* CMainFrame::MakeAction(const CMenuItem& item, QObject* parent) {
   auto* action = new QAction(QString::fromStdString(item.text), parent);
   action->setProperty(kCommandIdProperty, item.id);
+  std::string status = GetStatusText(item.id);
+  if (!status.empty()) action->setStatusTip(QString::fromStdString(status));
   std::uint32_t id = item.id;
   connect(action, &QAction::triggered, this, [this, id, action] {
     QVariant recent = action->property(kRecentFileProperty);
@@ -149,7 +448,9 @@ void CMainFrame::BuildMenu(QMenu* menu, const std::vector<CMenuItem>& items) {
     if (item.IsSeparator()) {
       menu->addSeparator();
     } else if (!item.items.empty()) {
-      BuildMenu(menu->addMenu(QString::fromStdString(item.text)), item.items);
+      QMenu* sub = menu->addMenu(QString::fromStdString(item.text));
+      sub->setObjectName(QString::fromStdString(Stripped(item.text.c_str())));
+      BuildMenu(sub, item.items);
     } else if (item.id == ID_FILE_MRU_FIRST) {
       QAction* placeholder = MakeAction(item, menu);
       placeholder->setObjectName("recentFiles");
@@ -160,6 +461,8 @@ void CMainFrame::BuildMenu(QMenu* menu, const std::vector<CMenuItem>& items) {
   }
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     UpdateRecentFiles(menu);
+    if (menu->objectName() == "Window") FillWindowList(menu);
+    OnPrepareMenu(menu);
     UpdateActions(menu->actions());
   });
 }
@@ -205,6 +508,127 @@ void CMainFrame::AddBarAction(QAction* action) { m_barActions.push_back(action);
 
 void CMainFrame::OnIdleUpdate() {
   UpdateActions(QList<QAction*>(m_barActions.begin(), m_barActions.end()));
+  m_tabs->Sync();
+}
+
+void CMainFrame::FillWindowList(QMenu* menu) {
+  for (QAction* action : menu->actions())
+    if (action->property(kWindowItemProperty).toBool()) {
+      menu->removeAction(action);
+      action->deleteLater();
+    }
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (!window->isHidden()) windows.push_back(window);
+  if (windows.empty()) return;
+  menu->addSeparator()->setProperty(kWindowItemProperty, true);
+  const std::size_t listed = std::min<std::size_t>(windows.size(), ID_WINDOW_LIST_LAST - ID_WINDOW_LIST_FIRST + 1);
+  for (std::size_t i = 0; i < listed; ++i) {
+    CMenuItem item{"&" + std::to_string(i + 1) + " " + windows[i]->windowTitle().toStdString(),
+                   static_cast<std::uint32_t>(ID_WINDOW_LIST_FIRST + i), {}};
+    QAction* action = MakeAction(item, menu);
+    action->setProperty(kWindowItemProperty, true);
+    action->setCheckable(true);
+    action->setChecked(windows[i] == m_mdiArea->activeSubWindow());
+    menu->addAction(action);
+  }
+  if (windows.size() > listed) {
+    QAction* more = MakeAction({"&More Windows...", ID_WINDOW_LIST_MORE, {}}, menu);
+    more->setProperty(kWindowItemProperty, true);
+    menu->addAction(more);
+  }
+}
+
+void CMainFrame::OnPrepareMenu(QMenu* menu) {
+  QAction* more = nullptr;
+  QAction* lastWindow = nullptr;
+  for (QAction* action : menu->actions()) {
+    std::uint32_t id = action->property(kCommandIdProperty).toUInt();
+    if (id == ID_APP_ABOUT) action->setText(kAboutText);
+    if (action->property("quillmoorWindowsList").toBool()) {
+      // Left from the last time the menu was shown.
+      menu->removeAction(action);
+      action->deleteLater();
+      continue;
+    }
+    if (id == ID_WINDOW_LIST_MORE) more = action;
+    if (id >= ID_WINDOW_LIST_FIRST && id <= ID_WINDOW_LIST_LAST) lastWindow = action;
+  }
+  QAction* before = nullptr;  // "Windows..." goes before this action (null: at the end)
+  if (more) {
+    QList<QAction*> actions = menu->actions();
+    qsizetype at = actions.indexOf(more);
+    before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    menu->removeAction(more);
+    more->deleteLater();
+  } else if (lastWindow) {
+    QList<QAction*> actions = menu->actions();
+    qsizetype at = actions.indexOf(lastWindow);
+    before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    QAction* separator = new QAction(menu);
+    separator->setSeparator(true);
+    separator->setProperty("quillmoorWindowsList", true);
+    separator->setProperty(kWindowItemProperty, true);
+    menu->insertAction(before, separator);
+  } else {
+    return;
+  }
+  QAction* windows = MakeAction({kWindowsText, ID_WINDOWS_LIST, {}}, menu);
+  windows->setToolTip(QString::fromStdString(GetStatusText(ID_WINDOWS_LIST)));
+  windows->setProperty("quillmoorWindowsList", true);
+  windows->setProperty(kWindowItemProperty, true);
+  menu->insertAction(before, windows);
+}
+
+void CMainFrame::OnWindowsList() {
+  CWindowsListDlg dialog(m_mdiArea, this);
+  dialog.exec();
+}
+
+bool CMainFrame::OpenLink(const char* entry) {
+  QUrl url = MakeSiteUrl(platform::GetProfileString(kLinksSection, entry));
+  return url.isValid() && UrlOpenerInUse()(url);
+}
+
+CMainFrame::UrlOpener CMainFrame::SetUrlOpener(UrlOpener opener) {
+  UrlOpener previous = std::move(UrlOpenerInUse());
+  UrlOpenerInUse() = opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return previous;
+}
+
+namespace {
+constexpr const char* kLayoutFilter = "Quillmoor Pro Layout files (*.LAY *.lay);;All files (*)";
+}  // namespace
+
+void CMainFrame::OnLayoutSave() {
+  if (!GetActiveDvdView()) return;
+  QString path = QFileDialog::getSaveFileName(this, "Save layout to file", "Default.LAY", kLayoutFilter);
+  if (path.isEmpty()) return;
+  if (!path.contains('.')) path += ".LAY";
+  SaveLayoutFile(path.toStdString());
+}
+
+void CMainFrame::OnLayoutLoad() {
+  if (!GetActiveDvdView()) return;
+  QString path = QFileDialog::getOpenFileName(this, "Open layout from file", "Default.LAY", kLayoutFilter);
+  if (path.isEmpty()) return;
+  LoadLayoutFile(path.toStdString());
+}
+
+bool CMainFrame::SaveLayoutFile(const std::string& path) {
+  CDvdView* view = GetActiveDvdView();
+  return view && CLayoutFile::Save(path, view->GetLayoutFrames());
+}
+
+bool CMainFrame::LoadLayoutFile(const std::string& path) {
+  CDvdView* view = GetActiveDvdView();
+  if (!view) return false;
+  // The project window is hidden while its panes move, and shown again whatever happened.
+  CMDIChildWnd* frame = view->GetParentFrame();
+  if (frame) frame->hide();
+  bool loaded = CLayoutFile::Load(path, view->GetLayoutFrames());
+  if (frame) frame->ActivateFrame(ShowCommand::Show);
+  return loaded;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -214,13 +638,20 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (app) app->CloseAllDocuments();
+  m_autoHide->HideShownPane();
   platform::WriteProfileInt(kSettingsSection, "MF_MX", isMaximized() ? 1 : 0);
   QRect normal = normalGeometry();
   platform::WriteProfileInt(kSettingsSection, "MF_X", normal.x());
   platform::WriteProfileInt(kSettingsSection, "MF_Y", normal.y());
   platform::WriteProfileInt(kSettingsSection, "MF_W", normal.width());
   platform::WriteProfileInt(kSettingsSection, "MF_H", normal.height());
-  if (g_logSink == &m_log) g_logSink = nullptr;
+  platform::WriteProfileInt(kSettingsSection, "MF_PTV", m_tabs->IsShown() ? 1 : 0);
+  platform::WriteProfileInt(kSettingsSection, "MF_PTO", m_tabs->GetOrientation());
+  platform::WriteProfileInt(kSettingsSection, "MF_PM", m_theme);
+  platform::WriteProfileInt(kSettingsSection, "MF_MA", m_menuAnimation);
+  platform::WriteProfileInt(kSettingsSection, "MF_DT", m_dockingType);
+  SaveBarState();
+  if (g_logSink == m_logPane) g_logSink = nullptr;
   m_idleTimer->stop();
   event->accept();
 }

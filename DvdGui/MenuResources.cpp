@@ -2,6 +2,8 @@
 
 #include "DvdGui/CommandIds.h"
 
+#include <map>
+
 namespace {
 
 const CMenuItem kSeparator{};
@@ -114,4 +116,69 @@ const std::vector<CAccelerator>& GetAcceleratorTable() {
       {"F10", ID_DEBUG_STEP},    {"F6", 57680},                {"Shift+F6", 57681},
   };
   return table;
+}
+
+const std::vector<CToolBarButton>& GetToolBarResource() {
+  static const std::vector<CToolBarButton> buttons{
+      {ID_IMPORT_DVD, "Import DVD", 0},
+      {ID_EXPORT_DVD, "Export DVD", 1},
+      {ID_EXPORT_TEST_DVD, "Export test DVD", 2},
+      {0, nullptr, -1},
+      {ID_FILE_NEW, "New project", 3},
+      {0, nullptr, -1},
+      {ID_FILE_OPEN, "Open project", 4},
+      {ID_FILE_SAVE, "Save project", 5},
+      {0, nullptr, -1},
+      {ID_EDIT_UNDO, "Undo", 6},
+      {ID_EDIT_REDO, "Redo", 7},
+      {0, nullptr, -1},
+      {ID_UNDO_OPEN_DESTINATION, "Undo \"Open Destination\"", 8},
+      {ID_REDO_OPEN_DESTINATION, "Redo \"Open Destination\"", 9},
+      {0, nullptr, -1},
+      {ID_EASY_EDITING, "Easy editing mode", 10},
+      {ID_ADVANCED_EDITING, "Advanced editing mode", 11},
+      {0, nullptr, -1},
+      {ID_SKIP_BLANK_FRAMES, "Skip blank frames", 12},
+      {0, nullptr, -1},
+      {ID_WINDOW_NEW, "New Window", 13},
+      {0, nullptr, -1},
+      {ID_DEBUG_GO, "Run Debug", 14},
+      {ID_DEBUG_STEP, "Step", 15},
+      {ID_DEBUG_BREAK, "Break playback", 16},
+      {ID_DEBUG_LOCATE, "Locate", 17},
+      {ID_DEBUG_STOP, "Stop Debug", 18},
+      {0, nullptr, -1},
+      {ID_APP_ABOUT, "About", 19},
+  };
+  return buttons;
+}
+
+std::string GetStatusText(std::uint32_t id) {
+  static const std::map<std::uint32_t, const char*> texts{
+      {ID_WINDOWS_LIST, "Manages the currently open windows"},
+      {ID_IMPORT_DVD, "Imports a DVD from its VIDEO_TS folder into a new project"},
+      {ID_EXPORT_DVD, "Writes the edited DVD to a folder"},
+      {ID_FILE_NEW, "Creates a new project"},
+      {ID_FILE_OPEN, "Opens a saved project"},
+      {ID_FILE_SAVE, "Saves the active project"},
+      {ID_EDIT_UNDO, "Undoes the last change"},
+      {ID_EDIT_REDO, "Redoes the change undone last"},
+      {ID_VIEW_HISTORY, "Shows or hides the History bar"},
+      {ID_VIEW_LOG, "Shows or hides the Log bar"},
+      {ID_APP_ABOUT, "Shows the program's version and credits"},
+      {ID_APP_EXIT, "Quits the program; open projects are asked to be saved"},
+      {32803, "No animation."},
+      {32804, "Random animation."},
+      {32805, "Menu sliding from the right top corner."},
+      {32806, "Menu sliding from the top."},
+      {32807, "Menu gradually emerging out of shadow."},
+      {32808, "Is the same as Roll but scaling is used."},
+      {32809, "Is the same as Slide, but scaling is used."},
+      {32810, "Menu forming up out of pixels."},
+      {32811, "Menu forming up out of little squares."},
+      {32812, "Menu forming up out of little circles."},
+      {32813, "Operation opposite to that of Circles."},
+  };
+  auto it = texts.find(id);
+  return it == texts.end() ? std::string() : it->second;
 }

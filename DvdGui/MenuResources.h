@@ -18,5 +18,16 @@ struct CAccelerator {
   std::uint32_t id;
 };
 
+// A button of toolbar resource 129: its command and its tooltip; id 0 is a separator. image is the
+// button's place in the image strip resources/toolbar/main.png (16 x 15 pixels each).
+struct CToolBarButton {
+  std::uint32_t id;
+  const char* tooltip;
+  int image;
+};
+
 const std::vector<CMenuItem>& GetMenuResource(std::uint32_t resourceId);
+const std::vector<CToolBarButton>& GetToolBarResource();
+// The status text of a command from the string table; empty for none.
+std::string GetStatusText(std::uint32_t id);
 const std::vector<CAccelerator>& GetAcceleratorTable();

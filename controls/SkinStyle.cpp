@@ -1,0 +1,3 @@
+#include "controls/SkinStyle.h"
+
+int g_skinStyle = 2;
