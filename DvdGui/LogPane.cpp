@@ -83,7 +83,21 @@ void CLogPane::FlushPending() {
   if (!pieces.empty()) Insert(pieces);
 }
 
-void CLogPane::Insert(const std::vector<CPiece>& pieces) {
+void CLogPane::Insert(const std::vector<CPiece>& all) {
+  // A batch with more whole lines than the pane keeps replaces everything: the lines that would be
+  // deleted at once are never inserted.
+  std::size_t first = 0;
+  if (m_lineLimit > 0) {
+    std::size_t lineEnds = 0;
+    for (const CPiece& piece : all) lineEnds += piece.text.endsWith('\n') ? 1 : 0;
+    if (lineEnds > static_cast<std::size_t>(m_lineLimit)) {
+      std::size_t skip = lineEnds - static_cast<std::size_t>(m_lineLimit);
+      while (skip > 0) skip -= all[first++].text.endsWith('\n') ? 1 : 0;
+      clear();
+      m_lineEnded = false;
+    }
+  }
+  const std::vector<CPiece> pieces(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
   QScrollBar* bar = verticalScrollBar();
   QTextCursor caret = textCursor();
   // The view follows new text only while the caret is at the end; otherwise the user's place and
@@ -94,6 +108,8 @@ void CLogPane::Insert(const std::vector<CPiece>& pieces) {
   setUpdatesEnabled(false);
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
+  // One edit block: the document is laid out once for the whole batch, not once per piece.
+  end.beginEditBlock();
   for (const CPiece& piece : pieces) {
     QString text = piece.text;
     if (text.isEmpty()) continue;
@@ -110,6 +126,7 @@ void CLogPane::Insert(const std::vector<CPiece>& pieces) {
     format.setFontWeight(piece.bold ? QFont::Bold : QFont::Normal);
     end.insertText(text, format);
   }
+  end.endEditBlock();
   const int removedHeight = TrimToLimit();
   if (follow) {
     moveCursor(QTextCursor::End);
@@ -131,8 +148,10 @@ int CLogPane::TrimToLimit() {
   const int removedHeight =
       static_cast<int>(layout->blockBoundingRect(keep).top() - layout->blockBoundingRect(first).top());
   QTextCursor cut(first);
+  cut.beginEditBlock();
   cut.setPosition(keep.position(), QTextCursor::KeepAnchor);
   cut.removeSelectedText();
+  cut.endEditBlock();
   return removedHeight;
 }
 

@@ -136,6 +136,23 @@ TEST_F(LogPaneTest, ManyThreadsLogWhileTheInterfaceScrolls) {
   EXPECT_EQ(pane.GetMessages().GetCount(), static_cast<std::uint32_t>(kThreads * kLines));
 }
 
+// Lines queued by another thread arrive in one batch; only those the pane keeps are inserted.
+TEST_F(LogPaneTest, ABatchLongerThanTheLimitKeepsItsLastLines) {
+  CLogPane pane(CLogPane::kMainFrameLineLimit);
+  pane.Info("before", nullptr);
+  std::thread worker([&pane] {
+    for (int i = 0; i < 1000; ++i) pane.Warning(FormatText("line %d", i).c_str(), "2:y.cpp");
+  });
+  worker.join();
+  pane.FlushPending();
+  EXPECT_EQ(pane.document()->blockCount(), 400);
+  EXPECT_EQ(pane.document()->firstBlock().text().toStdString(), "line 600 (2:y.cpp)");
+  EXPECT_EQ(pane.document()->lastBlock().text().toStdString(), "line 999 (2:y.cpp)");
+  pane.Info("after", nullptr);
+  EXPECT_EQ(pane.document()->lastBlock().text().toStdString(), "after");
+  EXPECT_EQ(pane.document()->blockCount(), 400);
+}
+
 TEST_F(LogPaneTest, NewLinesDoNotMoveTheViewWhileTheCaretIsEarlier) {
   CLogPane pane(CLogPane::kMainFrameLineLimit);
   pane.resize(300, 120);
