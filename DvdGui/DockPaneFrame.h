@@ -81,6 +81,9 @@ public:
   std::vector<std::uint8_t> GetBarState() const;
   bool SetBarState(const std::vector<std::uint8_t>& state);
 
+  // The panes bring no context menu of their own.
+  QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

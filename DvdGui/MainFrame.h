@@ -118,6 +118,9 @@ public:
   bool SaveLayoutFile(const std::string& path);
   bool LoadLayoutFile(const std::string& path);
 
+  // The bars bring no context menu of their own.
+  QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

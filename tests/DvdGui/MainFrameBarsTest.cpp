@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +24,7 @@
 #include "DvdGui/LogPane.h"
 #include "DvdGui/ProjectsTabWnd.h"
 #include "DvdGui/UiThemeStyle.h"
+#include "DvdGui/WindowsListDlg.h"
 #include "controls/AutoHidePanes.h"
 #include "controls/SkinStyle.h"
 #include "platform/qt/Profile.h"
@@ -307,6 +310,26 @@ TEST_F(MainFrameBarsTest, HelpLinksOpenOnlyHttpsAddresses) {
   }
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/manual"});
   CMainFrame::SetUrlOpener(std::move(previous));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameBarsTest, WindowsDialogListsTheWindowsAndOffersNoSave) {
+  CDvdDoc* first = NewProject();
+  NewProject();
+  CWindowsListDlg dialog(frame->GetMdiArea(), frame);
+  QListWidget* list = dialog.GetList();
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "project1");
+  EXPECT_TRUE(list->item(1)->isSelected());  // the active window
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) EXPECT_NE(button->text().toStdString(), "&Save");
+
+  list->clearSelection();
+  list->item(0)->setSelected(true);
+  dialog.OnActivate();
+  EXPECT_EQ(frame->GetActiveDocument(), first);
 }
 
 }  // namespace
