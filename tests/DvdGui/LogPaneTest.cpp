@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -127,6 +128,8 @@ TEST_F(LogPaneTest, ManyThreadsLogWhileTheInterfaceScrolls) {
   while (done < kThreads) {
     QApplication::processEvents();
     bar->setValue(bar->maximum() / 2);
+    // An interface thread between events, not one that spins: the workers get the processor.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (auto& t : threads) t.join();
   QApplication::processEvents();
