@@ -1,5 +1,6 @@
 #include "DvdGui/DockPaneFrame.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QTimer>
@@ -63,6 +64,17 @@ CDockPaneFrame::CDockPaneFrame(const std::string& profile) : m_profile(profile) 
   connect(m_saveTimer, &QTimer::timeout, this, [this] { SaveLayout(); });
   // A separator dragged between panes ends with the button's release on the frame itself.
   installEventFilter(this);
+  // A pane that takes the keyboard focus while it is one of several tabs becomes the selected tab.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { SelectTabOf(now); });
+}
+
+void CDockPaneFrame::SelectTabOf(QWidget* focus) {
+  for (int i = 0; focus && i < GetPaneCount(); ++i) {
+    QDockWidget* bar = GetPane(i).bar;
+    if (!bar->isAncestorOf(focus) || m_autoHide->IsAutoHidden(bar)) continue;
+    if (!tabifiedDockWidgets(bar).isEmpty()) bar->raise();
+    return;
+  }
 }
 
 CDockPaneFrame::~CDockPaneFrame() = default;

@@ -88,6 +88,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void SelectTabOf(QWidget* focus);
   void DefaultLayout();
   void ScheduleSave();
 

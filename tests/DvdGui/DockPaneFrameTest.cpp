@@ -5,6 +5,8 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include "DvdGui/LayoutFile.h"
@@ -104,6 +106,21 @@ TEST_F(DockPaneFrameTest, AMoveWritesItsGroupAndTheNextFrameRestoresIt) {
   titleButton->click();
   EXPECT_TRUE(next.frames[0]->GetAutoHidePanes()->IsAutoHidden(next.Bar(0, 0)));
   EXPECT_TRUE(next.frames[0]->IsSavePending());
+}
+
+// A tab that takes the keyboard focus comes to the front of its group.
+TEST_F(DockPaneFrameTest, FocusSelectsThePanesTab) {
+  CTestHost host;
+  QDockWidget* blocks = host.Bar(0, 0);
+  QDockWidget* tracks = host.Bar(0, 1);
+  auto* field = new QLineEdit(blocks);
+  blocks->setWidget(field);
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  tracks->raise();
+  ASSERT_TRUE(field->visibleRegion().isEmpty());
+  field->setFocus();
+  EXPECT_FALSE(field->visibleRegion().isEmpty());
 }
 
 TEST_F(DockPaneFrameTest, LayoutBlocks) {
