@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 
 #include <atomic>
@@ -173,6 +174,11 @@ TEST_F(LogPaneTest, NewLinesDoNotMoveTheViewWhileTheCaretIsEarlier) {
   for (int i = 0; i < 20; ++i) pane.Info("more", nullptr);
   EXPECT_EQ(bar->value(), before);
   EXPECT_EQ(pane.textCursor().position(), 0);
+
+  // Ctrl+C in the pane copies the log even where the window has its own Copy shortcut.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith("line 0\n"));
 
   std::unique_ptr<QMenu> menu = pane.CreateLogMenu();
   ASSERT_EQ(menu->actions().size(), 2);
