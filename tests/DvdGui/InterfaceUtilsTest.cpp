@@ -10,7 +10,10 @@
 #include <limits>
 
 #include "DVD/source/DVDTypes.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobData.h"
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
 
@@ -245,6 +248,23 @@ TEST_F(ExportDestinationTest, SourceFolderIsRefusedHoweverItIsWritten) {
   EXPECT_TRUE(SourceUnchanged());
   // A neighbour of the source is fine.
   EXPECT_TRUE(CheckExportDestination(destination.string(), 1, true, {source.string()}));
+}
+
+// The program's own list of sources: a disc folder that a project reads from is refused, however it
+// is written, and none of its files is touched.
+TEST_F(ExportDestinationTest, OpenDiscFolderIsRefused) {
+  const fs::path disc = testsupport::CopyDisc("pal_simple", dir / "real" / "VIDEO_TS");
+  auto domain = testsupport::FindDomain("pal_simple", 1, false);
+  ASSERT_TRUE(domain.has_value());
+  CMessageSink sink;
+  ASSERT_NE(testsupport::OpenDomain(sink, *domain, disc), nullptr);
+  const auto before = testsupport::ReadFileBytes(disc / "VTS_01_1.VOB");
+  boxes.Push(MessageBoxAnswer::Yes);
+  EXPECT_FALSE(CheckExportDestination((dir / "real" / "." / "VIDEO_TS").string() + "/", 1, true));
+  EXPECT_EQ(boxes.Texts().back(), "Can't export disk to source directory.");
+  EXPECT_EQ(testsupport::ReadFileBytes(disc / "VTS_01_1.VOB"), before);
+  EXPECT_TRUE(CheckExportDestination(destination.string(), 1, false));
+  CVobData::ReleaseUnused();
 }
 
 TEST_F(ExportDestinationTest, OldDiscFilesAreRemovedOnlyAfterYes) {
