@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -158,6 +159,28 @@ SetSizeResult SetFileSize(int fd, std::uint64_t size) {
   if (!GetFileSize(fd, now)) return SetSizeResult::CantSetEnd;
   if (now != size) return SetSizeResult::CantGrow;
   return SetSizeResult::Ok;
+}
+
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text) {
+  text.clear();
+  int fd = OpenExistingFile(path, true, AccessHint::Sequential, FileKind::RegularOnly);
+  if (fd < 0) return false;
+  std::uint64_t size = 0;
+  bool ok = GetFileSize(fd, size);
+  if (ok && size > limit) {
+    errno = EFBIG;
+    ok = false;
+  }
+  if (ok) {
+    // One byte more than the size, so that a file that grew meanwhile is still read to its limit
+    // and no further.
+    text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, limit)));
+    const std::int64_t got = ReadAt(fd, text.data(), text.size(), 0);
+    ok = got >= 0;
+    text.resize(ok ? static_cast<std::size_t>(got) : 0);
+  }
+  CloseHandleIfSet(fd);
+  return ok;
 }
 
 void RemoveFileQuietly(const std::string& path) {

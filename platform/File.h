@@ -37,6 +37,12 @@ enum class SetSizeResult { Ok, BadSize, CantSetEnd, CantGrow };
 // (CantGrow) and not by a later write; a file system without reservation just gets the length.
 SetSizeResult SetFileSize(int fd, std::uint64_t size);
 
+// Reads a whole regular file that a user named (a layout, a colour table) into text. The open is the
+// RegularOnly one, so a FIFO, a device or a folder is refused at once (errno EINVAL) instead of
+// blocking or reading for ever; a file longer than limit bytes is refused with EFBIG before anything
+// is read. False with errno set on every failure.
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text);
+
 // Deletes the file's name; errno is left as it was (a file already gone is no failure here).
 void RemoveFileQuietly(const std::string& path);
 

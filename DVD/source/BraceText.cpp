@@ -1,6 +1,9 @@
 #include "DVD/source/BraceText.h"
 
 #include <cctype>
+#include <utility>
+
+#include "platform/File.h"
 
 namespace {
 
@@ -45,4 +48,12 @@ void ReadToken(std::istream& in, std::string& token) {
     if (c == std::char_traits<char>::eof() || !IsTokenChar(c)) break;
     token.push_back(static_cast<char>(in.get()));
   }
+}
+
+bool OpenBraceTextFile(const std::string& path, std::istringstream& in) {
+  std::string text;
+  if (!platform::ReadSmallFile(path, kBraceTextFileLimit, text)) return false;
+  in.str(std::move(text));
+  in.clear();
+  return true;
 }

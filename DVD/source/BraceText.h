@@ -3,7 +3,9 @@
 // blocks in "{" "}", integers, names and the punctuation "," and "=", separated by any white space.
 // Each reader fails on the first thing it does not expect; what was read before stays taken.
 #include <cstdint>
+#include <cstddef>
 #include <istream>
+#include <sstream>
 #include <string>
 
 // Skips white space and takes one character; false when there is none or it is not the expected one.
@@ -19,3 +21,10 @@ bool ReadLowByte(std::istream& in, std::uint8_t& value);
 // Skips white space, then takes letters, digits and - . / : \ _ (at most 4095); the first other
 // character stays in the stream.
 void ReadToken(std::istream& in, std::string& token);
+
+// The longest brace-text file read: far above any layout of 36 buttons with three groups each.
+inline constexpr std::size_t kBraceTextFileLimit = 1 << 20;
+// Opens a brace-text file that a user named and holds its text in in. Only a regular file of at most
+// kBraceTextFileLimit bytes is read: a FIFO, a device or a folder is refused at once instead of
+// blocking the program. False (errno set) when the file cannot be read.
+bool OpenBraceTextFile(const std::string& path, std::istringstream& in);

@@ -192,8 +192,8 @@ bool ReadColorSchemesText(std::uint8_t table[24], std::istream& in) {
 }
 
 bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMessageSink& sink) {
-  std::ifstream in(path);
-  if (!in || !ReadColorSchemesText(table, in)) {
+  std::istringstream in;
+  if (!OpenBraceTextFile(path, in) || !ReadColorSchemesText(table, in)) {
     sink.Error("Error importing color table.");
     return false;
   }

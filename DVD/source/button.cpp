@@ -497,8 +497,8 @@ bool ExportButtonLayoutFile(const std::string& path, const COwningArray<CMenuBut
 
 bool ImportButtonLayoutFile(const std::string& path, CDvdNode* parent, COwningArray<CMenuButton>& buttons,
                             CMessageSink& sink) {
-  std::ifstream in(path);
-  if (!in) {
+  std::istringstream in;
+  if (!OpenBraceTextFile(path, in)) {
     sink.Error("Error loading buttons layout from file!");
     return false;
   }

@@ -1,0 +1,77 @@
+// Brace-text files a user names (button layouts, colour schemes): only regular files of a sane size
+// are read, so that a FIFO or a device given as a file name cannot hang the program.
+#include "DVD/source/BraceText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DVD/source/HighlightInfo.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/button.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSchemes = "{\n   {1 2 3 4 5 6 7 8 }\n   {1 2 3 4 5 6 7 8 }\n   {1 2 3 4 5 6 7 8 }\n}\n";
+const char* const kButton = "{\n   {\n      rect={1 2 3 4}\n   }\n}\n";
+
+// A file of the given length: the text, then blanks; made sparse-free but small enough to write.
+void WritePadded(const fs::path& path, const std::string& text, std::size_t length) {
+  std::string bytes = text;
+  bytes.resize(length, ' ');
+  testsupport::WriteFileBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// Each import refuses what is no regular file at once, with its own message, and leaves its target
+// as it was. Before, a FIFO without a writer blocked the open for ever, and /dev/zero was read until
+// memory ran out.
+TEST(BraceTextFile, OnlyRegularFilesOfASaneSizeAreImported) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  WritePadded(dir / "schemes.mct", kSchemes, kBraceTextFileLimit);
+  WritePadded(dir / "layout.mbl", kButton, kBraceTextFileLimit);
+  WritePadded(dir / "long.mct", kSchemes, kBraceTextFileLimit + 1);
+  WritePadded(dir / "long.mbl", kButton, kBraceTextFileLimit + 1);
+  struct Case {
+    const char* name;
+    std::string schemes;  // path given to the colour scheme import
+    std::string layout;   // path given to the button layout import
+    bool read;
+  };
+  const Case cases[] = {
+      {"regular files at the size limit", (dir / "schemes.mct").string(), (dir / "layout.mbl").string(), true},
+      {"FIFO without a writer", (dir / "pipe").string(), (dir / "pipe").string(), false},
+      {"endless device", "/dev/zero", "/dev/zero", false},
+      {"folder", (dir / "folder").string(), (dir / "folder").string(), false},
+      {"one byte over the limit", (dir / "long.mct").string(), (dir / "long.mbl").string(), false},
+      {"missing file", (dir / "none.mct").string(), (dir / "none.mbl").string(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageSink sink;
+    std::uint8_t table[24];
+    std::memset(table, 0xA5, sizeof table);
+    EXPECT_EQ(ImportColorSchemesFile(c.schemes, table, sink), c.read);
+    EXPECT_EQ(table[0], c.read ? 1 : 0xA5);
+    EXPECT_EQ(sink.HasMessage(LOG_ERROR, "Error importing color table."), !c.read);
+
+    CMenuButton parent(nullptr);
+    COwningArray<CMenuButton> buttons;
+    buttons.Add(std::make_unique<CMenuButton>(&parent));
+    buttons[0]->GetGroup(0).x1 = 77;
+    EXPECT_EQ(ImportButtonLayoutFile(c.layout, &parent, buttons, sink), c.read);
+    ASSERT_EQ(buttons.GetCount(), 1u);
+    EXPECT_EQ(buttons[0]->GetGroup(0).x1, c.read ? 1 : 77);
+    EXPECT_EQ(sink.HasMessage(LOG_ERROR, "Error loading buttons layout from file!"), !c.read);
+  }
+}
+
+}  // namespace
