@@ -74,14 +74,17 @@ void CounterRecord(const std::uint8_t* data, std::size_t size) {
   CFlagSink sink;
   CStreamCounterTable table;
   CMemoryInStream in(data, size);
-  const bool ok = table.Load(sink, in, nullptr);
+  // As for a data set of 4096 VOBUs: longer tables are read past.
+  constexpr std::uint32_t kVobus = 4096;
+  const bool ok = table.Load(sink, in, nullptr, kVobus);
+  Check(table.m_entries.GetCount() <= kVobus);
   Check(ok != sink.m_error);
   if (!ok) return;
   CMemoryOutStream out;
   Check(table.Save(sink, out));
   CStreamCounterTable again;
   CMemoryInStream back(out.GetBytes().data(), out.GetBytes().size());
-  Check(again.Load(sink, back, nullptr));
+  Check(again.Load(sink, back, nullptr, kVobus));
   Check(again.m_entries.GetCount() == table.m_entries.GetCount());
 }
 

@@ -77,10 +77,11 @@ public:
   // Reports "Unexpected archive content" and returns false when the stream is no longer ok.
   bool CheckOk(CMessageSink& sink, std::source_location where = std::source_location::current());
 
+  // Reads and discards n bytes; false (ok cleared) when fewer were there.
+  bool Skip(std::uint64_t n);
+
 protected:
   std::uint32_t DoTransfer(void* buffer, std::uint32_t n) override { return Read(buffer, n); }
-  // Reads and discards n bytes; false when fewer were there.
-  bool Skip(std::uint64_t n);
 };
 
 class COutStream : public CDataStream {

@@ -559,7 +559,7 @@ bool CVobData::LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progr
   *hadState = true;
   CCritSecLock lock(m_objectLock);
   if (!m_sourceList->Load(sink, in, progress, existing ? existing : this)) return false;
-  if (!m_counters.Load(sink, in, progress)) return false;
+  if (!m_counters.Load(sink, in, progress, existing ? existing->GetVobuCount() : m_vobus.GetCount())) return false;
   std::uint8_t scanned = 0;
   std::int32_t blocks = 0;
   std::int32_t exact = 0;

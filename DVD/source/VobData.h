@@ -87,7 +87,9 @@ public:
   // Entries sized to n, all cleared.
   void SetEntryCount(std::uint32_t n);
   bool Save(CMessageSink& sink, COutStream& out) const;
-  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+  // Reads a record; a table of more than maxEntries entries (the VOBUs of the data set it belongs
+  // to) is read past and left empty.
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, std::uint32_t maxEntries);
 
   std::uint8_t m_audioCodings[kMaxAudioStreams];
   CDynArray<CStreamCounterEntry> m_entries;

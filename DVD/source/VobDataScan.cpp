@@ -78,7 +78,8 @@ bool CStreamCounterTable::Save(CMessageSink& sink, COutStream& out) const {
   return true;
 }
 
-bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
+bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress,
+                               std::uint32_t maxEntries) {
   Reset();
   std::uint8_t version = 0;
   in.TransferValue(version);
@@ -110,6 +111,13 @@ bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink*
   if (entryBytes * n > in.BytesLeft()) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
+  }
+  // An entry takes 82 bytes in memory against as few as 2 in the record: a count beyond the VOBUs
+  // the table can belong to is passed over unread rather than allocated (the caller then finds the
+  // table of another size and clears it).
+  if (n > maxEntries) {
+    if (!in.Skip(entryBytes * n)) return in.CheckOk(sink);
+    n = 0;
   }
   SetEntryCount(n);
   for (CStreamCounterEntry& entry : m_entries) {

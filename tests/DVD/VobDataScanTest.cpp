@@ -245,7 +245,7 @@ TEST(VobDataScan, CounterTableRecord) {
 
   CStreamCounterTable loaded;
   CMemoryInStream in(bytes.data(), bytes.size());
-  ASSERT_TRUE(loaded.Load(sink, in, nullptr));
+  ASSERT_TRUE(loaded.Load(sink, in, nullptr, 3));
   ASSERT_EQ(loaded.m_entries.GetCount(), 3u);
   EXPECT_EQ(loaded.m_audioCodings[1], 6);
   EXPECT_EQ(loaded.m_audioCodings[2], 255);
@@ -261,8 +261,46 @@ TEST(VobDataScan, CounterTableRecord) {
     bad[at] = at == 5 ? '\x7F' : '\x09';
     CMessageSink badSink;
     CMemoryInStream badIn(bad.data(), bad.size());
-    EXPECT_FALSE(loaded.Load(badSink, badIn, nullptr)) << at;
+    EXPECT_FALSE(loaded.Load(badSink, badIn, nullptr, 3)) << at;
     EXPECT_TRUE(badSink.HasMessage(LOG_ERROR, kUnexpectedArchiveContent)) << at;
+  }
+}
+
+// A record's entries take 2 bytes each without streams but 82 bytes in memory: a table longer than
+// the data set's VOBUs is read past, not allocated (a 50 MB record used to ask for 2 GB).
+TEST(VobDataScan, CounterTableLongerThanTheVobusIsNotAllocated) {
+  const std::uint32_t stored = 200000;
+  CMemoryOutStream out;
+  std::uint8_t version = CStreamCounterTable::kVersion, none = 0;
+  out.TransferValue(version);
+  out.TransferValue(none);  // audio streams seen
+  out.TransferValue(none);  // sub-picture streams seen
+  std::uint32_t n = stored;
+  out.TransferValue(n);
+  const std::string entries(2 * std::size_t(stored), '\x01');
+  out.Transfer(const_cast<char*>(entries.data()), static_cast<std::uint32_t>(entries.size()));
+  std::int32_t last = 7;
+  out.TransferValue(last);
+  const std::string& bytes = out.GetBytes();
+  struct Case {
+    const char* name;
+    std::uint32_t maxEntries;
+    std::uint32_t kept;
+  } cases[] = {
+      {"as many VOBUs as entries", stored, stored},
+      {"fewer VOBUs than entries", 10, 0},
+      {"no VOBUs", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStreamCounterTable table;
+    CMessageSink sink;
+    CMemoryInStream in(bytes.data(), bytes.size());
+    ASSERT_TRUE(table.Load(sink, in, nullptr, c.maxEntries));
+    EXPECT_FALSE(sink.m_error);
+    EXPECT_EQ(table.m_entries.GetCount(), c.kept);
+    EXPECT_EQ(table.m_lastCounted.load(), 7);  // the record was read to its end
+    EXPECT_EQ(in.BytesLeft(), 0u);
   }
 }
 
