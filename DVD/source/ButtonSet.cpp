@@ -123,7 +123,8 @@ int CButtonSet::AddButton(CMenuButton* button) {
   return static_cast<int>(m_buttons.Add(button));
 }
 
-void CButtonSet::SetButtons(const COwningArray<CMenuButton>& buttons) {
+bool CButtonSet::SetButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
+  if (!CheckMenuButtons(buttons, sink)) return false;
   SetModified();
   if (m_buttons.GetCount() == 0 && buttons.GetCount() > 0) {
     m_highlightEnd = -1;
@@ -132,6 +133,7 @@ void CButtonSet::SetButtons(const COwningArray<CMenuButton>& buttons) {
   CopyButtonArray(m_buttons, buttons);
   for (CMenuButton* b : m_buttons)
     if (b) b->SetParent(this);
+  return true;
 }
 
 void CButtonSet::SetColorTable(const std::uint8_t table[kColorTableSize]) {

@@ -34,7 +34,7 @@ struct CButtonSetFields {
 class CButtonSet : public CDvdNode, private CButtonSetFields {
 public:
   static constexpr std::uint8_t kVersion = 3;
-  static constexpr int kMaxButtons = 36;
+  static constexpr int kMaxButtons = kMaxMenuButtons;
   static constexpr int kColorTableSize = CButtonSetFields::kColorTableSize;
 
   // An empty set (a project load fills it).
@@ -64,7 +64,9 @@ public:
 
   // Takes ownership; returns the button's index.
   int AddButton(CMenuButton* button);
-  void SetButtons(const COwningArray<CMenuButton>& buttons);
+  // Replaces the buttons by copies of the given ones; refused (false, the set unchanged) with the
+  // error of CheckMenuButtons when they do not fit a highlight.
+  bool SetButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink);
   void SetColorTable(const std::uint8_t table[kColorTableSize]);
   // Moves button index by delta positions, keeping every link and forced button pointed at the same
   // buttons.

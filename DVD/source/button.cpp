@@ -442,12 +442,36 @@ bool WriteButtonLayout(const COwningArray<CMenuButton>& buttons, std::ostream& o
   return static_cast<bool>(out);
 }
 
+bool CheckMenuButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
+  const int count = static_cast<int>(buttons.GetCount());
+  if (count > kMaxMenuButtons) {
+    sink.Error(FormatText("Too many buttons (%d); a menu holds at most %d.", count, kMaxMenuButtons));
+    return false;
+  }
+  auto inside = [](std::int32_t v) { return v >= 0 && v <= kMaxButtonCoordinate; };
+  for (int i = 0; i < count; ++i) {
+    for (int g = 0; g < buttons[i]->GetGroupCount(); ++g) {
+      const CButtonGroup& group = buttons[i]->GetGroup(g);
+      if (inside(group.x1) && inside(group.y1) && inside(group.x2) && inside(group.y2) && group.x1 <= group.x2 &&
+          group.y1 <= group.y2)
+        continue;
+      sink.Error(FormatText("Button %d has the rectangle (%d, %d)-(%d, %d) in group %d; a rectangle lies within "
+                            "0-%d with its first corner left of and above the second.",
+                            i + 1, group.x1, group.y1, group.x2, group.y2, g + 1, kMaxButtonCoordinate));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
   COwningArray<CMenuButton> read;
   bool damaged = false;
   for (;;) {
     in >> std::ws;
     if (in.peek() == std::char_traits<char>::eof()) break;
+    // One button more than a menu holds is enough to refuse the file.
+    if (static_cast<int>(read.GetCount()) > kMaxMenuButtons) break;
     auto button = std::make_unique<CMenuButton>(parent);
     if (!ReadButtonsText(*button, in)) {
       damaged = true;
@@ -475,6 +499,7 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
       }
     }
   }
+  if (!CheckMenuButtons(read, sink)) return false;
   if (damaged) {
     sink.Warning(FormatText("The buttons layout file is damaged after button %d; the buttons before it were "
                             "imported.",

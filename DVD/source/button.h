@@ -165,11 +165,20 @@ bool WriteCommandHex(const CCommandBytes& command, std::ostream& out);
 // Exactly the next 16 characters, no white space skipped; digits 0-9 and A-F only.
 bool CommandFromHex(CCommandBytes& command, std::istream& in);
 
+// The most buttons a menu's highlight holds, and the largest coordinate of a button rectangle (the
+// highlight stores 10 bits).
+inline constexpr int kMaxMenuButtons = 36;
+inline constexpr std::int32_t kMaxButtonCoordinate = 1023;
+// True when the buttons fit a menu's highlight: at most 36 of them, and in every group a rectangle
+// inside 0-1023 whose first corner is neither right of nor below the second. Otherwise an error that
+// names the first fault goes to the sink.
+bool CheckMenuButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink);
+
 // A layout file: the blocks of the buttons of one button set, in order, nothing else.
 bool WriteButtonLayout(const COwningArray<CMenuButton>& buttons, std::ostream& out);
 // Reads every button block of a layout file. The buttons are replaced only when at least one button
-// was read and every link of the buttons read points to one of them (or is -1); otherwise an error
-// is reported and the buttons stay as they were. A damaged block after good ones ends the file: the
+// was read, every link of the buttons read points to one of them (or is -1) and CheckMenuButtons
+// accepts them; otherwise an error is reported and the buttons stay as they were. A damaged block after good ones ends the file: the
 // buttons before it are taken, with a warning.
 bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButton>& buttons, CMessageSink& sink);
 // The export and import commands on files: "Error saving buttons layout into file!" and "Error

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "DVD/source/ButtonSet.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavPack.h"
@@ -454,6 +455,78 @@ TEST(ButtonLayout, DamageAfterGoodButtonsKeepsThoseButtons) {
   EXPECT_FALSE(sink.m_error);
   EXPECT_TRUE(sink.m_warning);
   ExpectSameButtons(current, good);
+}
+
+// What a highlight cannot hold is refused by the import and by SetButtons alike, and the set stays as
+// it was. Before, a 37th button made a project that could never be loaded again ("Too many buttons
+// (37).") and rectangle corners were cut to their low 10 bits in the highlight.
+TEST(ButtonLayout, ButtonsAHighlightCannotHoldAreRefused) {
+  auto rowOf = [](int n) {
+    COwningArray<CMenuButton> row;
+    for (int i = 0; i < n; ++i) {
+      row.Add(MakeButton(1, 1, n));
+      row[i]->GetGroup(0).x1 = 0;
+      row[i]->GetGroup(0).y1 = 0;
+      row[i]->GetGroup(0).x2 = 1023;
+      row[i]->GetGroup(0).y2 = 1023;
+    }
+    return row;
+  };
+  struct Case {
+    const char* name;
+    int buttons;
+    int group;  // the group whose rectangle is set, -1 none
+    std::int32_t x1, y1, x2, y2;
+    const char* error;  // nullptr: accepted
+  } cases[] = {
+      {"36 buttons", 36, -1, 0, 0, 0, 0, nullptr},
+      {"37 buttons", 37, -1, 0, 0, 0, 0, "Too many buttons (37); a menu holds at most 36."},
+      {"a point at the corners", 1, 0, 1023, 1023, 1023, 1023, nullptr},
+      {"x2 beyond 1023", 2, 0, 0, 0, 1024, 5, "Button 2 has the rectangle (0, 0)-(1024, 5) in group 1"},
+      {"negative y1", 2, 0, 5, -1, 9, 9, "Button 2 has the rectangle (5, -1)-(9, 9) in group 1"},
+      {"inverted x", 2, 0, 9, 0, 5, 5, "Button 2 has the rectangle (9, 0)-(5, 5) in group 1"},
+      {"inverted y in the second group", 2, 1, 0, 9, 5, 5, "Button 2 has the rectangle (0, 9)-(5, 5) in group 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COwningArray<CMenuButton> buttons = rowOf(c.buttons);
+    if (c.group >= 0) {
+      CMenuButton& last = *buttons[buttons.GetCount() - 1];
+      last.SetGroupCount(2);
+      last.GetGroup(1) = last.GetGroup(0);
+      CButtonGroup& g = last.GetGroup(c.group);
+      g.x1 = c.x1, g.y1 = c.y1, g.x2 = c.x2, g.y2 = c.y2;
+    }
+    auto hasError = [&](const CMessageSink& sink) {
+      if (!c.error) return !sink.m_error;
+      for (const CLogMessage* m : sink.GetMessages())
+        if (m->type == LOG_ERROR && m->text && m->text->find(c.error) == 0) return true;
+      return false;
+    };
+
+    // The import of a layout file.
+    COwningArray<CMenuButton> current;
+    current.Add(MakeButton(1, 1, 1));
+    CMenuButton* before = current[0];
+    CMessageSink importSink;
+    std::istringstream in(LayoutText(buttons));
+    EXPECT_EQ(ReadButtonLayout(in, nullptr, current, importSink), c.error == nullptr);
+    EXPECT_TRUE(hasError(importSink));
+    if (c.error) {
+      ASSERT_EQ(current.GetCount(), 1u);
+      EXPECT_EQ(current[0], before);
+    } else {
+      EXPECT_EQ(current.GetCount(), buttons.GetCount());
+    }
+
+    // The button set's own replacement.
+    CButtonSet set(nullptr);
+    set.AddButton(MakeButton(1, 1, 1));
+    CMessageSink setSink;
+    EXPECT_EQ(set.SetButtons(buttons, setSink), c.error == nullptr);
+    EXPECT_TRUE(hasError(setSink));
+    EXPECT_EQ(set.GetButtonCount(), c.error ? 1u : buttons.GetCount());
+  }
 }
 
 TEST(ButtonLayout, CopyButtonArrayKeepsIdentities) {

@@ -887,7 +887,8 @@ TEST(ButtonSet, EditsMarkTheSetAndTheCellModified) {
 
   // Replacing the buttons copies them under this set; times stay when there were buttons before.
   auto other = RowOfButtons(3);
-  set->SetButtons(other->GetButtons());
+  CMessageSink setSink;
+  EXPECT_TRUE(set->SetButtons(other->GetButtons(), setSink));
   ASSERT_EQ(set->GetButtonCount(), 3u);
   EXPECT_NE(set->GetButton(0), other->GetButton(0));
   for (const CMenuButton* b : set->GetButtons()) EXPECT_EQ(b->GetParent(), set);
