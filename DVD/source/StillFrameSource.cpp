@@ -234,6 +234,14 @@ bool CStillFrameSource::Load(CMessageSink& sink, CInStream& in, const CDynArray<
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
+  // A still is built from the frame's sectors after its NAV pack: they must lie in the files, the
+  // reference picture must be of plausible length and the picture packs no more than its sectors
+  // and the one sequence end pack (a damaged record asked an export of 32 GB for one picture).
+  const std::uint64_t sectors = vobDataList[key]->GetSectorCount();
+  if (ref > kMaxReferencePacks || std::uint64_t(nav) + ref >= sectors || packs == 0 || packs > ref + 1) {
+    sink.Error(kUnexpectedArchiveContent);
+    return false;
+  }
   m_navSector = nav;
   m_referenceEnd = ref;
   m_picturePacks = packs;

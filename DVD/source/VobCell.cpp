@@ -489,6 +489,24 @@ bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobDat
   return out.m_ok;
 }
 
+bool CVobCell::TablesFitVobData() const {
+  const std::uint64_t sectors = m_vobData ? m_vobData->GetSectorCount() : 0;
+  // The pieces lie inside the files, one after the other.
+  for (std::uint32_t i = 0; i < m_segments.GetCount(); ++i) {
+    const CSectorPair& p = *m_segments[i];
+    if (p.first > p.last || p.last >= sectors) return false;
+    if (i > 0 && p.first <= m_segments[i - 1]->last) return false;
+  }
+  // The VOBUs ascend, each inside a piece.
+  std::uint32_t piece = 0;
+  for (std::uint32_t i = 0; i < m_vobus.GetCount(); ++i) {
+    if (i > 0 && m_vobus[i] <= m_vobus[i - 1]) return false;
+    while (piece < m_segments.GetCount() && m_segments[piece]->last < m_vobus[i]) ++piece;
+    if (piece == m_segments.GetCount() || m_vobus[i] < m_segments[piece]->first) return false;
+  }
+  return true;
+}
+
 bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
                     CProgressSink* progress) {
   auto fail = [&](std::source_location where = std::source_location::current()) {
@@ -540,6 +558,7 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     in.TransferValue(p->last);
     m_segments.Add(p);
   }
+  if (!in.m_ok || !TablesFitVobData()) return fail();
   m_outVobus = m_vobus;
   m_outSegments = m_segments;
   m_outStartTimes.RemoveAll();
@@ -605,8 +624,6 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     next += set->GetVobuCount();
   }
   if (!m_buttonSets.IsEmpty() && next != static_cast<std::int64_t>(m_vobus.GetCount())) return fail();
-  for (const CSectorPair* p : m_segments)
-    if (p->last < p->first) return fail();
   if (progress) progress->SetPosition(in.m_byteCount);
   return true;
 }

@@ -210,6 +210,9 @@ private:
   // Index of the button set holding VOBU k, -1 when none.
   int FindButtonSet(int k) const;
   int FindLargestButtonSet() const;
+  // True when the pieces lie inside the data set's files one after the other and the VOBUs ascend,
+  // each inside a piece: what a record must hold before the cell reads anything through it.
+  bool TablesFitVobData() const;
 
   // Owned or shared apart from the plain fields: a copy takes its own reference, sets and still.
   CVobData* m_vobData = nullptr;

@@ -396,6 +396,36 @@ TEST(StillFrameRecords, RoundTripAndDamagedRecords) {
     EXPECT_EQ(back.GetVobData(), nullptr);
     EXPECT_EQ(back.GetNavSector(), 0u);
   }
+  // Records whose numbers the frame's sectors cannot hold: before, a still of 16 million picture
+  // packs loaded and asked the export for 32 GB.
+  const std::uint32_t sectors = static_cast<std::uint32_t>(domain.data->GetSectorCount());
+  auto with = [&](std::size_t at, std::uint32_t value) {
+    std::string b = bytes;
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"16 million picture packs", with(10, 16u << 20)},
+      {"more picture packs than the reference sectors and one", with(10, still.GetReferenceEnd() + 2)},
+      {"no picture packs", with(10, 0)},
+      {"a reference picture of implausible length", with(6, 5000)},
+      {"a NAV sector beyond the files", with(2, sectors)},
+      {"a reference picture running past the files", with(2, sectors - still.GetReferenceEnd())},
+  };
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.name);
+    CStillFrameSource back;
+    CMessageSink fail;
+    CMemoryInStream in(c.bytes.data(), c.bytes.size());
+    EXPECT_FALSE(back.Load(fail, in, list));
+    EXPECT_TRUE(fail.HasMessage(LOG_ERROR, kUnexpectedArchiveContent));
+    EXPECT_EQ(back.GetVobData(), nullptr);
+  }
+  EXPECT_EQ(domain.data->GetRefCount(), refs);
+
   CDynArray<CVobData*> other;
   CMessageSink fail;
   CMemoryOutStream out2;

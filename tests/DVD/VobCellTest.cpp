@@ -15,6 +15,7 @@
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/ProgressSink.h"
 #include "tests/DVD/VobCellTestSupport.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 using celltest::Domain;
 using celltest::OpenDomain;
@@ -670,20 +671,49 @@ TEST(VobCellRecords, RoundTripKeepsEverything) {
 }
 
 TEST(VobCellRecords, LongLooseVobCountsSurviveTheRecord) {
-  // More VOBUs than a 16-bit count holds.
-  Domain domain;
-  if (!OpenDomain("pal_menus", 1, true, domain)) GTEST_SKIP() << "no test discs";
-  CCellAddress a;
-  a.m_vobId = 1;
-  a.m_cellId = 1;
-  a.m_firstSector = 0;
-  a.m_lastSector = 70000 * 4;
+  // More VOBUs than a 16-bit count holds. The record's sectors must lie in the files of its data set:
+  // a sparse title VOB of 547 MiB whose tables name one small cell (two NAV packs) at its start.
+  constexpr std::uint32_t kVobus = 70000;
+  testsupport::TempDir tmp;
+  const std::filesystem::path vob = tmp / "VTS_01_1.VOB";
+  testsupport::WriteFileBytes(vob, {});
+  std::filesystem::resize_file(vob, std::uint64_t(kVobus) * 4 * 2048);
+  {
+    std::fstream file(vob, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<std::uint8_t> nav(2048);
+    for (std::uint32_t sector : {0u, 4u}) {
+      vobtest::NavFields f;
+      f.lbn = sector;
+      vobtest::WriteNavPack(nav.data(), f);
+      PutBigEndian32(nav.data() + navpack::kDsiOffset + 8, 3);  // vobu_ea: each VOBU takes 4 sectors
+      file.seekp(std::streamoff(sector) * 2048);
+      file.write(reinterpret_cast<const char*>(nav.data()), 2048);
+    }
+    ASSERT_TRUE(file.good());
+  }
+  CCellAddressList cells;
+  CCellAddress small;
+  small.m_vobId = 1;
+  small.m_cellId = 1;
+  small.m_firstSector = 0;
+  small.m_lastSector = 7;
+  cells.Add(new CCellAddress(small));
+  CVobuAddressList twoVobus;
+  twoVobus.Add(0);
+  twoVobus.Add(4);
+  CMessageSink open;
+  CVobData* data = CVobData::OpenTitleSet(open, nullptr, tmp.Path().string() + "/", 1, false, CStreamSet(), cells,
+                                          twoVobus, true, nullptr, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(open.GetMessages().IsEmpty());
+  CCellAddress a = small;
+  a.m_lastSector = kVobus * 4 - 1;
   CVobuAddressList vobus;
-  vobus.SetSize(70000);
-  for (std::uint32_t i = 0; i < 70000; ++i) vobus[i] = i * 4;
-  CVobCell cell(domain.data, a, vobus, nullptr);
+  vobus.SetSize(kVobus);
+  for (std::uint32_t i = 0; i < kVobus; ++i) vobus[i] = i * 4;
+  CVobCell cell(data, a, vobus, nullptr);
   CDynArray<CVobData*> list;
-  list.Add(domain.data);
+  list.Add(data);
   CMessageSink sink;
   CMemoryOutStream out;
   ASSERT_TRUE(cell.Save(sink, out, list));
@@ -692,6 +722,66 @@ TEST(VobCellRecords, LongLooseVobCountsSurviveTheRecord) {
   ASSERT_TRUE(back.Load(sink, in, list, nullptr));
   ASSERT_EQ(back.GetVobuCount(), 70000u);
   EXPECT_EQ(back.GetVobuSectors()[69999], 69999u * 4);
+}
+
+// A cell record must describe sectors of its data set: pieces inside the files, one after the other,
+// and VOBUs that ascend, each inside a piece. Before, such records loaded, and the cell read and
+// exported whatever the numbers named.
+TEST(VobCellRecords, TablesThatDoNotFitTheDataSetAreRefused) {
+  Domain domain;
+  if (!OpenDomain("pal_menus", 0, true, domain)) GTEST_SKIP() << "no test discs";
+  const std::uint32_t sectors = static_cast<std::uint32_t>(domain.data->GetSectorCount());
+  ASSERT_GT(sectors, 20u);
+  CDynArray<CVobData*> list;
+  list.Add(domain.data);
+  using Pieces = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  auto record = [](const std::vector<std::uint32_t>& vobus, const Pieces& pieces) {
+    Bytes r;
+    r.u8(11);
+    r.u8(0);
+    r.u16(0);  // key
+    r.u16(1);  // VOB id
+    r.u8(1);   // cell id
+    r.u32(12);  // filler
+    r.u8(0);   // stock
+    r.u32(static_cast<std::uint32_t>(vobus.size()));
+    for (std::uint32_t v : vobus) r.u32(v);
+    r.u32(static_cast<std::uint32_t>(pieces.size()));
+    for (auto [first, last] : pieces) r.u32(first), r.u32(last);
+    r.u32(0);   // button sets
+    r.be32(0);  // user operations
+    r.u32(0), r.u32(0);  // cuts
+    r.u16(0);   // sequence
+    r.u8(0);    // no still
+    return r.b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> vobus;
+    Pieces pieces;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"VOBUs inside one piece", {0, 5, 10}, {{0, sectors - 1}}, true},
+      {"interleaved pieces", {0, 15}, {{0, 4}, {15, 19}}, true},
+      {"VOBUs not ascending", {0, 10, 5}, {{0, sectors - 1}}, false},
+      {"a VOBU twice", {0, 5, 5}, {{0, sectors - 1}}, false},
+      {"a VOBU between the pieces", {0, 7}, {{0, 4}, {15, 19}}, false},
+      {"a VOBU after the last piece", {0, 7}, {{0, 4}}, false},
+      {"a piece beyond the files", {0}, {{0, sectors}}, false},
+      {"a piece inverted", {0}, {{4, 0}}, false},
+      {"pieces overlapping", {0, 15}, {{0, 15}, {15, 19}}, false},
+      {"pieces out of order", {0, 15}, {{15, 19}, {0, 4}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = record(c.vobus, c.pieces);
+    CVobCell cell(nullptr);
+    CMessageSink sink;
+    CMemoryInStream in(bytes.data(), bytes.size());
+    EXPECT_EQ(cell.Load(sink, in, list, nullptr), c.loads);
+    EXPECT_EQ(sink.HasMessage(LOG_ERROR, kUnexpectedArchiveContent), !c.loads);
+  }
 }
 
 TEST(VobCellRecords, EveryOlderVersionLoadsFromHandMadeBytes) {
