@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "DVD/source/AngleBlock.h"
@@ -56,6 +57,31 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     if (Lower(it->path().filename().string()) == wanted) return it->path().string();
   }
   return exact.string();
+}
+
+// The title parts (1, 2, ...) of a title set in the folder by number, their names matched without
+// regard to case (the exact name wins when both are there); empty when the folder cannot be listed.
+std::map<int, std::string> FindTitleParts(const std::string& folder, std::uint8_t vtsNumber) {
+  std::map<int, std::string> parts;
+  const std::string prefix = Lower(FormatText("VTS_%02d_", vtsNumber));
+  const std::string suffix = ".vob";
+  std::error_code ec;
+  fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string lower = Lower(name);
+    if (lower.size() <= prefix.size() + suffix.size() || lower.compare(0, prefix.size(), prefix) != 0 ||
+        lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string digits = lower.substr(prefix.size(), lower.size() - prefix.size() - suffix.size());
+    // Part numbers are written without leading zeros ("%d"); 999 is far beyond any disc.
+    if (digits.size() > 3 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const int part = std::stoi(digits);
+    auto [at, added] = parts.emplace(part, it->path().string());
+    if (!added && name == FormatText("VTS_%02d_%d.VOB", vtsNumber, part)) at->second = it->path().string();
+  }
+  return parts;
 }
 
 // Opens only regular files, without blocking: a FIFO or a device named by a project file cannot
@@ -128,7 +154,7 @@ CVobData::CVobData() : m_sourceList(std::make_unique<CAngleBlockList>(nullptr)) 
 
 CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& folder, std::uint8_t vtsNumber,
                    bool menu, const CStreamSet& streams, const CCellAddressList& cells,
-                   const CVobuAddressList& vobus, bool check, CProgressSink* progress)
+                   const CVobuAddressList& vobus, bool check, CProgressSink* progress, std::uint64_t savedSize)
     : CVobData() {
   m_streams = streams;
   m_streamSetGiven = 1;
@@ -138,14 +164,27 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
   m_vobus.SetGrowStep(1000);
 
   if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
+  if (savedSize != 0 && GetTotalSize() != savedSize) {
+    sink.Error("Not all needed vob files are available.");
+    return;
+  }
+  std::string fault;
   if (project) {
     bool hadState = false;
-    if (!LoadState(sink, *project, progress, nullptr, &hadState) || hadState) return;
+    if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
+    if (hadState) {
+      // The saved tables and source list are used as they are, so they must still fit the files.
+      if (!TestTables(sink, &fault)) {
+        sink.Error(kUnexpectedArchiveContent);
+        sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+      }
+      return;
+    }
   }
 
   // Tables of old project records (check clear) are tested too: the test reads only every 1277th
   // NAV pack, and tables that no longer fit the files would otherwise make cells outside them.
-  bool tablesGood = TestTables(sink);
+  bool tablesGood = TestTables(sink, &fault);
   if (tablesGood) {
     // A failed first build is not yet an error of the open: the tables are rebuilt from the
     // material, and only when that fails too are the first build's messages passed on.
@@ -162,12 +201,13 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     if (!RecoverAndRebuild(sink, progress)) ForwardMessages(firstBuild, sink);
     return;
   }
-  RecoverAndRebuild(sink, progress);
+  RecoverAndRebuild(sink, progress, fault);
 }
 
-bool CVobData::RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress) {
+bool CVobData::RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault) {
   if (sink.m_canceled) return false;
   sink.Warning("Recovering C_ADT & VOBU_ADMAP tables.");
+  if (!fault.empty()) sink.Warning(FormatText("The IFO's tables do not fit the VOB files: %s.", fault.c_str()).c_str());
   if (!RecoverCells(sink, progress)) {
     if (!sink.m_canceled) sink.Info("Failed to recover C_ADT & VOBU_ADMAP tables.");
     return false;
@@ -184,6 +224,7 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& pa
   m_path = path;
   if (!OpenVobFile(sink, m_files, path, true)) return;
   if (!RecoverCells(sink, progress)) return;
+  std::string fault;
   if (project) {
     bool hadState = false;
     if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
@@ -249,12 +290,37 @@ bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::
   m_menu = menu ? 1 : 0;
   m_path = folder;
   if (menu || vtsNumber == 0) return OpenVobFile(sink, m_files, FindInFolder(folder, VobFileName(vtsNumber, 0)), true);
-  for (int part = 1;; ++part) {
-    if (!OpenVobFile(sink, m_files, FindInFolder(folder, VobFileName(vtsNumber, part)), false)) break;
-  }
-  if (m_files.GetCount() == 0) {
+  // Every part from 1 up to the highest one there must open: a set opened only up to a gap, or up to
+  // a part that is a folder, a FIFO, a device or a broken link, would silently lose every later part
+  // (and the tables that reach into them would be rebuilt from what is left).
+  const std::map<int, std::string> parts = FindTitleParts(folder, vtsNumber);
+  if (parts.empty()) {
     sink.Error(FormatText("Can't find VTS %d movie vob file.", vtsNumber).c_str());
     return false;
+  }
+  auto refuse = [&](const std::string& text) {
+    sink.Error((text + " The title set is not opened without it.").c_str());
+    m_files.Clear();
+    return false;
+  };
+  int expected = 1;
+  for (const auto& [part, path] : parts) {
+    if (part != expected) {
+      return refuse(FormatText("VOB file %s is missing, but part %d of the title set follows.",
+                               (folder + VobFileName(vtsNumber, expected)).c_str(), part));
+    }
+    ++expected;
+    if (!OpenVobFile(sink, m_files, path, false)) {
+      const bool notRegular = platform::IsNotRegularFileError(errno);
+      const std::string reason = notRegular ? std::string("it is not a regular file") : GetLastErrorText().Str();
+      return refuse(FormatText("VOB file %s can't be opened: %s.", path.c_str(), reason.c_str()));
+    }
+    const std::uint64_t size = m_files.GetAt(m_files.GetCount() - 1)->GetSize();
+    if (size % 2048 != 0 && part != parts.rbegin()->first) {
+      return refuse(FormatText("VOB file %s holds %llu bytes, not whole sectors, so the parts after it cannot be "
+                               "placed.",
+                               path.c_str(), static_cast<unsigned long long>(size)));
+    }
   }
   return true;
 }
@@ -280,7 +346,7 @@ CVobData* CVobData::Register(CMessageSink& sink, std::unique_ptr<CVobData> data,
 CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
                                  std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
                                  const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
-                                 CProgressSink* progress, bool ask) {
+                                 CProgressSink* progress, bool ask, std::uint64_t savedSize) {
   if (vtsNumber == 0) menu = true;
   std::string dir = folder;
   for (const CMovedPath* moved : g_movedPaths) {
@@ -318,7 +384,7 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
   }
   // The constructors are private: only the registry makes data sets.
   std::unique_ptr<CVobData> data(
-      new CVobData(sink, project, dir, vtsNumber, menu, streams, cells, vobus, check, progress));
+      new CVobData(sink, project, dir, vtsNumber, menu, streams, cells, vobus, check, progress, savedSize));
   return Register(sink, std::move(data), false);
 }
 
@@ -666,7 +732,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
       return nullptr;
     }
   } else {
-    data = OpenTitleSet(sink, project, path, vtsNumber, menu != 0, streams, cells, vobus, false, progress, true);
+    data = OpenTitleSet(sink, project, path, vtsNumber, menu != 0, streams, cells, vobus, false, progress, true, size);
   }
   if (sink.m_canceled || sink.m_error || !data) return nullptr;
   if (data->GetTotalSize() != size) {

@@ -133,12 +133,13 @@ public:
 
   // VMG (vtsNumber 0) or title set; folder ends with '/'. With a project stream the state record
   // that follows is read (or skipped when the set is already open). With ask, a missing folder is
-  // asked for through the moved-file prompt. The tables are tested against the files whatever check
+  // asked for through the moved-file prompt. savedSize, when not 0, is the size of the files when the
+  // project was saved: files of another size fail the open before the state is read. The tables are tested against the files whatever check
   // says (the IFO readers set it, old project records clear it) and rebuilt when they do not fit.
   static CVobData* OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
                                 std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
                                 const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
-                                CProgressSink* progress, bool ask);
+                                CProgressSink* progress, bool ask, std::uint64_t savedSize = 0);
   // A loose .vob file.
   static CVobData* OpenFile(CMessageSink& sink, CInStream* project, const std::string& path,
                             CProgressSink* progress, bool ask);
@@ -190,7 +191,8 @@ public:
   std::uint32_t GetVobuCount() const { return m_vobus.GetCount(); }
 
   // Table test, recovery and block building.
-  bool TestTables(CMessageSink& sink);
+  // True when the tables fit the material; otherwise, when fault is given, what was wrong.
+  bool TestTables(CMessageSink& sink, std::string* fault = nullptr);
   bool RecoverCells(CMessageSink& sink, CProgressSink* progress);
   bool FindSegment(CMessageSink& sink, const CCellAddress& address, const CVobuAddressList& vobus,
                    CVobuAddressList& out) const;
@@ -236,14 +238,15 @@ private:
   CVobData();  // empty holder, no files
   CVobData(CMessageSink& sink, CInStream* project, const std::string& folder, std::uint8_t vtsNumber, bool menu,
            const CStreamSet& streams, const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
-           CProgressSink* progress);
+           CProgressSink* progress, std::uint64_t savedSize);
   CVobData(CMessageSink& sink, CInStream* project, const std::string& path, CProgressSink* progress);
   CVobData(CMessageSink& sink, const std::string& name, std::uint64_t size, const std::uint8_t* image,
            const CStreamSet* streams);
 
   bool OpenVobFiles(CMessageSink& sink, const std::string& folder, std::uint8_t vtsNumber, bool menu);
   // Warns, rebuilds the tables from the material and builds the source list again.
-  bool RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress);
+  // fault: why the tables failed their test, told after the warning; empty when they passed.
+  bool RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault = std::string());
   bool LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing, bool* hadState);
   bool WriteState(CMessageSink& sink, COutStream& out);
   void ResetCounters();

@@ -35,27 +35,138 @@ std::uint32_t AnnouncedAngles(const CVobCell* cell) {
   return 0;
 }
 
+// Where a sector of a data set lies: its file and the sector number inside that file.
+struct SectorPlace {
+  const CDataAccess* file = nullptr;
+  std::uint64_t sector = 0;
+  std::string Path() const { return file ? file->GetPath() : std::string(); }
+};
+SectorPlace PlaceOf(const CDataAccessSet& files, std::uint64_t sector) {
+  CDataRange where = files.Locate(sector * 2048, 1);
+  return {where.GetFile(), where.GetOffset() / 2048};
+}
+
+// A run of consecutive sectors of one file without a pack header, told once when it ends: a file of
+// zeros would otherwise leave one warning per sector (millions of them for a few gigabytes).
+class BadSectorRun {
+public:
+  explicit BadSectorRun(const CDataAccessSet& files) : m_files(files) {}
+  // Adds the sector when it continues the run in the same file.
+  bool Extend(std::uint64_t sector) {
+    if (m_count == 0 || sector != m_first + m_count) return false;
+    if (PlaceOf(m_files, sector).file != m_place.file) return false;
+    ++m_count;
+    return true;
+  }
+  void Start(std::uint64_t sector) {
+    m_first = sector;
+    m_count = 1;
+    m_place = PlaceOf(m_files, sector);
+  }
+  // Reports the run, if any, and empties it.
+  void Report(CMessageSink& sink) {
+    if (m_count == 0) return;
+    const std::string path = m_place.Path();
+    if (m_count == 1) {
+      sink.Warning(FormatText("Invalid block header in sector %llu in %s",
+                              static_cast<unsigned long long>(m_place.sector), path.c_str())
+                       .c_str());
+    } else {
+      sink.Warning(FormatText("Invalid block header in sectors %llu to %llu in %s (%llu sectors)",
+                              static_cast<unsigned long long>(m_place.sector),
+                              static_cast<unsigned long long>(m_place.sector + m_count - 1), path.c_str(),
+                              static_cast<unsigned long long>(m_count))
+                       .c_str());
+    }
+    m_count = 0;
+  }
+
+private:
+  const CDataAccessSet& m_files;
+  std::uint64_t m_first = 0;
+  std::uint64_t m_count = 0;
+  SectorPlace m_place;
+};
+
 }  // namespace
 
 bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; }
 
-bool CVobData::TestTables(CMessageSink& sink) {
+bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
+  auto bad = [&](const std::string& text) {
+    if (fault) *fault = text;
+    return false;
+  };
   const std::uint64_t total = GetSectorCount();
+  const std::uint32_t cellCount = m_cells.GetCount();
+  const std::uint32_t vobuCount = m_vobus.GetCount();
+  // Material without cells, or cells without VOBUs, would give a domain without its pictures.
+  if (cellCount == 0 && total > 0)
+    return bad(FormatText("the cell table is empty, but the VOB files hold %llu sectors",
+                          static_cast<unsigned long long>(total)));
+  if (vobuCount == 0 && cellCount > 0) return bad("the VOBU map is empty, but the cell table is not");
   for (const CCellAddress* cell : m_cells) {
-    if (cell->m_lastSector >= total || cell->m_firstSector > cell->m_lastSector) return false;
+    if (cell->m_lastSector >= total || cell->m_firstSector > cell->m_lastSector)
+      return bad(FormatText("the cell table names sectors %u to %u of VOB %u, cell %u; the VOB files hold %llu",
+                            cell->m_firstSector, cell->m_lastSector, unsigned(cell->m_vobId), unsigned(cell->m_cellId),
+                            static_cast<unsigned long long>(total)));
   }
-  for (std::uint32_t i = 0; i < m_vobus.GetCount(); ++i) {
-    if (m_vobus[i] >= total) return false;
-    if (i > 0 && m_vobus[i] <= m_vobus[i - 1]) return false;
+  for (std::uint32_t i = 0; i < vobuCount; ++i) {
+    if (m_vobus[i] >= total)
+      return bad(FormatText("VOBU %u of the VOBU map lies at sector %u, beyond the VOB files", i, m_vobus[i]));
+    if (i > 0 && m_vobus[i] <= m_vobus[i - 1])
+      return bad(FormatText("VOBUs %u and %u of the VOBU map do not ascend", i - 1, i));
   }
   std::uint8_t sector[2048];
-  for (std::uint32_t i = 0; i < m_vobus.GetCount(); i += kTableTestStride) {
-    if (!ReadSector(m_vobus[i], sector)) return false;
-    if (GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i]) return false;
+  for (std::uint32_t i = 0; i < vobuCount; i += kTableTestStride) {
+    if (!ReadSector(m_vobus[i], sector) || GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i])
+      return bad(FormatText("no NAV pack of its own is at sector %u, where the VOBU map puts VOBU %u", m_vobus[i], i));
   }
   std::stable_sort(m_cells.begin(), m_cells.end(), LessByFirstSector);
-  for (std::uint32_t i = 1; i < m_cells.GetCount(); ++i) {
-    if (m_cells[i]->m_firstSector != m_cells[i - 1]->m_lastSector + 1) return false;
+  for (std::uint32_t i = 1; i < cellCount; ++i) {
+    if (m_cells[i]->m_firstSector != m_cells[i - 1]->m_lastSector + 1)
+      return bad(FormatText("the cells ending at sector %u and starting at sector %u leave a gap or overlap",
+                            m_cells[i - 1]->m_lastSector, m_cells[i]->m_firstSector));
+  }
+  if (cellCount == 0) return true;
+  // Every VOBU lies in a cell.
+  if (m_vobus[0] < m_cells[0]->m_firstSector || m_vobus[vobuCount - 1] > m_cells[cellCount - 1]->m_lastSector)
+    return bad(FormatText("the VOBUs at sectors %u to %u reach outside the cells (sectors %u to %u)", m_vobus[0],
+                          m_vobus[vobuCount - 1], m_cells[0]->m_firstSector, m_cells[cellCount - 1]->m_lastSector));
+  // At the first and the last VOBU of every cell the NAV pack must agree with both tables: the cell
+  // starts with a VOBU, the VOBUs carry the cell's ids (recovery takes the ids from there), and the
+  // last VOBU ends where the cell ends. A cell boundary moved by a sector, ids that the material
+  // contradicts, a lost last cell or a lost VOBU map entry at a cell's edge all fail here.
+  CDsi dsi;
+  auto readDsi = [&](std::uint32_t at) {
+    if (!ReadSector(at, sector)) return false;
+    dsi.ReadFromPack(sector);
+    return true;
+  };
+  for (const CCellAddress* cell : m_cells) {
+    const int first = FindVobuIndex(cell->m_firstSector);
+    if (first < 0 || m_vobus[first] != cell->m_firstSector)
+      return bad(FormatText("VOB %u, cell %u starts at sector %u, where no VOBU starts", unsigned(cell->m_vobId),
+                            unsigned(cell->m_cellId), cell->m_firstSector));
+    // The last VOBU that starts in the cell (FindVobuIndex answers -1 past the map's last entry).
+    const int last = static_cast<int>(std::upper_bound(m_vobus.begin(), m_vobus.end(), cell->m_lastSector) -
+                                      m_vobus.begin()) - 1;
+    for (int k : {first, last}) {
+      const std::uint32_t at = m_vobus[k];
+      if (!readDsi(at)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));
+      if (dsi.GetVobId() != cell->m_vobId || dsi.GetCellId() != cell->m_cellId)
+        return bad(FormatText("the NAV pack at sector %u belongs to VOB %u, cell %u, not to VOB %u, cell %u",
+                              at, unsigned(dsi.GetVobId()), unsigned(dsi.GetCellId()), unsigned(cell->m_vobId),
+                              unsigned(cell->m_cellId)));
+      const std::uint64_t end = std::uint64_t(at) + dsi.GetVobuEnd();
+      if (k == last && end != cell->m_lastSector)
+        return bad(FormatText("the last VOBU of VOB %u, cell %u ends at sector %llu, but the cell at sector %u",
+                              unsigned(cell->m_vobId), unsigned(cell->m_cellId), static_cast<unsigned long long>(end),
+                              cell->m_lastSector));
+      if (k == first && k != last && end + 1 != m_vobus[static_cast<std::uint32_t>(k) + 1])
+        return bad(FormatText("the VOBU at sector %u ends at sector %llu, but the VOBU map puts the next at %u", at,
+                              static_cast<unsigned long long>(end), m_vobus[k + 1]));
+    }
   }
   return true;
 }
@@ -68,6 +179,17 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
     m_vobus.RemoveAll();
     m_cells.Clear();
     return false;
+  };
+  BadSectorRun badRun(m_files);
+  // A NAV packet fault names what was found and where, after the code it always had.
+  auto failAt = [&](const char* found, std::uint64_t sector,
+                    std::source_location where = std::source_location::current()) {
+    badRun.Report(sink);
+    const SectorPlace place = PlaceOf(m_files, sector);
+    return fail(FormatText("%s in sector %llu of %s.", found, static_cast<unsigned long long>(place.sector),
+                           place.Path().c_str())
+                    .c_str(),
+                where);
   };
   auto addPiece = [&](std::uint16_t vobId, std::uint8_t cellId, std::uint32_t first, std::uint32_t last) {
     auto* cell = new CCellAddress;
@@ -118,11 +240,13 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
     }
     const std::uint8_t* s = buffer + (i - pieceStart) * 2048;
     if (!mpegps::HasStartCodePrefix(s)) {
-      CDataRange where = m_files.Locate(i * 2048, 1);
-      std::string file = where.GetFile() ? where.GetFile()->GetPath() : std::string();
-      sink.Warning(FormatText("Invalid block header in sector %llu in %s",
-                              static_cast<unsigned long long>(where.GetOffset() / 2048), file.c_str())
-                       .c_str());
+      // A run of bad sectors (a file of zeros, a damaged stretch) is told once, when it ends.
+      if (!badRun.Extend(i)) {
+        badRun.Report(sink);
+        badRun.Start(i);
+      }
+    } else {
+      badRun.Report(sink);
     }
     const std::uint8_t* dsi = nullptr;
     bool pci = false;
@@ -134,10 +258,10 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       if (id == mpegps::kPrivateStream2 && p + 6 < 2048) {
         const std::uint8_t sub = s[p + 6];
         if (sub == 0) {
-          if (pci) return fail("BBH1");
+          if (pci) return failAt("BBH1: a second PCI packet", i);
           pci = true;
         } else if (sub == 1) {
-          if (dsi) return fail("BBH2");
+          if (dsi) return failAt("BBH2: a second DSI packet", i);
           // The DSI's ids must lie inside the sector.
           dsi = p + 7 + 28 <= 2048 ? s + p + 7 : s + 2048 - 28;
         }
@@ -155,9 +279,9 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
         first = static_cast<std::uint32_t>(i);
       }
     } else if (pci) {
-      return fail("BBH3a");
+      return failAt("BBH3a: a PCI packet without a DSI packet", i);
     } else if (dsi) {
-      return fail("BBH3");
+      return failAt("BBH3: a DSI packet without a PCI packet", i);
     }
     if (progress && (i + 1) % kProgressStep == 0) {
       progress->SetPosition(i + 1);
@@ -167,6 +291,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
       }
     }
   }
+  badRun.Report(sink);
   addPiece(vobId, cellId, first, static_cast<std::uint32_t>(total - 1));
 
   // Sectors before the first NAV pack belong to no cell. Block building could not place them, so

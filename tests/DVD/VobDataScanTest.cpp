@@ -142,7 +142,8 @@ TEST(VobDataScan, PreliminaryScansRunOneDataSetAtATimeInRegistrationOrder) {
 TEST(VobDataScan, DataSetWithoutBlocksIsScannedAtOnce) {
   testsupport::TempDir tmp;
   fs::create_directories(tmp / "VIDEO_TS");
-  testsupport::WriteFileBytes(tmp / "VIDEO_TS" / "VTS_03_1.VOB", PaddedMaterial({{1, 2}}, 2));
+  // An empty title VOB: empty tables fit it (tables that leave material out do not).
+  testsupport::WriteFileBytes(tmp / "VIDEO_TS" / "VTS_03_1.VOB", {});
   CMessageSink sink;
   CVobData* data = CVobData::OpenTitleSet(sink, nullptr, (tmp / "VIDEO_TS").string() + "/", 3, false, CStreamSet(),
                                           CCellAddressList(), CVobuAddressList(), false, nullptr, false);

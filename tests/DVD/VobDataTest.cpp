@@ -348,6 +348,69 @@ TEST(VobData, TitlePartsFoundWithoutRegardToCaseAndMissingPartsReported) {
   EXPECT_EQ(RegisteredCount(folder.string() + "/", 1, false), 0);
 }
 
+// Every title part from 1 up to the highest one present must open, or the title set is not opened at
+// all, with an error naming the part. Before, the open stopped at the first part that did not open,
+// the tables failed their test and the set was rebuilt from the parts before it, with nothing but
+// the recovery warning to tell the user that the rest of the titles were gone.
+TEST(VobData, TitleSetsWithAGapOrAnOddPartAreRefusedNamingThePart) {
+  auto d = FindDomain(AllDomains(), "pal_menus", 1, false);
+  ASSERT_TRUE(d.has_value());
+  testsupport::TempDir tmp;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& part1, const fs::path& part2)> damage;
+    std::string error;  // the beginning of the error; %1 and %2 stand for the parts' paths
+  };
+  const Case cases[] = {
+      {"three parts", [](const fs::path&, const fs::path&) {}, ""},
+      {"part 2 missing", [](const fs::path&, const fs::path& p2) { fs::remove(p2); },
+       "VOB file %2 is missing, but part 3 of the title set follows. The title set is not opened without it."},
+      {"part 2 a folder", [](const fs::path&, const fs::path& p2) { fs::remove(p2), fs::create_directory(p2); },
+       "VOB file %2 can't be opened: it is not a regular file. The title set is not opened without it."},
+      {"part 2 a FIFO", [](const fs::path&, const fs::path& p2) { fs::remove(p2), ::mkfifo(p2.c_str(), 0600); },
+       "VOB file %2 can't be opened: it is not a regular file. The title set is not opened without it."},
+      {"part 2 a link to a device",
+       [](const fs::path&, const fs::path& p2) { fs::remove(p2), fs::create_symlink("/dev/zero", p2); },
+       "VOB file %2 can't be opened: it is not a regular file. The title set is not opened without it."},
+      {"part 2 a link to itself", [](const fs::path&, const fs::path& p2) { fs::remove(p2), fs::create_symlink(p2, p2); },
+       "VOB file %2 can't be opened: "},
+      {"part 1 not whole sectors", [](const fs::path& p1, const fs::path&) { fs::resize_file(p1, fs::file_size(p1) + 1); },
+       "VOB file %1 holds "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = CopyDisc("pal_menus", tmp / ("case" + std::to_string(n++)) / "VIDEO_TS");
+    auto bytes = testsupport::ReadFileBytes(folder / "VTS_01_1.VOB");
+    const std::size_t third = bytes.size() / 3 / 2048 * 2048;
+    const fs::path p1 = folder / "VTS_01_1.VOB", p2 = folder / "VTS_01_2.VOB", p3 = folder / "VTS_01_3.VOB";
+    testsupport::WriteFileBytes(p1, {bytes.begin(), bytes.begin() + third});
+    testsupport::WriteFileBytes(p2, {bytes.begin() + third, bytes.begin() + 2 * third});
+    testsupport::WriteFileBytes(p3, {bytes.begin() + 2 * third, bytes.end()});
+    c.damage(p1, p2);
+    std::string error = c.error;
+    for (auto [mark, path] : {std::pair{"%1", p1}, std::pair{"%2", p2}})
+      if (auto at = error.find(mark); at != std::string::npos) error.replace(at, 2, path.string());
+
+    CMessageSink sink;
+    CVobData* data = OpenDomain(sink, *d, folder);
+    EXPECT_FALSE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+    if (error.empty()) {
+      ASSERT_NE(data, nullptr);
+      EXPECT_FALSE(sink.m_error);
+      EXPECT_EQ(data->GetFiles().GetCount(), 3u);
+      EXPECT_EQ(data->GetTotalSize(), bytes.size());
+      continue;
+    }
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(sink.GetMessages().GetCount(), 1u);
+    EXPECT_EQ(sink.GetMessages()[0]->type, LOG_ERROR);
+    EXPECT_EQ(sink.GetMessages()[0]->text->rfind(error, 0), 0u) << *sink.GetMessages()[0]->text;
+    EXPECT_EQ(RegisteredCount(folder.string() + "/", 1, false), 0);
+  }
+  CVobData::ReleaseUnused();
+}
+
 TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_menus", tmp.Path() / "old" / "VIDEO_TS");
@@ -493,6 +556,51 @@ TEST(VobData, ProjectRecordRoundTripsWithTablesBlocksAndCounters) {
     EXPECT_EQ(loaded->GetSourceList().GetBlock(b)->GetCell(0)->GetVobData(), loaded);
   // And saves the same bytes again.
   EXPECT_EQ(SaveRecord(loaded), record);
+}
+
+// A record with a state uses its tables and source list as they are, without rebuilding them, so its
+// tables must pass the table test against the files. Before, a record with a state skipped the test.
+TEST(VobData, StateRecordsWhoseTablesDoNotFitTheFilesAreRefused) {
+  testsupport::TempDir tmp;
+  auto folder = CopyDisc("pal_menus", tmp.Path() / "VIDEO_TS");
+  auto d = FindDomain(AllDomains(), "pal_menus", 1, false);
+  ASSERT_TRUE(d.has_value());
+  CMessageSink sink;
+  CVobData* data = OpenDomain(sink, *d, folder);
+  ASSERT_NE(data, nullptr);
+  const std::string path = data->GetFolder();
+  const std::uint64_t size = data->GetTotalSize();
+  CStreamSet streams(data->GetStreamSet());
+  CCellAddressList cells;
+  for (const CCellAddress* c : data->GetCellAddresses()) cells.Add(new CCellAddress(*c));
+  const CVobuAddressList vobus = data->GetVobuSectors();
+  ASSERT_GT(vobus.GetCount(), 2u);
+  const std::string record = SaveRecord(data);
+  const std::string head = RecordHead(CVobData::kRecordVersion, path, 1, false, streams, cells, vobus, size);
+  ASSERT_LT(head.size(), record.size());  // the same layout (with another filler byte), then the state
+  const std::string state = record.substr(head.size());
+  CVobData::ReleaseUnused();
+
+  struct Case {
+    const char* name;
+    std::function<void(CVobuAddressList&)> damage;
+    bool loads;
+  } cases[] = {
+      {"intact", [](CVobuAddressList&) {}, true},
+      {"a VOBU beyond the files", [&](CVobuAddressList& v) { v[v.GetCount() - 1] = static_cast<std::uint32_t>(size / 2048); }, false},
+      {"the first NAV pack not where the table says", [](CVobuAddressList& v) { v[0] += 1; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVobuAddressList damaged = vobus;
+    c.damage(damaged);
+    CMessageSink load;
+    CVobData* loaded = LoadRecord(load, RecordHead(CVobData::kRecordVersion, path, 1, false, streams, cells, damaged, size) + state);
+    EXPECT_EQ(loaded != nullptr, c.loads);
+    EXPECT_EQ(load.HasMessage(LOG_ERROR, kUnexpectedArchiveContent), !c.loads);
+    EXPECT_FALSE(load.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+    CVobData::ReleaseUnused();
+  }
 }
 
 // A damaged state record fails the load with "Unexpected archive content" and registers nothing,

@@ -123,9 +123,10 @@ CVobData* OpenWithTheFirstVobuOnly(CMessageSink& sink, const fs::path& folder, c
 
 }  // namespace
 
-TEST(VobRecovery, TablesThatPassTheTestButCannotBeBuiltAreRecoveredWithoutAnError) {
-  // A VOBU map that lost all but its first entry passes the test; building the blocks fails, and the
-  // recovery that follows gives a usable data set: the failed first build must not leave an error.
+TEST(VobRecovery, ALostVobuMapIsRecoveredWithoutAnError) {
+  // A VOBU map that lost all but its first entry (the table test catches it at the first cell's last
+  // VOBU; before, it passed and the first build failed): the recovery gives a usable data set, and
+  // nothing is left as an error.
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_menus", tmp / "VIDEO_TS");
   DomainTables t;
@@ -140,10 +141,10 @@ TEST(VobRecovery, TablesThatPassTheTestButCannotBeBuiltAreRecoveredWithoutAnErro
   EXPECT_EQ(Sectors(data->GetVobuSectors()), Sectors(t.vobus));
 }
 
-TEST(VobRecovery, FailedFirstBuildAndFailedRecoveryPassOnTheFirstBuildsMessages) {
-  // As above the VOBU map keeps only its first entry, so the tables pass the test and the first build
-  // fails; a NAV pack further on lost its PCI, so the recovery fails too. The open fails, and the
-  // messages of the first build, held back until then, follow the recovery's own.
+TEST(VobRecovery, LostVobuMapEntriesFailTheTestAndAFailedRecoveryIsReported) {
+  // As above the VOBU map keeps only its first entry: the first cell's last VOBU no longer ends where
+  // the cell does, so the tables fail the test, which says so; a NAV pack further on lost its PCI, so
+  // the recovery fails too, and the open fails with the recovery's messages.
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_menus", tmp / "VIDEO_TS");
   DomainTables t;
@@ -163,22 +164,29 @@ TEST(VobRecovery, FailedFirstBuildAndFailedRecoveryPassOnTheFirstBuildsMessages)
   EXPECT_TRUE(sink.m_error);
   std::vector<std::string> texts;
   for (const CLogMessage* m : sink.GetMessages()) texts.push_back(m->text.value_or(""));
-  const std::vector<std::string> expected = {kRecovering, "BBH3", "Failed to recover C_ADT & VOBU_ADMAP tables.",
-                                             "can't find segment"};
-  EXPECT_EQ(texts, expected);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], kRecovering);
+  EXPECT_EQ(texts[1].rfind("The IFO's tables do not fit the VOB files: the last VOBU of VOB ", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[2],
+            "BBH3: a DSI packet without a PCI packet in sector " + std::to_string(t.vobus[1]) + " of " + vob.string() + ".");
+  EXPECT_EQ(texts[3], "Failed to recover C_ADT & VOBU_ADMAP tables.");
   for (CVobData* registered : g_vobDataSets) EXPECT_NE(registered->GetFolder(), folder.string() + "/");
 }
 
 TEST(VobRecovery, TableTestCases) {
+  using Cells = std::vector<std::array<std::uint32_t, 4>>;  // vob, cell, first, last
   struct Case {
     const char* name;
     std::size_t vobus;
     std::size_t wrongLbnAt;  // SIZE_MAX: every NAV pack carries its own sector
-    std::vector<std::array<std::uint32_t, 4>> cells;  // vob, cell, first, last
+    Cells cells;
     bool swapTwoVobus;
     bool recovered;
+    Cells nav = {};              // the ids the NAV packs carry; empty: those of the cells
+    std::size_t dropVobu = SIZE_MAX;  // a VOBU left out of the VOBU map
   };
   const std::size_t none = SIZE_MAX;
+  const Cells twoCells = {{1, 1, 0, 5}, {1, 2, 6, 11}};
   const Case cases[] = {
       {"intact", 12, none, {{1, 1, 0, 11}}, false, false},
       {"wrong NAV address at index 1277", 1278, 1277, {{1, 1, 0, 1277}}, false, true},
@@ -189,6 +197,15 @@ TEST(VobRecovery, TableTestCases) {
       {"cell past the end", 12, none, {{1, 1, 0, 12}}, false, true},
       {"cell whose first sector lies after its last", 12, none, {{1, 1, 5, 4}, {1, 2, 0, 11}}, false, true},
       {"VOBU sectors out of order", 12, none, {{1, 1, 0, 11}}, true, true},
+      // The test at the cells' first and last VOBUs.
+      {"two cells as the NAV packs say", 12, none, twoCells, false, false},
+      {"an empty cell table", 12, none, {}, false, true, twoCells},
+      {"a cell boundary one sector late", 12, none, {{1, 1, 0, 6}, {1, 2, 7, 11}}, false, true, twoCells},
+      {"a cell boundary one sector early", 12, none, {{1, 1, 0, 4}, {1, 2, 5, 11}}, false, true, twoCells},
+      {"ids the NAV packs contradict", 12, none, {{1, 1, 0, 5}, {1, 1, 6, 11}}, false, true, twoCells},
+      {"the last cell entry lost", 12, none, {{1, 1, 0, 5}}, false, true, twoCells},
+      {"the VOBU map entry at a cell's end lost", 12, none, twoCells, false, true, {}, 5},
+      {"the VOBU map entry after a cell's first lost", 12, none, twoCells, false, true, {}, 7},
   };
   testsupport::TempDir tmp;
   int n = 0;
@@ -196,6 +213,11 @@ TEST(VobRecovery, TableTestCases) {
     SCOPED_TRACE(c.name);
     auto packs = PlainPacks(c.vobus);
     for (std::size_t i = 0; i < packs.size(); ++i) packs[i].cellId = 1;
+    for (const auto& e : c.nav.empty() ? c.cells : c.nav)
+      for (std::size_t i = e[2]; i <= e[3] && i < packs.size(); ++i) {
+        packs[i].vobId = static_cast<std::uint16_t>(e[0]);
+        packs[i].cellId = static_cast<std::uint8_t>(e[1]);
+      }
     if (c.wrongLbnAt != none) packs[c.wrongLbnAt].lbn = 999999;
     const fs::path folder = tmp / ("case" + std::to_string(n++));
     fs::create_directories(folder);
@@ -206,12 +228,18 @@ TEST(VobRecovery, TableTestCases) {
     CVobuAddressList vobus;
     for (std::uint32_t i = 0; i < c.vobus; ++i) vobus.Add(i);
     if (c.swapTwoVobus) std::swap(vobus[3], vobus[4]);
+    if (c.dropVobu != none) vobus.RemoveAt(static_cast<std::int32_t>(c.dropVobu));
     CMessageSink sink;
     CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, CStreamSet(), cells, vobus,
                                             true, nullptr, false);
     ASSERT_NE(data, nullptr);
     EXPECT_FALSE(sink.m_error);
     EXPECT_EQ(sink.HasMessage(LOG_WARNING, kRecovering), c.recovered);
+    // A recovery says what did not fit.
+    bool told = false;
+    for (const CLogMessage* m : sink.GetMessages())
+      told = told || (m->type == LOG_WARNING && m->text->rfind("The IFO's tables do not fit the VOB files: ", 0) == 0);
+    EXPECT_EQ(told, c.recovered);
     EXPECT_EQ(data->GetVobuCount(), c.vobus);
     // The tables end up in sector order either way.
     for (std::uint32_t i = 1; i < data->GetCellAddresses().GetCount(); ++i)
@@ -231,24 +259,27 @@ TEST(VobRecovery, DamagedPacksFailTheRecoveryWithTheirMessage) {
     std::memcpy(s + at, header, 7);
   };
   struct Case {
-    const char* message;
+    const char* message;  // what the error begins with; the temporary file's path follows
     std::function<void(std::uint8_t*)> damage;
   };
   const Case cases[] = {
-      {"BBH1", [&](std::uint8_t* s) { privateStream2(s, 0x26 + 6 + 0x3D4, 0); }},  // a second PCI after the first
-      {"BBH2", [&](std::uint8_t* s) {
+      {"BBH1: a second PCI packet in sector 1 of /", [&](std::uint8_t* s) { privateStream2(s, 0x26 + 6 + 0x3D4, 0); }},  // a second PCI after the first
+      {"BBH2: a second DSI packet in sector 1 of /", [&](std::uint8_t* s) {
          privateStream2(s, 0x26, 1);  // the PCI packet becomes a short DSI packet ...
          privateStream2(s, 0x26 + 10, 1);  // ... followed by another one
        }},
-      {"BBH3", [&](std::uint8_t* s) { s[0x2C] = 2; }},                     // no PCI, only the DSI
-      {"BBH3a", [&](std::uint8_t* s) { s[0x406] = 2; }},                   // no DSI, only the PCI
+      {"BBH3: a DSI packet without a PCI packet in sector 1 of /", [&](std::uint8_t* s) { s[0x2C] = 2; }},
+      {"BBH3a: a PCI packet without a DSI packet in sector 1 of /", [&](std::uint8_t* s) { s[0x406] = 2; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     auto bytes = image(c.damage);
     CMessageSink sink;
     EXPECT_EQ(CVobData::CreateFromMemory(sink, bytes.size(), bytes.data()), nullptr);
-    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, c.message));
+    ASSERT_FALSE(sink.GetMessages().IsEmpty());
+    const CLogMessage& error = *sink.GetMessages()[0];
+    EXPECT_EQ(error.type, LOG_ERROR);
+    EXPECT_EQ(error.text->rfind(c.message, 0), 0u) << *error.text;
   }
   // A sector without a pack header is only a warning; it stays in its VOBU.
   auto bytes = image([](std::uint8_t* s) { std::memset(s, 0, 2048); });
@@ -266,6 +297,76 @@ TEST(VobRecovery, DamagedPacksFailTheRecoveryWithTheirMessage) {
   CMessageSink empty;
   EXPECT_EQ(CVobData::CreateFromMemory(empty, 0, bytes.data()), nullptr);
   EXPECT_TRUE(empty.HasMessage(LOG_ERROR, "Can't create stock cell"));
+}
+
+// A run of sectors without a pack header is told once, with its range in its file and its count; a
+// run that crosses from one part to the next is told once per part. Before, every bad sector had a
+// warning of its own: a few gigabytes of zeros made millions of them.
+TEST(VobRecovery, RunsOfBadSectorsAreToldOncePerFile) {
+  struct Case {
+    const char* name;
+    std::size_t packs;                       // NAV packs, one per sector
+    std::vector<std::pair<int, int>> zeroed;  // sector ranges [first, last] made zero
+    std::size_t firstPart;                    // sectors in part 1 (0: one file only)
+    std::uint64_t sparseTail;                 // zero sectors appended as a hole
+    std::vector<std::string> warnings;        // %1 and %2 stand for the paths of parts 1 and 2
+  };
+  const Case cases[] = {
+      {"one bad sector", 4, {{1, 1}}, 0, 0, {"Invalid block header in sector 1 in %1"}},
+      {"a run", 8, {{2, 5}}, 0, 0, {"Invalid block header in sectors 2 to 5 in %1 (4 sectors)"}},
+      {"two runs",
+       8,
+       {{1, 2}, {5, 5}},
+       0,
+       0,
+       {"Invalid block header in sectors 1 to 2 in %1 (2 sectors)", "Invalid block header in sector 5 in %1"}},
+      {"a run across two parts",
+       8,
+       {{2, 5}},
+       4,
+       0,
+       {"Invalid block header in sectors 2 to 3 in %1 (2 sectors)",
+        "Invalid block header in sectors 0 to 1 in %2 (2 sectors)"}},
+      {"a sparse tail of 64 MiB", 2, {}, 0, 32768, {"Invalid block header in sectors 2 to 32769 in %1 (32768 sectors)"}},
+  };
+  testsupport::TempDir tmp;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = tmp / ("case" + std::to_string(n++));
+    fs::create_directories(folder);
+    auto bytes = NavMaterial(PlainPacks(c.packs));
+    for (auto [first, last] : c.zeroed)
+      std::memset(bytes.data() + std::size_t(first) * 2048, 0, std::size_t(last - first + 1) * 2048);
+    const fs::path part1 = folder / "VTS_01_1.VOB";
+    const fs::path part2 = folder / "VTS_01_2.VOB";
+    if (c.firstPart == 0) {
+      testsupport::WriteFileBytes(part1, bytes);
+    } else {
+      testsupport::WriteFileBytes(part1, {bytes.begin(), bytes.begin() + c.firstPart * 2048});
+      testsupport::WriteFileBytes(part2, {bytes.begin() + c.firstPart * 2048, bytes.end()});
+    }
+    if (c.sparseTail > 0) fs::resize_file(part1, fs::file_size(part1) + c.sparseTail * 2048);
+    // Tables that reach past the files send the open to the recovery.
+    CCellAddressList cells;
+    cells.Add(Cell(1, 1, 0, 0xFFFFFF));
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder.string() + "/", 1, false, CStreamSet(), cells,
+                                            CVobuAddressList(), true, nullptr, false);
+    ASSERT_NE(data, nullptr);
+    std::vector<std::string> warnings;
+    for (const CLogMessage* m : sink.GetMessages())
+      if (m->type == LOG_WARNING && m->text->rfind("Invalid block header", 0) == 0) warnings.push_back(*m->text);
+    std::vector<std::string> expected;
+    for (std::string w : c.warnings) {
+      for (auto [mark, path] : {std::pair{"%1", part1}, std::pair{"%2", part2}})
+        if (auto at = w.find(mark); at != std::string::npos) w.replace(at, 2, path.string());
+      expected.push_back(w);
+    }
+    EXPECT_EQ(warnings, expected);
+    EXPECT_FALSE(sink.m_error);
+  }
+  CVobData::ReleaseUnused();
 }
 
 TEST(VobRecovery, InterleavedCellsAreJoinedIntoAngleBlocks) {
