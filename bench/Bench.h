@@ -15,6 +15,8 @@ int RunMpegAudioBench(const BenchArgs& args);
 // Decodes the video of a VOB or MPEG program stream with our decoder and writes every frame in
 // display order as raw planar YUV 4:2:0 (the picture size, not the coded size).
 int RunDecodeVideo(const BenchArgs& args);
+// Our MPEG-2 video decoder's speed on a 60 s PAL DVD stream against ffmpeg (one thread) and libmpeg2.
+int RunMpegVideoBench(const BenchArgs& args);
 
 // A tree-list control of N items painted offscreen while it scrolls; --show opens it in a window.
 int RunTreeListBench(const BenchArgs& args);

@@ -19,6 +19,7 @@ const CBenchCommand kCommands[] = {
     {"decode-audio", RunDecodeAudio, "FILE OUT.wav: decode the first audio stream to 16-bit WAV"},
     {"mpeg-audio", RunMpegAudioBench, "MPEG audio decoding, speed relative to ffmpeg's decoder"},
     {"decode-video", RunDecodeVideo, "FILE OUT: decode a VOB's video to raw yuv420p frames"},
+    {"mpeg-video", RunMpegVideoBench, "MPEG-2 video decoding, speed relative to ffmpeg and libmpeg2"},
     {"treelist-bench", RunTreeListBench, "[N] [--show]: a tree-list control of N items (10000) painted while it scrolls"},
 };
 

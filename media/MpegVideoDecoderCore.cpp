@@ -1,10 +1,10 @@
 #include "media/MpegVideoDecoderCore.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "Shared/source/MpegProgramStream.h"
+#include "media/IdctList.h"
 
 namespace {
 
@@ -15,38 +15,14 @@ constexpr std::uint32_t kExtensionCode = 0x1B5;
 constexpr std::uint32_t kSequenceEndCode = 0x100 | mpegps::kSequenceEndCode;
 constexpr std::uint32_t kGroupCode = 0x100 | mpegps::kGroupStartCode;
 
-struct CIdctTable {
-  double c[8][8];  // c[u][x]
-  CIdctTable() {
-    for (int u = 0; u < 8; ++u)
-      for (int x = 0; x < 8; ++x)
-        c[u][x] = (u == 0 ? 1.0 / (2.0 * std::sqrt(2.0)) : 0.5) * std::cos((2 * x + 1) * u * M_PI / 16.0);
-  }
-};
-
 }  // namespace
 
-void ReferenceIdct(std::int16_t* block) {
-  static const CIdctTable table;
-  double rows[64];
-  for (int v = 0; v < 8; ++v)
-    for (int x = 0; x < 8; ++x) {
-      double s = 0;
-      for (int u = 0; u < 8; ++u) s += table.c[u][x] * block[8 * v + u];
-      rows[8 * v + x] = s;
-    }
-  for (int x = 0; x < 8; ++x)
-    for (int y = 0; y < 8; ++y) {
-      double s = 0;
-      for (int v = 0; v < 8; ++v) s += table.c[v][y] * rows[8 * v + x];
-      double r = std::floor(s + 0.5);
-      if (r < -256) r = -256;
-      if (r > 255) r = 255;
-      block[8 * y + x] = static_cast<std::int16_t>(r);
-    }
-}
-
-CMpegVideoDecoderCore::CMpegVideoDecoderCore() : m_idct(ReferenceIdct) {
+CMpegVideoDecoderCore::CMpegVideoDecoderCore() {
+  // Every decoder uses the transform the program installed at start-up; when none is installed yet
+  // (tools and tests), the fastest by measurement.
+  SelectIdct();
+  m_idct = g_idctTransform;
+  m_kernels = &CMpegVideoKernels::Selected();
   for (std::size_t i = 0; i < sizeof(m_endCodes); i += 4) {
     m_endCodes[i] = 0;
     m_endCodes[i + 1] = 0;
@@ -97,8 +73,9 @@ void CMpegVideoDecoderCore::SetGeometry(int macroblockWidth, int macroblockHeigh
 
 void CMpegVideoDecoderCore::InitBitReader() {
   m_bufferStart = m_readPointer = m_endPointer = nullptr;
+  m_cache = 0;
+  m_cacheBits = 0;
   m_window = 0;
-  m_validBits = 0;
   m_endOfInput = false;
   FlushBits(0);
 }
@@ -118,20 +95,12 @@ void CMpegVideoDecoderCore::FillBuffer() {
   m_endPointer = m_endCodes + sizeof(m_endCodes);
 }
 
-void CMpegVideoDecoderCore::FlushBits(int n) {
-  m_window = n >= 32 ? 0 : m_window << n;
-  m_validBits -= n;
-  while (m_validBits <= 24) {
+void CMpegVideoDecoderCore::RefillAtPieceEnd() {
+  while (m_cacheBits <= 24) {
     if (m_readPointer >= m_endPointer) FillBuffer();
-    m_window |= static_cast<std::uint32_t>(*m_readPointer++) << (24 - m_validBits);
-    m_validBits += 8;
+    m_cache |= std::uint64_t(*m_readPointer++) << (56 - m_cacheBits);
+    m_cacheBits += 8;
   }
-}
-
-std::uint32_t CMpegVideoDecoderCore::GetBits(int n) {
-  const std::uint32_t v = PeekBits(n);
-  FlushBits(n);
-  return v;
 }
 
 std::uint32_t CMpegVideoDecoderCore::GetBits32() {
@@ -142,11 +111,11 @@ std::uint32_t CMpegVideoDecoderCore::GetBits32() {
 }
 
 std::int64_t CMpegVideoDecoderCore::GetConsumedBytes() const {
-  return (m_readPointer - m_bufferStart) - (m_validBits + 7) / 8;
+  return (m_readPointer - m_bufferStart) - (m_cacheBits + 7) / 8;
 }
 
 void CMpegVideoDecoderCore::NextStartCode() {
-  FlushBits(m_validBits & 7);
+  FlushBits(m_cacheBits & 7);
   while ((m_window >> 8) != 1) FlushBits(8);
 }
 
@@ -211,7 +180,7 @@ void CMpegVideoDecoderCore::ReadPictureHeader() {
   // The picture takes the time of its packet when the last byte of its start code came from the
   // packet being read; a start code that ended in an earlier packet gets none.
   m_pictureTime = m_pictureClock = 0;
-  if (!m_endOfInput) OnPictureStart(m_readPointer - m_bufferStart > 4, &m_pictureTime, &m_pictureClock);
+  if (!m_endOfInput) OnPictureStart(GetConsumedBytes() > 0, &m_pictureTime, &m_pictureClock);
 
   GetBits(10);  // temporal_reference
   m_pictureCodingType = static_cast<int>(GetBits(3));

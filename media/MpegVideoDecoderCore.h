@@ -12,6 +12,8 @@
 // samples outside them are taken from the nearest edge sample.
 #include <cstdint>
 
+#include "Shared/source/ByteOrder.h"
+#include "media/MpegVideoKernels.h"
 #include "media/MpegVideoTables.h"
 
 // The timing record of one coded picture.
@@ -48,11 +50,6 @@ public:
   CMpegVideoDecoderCore(const CMpegVideoDecoderCore&) = delete;
   CMpegVideoDecoderCore& operator=(const CMpegVideoDecoderCore&) = delete;
 
-  // The inverse transform every block passes through (in place, natural order); the reference
-  // double-precision transform until another is installed.
-  using IdctFunction = void (*)(std::int16_t* block);
-  void SetIdct(IdctFunction idct) { m_idct = idct; }
-
   // Start codes and headers up to the next picture header: 1 at a picture (the window then stands at
   // what follows the picture's extensions), 0 at a sequence end.
   int GetHeader();
@@ -86,8 +83,18 @@ protected:
 
   // Bit reader.
   void InitBitReader();
-  void FlushBits(int n);
-  std::uint32_t GetBits(int n);
+  // Drops n bits (at most 32) from the window and moves the next bits of the input into it.
+  void FlushBits(int n) {
+    m_cache <<= n;
+    m_cacheBits -= n;
+    if (m_cacheBits <= 32) Refill();
+    m_window = static_cast<std::uint32_t>(m_cache >> 32);
+  }
+  std::uint32_t GetBits(int n) {
+    const std::uint32_t v = PeekBits(n);
+    FlushBits(n);
+    return v;
+  }
   std::uint32_t PeekBits(int n) const { return n == 0 ? 0 : m_window >> (32 - n); }
   std::uint32_t GetBits32();
   bool EndOfInput() const { return m_endOfInput; }
@@ -141,6 +148,16 @@ private:
   std::uint64_t m_pictureClock = 0;
   int QuantiserScale(int code) const;
   void FillBuffer();
+  void Refill() {
+    if (m_endPointer - m_readPointer >= 4) {
+      m_cache |= std::uint64_t(GetBigEndian32(m_readPointer)) << (32 - m_cacheBits);
+      m_readPointer += 4;
+      m_cacheBits += 32;
+    } else {
+      RefillAtPieceEnd();
+    }
+  }
+  void RefillAtPieceEnd();
 
   // Slices and macroblocks: what a slice carries from one macroblock to the next.
   struct CSliceState {
@@ -185,17 +202,25 @@ private:
   void DeriveDualPrimeVectors(int vectors[2][2], const int deltas[2], int mvx, int mvy) const;
   void AddBlock(int b, int x, int y, int dctType, bool add);
 
-  // Bit reader state.
+  // Bit reader state. The cache holds the next m_cacheBits bits of the stream from its top bit on;
+  // the window is its top 32 bits. Within a piece of input the cache is refilled four bytes at a
+  // time; the last bytes of a piece go in one at a time, and the next piece is asked for only when
+  // no more than 24 unread bits are left, so pictures are matched to their packets as if the
+  // reader held just the window.
   const std::uint8_t* m_bufferStart = nullptr;
   const std::uint8_t* m_readPointer = nullptr;
   const std::uint8_t* m_endPointer = nullptr;
+  std::uint64_t m_cache = 0;
+  int m_cacheBits = 0;
   std::uint32_t m_window = 0;
-  int m_validBits = 0;
   bool m_endOfInput = false;
   // What the reader supplies once the input has ended: sequence end codes.
   std::uint8_t m_endCodes[64];
 
-  IdctFunction m_idct;
+  // The installed inverse transform (g_idctTransform), taken when the decoder is made.
+  void (*m_idct)(std::int16_t* block);
+  // The sample loops for the processor (CMpegVideoKernels::Selected()).
+  const CMpegVideoKernels* m_kernels;
 
   // Sequence.
   bool m_sequenceSeen = false;
@@ -236,7 +261,3 @@ private:
   int m_lumaHeight = 0;    // lines of a frame
   alignas(16) std::int16_t m_blocks[12][64];
 };
-
-// The reference inverse DCT in double precision: f[y][x] = sum c(v,y) c(u,x) F[v][u], rounded to
-// nearest and clamped to -256..255.
-void ReferenceIdct(std::int16_t* block);

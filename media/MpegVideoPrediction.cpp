@@ -11,7 +11,6 @@ constexpr int kMotionField = 1;
 constexpr int kMotionFrame = 2;
 constexpr int kMotionDualPrime = 3;
 
-inline std::uint8_t ClampSample(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 inline int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 // Division by two toward zero, as chroma vectors are derived.
 inline int HalveTowardZero(int v) { return v / 2; }
@@ -29,6 +28,11 @@ void CMpegVideoDecoderCore::PredictPlane(const std::uint8_t* source, std::uint8_
   // Fast path: every sample read lies inside the plane.
   if (sx >= 0 && sy >= 0 && sx + w + xh <= planeWidth && sy + h + yh <= planeLines) {
     const std::uint8_t* s = source + lx * sy + sx;
+    if ((w == 16 || w == 8) && lx == lx2) {
+      const PredictFn predict = (average ? m_kernels->average : m_kernels->predict)[w == 16 ? 0 : 1][xh + 2 * yh];
+      predict(d, s, lx, h);
+      return;
+    }
     for (int r = 0; r < h; ++r, s += lx2, d += lx2) {
       for (int i = 0; i < w; ++i) {
         int p;
@@ -208,7 +212,5 @@ void CMpegVideoDecoderCore::AddBlock(int b, int x, int y, int dctType, bool add)
       step = 2 * m_chromaStride;
     }
   }
-  for (int r = 0; r < 8; ++r, d += step, block += 8) {
-    for (int i = 0; i < 8; ++i) d[i] = ClampSample(add ? d[i] + block[i] : block[i] + 128);
-  }
+  (add ? m_kernels->addInter : m_kernels->putIntra)(d, step, block);
 }

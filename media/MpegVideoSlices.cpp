@@ -353,8 +353,10 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
 
 void CMpegVideoDecoderCore::DecodeInterBlockMpeg1(int b) {
   std::int16_t* block = m_blocks[b];
+  const CDctTable& firstTable = mpegvideo::DctTableZero(true);
+  const CDctTable& table = mpegvideo::DctTableZero(false);
   int run = 0, level = 0;
-  for (int i = 0; ReadCoefficient(mpegvideo::DctTableZero(i == 0), &run, &level);) {
+  for (int i = 0; ReadCoefficient(i == 0 ? firstTable : table, &run, &level);) {
     const int at = AdvanceCoefficient(&i, run);
     if (at < 0) return;
     const int j = mpegvideo::kZigZagScan[at];
@@ -400,8 +402,10 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_nonIntraMatrix : m_chromaNonIntraMatrix;
   int sum = 0;
+  const CDctTable& firstTable = mpegvideo::DctTableZero(true);
+  const CDctTable& table = mpegvideo::DctTableZero(false);
   int run = 0, level = 0;
-  for (int i = 0; ReadCoefficient(mpegvideo::DctTableZero(i == 0), &run, &level);) {
+  for (int i = 0; ReadCoefficient(i == 0 ? firstTable : table, &run, &level);) {
     const int at = AdvanceCoefficient(&i, run);
     if (at < 0) return;
     const int j = scan[at];

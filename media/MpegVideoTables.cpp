@@ -1,6 +1,9 @@
 #include "media/MpegVideoTables.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace mpegvideo {
@@ -161,21 +164,40 @@ void AddDctCodes(std::vector<CDctEntry>& table, const CDctCode* codes, std::size
   }
 }
 
-struct CDctTables {
-  std::vector<CDctEntry> zero, zeroFirst, one;
-  CDctTable tableZero, tableZeroFirst, tableOne;
-  CDctTables() : zero(65536, CDctEntry{0, 0, 0}), zeroFirst(65536, CDctEntry{0, 0, 0}), one(65536, CDctEntry{0, 0, 0}) {
-    for (auto* t : {&zero, &zeroFirst, &one}) AddDctCodes(*t, kDctCommon, std::size(kDctCommon));
-    AddDctCodes(zero, kDctZero, std::size(kDctZero));
-    AddDctCodes(zeroFirst, kDctZero + 1, std::size(kDctZero) - 1);
-    // The first coefficient of a non-intra block: "1s" is (0, 1); there is no end of block.
-    static const CDctCode kFirst = {"1", 0, 1};
-    AddDctCodes(zeroFirst, &kFirst, 1);
-    AddDctCodes(one, kDctOne, std::size(kDctOne));
-    tableZero = CDctTable{zero.data()};
-    tableZeroFirst = CDctTable{zeroFirst.data()};
-    tableOne = CDctTable{one.data()};
+// The two parts of a code table from its entries for every 16-bit window.
+struct CDctParts {
+  std::vector<CDctEntry> shortCodes, longCodes;
+  explicit CDctParts(const std::vector<CDctEntry>& full)
+      : shortCodes(std::size_t(1) << CDctTable::kPartBits), longCodes(std::size_t(1) << CDctTable::kPartBits) {
+    for (std::uint32_t w = 0; w < 65536; ++w) {
+      if ((w >> 10) != 0) {
+        // Every code of this part ends within its 10 bits, so all windows that share them agree.
+        if (full[w].length > CDctTable::kPartBits) std::abort();
+        shortCodes[w >> 6] = full[w];
+      } else {
+        longCodes[w & 0x3FF] = full[w];
+      }
+    }
   }
+  CDctTable Table() const { return CDctTable{shortCodes.data(), longCodes.data()}; }
+};
+
+std::vector<CDctEntry> FullDctTable(std::initializer_list<std::pair<const CDctCode*, std::size_t>> codes) {
+  std::vector<CDctEntry> table(65536, CDctEntry{0, 0, 0});
+  for (const auto& [list, count] : codes) AddDctCodes(table, list, count);
+  return table;
+}
+
+struct CDctTables {
+  // The first coefficient of a non-intra block: "1s" is (0, 1); there is no end of block.
+  static constexpr CDctCode kFirst = {"1", 0, 1};
+  CDctParts zero{FullDctTable({{kDctCommon, std::size(kDctCommon)}, {kDctZero, std::size(kDctZero)}})};
+  CDctParts zeroFirst{FullDctTable(
+      {{kDctCommon, std::size(kDctCommon)}, {kDctZero + 1, std::size(kDctZero) - 1}, {&kFirst, 1}})};
+  CDctParts one{FullDctTable({{kDctCommon, std::size(kDctCommon)}, {kDctOne, std::size(kDctOne)}})};
+  CDctTable tableZero = zero.Table();
+  CDctTable tableZeroFirst = zeroFirst.Table();
+  CDctTable tableOne = one.Table();
 };
 
 const CDctTables& DctTables() {

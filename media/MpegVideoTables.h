@@ -27,9 +27,16 @@ struct CDctEntry {
 constexpr std::uint8_t kDctEndOfBlock = 64;
 constexpr std::uint8_t kDctEscape = 65;
 
+// Looked up in two small parts so the lookups stay in the first-level cache: a code that does not
+// begin with six zero bits is at most 10 bits long and found by the window's top 10 bits; the
+// longer codes, which all begin with six zeros, by the 10 bits after them.
 struct CDctTable {
-  const CDctEntry* entries;  // looked up by the window's top 16 bits
-  const CDctEntry& Look(std::uint32_t window) const { return entries[window >> 16]; }
+  static constexpr int kPartBits = 10;
+  const CDctEntry* shortCodes;  // 1024 entries
+  const CDctEntry* longCodes;   // 1024 entries
+  const CDctEntry& Look(std::uint32_t window) const {
+    return (window >> 26) != 0 ? shortCodes[window >> 22] : longCodes[(window >> 16) & 0x3FF];
+  }
 };
 
 namespace mpegvideo {

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   liba52-0.7.4-dev libasound2-dev
-  ffmpeg dvdauthor lsdvd
+  ffmpeg dvdauthor lsdvd mpeg2dec mjpegtools
   libdvdread-dev libdvdnav-dev
   python3
 )

@@ -6,30 +6,17 @@
 
 #include "media/CpuFeatures.h"
 #include "media/IdctList.h"
+#include "tests/media/IdctTestSupport.h"
 
 namespace {
+
+using idcttest::CInstalledIdctGuard;
 
 std::vector<std::string> Names(const CIdctList& list) {
   std::vector<std::string> names;
   for (int i = 0; i < list.GetCount(); ++i) names.push_back(list[i].name);
   return names;
 }
-
-// Puts back the installed variant a test changes.
-class CInstalledIdctGuard {
-public:
-  CInstalledIdctGuard() : m_init(g_idctInit), m_transform(g_idctTransform), m_deinit(g_idctDeinit) {}
-  ~CInstalledIdctGuard() {
-    g_idctInit = m_init;
-    g_idctTransform = m_transform;
-    g_idctDeinit = m_deinit;
-  }
-
-private:
-  IdctInitFn m_init;
-  IdctTransformFn m_transform;
-  IdctDeinitFn m_deinit;
-};
 
 }  // namespace
 

@@ -3,14 +3,17 @@
 // within a fraction of a grey level (PSNR) of ffmpeg's; seeking must give the sequential frames.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "media/MemoryByteStream.h"
 #include "media/MpegVideoDecoder.h"
+#include "tests/media/IdctTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -100,6 +103,23 @@ void ExpectLikeFfmpeg(const std::filesystem::path& file, const testsupport::Temp
   EXPECT_GE(lowest, 40.0);
 }
 
+// The comparison with the inverse DCT the decoder chooses for itself (the fastest) and again with
+// the double-precision reference transform.
+void ExpectLikeFfmpegWithEachIdct(const std::filesystem::path& file, const testsupport::TempDir& temp) {
+  {
+    idcttest::CInstalledIdctGuard guard;
+    SelectIdct();
+    SCOPED_TRACE("inverse DCT " + idcttest::InstalledIdctName());
+    ExpectLikeFfmpeg(file, temp);
+  }
+  {
+    idcttest::CInstalledIdctGuard guard;
+    ASSERT_TRUE(InstallIdct("Ref_iDCT"));
+    SCOPED_TRACE("inverse DCT Ref_iDCT");
+    ExpectLikeFfmpeg(file, temp);
+  }
+}
+
 struct CStreamCase {
   const char* name;
   const char* encoder;  // ffmpeg output options
@@ -139,15 +159,35 @@ TEST_P(MpegVideoStreams, DecodeLikeFfmpeg) {
   testsupport::TempDir temp;
   const char* source = c.scrolling ? "testsrc2=size=176x144:rate=25,scroll=horizontal=0.05:vertical=0.03"
                                    : "testsrc2=size=176x144:rate=25";
-  ExpectLikeFfmpeg(MakeStream(temp, c.encoder, source, "stream"), temp);
+  ExpectLikeFfmpegWithEachIdct(MakeStream(temp, c.encoder, source, "stream"), temp);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodingTools, MpegVideoStreams, testing::ValuesIn(kStreams));
+void PrintTo(const CStreamCase& c, std::ostream* out) { *out << c.name; }
+
+// A test name from the case's description: its words capitalised, everything but letters and
+// digits left out ("MPEG-1" gives "MPEG1").
+std::string StreamCaseName(const testing::TestParamInfo<CStreamCase>& info) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* p = info.param.name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (std::isalnum(c)) {
+      name += wordStart ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+      wordStart = false;
+    } else if (c != '-') {
+      wordStart = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CodingTools, MpegVideoStreams, testing::ValuesIn(kStreams), StreamCaseName);
 
 class MpegVideoDiscs : public testing::TestWithParam<const char*> {};
 
 TEST_P(MpegVideoDiscs, DecodeLikeFfmpeg) {
   testsupport::TempDir temp;
+  SCOPED_TRACE("inverse DCT " + idcttest::InstalledIdctName());
   ExpectLikeFfmpeg(testsupport::FixturesDir() / GetParam(), temp);
 }
 
