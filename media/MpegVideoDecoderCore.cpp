@@ -53,6 +53,7 @@ void CMpegVideoDecoderCore::ResetState() {
   m_qScaleType = m_intraVlcFormat = m_alternateScan = m_repeatFirstField = 0;
   m_progressiveFrame = 0;
   m_quantiserScale = m_intraSlice = 0;
+  m_scaledFor = -1;
   m_fault = false;
   m_lastDecoded = m_previousReference = m_currentReference = CPictureInfo{};
   m_secondField = false;
@@ -161,6 +162,7 @@ void CMpegVideoDecoderCore::ReadSequenceHeader() {
   }
   std::memcpy(m_chromaIntraMatrix, m_intraMatrix, sizeof(m_intraMatrix));
   std::memcpy(m_chromaNonIntraMatrix, m_nonIntraMatrix, sizeof(m_nonIntraMatrix));
+  m_scaledFor = -1;
   ReadExtensionsAndUserData();
 }
 
@@ -320,6 +322,7 @@ void CMpegVideoDecoderCore::ReadQuantMatrixExtension() {
   }
   if (GetBits(1)) ReadMatrix(m_chromaIntraMatrix);
   if (GetBits(1)) ReadMatrix(m_chromaNonIntraMatrix);
+  m_scaledFor = -1;
 }
 
 void CMpegVideoDecoderCore::ReadSequenceScalableExtension() {

@@ -166,6 +166,7 @@ private:
     int fieldSelect[2][2] = {};   // [vector][direction]
     int dualPrimeDelta[2] = {};
     int type = 0;                 // kMacroblock... flags
+    int pattern = 0;              // coded blocks, the first block in the highest bit
     int motionType = 0;
     int dctType = 0;
   };
@@ -236,6 +237,10 @@ private:
   std::int32_t m_nonIntraMatrix[64];
   std::int32_t m_chromaIntraMatrix[64];
   std::int32_t m_chromaNonIntraMatrix[64];
+  // The four matrices times the quantiser scale m_scaledFor (-1: to be computed again).
+  void ScaleMatrices();
+  std::int32_t m_scaledMatrices[4][64];
+  int m_scaledFor = -1;
   // Picture.
   int m_pictureCodingType = 0;
   int m_fullPelForward = 0;

@@ -48,7 +48,6 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
     if (increment == 1) {
       if (!DecodeMacroblock(s)) return 0;
     } else {
-      std::memset(m_blocks, 0, sizeof(m_blocks));
       s.dcPredictor[0] = s.dcPredictor[1] = s.dcPredictor[2] = 0;
       if (m_pictureCodingType == kPictureP) {
         s.pmv[0][0][0] = s.pmv[0][0][1] = s.pmv[1][0][0] = s.pmv[1][0][1] = 0;
@@ -70,7 +69,9 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
     if (!intra) PredictMacroblock(x, y, s);
     const bool coded = intra || (s.type & kMacroblockPattern);
     if (coded) {
+      // Blocks outside the coded block pattern add nothing to the prediction.
       for (int b = 0; b < m_blockCount; ++b) {
+        if (!(s.pattern & (1 << (m_blockCount - 1 - b)))) continue;
         m_idct(m_blocks[b]);
         AddBlock(b, x, y, s.dctType, !intra);
       }
@@ -254,8 +255,8 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
     pattern = (1 << m_blockCount) - 1;
   }
   for (int b = 0; b < m_blockCount; ++b) {
-    std::memset(m_blocks[b], 0, sizeof(m_blocks[b]));
     if (!(pattern & (1 << (m_blockCount - 1 - b)))) continue;
+    std::memset(m_blocks[b], 0, sizeof(m_blocks[b]));
     if (m_mpeg2) {
       if (type & kMacroblockIntra) DecodeIntraBlockMpeg2(b, s);
       else DecodeInterBlockMpeg2(b);
@@ -281,6 +282,7 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
     type |= kMacroblockForward;
   }
   s.type = type;
+  s.pattern = pattern;
   s.motionType = motionType;
   s.dctType = dctType;
   return 1;
@@ -290,7 +292,7 @@ namespace {
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 }  // namespace
 
-bool CMpegVideoDecoderCore::ReadCoefficient(const CDctTable& table, int* run, int* level) {
+[[gnu::always_inline]] inline bool CMpegVideoDecoderCore::ReadCoefficient(const CDctTable& table, int* run, int* level) {
   const CDctEntry& e = table.Look(m_window);
   if (e.length == 0) {
     m_fault = true;
@@ -367,6 +369,13 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg1(int b) {
   }
 }
 
+void CMpegVideoDecoderCore::ScaleMatrices() {
+  const std::int32_t* matrices[4] = {m_intraMatrix, m_nonIntraMatrix, m_chromaIntraMatrix, m_chromaNonIntraMatrix};
+  for (int m = 0; m < 4; ++m)
+    for (int i = 0; i < 64; ++i) m_scaledMatrices[m][i] = matrices[m][i] * m_quantiserScale;
+  m_scaledFor = m_quantiserScale;
+}
+
 // MPEG-2 coefficients are saturated to -2048..2047 and the block gets the standard's mismatch
 // control: when the sum of its coefficients is even, the last coefficient's lowest bit flips.
 void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
@@ -381,7 +390,8 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
   block[0] = static_cast<std::int16_t>(sum);
   if (m_pictureCodingType == kPictureD) return;
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
-  const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_intraMatrix : m_chromaIntraMatrix;
+  if (m_scaledFor != m_quantiserScale) ScaleMatrices();
+  const std::int32_t* matrix = m_scaledMatrices[(b < 4 || m_chromaFormat == kChroma420) ? 0 : 2];
   const CDctTable& table = m_intraVlcFormat ? mpegvideo::DctTableOne() : mpegvideo::DctTableZero(false);
   int run = 0, level = 0;
   for (int i = 1; ReadCoefficient(table, &run, &level);) {
@@ -389,7 +399,7 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
     if (at < 0) return;
     const int j = scan[at];
     const int magnitude = level < 0 ? -level : level;
-    const int q = (magnitude * matrix[j] * m_quantiserScale) >> 4;
+    const int q = (magnitude * matrix[j]) >> 4;
     const int v = Saturate(level < 0 ? -q : q);
     block[j] = static_cast<std::int16_t>(v);
     sum += v;
@@ -400,7 +410,8 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
 void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
   std::int16_t* block = m_blocks[b];
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
-  const std::int32_t* matrix = (b < 4 || m_chromaFormat == kChroma420) ? m_nonIntraMatrix : m_chromaNonIntraMatrix;
+  if (m_scaledFor != m_quantiserScale) ScaleMatrices();
+  const std::int32_t* matrix = m_scaledMatrices[(b < 4 || m_chromaFormat == kChroma420) ? 1 : 3];
   int sum = 0;
   const CDctTable& firstTable = mpegvideo::DctTableZero(true);
   const CDctTable& table = mpegvideo::DctTableZero(false);
@@ -410,7 +421,7 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
     if (at < 0) return;
     const int j = scan[at];
     const int magnitude = level < 0 ? -level : level;
-    const int q = ((2 * magnitude + 1) * matrix[j] * m_quantiserScale) >> 5;
+    const int q = ((2 * magnitude + 1) * matrix[j]) >> 5;
     const int v = Saturate(level < 0 ? -q : q);
     block[j] = static_cast<std::int16_t>(v);
     sum += v;
