@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/MemoryByteStream.h"
@@ -193,6 +195,118 @@ TEST_P(MpegVideoDiscs, DecodeLikeFfmpeg) {
 
 INSTANTIATE_TEST_SUITE_P(TestDiscVobs, MpegVideoDiscs,
                          testing::Values("pal_menus/VIDEO_TS/VIDEO_TS.VOB", "ntsc_menus/VIDEO_TS/VTS_01_0.VOB"));
+
+// Film coded for 29.97 Hz display with 3:2 pulldown (mjpegtools' mpeg2enc -p): pictures carry
+// top_field_first and repeat_first_field, and the frames handed out are the fields in display
+// order paired top and bottom, as an interlaced display shows them. Each frame's two fields are
+// compared with the fields of ffmpeg's decode of the pictures they come from; ffprobe gives the
+// flags.
+struct CPulldownCase {
+  const char* name;
+  const char* fieldOrder;  // mpeg2enc --playback-field-order
+};
+
+class MpegVideoPulldown : public testing::TestWithParam<CPulldownCase> {};
+
+TEST_P(MpegVideoPulldown, FramesPairTheFieldsInDisplayOrder) {
+  const CPulldownCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  testsupport::TempDir temp;
+  const int width = 352, height = 480;
+  const auto elementary = temp / "film.m2v";
+  const auto file = temp / "film.vob";
+  const std::string make =
+      "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=352x480:rate=24000/1001 -t 1.5 -pix_fmt yuv420p "
+      "-f yuv4mpegpipe - | mpeg2enc -v 0 -f 8 -F 4 -p -z " + std::string(c.fieldOrder) + " -q 4 -o '" +
+      elementary.string() + "' && ffmpeg -nostdin -v error -y -i '" + elementary.string() + "' -c copy -f vob '" +
+      file.string() + "'";
+  ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+
+  // Every field in display order: (picture, parity 0 top / 1 bottom).
+  std::string flags;
+  ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -select_streams v -show_entries frame=top_field_first,repeat_pict "
+                                    "-of csv=p=0 '" + file.string() + "'", &flags), 0);
+  std::vector<std::pair<int, int>> fields;
+  int picture = 0, repeated = 0;
+  for (std::size_t at = 0; at < flags.size();) {
+    std::size_t end = flags.find('\n', at);
+    if (end == std::string::npos) end = flags.size();
+    const std::string line = flags.substr(at, end - at);
+    int topFirst = 0, repeat = 0;
+    if (std::sscanf(line.c_str(), "%d,%d", &topFirst, &repeat) == 2) {
+      const int first = topFirst ? 0 : 1;
+      fields.push_back({picture, first});
+      fields.push_back({picture, 1 - first});
+      if (repeat) fields.push_back({picture, first});
+      repeated += repeat;
+      ++picture;
+    }
+    at = end + 1;
+  }
+  ASSERT_GT(picture, 20);
+  ASSERT_GT(repeated, picture / 3) << "the stream has no pulldown";
+  // Frames begin at a top field; a bottom field that begins the stream is shown with its own
+  // picture's top field.
+  std::vector<std::pair<int, int>> expected;  // (picture of the top field, picture of the bottom field)
+  std::size_t k = 0;
+  if (!fields.empty() && fields[0].second == 1) expected.push_back({fields[k++].first, fields[0].first});
+  while (k + 1 < fields.size()) {
+    if (fields[k].second == 0 && fields[k + 1].second == 1) {
+      expected.push_back({fields[k].first, fields[k + 1].first});
+      k += 2;
+    } else {
+      ++k;
+    }
+  }
+
+  CMemoryByteStream source(testsupport::ReadFileBytes(file));
+  CMpegVideoDecoder decoder;
+  CVideoDecoderParams params;
+  params.source = &source;
+  ASSERT_TRUE(decoder.Init(&params)) << decoder.GetLastError();
+  const CDecoded ours = Decode(decoder, 0);
+  const auto raw = temp / "pictures.yuv";
+  ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -threads 1 -i '" + file.string() +
+                                    "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'"),
+            0);
+  const Bytes all = testsupport::ReadFileBytes(raw);
+  const std::size_t size = std::size_t(width) * height * 3 / 2;
+  ASSERT_EQ(all.size(), size * std::size_t(picture));
+  ASSERT_EQ(ours.frames.size(), expected.size());
+
+  // The lines of one field of a frame: luma and both chroma planes.
+  auto field = [&](const std::uint8_t* frame, int parity) {
+    Bytes out;
+    auto plane = [&](const std::uint8_t* data, int w, int h) {
+      for (int r = parity; r < h; r += 2) out.insert(out.end(), data + std::size_t(r) * w, data + std::size_t(r + 1) * w);
+    };
+    plane(frame, width, height);
+    plane(frame + std::size_t(width) * height, width / 2, height / 2);
+    plane(frame + std::size_t(width) * height * 5 / 4, width / 2, height / 2);
+    return out;
+  };
+  double sum = 0, lowest = 99;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    for (int parity : {0, 1}) {
+      const int from = parity == 0 ? expected[i].first : expected[i].second;
+      const double p = Psnr(field(ours.frames[i].data(), parity), field(all.data() + size * std::size_t(from), parity));
+      sum += p;
+      lowest = std::min(lowest, p);
+    }
+  }
+  EXPECT_GE(sum / double(2 * expected.size()), 48.0);
+  EXPECT_GE(lowest, 40.0);
+}
+
+void PrintTo(const CPulldownCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Film, MpegVideoPulldown,
+                         testing::Values(CPulldownCase{"top field first", "t"},
+                                         CPulldownCase{"bottom field first", "b"}),
+                         [](const testing::TestParamInfo<CPulldownCase>& info) {
+                           return std::string(info.param.fieldOrder) == "t" ? "TopFieldFirst" : "BottomFieldFirst";
+                         });
 
 // Starting anywhere gives the frames of the sequential decode from the first picture that begins
 // there: the references the first pictures need are decoded first and not shown.
