@@ -354,6 +354,7 @@ void CMpegAudioDecoder::ProcessStereo(int gr, const int (*illegalLong)[22], cons
     if (IsShort(g)) {
       // Each window separately: intensity above the highest band where the right channel has sound.
       const int firstShort = g.mixedBlock ? 3 : 0;
+      bool shortPartSilent = true;
       for (int w = 0; w < 3; ++w) {
         int top = firstShort;
         for (int sfb = firstShort; sfb < 13; ++sfb) {
@@ -362,12 +363,26 @@ void CMpegAudioDecoder::ProcessStereo(int gr, const int (*illegalLong)[22], cons
           for (int k = 0; k < width; ++k)
             if (right[base + k] != 0) top = sfb + 1;
         }
+        shortPartSilent = shortPartSilent && top == firstShort;
         for (int sfb = top; sfb < 13; ++sfb) {
           const int width = shortBands[sfb + 1] - shortBands[sfb];
           const int base = 3 * shortBands[sfb] + w * width;
           const int source = sfb < 12 ? sfb : 11;
           apply(base, base + width, shortFactors[1][source][w], illegalShort[1][source]);
         }
+      }
+      // The long part of a mixed block continues the intensity region downwards when the right
+      // channel is silent in every window of the short part: intensity above its highest long band
+      // with sound.
+      if (g.mixedBlock && shortPartSilent) {
+        int longEnd = 0;
+        while (longBands[longEnd + 1] <= kMixedLongLines) ++longEnd;
+        int top = 0;
+        for (int sfb = 0; sfb < longEnd; ++sfb)
+          for (int i = longBands[sfb]; i < longBands[sfb + 1]; ++i)
+            if (right[i] != 0) top = sfb + 1;
+        for (int sfb = top; sfb < longEnd; ++sfb)
+          apply(longBands[sfb], longBands[sfb + 1], longFactors[1][sfb], illegalLong[1][sfb]);
       }
     } else {
       int top = 0;

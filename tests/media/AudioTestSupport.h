@@ -195,4 +195,95 @@ private:
   std::size_t m_position = 0;
 };
 
+// Writes MPEG-1 layer III frames bit by bit in joint stereo with intensity stereo, which no encoder
+// at hand writes: 48 kHz, 320 kbit/s, no CRC, each frame's main data in the frame itself
+// (main_data_begin 0). Every spectral value is -1, 0 or 1 and coded in the count1 region with
+// table B (four bits and the signs), so any pattern of lines can be written.
+struct CLayerThreeChannel {
+  int blockType = 0;  // 0 long blocks, 2 short blocks
+  bool mixed = false;
+  int globalGain = 176;
+  // Lines in the order the granule stores them (short blocks: band by band, window by window).
+  std::vector<int> values = std::vector<int>(576, 0);
+  // Scale factors, written with slen1 = slen2 = 3 (scalefac_compress 13); all zero when unused.
+  bool writeScalefactors = false;
+  int longFactors[21] = {};
+  int shortFactors[12][3] = {};
+};
+
+class CLayerThreeFrameMaker {
+public:
+  static constexpr int kFrameBytes = 960;
+
+  // granules[gr][ch]; modeExtension 1: intensity stereo, 3: intensity and mid/side stereo.
+  std::vector<std::uint8_t> Make(int modeExtension, const CLayerThreeChannel (&granules)[2][2]) {
+    // The main data first, to know each part's length.
+    std::vector<std::uint8_t> main(kFrameBytes, 0);
+    m_bits = &main;
+    m_position = 0;
+    int lengths[2][2] = {};
+    for (int gr = 0; gr < 2; ++gr)
+      for (int ch = 0; ch < 2; ++ch) {
+        const std::size_t start = m_position;
+        WriteMainData(granules[gr][ch]);
+        lengths[gr][ch] = static_cast<int>(m_position - start);
+      }
+    const std::size_t mainBytes = (m_position + 7) / 8;
+    std::vector<std::uint8_t> frame(kFrameBytes, 0);
+    m_bits = &frame;
+    m_position = 0;
+    Put(0xFFF, 12), Put(1, 1), Put(1, 2), Put(1, 1);  // sync, MPEG-1, layer III, no CRC
+    Put(14, 4), Put(1, 2), Put(0, 1), Put(0, 1);      // 320 kbit/s, 48 kHz, no padding
+    Put(1, 2), Put(modeExtension, 2), Put(0, 4);      // joint stereo
+    Put(0, 9), Put(0, 3), Put(0, 4), Put(0, 4);       // main_data_begin, private bits, scfsi
+    for (int gr = 0; gr < 2; ++gr)
+      for (int ch = 0; ch < 2; ++ch) {
+        const CLayerThreeChannel& c = granules[gr][ch];
+        Put(lengths[gr][ch], 12), Put(0, 9), Put(c.globalGain, 8), Put(c.writeScalefactors ? 13 : 0, 4);
+        if (c.blockType == 2) {
+          Put(1, 1), Put(2, 2), Put(c.mixed ? 1 : 0, 1), Put(0, 5), Put(0, 5), Put(0, 9);
+        } else {
+          Put(0, 1), Put(0, 15), Put(0, 4), Put(0, 3);
+        }
+        Put(0, 1), Put(0, 1), Put(1, 1);  // preflag, scalefac_scale, count1 table B
+      }
+    if (36 + mainBytes > frame.size()) return {};
+    std::copy_n(main.begin(), mainBytes, frame.begin() + 36);
+    return frame;
+  }
+
+private:
+  void WriteMainData(const CLayerThreeChannel& c) {
+    if (c.writeScalefactors) {
+      if (c.blockType == 2) {
+        int sfb = 0;
+        if (c.mixed) {
+          for (; sfb < 8; ++sfb) Put(c.longFactors[sfb], 3);
+          sfb = 3;
+        }
+        for (; sfb < 12; ++sfb)
+          for (int w = 0; w < 3; ++w) Put(c.shortFactors[sfb][w], 3);
+      } else {
+        for (int sfb = 0; sfb < 21; ++sfb) Put(c.longFactors[sfb], 3);
+      }
+    }
+    int last = 0;
+    for (int i = 0; i < 576; ++i)
+      if (c.values[std::size_t(i)] != 0) last = i + 1;
+    for (int i = 0; i < last; i += 4) {
+      int code = 0;
+      for (int k = 0; k < 4; ++k) code = (code << 1) | (c.values[std::size_t(i + k)] != 0);
+      Put(15 - code, 4);
+      for (int k = 0; k < 4; ++k)
+        if (c.values[std::size_t(i + k)] != 0) Put(c.values[std::size_t(i + k)] < 0, 1);
+    }
+  }
+  void Put(int value, int bits) {
+    for (int b = bits - 1; b >= 0; --b, ++m_position)
+      if ((value >> b) & 1) (*m_bits)[m_position >> 3] |= std::uint8_t(0x80 >> (m_position & 7));
+  }
+  std::vector<std::uint8_t>* m_bits = nullptr;
+  std::size_t m_position = 0;
+};
+
 }  // namespace audiotest

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <random>
+#include <string>
 
 #include "media/AudioFileDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
@@ -136,6 +138,117 @@ TEST(MpegAudioDecoderTest, HandMadeLayerOneFramesMatchFfmpeg) {
     const audiotest::CComparison cmp = audiotest::Compare(ours.samples, expected, c.channels, 400);
     EXPECT_LE(std::abs(cmp.offset), 384 * c.channels);
     EXPECT_GE(cmp.withinOneLsb, 0.999) << "SNR " << cmp.snrDb;
+  }
+}
+
+// Intensity stereo as the standard lays it out for each kind of block, on hand-made frames (see
+// CLayerThreeFrameMaker) compared with ffmpeg's decoding: the right channel has sound only in
+// some bands; above them the left channel's values are spread over both channels by the right
+// channel's scale factors (intensity positions 0..6).
+namespace intensity {
+
+// 48 kHz band edges in lines.
+constexpr int kLongBands[23] = {0, 4, 8, 12, 16, 20, 24, 30, 36, 42, 50, 60, 72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576};
+constexpr int kShortBands[14] = {0, 4, 8, 12, 16, 22, 28, 38, 50, 64, 80, 100, 126, 192};
+
+// The short band and window of a stored line of a short (or the short part of a mixed) block.
+void ShortPosition(int line, int* sfb, int* window) {
+  for (int b = 0; b < 13; ++b) {
+    const int width = kShortBands[b + 1] - kShortBands[b];
+    if (line < 3 * kShortBands[b + 1]) {
+      *sfb = b;
+      *window = (line - 3 * kShortBands[b]) / width;
+      return;
+    }
+  }
+  *sfb = 13;
+  *window = 0;
+}
+
+struct CCase {
+  const char* name;
+  int modeExtension;  // 1 intensity, 3 intensity and mid/side
+  int blockType;
+  bool mixed;
+  bool (*rightSounds)(int line);  // lines (in stored order) where the right channel has values
+};
+
+bool BelowLongBand10(int line) { return line < kLongBands[10]; }
+bool ShortWindowsDiffer(int line) {
+  int sfb = 0, w = 0;
+  ShortPosition(line, &sfb, &w);
+  return sfb < 3 + 2 * w;
+}
+bool InLongBands0And1(int line) { return line < kLongBands[2]; }
+bool LongBands0And1AndOneShortWindow(int line) {
+  if (line < 36) return line < kLongBands[2];
+  int sfb = 0, w = 0;
+  ShortPosition(line, &sfb, &w);
+  return sfb == 4 && w == 1;
+}
+
+}  // namespace intensity
+
+TEST(MpegAudioDecoderTest, IntensityStereoMatchesFfmpeg) {
+  const intensity::CCase cases[] = {
+      {"mixed block without intensity (mode extension 0)", 0, 2, true, intensity::InLongBands0And1},
+      {"short blocks without intensity (mode extension 0)", 0, 2, false, intensity::InLongBands0And1},
+      {"long blocks, intensity from band 10", 1, 0, false, intensity::BelowLongBand10},
+      {"long blocks, intensity and mid/side", 3, 0, false, intensity::BelowLongBand10},
+      {"short blocks, each window from its own band", 1, 2, false, intensity::ShortWindowsDiffer},
+      {"short blocks, intensity and mid/side", 3, 2, false, intensity::ShortWindowsDiffer},
+      {"mixed block, intensity from long band 2 on", 1, 2, true, intensity::InLongBands0And1},
+      {"mixed block, intensity from long band 2 on, and mid/side", 3, 2, true, intensity::InLongBands0And1},
+      {"mixed block, a short window with sound keeps the long part", 1, 2, true,
+       intensity::LongBands0And1AndOneShortWindow},
+  };
+  constexpr int kFrames = 24;
+  for (const intensity::CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(c.name)));
+    auto value = [&] {
+      const unsigned r = random() % 5;
+      return r < 2 ? 0 : (r < 4 ? 1 : -1);
+    };
+    audiotest::CLayerThreeFrameMaker maker;
+    std::vector<std::uint8_t> stream;
+    for (int f = 0; f < kFrames; ++f) {
+      audiotest::CLayerThreeChannel granules[2][2];
+      for (auto& granule : granules) {
+        for (int ch = 0; ch < 2; ++ch) {
+          audiotest::CLayerThreeChannel& g = granule[ch];
+          g.blockType = c.blockType;
+          g.mixed = c.mixed;
+          for (int i = 0; i < 480; ++i)
+            if (ch == 0 || c.rightSounds(i)) g.values[std::size_t(i)] = value();
+        }
+        audiotest::CLayerThreeChannel& right = granule[1];
+        right.writeScalefactors = true;
+        for (int& s : right.longFactors) s = int(random() % 7);
+        for (auto& band : right.shortFactors)
+          for (int& s : band) s = int(random() % 7);
+      }
+      const std::vector<std::uint8_t> frame = maker.Make(c.modeExtension, granules);
+      ASSERT_EQ(frame.size(), std::size_t(audiotest::CLayerThreeFrameMaker::kFrameBytes));
+      stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    CScratchFolder folder;
+    ASSERT_TRUE(folder.Valid());
+    const std::string path = folder.File("stream.mp3"), reference = folder.File("reference.raw");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    }
+    ASSERT_TRUE(audiotest::RunFfmpeg("-c:a mp3float -f mp3 -i " + path + " -f s16le " + reference));
+    const std::vector<std::int16_t> expected = audiotest::ReadPcm(reference);
+    CDecodedAudio ours;
+    ASSERT_TRUE(DecodeMpegAudioStream(stream.data(), stream.size(), ours));
+    EXPECT_EQ(ours.frames, kFrames);
+    EXPECT_EQ(ours.failedFrames, 0);
+    ASSERT_GT(expected.size(), std::size_t(kFrames / 2 * 1152 * 2));
+    const audiotest::CComparison cmp = audiotest::Compare(ours.samples, expected, 2);
+    EXPECT_LE(std::abs(cmp.offset), 1152 * 2);
+    EXPECT_GE(cmp.snrDb, 80.0) << "offset " << cmp.offset;
   }
 }
 
