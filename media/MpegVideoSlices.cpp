@@ -294,17 +294,20 @@ inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 
 [[gnu::always_inline]] inline bool CMpegVideoDecoderCore::ReadCoefficient(const CDctTable& table, int* run, int* level) {
   const CDctEntry& e = table.Look(m_window);
-  if (e.length == 0) {
+  if (e.run < kDctEndOfBlock) {
+    // The common case: a coefficient code and its sign bit, dropped together (the window holds at
+    // least 25 bits, a code at most 16).
+    *run = e.run;
+    *level = (m_window << e.length) & 0x80000000u ? -e.level : e.level;
+    FlushBits(e.length + 1);
+    return true;
+  }
+  if (e.run == kDctNoCode) {
     m_fault = true;
     return false;
   }
   FlushBits(e.length);
   if (e.run == kDctEndOfBlock) return false;
-  if (e.run != kDctEscape) {
-    *run = e.run;
-    *level = GetBits(1) ? -e.level : e.level;
-    return true;
-  }
   *run = static_cast<int>(GetBits(6));
   if (m_mpeg2) {
     // A 12-bit two's-complement level; 0 and -2048 are forbidden.

@@ -183,7 +183,7 @@ struct CDctParts {
 };
 
 std::vector<CDctEntry> FullDctTable(std::initializer_list<std::pair<const CDctCode*, std::size_t>> codes) {
-  std::vector<CDctEntry> table(65536, CDctEntry{0, 0, 0});
+  std::vector<CDctEntry> table(65536, CDctEntry{kDctNoCode, 0, 0});
   for (const auto& [list, count] : codes) AddDctCodes(table, list, count);
   return table;
 }

@@ -18,7 +18,8 @@ struct CVlcTable {
 };
 
 // DCT coefficients: run 0..31 and level 1..40 with the sign bit not part of the code; run
-// kDctEndOfBlock ends the block, run kDctEscape is followed by the escape fields.
+// kDctEndOfBlock ends the block, run kDctEscape is followed by the escape fields, run kDctNoCode
+// marks bits that begin no code. Every run below kDctEndOfBlock is a coefficient.
 struct CDctEntry {
   std::uint8_t run;
   std::uint8_t level;
@@ -26,6 +27,7 @@ struct CDctEntry {
 };
 constexpr std::uint8_t kDctEndOfBlock = 64;
 constexpr std::uint8_t kDctEscape = 65;
+constexpr std::uint8_t kDctNoCode = 66;  // the bits begin no code of the table (length 0)
 
 // Looked up in two small parts so the lookups stay in the first-level cache: a code that does not
 // begin with six zero bits is at most 10 bits long and found by the window's top 10 bits; the
