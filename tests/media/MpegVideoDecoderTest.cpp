@@ -86,13 +86,21 @@ std::vector<Bytes> FfmpegFrames(const std::filesystem::path& file, int width, in
   return frames;
 }
 
-void ExpectLikeFfmpeg(const std::filesystem::path& file, const testsupport::TempDir& temp) {
+// Every frame of a file, decoded from its start; none when the decoder refuses the file.
+CDecoded DecodeFile(const std::filesystem::path& file) {
   CMemoryByteStream source(testsupport::ReadFileBytes(file));
   CMpegVideoDecoder decoder;
   CVideoDecoderParams params;
   params.source = &source;
-  ASSERT_TRUE(decoder.Init(&params)) << decoder.GetLastError();
-  const CDecoded ours = Decode(decoder, 0);
+  if (!decoder.Init(&params)) {
+    ADD_FAILURE() << file << ": " << decoder.GetLastError();
+    return CDecoded{};
+  }
+  return Decode(decoder, 0);
+}
+
+void ExpectLikeFfmpeg(const std::filesystem::path& file, const testsupport::TempDir& temp) {
+  const CDecoded ours = DecodeFile(file);
   const std::vector<Bytes> theirs = FfmpegFrames(file, ours.width, ours.height, temp);
   ASSERT_EQ(ours.frames.size(), theirs.size());
   double sum = 0, lowest = 99;
@@ -259,12 +267,7 @@ TEST_P(MpegVideoPulldown, FramesPairTheFieldsInDisplayOrder) {
     }
   }
 
-  CMemoryByteStream source(testsupport::ReadFileBytes(file));
-  CMpegVideoDecoder decoder;
-  CVideoDecoderParams params;
-  params.source = &source;
-  ASSERT_TRUE(decoder.Init(&params)) << decoder.GetLastError();
-  const CDecoded ours = Decode(decoder, 0);
+  const CDecoded ours = DecodeFile(file);
   const auto raw = temp / "pictures.yuv";
   ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -threads 1 -i '" + file.string() +
                                     "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'"),
