@@ -17,6 +17,7 @@
 // The vocabulary (instruction, operator and register names) and the one-line texts are in
 // NavCommandText.h / NavCommandText.cpp.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DVD/source/CommandDomain.h"
@@ -53,7 +54,51 @@ struct CCommandBytes {
   bool HasLink() const;
   std::uint16_t GetGeneralRegisterMask() const;
   std::uint32_t GetSystemRegisterMask() const;
+
+  // Rewrites of the references a command holds (NavCommandReferences.cpp). Each decodes the bytes for
+  // any domain, changes the decoded parts that match and, only when something changed, encodes them
+  // back and returns true (bits that no decoded field holds are dropped then).
+  //
+  // References of a kind (ReferenceKind) from low to high move by delta; with a negative delta the
+  // references to the removed items (low to low - delta - 1) become the empty value. For
+  // REF_TITLE_CHAPTER high is the title whose chapters move (the bound is then 0xFFFF, as for
+  // REF_VTS_TITLE).
+  bool ShiftReferences(std::uint8_t kind, std::uint16_t low, int delta, std::uint16_t high);
+  // Calls fn for every reference of the kind the command holds (never for 0 or the empty value);
+  // fn may change the value and returns true when it did. title: as high of REF_TITLE_CHAPTER.
+  // bounded is false for the PGC of a navigation timer, which no upper bound limits.
+  using ReferenceFn = std::function<bool(std::uint16_t& value, std::uint16_t empty, bool bounded)>;
+  bool MapReferences(std::uint8_t kind, std::uint16_t title, const ReferenceFn& fn);
+  // Set Parental Level becomes goto line to its line; a set from the parental level register sets 15.
+  bool RemoveParentalManagement();
+  // Merging: mode 2 puts the general register value where system register 4 (the VMG title) is read;
+  // mode 3 turns the jump or call to First Play (which 1) or the VMG "title" menu (which 2) into one to
+  // VMG PGC value. CanRemapForMerge answers whether RemapForMerge can run, and changes nothing.
+  bool RemapForMerge(std::uint8_t mode, std::uint8_t which, std::uint16_t value);
+  bool CanRemapForMerge(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const;
 };
+
+// Byte-by-byte equality of two stored commands.
+inline bool SameCommandBytes(const CCommandBytes& a, const CCommandBytes& b) { return a == b; }
+
+// The numbered things a command refers to, as the renumbering operations name them.
+enum ReferenceKind : std::uint8_t {
+  REF_LINE = 1,           // goto line; the line of Set Parental Level
+  REF_CELL = 2,           // Link Cell; the resume cell of the calls
+  REF_PROGRAM = 3,        // Link Program
+  REF_PGC = 4,            // Link PGC; the PGC of a navigation timer
+  REF_VMG_PGC = 5,        // Jump VMG PGC, Call VMG PGC
+  REF_CHAPTER = 6,        // Link Chapter
+  REF_TITLE_CHAPTER = 7,  // the chapter of Jump VTS Title Chapter, for one title
+  REF_VTS_TITLE = 8,      // the title of Jump VTS Title and Jump VTS Title Chapter
+  REF_VMG_TITLE = 9,      // Jump VMG Title
+  REF_TITLE_SET = 10,     // the title set of Jump VTS Menu (0 is the same title set)
+};
+
+// "" when the command may stand in the domain; "Bad command" when it does not decode; else "Command is
+// not allowed in this domain". Judges stored commands: the forms players execute that the editor does
+// not offer (IsExecutedInDomain) pass.
+std::string CheckCommandInDomain(std::uint32_t domain, const CCommandBytes& bytes);
 
 // Reads fields of a command and remembers which bits were read, so that a decoder can tell whether
 // every bit that is set belongs to some field.
@@ -328,6 +373,11 @@ public:
 
   std::uint16_t GetGeneralRegisterMask() const;
   std::uint32_t GetSystemRegisterMask() const;
+
+  // The instruction and the system-set kind may stand in the domain as the editor offers them, or in
+  // a form that players execute and common authoring tools write although the editor does not offer
+  // it: a stream set (audio, sub-picture) in First Play, and Break as a button or cell command.
+  bool IsExecutedInDomain(std::uint32_t domain) const;
 
   CNavCompare& Compare() { return m_compare; }
   CNavSetOp& SetOp() { return m_set; }

@@ -154,6 +154,8 @@ TEST(NavCommandDisc, EveryCommandOfEveryTestDiscRoundTrips) {
         EXPECT_TRUE(cmd.SystemSet().IsAllowedInDomain(c.domain))
             << c.where << ": " << hex << " " << cmd.GetText() << " in domain " << c.domain;
       }
+      // Judged as a stored command, every form the authoring tool wrote passes (the two above included).
+      EXPECT_EQ(CheckCommandInDomain(c.domain, c.bytes), "") << c.where << ": " << hex << " " << cmd.GetText();
       EXPECT_FALSE(cmd.GetText().empty()) << c.where << ": " << hex;
       // Decoded for display in no particular domain, the command is the same.
       CNavCommand any(DOMAIN_ANY, c.bytes);
