@@ -173,6 +173,22 @@ bool CAngleBlock::GetSourceStreamSet(CStreamSet& out) const {
   return true;
 }
 
+CAngleBlock* CAngleBlock::Duplicate() {
+  CAngleBlockList* list = GetList();
+  if (!list || m_cells.IsEmpty()) return nullptr;
+  auto copy = std::make_unique<CAngleBlock>(new CVobCell(*m_cells[0], nullptr), GetOriginal(0), list);
+  for (std::uint32_t i = 1; i < m_cells.GetCount(); ++i) {
+    auto cell = std::make_unique<CVobCell>(*m_cells[i], nullptr);
+    if (copy->TryAddAngle(cell.get(), GetOriginal(i)) == ADD_ANGLE_ADDED) cell.release();
+  }
+  copy->m_interleaved = m_interleaved;
+  copy->m_subpicturePresenceValid = m_subpicturePresenceValid;
+  copy->m_subpicturePresence = m_subpicturePresence;
+  if (!list->InsertAfter(this, copy.get())) return nullptr;
+  SetModified();
+  return copy.release();
+}
+
 bool CAngleBlock::HasButtons() const {
   for (const CVobCell* cell : m_cells) {
     if (!cell) continue;
@@ -217,6 +233,28 @@ bool CAngleBlock::AllCommands(const std::function<bool(const CCommandBytes& comm
     }
   }
   return true;
+}
+
+bool CAngleBlock::TransformButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) {
+  return TransformCommands([&](CCommandBytes& command) { return command.RemapForMerge(mode, which, value); });
+}
+
+bool CAngleBlock::CheckButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const {
+  // A button has no room for the commands that subtract the title offset (which) from the copied
+  // title register: a button that reads system register 4 stops the merge's mode 2 unless it is 0.
+  if (mode == 2) return !(which != 0 && (GetCommandFlags() & 0x10));
+  return AllCommands([&](const CCommandBytes& command) { return command.CanRemapForMerge(mode, which, value); });
+}
+
+bool CAngleBlock::RenumberButtonReferences(std::uint8_t kind, std::uint16_t from, int delta, std::uint16_t to,
+                                           bool apply) {
+  if (apply)
+    return TransformCommands(
+        [&](CCommandBytes& command) { return command.ShiftReferences(kind, from, delta, to); }, true);
+  return !AllCommands([&](const CCommandBytes& command) {
+    CCommandBytes probe = command;
+    return !probe.ShiftReferences(kind, from, delta, to);
+  });
 }
 
 std::uint16_t CAngleBlock::GetUsedRegisterMask() const {
@@ -590,6 +628,37 @@ bool CAngleBlockList::AllCommands(const std::function<bool(const CCommandBytes& 
   for (const CAngleBlock* block : m_blocks)
     if (block && !block->AllCommands(test)) return false;
   return true;
+}
+
+bool CAngleBlockList::TransformButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) {
+  bool changed = false;
+  for (CAngleBlock* block : m_blocks)
+    if (block) changed |= block->TransformButtonCommands(mode, which, value);
+  return changed;
+}
+
+bool CAngleBlockList::CheckButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const {
+  for (const CAngleBlock* block : m_blocks)
+    if (block && !block->CheckButtonCommands(mode, which, value)) return false;
+  return true;
+}
+
+bool CAngleBlockList::RenumberButtonReferences(std::uint8_t kind, std::uint16_t from, int delta, std::uint16_t to,
+                                               bool apply) {
+  CDynArray<CAngleBlock*> blocks;
+  GetBlocks(blocks);
+  if (apply) return RenumberButtonReferences(blocks, kind, from, delta, to);
+  for (CAngleBlock* block : blocks)
+    if (block && block->RenumberButtonReferences(kind, from, delta, to, false)) return true;
+  return false;
+}
+
+bool CAngleBlockList::RenumberButtonReferences(const CDynArray<CAngleBlock*>& blocks, std::uint8_t kind,
+                                               std::uint16_t from, int delta, std::uint16_t to) {
+  bool changed = false;
+  for (CAngleBlock* block : blocks)
+    if (block) changed |= block->RenumberButtonReferences(kind, from, delta, to, true);
+  return changed;
 }
 
 bool CAngleBlockList::ParseButtonSets(CMessageSink& sink, CProgressSink* progress) {

@@ -68,6 +68,9 @@ public:
 
   // Deletes the cells, releases the originals, clears interleaved and the caches.
   void Clear();
+  // A copy of the block (its cells copied, the same originals, a new serial number) inserted right
+  // behind it in its list; this block is marked modified. Null when the block is in no list.
+  CAngleBlock* Duplicate();
 
   CAngleBlockList* GetList() const;
   CVobCell* GetCell(std::uint32_t angle) const { return angle < m_cells.GetCount() ? m_cells[angle] : nullptr; }
@@ -110,6 +113,15 @@ public:
   bool TransformCommands(const CommandTransform& fn, bool markAll = false);
   // True when test accepts every such command.
   bool AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const;
+  // The merge's rewrite of every button command (CCommandBytes::RemapForMerge), and whether it can
+  // run: for mode 2 not when a general register is asked for and a button reads the VMG title
+  // register (command flag 0x10).
+  bool TransformButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value);
+  bool CheckButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const;
+  // References of the kind from from to to in the button commands move by delta
+  // (CCommandBytes::ShiftReferences); with apply every button set with buttons is marked modified.
+  // Without apply nothing changes and the answer is whether some button command refers into the range.
+  bool RenumberButtonReferences(std::uint8_t kind, std::uint16_t from, int delta, std::uint16_t to, bool apply);
   std::uint16_t GetUsedRegisterMask() const;
   std::uint32_t GetCommandFlags() const;
   // Changes the user-operation word of every angle cell (masked, or whole), marking each cell whose
@@ -219,6 +231,12 @@ public:
   // The block forms over every block: OR of the results / AND of the checks.
   bool TransformCommands(const CAngleBlock::CommandTransform& fn, bool markAll = false);
   bool AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const;
+  bool TransformButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value);
+  bool CheckButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const;
+  bool RenumberButtonReferences(std::uint8_t kind, std::uint16_t from, int delta, std::uint16_t to, bool apply);
+  // The same over the given blocks (a title set renumbers its menu blocks through GetBlocks).
+  static bool RenumberButtonReferences(const CDynArray<CAngleBlock*>& blocks, std::uint8_t kind, std::uint16_t from,
+                                       int delta, std::uint16_t to);
 
   // Finds the button sets of every cell (import).
   bool ParseButtonSets(CMessageSink& sink, CProgressSink* progress);

@@ -113,3 +113,12 @@ void CPgcBlock::WriteCellPlayback(CCellPlaybackInfo& out, std::uint32_t k, std::
   out.SetLastVobuStart(cell->GetLastVobuSector());
   out.SetLastVobuEnd(cell->GetLastSector());
 }
+
+CAngleBlock* CPgcBlock::DuplicateAngleBlock() {
+  if (!m_angleBlock) return nullptr;
+  CAngleBlock* duplicate = m_angleBlock->Duplicate();
+  if (!duplicate) return nullptr;
+  m_angleBlock = duplicate;
+  SetModified();
+  return duplicate;
+}

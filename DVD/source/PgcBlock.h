@@ -34,6 +34,8 @@ public:
   CPgc* GetPgc() const;
   CAngleBlock* GetAngleBlock() const { return m_angleBlock; }
   void SetAngleBlockPointer(CAngleBlock* block) { m_angleBlock = block; }
+  // Plays a new duplicate of its angle block (inserted right behind it); null when none could be made.
+  CAngleBlock* DuplicateAngleBlock();
   const CDynArray<std::uint8_t>& GetAngles() const { return m_angles; }
   CDynArray<std::uint8_t>& GetAngles() { return m_angles; }
   // The angle cell of angle entry k; null when the entry names no cell of the angle block.

@@ -14,17 +14,12 @@ class PgcTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
 
-  // A domain whose blocks are blank stock cells (VOB ids from 1), played by PGCs of the given list kind.
-  std::unique_ptr<pgctest::DomainOwner> MakeDomain(bool menu, int blocks) {
-    auto owner = std::make_unique<pgctest::DomainOwner>(false, menu);
-    for (int i = 0; i < blocks; ++i) CreateBlankBlock(nullptr, owner->blocks, std::uint16_t(i + 1), 1, nullptr);
-    return owner;
+  static std::unique_ptr<pgctest::DomainOwner> MakeDomain(bool menu, int blocks) {
+    return pgctest::MakeBlankDomain(menu, blocks);
   }
-  static CPgc& AddPgc(CPgcList& list) { return *list.GetPgc(list.Add(std::make_unique<CPgc>(list.IsMenu(), &list))); }
+  static CPgc& AddPgc(CPgcList& list) { return pgctest::AddPgc(list); }
   static void AddBlock(CPgc& pgc, CAngleBlock* angleBlock, std::uint32_t angles) {
-    CDynArray<std::uint8_t> list;
-    for (std::uint32_t a = 0; a < angles; ++a) list.Add(std::uint8_t(a));
-    pgc.GetBlocks().Add(std::make_unique<CPgcBlock>(1, 0, 0, 0, angleBlock, list, &pgc));
+    pgctest::AddBlock(pgc, angleBlock, angles);
   }
 };
 

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/ButtonSet.h"
 #include "DVD/source/DvdNode.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/button.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/VobData.h"
@@ -44,6 +47,33 @@ public:
 private:
   bool m_menu;
 };
+
+// A domain whose blocks are blank stock cells (VOB ids from 1), played by PGCs of the given list kind.
+inline std::unique_ptr<DomainOwner> MakeBlankDomain(bool menu, int blocks) {
+  auto owner = std::make_unique<DomainOwner>(false, menu);
+  for (int i = 0; i < blocks; ++i) CreateBlankBlock(nullptr, owner->blocks, std::uint16_t(i + 1), 1, nullptr);
+  return owner;
+}
+
+inline CPgc& AddPgc(CPgcList& list) { return *list.GetPgc(list.Add(std::make_unique<CPgc>(list.IsMenu(), &list))); }
+
+// Appends a PGC block playing the first angles of the angle block.
+inline CPgcBlock* AddBlock(CPgc& pgc, CAngleBlock* angleBlock, std::uint32_t angles) {
+  CDynArray<std::uint8_t> list;
+  for (std::uint32_t a = 0; a < angles; ++a) list.Add(std::uint8_t(a));
+  return pgc.GetBlock(pgc.GetBlocks().Add(std::make_unique<CPgcBlock>(1, 0, 0, 0, angleBlock, list, &pgc)));
+}
+
+// A button with the command in a new button set of the block's first cell.
+inline CMenuButton* AddButton(CAngleBlock* block, const CCommandBytes& command) {
+  CVobCell* cell = block->GetCell(0);
+  CButtonSet* set = new CButtonSet(cell);
+  cell->GetButtonSets().Add(set);
+  CMenuButton* button = new CMenuButton(set);
+  set->AddButton(button);
+  button->SetCommand(0, command);
+  return button;
+}
 
 // Byte offsets of the PGC tables in an IFO image.
 inline std::size_t SectorAt(const std::vector<std::uint8_t>& ifo, std::size_t field) {
