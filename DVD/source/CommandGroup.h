@@ -35,11 +35,30 @@ public:
 
   std::uint32_t GetCount() const { return m_commands.GetCount(); }
   const CCommandBytes& GetCommand(std::uint32_t i) const { return m_commands[i]; }
+  void SetCommand(std::uint32_t i, const CCommandBytes& command) {
+    m_commands[i] = command;
+    SetModified();
+  }
   std::uint8_t GetBreakpoint(std::uint32_t i) const { return m_breakpoints[i]; }
   void SetBreakpoint(std::uint32_t i, std::uint8_t mark) { m_breakpoints[i] = mark; }
 
   // Appends the command with breakpoint mark 0 and marks the group modified; returns its index.
   std::uint32_t Add(const CCommandBytes& command);
+
+  // Edits (PgcEdit.cpp). Inserting commands at k moves the goto-line targets of the commands that
+  // were there from the old line k + 1 on; the inserted commands keep theirs (a pasted run keeps its
+  // internal references). In the cell group of a PGC the blocks' cell-command numbers follow.
+  std::uint32_t Insert(std::uint32_t k, const CCommandBytes& command);
+  std::uint32_t InsertRun(std::uint32_t k, const CCommandBytes* commands, std::uint32_t count);
+  // Removes command k: goto-line targets after it move up, those to it become line 0; cell-command
+  // numbers of the blocks follow (those naming it become 0).
+  void Delete(std::uint32_t k);
+  bool RenumberCommand(std::uint32_t index, std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+  bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+  bool RemoveParentalManagement();
+  // The merge's rewrite of every command (CCommandBytes::RemapForMerge). With mode 2, when some command
+  // changed, two commands at lines 1 and 2 set the general register to system register 4 minus value.
+  bool TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg);
   // Empties the group (marked modified when it held commands) and releases its storage.
   void RemoveAll();
   // Commands, marks, flags and serial of the other group.

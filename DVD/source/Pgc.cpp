@@ -122,47 +122,6 @@ bool CPgc::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   return reported;
 }
 
-void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
-  switch (code) {
-    case NOTIFY_CLEAR_BREAKPOINTS:
-      SetFlags(static_cast<std::uint8_t>(GetFlags() & ~NODE_FLAG_BREAKPOINT));
-      m_pre.ClearBreakpoints();
-      m_post.ClearBreakpoints();
-      m_cell.ClearBreakpoints();
-      return;
-    case NOTIFY_REMOVE_COMMANDS:
-      m_pre.RemoveAll();
-      m_post.RemoveAll();
-      m_cell.RemoveAll();
-      for (CPgcBlock* block : m_blocks.GetBlocks())
-        if (block->GetCommandNumber() != 0) {
-          block->SetCommandNumber(0);
-          block->SetModified();
-        }
-      return;
-    default:
-      break;
-  }
-  for (CPgcBlock* block : m_blocks.GetBlocks()) {
-    if (!sender || block->GetAngleBlock() != sender->SelfConst()) continue;
-    switch (code) {
-      case NOTIFY_COLLECT_USERS: {
-        auto* users = static_cast<CDynArray<CDvdNode*>*>(p1);
-        if (users && users->Find(block) < 0) users->Add(block);
-        break;
-      }
-      case NOTIFY_HIDDEN:
-        if (block->GetStillTime() != 0) {
-          block->SetStillTime(0);
-          block->SetModified();
-        }
-        break;
-      default:
-        break;
-    }
-  }
-}
-
 // ---- Domain ------------------------------------------------------------------------------------------
 
 std::uint8_t CPgc::GetDomain() const {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/CommandGroup.h"
@@ -24,12 +26,14 @@
 
 class CAngleBlock;
 class CAngleBlockList;
+class CCellRangeRegistry;
 class CInStream;
 class CMessageSink;
 class COutStream;
 class CPgcList;
 class CProgressSink;
 class CStreamSet;
+class CTitleList;
 class CVobCell;
 
 // A PGC link whose target PGC was deleted.
@@ -181,6 +185,47 @@ public:
   // Writes the PGC into zeroed memory of at least GetIfoSize bytes (room); false after an error.
   bool WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) const;
   std::uint32_t GetIfoSize() const;
+
+  // Edits (PgcEdit.cpp). Block and program edits renumber every reference that names a cell or a
+  // program of this PGC (its commands; with separate set or through notices also the button commands
+  // of the blocks, through a CCellRangeRegistry).
+  std::uint32_t AddBlock();
+  std::uint32_t AddProgram();
+  // The new block's position; -1 when no blank block could be made.
+  int InsertBlock(std::uint32_t i, bool before, CAngleBlock* angleBlock, bool separate);
+  bool DeleteBlock(std::uint32_t i, bool removeUnused);
+  bool DeleteProgram(std::uint32_t p, bool forced);
+  bool DeleteProgramAndBlocks(std::uint32_t p, bool removeUnused);
+  int InsertProgram(std::uint32_t b);
+  void MoveProgramUp(std::uint32_t p);
+  void MoveProgramDown(std::uint32_t p);
+  void ShiftProgramMap(std::uint32_t i, int delta);
+  // Appending: the other PGC's blocks, cell commands and programs after this PGC's, with its cell and
+  // program references shifted (the other PGC plays blocks of this PGC's domain already).
+  bool CanAppend(const CPgc& other) const;
+  std::uint32_t Append(const CPgc& copy);
+  bool FindBlocksWithCellCommand(std::uint32_t index, CDynArray<CPgcBlock*>* list) const;
+  // The titles of the title set whose title PGC this is (null elsewhere).
+  CTitleList* FindTitleList() const;
+
+  bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+  bool RenumberCellReferences(std::uint32_t cellsBefore, int delta);
+  bool RenumberProgramReferences(std::uint32_t programIndex, int delta);
+  // One (first reference number that moves, delta) pair per place where the numbering changes, in
+  // increasing order; end is the last number. Every PGC block but those playing leaveOut is registered.
+  using CRangePairs = std::vector<std::pair<std::uint32_t, int>>;
+  void RegisterCellRanges(const CRangePairs& pairs, std::uint32_t end, const CAngleBlock* leaveOut,
+                          CCellRangeRegistry& registry);
+
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  void SetProhibitedOperations(std::uint32_t word);
+  void RemoveParentalManagement();
+  // Mode 1 bypasses hidden blocks (a blank stock cell without a cell command) with "Link Cell"
+  // commands, reporting runs it cannot bypass to the sink when one is given; modes 2 and 3 are the
+  // merge's rewrites (CCommandGroup::TransformCommands).
+  bool TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg, CMessageSink* sink = nullptr);
+  bool CheckCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg) const;
+  void AddPostToPreCommands(bool removePost);
 
   // Project record (PgcRecord.cpp).
   bool Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const;

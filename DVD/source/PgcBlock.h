@@ -9,6 +9,7 @@
 
 class CAngleBlock;
 class CCellPlaybackInfo;
+struct CCommandBytes;
 class CPgc;
 class CVobCell;
 
@@ -34,6 +35,11 @@ public:
   CPgc* GetPgc() const;
   CAngleBlock* GetAngleBlock() const { return m_angleBlock; }
   void SetAngleBlockPointer(CAngleBlock* block) { m_angleBlock = block; }
+  // Plays the given angle block (shared: not copied) from its first angle; the still time is cleared
+  // when that angle is blank stock material.
+  void SetSharedAngleBlock(CAngleBlock* block);
+  // Appends the command to the PGC's cell commands and names its line.
+  void SetCellCommand(const CCommandBytes& command);
   // Plays a new duplicate of its angle block (inserted right behind it); null when none could be made.
   CAngleBlock* DuplicateAngleBlock();
   const CDynArray<std::uint8_t>& GetAngles() const { return m_angles; }

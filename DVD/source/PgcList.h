@@ -19,6 +19,12 @@ class CMessageSink;
 class COutStream;
 class CProgressSink;
 
+// Renumbers the references of the kind in the PGCs of a title set or the VMG and the button commands
+// of its blocks: of its menus (language units, First Play, menu blocks) and of its titles (title PGC
+// list, title blocks) as asked.
+void RenumberDomainReferences(CDvdNode* owner, bool menus, bool titles, std::uint8_t kind, std::uint16_t first,
+                              int delta, std::uint16_t limit);
+
 class CPgcList : public CDvdNode {
 public:
   static constexpr std::uint8_t kVersion = 1;
@@ -65,6 +71,25 @@ public:
   void GetTitlePgcs(std::uint32_t titleIndex, CDynArray<std::uint16_t>& list) const;
   void CollectAngleBlocks(CDynArray<CAngleBlock*>& list) const;
   std::uint16_t GetUsedRegisterMask() const;
+
+  // Edits (PgcEdit.cpp).
+  // Deletes PGC i; with renumber every reference to the PGCs after it moves down and those to it are
+  // marked deleted. The blocks it played stay in the domain's list for the removal of unused blocks.
+  void DeletePgc(std::uint32_t i, bool renumber);
+  void DeleteAll(bool renumber);
+  bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+  // After PGCs were inserted (delta > 0) or deleted (delta < 0) at index i: the PGC references of the
+  // domain (links, commands and button commands of its blocks) and the chapters of the title set.
+  void RenumberPgcReferences(std::uint32_t i, int delta);
+  CPgc* SetMenuType(CPgc* pgc, std::uint8_t type);
+  void SetTitleEntry(CPgc* pgc, std::uint32_t titleIndex);
+  void ClearAudioControl(std::uint32_t track);
+  void ClearSubpictureControl(std::uint32_t track);
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  void SetProhibitedOperations(std::uint32_t word);
+  bool TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg, CMessageSink* sink = nullptr);
+  bool CheckCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg) const;
+  void RemoveParentalManagement();
 
   // PGC information table. The reader takes the table's bytes up to the end of the IFO data and
   // never reads past them; false when a PGC was refused or the table is damaged.

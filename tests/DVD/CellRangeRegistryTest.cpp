@@ -10,17 +10,12 @@
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/VobData.h"
+#include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 
 namespace {
 
-CCommandBytes LinkCell(std::uint16_t cell) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_LINK);
-  command.Instruction().SetIndex(INSTR_LINK_CELL);
-  command.Instruction().SetParam1(cell);
-  return command.Encode();
-}
+CCommandBytes LinkCell(std::uint16_t cell) { return cmdtest::Link(INSTR_LINK_CELL, cell); }
 
 // The cell a button's Link Cell names.
 std::uint16_t LinkedCell(const CMenuButton* button) {

@@ -7,29 +7,13 @@
 
 #include <string>
 
+#include "tests/DVD/NavCommandTestSupport.h"
+
 namespace {
 
-// A command of the kind with the instruction and its parameters, as the editor would build it.
-CCommandBytes Make(std::uint8_t kind, std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0,
-                   std::uint16_t p3 = 0) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(kind);
-  command.Instruction().SetIndex(instruction);
-  command.Instruction().SetParam1(p1);
-  command.Instruction().SetParam2(p2);
-  command.Instruction().SetParam3(p3);
-  return command.Encode();
-}
-
-CCommandBytes Link(std::uint8_t instruction, std::uint16_t p1, std::uint16_t p2 = 0) {
-  return Make(NAV_KIND_LINK, instruction, p1, p2);
-}
-CCommandBytes Jump(std::uint8_t instruction, std::uint16_t p1, std::uint16_t p2 = 0, std::uint16_t p3 = 0) {
-  return Make(NAV_KIND_JUMP, instruction, p1, p2, p3);
-}
-CCommandBytes Special(std::uint8_t instruction, std::uint16_t p1, std::uint16_t p2 = 0) {
-  return Make(NAV_KIND_SPECIAL, instruction, p1, p2);
-}
+using cmdtest::Jump;
+using cmdtest::Link;
+using cmdtest::Special;
 
 // A navigation timer that jumps to the PGC when it runs out.
 CCommandBytes NavTimer(std::uint16_t pgc) {

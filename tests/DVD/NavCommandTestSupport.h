@@ -1,0 +1,37 @@
+#pragma once
+// Commands built the way the command editor builds them, for the tests of what the model does with
+// stored commands.
+#include <cstdint>
+
+#include "DVD/source/NavCommand.h"
+
+namespace cmdtest {
+
+inline CCommandBytes Make(std::uint8_t kind, std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0,
+                          std::uint16_t p3 = 0) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(kind);
+  command.Instruction().SetIndex(instruction);
+  command.Instruction().SetParam1(p1);
+  command.Instruction().SetParam2(p2);
+  command.Instruction().SetParam3(p3);
+  return command.Encode();
+}
+
+inline CCommandBytes Link(std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0) {
+  return Make(NAV_KIND_LINK, instruction, p1, p2);
+}
+inline CCommandBytes Jump(std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0, std::uint16_t p3 = 0) {
+  return Make(NAV_KIND_JUMP, instruction, p1, p2, p3);
+}
+inline CCommandBytes Special(std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0) {
+  return Make(NAV_KIND_SPECIAL, instruction, p1, p2);
+}
+
+// The first parameter of the command's instruction (the cell of a Link Cell, the line of a goto).
+inline std::uint16_t Param1(const CCommandBytes& bytes) { return CNavCommand(DOMAIN_ANY, bytes).Instruction().Param1(); }
+inline std::uint8_t Instruction(const CCommandBytes& bytes) {
+  return CNavCommand(DOMAIN_ANY, bytes).Instruction().GetIndex();
+}
+
+}  // namespace cmdtest
