@@ -11,6 +11,7 @@
 #include "DVD/source/VobCell.h"
 #include "DVD/source/button.h"
 #include "DVD/source/PgcList.h"
+#include "DVD/source/TitleList.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/VobData.h"
 #include "Shared/source/ByteOrder.h"
@@ -46,6 +47,20 @@ public:
 
 private:
   bool m_menu;
+};
+
+// The title domain of a title set with its titles: the title PGC list and the title list are its
+// children, as a title set's are.
+class TitleSetOwner : public DomainOwner {
+public:
+  TitleSetOwner() : DomainOwner(false, false), titles(std::make_unique<CTitleList>(this)) {}
+  std::uint16_t GetChildCount() const override { return 2; }
+  CDvdNode* GetChild(int i) const override {
+    if (i == 0) return pgcs.get();
+    return i == 1 ? titles.get() : nullptr;
+  }
+
+  std::unique_ptr<CTitleList> titles;
 };
 
 // A domain whose blocks are blank stock cells (VOB ids from 1), played by PGCs of the given list kind.
