@@ -1,0 +1,207 @@
+// Edits on the title PGCs of the test discs: after inserting and deleting blocks and programs, every
+// command and chapter still names the material it named, and the written tables read consistently
+// with libdvdread.
+#include <gtest/gtest.h>
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/TitleList.h"
+#include "DVD/source/VobData.h"
+#include "Shared/source/ByteOrder.h"
+#include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/PgcTestSupport.h"
+#include "tests/DVD/VobDataTestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kSector = 2048;
+constexpr std::size_t kIfoLastSector = 0x1C;          // VTSI_MAT: last sector of the IFO
+constexpr std::size_t kIfoPartOfTitleTable = 0xC8;    // VTS_PTT_SRPT
+constexpr std::size_t kIfoTitlePgcTable = 0xCC;       // VTS_PGCIT
+
+// Puts the table where the VTSI_MAT field points when it fits before the next table, else into
+// sectors of its own appended to the IFO image.
+void ReplaceTable(Bytes& ifo, std::size_t field, const Bytes& table) {
+  const std::size_t at = std::size_t(GetBigEndian32(ifo.data() + field)) * kSector;
+  std::size_t next = ifo.size();
+  for (std::size_t f = 0xC0; f <= 0xE4; f += 4)
+    if (const std::size_t start = std::size_t(GetBigEndian32(ifo.data() + f)) * kSector; start > at && start < next)
+      next = start;
+  if (at + table.size() <= next) {
+    std::fill(ifo.begin() + at, ifo.begin() + next, 0);
+    std::copy(table.begin(), table.end(), ifo.begin() + at);
+    return;
+  }
+  ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
+  PutBigEndian32(ifo.data() + field, static_cast<std::uint32_t>(ifo.size() / kSector));
+  ifo.insert(ifo.end(), table.begin(), table.end());
+  ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
+  PutBigEndian32(ifo.data() + kIfoLastSector, static_cast<std::uint32_t>(ifo.size() / kSector - 1));
+}
+
+// What a command or a chapter names: an angle block and the angle in it (the block is null for a
+// reference to removed material).
+struct Target {
+  const CAngleBlock* block = nullptr;
+  std::uint32_t angle = 0;
+  bool operator==(const Target&) const = default;
+};
+
+Target CellTarget(const CPgc& pgc, std::uint16_t cell) {
+  if (cell == 0) return {};
+  const int b = pgc.FindBlockOfCell(cell - 1u);
+  if (b < 0) return {};
+  return {pgc.GetBlock(std::uint32_t(b))->GetAngleBlock(), cell - 1u - pgc.GetFirstCellOfBlock(std::uint32_t(b))};
+}
+
+// A program is named by the material of its first block; after an edit the same program may start
+// with a new block, so it names its target when that material still lies in it.
+Target ProgramTarget(const CPgc& pgc, std::uint16_t program) {
+  if (program == 0 || program > pgc.GetProgramCount()) return {};
+  return {pgc.GetBlock(pgc.GetProgramMap()[program - 1u])->GetAngleBlock(), 0};
+}
+
+bool ProgramHolds(const CPgc& pgc, std::uint16_t program, const Target& target) {
+  if (!target.block) return program == 0;
+  for (std::uint32_t b = 0; b < pgc.GetBlockCount(); ++b)
+    if (pgc.GetBlock(b)->GetAngleBlock() == target.block) return pgc.GetProgramOfBlock(b) + 1 == program;
+  return false;
+}
+
+class PgcEditDiscTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { CVobData::CreateStockMaterial(); }
+};
+
+}  // namespace
+
+TEST_F(PgcEditDiscTest, EditedTitleTablesKeepEveryReferenceAndReadWithLibdvdread) {
+  int edited = 0;
+  for (const auto& d : vobtest::AllDomains()) {
+    if (d.menu || d.vts == 0) continue;
+    SCOPED_TRACE(d.Name());
+    CMessageSink sink;
+    CVobData* data = vobtest::OpenDomain(sink, d, d.videoTs);
+    ASSERT_NE(data, nullptr);
+    pgctest::TitleSetOwner owner;
+    data->CopyBlocksTo(owner.blocks);
+    Bytes ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
+    const std::size_t pgcit = std::size_t(GetBigEndian32(ifo.data() + kIfoTitlePgcTable)) * kSector;
+    const std::size_t ptt = std::size_t(GetBigEndian32(ifo.data() + kIfoPartOfTitleTable)) * kSector;
+    ASSERT_TRUE(owner.pgcs->ReadIfo(sink, owner.blocks, ifo.data() + pgcit, ifo.size() - pgcit));
+    ASSERT_TRUE(owner.titles->ReadIfo(sink, ifo.data() + ptt, ifo.size() - ptt));
+    CPgc& pgc = *owner.pgcs->GetPgc(0);
+
+    // A Link Cell to every cell and a Link Program to every program, and what each names.
+    const std::uint32_t cells = pgc.GetCellCount();
+    const std::uint32_t programs = pgc.GetProgramCount();
+    const std::uint32_t firstLine = pgc.GetPreCommands().GetCount();
+    std::vector<Target> cellTargets, programTargets, chapterTargets;
+    for (std::uint16_t c = 1; c <= cells; ++c) {
+      pgc.GetPreCommands().Add(cmdtest::Link(INSTR_LINK_CELL, c));
+      cellTargets.push_back(CellTarget(pgc, c));
+    }
+    for (std::uint16_t p = 1; p <= programs; ++p) {
+      pgc.GetPreCommands().Add(cmdtest::Link(INSTR_LINK_PROGRAM, p));
+      programTargets.push_back(ProgramTarget(pgc, p));
+    }
+    auto chapterTarget = [&](const CChapter& chapter) {
+      const CPgc* played = owner.pgcs->GetPgc(chapter.pgc);
+      return played ? ProgramTarget(*played, static_cast<std::uint16_t>(chapter.program + 1)) : Target{};
+    };
+    auto chapterHolds = [&](const CChapter& chapter, const Target& target) {
+      const CPgc* played = owner.pgcs->GetPgc(chapter.pgc);
+      return played ? ProgramHolds(*played, static_cast<std::uint16_t>(chapter.program + 1), target) : !target.block;
+    };
+    for (std::uint32_t t = 0; t < owner.titles->GetCount(); ++t)
+      for (std::uint32_t c = 0; c < owner.titles->GetTitle(t)->GetChapterCount(); ++c)
+        chapterTargets.push_back(chapterTarget(owner.titles->GetTitle(t)->GetChapter(c)));
+
+    // A blank block before the first, a block of the disc's PGC gone (with every cell it played; one
+    // that shares its program, so that every chapter keeps a program), and a new program at the last
+    // block.
+    ASSERT_EQ(pgc.InsertBlock(0, true, nullptr, true), 0);
+    for (std::uint32_t b = 2; b < pgc.GetBlockCount(); ++b) {  // not the disc's first block
+      const std::uint8_t start = pgc.GetProgramMap()[std::uint32_t(pgc.GetProgramOfBlock(b))];
+      if (start == b) continue;  // the program's first block names the program
+      const CAngleBlock* gone = pgc.GetBlock(b)->GetAngleBlock();
+      for (Target& target : cellTargets)
+        if (target.block == gone) target = {};
+      ASSERT_TRUE(pgc.DeleteBlock(b, false));
+      break;
+    }
+    pgc.InsertProgram(pgc.GetBlockCount() - 1);
+
+    for (std::uint32_t i = 0; i < cellTargets.size(); ++i) {
+      SCOPED_TRACE("Link Cell " + std::to_string(i + 1));
+      EXPECT_TRUE(CellTarget(pgc, cmdtest::Param1(pgc.GetPreCommands().GetCommand(firstLine + i))) == cellTargets[i]);
+    }
+    for (std::uint32_t i = 0; i < programTargets.size(); ++i) {
+      SCOPED_TRACE("Link Program " + std::to_string(i + 1));
+      const std::uint16_t p = cmdtest::Param1(pgc.GetPreCommands().GetCommand(firstLine + cells + i));
+      EXPECT_TRUE(ProgramHolds(pgc, p, programTargets[i]));
+    }
+    std::size_t k = 0;
+    for (std::uint32_t t = 0; t < owner.titles->GetCount(); ++t)
+      for (std::uint32_t c = 0; c < owner.titles->GetTitle(t)->GetChapterCount(); ++c, ++k) {
+        SCOPED_TRACE("title " + std::to_string(t + 1) + " chapter " + std::to_string(c + 1));
+        EXPECT_TRUE(chapterHolds(owner.titles->GetTitle(t)->GetChapter(c), chapterTargets[k]));
+      }
+
+    // The edited tables, written into a copy of the title set, read back with libdvdread.
+    Bytes pgcTable(owner.pgcs->GetIfoSize(), 0), titleTable(owner.titles->GetIfoSize(), 0);
+    ASSERT_TRUE(owner.pgcs->WriteIfo(sink, pgcTable.data(), pgcTable.size()));
+    ASSERT_TRUE(owner.titles->WriteIfo(sink, titleTable.data(), titleTable.size()));
+    ReplaceTable(ifo, kIfoTitlePgcTable, pgcTable);
+    ReplaceTable(ifo, kIfoPartOfTitleTable, titleTable);
+    testsupport::TempDir dir;
+    for (const auto& entry : fs::directory_iterator(d.videoTs))
+      if (entry.path().extension() == ".VOB" || entry.path().filename().string().rfind("VIDEO_TS", 0) == 0)
+        fs::create_symlink(entry.path(), dir / entry.path().filename().string());
+    testsupport::WriteFileBytes(dir / d.ifoName, ifo);
+    std::string bup = d.ifoName;
+    bup.replace(bup.size() - 3, 3, "BUP");
+    testsupport::WriteFileBytes(dir / bup, ifo);
+
+    dvd_reader_t* dvd = DVDOpen(dir.Path().c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* handle = ifoOpen(dvd, d.vts);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->vts_pgcit, nullptr);
+    ASSERT_EQ(handle->vts_pgcit->nr_of_pgci_srp, owner.pgcs->GetCount());
+    for (std::uint32_t i = 0; i < owner.pgcs->GetCount(); ++i) {
+      const CPgc& ours = *owner.pgcs->GetPgc(i);
+      const pgc_t* theirs = handle->vts_pgcit->pgci_srp[i].pgc;
+      EXPECT_EQ(theirs->nr_of_cells, ours.GetCellCount());
+      ASSERT_EQ(theirs->nr_of_programs, ours.GetProgramCount());
+      for (std::uint32_t p = 0; p < ours.GetProgramCount(); ++p)
+        EXPECT_EQ(theirs->program_map[p], ours.GetFirstCellOfBlock(ours.GetProgramMap()[p]) + 1);
+    }
+    ASSERT_NE(handle->vts_ptt_srpt, nullptr);
+    ASSERT_EQ(handle->vts_ptt_srpt->nr_of_srpts, owner.titles->GetCount());
+    for (std::uint32_t t = 0; t < owner.titles->GetCount(); ++t)
+      for (std::uint32_t c = 0; c < handle->vts_ptt_srpt->title[t].nr_of_ptts; ++c) {
+        const ptt_info_t& entry = handle->vts_ptt_srpt->title[t].ptt[c];
+        EXPECT_EQ(entry.pgcn, owner.titles->GetTitle(t)->GetChapter(c).pgc + 1u);
+        EXPECT_EQ(entry.pgn, owner.titles->GetTitle(t)->GetChapter(c).program + 1u);
+        EXPECT_NE(entry.pgn, 0);
+        if (entry.pgcn) {
+          EXPECT_LE(entry.pgn, handle->vts_pgcit->pgci_srp[entry.pgcn - 1].pgc->nr_of_programs);
+        }
+      }
+    ifoClose(handle);
+    DVDClose(dvd);
+    ++edited;
+  }
+  if (edited == 0) GTEST_SKIP() << "no test discs";
+}
