@@ -127,6 +127,8 @@ public:
   virtual std::uint32_t GetAngleEntryCount() const { return 1; }
   // PGC block: its cell-command number as stored (1-based, 0 none).
   virtual std::uint32_t GetCellCommandNumber() const { return 0; }
+  // VMG title table: its number of titles.
+  virtual std::uint32_t GetVmgTitleCount() const { return 0; }
   // VMG or title set: the angle block list of its menus (menu set) or of its titles.
   virtual CAngleBlockList* GetDomainBlockList(bool menu) const { return nullptr; }
 

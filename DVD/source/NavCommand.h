@@ -21,6 +21,7 @@
 #include <string>
 
 #include "DVD/source/CommandDomain.h"
+#include "DVD/source/DvdNode.h"
 #include "DVD/source/DynArray.h"
 
 // The 8 stored bytes of one command. Eight zero bytes are the empty command (NOP).
@@ -76,6 +77,11 @@ struct CCommandBytes {
   // VMG PGC value. CanRemapForMerge answers whether RemapForMerge can run, and changes nothing.
   bool RemapForMerge(std::uint8_t mode, std::uint8_t which, std::uint16_t value);
   bool CanRemapForMerge(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const;
+
+  // Where the command leads when it stands at location (a command line of a command group, or a
+  // button): a PGC's first pre command, a block, a program, a chapter, a title, a command line; the
+  // null reference with the reason in message when it leads nowhere it should (CommandTarget.cpp).
+  CFieldRef ResolveTarget(const CFieldRef& location, std::string* message) const;
 };
 
 // Byte-by-byte equality of two stored commands.
