@@ -2,6 +2,7 @@
 
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
+#include "DVD/source/NodeArray.h"
 
 bool CCommandGroup::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
@@ -71,9 +72,7 @@ bool CCommandGroup::Save(CMessageSink& sink, COutStream& out) const {
                           kMaxStoredGroupCommands));
     return false;
   }
-  out.TransferValue(version);
-  out.TransferValue(flags);
-  out.TransferValue(count);
+  WriteRecordHead(out, version, flags, count);
   for (std::uint32_t i = 0; i < count; ++i) {
     CCommandBytes command = m_commands[i];
     std::uint8_t mark = m_breakpoints[i];
@@ -84,19 +83,11 @@ bool CCommandGroup::Save(CMessageSink& sink, COutStream& out) const {
 }
 
 bool CCommandGroup::Load(CMessageSink& sink, CInStream& in) {
-  std::uint8_t version = 0;
-  in.TransferValue(version);
-  if (!in.CheckOk(sink)) return false;
-  if (version > kVersion) {
-    sink.Error(kUnexpectedArchiveContent);
-    return false;
-  }
-  RemoveAll();
-  std::uint8_t flags = 0;
+  std::uint8_t version = 0, flags = 0;
   std::uint16_t count = 0;
-  in.TransferValue(flags);
-  in.TransferValue(count);
-  if (!in.CheckOk(sink)) return false;
+  if (!ReadRecordVersion(sink, in, 0, kVersion, version)) return false;
+  RemoveAll();
+  if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
   SetFlags(flags);
   if (count > kMaxStoredGroupCommands) {
     sink.Error(kUnexpectedArchiveContent);

@@ -1,9 +1,12 @@
 #pragma once
-// What every container node does over its owned children.
+// What every container node does over its owned children, and the head of its project record.
 #include <cstdint>
+#include <source_location>
 
+#include "DVD/source/DataStream.h"
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/DynArray.h"
+#include "DVD/source/MessageSink.h"
 
 // Position of a child in the array (compared as the concrete node), -1 when it is not one.
 template <typename T>
@@ -35,4 +38,35 @@ bool AcceptNodes(COwningArray<T>& children, CDvdVisitor& visitor, CProblemList* 
   for (T* child : children)
     if (child) reported |= child->Accept(visitor, problems);
   return reported;
+}
+
+// The head of a container node's project record: its version byte, its node flags and a 16-bit count
+// of what follows. Reading comes in two steps so that a record of a version the reader does not take
+// leaves the node as it was: the version first, then (after the node was emptied) flags and count.
+// Each returns false after reporting "Unexpected archive content".
+inline bool ReadRecordVersion(CMessageSink& sink, CInStream& in, std::uint8_t minVersion, std::uint8_t maxVersion,
+                              std::uint8_t& version, std::source_location where = std::source_location::current()) {
+  version = 0;
+  in.TransferValue(version);
+  if (!in.CheckOk(sink, where)) return false;
+  if (version < minVersion || version > maxVersion) {
+    sink.Error(kUnexpectedArchiveContent, where);
+    return false;
+  }
+  return true;
+}
+
+inline bool ReadRecordFlagsAndCount(CMessageSink& sink, CInStream& in, std::uint8_t& flags, std::uint16_t& count,
+                                    std::source_location where = std::source_location::current()) {
+  flags = 0;
+  count = 0;
+  in.TransferValue(flags);
+  in.TransferValue(count);
+  return in.CheckOk(sink, where);
+}
+
+inline void WriteRecordHead(COutStream& out, std::uint8_t version, std::uint8_t flags, std::uint16_t count) {
+  out.TransferValue(version);
+  out.TransferValue(flags);
+  out.TransferValue(count);
 }

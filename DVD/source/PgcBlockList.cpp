@@ -51,19 +51,15 @@ bool CPgcBlockList::Save(CMessageSink& sink, COutStream& out, const CBlockIndexM
 }
 
 bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map) {
-  std::uint8_t version = 0;
-  in.TransferValue(version);
-  if (!in.CheckOk(sink)) return false;
-  if (version > kVersion || GetType() != NODE_PGC_BLOCKS) {
+  std::uint8_t version = 0, flags = 0;
+  std::uint16_t count = 0;
+  if (!ReadRecordVersion(sink, in, 0, kVersion, version)) return false;
+  if (GetType() != NODE_PGC_BLOCKS) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   RemoveAll();
-  std::uint8_t flags = 0;
-  std::uint16_t count = 0;
-  in.TransferValue(flags);
-  in.TransferValue(count);
-  if (!in.CheckOk(sink)) return false;
+  if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
   SetFlags(flags);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint8_t restricted = 0, still = 0, command = 0, seamless = 1;

@@ -6,6 +6,7 @@
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
+#include "DVD/source/NodeArray.h"
 #include "DVD/source/Pgc.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/ProgressSink.h"
@@ -202,9 +203,7 @@ bool CTitle::Save(CMessageSink& sink, COutStream& out) const {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
-  out.TransferValue(kVersion);
-  out.TransferValue(m_flags);
-  out.TransferValue(count);
+  WriteRecordHead(out, kVersion, m_flags, count);
   for (const CChapter& chapter : m_chapters) {
     out.TransferValue(chapter.pgc);
     out.TransferValue(chapter.program);
@@ -213,20 +212,12 @@ bool CTitle::Save(CMessageSink& sink, COutStream& out) const {
 }
 
 bool CTitle::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
-  std::uint8_t version = 0;
-  in.TransferValue(version);
-  if (!in.CheckOk(sink)) return false;
-  if (version != kVersion) {
-    sink.Error(kUnexpectedArchiveContent);
-    return false;
-  }
+  std::uint8_t version = 0, flags = 0;
+  std::uint16_t count = 0;
+  if (!ReadRecordVersion(sink, in, kVersion, kVersion, version)) return false;
   SetModified();
   m_chapters.RemoveAll();
-  std::uint8_t flags = 0;
-  std::uint16_t count = 0;
-  in.TransferValue(flags);
-  in.TransferValue(count);
-  if (!in.CheckOk(sink)) return false;
+  if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
   SetFlags(flags);
   // Each chapter is 4 bytes: a count beyond the stream is a damaged record, not an allocation.
   if (std::uint64_t(count) * 4 > in.BytesLeft()) {

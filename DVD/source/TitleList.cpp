@@ -196,9 +196,7 @@ bool CTitleList::WriteIfo(CMessageSink& sink, std::uint8_t* table, std::size_t r
 
 bool CTitleList::Save(CMessageSink& sink, COutStream& out) const {
   const std::uint16_t count = static_cast<std::uint16_t>(m_titles.GetCount());
-  out.TransferValue(kVersion);
-  out.TransferValue(m_flags);
-  out.TransferValue(count);
+  WriteRecordHead(out, kVersion, m_flags, count);
   for (std::uint32_t i = 0; i < count; ++i)
     if (!m_titles[i]->Save(sink, out)) {
       sink.Info(FormatText("Can't write Title (%u)", i + 1));
@@ -208,20 +206,12 @@ bool CTitleList::Save(CMessageSink& sink, COutStream& out) const {
 }
 
 bool CTitleList::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
-  std::uint8_t version = 0;
-  in.TransferValue(version);
-  if (!in.CheckOk(sink)) return false;
-  if (version != kVersion) {
-    sink.Error(kUnexpectedArchiveContent);
-    return false;
-  }
+  std::uint8_t version = 0, flags = 0;
+  std::uint16_t count = 0;
+  if (!ReadRecordVersion(sink, in, kVersion, kVersion, version)) return false;
   SetModified();
   m_titles.Clear();
-  std::uint8_t flags = 0;
-  std::uint16_t count = 0;
-  in.TransferValue(flags);
-  in.TransferValue(count);
-  if (!in.CheckOk(sink)) return false;
+  if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
   SetFlags(flags);
   for (std::uint32_t i = 0; i < count; ++i) {
     auto title = std::make_unique<CTitle>(this);

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/TitleList.h"
 #include "DVD/source/VobData.h"
@@ -248,4 +249,38 @@ TEST_F(TitleTest, DeletingATitleWithItsPgcsKeepsSharedPgcs) {
   EXPECT_EQ(Titles().GetTitle(0)->GetChapter(1).pgc, 0);
   EXPECT_EQ(kept[1]->GetTitleNumber(), 1);
   EXPECT_EQ(Param1(kept[0]->GetPreCommands().GetCommand(0)), 1);
+}
+
+TEST_F(TitleTest, ProjectRecordsRoundTripAndRefuseOtherVersions) {
+  MakeTitleSet(2, 2);
+  Titles().AddTitle(CChapter{0, 1});
+  Titles().AddTitle(CChapter{1, 0});
+  Titles().GetTitle(1)->AddChapter(CChapter{kUndefinedChapterPart, kUndefinedChapterPart});
+  CMessageSink sink;
+  CMemoryOutStream out;
+  ASSERT_TRUE(Titles().Save(sink, out));
+
+  CTitleList loaded(nullptr);
+  CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+  ASSERT_TRUE(loaded.Load(sink, in, nullptr));
+  ASSERT_EQ(loaded.GetCount(), 2u);
+  EXPECT_EQ(loaded.GetTitle(0)->GetChapter(0), (CChapter{0, 1}));
+  EXPECT_EQ(loaded.GetTitle(1)->GetChapter(1), (CChapter{kUndefinedChapterPart, kUndefinedChapterPart}));
+
+  for (std::uint8_t version : {0, 2}) {
+    SCOPED_TRACE(int(version));
+    std::string bytes = out.GetBytes();
+    bytes[0] = static_cast<char>(version);
+    CMemoryInStream other(bytes.data(), bytes.size());
+    CMessageSink refused;
+    EXPECT_FALSE(loaded.Load(refused, other, nullptr));
+    EXPECT_TRUE(refused.m_error);
+  }
+  // A chapter count beyond the record is refused before anything is made of it.
+  std::string bytes = out.GetBytes();
+  bytes.resize(10);
+  CMemoryInStream cut(bytes.data(), bytes.size());
+  CMessageSink damaged;
+  EXPECT_FALSE(loaded.Load(damaged, cut, nullptr));
+  EXPECT_TRUE(damaged.m_error);
 }
