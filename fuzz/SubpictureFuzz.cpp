@@ -47,7 +47,7 @@ void Exercise(const std::uint8_t* data, std::size_t size) {
   frame.SetFormat(96, 64, kFormatYuv420, kFrameProgressive);
   for (std::size_t at = 0; at < size; at += 200) {
     const std::size_t n = size - at < 200 ? size - at : 200;
-    decoder.AddPacket(data + at, static_cast<std::uint32_t>(n), at == 0 ? 50 : 0);
+    decoder.AddPacket(data + at, static_cast<std::uint32_t>(n), at == 0, 50);
   }
   for (std::uint32_t time : {0u, 60u, 5000u, 100000u}) decoder.OverlayUnits(frame, time);
 }

@@ -26,9 +26,10 @@
 #include "media/AudioResampler.h"
 #include "media/AudioSource.h"
 #include "media/MpegAudioFrameDecoder.h"
+#include "media/PlaybackAudioRenderer.h"
 #include "media/ProgramStreamReader.h"
 
-class CAudioRenderer final : public CAudioSource {
+class CAudioRenderer final : public CAudioSource, public CPlaybackAudioRenderer {
 public:
   enum : int { kFrameAc3 = 0, kFrameMpeg = 1 };
   static constexpr int kStartDecode = 2;   // Start flag: decode (required)
@@ -52,18 +53,20 @@ public:
   CAudioRenderer& operator=(const CAudioRenderer&) = delete;
 
   // Reads from the source (not owned) from its start; with probe the renderer chooses the first
-  // audio stream and takes its sample rate as the time line's. False without a source.
-  bool Open(CByteStream* source, bool probe);
+  // audio stream and takes its sample rate as the time line's. False without a source (the
+  // renderer is then detached from the one it had).
+  bool Open(CByteStream* source, bool probe) override;
+  void SeekSource(std::int64_t position) override { m_reader.Seek(position); }
   // True for an AC-3 pair (0xBD, 0x80..0x87) or MPEG audio (0xC0..0xDF, any substream).
   bool SetStream(std::uint8_t streamId, std::uint8_t substreamId);
   // Builds the chain for the output rate; flags kStartDecode (required) and kStartReapply.
-  bool Start(int outputRate, int flags, const CAudioPlaybackSettings* settings);
-  void Stop();
+  bool Start(int outputRate, int flags, const CAudioPlaybackSettings* settings) override;
+  void Stop() override;
   // The next frames stereo samples of processed sound, valid until the next call; false once the
   // stream has ended and everything before its end has been handed out.
-  bool Read(std::int16_t** block, int frames);
+  bool Read(std::int16_t** block, int frames) override;
   // Switches streams while stopped or playing; the chunk clock goes on.
-  void SelectStream(std::uint8_t streamId, std::uint8_t substreamId);
+  void SelectStream(std::uint8_t streamId, std::uint8_t substreamId) override;
   // One chunk of PCM at the time line's rate (the first pull buffer's source).
   int FillPcm(std::int16_t* destination);
   int Read(std::int16_t* destination) override { return FillPcm(destination); }

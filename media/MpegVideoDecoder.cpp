@@ -60,6 +60,15 @@ void CMpegVideoDecoder::Reset() {
   m_substreamId = kNoSubstream;
 }
 
+void CMpegVideoDecoder::Close() {
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
+  CCritSecLock readerLock(m_reader.GetLock());
+  Reset();
+  m_reader.SetSource(nullptr);
+  m_source = nullptr;
+  m_sourceSize = 0;
+}
+
 bool CMpegVideoDecoder::Init(const CVideoDecoderParams* params) {
   std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   CCritSecLock readerLock(m_reader.GetLock());
@@ -132,8 +141,10 @@ bool CMpegVideoDecoder::ReadInput(const std::uint8_t** data, std::uint32_t* size
     if (!m_reader.ReadStreamPacket(&payload, &m_packet)) return false;
     if (m_packet.streamId == static_cast<std::uint32_t>(m_subpictureStreamId) && m_substreamId != kNoSubstream &&
         m_packet.substreamId == static_cast<std::uint32_t>(m_substreamId)) {
-      const std::uint32_t time = static_cast<std::uint32_t>(m_packet.presentationTime / 27000);
-      m_subpictures.AddPacket(payload, m_packet.payloadSize, time);
+      const std::uint64_t presentationTime = OnTimeLine(m_packet.presentationTime);
+      // A unit that starts within the first millisecond of the time line still has a time.
+      m_subpictures.AddPacket(payload, m_packet.payloadSize, m_packet.presentationTime != 0,
+                              static_cast<std::uint32_t>(presentationTime / 27000));
       continue;
     }
     if (m_packet.streamId != static_cast<std::uint32_t>(m_videoStreamId) || m_packet.payloadSize == 0) continue;
@@ -294,6 +305,7 @@ int CMpegVideoDecoder::Start(const CVideoStartParams& params) {
   const std::int64_t pack = m_reader.FindPackStart(from);
   RestartInput(pack < 0 ? 0 : pack);
   m_outputFrom = position;
+  FindTimeOrigin(pack < 0 ? 0 : pack, position);
   m_lastDecoded = m_previousReference = m_currentReference = CPictureInfo{};
   std::lock_guard<std::recursive_mutex> subpictureLock(m_subpictureLock);
   if (m_substreamId != kNoSubstream) m_subpictures.SetPalette(m_palette);
@@ -330,7 +342,7 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     CImageBuffer& current = *m_currentFrame;
     CImageBuffer& spare = *m_spareFrame;
     current.SetDuration(d);
-    const std::uint64_t p = info.presentationTime;
+    const std::uint64_t p = OnTimeLine(info.presentationTime);
     auto resync = [&] {
       if (p != 0) m_runningTime = p;
     };
@@ -394,6 +406,34 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
   if (m_substreamId != kNoSubstream)
     m_subpictures.OverlayUnits(**out, static_cast<std::uint32_t>((*out)->GetPresentationTime() / 27000));
   return true;
+}
+
+void CMpegVideoDecoder::FindTimeOrigin(std::int64_t restart, std::int64_t position) {
+  // The clock of the origin pack on the time line that begins at the restart pack; the packets in
+  // between are read once more after it, from the restart.
+  m_timeOrigin = 0;
+  m_timeOriginKnown = true;
+  const std::int64_t origin = position > 0 ? m_reader.FindPackStart(position) : 0;
+  if (origin <= restart) return;
+  m_timeOriginKnown = false;
+  std::uint8_t* payload = nullptr;
+  CPesPacket packet;
+  for (;;) {
+    const std::int64_t at = m_reader.Tell();
+    if (!m_reader.ReadStreamPacket(&payload, &packet)) break;
+    if (at >= origin) {
+      m_timeOrigin = packet.systemClock;
+      m_timeOriginKnown = true;
+      break;
+    }
+  }
+  RestartInput(restart);
+}
+
+std::uint64_t CMpegVideoDecoder::OnTimeLine(std::uint64_t time) const {
+  // Pictures decoded before the origin pack only prepare references; they are not shown.
+  if (time == 0 || !m_timeOriginKnown) return time;
+  return time > m_timeOrigin ? time - m_timeOrigin : 0;
 }
 
 int CMpegVideoDecoder::Stop() {

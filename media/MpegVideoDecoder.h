@@ -19,24 +19,11 @@
 #include "media/FramePool.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoderCore.h"
+#include "media/PlaybackVideoDecoder.h"
 #include "media/ProgramStreamReader.h"
 #include "media/SubpictureDecoder.h"
 
-struct CVideoDecoderParams {
-  CByteStream* source = nullptr;       // not owned; outlives the decoder's use of it
-  std::int32_t videoStreamId = 0xE0;
-  std::int32_t secondId = 0xFF;        // kept, not used
-  std::int32_t subpictureSubstreamId = -1;  // 0x20 + n, or -1 for none
-  std::uint8_t palette[16][4] = {};    // unused, Y, Cr, Cb
-};
-
-struct CVideoStartParams {
-  bool timing125 = false;
-  bool seek = true;
-  std::int64_t bytePosition = 0;
-};
-
-class CMpegVideoDecoder : public CMpegVideoDecoderCore {
+class CMpegVideoDecoder : public CMpegVideoDecoderCore, public CPlaybackVideoDecoder {
 public:
   static constexpr int kMaxWidth = 1920;
   static constexpr int kMaxHeight = 1152;
@@ -48,22 +35,28 @@ public:
   // Opens the decoder on a source: false (and no source) when there is none, no sequence header,
   // no picture, a chroma format other than 4:2:0, a frame rate code outside 1-8 or a picture larger
   // than kMaxWidth x kMaxHeight.
-  bool Init(const CVideoDecoderParams* params);
-  bool SetSubpictureStream(std::int32_t substreamId);
-  // Positions the decoder; 0 when there is no source, else 1.
-  int Start(const CVideoStartParams& params);
+  bool Init(const CVideoDecoderParams* params) override;
+  // Forgets the source (Reset, and the reader detached); a later Init opens another.
+  void Close() override;
+  bool HasSource() const override { return m_source != nullptr; }
+  bool SetSubpictureStream(std::int32_t substreamId) override;
+  // Positions the decoder; 0 when there is no source, else 1. The presentation times of the frames
+  // that follow count from the clock of the pack at or before the position, so that a reader that
+  // starts at that pack (the preview's audio) runs on the same time line.
+  int Start(const CVideoStartParams& params) override;
   // The next frame in display order, holding one pool reference for the caller. False at the end
   // of the data or when no frame can be had.
-  bool GetFrame(CImageBuffer** out);
-  int Stop();
+  bool GetFrame(CImageBuffer** out) override;
+  int Stop() override;
+  std::int64_t FindPackStart(std::int64_t position) override { return m_reader.FindPackStart(position); }
 
-  std::uint32_t GetFrameWidth() const { return m_frameWidth; }
-  std::uint32_t GetFrameHeight() const { return m_frameHeight; }
+  std::uint32_t GetFrameWidth() const override { return m_frameWidth; }
+  std::uint32_t GetFrameHeight() const override { return m_frameHeight; }
   // Source position of the packet in which the picture decoded last began.
   std::int64_t GetPicturePosition() const { return m_picturePosition; }
   // Source position of the packet in which the picture of the frame GetFrame handed out last began.
-  std::int64_t GetOutputPosition() const { return m_outputPosition; }
-  std::int32_t GetSubpictureSubstreamId() const { return m_substreamId; }
+  std::int64_t GetOutputPosition() const override { return m_outputPosition; }
+  std::int32_t GetSubpictureSubstreamId() const override { return m_substreamId; }
   double GetFrameRate() const { return m_frameRate; }
   // The error text of the last failed Init.
   const char* GetLastError() const { return m_lastError; }
@@ -86,6 +79,10 @@ private:
   std::int64_t FindIPictureBefore(std::int64_t position);
   void RestartInput(std::int64_t position);
   void ReleaseFrames();
+  // Sets the time origin for frames shown from position when decoding restarts at restart.
+  void FindTimeOrigin(std::int64_t restart, std::int64_t position);
+  // A presentation time of the reader's time line on the frames' time line (0 stays "none").
+  std::uint64_t OnTimeLine(std::uint64_t time) const;
 
   CProgramStreamReader m_reader;
   CByteStream* m_source = nullptr;
@@ -130,6 +127,10 @@ private:
   std::int64_t m_packetPosition = 0;
   std::int64_t m_previousPacketPosition = 0;
   bool m_packetTimeTaken = false;
+  // The time line of the frames: presentation times count from the clock of the pack at or before
+  // the position Start was given, which is where a reader started for the sound begins.
+  std::uint64_t m_timeOrigin = 0;
+  bool m_timeOriginKnown = false;
 
   CSubpictureDecoder m_subpictures;
   std::int32_t m_subpictureStreamId = 0xBD;

@@ -66,8 +66,9 @@ void CSubpictureDecoder::RemoveAllUnits() {
   m_assembling = false;
 }
 
-int CSubpictureDecoder::AddPacket(const std::uint8_t* payload, std::uint32_t size, std::uint32_t time) {
-  if (time != 0) {
+int CSubpictureDecoder::AddPacket(const std::uint8_t* payload, std::uint32_t size, bool hasTime,
+                                  std::uint32_t time) {
+  if (hasTime) {
     m_assembled = 0;
     m_unitStart = time;
     m_assembling = true;

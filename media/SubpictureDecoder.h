@@ -40,9 +40,10 @@ public:
 
   CSubpictureDecoder();
 
-  // Appends one packet payload (time in ms, 0 = none): a packet with a time starts a new unit.
+  // Appends one packet payload: a packet with a time (in ms; 0 is a time like any other) starts a
+  // new unit, one without continues the unit being assembled.
   // 1: a unit is complete and listed; 0: waiting for more; -1: dropped or invalid.
-  int AddPacket(const std::uint8_t* payload, std::uint32_t size, std::uint32_t time);
+  int AddPacket(const std::uint8_t* payload, std::uint32_t size, bool hasTime, std::uint32_t time);
   // Draws the units active at the time into a format 8 frame; units whose stop has passed are
   // removed.
   void OverlayUnits(CImageBuffer& frame, std::uint32_t time);

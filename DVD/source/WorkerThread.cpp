@@ -110,6 +110,18 @@ void CWorkerThread::ClearCommands() {
     if (command.wantsReply) ReplyCommand(command, 0);
 }
 
+void CWorkerThread::ClearCommands(const std::function<bool(const CWorkerCommand&)>& drop) {
+  std::deque<CWorkerCommand> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::deque<CWorkerCommand> kept;
+    for (const CWorkerCommand& command : m_queue) (drop(command) ? dropped : kept).push_back(command);
+    m_queue.swap(kept);
+  }
+  for (const CWorkerCommand& command : dropped)
+    if (command.wantsReply) ReplyCommand(command, 0);
+}
+
 void CWorkerThread::Join() {
   std::thread thread;
   {

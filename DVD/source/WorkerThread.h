@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -52,6 +53,9 @@ public:
   // Drops every queued command without running it; a command already taken still completes. A
   // dropped command that was sent is answered with 0.
   void ClearCommands();
+  // Drops the queued commands for which drop returns true, the others keep their order. A dropped
+  // command that was sent is answered with 0.
+  void ClearCommands(const std::function<bool(const CWorkerCommand&)>& drop);
   // Waits for the thread to end; after it a new Start may create a new thread.
   void Join();
   // Sends the quit command when the thread still runs, then joins it. Returns at once when the

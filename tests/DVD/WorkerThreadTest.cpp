@@ -142,6 +142,18 @@ TEST(WorkerThread, ClearCommandsDropsWaitingOnes) {
   EXPECT_EQ(w.Taken(), (std::vector<std::int32_t>{CMD_BLOCK, 13}));
 }
 
+TEST(WorkerThread, ClearCommandsByKindKeepsTheOthersInOrder) {
+  CRecordingWorker w;
+  w.PostCommand(CMD_BLOCK, 0);
+  w.entered.Wait();
+  for (std::int32_t type : {11, 8, 12, 9, 13}) w.PostCommand(type, 0);
+  w.ClearCommands([](const CWorkerCommand& c) { return c.type >= 11; });
+  EXPECT_EQ(w.GetQueuedCount(), 2u);
+  w.gate.Set();
+  EXPECT_EQ(w.SendCommand(14, 1), 2);
+  EXPECT_EQ(w.Taken(), (std::vector<std::int32_t>{CMD_BLOCK, 8, 9, 14}));
+}
+
 TEST(WorkerThread, ClearingASentCommandReleasesItsSender) {
   CRecordingWorker w;
   w.PostCommand(CMD_BLOCK, 0);

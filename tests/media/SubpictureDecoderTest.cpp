@@ -158,10 +158,10 @@ TEST(SubpictureDecoder, UnitsShowFromStartToStopOrTheNextUnit) {
   const Bytes timed = MakeUnit({0, 15, 0, 7}, kColours, 1, -1, 0, 88);
   const Bytes menu = MakeUnit({0, 15, 0, 7}, kStartOnly);
   // The timed unit arrives in three packets, only the first with a time.
-  EXPECT_EQ(decoder.AddPacket(timed.data(), 10, 1000), 0);
-  EXPECT_EQ(decoder.AddPacket(timed.data() + 10, 10, 0), 0);
-  EXPECT_EQ(decoder.AddPacket(timed.data() + 20, static_cast<std::uint32_t>(timed.size() - 20), 0), 1);
-  EXPECT_EQ(decoder.AddPacket(timed.data(), 10, 0), -1) << "a packet without time and no unit in progress";
+  EXPECT_EQ(decoder.AddPacket(timed.data(), 10, true, 1000), 0);
+  EXPECT_EQ(decoder.AddPacket(timed.data() + 10, 10, false, 0), 0);
+  EXPECT_EQ(decoder.AddPacket(timed.data() + 20, static_cast<std::uint32_t>(timed.size() - 20), false, 0), 1);
+  EXPECT_EQ(decoder.AddPacket(timed.data(), 10, false, 0), -1) << "a packet without time and no unit in progress";
 
   CImageBuffer frame;
   frame.SetFormat(64, 32, kFormatYuv420, kFrameProgressive);
@@ -176,12 +176,30 @@ TEST(SubpictureDecoder, UnitsShowFromStartToStopOrTheNextUnit) {
   EXPECT_FALSE(shown(2000));
   EXPECT_TRUE(decoder.GetUnits().empty()) << "removed at its stop";
 
-  ASSERT_EQ(decoder.AddPacket(menu.data(), static_cast<std::uint32_t>(menu.size()), 3000), 1);
+  ASSERT_EQ(decoder.AddPacket(menu.data(), static_cast<std::uint32_t>(menu.size()), true, 3000), 1);
   EXPECT_TRUE(shown(3000));
   EXPECT_TRUE(shown(100000)) << "a menu unit without stop stays";
-  ASSERT_EQ(decoder.AddPacket(timed.data(), static_cast<std::uint32_t>(timed.size()), 200000), 1);
+  ASSERT_EQ(decoder.AddPacket(timed.data(), static_cast<std::uint32_t>(timed.size()), true, 200000), 1);
   EXPECT_TRUE(shown(200001));
   EXPECT_EQ(decoder.GetUnits().size(), 1u) << "the menu unit ends where the next one begins";
+}
+
+// A unit whose packet time lies within the first millisecond of the time line reads as 0 ms; it is
+// still a time, and the unit shows from the start.
+TEST(SubpictureDecoder, UnitTimedWithinTheFirstMillisecondStartsAUnit) {
+  CSubpictureDecoder decoder;
+  std::uint8_t palette[16][4] = {};
+  palette[1][1] = 200;
+  decoder.SetPalette(palette);
+  const Bytes unit = MakeUnit({0, 15, 0, 7}, kColours, 1, -1, 0, 88);
+  EXPECT_EQ(decoder.AddPacket(unit.data(), 10, true, 0), 0);
+  EXPECT_EQ(decoder.AddPacket(unit.data() + 10, static_cast<std::uint32_t>(unit.size() - 10), false, 0), 1);
+  ASSERT_EQ(decoder.GetUnits().size(), 1u);
+  EXPECT_EQ(decoder.GetUnits().front()->start, 0u);
+  CImageBuffer frame;
+  frame.SetFormat(64, 32, kFormatYuv420, kFrameProgressive);
+  decoder.OverlayUnits(frame, 0);
+  EXPECT_EQ(frame.GetPlanes().y[0], 200);
 }
 
 TEST(SubpictureDecoder, UnitReachingPastTheFrameIsClipped) {
@@ -190,7 +208,7 @@ TEST(SubpictureDecoder, UnitReachingPastTheFrameIsClipped) {
   palette[1][1] = 200;
   decoder.SetPalette(palette);
   const Bytes unit = MakeUnit({56, 71, 24, 31}, kColours, 1, -1, 0, 88);  // 16 x 8 at (56, 24)
-  ASSERT_EQ(decoder.AddPacket(unit.data(), static_cast<std::uint32_t>(unit.size()), 1), 1);
+  ASSERT_EQ(decoder.AddPacket(unit.data(), static_cast<std::uint32_t>(unit.size()), true, 1), 1);
   CImageBuffer frame;
   frame.SetFormat(64, 28, kFormatYuv420, kFrameProgressive);
   decoder.OverlayUnits(frame, 1);
