@@ -141,10 +141,10 @@ bool CMpegVideoDecoder::ReadInput(const std::uint8_t** data, std::uint32_t* size
     if (!m_reader.ReadStreamPacket(&payload, &m_packet)) return false;
     if (m_packet.streamId == static_cast<std::uint32_t>(m_subpictureStreamId) && m_substreamId != kNoSubstream &&
         m_packet.substreamId == static_cast<std::uint32_t>(m_substreamId)) {
-      const std::uint64_t presentationTime = OnTimeLine(m_packet.presentationTime);
+      const std::int64_t presentationTime = OnTimeLine(m_packet.presentationTime);
       // A unit that starts within the first millisecond of the time line still has a time.
       m_subpictures.AddPacket(payload, m_packet.payloadSize, m_packet.presentationTime != 0,
-                              static_cast<std::uint32_t>(presentationTime / 27000));
+                              static_cast<std::uint32_t>(presentationTime > 0 ? presentationTime / 27000 : 0));
       continue;
     }
     if (m_packet.streamId != static_cast<std::uint32_t>(m_videoStreamId) || m_packet.payloadSize == 0) continue;
@@ -318,8 +318,8 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
   if (!m_source || !m_pool) return false;
   const std::uint32_t d = static_cast<std::uint32_t>(m_framePeriod * 10000);
   const std::uint32_t d125 = static_cast<std::uint32_t>(m_framePeriod * 12500);
-  const std::uint64_t f = static_cast<std::uint64_t>(m_framePeriod * 27000000.0);
-  const std::uint64_t f2 = m_timing125 ? static_cast<std::uint64_t>(static_cast<double>(f) * 1.25) : f;
+  const std::int64_t f = static_cast<std::int64_t>(m_framePeriod * 27000000.0);
+  const std::int64_t f2 = m_timing125 ? static_cast<std::int64_t>(static_cast<double>(f) * 1.25) : f;
   if (!m_currentFrame) m_currentFrame = m_pool->AcquireFrame();
   if (!m_spareFrame) m_spareFrame = m_pool->AcquireFrame();
   if (!m_currentFrame || !m_spareFrame) return false;
@@ -333,6 +333,10 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     std::int64_t position = 0;
     do {
       if (!DecodeNextPicture(&display, &info, &position)) return false;
+      // A picture before the start is not shown, but the time runs on through it, so that the
+      // first pictures shown without a time of their own get the one a decode from the start
+      // would give them.
+      if (position < m_outputFrom) SkipPictureTime(info, f, f2);
     } while (position < m_outputFrom);
     // From the first frame shown on, the frames follow in display order as a decode from the
     // start would give them.
@@ -342,21 +346,22 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     CImageBuffer& current = *m_currentFrame;
     CImageBuffer& spare = *m_spareFrame;
     current.SetDuration(d);
-    const std::uint64_t p = OnTimeLine(info.presentationTime);
+    const bool hasTime = info.presentationTime != 0;
+    const std::int64_t p = OnTimeLine(info.presentationTime);
     auto resync = [&] {
-      if (p != 0) m_runningTime = p;
+      if (hasTime) m_runningTime = p;
     };
     std::uint32_t kind = kFrameInterlaced;
     if (!IsMpeg2() || ProgressiveSequence()) {
       current.ConvertFrom(decoded);
       resync();
-      current.SetPresentationTime(m_runningTime);
+      current.SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += f2;
       kind = kFrameProgressive;
     } else if (info.progressiveFrame && m_timing125) {
       current.ConvertFrom(decoded);
       resync();
-      current.SetPresentationTime(m_runningTime);
+      current.SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += f2;
       kind = kFrameProgressive;
       current.SetDuration(d125);
@@ -364,7 +369,7 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     } else if (info.topFieldFirst) {
       current.ConvertFrom(decoded);
       resync();
-      current.SetPresentationTime(m_runningTime);
+      current.SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += info.progressiveFrame ? f : f2;
       if (info.progressiveFrame && info.repeatFirstField) {
         // The repeated top field is carried into the next frame.
@@ -376,14 +381,14 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     } else {
       current.CopyField(decoded, false);
       if (m_noCarriedField) current.CopyField(decoded, true);
-      if (p != 0) m_runningTime = p - f / 2;
-      current.SetPresentationTime(m_runningTime);
+      if (hasTime) m_runningTime = p - f / 2;
+      current.SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += f2;
       spare.CopyField(decoded, true);
       if (info.progressiveFrame && info.repeatFirstField) {
         // The repeated bottom field completes a second frame of this picture alone.
         spare.CopyField(decoded, false);
-        spare.SetPresentationTime(p != 0 ? p + f / 2 : m_runningTime);
+        spare.SetPresentationTime(FrameTime(hasTime ? p + f / 2 : m_runningTime));
         spare.SetDuration(d);
         spare.SetKind(kFrameInterlaced);
         m_runningTime += f2;
@@ -430,10 +435,28 @@ void CMpegVideoDecoder::FindTimeOrigin(std::int64_t restart, std::int64_t positi
   RestartInput(restart);
 }
 
-std::uint64_t CMpegVideoDecoder::OnTimeLine(std::uint64_t time) const {
-  // Pictures decoded before the origin pack only prepare references; they are not shown.
-  if (time == 0 || !m_timeOriginKnown) return time;
-  return time > m_timeOrigin ? time - m_timeOrigin : 0;
+std::int64_t CMpegVideoDecoder::OnTimeLine(std::uint64_t time) const {
+  // Pictures before the origin pack get times below 0; they are not shown.
+  const auto t = static_cast<std::int64_t>(time);
+  return m_timeOriginKnown ? t - static_cast<std::int64_t>(m_timeOrigin) : t;
+}
+
+std::uint64_t CMpegVideoDecoder::FrameTime(std::int64_t time) { return time > 0 ? static_cast<std::uint64_t>(time) : 0; }
+
+void CMpegVideoDecoder::SkipPictureTime(const CPictureInfo& info, std::int64_t f, std::int64_t f2) {
+  const bool hasTime = info.presentationTime != 0;
+  const std::int64_t p = OnTimeLine(info.presentationTime);
+  if (!IsMpeg2() || ProgressiveSequence() || (info.progressiveFrame && m_timing125)) {
+    if (hasTime) m_runningTime = p;
+    m_runningTime += f2;
+  } else if (info.topFieldFirst) {
+    if (hasTime) m_runningTime = p;
+    m_runningTime += info.progressiveFrame ? f : f2;
+  } else {
+    if (hasTime) m_runningTime = p - f / 2;
+    m_runningTime += f2;
+    if (info.progressiveFrame && info.repeatFirstField) m_runningTime += f2;
+  }
 }
 
 int CMpegVideoDecoder::Stop() {

@@ -81,8 +81,13 @@ private:
   void ReleaseFrames();
   // Sets the time origin for frames shown from position when decoding restarts at restart.
   void FindTimeOrigin(std::int64_t restart, std::int64_t position);
-  // A presentation time of the reader's time line on the frames' time line (0 stays "none").
-  std::uint64_t OnTimeLine(std::uint64_t time) const;
+  // A presentation time of the reader's time line on the frames' time line (below 0 before the
+  // origin).
+  std::int64_t OnTimeLine(std::uint64_t time) const;
+  // A time of the frames' time line as a frame's presentation time (0 for times before the origin).
+  static std::uint64_t FrameTime(std::int64_t time);
+  // Runs the time on through a picture that is decoded but not shown.
+  void SkipPictureTime(const CPictureInfo& info, std::int64_t f, std::int64_t f2);
 
   CProgramStreamReader m_reader;
   CByteStream* m_source = nullptr;
@@ -112,7 +117,7 @@ private:
 
   bool m_pending = false;
   bool m_noCarriedField = true;
-  std::uint64_t m_runningTime = 0;
+  std::int64_t m_runningTime = 0;  // on the frames' time line
   std::int64_t m_picturePosition = 0;
   std::int64_t m_pictureStart = 0;
   std::int64_t m_outputFrom = 0;

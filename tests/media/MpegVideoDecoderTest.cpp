@@ -312,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Film, MpegVideoPulldown,
                          });
 
 // Starting anywhere gives the frames of the sequential decode from the first picture that begins
-// there: the references the first pictures need are decoded first and not shown.
+// there: the references the first pictures need are decoded first and not shown. Their times count
+// from the clock of the pack the start lies in.
 TEST(MpegVideoDecoder, StartAtAnyPackGivesTheSequentialFrames) {
   testsupport::TempDir temp;
   const auto file = MakeStream(temp, "-c:v mpeg2video -g 6 -bf 2 -q:v 4", "testsrc2=size=176x144:rate=25", "seek");
@@ -332,6 +333,10 @@ TEST(MpegVideoDecoder, StartAtAnyPackGivesTheSequentialFrames) {
     for (std::size_t i = 0; i < part.frames.size(); ++i) {
       EXPECT_EQ(part.positions[i], all.positions[first + i]);
       EXPECT_TRUE(part.frames[i] == all.frames[first + i]) << "frame " << i;
+      // The times count from the start's pack: the sequential ones less one constant.
+      if (i > 0) {
+        EXPECT_EQ(all.times[first + i] - part.times[i], all.times[first] - part.times[0]) << "frame " << i;
+      }
     }
   }
 }

@@ -1,5 +1,5 @@
 // The preview player on real material, without a window and with a sound device that takes the
-// sound at once: a test disc's title plays to its end with one event per frame, and a stream of
+// sound at once: a test disc's cell plays to its end with one event per frame, and a stream of
 // white flashes with beeps at the same instants (made by ffmpeg) shows each flash at the time its
 // beep is heard, playing from the start and from a sought position.
 #include <gtest/gtest.h>
@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "media/MemoryByteStream.h"
 #include "media/PreviewPlayer.h"
 #include "tests/media/PlayerTestSupport.h"
+#include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -30,14 +32,26 @@ int FfprobeFrameCount(const std::filesystem::path& file) {
   return std::atoi(output.c_str());
 }
 
-TEST(PreviewPlayerDisc, TitlePlaysToItsEndWithOneEventPerFrame) {
-  const std::filesystem::path vob = testsupport::DiscDir("pal_simple") / "VTS_01_1.VOB";
-  if (!std::filesystem::exists(vob)) GTEST_SKIP() << "no test discs";
-  const int frames = FfprobeFrameCount(vob);
-  ASSERT_GT(frames, 0);
+TEST(PreviewPlayerDisc, CellPlaysToItsEndWithOneEventPerFrame) {
+  const std::optional<testsupport::DiscDomain> domain = testsupport::FindDomain("pal_simple", 1, false);
+  if (!domain) GTEST_SKIP() << "no test discs";
+  testsupport::DomainTables tables;
+  ASSERT_TRUE(testsupport::ReadTables(*domain, domain->videoTs, tables));
+  ASSERT_GE(tables.cells.GetCount(), 2u);
+  // The first cell's sectors, as the cell view hands them to the player.
+  const CCellAddress& cell = *tables.cells[0];
+  const std::vector<std::uint8_t> all = domain->VobBytes();
+  ASSERT_LE((std::size_t(cell.m_lastSector) + 1) * 2048, all.size());
+  const std::vector<std::uint8_t> bytes(all.begin() + std::size_t(cell.m_firstSector) * 2048,
+                                        all.begin() + (std::size_t(cell.m_lastSector) + 1) * 2048);
+  testsupport::TempDir temp;
+  testsupport::WriteFileBytes(temp / "cell.vob", bytes);
+  const int frames = FfprobeFrameCount(temp / "cell.vob");
+  ASSERT_GT(frames, 10);
+
   CRecordingWaveOutput wave;
   CPreviewPlayer player;
-  CMemoryByteStream source(testsupport::ReadFileBytes(vob));
+  CMemoryByteStream source(bytes);
   CRecordingSink sink;
   const std::uint8_t palette[64] = {};
   ASSERT_TRUE(player.Open(&source, false, palette, &sink));
@@ -89,12 +103,13 @@ std::vector<std::int64_t> BeepTimes(const std::vector<std::int16_t>& stereo) {
 TEST(PreviewPlayerDisc, FlashesAreShownWhenTheirBeepsAreHeard) {
   testsupport::TempDir temp;
   const std::filesystem::path file = temp / "flash.mpg";
-  // White frames at 1.00 s and 2.60 s, 40 ms beeps of 1 kHz at the same instants.
+  // White frames at 1.00 s and 2.20 s, 40 ms beeps of 1 kHz at the same instants (352 x 288, a
+  // DVD size that decodes fast).
   const std::string command =
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"color=c=black:s=720x576:r=25:d=4,"
-      "drawbox=x=0:y=0:w=720:h=576:c=white:t=fill:enable='between(t,0.99,1.01)+between(t,2.59,2.61)'\" "
-      "-f lavfi -i \"aevalsrc='0.8*sin(2*PI*1000*t)*(between(t,1,1.04)+between(t,2.6,2.64))':s=48000:d=4\" "
-      "-target pal-dvd -aspect 4:3 -b:v 1500k -g 12 -bf 2 -sc_threshold 1000000000 "
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"color=c=black:s=352x288:r=25:d=3,"
+      "drawbox=x=0:y=0:w=iw:h=ih:c=white:t=fill:enable='between(t,0.99,1.01)+between(t,2.19,2.21)'\" "
+      "-f lavfi -i \"aevalsrc='0.8*sin(2*PI*1000*t)*(between(t,1,1.04)+between(t,2.2,2.24))':s=48000:d=3\" "
+      "-target pal-dvd -s 352x288 -aspect 4:3 -b:v 1000k -g 12 -bf 2 -sc_threshold 1000000000 "
       "-flags +cgop+bitexact -fflags +bitexact -threads 1 -c:a ac3 -b:a 192k -ac 2 -ar 48000 '" +
       file.string() + "'";
   ASSERT_EQ(testsupport::RunCommand(command), 0) << command;
@@ -107,7 +122,7 @@ TEST(PreviewPlayerDisc, FlashesAreShownWhenTheirBeepsAreHeard) {
   };
   const Case cases[] = {
       {"from the start", 0, 2},
-      {"from a position sought in the second second", 0.4, 1},
+      {"from a position sought between the flashes", 0.55, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
