@@ -313,16 +313,23 @@ void CSeamlessAngleInfo::Relocate(const CSectorMap& map) {
     if (raw & 0x80000000u) {
       // The unit starts magnitude sectors back and ends size sectors after its start. A unit that
       // reaches past this NAV pack (only in damaged packs) ends ahead of it: that part is forward.
+      // The size counts the unit's last sector itself, so it is translated inclusively: a left-out
+      // range right after the unit must not shorten it.
       std::uint32_t newStart = map.NewToOld(magnitude);
-      std::uint32_t newSize = size <= magnitude ? newStart - map.NewToOld(magnitude - size)
-                                                : newStart + map.OldToNew(size - magnitude);
+      std::uint32_t newSize = 0;
+      if (size == 0)
+        newSize = 0;
+      else if (size <= magnitude)
+        newSize = newStart - map.NewToOld(magnitude - size + 1) + 1;
+      else
+        newSize = newStart + map.OldToNew(size - magnitude - 1) + 1;
       SetRawAddress(i, 0x80000000u | (newStart & 0x7FFFFFFFu));
       SetSize(i, static_cast<std::uint16_t>(newSize));
     } else {
       std::uint32_t newStart = map.OldToNew(magnitude);
-      std::uint32_t newEnd = map.OldToNew(magnitude + size);
+      std::uint32_t newSize = size == 0 ? 0 : map.OldToNew(magnitude + size - 1) - newStart + 1;
       SetRawAddress(i, newStart & 0x7FFFFFFFu);
-      SetSize(i, static_cast<std::uint16_t>(newEnd - newStart));
+      SetSize(i, static_cast<std::uint16_t>(newSize));
     }
   }
 }
@@ -370,9 +377,13 @@ void CDsi::RelocateSeamlessPlayback(const CSectorMap& map) {
   SetIlvuEnd(map.OldToNew(GetIlvuEnd()));
   std::uint32_t start = GetNextIlvuStart();
   std::uint32_t size = GetNextIlvuSize();
+  // The last unit of an interleaved block says "end of interleaving" with all-ones fields.
+  if (start == 0xFFFFFFFFu) return;
   std::uint32_t newStart = map.OldToNew(start);
   SetNextIlvuStart(newStart);
-  SetNextIlvuSize(static_cast<std::uint16_t>(map.OldToNew(start + size) - newStart));
+  if (size == 0 || size == 0xFFFFu) return;
+  // Inclusive of the unit's last sector, so that a left-out range right after it does not shorten it.
+  SetNextIlvuSize(static_cast<std::uint16_t>(map.OldToNew(start + size - 1) - newStart + 1));
 }
 
 void CDsi::Relocate(const CSectorMap& map) {

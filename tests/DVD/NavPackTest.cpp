@@ -677,3 +677,40 @@ TEST(NavPack, FurthestReferenceTakesTheLargestForwardField) {
   dsi.GetSearchInfo().SetEntry(CVobuSearchInfo::kPreviousVobu, 5000);
   EXPECT_EQ(dsi.GetFurthestReference(), 750u);
 }
+
+TEST(RelocationEdges, UnitSizesCountTheirLastSectorAndEndMarksStay) {
+  // A unit at +10 of 5 sectors, sectors 15-19 (the ones right after it) left out: it keeps 5.
+  CSectorMap map;
+  map.Append({15, 19, 0});
+  map.SeekTo(0);
+  struct Case {
+    const char* what;
+    std::uint32_t start;
+    std::uint16_t size;
+    std::uint32_t newStart;
+    std::uint16_t newSize;
+  } cases[] = {
+      {"unit before a gap", 10, 5, 10, 5},
+      {"unit over the gap", 10, 15, 10, 10},
+      {"unit after the gap", 20, 5, 15, 5},
+      {"end of interleaving", 0xFFFFFFFFu, 0xFFFF, 0xFFFFFFFFu, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDsi dsi;
+    dsi.Clear();
+    dsi.SetNextIlvuStart(c.start);
+    dsi.SetNextIlvuSize(c.size);
+    dsi.RelocateSeamlessPlayback(map);
+    EXPECT_EQ(dsi.GetNextIlvuStart(), c.newStart);
+    EXPECT_EQ(dsi.GetNextIlvuSize(), c.newSize);
+    if (c.start == 0xFFFFFFFFu) continue;
+    CSeamlessAngleInfo angles;
+    angles.Clear();
+    angles.SetAddress(0, c.start);
+    angles.SetSize(0, c.size);
+    angles.Relocate(map);
+    EXPECT_EQ(angles.GetAddress(0), std::int64_t(c.newStart));
+    EXPECT_EQ(angles.GetSize(0), c.newSize);
+  }
+}
