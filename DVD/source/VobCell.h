@@ -28,6 +28,7 @@
 #include "DVD/source/button.h"
 
 class CVobData;
+class CDiskVobFile;
 class CVobCell;
 class CMessageSink;
 class CProgressSink;
@@ -196,6 +197,13 @@ public:
   CStillFrameSource* GetStillSource() const { return m_still.get(); }
   bool MakeStill();
   bool ReplaceWithStill(const CVobCell& source, int vobu);
+
+  // Export: hands source segment s of the cell to the writer VOBU by VOBU, every NAV pack patched,
+  // the packs of streams whose mask bit is clear left out. Appends the segment's C_ADT entry and its
+  // output VOBU sectors. Returns the bytes handed over; 0 on failure or cancel.
+  std::uint32_t Export(CMessageSink& sink, CDiskVobFile& writer, int s, std::uint8_t audioMask,
+                       std::uint32_t subpictureMask, CCellAddressList& cells, CVobuAddressList& vobus,
+                       CProgressSink* progress);
 
   // Project record; vobDataList is the project's list of saved data sets, the key the index in it.
   bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const;

@@ -1,0 +1,92 @@
+#pragma once
+// The VOB files of one domain being written on export: the VMG menus into VIDEO_TS.VOB, a title
+// set's menus into VTS_nn_0.VOB, its titles into VTS_nn_1.VOB, VTS_nn_2.VOB, ... (a new part before
+// a part would grow past 0x3FFFF800 bytes, nine parts at most).
+//
+// Cells hand their VOBUs in one by one (CVobCell::Export): a patched copy of the NAV pack and the
+// byte ranges of the packs that follow it. A VOBU is held back until every sector its NAV pack points
+// forward to has been handed in, so that all its distances can be translated through the sector map
+// of the packs left out; then it gets its output sector and is written.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/source/SectorMap.h"
+#include "Shared/source/dataAccess.h"
+
+class CMessageSink;
+
+class CDiskVobFile {
+public:
+  static constexpr std::uint64_t kMaxPartBytes = 0x3FFFF800u;
+  static constexpr int kMaxTitleParts = 9;
+  static constexpr std::size_t kMaxPathLength = 1023;
+  static constexpr std::uint8_t kClosedTitleSet = 255;
+
+  CDiskVobFile() = default;
+  CDiskVobFile(const CDiskVobFile&) = delete;
+  CDiskVobFile& operator=(const CDiskVobFile&) = delete;
+  ~CDiskVobFile();
+
+  // Bytes a domain may hold: one part for menus, nine for titles.
+  static std::uint64_t MaxDomainBytes(bool menu) { return menu ? kMaxPartBytes : kMaxPartBytes * kMaxTitleParts; }
+  // False, with an error, when a domain of that many bytes cannot be written (checked before any
+  // file is touched).
+  static bool CheckDomainSize(CMessageSink& sink, bool menu, std::uint64_t bytes);
+
+  // Closes what is open, removes the old files of the domain in folder (which ends with a path
+  // separator) and opens the first part. On failure everything is closed again.
+  bool Open(CMessageSink& sink, const std::string& folder, std::uint8_t titleSet, bool menu);
+  bool Reopen(CMessageSink& sink, const std::string& folder, std::uint8_t titleSet, bool menu);
+  // Writes every queued VOBU; false with an error when some cannot be written.
+  bool Finish(CMessageSink& sink);
+  void Close();
+
+  // Takes over a patched NAV pack (its nv_pck_lbn fields hold its source sector) and writes the
+  // queued VOBUs whose references are all resolved. False when the sink is canceled or has an error.
+  bool QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack);
+  // A range of packs following the newest queued NAV pack in the output.
+  void AddDataRange(const CDataRange& range);
+  // Source sectors left out (written = 0) or replaced by `written` output sectors.
+  void AddSkippedRange(const CSectorRange& range) { m_sectorMap.Append(range); }
+
+  // Written bytes plus the bytes queued.
+  std::uint64_t GetWrittenBytes() const { return m_totalWritten + GetQueuedBytes(); }
+  std::uint64_t GetQueuedBytes() const;
+  std::uint32_t GetQueuedCount() const { return static_cast<std::uint32_t>(m_queue.size()); }
+  std::uint32_t GetPartCount() const { return m_partCounter; }
+  CSectorMap& GetSectorMap() { return m_sectorMap; }
+  // Name of a part: "VIDEO_TS.VOB" (title set 0) or "VTS_nn_p.VOB".
+  static std::string PartName(std::uint8_t titleSet, int part);
+
+  // Writes bytes, opening the next part where the open one is full. False, with an error, on failure.
+  bool Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count);
+
+private:
+  struct QueuedVobu {
+    std::unique_ptr<std::uint8_t[]> nav;
+    std::vector<CDataRange> ranges;
+    std::uint32_t furthest = 0;
+    std::uint64_t bytes = 2048;
+  };
+
+  void DeleteOldFiles();
+  bool OpenNextPart(CMessageSink& sink);
+  bool WriteQueuedVobu(CMessageSink& sink, bool forced);
+  bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock);
+
+  int m_fd = -1;
+  std::string m_folder;
+  std::uint64_t m_totalWritten = 0;
+  std::uint64_t m_partWritten = 0;
+  std::uint64_t m_queuedBytes = 0;
+  bool m_menu = false;
+  std::uint8_t m_titleSet = kClosedTitleSet;
+  std::uint8_t m_partCounter = 0;
+  std::deque<std::unique_ptr<QueuedVobu>> m_queue;
+  CSectorMap m_sectorMap;
+  std::vector<std::uint8_t> m_buffer;
+};
