@@ -14,12 +14,14 @@
 #include <functional>
 #include <unordered_map>
 
+#include "DVD/source/AddressTables.h"
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/DynArray.h"
 #include "DVD/source/StreamAttributes.h"
 
 class CAngleBlockList;
 class CButtonSet;
+class CDiskVobFile;
 class CInStream;
 class CMessageSink;
 class COutStream;
@@ -134,6 +136,16 @@ public:
   // The PGC blocks that play this block: NOTIFY_COLLECT_USERS with p1 a CDynArray<CDvdNode*>*.
   void CollectUsers(CDynArray<CDvdNode*>& users);
 
+  // Export sizes and address tables. The table sizes count the source ranges and VOBUs, so they are
+  // known before anything is written.
+  std::uint32_t GetCellAddressTableSize() const;
+  std::uint32_t GetVobuAddressMapSize() const;
+  std::uint64_t GetSourceSize() const;
+  std::uint64_t GetOutputSize() const;
+  std::uint64_t GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const;
+  // One C_ADT entry per output range of every angle cell, then their output VOBU sectors.
+  void AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const;
+
   // Caches kept for the stream masks and sizes of the block's material.
   bool m_subpicturePresenceValid = false;
   std::uint32_t m_subpicturePresence = 0;
@@ -240,6 +252,23 @@ public:
 
   // Finds the button sets of every cell (import).
   bool ParseButtonSets(CMessageSink& sink, CProgressSink* progress);
+
+  // Export. The most groups (angles) one VOB id assignment keeps open.
+  static constexpr std::uint32_t kMaxVobGroups = 9;
+  // Gives the cells the VOB ids and cell ids of the output: cells whose material continues in time
+  // share a VOB. False, with an error, for a block of more than nine angles.
+  bool AssignVobIds(CMessageSink& sink);
+  // Writes the domain's VOBs block run by block run, keeping the streams whose mask bit is set, and
+  // fills the C_ADT entries and the VOBU sectors of the output.
+  bool WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells, CVobuAddressList& vobus,
+                 CProgressSink* progress, std::uint8_t audioMask = 0xFF, std::uint32_t subpictureMask = 0xFFFFFFFFu);
+  // The same two lists from the cells' output ranges, without writing.
+  void BuildAddressTables(CCellAddressList& cells, CVobuAddressList& vobus) const;
+  std::uint32_t GetCellAddressTableSize() const;
+  std::uint32_t GetVobuAddressMapSize() const;
+  std::uint64_t GetSourceSize() const;
+  std::uint64_t GetOutputSize() const;
+  std::uint64_t GetExportSize(std::uint8_t audioMask = 0xFF, std::uint32_t subpictureMask = 0xFFFFFFFFu) const;
 
   // The VOB data sets the blocks use, in the order they are saved.
   void CollectVobData(CDynArray<CVobData*>& out) const;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DVD/source/AngleBlock.h"
 #include "DVD/source/DiskVobFile.h"
 #include "tests/DVD/VobCellTestSupport.h"
 
@@ -251,4 +252,107 @@ TEST(DiskVobFile, TitlePartsSplitExactlyAtTheLimitAndAMenuNeverSplits) {
     EXPECT_FALSE(std::filesystem::exists(dir / "VTS_03_2.VOB"));
     EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_1.VOB"), 0u);
   }
+}
+
+// ---- Block export -------------------------------------------------------------------------------
+
+namespace {
+
+// A list over copies of the source list's blocks; blocks of at least dropLastAngleOf angles (when
+// above 1) lose their last angle.
+std::unique_ptr<CAngleBlockList> CopyBlocks(const CAngleBlockList& source, std::uint32_t dropLastAngleOf) {
+  auto list = std::make_unique<CAngleBlockList>(nullptr);
+  for (std::uint32_t b = 0; b < source.GetBlockCount(); ++b) {
+    const CAngleBlock* from = source.GetBlock(b);
+    std::uint32_t angles = from->GetAngleCount();
+    if (angles >= dropLastAngleOf && dropLastAngleOf > 1) --angles;
+    CAngleBlock* block = nullptr;
+    for (std::uint32_t a = 0; a < angles; ++a) {
+      CVobCell* cell = new CVobCell(*from->GetCell(a), nullptr);
+      if (!block)
+        block = list->AddBlock(cell, nullptr);
+      else
+        block->AddAngle(cell, nullptr);
+    }
+    block->SetInterleaved(from->IsInterleaved());
+  }
+  return list;
+}
+
+bool WriteList(CAngleBlockList& list, const testsupport::TempDir& dir, std::uint8_t vts, bool menu,
+               ExportResult& out) {
+  CMessageSink sink;
+  if (!list.AssignVobIds(sink)) return false;
+  CDiskVobFile writer;
+  if (!writer.Open(sink, dir.Path().string() + "/", vts, menu)) return false;
+  if (!list.WriteVobs(sink, writer, out.cells, out.vobus, nullptr)) return false;
+  writer.Close();
+  for (int part = menu ? 0 : 1; part < (menu ? 1 : 10); ++part) {
+    const auto path = dir / CDiskVobFile::PartName(vts, part);
+    if (!std::filesystem::exists(path)) break;
+    const auto b = testsupport::ReadFileBytes(path);
+    out.bytes.insert(out.bytes.end(), b.begin(), b.end());
+  }
+  return !sink.m_error;
+}
+
+}  // namespace
+
+TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
+  int domains = 0;
+  for (const auto& d : testsupport::AllDomains()) {
+    SCOPED_TRACE(d.Name());
+    CMessageSink sink;
+    CVobData* data = testsupport::OpenDomain(sink, d, d.videoTs);
+    ASSERT_TRUE(data);
+    auto list = CopyBlocks(data->GetSourceList(), 0);
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(WriteList(*list, dir, static_cast<std::uint8_t>(d.vts), d.menu, result));
+    const std::vector<std::uint8_t> source = d.VobBytes();
+    ASSERT_EQ(result.bytes.size(), source.size());
+    for (std::size_t s = 0; s < source.size() / kSector; ++s) {
+      const std::uint8_t* in = source.data() + s * kSector;
+      const std::uint8_t* out = result.bytes.data() + s * kSector;
+      ASSERT_EQ(navpack::IsNavPack(in), navpack::IsNavPack(out)) << "sector " << s;
+      if (!navpack::IsNavPack(in)) {
+        ASSERT_EQ(std::memcmp(in, out, kSector), 0) << "sector " << s;
+      }
+    }
+    CCellAddressList rescannedCells;
+    CVobuAddressList rescannedVobus;
+    CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
+    ExpectSameCells(result.cells, rescannedCells);
+    std::sort(result.vobus.begin(), result.vobus.end());
+    ExpectSameVobus(result.vobus, rescannedVobus);
+    // The tables built from the cells' output ranges are the same.
+    CCellAddressList built;
+    CVobuAddressList builtVobus;
+    list->BuildAddressTables(built, builtVobus);
+    ExpectSameCells(built, rescannedCells);
+    ExpectSameVobus(builtVobus, rescannedVobus);
+    ++domains;
+  }
+  EXPECT_GT(domains, 0);
+}
+
+TEST(BlockVobExportDiscs, MultiAngleTitleWithoutItsLastAngleStaysConsistent) {
+  const auto d = testsupport::FindDomain("multiangle", 1, false);
+  ASSERT_TRUE(d);
+  CMessageSink sink;
+  CVobData* data = testsupport::OpenDomain(sink, *d, d->videoTs);
+  ASSERT_TRUE(data);
+  // Every block of two or more angles loses its last angle: the interleaved units of the other
+  // angles now have left-out sectors right after them.
+  auto list = CopyBlocks(data->GetSourceList(), 2);
+  testsupport::TempDir dir;
+  ExportResult result;
+  ASSERT_TRUE(WriteList(*list, dir, 1, false, result));
+  EXPECT_LT(result.bytes.size(), d->VobBytes().size());
+  CCellAddressList rescannedCells;
+  CVobuAddressList rescannedVobus;
+  CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
+  ExpectSameCells(result.cells, rescannedCells);
+  std::sort(result.vobus.begin(), result.vobus.end());
+  ExpectSameVobus(result.vobus, rescannedVobus);
 }
