@@ -54,6 +54,31 @@ int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint, Fi
   return fd;
 }
 
+int ReopenForReading(int fd, AccessHint hint) {
+  if (fd < 0) return -1;
+  const int saved = errno;
+  // The descriptor's entry names the very file that is open, even when its path was since renamed
+  // or replaced.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int again;
+  do {
+    again = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (again < 0 && errno == EINTR);
+  struct stat a, b;
+  if (again >= 0 && (::fstat(fd, &a) != 0 || ::fstat(again, &b) != 0 || a.st_dev != b.st_dev ||
+                     a.st_ino != b.st_ino || !S_ISREG(b.st_mode))) {
+    ::close(again);
+    again = -1;
+  }
+  if (again >= 0) {
+    const int status = ::fcntl(again, F_GETFL);
+    if (status >= 0) ::fcntl(again, F_SETFL, status & ~O_NONBLOCK);
+    Advise(again, hint);
+  }
+  errno = saved;
+  return again;
+}
+
 bool IsNotRegularFileError(int error) { return error == EINVAL; }
 
 int CreateNewFile(const std::string& path, AccessHint hint) {

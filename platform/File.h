@@ -17,6 +17,10 @@ enum class FileKind { Any, RegularOnly };
 
 // Opens an existing file for reading, or reading and writing; -1 on failure.
 int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint, FileKind kind = FileKind::Any);
+// Opens the file behind an open descriptor once more, read-only and with a hint of its own: the two
+// descriptors keep separate read-ahead, so a sequential reader is not slowed by a random-access
+// hint on the first. -1 when the file cannot be reached that way.
+int ReopenForReading(int fd, AccessHint hint);
 // True for the errno value of a RegularOnly open that found something other than a regular file.
 bool IsNotRegularFileError(int error);
 // Creates a file for reading and writing, replacing one that exists (emptied); -1 on failure.

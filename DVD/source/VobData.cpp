@@ -15,6 +15,7 @@
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StockImages.h"
 #include "DVD/source/VobCell.h"
+#include "Shared/source/SequentialReader.h"
 
 namespace fs = std::filesystem;
 
@@ -644,6 +645,7 @@ bool CVobData::LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progr
   m_scanned = scanned != 0;
   m_blocksPreScanned = std::max<std::int32_t>(blocks, 0);
   m_exactNext = std::max<std::int32_t>(exact, 0);
+  PrepareVobuExtents();
   if (progress) progress->SetPosition(in.m_byteCount);
   return true;
 }

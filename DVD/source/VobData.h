@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DVD/source/AddressTables.h"
 #include "DVD/source/DynArray.h"
@@ -27,6 +29,7 @@
 #include "Shared/source/dataAccess.h"
 
 class CAngleBlockList;
+class CSequentialReader;
 class CVobCell;
 class CMessageSink;
 class CProgressSink;
@@ -55,6 +58,8 @@ enum ScanCommand : std::int32_t {
 
 // VOBUs of every cell the preliminary scan counts.
 inline constexpr std::uint32_t kPreliminaryScanVobus = 10;
+// Sectors a scan reads at a time (1 MiB): runs of whole VOBUs, or pieces of a long one.
+inline constexpr std::uint32_t kScanRunSectors = 512;
 // Every how many VOBUs the table test reads the NAV pack.
 inline constexpr std::uint32_t kTableTestStride = 1277;
 
@@ -226,9 +231,11 @@ public:
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing);
   static bool ReadArchivedState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* data);
 
-  // Counting of one VOBU and of one pack (scan thread, under the object lock).
-  void ScanVobu(std::int32_t index);
-  void CountPack(std::int32_t index, const std::uint8_t* packet, std::size_t size);
+  // Sectors [first, end) of a VOBU: from its NAV pack to the next VOBU, to the end of the cell piece
+  // that holds it, or to the tables' last sector, whichever comes first; never past the files. A
+  // tail of the files that no table names is no part of any VOBU. {0, 0} for an index outside the
+  // table.
+  std::pair<std::uint64_t, std::uint64_t> GetVobuExtent(std::int32_t index) const;
 
 protected:
   int Run() override;
@@ -250,8 +257,27 @@ private:
   bool LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing, bool* hadState);
   bool WriteState(CMessageSink& sink, COutStream& out);
   void ResetCounters();
+  // Orders the cell pieces for GetVobuExtent; the tables do not change afterwards.
+  void PrepareVobuExtents();
   void StopAndJoin();
   void DoScanUnit();
+
+  // The counts of one VOBU, made without the object lock and entered under it.
+  struct CVobuTally {
+    std::int32_t index = -1;
+    bool skip = false;  // counted already (or outside the table): nothing to enter
+    CStreamCounterEntry entry;
+    std::uint8_t codings[kMaxAudioStreams] = {};
+    std::uint8_t codingSeen = 0;  // bit a: codings[a] holds the coding of the last pack of stream a
+  };
+  static void CountPack(CVobuTally& tally, const std::uint8_t* packet, std::size_t size);
+  // Counts the listed VOBUs in order (scan thread), reading their sectors in runs of up to
+  // kScanRunSectors without the object lock. Before each read a waiting command ends the count.
+  // Returns how many of the listed VOBUs were done; their tallies are in m_tallies.
+  std::size_t ScanVobus(const std::int32_t* indexes, std::size_t count);
+  // Enters the tallies up to count that are not entered yet (under the object lock, which the
+  // caller holds).
+  void EnterTallies(std::size_t count);
   std::uint32_t CountOwnCells() const;
   // Hands a new data set to the registry (a memory set to g_memoryVobData); null, with the set
   // deleted, when its construction reported an error or was canceled.
@@ -270,6 +296,15 @@ private:
   CCellAddressList m_cells;
   CVobuAddressList m_vobus;
   std::unique_ptr<CAngleBlockList> m_sourceList;
+  // The cell pieces by first sector, and the end of the last sector the tables name.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> m_pieces;
+  std::uint64_t m_tableEnd = 0;
+
+  // Owned by the scan thread: its reader (open while the thread has work), read buffer and tallies.
+  std::unique_ptr<CSequentialReader> m_scanReader;
+  std::vector<std::uint8_t> m_scanBuffer;
+  std::vector<CVobuTally> m_tallies;
+  std::size_t m_talliesEntered = 0;
 
   CStreamCounterTable m_counters;
   std::atomic<ScanState> m_scanState{kScanIdle};

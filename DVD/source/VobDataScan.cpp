@@ -12,15 +12,13 @@
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
 #include "Shared/source/MpegProgramStream.h"
+#include "Shared/source/SequentialReader.h"
 
 namespace {
 
 void Increment(std::uint16_t& word) {
   if (word != std::numeric_limits<std::uint16_t>::max()) ++word;
 }
-
-// Sectors read at a time by a scan.
-constexpr std::uint32_t kScanReadSectors = 32;
 
 }  // namespace
 
@@ -145,6 +143,34 @@ void CVobData::ResetCounters() {
   CCritSecLock lock(m_objectLock);
   m_counters.Reset();
   m_counters.SetEntryCount(m_vobus.GetCount());
+  PrepareVobuExtents();
+}
+
+void CVobData::PrepareVobuExtents() {
+  m_pieces.clear();
+  m_pieces.reserve(m_cells.GetCount());
+  m_tableEnd = 0;
+  for (const CCellAddress* cell : m_cells) {
+    if (!cell || cell->m_lastSector < cell->m_firstSector) continue;
+    m_pieces.emplace_back(cell->m_firstSector, cell->m_lastSector);
+    m_tableEnd = std::max<std::uint64_t>(m_tableEnd, std::uint64_t(cell->m_lastSector) + 1);
+  }
+  std::sort(m_pieces.begin(), m_pieces.end());
+  if (!m_vobus.IsEmpty()) m_tableEnd = std::max<std::uint64_t>(m_tableEnd, std::uint64_t(m_vobus[m_vobus.GetCount() - 1]) + 1);
+}
+
+std::pair<std::uint64_t, std::uint64_t> CVobData::GetVobuExtent(std::int32_t index) const {
+  if (index < 0 || static_cast<std::uint32_t>(index) >= m_vobus.GetCount()) return {0, 0};
+  const std::uint32_t i = static_cast<std::uint32_t>(index);
+  const std::uint64_t start = m_vobus[i];
+  std::uint64_t end = std::min(m_tableEnd, GetSectorCount());
+  if (i + 1 < m_vobus.GetCount()) end = std::min<std::uint64_t>(end, m_vobus[i + 1]);
+  // The piece that holds the NAV pack: the last one starting at or before it.
+  auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), std::make_pair(m_vobus[i], UINT32_MAX));
+  if (piece != m_pieces.begin() && start <= std::prev(piece)->second)
+    end = std::min<std::uint64_t>(end, std::uint64_t(std::prev(piece)->second) + 1);
+  if (end <= start) end = start + 1;
+  return {start, end};
 }
 
 int CVobData::Run() {
@@ -155,6 +181,7 @@ int CVobData::Run() {
     if (GetCommand(command)) {
       switch (command.type) {
         case kWorkerCommandQuit:
+          m_scanReader.reset();
           ReplyCommand(command, 0);
           return 0;
         case kScanCommandStop:
@@ -170,6 +197,8 @@ int CVobData::Run() {
       }
       ReplyCommand(command, 0);
     } else if (m_scanState == kScanIdle) {
+      // An idle data set keeps no descriptors of its own open.
+      m_scanReader.reset();
       CVobDataScheduler::Kick();
       WaitForWork();
       continue;
@@ -178,102 +207,161 @@ int CVobData::Run() {
   }
 }
 
+// One unit of work: one block of the preliminary scan, or one run of VOBUs of the exact scan. The
+// source list and the tables do not change while the thread runs, so the unit is chosen and the
+// sectors are read without the object lock; only the counts are entered under it, so that the
+// interface's queries and a stop never wait for a read.
 void CVobData::DoScanUnit() {
-  CCritSecLock lock(m_objectLock);
   switch (m_scanState.load()) {
     case kScanPreliminary: {
       const std::int32_t b = m_blocksPreScanned.load();
-      if (b < static_cast<std::int32_t>(m_sourceList->GetBlockCount())) {
-        const CAngleBlock* block = m_sourceList->GetBlock(static_cast<std::uint32_t>(b));
-        for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a) {
-          const CVobCell* cell = block->GetCell(a);
-          if (!cell) continue;
-          const CDynArray<std::uint32_t>& sectors = cell->GetVobuSectors();
-          const std::uint32_t n = std::min(sectors.GetCount(), kPreliminaryScanVobus);
-          int index = -1;
-          for (std::uint32_t k = 0; k < n; ++k) {
-            if (index >= 0 && static_cast<std::uint32_t>(index) + 1 < m_vobus.GetCount() &&
-                m_vobus[static_cast<std::uint32_t>(index) + 1] == sectors[k])
-              ++index;
-            else
-              index = FindVobuIndex(sectors[k]);
-            ScanVobu(index);
-          }
-        }
-        m_blocksPreScanned = b + 1;
-      } else {
+      if (b >= static_cast<std::int32_t>(m_sourceList->GetBlockCount())) {
+        CCritSecLock lock(m_objectLock);
         m_scanned = true;
         // An exact scan that the preliminary one interrupted goes on where it stopped.
         m_scanState = m_exactWanted ? kScanExact : kScanIdle;
+        break;
       }
+      std::vector<std::int32_t> indexes;
+      const CAngleBlock* block = m_sourceList->GetBlock(static_cast<std::uint32_t>(b));
+      for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a) {
+        const CVobCell* cell = block->GetCell(a);
+        if (!cell) continue;
+        const CDynArray<std::uint32_t>& sectors = cell->GetVobuSectors();
+        const std::uint32_t n = std::min(sectors.GetCount(), kPreliminaryScanVobus);
+        int index = -1;
+        for (std::uint32_t k = 0; k < n; ++k) {
+          if (index >= 0 && static_cast<std::uint32_t>(index) + 1 < m_vobus.GetCount() &&
+              m_vobus[static_cast<std::uint32_t>(index) + 1] == sectors[k])
+            ++index;
+          else
+            index = FindVobuIndex(sectors[k]);
+          indexes.push_back(index);
+        }
+      }
+      const std::size_t done = ScanVobus(indexes.data(), indexes.size());
+      CCritSecLock lock(m_objectLock);
+      EnterTallies(done);
+      // A block cut short by a command is taken up again; its counted VOBUs are not read twice.
+      if (done == indexes.size()) m_blocksPreScanned = b + 1;
       break;
     }
     case kScanExact: {
       const std::int32_t next = m_exactNext.load();
-      if (next < static_cast<std::int32_t>(m_vobus.GetCount())) {
-        ScanVobu(next);
-        m_exactNext = next + 1;
-      } else {
+      const std::int32_t total = static_cast<std::int32_t>(m_vobus.GetCount());
+      if (next >= total) {
+        CCritSecLock lock(m_objectLock);
         m_exactWanted = false;
         m_scanState = kScanIdle;
+        break;
       }
+      // A run of VOBUs that fills one read, at least one VOBU.
+      std::vector<std::int32_t> indexes;
+      std::uint64_t sectors = 0;
+      for (std::int32_t i = next; i < total && (indexes.empty() || sectors < kScanRunSectors); ++i) {
+        const auto [first, end] = GetVobuExtent(i);
+        if (!indexes.empty() && sectors + (end - first) > kScanRunSectors) break;
+        indexes.push_back(i);
+        sectors += end - first;
+      }
+      const std::size_t done = ScanVobus(indexes.data(), indexes.size());
+      CCritSecLock lock(m_objectLock);
+      EnterTallies(done);
+      m_exactNext = next + static_cast<std::int32_t>(done);
       break;
     }
     default: break;
   }
 }
 
-void CVobData::ScanVobu(std::int32_t index) {
-  if (index < 0 || static_cast<std::uint32_t>(index) >= m_counters.m_entries.GetCount() ||
-      static_cast<std::uint32_t>(index) >= m_vobus.GetCount())
-    return;
-  CStreamCounterEntry& entry = m_counters.m_entries[static_cast<std::uint32_t>(index)];
-  if (entry.m_words[0] != 0) return;
-  const std::uint64_t total = GetSectorCount();
-  const std::uint64_t start = m_vobus[static_cast<std::uint32_t>(index)];
-  std::uint64_t end = static_cast<std::uint32_t>(index) + 1 < m_vobus.GetCount()
-                          ? m_vobus[static_cast<std::uint32_t>(index) + 1]
-                          : total;
-  if (end > total) end = total;
-  if (end <= start) end = start + 1;
-
-  static thread_local std::uint8_t buffer[kScanReadSectors * 2048];
-  for (std::uint64_t sector = start + 1; sector < end;) {
-    const std::uint64_t count = std::min<std::uint64_t>(kScanReadSectors, end - sector);
-    const std::size_t want = static_cast<std::size_t>(count * 2048);
-    const std::size_t got = m_files.ReadAt(buffer, sector * 2048, want);
-    // A read error counts whatever the buffer holds.
-    if (got < want) std::memset(buffer + got, 0, want - got);
-    for (std::uint64_t k = 0; k < count; ++k) {
-      const std::uint8_t* pack = buffer + k * 2048;
-      const std::size_t at = mpegps::FirstPacketOffset(pack);
-      CountPack(index, pack + at, 2048 - at);
+std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) {
+  m_tallies.assign(count, CVobuTally());
+  if (!m_scanReader) m_scanReader = std::make_unique<CSequentialReader>(m_files);
+  if (m_scanBuffer.empty()) m_scanBuffer.resize(std::size_t(kScanRunSectors) * 2048);
+  std::uint8_t* buffer = m_scanBuffer.data();
+  m_talliesEntered = 0;
+  // Sectors [held, heldEnd) are in the buffer.
+  std::uint64_t held = 0, heldEnd = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    CVobuTally& tally = m_tallies[k];
+    tally.index = indexes[k];
+    // Only this thread enters counts, so it may look at them without the lock.
+    if (tally.index < 0 || static_cast<std::uint32_t>(tally.index) >= m_counters.m_entries.GetCount() ||
+        m_counters.m_entries[static_cast<std::uint32_t>(tally.index)].m_words[0] != 0) {
+      tally.skip = true;
+      continue;
     }
-    sector += count;
+    const auto [start, end] = GetVobuExtent(tally.index);
+    // The NAV pack itself is no part of any stream.
+    for (std::uint64_t sector = start + 1; sector < end;) {
+      if (sector < held || sector >= heldEnd) {
+        if (GetQueuedCount() > 0) return k;
+        // What is counted so far shows before the next read.
+        if (m_talliesEntered < k) {
+          CCritSecLock lock(m_objectLock);
+          EnterTallies(k);
+        }
+        // Read on through the listed VOBUs that follow without a gap, one buffer at most.
+        std::uint64_t runEnd = end;
+        for (std::size_t j = k + 1; j < count && runEnd - sector < kScanRunSectors; ++j) {
+          const auto next = GetVobuExtent(indexes[j]);
+          if (next.first != runEnd) break;
+          runEnd = next.second;
+        }
+        const std::uint64_t sectors = std::min<std::uint64_t>(kScanRunSectors, runEnd - sector);
+        const std::size_t want = static_cast<std::size_t>(sectors * 2048);
+        const std::size_t got = m_scanReader->ReadAt(buffer, sector * 2048, want);
+        // A read error counts whatever the buffer holds.
+        if (got < want) std::memset(buffer + got, 0, want - got);
+        held = sector;
+        heldEnd = sector + sectors;
+      }
+      const std::uint64_t stop = std::min(end, heldEnd);
+      for (; sector < stop; ++sector) {
+        const std::uint8_t* pack = buffer + (sector - held) * 2048;
+        const std::size_t at = mpegps::FirstPacketOffset(pack);
+        CountPack(tally, pack + at, 2048 - at);
+      }
+    }
+    tally.entry.m_words[0] = static_cast<std::uint16_t>(std::min<std::uint64_t>(end - start, 0xFFFF));
   }
-  const std::uint64_t sectors = end - start;
-  entry.m_words[0] = static_cast<std::uint16_t>(std::min<std::uint64_t>(sectors, 0xFFFF));
-  m_counters.m_lastCounted = index;
+  return count;
 }
 
-void CVobData::CountPack(std::int32_t index, const std::uint8_t* packet, std::size_t size) {
-  if (index < 0 || static_cast<std::uint32_t>(index) >= m_counters.m_entries.GetCount()) return;
-  CStreamCounterEntry& entry = m_counters.m_entries[static_cast<std::uint32_t>(index)];
+void CVobData::EnterTallies(std::size_t count) {
+  for (std::size_t k = m_talliesEntered; k < count && k < m_tallies.size(); ++k) {
+    const CVobuTally& tally = m_tallies[k];
+    if (tally.skip) continue;
+    CStreamCounterEntry& entry = m_counters.m_entries[static_cast<std::uint32_t>(tally.index)];
+    if (entry.m_words[0] != 0) continue;
+    entry = tally.entry;
+    for (std::uint32_t a = 0; a < kMaxAudioStreams; ++a) {
+      if (!((tally.codingSeen >> a) & 1)) continue;
+      m_counters.m_audioCodings[a] = tally.codings[a];
+      m_counters.m_audioSeen = std::max<std::uint8_t>(m_counters.m_audioSeen, static_cast<std::uint8_t>(a + 1));
+    }
+    for (std::uint32_t p = 0; p < kMaxSubpictureStreams; ++p)
+      if (entry.m_words[CStreamCounterEntry::kSubpictureWord + p] != 0)
+        m_counters.m_subpictureSeen = std::max<std::uint8_t>(m_counters.m_subpictureSeen, static_cast<std::uint8_t>(p + 1));
+    m_counters.m_lastCounted = tally.index;
+  }
+  m_talliesEntered = std::max(m_talliesEntered, count);
+}
+
+void CVobData::CountPack(CVobuTally& tally, const std::uint8_t* packet, std::size_t size) {
+  CStreamCounterEntry& entry = tally.entry;
   std::uint8_t coding = 255;
   const std::uint8_t audio = AudioTrackOfPacket(packet, size, &coding);
   if (audio != 255) {
     if (audio < kMaxAudioStreams) {
-      m_counters.m_audioCodings[audio] = coding;
+      tally.codings[audio] = coding;
+      tally.codingSeen = static_cast<std::uint8_t>(tally.codingSeen | (1u << audio));
       Increment(entry.m_words[CStreamCounterEntry::kAudioWord + audio]);
-      m_counters.m_audioSeen = std::max<std::uint8_t>(m_counters.m_audioSeen, audio + 1);
     }
     return;
   }
   const std::uint8_t sub = SubpictureTrackOfPacket(packet, size);
-  if (sub < kMaxSubpictureStreams) {
-    Increment(entry.m_words[CStreamCounterEntry::kSubpictureWord + sub]);
-    m_counters.m_subpictureSeen = std::max<std::uint8_t>(m_counters.m_subpictureSeen, sub + 1);
-  }
+  if (sub < kMaxSubpictureStreams) Increment(entry.m_words[CStreamCounterEntry::kSubpictureWord + sub]);
 }
 
 bool CVobData::GetStreamSectors(const CDynArray<std::uint32_t>& vobus, std::uint32_t audio[kMaxAudioStreams],

@@ -117,6 +117,8 @@ std::uint64_t CDataAccess::GetPosition() const {
   return m_position;
 }
 
+int CDataAccess::OpenReadDescriptor(platform::AccessHint hint) const { return platform::ReopenForReading(m_fd, hint); }
+
 // ---------------------------------------------------------------------------------------------
 // CDataRange
 

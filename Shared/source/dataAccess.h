@@ -52,6 +52,9 @@ public:
   const std::string& GetPath() const { return m_path; }
   // Where the last transfer ended; kUnsetPosition before the first one.
   std::uint64_t GetPosition() const;
+  // A descriptor of its own over the same file, read-only, for one thread's front-to-back reads
+  // (CSequentialReader); -1 when the file is closed or cannot be opened again. The caller closes it.
+  int OpenReadDescriptor(platform::AccessHint hint) const;
 
 private:
   bool Fail(CMessageSink* sink, const char* text, bool report,

@@ -325,3 +325,89 @@ TEST(VobDataScan, StoppedExactScanKeepsItsPlaceAndResumes) {
   ASSERT_TRUE(WaitFor([&] { return FullyScanned(data); }));
   for (std::uint32_t i = 0; i < 300; ++i) EXPECT_EQ(data->GetCounterEntry(i).m_words[0], 6) << i;
 }
+
+namespace {
+
+constexpr std::uint64_t k64GiB = std::uint64_t(64) << 30;
+
+CCellAddress* CellPiece(std::uint8_t cellId, std::uint32_t first, std::uint32_t last) {
+  auto* c = new CCellAddress;
+  c->m_vobId = 1, c->m_cellId = cellId, c->m_firstSector = first, c->m_lastSector = last;
+  return c;
+}
+
+// A title set 5 in folder/VIDEO_TS of the given VOBUs (a NAV pack and padding each), whose only
+// part grows by a sparse tail to 64 GiB, opened with the given tables.
+CVobData* OpenWithSparseTail(CMessageSink& sink, const fs::path& folder,
+                             const std::vector<std::pair<std::uint8_t, int>>& vobus, int packsPerVobu,
+                             CCellAddressList& cells) {
+  const fs::path videoTs = folder / "VIDEO_TS";
+  fs::create_directories(videoTs);
+  const fs::path part = videoTs / "VTS_05_1.VOB";
+  testsupport::WriteFileBytes(part, PaddedMaterial(vobus, packsPerVobu));
+  fs::resize_file(part, k64GiB);
+  CVobuAddressList sectors;
+  std::uint32_t n = 0;
+  for (const auto& [cell, count] : vobus) n += static_cast<std::uint32_t>(count);
+  for (std::uint32_t i = 0; i < n; ++i) sectors.Add(i * static_cast<std::uint32_t>(packsPerVobu));
+  return CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", 5, false, CStreamSet(), cells, sectors, true,
+                                nullptr, false);
+}
+
+}  // namespace
+
+TEST(VobDataScan, TheLastVobuEndsWithItsCellNotWithTheFiles) {
+  // Two cells of 5 VOBUs of 2 sectors behind a valid table, then 64 GiB that no table names.
+  testsupport::TempDir tmp;
+  CCellAddressList cells;
+  cells.Add(CellPiece(1, 0, 9));
+  cells.Add(CellPiece(2, 10, 19));
+  CMessageSink sink;
+  CVobData* data = OpenWithSparseTail(sink, tmp.Path(), {{1, 5}, {2, 5}}, 2, cells);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+  struct Case {
+    const char* name;
+    std::int32_t vobu;
+    std::uint64_t first, end;
+  } cases[] = {
+      {"first VOBU, up to the next", 0, 0, 2},
+      {"last VOBU of the first cell, up to the next cell", 4, 8, 10},
+      {"last VOBU of the table, up to the end of its cell", 9, 18, 20},
+      {"outside the table", 10, 0, 0},
+      {"negative", -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(data->GetVobuExtent(c.vobu), std::make_pair(c.first, c.end));
+  }
+  data->StartExactScan();
+  ASSERT_TRUE(WaitFor([&] { return FullyScanned(data); }));
+  for (std::uint32_t i = 0; i < 10; ++i) EXPECT_EQ(data->GetCounterEntry(i).m_words[0], 2) << i;
+  std::uint32_t audio[8], subpictures[32];
+  EXPECT_TRUE(data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures));
+}
+
+TEST(VobDataScan, AStopDoesNotWaitForTheReadOfALongVobu) {
+  // One cell over the whole 64 GiB: its second VOBU runs over 33 million sectors of zeros, which take
+  // many seconds to read. The scan reads it in pieces without the data set's lock, so the queries,
+  // a stop and the destructor are answered while it reads.
+  testsupport::TempDir tmp;
+  CCellAddressList cells;
+  cells.Add(CellPiece(1, 0, static_cast<std::uint32_t>(k64GiB / 2048 - 1)));
+  CMessageSink sink;
+  CVobData* data = OpenWithSparseTail(sink, tmp.Path(), {{1, 2}}, 2, cells);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->GetVobuCount(), 2u);
+  EXPECT_EQ(data->GetVobuExtent(1).second, k64GiB / 2048);
+  // The preliminary scan counts the first VOBU, then reads the second.
+  ASSERT_TRUE(WaitFor([&] { return data->GetCounterEntry(0).m_words[0] != 0; }));
+  std::uint32_t audio[8], subpictures[32];
+  EXPECT_FALSE(data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures));
+  data->StopScan();
+  // Had the stop waited for the read, the VOBU would be counted now.
+  EXPECT_EQ(data->GetCounterEntry(1).m_words[0], 0);
+  EXPECT_FALSE(data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures));
+  // The destructor stops the thread in mid-read as well.
+  CVobData::ReleaseUnused();
+}
