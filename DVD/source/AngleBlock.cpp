@@ -381,10 +381,20 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
 
 // ---- CAngleBlockList ------------------------------------------------------------------------------
 
-CAngleBlockList::CAngleBlockList(CDvdNode* owner) : CDvdNode(NODE_ANGLE_BLOCKS, owner), m_streams(this) {}
+namespace {
+// Blocks a list makes room for at a time: a domain of thousands of cells is built without copying
+// the list at every block.
+constexpr std::uint32_t kBlockListGrowStep = 256;
+}  // namespace
+
+CAngleBlockList::CAngleBlockList(CDvdNode* owner) : CDvdNode(NODE_ANGLE_BLOCKS, owner), m_streams(this) {
+  m_blocks.SetGrowStep(kBlockListGrowStep);
+}
 
 CAngleBlockList::CAngleBlockList(const CStreamSet& set, CDvdNode* owner)
-    : CDvdNode(NODE_ANGLE_BLOCKS, owner), m_streams(set, this) {}
+    : CDvdNode(NODE_ANGLE_BLOCKS, owner), m_streams(set, this) {
+  m_blocks.SetGrowStep(kBlockListGrowStep);
+}
 
 CAngleBlockList::~CAngleBlockList() { DeleteAllBlocks(); }
 

@@ -1,8 +1,11 @@
 // The cell and VOBU tables of a VOB data set: the test against the material, the rebuild from the
 // NAV packs, and the grouping of the cells into angle blocks.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/MessageSink.h"
@@ -20,6 +23,9 @@ constexpr std::uint16_t kNoVobId = 0xFFFF;
 constexpr std::uint8_t kNoCellId = 0xFF;
 constexpr std::size_t kRecoveryPiece = 0x100000;  // 512 sectors
 constexpr std::uint32_t kProgressStep = 50;
+// Block building shows its progress from this many cell pieces on, and looks at cancel every step.
+constexpr std::uint32_t kBlockProgressPieces = 1000;
+constexpr std::uint32_t kBlockProgressStep = 64;
 // nv_pck_lbn: the NAV pack's own sector, big-endian, in the PCI's general information.
 constexpr std::size_t kNavLbnOffset = 45;
 
@@ -330,45 +336,83 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
   list.GetStreamSet().Clear();
   list.GetStreamSet().m_video.Clear();
 
+  // Each piece takes one step whatever the number of blocks: the block of every (VOB id, cell id)
+  // met so far, and for the join of interleaved cells the latest block whose first cell has a given
+  // cell id together with the last block that ends the backward search for a block to join (its
+  // first cell is not interleaved, or it holds all the angles its NAV pack announces). A block that
+  // ends the search once always will: blocks only gain angles here.
+  std::unordered_map<std::uint32_t, CAngleBlock*> blockOfCell;
+  blockOfCell.reserve(m_cells.GetCount());
+  std::array<std::int32_t, 256> latestWithCellId;
+  latestWithCellId.fill(-1);
+  std::int32_t lastStop = -1;
+  auto endsSearch = [](const CAngleBlock* block) {
+    const CVobCell* head = block->GetCell(0);
+    if (!head || !head->GetFirstDsi().IsInterleaved()) return true;
+    const std::uint32_t announced = AnnouncedAngles(head);
+    return announced > 0 && block->GetAngleCount() >= announced;
+  };
+
+  std::optional<CProgressState> kept;
+  if (progress && m_cells.GetCount() >= kBlockProgressPieces) {
+    kept.emplace(progress);
+    progress->SetText("Building blocks ... ");
+    progress->Start(m_cells.GetCount());
+  }
+
   const CCellAddress* previous = nullptr;
+  std::uint32_t done = 0;
+  std::int32_t blocks = 0;
   for (const CCellAddress* address : m_cells) {
+    if (kept && done++ % kBlockProgressStep == 0) {
+      progress->SetPosition(done - 1);
+      if (progress->IsCancelled()) {
+        sink.Canceled();
+        return false;
+      }
+    }
     if (previous && address->m_firstSector != previous->m_lastSector + 1) {
       sink.Error("Bad segments info");
       return false;
     }
     previous = address;
     CVobuAddressList vobus;
-    vobus.SetGrowStep(1000);
     if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
 
-    std::uint32_t angle = 0;
-    if (CAngleBlock* block = list.FindBlockByCell(address->m_vobId, address->m_cellId, &angle)) {
-      block->GetCell(angle)->AddSegment(*address, vobus);
+    const std::uint32_t key = (std::uint32_t(address->m_vobId) << 8) | address->m_cellId;
+    if (auto found = blockOfCell.find(key); found != blockOfCell.end()) {
+      CAngleBlock* block = found->second;
+      block->GetCell(static_cast<std::uint32_t>(block->FindAngle(address->m_vobId, address->m_cellId)))
+          ->AddSegment(*address, vobus);
       continue;
     }
-    auto* cell = new CVobCell(this, *address, vobus, nullptr);
-    bool joined = false;
-    if (cell->GetFirstDsi().IsInterleaved()) {
-      for (int b = static_cast<int>(list.GetBlockCount()) - 1; b >= 0 && !joined; --b) {
-        CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(b));
-        const CVobCell* head = block->GetCell(0);
-        if (!head || !head->GetFirstDsi().IsInterleaved()) break;
-        const std::uint32_t announced = AnnouncedAngles(head);
-        if (announced > 0 && block->GetAngleCount() >= announced) break;
-        if (head->GetCellId() == cell->GetCellId()) {
-          // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
-          if (block->TryAddAngle(cell, nullptr) == ADD_ANGLE_TOO_MANY) {
-            sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
-                                    kMaxAngles, unsigned(cell->GetCellId()), unsigned(head->GetVobId()),
-                                    unsigned(cell->GetVobId())));
-            break;
-          }
-          joined = true;
-        }
+    auto cell = std::make_unique<CVobCell>(this, *address, vobus, nullptr);
+    CAngleBlock* home = nullptr;
+    const std::int32_t candidate = latestWithCellId[cell->GetCellId()];
+    if (cell->GetFirstDsi().IsInterleaved() && candidate > lastStop) {
+      CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(candidate));
+      // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
+      const AddAngleResult added = block->TryAddAngle(cell.get(), nullptr);
+      if (added == ADD_ANGLE_ADDED) {
+        cell.release();
+        home = block;
+        if (endsSearch(block)) lastStop = std::max(lastStop, candidate);
+      } else if (added == ADD_ANGLE_TOO_MANY) {
+        sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
+                                kMaxAngles, unsigned(cell->GetCellId()), unsigned(block->GetCell(0)->GetVobId()),
+                                unsigned(cell->GetVobId())));
       }
     }
-    if (!joined) list.AddBlock(cell, nullptr);
+    if (!home) {
+      const std::uint8_t cellId = cell->GetCellId();
+      home = list.AddBlock(cell.release(), nullptr);
+      const std::int32_t index = blocks++;
+      latestWithCellId[cellId] = index;
+      if (endsSearch(home)) lastStop = index;
+    }
+    blockOfCell.emplace(key, home);
   }
+  kept.reset();
   for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) list.GetBlock(b)->SortAngles();
   list.SetStreamSet(m_streams);
   return list.ParseButtonSets(sink, progress);

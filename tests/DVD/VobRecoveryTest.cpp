@@ -471,3 +471,103 @@ TEST(VobRecovery, RecoveryShowsProgressAndCanBeCancelled) {
   EXPECT_EQ(progress.m_largestTotal, 120u);
   EXPECT_EQ(progress.GetText(), "loading");
 }
+
+namespace {
+
+// Groups of ten one-sector cells in every arrangement the block building meets: a plain cell, a
+// two-angle interleaved block in two pieces per angle, a three-angle block of cells that announce no
+// angles (whose third angle comes after a block of another cell id), and a plain cell to end it.
+// Ten sectors per group; the expected blocks follow from the arrangement.
+struct ManyCells {
+  std::vector<NavFields> packs;
+  std::vector<std::vector<int>> blocks;  // VOB ids per block
+  std::vector<std::vector<int>> pieces;  // pieces per angle
+};
+ManyCells MakeManyCells(int groups) {
+  ManyCells m;
+  auto pack = [&](int vob, std::uint8_t cell, bool interleaved, int announced) {
+    NavFields f;
+    f.vobId = static_cast<std::uint16_t>(vob), f.cellId = cell, f.interleaved = interleaved;
+    f.announcedAngles = announced;
+    m.packs.push_back(f);
+  };
+  for (int g = 0; g < groups; ++g) {
+    const int b = 8 * g + 1;
+    pack(b, 1, false, 0);
+    for (int round = 0; round < 2; ++round) {
+      pack(b + 1, 1, true, 2);
+      pack(b + 2, 1, true, 2);
+    }
+    pack(b + 3, 2, true, 0);
+    pack(b + 4, 2, true, 0);
+    pack(b + 5, 3, true, 0);
+    pack(b + 6, 2, true, 0);
+    pack(b + 7, 1, false, 0);
+    m.blocks.insert(m.blocks.end(), {{b}, {b + 1, b + 2}, {b + 3, b + 4, b + 6}, {b + 5}, {b + 7}});
+    m.pieces.insert(m.pieces.end(), {{1}, {2, 2}, {1, 1, 1}, {1}, {1}});
+  }
+  return m;
+}
+
+std::vector<std::vector<int>> BlockPieces(const CAngleBlockList& list) {
+  std::vector<std::vector<int>> pieces;
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    pieces.emplace_back();
+    for (std::uint32_t a = 0; a < list.GetBlock(b)->GetAngleCount(); ++a)
+      pieces.back().push_back(static_cast<int>(list.GetBlock(b)->GetCell(a)->GetSegments().GetCount()));
+  }
+  return pieces;
+}
+
+// Cancels once the block building has shown itself, after the given number of polls.
+class CBlockBuildingProgress : public CProgressSink {
+public:
+  bool IsCancelled() override {
+    if (m_text == "Building blocks ... ") {
+      m_sawBuilding = true;
+      m_largestBuildingPosition = std::max(m_largestBuildingPosition, m_position);
+      return ++m_buildingPolls > m_allowed;
+    }
+    return false;
+  }
+  int m_allowed = 1 << 30;
+  int m_buildingPolls = 0;
+  bool m_sawBuilding = false;
+  std::uint64_t m_largestBuildingPosition = 0;
+};
+
+}  // namespace
+
+TEST(VobRecovery, ThousandsOfCellsMakeTheBlocksTheirArrangementCallsFor) {
+  // 3,340 cells in 4,000 pieces.
+  const ManyCells m = MakeManyCells(400);
+  testsupport::TempDir tmp;
+  const auto path = tmp / "many.vob";
+  testsupport::WriteFileBytes(path, NavMaterial(m.packs));
+  CBlockBuildingProgress progress;
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), &progress, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(data->GetCellAddresses().GetCount(), 4000u);
+  EXPECT_EQ(BlockVobIds(data->GetSourceList()), m.blocks);
+  EXPECT_EQ(BlockPieces(data->GetSourceList()), m.pieces);
+  EXPECT_TRUE(progress.m_sawBuilding);
+  EXPECT_GT(progress.m_largestBuildingPosition, 3000u);
+}
+
+TEST(VobRecovery, BlockBuildingOfALargeDomainCanBeCancelled) {
+  const ManyCells m = MakeManyCells(200);
+  testsupport::TempDir tmp;
+  const auto path = tmp / "many.vob";
+  testsupport::WriteFileBytes(path, NavMaterial(m.packs));
+  CBlockBuildingProgress progress;
+  progress.m_allowed = 3;
+  progress.SetText("loading");
+  CMessageSink sink;
+  EXPECT_EQ(CVobData::OpenFile(sink, nullptr, path.string(), &progress, false), nullptr);
+  EXPECT_TRUE(sink.m_canceled);
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(progress.m_buildingPolls, 4);
+  EXPECT_EQ(progress.GetText(), "loading");
+}
