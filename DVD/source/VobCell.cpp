@@ -68,11 +68,8 @@ CVobCell::CVobCell(const CVobCell& source, CDvdNode* parent)
 CVobCell::CVobCell(CDvdNode* parent) : CDvdNode(NODE_VOB_CELL, parent) { ClearCaches(); }
 
 void CVobCell::ClearCaches() {
-  m_firstCached = m_lastCached = 0;
-  m_firstPci.Clear();
-  m_firstDsi.Clear();
-  m_lastPci.Clear();
-  m_lastDsi.Clear();
+  m_first.reset();
+  m_last.reset();
 }
 
 CVobCell::~CVobCell() {
@@ -119,8 +116,7 @@ bool CVobCell::Accept(CDvdVisitor& visitor, CProblemList* problems) {
 }
 
 void CVobCell::InvalidateCache() {
-  m_firstCached = 0;
-  m_lastCached = 0;
+  ClearCaches();
   for (CButtonSet* set : m_buttonSets)
     if (set) set->InvalidateCache();
 }
@@ -157,20 +153,43 @@ void ReadNav(const CVobCell& cell, int vobu, CPci* pci, CDsi* dsi, CMessageSink*
 }
 }  // namespace
 
-void CVobCell::ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const {
+namespace {
+// What the readers return for a NAV pack that cannot be read.
+const CNavRecords& NoRecords() {
+  static const CNavRecords none = [] {
+    CNavRecords r;
+    r.m_pci.Clear();
+    r.m_dsi.Clear();
+    return r;
+  }();
+  return none;
+}
+}  // namespace
+
+bool CVobCell::ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const {
   bool ok = false;
   ReadNav(*this, vobu, &pci, &dsi, sink, ok);
-  if (!ok) return;
+  if (!ok) return false;
   int last = static_cast<int>(m_vobus.GetCount()) - 1;
-  if (vobu == 0) {
-    m_firstPci = pci;
-    m_firstDsi = dsi;
-    m_firstCached = 1;
-  } else if (vobu == last) {
-    m_lastPci = pci;
-    m_lastDsi = dsi;
-    m_lastCached = 1;
+  if (vobu == 0)
+    m_first = std::make_shared<const CNavRecords>(CNavRecords{pci, dsi});
+  else if (vobu == last)
+    m_last = std::make_shared<const CNavRecords>(CNavRecords{pci, dsi});
+  return true;
+}
+
+bool CVobCell::ReadPciCached(int vobu, CPci& pci, CMessageSink* sink) const {
+  const int last = static_cast<int>(m_vobus.GetCount()) - 1;
+  if (vobu == 0 && m_first) {
+    pci = m_first->m_pci;
+    return true;
   }
+  if (vobu == last && vobu > 0 && m_last) {
+    pci = m_last->m_pci;
+    return true;
+  }
+  CDsi dsi;
+  return ReadNavRecords(vobu, pci, dsi, sink);
 }
 
 CPci CVobCell::ReadPci(int vobu, CMessageSink* sink) const {
@@ -188,32 +207,20 @@ CDsi CVobCell::ReadDsi(int vobu, CMessageSink* sink) const {
 }
 
 const CPci& CVobCell::GetFirstPci() const {
-  if (!m_firstCached) {
-    CPci pci = ReadPci(0);
-    if (!m_firstCached) m_firstPci = pci;
-  }
-  return m_firstPci;
+  if (!m_first) ReadPci(0);
+  return m_first ? m_first->m_pci : NoRecords().m_pci;
 }
 
 const CDsi& CVobCell::GetFirstDsi() const {
-  if (!m_firstCached) {
-    CDsi dsi = ReadDsi(0);
-    if (!m_firstCached) m_firstDsi = dsi;
-  }
-  return m_firstDsi;
+  if (!m_first) ReadDsi(0);
+  return m_first ? m_first->m_dsi : NoRecords().m_dsi;
 }
 
 const CPci& CVobCell::GetLastPci() const {
-  if (!m_lastCached) {
-    int last = static_cast<int>(m_vobus.GetCount()) - 1;
-    CPci pci = ReadPci(last);
-    if (last == 0) {  // a one-VOBU cell caches its only VOBU as the first
-      if (!m_firstCached) m_firstPci = pci;
-      return m_firstPci;
-    }
-    if (!m_lastCached) m_lastPci = pci;
-  }
-  return m_lastPci;
+  const int last = static_cast<int>(m_vobus.GetCount()) - 1;
+  if (last <= 0) return GetFirstPci();  // a one-VOBU cell caches its only VOBU as the first
+  if (!m_last) ReadPci(last);
+  return m_last ? m_last->m_pci : NoRecords().m_pci;
 }
 
 bool CVobCell::GetFirstPackScr(std::uint8_t bytes[8]) const {
@@ -382,12 +389,14 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
   current.SetButtonCount(63);  // never equal to a real highlight's count
   int lastChecked = 0;
   int i = 0;
+  // Every NAV pack is read once: the first and the last VOBU come from the caches (which the reads
+  // fill), and the back-scan starts at the VOBU read in the step before.
+  CPci previous;
+  int previousIndex = -1;
 
   while (i < count) {
     CPci pci;
-    bool readOk = false;
-    ReadNav(*this, i, &pci, nullptr, &sink, readOk);
-    if (!readOk) return false;  // reported by the read
+    if (!ReadPciCached(i, pci, &sink)) return false;  // reported by the read
     m_userOps |= pci.GetUopCtl();
     if (!m_buttonSets.IsEmpty() && SameHighlight(pci.GetHli(), current)) {
       CButtonSet* last = m_buttonSets[m_buttonSets.GetCount() - 1];
@@ -395,10 +404,10 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
     } else {
       for (int j = lastChecked; j <= i; ++j) {
         CPci pj = pci;
-        if (j != i) {
-          ReadNav(*this, j, &pj, nullptr, &sink, readOk);
-          if (!readOk) return false;
-        }
+        if (j == previousIndex)
+          pj = previous;
+        else if (j != i && !ReadPciCached(j, pj, &sink))
+          return false;
         if (j < i && !m_buttonSets.IsEmpty() && SameHighlight(pj.GetHli(), current)) {
           lastChecked = j;
           if (progress) progress->Advance(0);
@@ -422,6 +431,8 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
         return false;
       }
     }
+    previous = pci;
+    previousIndex = i;
     int left = count - 1 - i;
     int h = std::min(step, left);
     if (h == 0) h = 1;
@@ -526,7 +537,7 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
   m_segments.Clear();
   m_buttonSets.Clear();
   ReleaseStill();
-  m_firstCached = m_lastCached = 0;
+  ClearCaches();
   SetVobData(vobDataList[key]);
 
   in.TransferValue(m_vobId);

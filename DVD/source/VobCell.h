@@ -45,6 +45,13 @@ struct CSectorPair {
   std::uint32_t last = 0;
 };
 
+// The NAV records of one VOBU as read from the material. They never change once read, so every copy
+// of a cell (an undo revision copies the whole model) shares them instead of holding 2 KB of its own.
+struct CNavRecords {
+  CPci m_pci;
+  CDsi m_dsi;
+};
+
 // The plain fields of a cell, copied at once with it: ids, VOBU and piece lists, the editor's
 // changes, export settings and the cached NAV records of the first and last VOBU.
 struct CVobCellFields {
@@ -67,12 +74,9 @@ struct CVobCellFields {
   std::uint8_t m_stillTime = 0;
   std::uint16_t m_sequence = 0;
   std::uint16_t m_thumbnail = 0;
-  mutable std::uint8_t m_firstCached = 0;
-  mutable CPci m_firstPci;
-  mutable CDsi m_firstDsi;
-  mutable std::uint8_t m_lastCached = 0;
-  mutable CPci m_lastPci;
-  mutable CDsi m_lastDsi;
+  // Caches of VOBU 0 and of the last VOBU, null until read; shared with the copies of the cell.
+  mutable std::shared_ptr<const CNavRecords> m_first;
+  mutable std::shared_ptr<const CNavRecords> m_last;
 };
 
 // One cell of one VOB of a data set.
@@ -210,8 +214,11 @@ public:
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList, CProgressSink* progress);
 
 private:
-  // Reads both NAV records of a VOBU and keeps them when it is the first or the last.
-  void ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const;
+  // Reads both NAV records of a VOBU and keeps them when it is the first or the last; false (records
+  // zeroed, nothing kept) when the NAV pack cannot be read.
+  bool ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const;
+  // The PCI of a VOBU, from the caches for the first and the last VOBU.
+  bool ReadPciCached(int vobu, CPci& pci, CMessageSink* sink) const;
   void SetVobData(CVobData* data);
   void ReleaseStill();
   void ClearCaches();

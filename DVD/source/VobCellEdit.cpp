@@ -90,7 +90,7 @@ void CVobCell::KeepFirstVobus(int n) {
     break;
   }
   m_cutEnd += static_cast<std::uint32_t>(removed);
-  m_lastCached = 0;
+  m_last.reset();
 
   m_outVobus = m_vobus;
   m_outSegments = m_segments;
@@ -135,7 +135,7 @@ void CVobCell::DropVobusBefore(int k) {
   }
   m_cutStart += static_cast<std::uint32_t>(removed);
   m_thumbnail = m_thumbnail > uk ? static_cast<std::uint16_t>(m_thumbnail - uk) : 0;
-  m_firstCached = 0;
+  m_first.reset();
 
   m_outVobus = m_vobus;
   m_outSegments = m_segments;

@@ -97,6 +97,7 @@ void CDataAccess::Close() {
 }
 
 std::size_t CDataAccess::ReadAt(void* buffer, std::uint64_t offset, std::size_t count) {
+  ++m_reads;
   CCritSecLock lock(m_lock);
   std::int64_t n = m_fd >= 0 ? platform::ReadAt(m_fd, buffer, count, offset) : -1;
   std::size_t moved = n > 0 ? static_cast<std::size_t>(n) : 0;

@@ -3,6 +3,7 @@
 // offsets by several threads at once (CDataAccess), ordered file sets seen as one byte space
 // (CDataAccessSet, e.g. the title parts of a title set), byte ranges of a file (CDataRange) held in
 // pooled buffers while they are used (CDataChunk, CBufferPool), and self-deleting temporary files.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,8 @@ public:
   const std::string& GetPath() const { return m_path; }
   // Where the last transfer ended; kUnsetPosition before the first one.
   std::uint64_t GetPosition() const;
+  // How many reads went through this file (reads through a descriptor of its own do not count).
+  std::uint64_t GetReadCount() const { return m_reads.load(); }
   // A descriptor of its own over the same file, read-only, for one thread's front-to-back reads
   // (CSequentialReader); -1 when the file is closed or cannot be opened again. The caller closes it.
   int OpenReadDescriptor(platform::AccessHint hint) const;
@@ -61,6 +64,7 @@ private:
             std::source_location where = std::source_location::current());
 
   mutable CCritSec m_lock;
+  std::atomic<std::uint64_t> m_reads{0};
   std::uint64_t m_position = kUnsetPosition;
   int m_fd = -1;
   std::string m_path;

@@ -1026,3 +1026,42 @@ TEST(VobCellDiscs, ButtonCommandSearchesOverEveryButton) {
   cell.InvalidateCache();
   EXPECT_EQ(cell.GetFirstPci().GetLbn(), cell.GetVobuSectors()[0]);
 }
+
+TEST(VobCellCopy, CopiesShareTheNavRecordsReadFromTheMaterial) {
+  celltest::Domain domain;
+  if (!celltest::OpenDomain("pal_menus", 1, false, domain)) GTEST_SKIP() << "test disc missing";
+  CVobCell* cell = nullptr;
+  for (auto& c : domain.cells)
+    if (c->GetVobuCount() > 1) cell = c.get();
+  ASSERT_NE(cell, nullptr);
+  const CPci& first = cell->GetFirstPci();
+  const CDsi& firstDsi = cell->GetFirstDsi();
+  const CPci& last = cell->GetLastPci();
+
+  CVobCell copy(*cell, nullptr);
+  const std::uint64_t reads = domain.data->GetFiles().GetAt(0)->GetReadCount();
+  EXPECT_EQ(&copy.GetFirstPci(), &first);
+  EXPECT_EQ(&copy.GetFirstDsi(), &firstDsi);
+  EXPECT_EQ(&copy.GetLastPci(), &last);
+  EXPECT_EQ(domain.data->GetFiles().GetAt(0)->GetReadCount(), reads);
+
+  // The copies of a data set's source list, as an import or an undo revision makes them, share too.
+  CAngleBlockList source(nullptr), copies(nullptr);
+  CMessageSink sink;
+  ASSERT_TRUE(domain.data->BuildAngleBlocks(sink, source, nullptr));
+  copies.CopyFrom(source, true);
+  ASSERT_EQ(copies.GetBlockCount(), source.GetBlockCount());
+  for (std::uint32_t b = 0; b < source.GetBlockCount(); ++b) {
+    SCOPED_TRACE(b);
+    const CVobCell* original = source.GetBlock(b)->GetCell(0);
+    const CVobCell* copied = copies.GetBlock(b)->GetCell(0);
+    EXPECT_EQ(&copied->GetFirstPci(), &original->GetFirstPci());
+    EXPECT_EQ(&copied->GetLastPci(), &original->GetLastPci());
+  }
+
+  // A copy that drops its caches reads its own records again; the source keeps the shared ones.
+  copy.InvalidateCache();
+  EXPECT_NE(&copy.GetFirstPci(), &first);
+  EXPECT_EQ(std::memcmp(copy.GetFirstPci().GetBytes(), first.GetBytes(), CPci::kSize), 0);
+  EXPECT_EQ(&cell->GetFirstPci(), &first);
+}

@@ -571,3 +571,38 @@ TEST(VobRecovery, BlockBuildingOfALargeDomainCanBeCancelled) {
   EXPECT_EQ(progress.m_buildingPolls, 4);
   EXPECT_EQ(progress.GetText(), "loading");
 }
+
+TEST(VobRecovery, BlockBuildingReadsEachNavPackOfANewCellOnce) {
+  // Cells of 1, 2, 2 and 3 VOBUs with one highlight throughout: the cells read their first VOBU when
+  // they are made, the button-set search takes it from the cache and reads the last one (a 3-VOBU
+  // cell's middle VOBU is stepped over), and nothing is read again afterwards.
+  std::vector<NavFields> packs;
+  for (const auto& [cell, vobus] : std::vector<std::pair<std::uint8_t, int>>{{1, 1}, {2, 2}, {3, 2}, {4, 3}})
+    for (int v = 0; v < vobus; ++v) {
+      NavFields f;
+      f.cellId = cell;
+      packs.push_back(f);
+    }
+  testsupport::TempDir tmp;
+  const auto path = tmp / "cells.vob";
+  testsupport::WriteFileBytes(path, NavMaterial(packs));
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+  ASSERT_NE(data, nullptr);
+  // The scan reads through descriptors of its own, but it is let finish all the same.
+  ASSERT_TRUE(WaitFor([&] { return data->IsScanned() && data->GetScanState() == kScanIdle; }));
+  const CDataAccess* file = data->GetFiles().GetAt(0);
+  const std::uint64_t before = file->GetReadCount();
+  CAngleBlockList list(nullptr);
+  ASSERT_TRUE(data->BuildAngleBlocks(sink, list, nullptr));
+  ASSERT_EQ(list.GetBlockCount(), 4u);
+  EXPECT_EQ(file->GetReadCount() - before, 7u);
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    const CVobCell* cell = list.GetBlock(b)->GetCell(0);
+    cell->GetFirstPci();
+    cell->GetFirstDsi();
+    cell->GetLastPci();
+    EXPECT_EQ(cell->GetUserOperations(), 0u);
+  }
+  EXPECT_EQ(file->GetReadCount() - before, 7u);
+}
