@@ -20,6 +20,8 @@ const CBenchCommand kCommands[] = {
     {"mpeg-audio", RunMpegAudioBench, "MPEG audio decoding, speed relative to ffmpeg's decoder"},
     {"decode-video", RunDecodeVideo, "FILE OUT: decode a VOB's video to raw yuv420p frames"},
     {"mpeg-video", RunMpegVideoBench, "MPEG-2 video decoding, speed relative to ffmpeg and libmpeg2"},
+    {"vob-scan", RunVobScanBench,
+     "[FOLDER [MB [CELLS]]]: exact scan against a sequential read, open against libdvdread, cell copies"},
     {"treelist-bench", RunTreeListBench, "[N] [--show]: a tree-list control of N items (10000) painted while it scrolls"},
 };
 
