@@ -114,7 +114,7 @@ bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, st
     const std::uint32_t first = sector;
     for (std::uint32_t v = 0; v < vobusPerCell; ++v) {
       if (partBytes + vobu.size() > kPartLimit) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0 && (::fsync(fd) != 0 || ::close(fd) != 0)) return false;
         t.parts.push_back(t.videoTs / ("VTS_01_" + std::to_string(t.parts.size() + 1) + ".VOB"));
         fd = ::open(t.parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
@@ -132,7 +132,8 @@ bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, st
     t.cells.push_back({vob, 1, first, sector - 1});
   }
   t.sectors = sector;
-  return ::close(fd) == 0;
+  // On the disk before anything is timed: a write-back running meanwhile would slow the reads.
+  return ::fsync(fd) == 0 && ::close(fd) == 0;
 }
 
 std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> b) {
@@ -380,10 +381,11 @@ int RunVobScanBench(const BenchArgs& args) {
     std::fprintf(stderr, "quillmoor-bench vob-scan: cannot write the title sets\n");
     return 1;
   }
-  ReadSequentially(large);  // warm
+  // Both warm: the read is timed before and after the scan, the faster counts.
+  ReadSequentially(large);
   Clock::time_point start = Clock::now();
   const std::uint64_t bytes = ReadSequentially(large);
-  const double read = Seconds(start);
+  double read = Seconds(start);
 
   CVobData* data = OpenOurs(large);
   if (!data) {
@@ -397,9 +399,15 @@ int RunVobScanBench(const BenchArgs& args) {
   const double scan = Seconds(start);
   std::uint32_t audio[kMaxAudioStreams], subpictures[kMaxSubpictureStreams];
   const bool exact = data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures);
+  start = Clock::now();
+  ReadSequentially(large);
+  read = std::min(read, Seconds(start));
+  // Every VOBU holds 31 audio packs and 7 sub-picture packs.
+  const std::uint64_t vobus = large.vobus.size();
+  const bool counted = exact && audio[0] == 31 * vobus && subpictures[0] == 7 * vobus;
   std::printf("exact scan of %.0f MB in %zu parts: %.3f s, sequential read %.3f s: %.2f x read%s\n",
               double(bytes) / 1048576.0, large.parts.size(), scan, read, read > 0 ? scan / read : 0.0,
-              exact ? "" : " (NOT EXACT)");
+              counted ? "" : " (WRONG COUNTS)");
   CVobData::ReleaseUnused();
 
   double perCell[2] = {0, 0};

@@ -41,14 +41,19 @@ CCellAddress* Cell(std::uint16_t vob, std::uint8_t cell, std::uint32_t first, st
   return c;
 }
 
-std::vector<std::vector<int>> BlockVobIds(const CAngleBlockList& list) {
+// A value of every angle cell, block by block.
+std::vector<std::vector<int>> PerAngle(const CAngleBlockList& list, int (*value)(const CVobCell&)) {
   std::vector<std::vector<int>> blocks;
   for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
     blocks.emplace_back();
     for (std::uint32_t a = 0; a < list.GetBlock(b)->GetAngleCount(); ++a)
-      blocks.back().push_back(list.GetBlock(b)->GetCell(a)->GetVobId());
+      blocks.back().push_back(value(*list.GetBlock(b)->GetCell(a)));
   }
   return blocks;
+}
+
+std::vector<std::vector<int>> BlockVobIds(const CAngleBlockList& list) {
+  return PerAngle(list, [](const CVobCell& cell) { return int(cell.GetVobId()); });
 }
 
 }  // namespace
@@ -510,13 +515,7 @@ ManyCells MakeManyCells(int groups) {
 }
 
 std::vector<std::vector<int>> BlockPieces(const CAngleBlockList& list) {
-  std::vector<std::vector<int>> pieces;
-  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
-    pieces.emplace_back();
-    for (std::uint32_t a = 0; a < list.GetBlock(b)->GetAngleCount(); ++a)
-      pieces.back().push_back(static_cast<int>(list.GetBlock(b)->GetCell(a)->GetSegments().GetCount()));
-  }
-  return pieces;
+  return PerAngle(list, [](const CVobCell& cell) { return int(cell.GetSegments().GetCount()); });
 }
 
 // Cancels once the block building has shown itself, after the given number of polls.
