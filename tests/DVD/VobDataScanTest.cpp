@@ -344,12 +344,21 @@ CVobData* OpenWithSparseTail(CMessageSink& sink, const fs::path& folder,
   const fs::path videoTs = folder / "VIDEO_TS";
   fs::create_directories(videoTs);
   const fs::path part = videoTs / "VTS_05_1.VOB";
-  testsupport::WriteFileBytes(part, PaddedMaterial(vobus, packsPerVobu));
-  fs::resize_file(part, k64GiB);
+  std::vector<std::uint8_t> bytes = PaddedMaterial(vobus, packsPerVobu);
   CVobuAddressList sectors;
   std::uint32_t n = 0;
   for (const auto& [cell, count] : vobus) n += static_cast<std::uint32_t>(count);
   for (std::uint32_t i = 0; i < n; ++i) sectors.Add(i * static_cast<std::uint32_t>(packsPerVobu));
+  // Every NAV pack names the end of its VOBU (vobu_ea): the next VOBU, or the end of its cell.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t end = i + 1 < n ? sectors[i + 1] - 1 : 0;
+    for (const CCellAddress* c : cells)
+      if (sectors[i] >= c->m_firstSector && sectors[i] <= c->m_lastSector && (i + 1 == n || sectors[i + 1] > c->m_lastSector))
+        end = c->m_lastSector;
+    PutBigEndian32(bytes.data() + std::size_t(sectors[i]) * 2048 + 0x407 + 8, end - sectors[i]);
+  }
+  testsupport::WriteFileBytes(part, bytes);
+  fs::resize_file(part, k64GiB);
   return CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", 5, false, CStreamSet(), cells, sectors, true,
                                 nullptr, false);
 }
