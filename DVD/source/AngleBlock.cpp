@@ -573,6 +573,7 @@ void CAngleBlockList::MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngle
 
 void CAngleBlockList::SetStreamSet(const CStreamSet& set) {
   if (&set != &m_streams) m_streams = set;
+  MatchVideoStandard();
 }
 
 bool CAngleBlockList::GetStreamSetFromBlocks(CStreamSet& out, const CAngleBlock* except) const {

@@ -74,6 +74,40 @@ public:
   // behind it in its list; this block is marked modified. Null when the block is in no list.
   CAngleBlock* Duplicate();
 
+  // Block operations (AngleBlockEdit.cpp). They change what the PGCs that play the block see; every
+  // one that changes how many cells the block puts into those PGCs first lets the PGCs renumber the
+  // button references of their other blocks (a cell-range pass) and then tells them what changed.
+  //
+  // Modified with every original entry a cell (an empty array counts): Restore can bring them back.
+  bool CanRestore() const;
+  // The angle cells become copies of the originals (when CanRestore).
+  void Restore();
+  // The content becomes one blank stock cell of the block's own video standard, with the ids of the
+  // former angle 1. A hidden interleaved block cannot be restored; another keeps its originals. False,
+  // with nothing changed, when no blank stock cell of that standard exists.
+  bool Hide();
+  // True when a blank stock cell of the block's standard exists: what Hide needs.
+  bool CanHide() const;
+  // Only the given angle stays (blocks of two or more angles); it becomes angle 1.
+  void KeepAngle(std::uint32_t angle);
+  // Every further angle becomes a block of its own, inserted behind this one in angle order; the PGCs
+  // play the block of the first angle they played.
+  void SplitAngles();
+  // Cuts the block (and the private copies the PGCs that disagree on its button references get) in
+  // two before the VOBU of angle 1; the second parts are inserted behind and played after the first.
+  void SplitAt(int vobu);
+  // The cells become copies of the source's cells with this block's ids: with the same angle count
+  // angle by angle (the originals stay, so Restore brings the former material back), a one-angle
+  // source into a block of another count as its only angle. Other combinations change nothing. With
+  // takeStreams the list takes the stream set of the source's material unless a block carries one.
+  void ReplaceWith(const CAngleBlock* source, bool takeStreams);
+  // The PGC blocks that play the block get the command (its highlight button set to button + 1) as
+  // their cell command, then the block is hidden. False, with nothing changed, when it cannot be hidden.
+  bool BypassMenu(const CCommandBytes& command, std::uint16_t button);
+  // Blank stock material of the other video standard (angle 1, the first original) is swapped for
+  // that of the given one.
+  void MatchVideoStandard(bool isPal);
+
   CAngleBlockList* GetList() const;
   CVobCell* GetCell(std::uint32_t angle) const { return angle < m_cells.GetCount() ? m_cells[angle] : nullptr; }
   const COwningArray<CVobCell>& GetCells() const { return m_cells; }
@@ -164,6 +198,13 @@ public:
 
 private:
   std::uint8_t AppendAngle(CVobCell* cell, CVobCell* original);
+  // Lets the PGCs that play the block register how their cell numbers change when it has newCount
+  // angles, and renumbers the button references of the blocks concerned.
+  void RunCellRangePass(std::uint8_t newCount);
+  // The originals become a single none entry unless there is exactly one.
+  void DropOriginalsUnlessOne();
+  // The blank stock cell of the standard of angle 1; null when none exists.
+  const CVobCell* FindBlankStockCell() const;
   static bool CellIsInterleaved(CVobCell* cell);
 
   COwningArray<CVobCell> m_cells;
@@ -228,8 +269,21 @@ public:
   void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
   void MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const;
 
-  // Stream sets.
+  // Replaces the blocks with copies of the source list's one-angle blocks: mode 1 block by block in
+  // order (as many as the shorter list has), mode 2 the block holding each source block's (VOB id, cell
+  // id). False for lists with multi-angle blocks and other modes. Different stream sets are warned
+  // about through g_logSink; ending the operation is the caller's task.
+  bool BulkReplace(const CAngleBlockList& source, int mode);
+  // Hide, Restore on every block; whether some block can be restored.
+  void HideAllBlocks();
+  void RestoreAllBlocks();
+  bool HasHiddenBlocks() const;
+
+  // Stream sets. SetStreamSet also swaps the blank stock material of a disc list's blocks for that of
+  // the set's video standard.
   void SetStreamSet(const CStreamSet& set);
+  bool IsPal() const;
+  void MatchVideoStandard();
   CStreamSet& GetStreamSet() { return m_streams; }
   const CStreamSet& GetStreamSet() const { return m_streams; }
   bool GetStreamSetFromBlocks(CStreamSet& out, const CAngleBlock* except) const;

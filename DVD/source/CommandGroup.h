@@ -13,6 +13,8 @@ class COutStream;
 
 // DVD-Video allows 128 commands in the three groups of a PGC together.
 inline constexpr std::uint32_t kMaxPgcCommands = 128;
+// A PGC block names its cell command in one byte of its C_PBI.
+inline constexpr std::uint32_t kMaxCellCommandNumber = 255;
 // What one group may hold in the model: an imported PGC keeps up to this many commands per group
 // (more than a player accepts, so the structure checker can show them), and a project record with up
 // to this many loads again.

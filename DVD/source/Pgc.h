@@ -219,6 +219,12 @@ public:
 
   void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
   void SetProhibitedOperations(std::uint32_t word);
+  // Every block, last to first, plays blank material of its own (a private copy hidden); Restore
+  // brings back the material of every block's angle block that can be restored.
+  void HideAllBlocks(bool removeUnused);
+  void RestoreAllBlocks();
+  // Some block's angle block can be restored.
+  bool HasHiddenBlocks() const;
   void RemoveParentalManagement();
   // Mode 1 bypasses hidden blocks (a blank stock cell without a cell command) with "Link Cell"
   // commands, reporting runs it cannot bypass to the sink when one is given; modes 2 and 3 are the

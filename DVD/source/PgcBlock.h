@@ -38,6 +38,11 @@ public:
   // Plays the given angle block (shared: not copied) from its first angle; the still time is cleared
   // when that angle is blank stock material.
   void SetSharedAngleBlock(CAngleBlock* block);
+  // Shared: plays the given angle block itself. Otherwise plays a private copy (inserted behind) of its
+  // current angle block whose content becomes the given block's cells, or blank stock material when
+  // none is given; a block of angles without angle links is split into its angles first. Either way
+  // it plays the first angle. False, with nothing changed, when blank material cannot be made.
+  bool SetAngleBlock(CAngleBlock* block, bool shared, bool removeUnused);
   // Appends the command to the PGC's cell commands and names its line.
   void SetCellCommand(const CCommandBytes& command);
   // Plays a new duplicate of its angle block (inserted right behind it); null when none could be made.

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::uint16_t kNoLimit = 0xFFFF;
-// A PGC block names its cell command in one byte of its C_PBI.
-constexpr std::uint32_t kMaxCellCommandNumber = 255;
 
 std::uint32_t PointerValue(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -184,6 +182,30 @@ void CPgcBlock::SetSharedAngleBlock(CAngleBlock* block) {
   m_angles.Add(0);
   if (const CVobCell* cell = GetCell(0); cell && cell->IsStock()) m_stillTime = 0;
   SetModified();
+}
+
+bool CPgcBlock::SetAngleBlock(CAngleBlock* block, bool shared, bool removeUnused) {
+  (void)removeUnused;  // blocks nothing plays any longer wait for the domain's removal of unused blocks
+  if (shared) {
+    SetSharedAngleBlock(block);
+    return true;
+  }
+  if (!m_angleBlock || (!block && !m_angleBlock->CanHide())) return false;
+  // Cells that were put together as angles but carry no angle links are separate material: each
+  // becomes a block of its own first, and this block follows the one of its first angle.
+  const CVobCell* first = m_angleBlock->GetCell(0);
+  if (m_angleBlock->GetAngleCount() > 1 && first && !first->GetFirstPci().HasAngleLinks() &&
+      !first->GetFirstDsi().GetSeamlessAngles().IsUsed())
+    m_angleBlock->SplitAngles();
+  CAngleBlock* copy = m_angleBlock->Duplicate();
+  if (!copy) return false;
+  m_angleBlock = copy;
+  if (block)
+    copy->ReplaceWith(block, true);
+  else
+    copy->Hide();
+  SetSharedAngleBlock(copy);
+  return true;
 }
 
 void CPgcBlock::SetCellCommand(const CCommandBytes& command) {
@@ -484,7 +506,11 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
       case NOTIFY_ANGLES_SPLIT: {
         const auto* blocks = static_cast<const CDynArray<CAngleBlock*>*>(p1);
         const std::uint32_t angle = count ? block->GetAngles()[0] : 0;
-        if (blocks && angle < blocks->GetCount()) block->SetSharedAngleBlock((*blocks)[angle]);
+        if (blocks && angle < blocks->GetCount()) {
+          // The block plays one cell from now on: the cells of its further angles go.
+          if (count > 1) RenumberCellReferences(cellsBefore + 1, 1 - static_cast<int>(count));
+          block->SetSharedAngleBlock((*blocks)[angle]);
+        }
         break;
       }
       case NOTIFY_COLLECT_USERS: {
@@ -549,6 +575,21 @@ void CPgc::UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value) {
 }
 
 void CPgc::SetProhibitedOperations(std::uint32_t word) { UpdateProhibitedOperations(0xFFFFFFFFu, word); }
+
+void CPgc::HideAllBlocks(bool removeUnused) {
+  for (std::uint32_t i = m_blocks.GetCount(); i-- > 0;) m_blocks.GetBlock(i)->SetAngleBlock(nullptr, false, removeUnused && i == 0);
+}
+
+void CPgc::RestoreAllBlocks() {
+  for (std::uint32_t i = m_blocks.GetCount(); i-- > 0;)
+    if (CAngleBlock* block = m_blocks.GetBlock(i)->GetAngleBlock()) block->Restore();
+}
+
+bool CPgc::HasHiddenBlocks() const {
+  for (std::uint32_t i = m_blocks.GetCount(); i-- > 0;)
+    if (const CAngleBlock* block = m_blocks.GetBlock(i)->GetAngleBlock(); block && block->CanRestore()) return true;
+  return false;
+}
 
 void CPgc::RemoveParentalManagement() {
   if (m_fields.parentalMask != 0) {
@@ -782,6 +823,18 @@ void CPgcList::UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t valu
 
 void CPgcList::SetProhibitedOperations(std::uint32_t word) {
   for (CPgc* pgc : m_pgcs) pgc->SetProhibitedOperations(word);
+}
+
+void CPgcList::HideAllBlocks() {
+  for (CPgc* pgc : m_pgcs) pgc->HideAllBlocks(true);
+}
+
+void CPgcList::RestoreAllBlocks() {
+  for (CPgc* pgc : m_pgcs) pgc->RestoreAllBlocks();
+}
+
+bool CPgcList::HasHiddenBlocks() const {
+  return std::any_of(m_pgcs.begin(), m_pgcs.end(), [](const CPgc* pgc) { return pgc->HasHiddenBlocks(); });
 }
 
 bool CPgcList::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg, CMessageSink* sink) {

@@ -87,6 +87,10 @@ public:
   void ClearSubpictureControl(std::uint32_t track);
   void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
   void SetProhibitedOperations(std::uint32_t word);
+  // The PGC forms on every PGC.
+  void HideAllBlocks();
+  void RestoreAllBlocks();
+  bool HasHiddenBlocks() const;
   bool TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg, CMessageSink* sink = nullptr);
   bool CheckCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg) const;
   void RemoveParentalManagement();

@@ -49,20 +49,8 @@ void ReplaceTable(Bytes& ifo, std::size_t field, const Bytes& table) {
   PutBigEndian32(ifo.data() + kIfoLastSector, static_cast<std::uint32_t>(ifo.size() / kSector - 1));
 }
 
-// What a command or a chapter names: an angle block and the angle in it (the block is null for a
-// reference to removed material).
-struct Target {
-  const CAngleBlock* block = nullptr;
-  std::uint32_t angle = 0;
-  bool operator==(const Target&) const = default;
-};
-
-Target CellTarget(const CPgc& pgc, std::uint16_t cell) {
-  if (cell == 0) return {};
-  const int b = pgc.FindBlockOfCell(cell - 1u);
-  if (b < 0) return {};
-  return {pgc.GetBlock(std::uint32_t(b))->GetAngleBlock(), cell - 1u - pgc.GetFirstCellOfBlock(std::uint32_t(b))};
-}
+using pgctest::CellTarget;
+using pgctest::Target;
 
 // A program is named by the material of its first block; after an edit the same program may start
 // with a new block, so it names its target when that material still lies in it.

@@ -112,6 +112,23 @@ inline std::vector<std::size_t> LanguageUnitTables(const std::vector<std::uint8_
   return tables;
 }
 
+// What a command or a chapter names: an angle block and the angle entry of the PGC block that plays
+// it (the block is null for a reference to removed material). A block that loses angles keeps its
+// first entry; references to the others name nothing.
+struct Target {
+  const CAngleBlock* block = nullptr;
+  std::uint32_t angle = 0;
+  bool operator==(const Target&) const = default;
+};
+
+// What Link Cell cell of the PGC names.
+inline Target CellTarget(const CPgc& pgc, std::uint16_t cell) {
+  if (cell == 0) return {};
+  const int b = pgc.FindBlockOfCell(cell - 1u);
+  if (b < 0) return {};
+  return {pgc.GetBlock(std::uint32_t(b))->GetAngleBlock(), cell - 1u - pgc.GetFirstCellOfBlock(std::uint32_t(b))};
+}
+
 // The title domain of the multi-angle test disc (cells of VOBs 1 to 8, blocks of 1, 2, 1, 3 and 1
 // angles) and its data set; null when the disc was not built.
 inline CVobData* OpenMultiAngleTitles(vobtest::Domain* domain = nullptr) {
