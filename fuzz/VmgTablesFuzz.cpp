@@ -1,5 +1,5 @@
 // Damages good tables and feeds them to the readers of the VMG's parental management table (PTL_MAIT), its text
-// data table (TXTDT_MG) and the parental table's project record. Readers must stay within the bytes
+// data table (TXTDT_MG), its title search table (TT_SRPT) and the parental table's project record. Readers must stay within the bytes
 // they are given; a table they accept writes back and reads again to the same tables; a refusal is
 // reported through the sink.
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/ParentalManagementTable.h"
 #include "DVD/source/TextDataBlock.h"
+#include "DVD/source/VmgTitles.h"
 #include "fuzz/driver/FuzzSupport.h"
 
 using fuzzsupport::CFlagSink;
@@ -59,6 +60,29 @@ void TextDataForm(const std::vector<std::uint8_t>& bytes) {
   Check(again.m_data == block.m_data);
 }
 
+void TitleSearchForm(const std::vector<std::uint8_t>& bytes) {
+  CFlagSink sink;
+  CVmgTitles table(nullptr);
+  const bool ok = table.ReadTitleTable(sink, bytes.data(), bytes.size());
+  Check(ok != sink.m_error);
+  if (!ok) {
+    Check(table.GetCount() == 0);
+    return;
+  }
+  // Written back against title sets that hold every title named, the entries read the same again.
+  std::vector<CTitleSetFacts> sets(256);
+  for (auto& set : sets) set.titles.resize(256);
+  std::vector<std::uint8_t> out(GetTitleTableSize(0, table.GetCount()), 0);
+  CFlagSink writeSink;
+  const bool written = table.WriteTitleTable(writeSink, out.data(), out.size(), 0, sets);
+  Check(written != writeSink.m_error);
+  if (!written) return;
+  CVmgTitles again(nullptr);
+  Check(again.ReadTitleTable(sink, out.data(), out.size()));
+  Check(again.GetCount() == table.GetCount());
+  for (std::uint32_t i = 0; i < table.GetCount(); ++i) Check(again.GetEntry(i) == table.GetEntry(i));
+}
+
 void RecordForm(const std::uint8_t* data, std::size_t size) {
   CFlagSink sink;
   CParentalTable table;
@@ -75,7 +99,7 @@ void RecordForm(const std::uint8_t* data, std::size_t size) {
 }
 
 struct Material {
-  std::vector<std::uint8_t> parental, textData, record;
+  std::vector<std::uint8_t> parental, textData, titleSearch, record;
 };
 
 Material* MakeMaterial() {
@@ -94,6 +118,12 @@ Material* MakeMaterial() {
   WriteParentalTable(m->parental.data(), vmg, sets);
   m->textData.assign(64, 0x41);
   m->textData[16] = 0, m->textData[17] = 0, m->textData[18] = 0, m->textData[19] = 63;
+  // Three titles: title set 1 title 1, title set 2 titles 2 and 1.
+  m->titleSearch = {0, 3, 0, 0, 0, 0, 0, 43};
+  for (std::uint8_t k = 0; k < 3; ++k) {
+    const std::uint8_t entry[12] = {0x3C, 1, 0, 2, 0, 0, std::uint8_t(k == 0 ? 1 : 2), std::uint8_t(k == 1 ? 2 : 1), 0, 0, 0, 6};
+    m->titleSearch.insert(m->titleSearch.end(), entry, entry + 12);
+  }
   CMemoryOutStream out;
   vmg.Save(out);
   m->record.assign(out.GetBytes().begin(), out.GetBytes().end());
@@ -105,8 +135,10 @@ Material* MakeMaterial() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Material* material = MakeMaterial();
   if (size < 2) return 0;
-  const int form = data[0] % 3;
-  std::vector<std::uint8_t> bytes = form == 0 ? material->parental : form == 1 ? material->textData : material->record;
+  const int form = data[0] % 4;
+  const std::vector<std::uint8_t>* forms[] = {&material->parental, &material->textData, &material->titleSearch,
+                                              &material->record};
+  std::vector<std::uint8_t> bytes = *forms[form];
   // Each further triple overwrites one byte: 16-bit position, value. The result is an exact-size
   // copy, so a read past its end is seen.
   for (std::size_t i = 2; i + 2 < size && i < 2 + 3 * 16; i += 3)
@@ -115,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (form) {
     case 0: ParentalTableForm(bytes); break;
     case 1: TextDataForm(bytes); break;
+    case 2: TitleSearchForm(bytes); break;
     default: RecordForm(bytes.data(), bytes.size()); break;
   }
   return 0;

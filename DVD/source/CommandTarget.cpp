@@ -32,16 +32,17 @@ const CDvdNode* DiscOf(const CDvdNode* node) {
   return node->GetType() == NODE_DVD ? node : nullptr;
 }
 
-std::vector<CDvdNode*> TitleSetsOf(const CDvdNode* disc) {
+CFieldRef PreCommandsOf(CPgc* pgc) { return pgc->GetPreCommands().MakeCommandRef(0); }
+
+}  // namespace
+
+std::vector<CDvdNode*> GetTitleSetsOf(const CDvdNode* node) {
   std::vector<CDvdNode*> sets;
+  const CDvdNode* disc = node ? DiscOf(node) : nullptr;
   for (int i = 0; disc && i < disc->GetChildCount(); ++i)
     if (CDvdNode* child = disc->GetChild(i); child && child->GetType() == NODE_VTS) sets.push_back(child);
   return sets;
 }
-
-CFieldRef PreCommandsOf(CPgc* pgc) { return pgc->GetPreCommands().MakeCommandRef(0); }
-
-}  // namespace
 
 std::vector<CPgcList*> GetLanguageUnits(const CDvdNode* owner) {
   std::vector<CPgcList*> units;
@@ -318,7 +319,7 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
     case INSTR_CALL_VMG_TITLE_MENU:
       return pgcTarget(FindMenuInLanguageUnits(GetLanguageUnits(vmg), MENU_TITLE, &text));
     case INSTR_JUMP_VTS_MENU: {
-      const std::vector<CDvdNode*> sets = TitleSetsOf(disc);
+      const std::vector<CDvdNode*> sets = GetTitleSetsOf(disc);
       std::uint32_t n = p1;
       if (n == 0) {
         if (!titleSet) return fail("Can't \"Jump to same VTS\" from VMG.");

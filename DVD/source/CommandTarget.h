@@ -28,5 +28,8 @@ CPgc* FindMenuInLanguageUnits(const std::vector<CPgcList*>& units, std::uint8_t 
 // The same in the menus of a title set (types 3 to 7).
 CPgc* FindVtsMenu(const CDvdNode* titleSet, std::uint8_t type, std::string* message);
 
+// The title sets of the disc that holds the node, in order; none when the node is on no disc.
+std::vector<CDvdNode*> GetTitleSetsOf(const CDvdNode* node);
+
 // The language units of a title set or the VMG, in order.
 std::vector<CPgcList*> GetLanguageUnits(const CDvdNode* owner);

@@ -180,6 +180,11 @@ public:
   // The video standard of the disc (PAL true); blank material made without a standard of its own
   // takes it.
   virtual bool IsPal() const { return false; }
+  // Every stored reference of the given kind (REF_*) from first up to limit moves by delta; with a
+  // negative delta those naming a removed item lose the reference. True when anything changed.
+  virtual bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
+    return false;
+  }
 };
 
 // The shared empty function of nodes that have nothing to do.
