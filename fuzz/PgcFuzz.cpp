@@ -1,5 +1,6 @@
 // Damages a good PGC information table (two PGCs over the stock menus' blocks, with commands,
-// programs and a cell command) or its project record and feeds it to the readers. The IFO reader
+// programs and a cell command), a menu language unit table of two units holding those PGCs, or the
+// PGC list's project record and feeds it to the readers. The IFO reader
 // must never read outside the bytes it is given; whatever it accepts must write back at the size it
 // reports and read again. Whatever the record reader accepts must save and load again; whatever
 // either refuses must say so through the sink.
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/LanguageUnitList.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/VobCell.h"
@@ -23,13 +25,14 @@ namespace {
 struct Material {
   CVobData* data = nullptr;
   std::vector<std::uint8_t> table;
+  std::vector<std::uint8_t> units;
   std::string record;
 };
 
 // The domain: a copy of the stock menus' source list, and a PGC list over it. One domain serves
 // every input: Clear empties the PGCs and drops the blank blocks a reader added for missing cells.
 struct Domain {
-  explicit Domain(CVobData* data) : blocks(nullptr), pgcs(1, nullptr, NODE_LANGUAGE_UNIT) {
+  explicit Domain(CVobData* data) : blocks(nullptr), pgcs(1, nullptr, NODE_LANGUAGE_UNIT), units(nullptr) {
     data->CopyBlocksTo(blocks);
     blocks.MakeBlockIndexMap(save);
     blocks.MakeIndexBlockMap(load);
@@ -37,11 +40,13 @@ struct Domain {
   }
   void Clear() {
     pgcs.RemoveAll();
+    units.RemoveAll();
     while (blocks.GetBlockCount() > own) blocks.RemoveBlock(blocks.GetBlockCount() - 1u, false);
   }
   CAngleBlockList blocks;
   std::uint32_t own = 0;
   CPgcList pgcs;
+  CLanguageUnitList units;
   CBlockIndexMap save;
   CIndexBlockMap load;
 };
@@ -71,6 +76,13 @@ Material* MakeMaterial() {
   CMemoryOutStream out;
   d.pgcs.Save(sink, out, d.save);
   m->record = out.GetBytes();
+  for (const char* language : {"en", "fr"}) {
+    CLanguageUnit* unit = d.units.AddLanguageUnit();
+    unit->SetLanguageCode(static_cast<std::uint16_t>((language[0] << 8) | language[1]));
+    for (std::uint32_t i = 0; i < d.pgcs.GetCount(); ++i) unit->Add(d.pgcs.GetPgc(i)->Clone(unit));
+  }
+  m->units.assign(d.units.GetIfoSize(), 0);
+  d.units.WriteIfo(sink, m->units.data(), m->units.size());
   return m;
 }
 
@@ -94,8 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Material* material = MakeMaterial();
   if (!material->data || material->table.empty() || size < 2) return 0;
   const bool recordForm = (data[0] & 1) != 0;
-  std::string bytes = recordForm ? material->record
-                                 : std::string(material->table.begin(), material->table.end());
+  const bool unitForm = !recordForm && (data[0] & 2) != 0;
+  const std::vector<std::uint8_t>& table = unitForm ? material->units : material->table;
+  std::string bytes = recordForm ? material->record : std::string(table.begin(), table.end());
   // Each further triple overwrites one byte: 16-bit position, value.
   for (std::size_t i = 2; i + 2 < size && i < 2 + 3 * 16; i += 3) {
     std::size_t at = (data[i] | (std::size_t(data[i + 1]) << 8)) % bytes.size();
@@ -107,6 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Domain& d = *domain;
   d.Clear();
   CFlagSink sink;
+  if (unitForm) {
+    // A unit is kept only when read whole; whatever is kept writes back at its size and reads again.
+    std::vector<std::uint8_t> table(bytes.begin(), bytes.end());
+    bool ok = d.units.ReadIfo(sink, d.blocks, table.data(), table.size());
+    Check(ok || sink.m_error);
+    std::vector<std::uint8_t> out(d.units.GetIfoSize(), 0);
+    CFlagSink writing;
+    if (!d.units.WriteIfo(writing, out.data(), out.size())) {
+      Check(writing.m_error);
+      return 0;
+    }
+    CLanguageUnitList again(nullptr);
+    Check(again.ReadIfo(sink, d.blocks, out.data(), out.size()));
+    Check(again.GetIfoSize() == out.size() && again.GetCount() == d.units.GetCount());
+    return 0;
+  }
   if (!recordForm) {
     // An exact copy, so a read past its end is seen.
     std::vector<std::uint8_t> table(bytes.begin(), bytes.end());
