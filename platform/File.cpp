@@ -1,9 +1,11 @@
 #include "platform/File.h"
 
+#include <cctype>
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,6 +223,22 @@ void CloseHandleIfSet(int& fd) {
     errno = saved;
     fd = -1;
   }
+}
+
+std::string FindFileInFolder(const std::string& folder, const std::string& name) {
+  namespace fs = std::filesystem;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::error_code ec;
+  const fs::path exact = fs::path(folder) / name;
+  if (fs::exists(exact, ec)) return exact.string();
+  const std::string wanted = lower(name);
+  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (lower(it->path().filename().string()) == wanted) return it->path().string();
+  return exact.string();
 }
 
 }  // namespace platform

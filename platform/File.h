@@ -53,4 +53,9 @@ void RemoveFileQuietly(const std::string& path);
 // Closes the descriptor when it is open and marks it closed (-1).
 void CloseHandleIfSet(int& fd);
 
+// The path of a file in the folder, its name matched without regard to case when the exact name is
+// not there (discs copied on other systems carry vts_01_0.ifo or VTS_01_1.vob). The exact path when
+// nothing matches.
+std::string FindFileInFolder(const std::string& folder, const std::string& name);
+
 }  // namespace platform

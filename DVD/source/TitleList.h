@@ -38,6 +38,11 @@ public:
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
 
   std::uint32_t GetCount() const { return m_titles.GetCount(); }
+  // Deletes every title; the list is marked modified.
+  void RemoveAll() {
+    SetModified();
+    m_titles.Clear();
+  }
   CTitle* GetTitle(std::uint32_t t) const { return t < m_titles.GetCount() ? m_titles[t] : nullptr; }
   // The title set's title PGCs (null outside a title set).
   CPgcList* GetPgcList() const;

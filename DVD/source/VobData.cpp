@@ -16,6 +16,7 @@
 #include "DVD/source/StockImages.h"
 #include "DVD/source/VobCell.h"
 #include "Shared/source/SequentialReader.h"
+#include "platform/File.h"
 
 namespace fs = std::filesystem;
 
@@ -44,20 +45,6 @@ MovedFilePrompt& PromptHandler() {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// The path of a file in the folder, its name matched without regard to case when the exact name is
-// not there (discs carry both vts_01_1.vob and VTS_01_1.VOB). The exact path when nothing matches.
-std::string FindInFolder(const std::string& folder, const std::string& name) {
-  std::error_code ec;
-  fs::path exact = fs::path(folder) / name;
-  if (fs::exists(exact, ec)) return exact.string();
-  const std::string wanted = Lower(name);
-  fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
-  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (Lower(it->path().filename().string()) == wanted) return it->path().string();
-  }
-  return exact.string();
 }
 
 // The title parts (1, 2, ...) of a title set in the folder by number, their names matched without
@@ -290,7 +277,8 @@ bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::
   m_vtsNumber = vtsNumber;
   m_menu = menu ? 1 : 0;
   m_path = folder;
-  if (menu || vtsNumber == 0) return OpenVobFile(sink, m_files, FindInFolder(folder, VobFileName(vtsNumber, 0)), true);
+  if (menu || vtsNumber == 0)
+    return OpenVobFile(sink, m_files, platform::FindFileInFolder(folder, VobFileName(vtsNumber, 0)), true);
   // Every part from 1 up to the highest one there must open: a set opened only up to a gap, or up to
   // a part that is a folder, a FIFO, a device or a broken link, would silently lose every later part
   // (and the tables that reach into them would be rebuilt from what is left).
