@@ -30,12 +30,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint16_t Code(const char* letters) { return static_cast<std::uint16_t>((letters[0] << 8) | letters[1]); }
 
-// The menus of one domain of a test disc: its blocks (opened as the import opens them), its IFO and
-// the place of its PGCI_UT there.
+// The menus of one domain of a test disc: its blocks (opened as the import opens them), its IFO, the
+// place of its PGCI_UT there and its language units as read from it.
 struct MenuDomain {
   std::unique_ptr<pgctest::DomainOwner> owner;
   Bytes ifo;
   std::size_t table = 0;
+  std::unique_ptr<CLanguageUnitList> units;
+  bool readClean = false;  // read without an error or a warning
 
   bool Open(const std::string& disc, int vts) {
     auto domain = testsupport::FindDomain(disc, vts, true);
@@ -47,7 +49,12 @@ struct MenuDomain {
     data->CopyBlocksTo(owner->blocks);
     ifo = testsupport::ReadFileBytes(domain->videoTs / domain->ifoName);
     table = pgctest::MenuUnitTable(ifo, vts == 0);
-    return table != 0;
+    if (table == 0) return false;
+    units = std::make_unique<CLanguageUnitList>(owner.get());
+    CMessageSink readSink;
+    EXPECT_TRUE(Read(*units, readSink));
+    readClean = !readSink.m_error && !readSink.m_warning;
+    return true;
   }
   bool Read(CLanguageUnitList& list, CMessageSink& sink) const {
     return list.ReadIfo(sink, owner->blocks, ifo.data() + table, ifo.size() - table);
@@ -87,10 +94,9 @@ TEST_F(LanguageUnitTest, EveryDiscTableReadsLikeLibdvdreadAndWritesBackIdentical
       }
       MenuDomain domain;
       if (!domain.Open(disc, vts)) continue;
-      CLanguageUnitList list(domain.owner.get());
+      CLanguageUnitList& list = *domain.units;
       CMessageSink sink;
-      ASSERT_TRUE(domain.Read(list, sink));
-      EXPECT_FALSE(sink.m_error || sink.m_warning);
+      EXPECT_TRUE(domain.readClean);
 
       dvd_reader_t* dvd = DVDOpen(testsupport::DiscDir(disc).c_str());
       ASSERT_NE(dvd, nullptr);
@@ -137,9 +143,8 @@ TEST_F(LanguageUnitTest, TwoLanguagesInTheVmgAndTheTitleSet) {
     SCOPED_TRACE("title set " + std::to_string(c.vts));
     MenuDomain domain;
     if (!domain.Open("pal_languages", c.vts)) GTEST_SKIP() << "no pal_languages disc";
-    CLanguageUnitList list(domain.owner.get());
+    CLanguageUnitList& list = *domain.units;
     CMessageSink sink;
-    ASSERT_TRUE(domain.Read(list, sink));
     std::vector<std::uint16_t> codes;
     std::vector<std::uint8_t> existence;
     for (std::uint32_t u = 0; u < list.GetCount(); ++u) {
@@ -192,9 +197,8 @@ TEST_F(LanguageUnitTest, EmptyListIsAnEightByteTable) {
 TEST_F(LanguageUnitTest, UnitTablesFollowTheSearchEntries) {
   MenuDomain domain;
   if (!domain.Open("pal_languages", 1)) GTEST_SKIP() << "no pal_languages disc";
-  CLanguageUnitList list(domain.owner.get());
+  CLanguageUnitList& list = *domain.units;
   CMessageSink sink;
-  ASSERT_TRUE(domain.Read(list, sink));
   ASSERT_EQ(list.GetCount(), 2u);
   Bytes out(list.GetIfoSize(), 0);
   ASSERT_TRUE(list.WriteIfo(sink, out.data(), out.size()));
@@ -289,9 +293,8 @@ TEST(LanguageUnitListEdits, MoveLanguageUnit) {
 TEST_F(LanguageUnitTest, CopiesPlayTheMappedBlocksOrTheSameOnes) {
   MenuDomain domain;
   if (!domain.Open("pal_languages", 1)) GTEST_SKIP() << "no pal_languages disc";
-  CLanguageUnitList list(domain.owner.get());
+  CLanguageUnitList& list = *domain.units;
   CMessageSink sink;
-  ASSERT_TRUE(domain.Read(list, sink));
   list.ClearModified();
   const CLanguageUnit& french = *list.GetUnit(1);
 
@@ -327,9 +330,8 @@ TEST_F(LanguageUnitTest, CopiesPlayTheMappedBlocksOrTheSameOnes) {
 TEST_F(LanguageUnitTest, ProjectRecordRoundTripsAndADamagedUnitLeavesNone) {
   MenuDomain domain;
   if (!domain.Open("pal_languages", 1)) GTEST_SKIP() << "no pal_languages disc";
-  CLanguageUnitList list(domain.owner.get());
+  CLanguageUnitList& list = *domain.units;
   CMessageSink sink;
-  ASSERT_TRUE(domain.Read(list, sink));
   CBlockIndexMap save;
   CIndexBlockMap load;
   domain.owner->blocks.MakeBlockIndexMap(save);
@@ -407,9 +409,8 @@ TEST_F(LanguageUnitTest, MenuEditsTouchOnlySingleAnglePgcs) {
     SCOPED_TRACE(edit == kStill ? "convert menus to still" : "hide transitions");
     MenuDomain domain;
     if (!domain.Open("pal_languages", 1)) GTEST_SKIP() << "no pal_languages disc";
-    CLanguageUnitList list(domain.owner.get());
+    CLanguageUnitList& list = *domain.units;
     CMessageSink sink;
-    ASSERT_TRUE(domain.Read(list, sink));
     CLanguageUnit& english = *list.GetUnit(0);
     // PGC 1 the still root menu with buttons, PGC 2 the motion audio menu without, PGC 3 no cells.
     ASSERT_EQ(english.GetCount(), 3u);

@@ -15,7 +15,10 @@
 
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
+#include "DVD/source/PgcBlock.h"
 #include "DVD/source/ProgressSink.h"
+#include "DVD/source/StreamAttributes.h"
+#include "DVD/source/VobCell.h"
 #include "DVD/source/VmgTitles.h"
 #include "DVD/source/VobData.h"
 #include "DVD/source/Vts.h"
@@ -228,6 +231,37 @@ TEST_F(VtsTest, IfoFoundWhateverTheCaseOfItsName) {
   CMessageSink refused;
   EXPECT_FALSE(missing.ReadIfo(refused, CParentalTable(), FolderText(dir.Path()), 2, nullptr));
   EXPECT_TRUE(refused.m_error);
+}
+
+// Without its menu VOB a title set is still read: a warning, the IFO's menu attributes, and menus
+// that play blank cells; the titles keep their material.
+TEST_F(VtsTest, MissingMenuVobGivesBlankMenus) {
+  if (!testsupport::DiscPresent("pal_languages")) GTEST_SKIP() << "no test discs";
+  testsupport::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_languages")))
+    if (entry.path().filename() != "VTS_01_0.VOB") fs::copy_file(entry.path(), dir / entry.path().filename().string());
+  CVts vts(nullptr);
+  CMessageSink sink;
+  ASSERT_TRUE(vts.ReadIfo(sink, CParentalTable(), FolderText(dir.Path()), 1, nullptr));
+  EXPECT_TRUE(sink.HasMessage(LOG_WARNING, "Can't open title set menu vob - will substitute blanks."));
+  EXPECT_FALSE(sink.m_error);
+  const Bytes ifo = testsupport::ReadFileBytes(dir / "VTS_01_0.IFO");
+  CStreamSet menuStreams;
+  ASSERT_TRUE(menuStreams.ReadIfo(ifo.data() + kIfoMenuAttributeBlockOffset, kMenuAttributeBlockSize, true));
+  EXPECT_TRUE(vts.GetMenuBlocks().GetStreamSet().Equals(menuStreams));
+  ASSERT_EQ(vts.GetLanguageUnits().GetCount(), 2u);
+  int blank = 0;
+  for (std::uint32_t u = 0; u < 2; ++u) {
+    const CLanguageUnit& unit = *vts.GetLanguageUnits().GetUnit(u);
+    for (std::uint32_t i = 0; i < unit.GetCount(); ++i)
+      for (const CPgcBlock* block : unit.GetPgc(i)->GetBlocks().GetBlocks()) {
+        EXPECT_TRUE(block->GetCell(0)->IsStock());
+        ++blank;
+      }
+  }
+  EXPECT_EQ(blank, 4);  // the still and the motion menu of each language
+  ASSERT_GT(vts.GetTitleBlocks().GetBlockCount(), 0u);
+  EXPECT_FALSE(vts.GetTitleBlocks().GetBlock(0)->GetCell(0)->IsStock());
 }
 
 // A title set without anything writes a one-sector IFO and its BUP, and no VOB.
