@@ -151,6 +151,38 @@ TEST_F(VtsTest, EveryTestDiscTitleSetReadsAndExportsAsLibdvdreadReadsIt) {
   if (exported == 0) GTEST_SKIP() << "no test discs";
 }
 
+// What we write reads back into a title set that writes the same IFO again. Not yet for the
+// multi-angle disc: its exported interleaved blocks read back as a PGC of twice the playing time.
+TEST_F(VtsTest, ExportedTitleSetReadsBackAndWritesTheSameIfo) {
+  int checked = 0;
+  for (const char* disc : testsupport::kTestDiscs) {
+    if (!testsupport::DiscPresent(disc) || std::string(disc) == "multiangle") continue;
+    for (int n = 1; n <= TitleSetCount(disc); ++n) {
+      SCOPED_TRACE(std::string(disc) + " VTS " + std::to_string(n));
+      testsupport::TempDir first, second;
+      CVts vts(nullptr);
+      CMessageSink sink;
+      ASSERT_TRUE(vts.ReadIfo(sink, CParentalTable(), FolderText(testsupport::DiscDir(disc)), std::uint8_t(n), nullptr));
+      ASSERT_NE(vts.Export(sink, FolderText(first.Path()), false, std::uint8_t(n), nullptr, true), 0u);
+      CVts back(nullptr);
+      ASSERT_TRUE(back.ReadIfo(sink, CParentalTable(), FolderText(first.Path()), std::uint8_t(n), nullptr));
+      EXPECT_FALSE(sink.m_error || sink.m_warning);
+      ASSERT_NE(back.Export(sink, FolderText(second.Path()), false, std::uint8_t(n), nullptr, true), 0u);
+      const Bytes again = testsupport::ReadFileBytes(second / testsupport::IfoName(n));
+      const Bytes written = testsupport::ReadFileBytes(first / testsupport::IfoName(n));
+      ASSERT_EQ(again.size(), written.size());
+      for (std::size_t i = 0; i < written.size(); ++i)
+        if (again[i] != written[i]) {
+          ADD_FAILURE() << "written again differs first at byte " << i << ": " << int(again[i]) << " instead of "
+                        << int(written[i]);
+          break;
+        }
+      ++checked;
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "no test discs";
+}
+
 // The reader's checks, in order and with their texts, on damaged copies of a title set's IFO.
 TEST_F(VtsTest, DamagedIfosAreRefusedWithTheReadersError) {
   if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "no test discs";
