@@ -177,15 +177,35 @@ public:
   std::uint64_t GetSourceSize() const;
   std::uint64_t GetOutputSize() const;
   std::uint64_t GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const;
+  // The same with the block's stream masks: what the tree shows as the block's size.
+  std::uint64_t GetExportSize() const;
+  std::uint64_t GetSize() const { return GetExportSize(); }
   // One C_ADT entry per output range of every angle cell, then their output VOBU sectors.
   void AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const;
 
+  // Stream masks, sizes and scan control (AngleBlockStreams.cpp). The masks are the streams that some
+  // available track of some PGC of the domain selects (cached until InvalidateCache).
+  bool GetStreamMasks(std::uint8_t& audio, std::uint32_t& subpicture) const;
+  // Bytes of one stream in the block's material; exact is cleared (never set) while some cell's counts
+  // are estimates.
+  std::uint64_t GetAudioStreamSize(int stream, bool& exact) const;
+  std::uint64_t GetSubpictureStreamSize(int stream, bool& exact) const;
+  // Entry j takes the coding the material's data sets saw for audio stream j (others stay).
+  void GetAudioCodings(std::uint8_t codings[kMaxAudioStreams]) const;
+  // Bit n: sub-picture stream n occurs in the material (cached until InvalidateCache).
+  std::uint32_t GetSubpictureStreamsPresent() const;
+  // Posted to the scan threads of the material's data sets; nothing waits.
+  void StartExactScan();
+  void StopScan();
+  bool IsExactScanRunning() const;
+  bool IsExactScanComplete() const;
+
   // Caches kept for the stream masks and sizes of the block's material.
-  bool m_subpicturePresenceValid = false;
-  std::uint32_t m_subpicturePresence = 0;
-  bool m_streamMasksValid = false;
-  std::uint8_t m_audioMask = 0;
-  std::uint32_t m_subpictureMask = 0;
+  mutable bool m_subpicturePresenceValid = false;
+  mutable std::uint32_t m_subpicturePresence = 0;
+  mutable bool m_streamMasksValid = false;
+  mutable std::uint8_t m_audioMask = 0;
+  mutable std::uint32_t m_subpictureMask = 0;
 
   // Project record (written version 3; versions 0 to 3 read). vobDataList: the saved data sets, a
   // cell's key is its position there.
@@ -322,7 +342,28 @@ public:
   std::uint32_t GetVobuAddressMapSize() const;
   std::uint64_t GetSourceSize() const;
   std::uint64_t GetOutputSize() const;
-  std::uint64_t GetExportSize(std::uint8_t audioMask = 0xFF, std::uint32_t subpictureMask = 0xFFFFFFFFu) const;
+  std::uint64_t GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const;
+  // The same with the domain's stream masks.
+  std::uint64_t GetExportSize() const;
+
+  // Stream masks, sizes and scan control (AngleBlockStreams.cpp). Track masks: bit t for each track
+  // the stream set offers. A source list answers every stream for any tracks.
+  std::uint8_t GetAudioTrackMask() const;
+  std::uint32_t GetSubpictureTrackMask() const;
+  std::uint32_t AudioTracksToStreams(std::uint8_t tracks) const;
+  std::uint32_t SubpictureTracksToStreams(std::uint32_t tracks) const;
+  // The block forms added up (sizes, exact cleared by any block), OR-ed (presence, running), AND-ed
+  // (complete), or applied to every block (codings: all 255 first, then block by block).
+  std::uint64_t GetAudioStreamSize(int stream, bool& exact) const;
+  std::uint64_t GetSubpictureStreamSize(int stream, bool& exact) const;
+  void GetAudioCodings(std::uint8_t codings[kMaxAudioStreams]) const;
+  std::uint32_t GetSubpictureStreamsPresent() const;
+  void StartExactScan();
+  void StopScan();
+  bool IsExactScanRunning() const;
+  bool IsExactScanComplete() const;
+  // The data set of the first cell of every block has finished its preliminary scan.
+  bool IsPreliminaryScanDone() const;
 
   // The VOB data sets the blocks use, in the order they are saved.
   void CollectVobData(CDynArray<CVobData*>& out) const;
@@ -334,12 +375,14 @@ public:
   static constexpr std::uint8_t kVersion = 1;
 
   // Track maps (a cache): entry t = mask of the streams that track t selects in the domain's PGCs.
-  std::uint32_t m_audioTrackMap[8] = {};
-  std::uint32_t m_subpictureTrackMap[32] = {};
-  bool m_trackMapValid = false;
+  mutable std::uint32_t m_audioTrackMap[8] = {};
+  mutable std::uint32_t m_subpictureTrackMap[32] = {};
+  mutable bool m_trackMapValid = false;
 
 private:
   void ClearTrackMaps();
+  // The track maps from every PGC of the list's PGC container.
+  void BuildTrackMaps() const;
 
   COwningArray<CAngleBlock> m_blocks;
   CStreamSet m_streams;

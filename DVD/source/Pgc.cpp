@@ -283,18 +283,16 @@ CTimeCode CPgc::GetPlaybackTime() const {
   return total;
 }
 
-std::uint64_t CPgc::GetExportSize() const {
-  if (m_blocks.GetCount() == 0) return 0;
-  std::uint8_t audioMask = 0;
-  for (const CAudioControl& a : m_fields.audio)
-    if (a.available) audioMask = static_cast<std::uint8_t>(audioMask | (1u << (a.stream & 7)));
-  const CStreamSet* set = GetDomainStreamSet();
-  const std::uint8_t video = set ? set->m_video.m_bytes[0] : 0;
+void CPgc::AddTrackStreams(std::uint32_t audio[8], std::uint32_t subpictures[32], std::uint8_t video) const {
+  for (std::uint32_t t = 0; t < 8; ++t)
+    if (const CAudioControl& a = m_fields.audio[t]; a.available) audio[t] |= 1u << (a.stream & 7);
+  // The modes a 16:9 picture may be shown in: wide always, letterbox and pan-scan unless the video
+  // attributes forbid them (bits 0 and 1).
   const bool wide = (video & 0x0C) == 0x0C;
-  std::uint32_t subpictureMask = 0;
-  for (const CSubpictureControl& s : m_fields.subpictures) {
+  for (std::uint32_t t = 0; t < 32; ++t) {
+    const CSubpictureControl& s = m_fields.subpictures[t];
     if (!s.available) continue;
-    auto use = [&](std::uint8_t stream) { subpictureMask |= 1u << (stream & 31); };
+    auto use = [&](std::uint8_t stream) { subpictures[t] |= 1u << (stream & 31); };
     if (!wide) {
       use(s.streams[0]);
     } else {
@@ -303,6 +301,18 @@ std::uint64_t CPgc::GetExportSize() const {
       if (!(video & 0x02)) use(s.streams[3]);
     }
   }
+}
+
+std::uint64_t CPgc::GetExportSize() const {
+  if (m_blocks.GetCount() == 0) return 0;
+  const CStreamSet* set = GetDomainStreamSet();
+  std::uint32_t audio[8] = {};
+  std::uint32_t subpictures[32] = {};
+  AddTrackStreams(audio, subpictures, set ? set->m_video.m_bytes[0] : 0);
+  std::uint8_t audioMask = 0;
+  for (std::uint32_t streams : audio) audioMask = static_cast<std::uint8_t>(audioMask | streams);
+  std::uint32_t subpictureMask = 0;
+  for (std::uint32_t streams : subpictures) subpictureMask |= streams;
   std::unordered_set<const CVobCell*> seen;
   std::uint64_t size = 0;
   for (const CPgcBlock* block : m_blocks.GetBlocks())

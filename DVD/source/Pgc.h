@@ -177,6 +177,10 @@ public:
   std::uint32_t GetFrameRate() const;
   CTimeCode GetPlaybackTime() const;
   std::uint64_t GetExportSize() const;
+  // Adds the streams its available tracks select: audio track t's stream to audio[t], the streams of
+  // sub-picture track t for the display modes of a domain whose first video attribute byte is video
+  // to subpictures[t].
+  void AddTrackStreams(std::uint32_t audio[8], std::uint32_t subpictures[32], std::uint8_t video) const;
 
   // IFO form (PgcIfo.cpp). The reader never reads past the available bytes; false when the PGC is
   // refused (the reason went to the sink).

@@ -23,9 +23,9 @@ using cmdtest::Param1;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 using pgctest::CellTarget;
+using pgctest::TitleDomain;
 using pgctest::Target;
 
 // The cell number that plays the target now, 0 when none does.
@@ -90,22 +90,6 @@ struct CountingSink : CMessageSink {
 class AngleBlockEditTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-};
-
-// A title domain of a test disc with its PGCs as the IFO has them.
-struct TitleDomain {
-  explicit TitleDomain(const vobtest::Domain& d) {
-    CMessageSink sink;
-    data = vobtest::OpenDomain(sink, d, d.videoTs);
-    if (!data) return;
-    data->CopyBlocksTo(owner.blocks);
-    const Bytes ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
-    const std::size_t table = pgctest::TitlePgcTable(ifo);
-    read = owner.pgcs->ReadIfo(sink, owner.blocks, ifo.data() + table, ifo.size() - table);
-  }
-  CVobData* data = nullptr;
-  bool read = false;
-  pgctest::DomainOwner owner{false, false};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/button.h"
+#include "DVD/source/LanguageUnitList.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/TitleList.h"
 #include "DVD/source/MessageSink.h"
@@ -128,6 +129,39 @@ inline Target CellTarget(const CPgc& pgc, std::uint16_t cell) {
   if (b < 0) return {};
   return {pgc.GetBlock(std::uint32_t(b))->GetAngleBlock(), cell - 1u - pgc.GetFirstCellOfBlock(std::uint32_t(b))};
 }
+
+// The title domain of a test disc with its blocks copied from the source list and its PGCs as the IFO
+// has them; data is null when the domain could not be opened, read false when the PGCs were refused.
+struct TitleDomain {
+  explicit TitleDomain(const vobtest::Domain& d) {
+    CMessageSink sink;
+    data = vobtest::OpenDomain(sink, d, d.videoTs);
+    if (!data) return;
+    data->CopyBlocksTo(owner.blocks);
+    const std::vector<std::uint8_t> ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
+    const std::size_t table = TitlePgcTable(ifo);
+    read = owner.pgcs->ReadIfo(sink, owner.blocks, ifo.data() + table, ifo.size() - table);
+  }
+  CVobData* data = nullptr;
+  bool read = false;
+  DomainOwner owner{false, false};
+};
+
+// The menus of a title set: its menu block list played by the PGCs of its language units; notices
+// sent to it reach every unit.
+class MenuDomainOwner : public CDvdNode {
+public:
+  MenuDomainOwner() : CDvdNode(NODE_VTS, nullptr), blocks(this), units(this) { blocks.SetMenuList(true); }
+  CAngleBlockList* GetDomainBlockList(bool menu) const override {
+    return menu ? const_cast<CAngleBlockList*>(&blocks) : nullptr;
+  }
+  void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override { units.Notify(sender, code, p1, p2); }
+  std::uint16_t GetChildCount() const override { return 1; }
+  CDvdNode* GetChild(int i) const override { return i == 0 ? const_cast<CLanguageUnitList*>(&units) : nullptr; }
+
+  CAngleBlockList blocks;
+  CLanguageUnitList units;
+};
 
 // The title domain of the multi-angle test disc (cells of VOBs 1 to 8, blocks of 1, 2, 1, 3 and 1
 // angles) and its data set; null when the disc was not built.

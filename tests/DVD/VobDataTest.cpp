@@ -104,7 +104,7 @@ void WaitUntilFullyScanned(CVobData* data) {
 
 TEST(VobData, EveryDomainOfEveryTestDiscOpensOnceFromItsIfoTablesAndIsShared) {
   auto domains = AllDomains();
-  ASSERT_EQ(domains.size(), 11u);
+  ASSERT_EQ(domains.size(), 12u);
   std::set<std::string> discs;
   for (const Domain& d : domains) {
     SCOPED_TRACE(d.Name());
@@ -143,7 +143,7 @@ TEST(VobData, EveryDomainOfEveryTestDiscOpensOnceFromItsIfoTablesAndIsShared) {
     EXPECT_FALSE(again.m_error);
     EXPECT_EQ(RegisteredCount(d.Folder(), d.vts, d.menu || d.vts == 0), 1);
   }
-  EXPECT_EQ(discs.size(), 5u);
+  EXPECT_EQ(discs.size(), 6u);
 }
 
 TEST(VobData, SourceBlocksFollowTheCellTablesLibdvdreadReads) {

@@ -26,7 +26,7 @@ inline constexpr std::size_t kIfoTitleCellTable = 0xE0;  // VTS_C_ADT (title set
 inline constexpr std::size_t kIfoTitleVobuMap = 0xE4;    // VTS_VOBU_ADMAP (title sets only)
 
 // The discs tests/fixtures/make-discs.sh builds.
-inline const char* const kTestDiscs[] = {"pal_simple", "pal_menus", "ntsc_menus", "multiangle", "pal_languages"};
+inline const char* const kTestDiscs[] = {"pal_simple", "pal_menus", "ntsc_menus", "multiangle", "pal_languages", "pal_wide"};
 
 // "VIDEO_TS.IFO" for the VMG (0), "VTS_nn_0.IFO" for title set nn.
 std::string IfoName(int vts);
