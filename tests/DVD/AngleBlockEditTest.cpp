@@ -357,3 +357,46 @@ TEST_F(AngleBlockEditTest, BulkReplaceWarnsWithoutEndingTheOperation) {
     EXPECT_EQ(log.resets, 0);
   }
 }
+
+// The root menu of a test disc, played by its own PGC and by a second one after a blank block: a
+// bypass gives both the command as their cell command, and the hidden menu comes back with its buttons.
+TEST_F(AngleBlockEditTest, BypassedRootMenuComesBackWithItsButtons) {
+  const auto d = testsupport::FindDomain("pal_menus", 1, true);
+  if (!d) GTEST_SKIP() << "pal_menus not built";
+  CMessageSink sink;
+  CVobData* data = vobtest::OpenDomain(sink, *d, d->videoTs);
+  ASSERT_NE(data, nullptr);
+  pgctest::MenuDomainOwner owner;
+  data->CopyBlocksTo(owner.blocks);
+  const std::vector<std::uint8_t> ifo = testsupport::ReadFileBytes(d->videoTs / d->ifoName);
+  const std::size_t table = pgctest::MenuUnitTable(ifo, false);
+  ASSERT_TRUE(owner.units.ReadIfo(sink, owner.blocks, ifo.data() + table, ifo.size() - table));
+  CLanguageUnit& unit = *owner.units.GetUnit(0);
+  CPgc& root = *unit.GetPgc(0);
+  ASSERT_EQ(root.GetBlockCount(), 1u);
+  CAngleBlock* menu = root.GetBlock(0)->GetAngleBlock();
+  ASSERT_TRUE(menu->HasButtons());
+  CPgc& second = pgctest::AddPgc(unit);
+  pgctest::AddBlock(second, CreateBlankBlock(nullptr, owner.blocks, 9, 1, nullptr), 1);
+  pgctest::AddBlock(second, menu, 1)->SetStillTime(255);
+  const std::vector<CellKey> before = Keys(*menu);
+
+  ASSERT_TRUE(menu->BypassMenu(cmdtest::Link(INSTR_LINK_PGC, 1), 1));
+  CNavCommand expected(DOMAIN_ANY, cmdtest::Link(INSTR_LINK_PGC, 1));
+  expected.Instruction().SetHighlightButton(2);
+  for (const CPgcBlock* player : {root.GetBlock(0), second.GetBlock(1)}) {
+    const CPgc* pgc = player->GetPgc();
+    ASSERT_EQ(player->GetCommandNumber(), pgc->GetCellCommands().GetCount());
+    EXPECT_EQ(pgc->GetCellCommands().GetCommand(player->GetCommandNumber() - 1u), expected.Encode());
+    EXPECT_EQ(player->GetStillTime(), 0);
+    EXPECT_EQ(player->GetAngleBlock(), menu);
+  }
+  ASSERT_TRUE(menu->GetCell(0)->IsStock());
+  EXPECT_EQ(menu->GetCell(0)->GetVobData(), CVobData::GetStockCell(0)->GetVobData());
+  EXPECT_FALSE(menu->HasButtons());
+
+  ASSERT_TRUE(owner.units.GetUnit(0)->HasHiddenBlocks());
+  owner.units.GetUnit(0)->RestoreAllBlocks();
+  EXPECT_EQ(Keys(*menu), before);
+  EXPECT_TRUE(menu->HasButtons());
+}
