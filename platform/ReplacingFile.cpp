@@ -177,4 +177,9 @@ bool CReplacingFile::Commit() {
   return true;
 }
 
+bool ReplaceFileContents(const std::string& path, const void* data, std::size_t count) {
+  CReplacingFile file;
+  return file.Open(path) && file.Write(data, count) && file.Commit();
+}
+
 }  // namespace platform

@@ -59,4 +59,9 @@ private:
   int m_error = 0;  // the first failure
 };
 
+// Writes the bytes as the whole new content of the file at path through a CReplacingFile: a failed
+// write leaves the old file, and a pipe without a reader or a device that would block is refused at
+// once (errno set) instead of hanging the caller.
+bool ReplaceFileContents(const std::string& path, const void* data, std::size_t count);
+
 }  // namespace platform

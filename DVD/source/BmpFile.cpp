@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Shared/source/ByteOrder.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -11,26 +13,23 @@ void SetError(std::string* errorText, const char* text) {
   if (errorText) *errorText = text;
 }
 
-// Writes file header, info header and bits; the file is removed again when a write fails.
+// Writes file header, info header and bits through a replacing file: a failed write leaves what was
+// there, and a FIFO or device named as the target is refused instead of blocking.
 bool WriteBmpFile(const std::string& path, const std::uint8_t* info, const std::uint8_t* bits, std::uint32_t imageSize,
                   std::string* errorText) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  std::vector<std::uint8_t> bytes(kBmpFileHeaderSize + kBmpInfoHeaderSize + std::size_t(imageSize), 0);
+  const std::uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutLittleEndian32(bytes.data() + 2, imageSize + offset);
+  PutLittleEndian32(bytes.data() + 10, offset);
+  std::memcpy(bytes.data() + kBmpFileHeaderSize, info, kBmpInfoHeaderSize);
+  if (imageSize > 0) std::memcpy(bytes.data() + offset, bits, imageSize);
+  if (!platform::ReplaceFileContents(path, bytes.data(), bytes.size())) {
     SetError(errorText, kBmpCantOpenFile);
     return false;
   }
-  std::uint8_t fileHeader[kBmpFileHeaderSize] = {'B', 'M'};
-  const std::uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
-  PutLittleEndian32(fileHeader + 2, imageSize + offset);
-  PutLittleEndian16(fileHeader + 6, 0);
-  PutLittleEndian16(fileHeader + 8, 0);
-  PutLittleEndian32(fileHeader + 10, offset);
-  bool ok = std::fwrite(fileHeader, 1, sizeof fileHeader, file) == sizeof fileHeader &&
-            std::fwrite(info, 1, kBmpInfoHeaderSize, file) == kBmpInfoHeaderSize &&
-            (imageSize == 0 || std::fwrite(bits, 1, imageSize, file) == imageSize);
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  return true;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "DVD/source/HighlightInfo.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <istream>
 #include <ostream>
 
 #include "DVD/source/BraceText.h"
 #include "Shared/source/ByteOrder.h"
+#include "platform/ReplacingFile.h"
 #include "DVD/source/MessageSink.h"
 
 // ---- CButtonInfo ----
@@ -201,12 +202,10 @@ bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMe
 }
 
 bool ExportColorSchemesFile(const std::string& path, const std::uint8_t table[24], CMessageSink& sink) {
-  std::ofstream out(path);
-  bool ok = out && WriteColorSchemesText(table, out);
-  if (ok) {
-    out.close();
-    ok = !out.fail();
-  }
+  // Written through a replacing file: a FIFO or device named as the target cannot block the export.
+  std::ostringstream out;
+  const bool ok = WriteColorSchemesText(table, out) &&
+                  platform::ReplaceFileContents(path, out.str().data(), out.str().size());
   if (!ok) {
     sink.Error("Error exporting color table.");
     return false;

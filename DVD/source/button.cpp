@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -12,6 +12,7 @@
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "Shared/source/ByteOrder.h"
+#include "platform/ReplacingFile.h"
 
 // ---- Directions ----
 
@@ -510,12 +511,10 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
 }
 
 bool ExportButtonLayoutFile(const std::string& path, const COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
-  std::ofstream out(path);
-  bool ok = out && WriteButtonLayout(buttons, out);
-  if (ok) {
-    out.close();
-    ok = !out.fail();
-  }
+  // Written through a replacing file: a FIFO or device named as the target cannot block the export.
+  std::ostringstream out;
+  const bool ok = WriteButtonLayout(buttons, out) &&
+                  platform::ReplaceFileContents(path, out.str().data(), out.str().size());
   if (!ok) sink.Error("Error saving buttons layout into file!");
   return ok;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DVD/source/BmpFile.h"
 #include "DVD/source/HighlightInfo.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/button.h"
@@ -71,6 +72,47 @@ TEST(BraceTextFile, OnlyRegularFilesOfASaneSizeAreImported) {
     ASSERT_EQ(buttons.GetCount(), 1u);
     EXPECT_EQ(buttons[0]->GetGroup(0).x1, c.read ? 1 : 77);
     EXPECT_EQ(sink.HasMessage(LOG_ERROR, "Error loading buttons layout from file!"), !c.read);
+  }
+}
+
+// Each export refuses at once a target that is a FIFO without a reader, a folder or a path in a
+// missing folder, instead of blocking in the open; a regular file is replaced whole.
+TEST(BraceTextFile, ExportsNeverBlockOnATargetThatIsNoRegularFile) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  WritePadded(dir / "old.txt", "old", 100);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool written;
+  };
+  const Case cases[] = {
+      {"new regular file", (dir / "new.txt").string(), true},
+      {"existing regular file", (dir / "old.txt").string(), true},
+      {"FIFO without a reader", (dir / "pipe").string(), false},
+      {"folder", (dir / "folder").string(), false},
+      {"missing folder", (dir / "none" / "x.txt").string(), false},
+  };
+  CMenuButton parent(nullptr);
+  COwningArray<CMenuButton> buttons;
+  buttons.Add(std::make_unique<CMenuButton>(&parent));
+  const std::uint8_t table[24] = {1, 2, 3};
+  CRgbImage image;
+  image.width = 2;
+  image.height = 2;
+  image.pixels.assign(12, 0x80);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageSink sink;
+    EXPECT_EQ(ExportColorSchemesFile(c.path, table, sink), c.written);
+    EXPECT_EQ(sink.HasMessage(LOG_ERROR, "Error exporting color table."), !c.written);
+    EXPECT_EQ(ExportButtonLayoutFile(c.path, buttons, sink), c.written);
+    std::string error;
+    EXPECT_EQ(SaveBitmapAsBmp(image, c.path, &error), c.written);
+    if (c.written) {
+      EXPECT_EQ(fs::file_size(c.path), 54u + 16u);  // two rows of 6 bytes padded to 8
+    }
   }
 }
 
