@@ -152,6 +152,7 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
   m_vobus.SetGrowStep(1000);
 
   if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
+  if (!IsMenu() && RefuseMissingLastPart(sink)) return;
   if (savedSize != 0 && GetTotalSize() != savedSize) {
     sink.Error("Not all needed vob files are available.");
     return;
@@ -190,6 +191,26 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     return;
   }
   RecoverAndRebuild(sink, progress, fault);
+}
+
+bool CVobData::RefuseMissingLastPart(CMessageSink& sink) {
+  // Authoring splits title material into parts of exactly this size; only a full last part can have
+  // had a successor. A shorter one is a cut copy, which the table test and recovery deal with.
+  constexpr std::uint64_t kFullPartBytes = 0x3FFFF800u;
+  constexpr std::uint32_t kMostParts = 9;
+  const std::uint32_t parts = m_files.GetCount();
+  if (parts == 0 || parts >= kMostParts || m_files.GetAt(parts - 1)->GetSize() != kFullPartBytes) return false;
+  std::uint64_t reach = 0;
+  for (const CCellAddress* cell : m_cells) reach = std::max<std::uint64_t>(reach, std::uint64_t(cell->m_lastSector) + 1);
+  if (m_vobus.GetCount() > 0) reach = std::max<std::uint64_t>(reach, std::uint64_t(m_vobus[m_vobus.GetCount() - 1]) + 1);
+  const std::uint64_t total = GetSectorCount();
+  if (reach <= total) return false;
+  sink.Error(FormatText("VOB file %s is missing: the IFO's tables reach sector %llu, beyond the %llu sectors of the "
+                        "%u part(s) there are. The title set is not opened without it.",
+                        (m_path + VobFileName(m_vtsNumber, static_cast<int>(parts) + 1)).c_str(),
+                        static_cast<unsigned long long>(reach - 1), static_cast<unsigned long long>(total), parts));
+  m_files.Clear();
+  return true;
 }
 
 bool CVobData::RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault) {

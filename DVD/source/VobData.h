@@ -254,6 +254,9 @@ private:
   // Warns, rebuilds the tables from the material and builds the source list again.
   // fault: why the tables failed their test, told after the warning; empty when they passed.
   bool RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault = std::string());
+  // True, with an error naming the next part, when the tables of a title set reach past its parts
+  // while its last part is full: that part is missing, and a rebuild would drop what lies in it.
+  bool RefuseMissingLastPart(CMessageSink& sink);
   bool LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing, bool* hadState);
   bool WriteState(CMessageSink& sink, COutStream& out);
   void ResetCounters();

@@ -411,6 +411,44 @@ TEST(VobData, TitleSetsWithAGapOrAnOddPartAreRefusedNamingThePart) {
   CVobData::ReleaseUnused();
 }
 
+// A full-size last part (0x3FFFF800 bytes) with tables that reach past it means the next part is
+// missing: the open names that part and rebuilds nothing. A shorter last part is a cut copy and goes
+// on to the table test and recovery as before.
+TEST(VobData, AFullLastPartWithTablesBeyondItNamesTheMissingPart) {
+  struct Case {
+    const char* name;
+    std::uint64_t partBytes;
+    bool refused;
+  };
+  const Case cases[] = {{"full part", 0x3FFFF800u, true}, {"cut part", 100 * 2048, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir tmp;
+    const fs::path part1 = tmp / "VTS_01_1.VOB";
+    testsupport::WriteFileBytes(part1, {});
+    fs::resize_file(part1, c.partBytes);  // sparse
+    CCellAddressList cells;
+    cells.Add(std::make_unique<CCellAddress>(CCellAddress{1, 1, 0, std::uint32_t(c.partBytes / 2048 + 50)}));
+    CVobuAddressList vobus;
+    vobus.Add(0);
+    CMessageSink sink;
+    CVobData* data = CVobData::OpenTitleSet(sink, nullptr, tmp.Path().string() + "/", 1, false, CStreamSet(), cells,
+                                            vobus, true, nullptr, false);
+    const std::string missing = "VOB file " + (tmp / "VTS_01_2.VOB").string() + " is missing: the IFO's tables reach "
+                                "sector " + std::to_string(c.partBytes / 2048 + 50) + ", beyond the " +
+                                std::to_string(c.partBytes / 2048) +
+                                " sectors of the 1 part(s) there are. The title set is not opened without it.";
+    EXPECT_EQ(sink.HasMessage(LOG_ERROR, missing), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_FALSE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+    } else {
+      EXPECT_TRUE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+    }
+    CVobData::ReleaseUnused();
+  }
+}
+
 TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   testsupport::TempDir tmp;
   auto folder = CopyDisc("pal_menus", tmp.Path() / "old" / "VIDEO_TS");
