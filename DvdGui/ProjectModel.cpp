@@ -1,52 +1,38 @@
 #include "DvdGui/ProjectModel.h"
 
+#include "DVD/source/Dvd.h"
 #include "DVD/source/MessageSink.h"
 
 namespace {
 
-constexpr const char* kNoDiscModel = "This version cannot read discs or projects yet.";
-
-// The model of a project before the disc root exists: an empty disc that edits nothing.
-class CEmptyDiscModel : public CProjectModel, public CDvdRootBase {
+// The disc model of a project: one disc root, whose notices go to the document's listener.
+class CDiscModel : public CProjectModel {
 public:
-  std::unique_ptr<CProjectModel> Copy() const override {
-    auto copy = std::make_unique<CEmptyDiscModel>();
-    copy->m_editable = m_editable;
-    return copy;
-  }
-  void SetChangeListener(CCallback<CDvdChange*>* listener) override { m_listener = listener; }
-  void SetEditable(bool editable) override { m_editable = editable; }
-  bool IsEditable() const override { return m_editable; }
-  bool IsModified() const override { return CDvdRootBase::IsModified(); }
-  void ClearModified() override { CDvdRootBase::ClearModified(); }
-  CDvdRootBase* GetRoot() override { return this; }
-  bool ImportFolder(CMessageSink* sink, const std::string&, CProgressSink*) override { return Refuse(sink); }
-  bool Load(CMessageSink* sink, CInStream*, CProgressSink*) override { return Refuse(sink); }
-  bool Save(CMessageSink* sink, COutStream*, CProgressSink*) override { return Refuse(sink); }
+  CDiscModel() = default;
+  explicit CDiscModel(const CDvd& source) : m_dvd(source) {}
 
-  void BeginChange(CDvdNode* node, const char* name, const std::string& path) override {
-    Send(CHANGE_BEGIN, node, name, path);
+  std::unique_ptr<CProjectModel> Copy() const override { return std::make_unique<CDiscModel>(m_dvd); }
+  void SetChangeListener(CCallback<CDvdChange*>* listener) override { m_dvd.SetChangeListener(listener); }
+  void SetEditable(bool editable) override { m_dvd.SetEditable(editable); }
+  bool IsEditable() const override { return m_dvd.IsEditable(); }
+  bool IsModified() const override { return m_dvd.IsModified(); }
+  void ClearModified() override { m_dvd.ClearModified(); }
+  CDvdRootBase* GetRoot() override { return &m_dvd; }
+  bool ImportFolder(CMessageSink* sink, const std::string& folder, CProgressSink* progress) override {
+    CMessageSink quiet;
+    return m_dvd.ImportFolder(sink ? *sink : quiet, folder, progress);
   }
-  void EndChange(CDvdNode* node) override { Send(CHANGE_END, node, "", ""); }
-  void NotifyNodeChanged(CDvdNode* node) override { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }
+  bool Load(CMessageSink* sink, CInStream* in, CProgressSink* progress) override {
+    CMessageSink quiet;
+    return in && m_dvd.Load(sink ? *sink : quiet, *in, progress);
+  }
+  bool Save(CMessageSink* sink, COutStream* out, CProgressSink* progress) override {
+    CMessageSink quiet;
+    return out && m_dvd.Save(sink ? *sink : quiet, *out, progress);
+  }
 
 private:
-  static bool Refuse(CMessageSink* sink) {
-    if (sink) sink->Error(kNoDiscModel, nullptr);
-    return false;
-  }
-  void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place) {
-    if (!m_listener) return;
-    CDvdChange change;
-    change.kind = kind;
-    change.node = node;
-    change.label = label ? label : "";
-    change.place = place;
-    m_listener->Invoke(&change);
-  }
-
-  CCallback<CDvdChange*>* m_listener = nullptr;
-  bool m_editable = true;
+  CDvd m_dvd;
 };
 
 CProjectModel::Factory& InstalledFactory() {
@@ -58,7 +44,7 @@ CProjectModel::Factory& InstalledFactory() {
 
 std::unique_ptr<CProjectModel> CProjectModel::CreateEmpty() {
   if (InstalledFactory()) return InstalledFactory()();
-  return std::make_unique<CEmptyDiscModel>();
+  return std::make_unique<CDiscModel>();
 }
 
 CProjectModel::Factory CProjectModel::SetFactory(Factory factory) {

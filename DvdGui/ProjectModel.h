@@ -1,8 +1,8 @@
 #pragma once
 // What a project document needs of the disc model it holds: an empty model, a complete copy for an
 // undo snapshot, the one change listener, the editable flag, the modified marks, and the import,
-// load and save of a disc. The disc root implements it; until the root is there, the document gets
-// a model that holds no disc and refuses to read one.
+// load and save of a disc. The disc root (CDvd) stands behind the model every document gets, unless
+// a test installs a factory of its own.
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +37,6 @@ public:
 
   // A new empty model from the installed factory.
   static std::unique_ptr<CProjectModel> CreateEmpty();
-  // Installs the factory; returns the one it replaces. An empty factory brings back the model that
-  // holds no disc.
+  // Installs the factory; returns the one it replaces. An empty factory brings back the disc model.
   static Factory SetFactory(Factory factory);
 };

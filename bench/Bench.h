@@ -23,3 +23,6 @@ int RunTreeListBench(const BenchArgs& args);
 // The VOB data sets on generated title sets: the exact stream scan against a sequential read of the
 // same files, the open against libdvdread, and the weight of a copy of the cells.
 int RunVobScanBench(const BenchArgs& args);
+// Imports the disc in SRC and exports it to DST, printing every message, then the import and export
+// times and the export time as a ratio to a plain copy of the same VOB and IFO files.
+int RunImportExportBench(const BenchArgs& args);

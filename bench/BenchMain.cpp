@@ -22,6 +22,8 @@ const CBenchCommand kCommands[] = {
     {"mpeg-video", RunMpegVideoBench, "MPEG-2 video decoding, speed relative to ffmpeg and libmpeg2"},
     {"vob-scan", RunVobScanBench,
      "[FOLDER [MB [CELLS]]]: exact scan against a sequential read, open against libdvdread, cell copies"},
+    {"import-export", RunImportExportBench,
+     "SRC DST: import the disc in SRC, export it to DST, time both against a plain copy of its files"},
     {"treelist-bench", RunTreeListBench, "[N] [--show]: a tree-list control of N items (10000) painted while it scrolls"},
 };
 

@@ -1,0 +1,100 @@
+#pragma once
+// The root of the disc model (node type 1): the video manager and the title sets, the disc-wide
+// answers of the tree, and the one place through which the model tells its listener (the project
+// document) that it changes. It also sequences the disc as a whole: import of a VIDEO_TS folder,
+// export of a new file set (every title set, then the VMG), and the project record.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DVD/source/Callback.h"
+#include "DVD/source/DvdChange.h"
+#include "DVD/source/DvdNode.h"
+#include "DVD/source/DynArray.h"
+#include "DVD/source/Vmg.h"
+#include "DVD/source/Vts.h"
+
+class CInStream;
+class CMessageSink;
+class COutStream;
+class CProgressSink;
+
+// A disc holds at most this many title sets (VTS_01 to VTS_99).
+inline constexpr std::uint32_t kMaxTitleSets = 99;
+
+class CDvd : public CDvdRootBase {
+public:
+  static constexpr std::uint8_t kVersion = 2;
+
+  // A new disc: an empty VMG and one empty title set, editable, no listener.
+  CDvd();
+  // A silent, editable copy (no listener) with the source's flags and serial.
+  CDvd(const CDvd& source);
+  CDvd& operator=(const CDvd& source);
+  ~CDvd() override;
+
+  // Tree answers.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CDvd* Self() override { return this; }
+  const CDvd* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void InvalidateCache() override;
+  void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
+  std::uint16_t GetChildCount() const override { return static_cast<std::uint16_t>(m_titleSets.GetCount() + 1); }
+  CDvdNode* GetChild(int i) const override;
+  std::string GetChildName(int i) const override;
+
+  // Change notices (CDvdRootBase).
+  bool IsEditable() const override { return m_editable; }
+  void SetEditable(bool editable) { m_editable = editable; }
+  void SetChangeListener(CCallback<CDvdChange*>* listener) { m_listener = listener; }
+  void BeginChange(CDvdNode* node, const char* name, const std::string& path) override;
+  void EndChange(CDvdNode* node) override;
+  void NotifyNodeChanged(CDvdNode* node) override;
+  void NotifyOpenNode(const CFieldRef& where);
+  void NotifyOpenNodeInNewWindow(const CFieldRef& where);
+  bool IsPal() const override;
+  bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) override;
+
+  // The VMG reset, no title set.
+  void Clear();
+  // The VMG reset and one empty title set.
+  void Reset();
+  CVts* AddVtsCopy(const CVts& titleSet);
+  // Refused (false) for the last title set: a disc without one is not a disc players or our own
+  // reader accept.
+  bool DeleteVts(std::uint32_t index);
+
+  CVmg& GetVmg() { return m_vmg; }
+  const CVmg& GetVmg() const { return m_vmg; }
+  std::uint32_t GetVtsCount() const { return m_titleSets.GetCount(); }
+  CVts* GetVts(std::uint32_t i) const { return i < m_titleSets.GetCount() ? m_titleSets[i] : nullptr; }
+
+  // Import, export and the project record.
+  bool ImportFolder(CMessageSink& sink, const std::string& folder, CProgressSink* progress);
+  bool ExportFolder(CMessageSink& sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
+                    bool writeIfo);
+  bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+
+  std::uint64_t GetExportSize() const;
+  std::uint64_t GetSourceSize() const;
+  void RemoveUnusedBlocks();
+
+private:
+  void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
+            const CFieldRef& where = CFieldRef());
+  // What the VMG's tables need of each title set after the title sets were written.
+  std::vector<CVmgTitleSet> DescribeTitleSets() const;
+
+  CVmg m_vmg;
+  COwningArray<CVts> m_titleSets;
+  CCallback<CDvdChange*>* m_listener = nullptr;
+  bool m_editable = true;
+};
+
+// The user-operation word (IFO byte order) with the bits the mask selects replaced; the reserved top
+// bits of its first stored byte cleared. True when the stored word changed.
+bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]);
