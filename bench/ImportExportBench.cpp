@@ -52,9 +52,15 @@ fs::path VideoTsOf(const fs::path& source) {
 
 // Copies the disc's VOB and IFO files through a 4 MiB buffer, as an export writes them.
 bool PlainCopy(const fs::path& from, const fs::path& to, std::uint64_t* bytes) {
-  fs::create_directories(to);
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  fs::directory_iterator files(from, ec);
+  if (ec) {
+    std::fprintf(stderr, "can't read %s: %s\n", from.c_str(), ec.message().c_str());
+    return false;
+  }
   std::vector<char> buffer(4 << 20);
-  for (const auto& entry : fs::directory_iterator(from)) {
+  for (const auto& entry : files) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".VOB" && ext != ".IFO" && ext != ".vob" && ext != ".ifo") continue;
     std::FILE* in = std::fopen(entry.path().c_str(), "rb");
