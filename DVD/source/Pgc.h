@@ -7,8 +7,8 @@
 // Where PGCs live: the title PGCs of a title set in its CPgcList (node type 6); menu PGCs in language
 // units (type 5, which extend CPgcList); the First Play PGC on its own under the VMG.
 //
-// Bodies: Pgc.cpp holds the model and its queries, PgcIfo.cpp the IFO form (PGCI), PgcRecord.cpp the
-// project record.
+// Bodies: Pgc.cpp holds the model and its queries, PgcIfo.cpp the IFO form (PGCI), PgcTimeMap.cpp the
+// time map of a title PGC (VTS_TMAP), PgcRecord.cpp the project record.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,6 +89,14 @@ struct CPgcFields {
 };
 
 static_assert(sizeof(CClut) == 64, "a colour table is its 64 stored bytes");
+
+// How a PGC's time map is laid out: an entry every `unit` seconds (interval in 90 kHz ticks), the
+// first at one unit, `entries` of them; 0 entries for a PGC that gets an empty map.
+struct CTimeMapPlan {
+  std::uint32_t unit = 0;
+  std::uint32_t entries = 0;
+  std::uint64_t interval = 0;
+};
 
 // Old-to-new angle block pairs of a copy; a given map holds every angle block the source plays.
 using CAngleBlockPairs = CAngleBlockList::CBlockPairs;
@@ -181,6 +189,16 @@ public:
   // sub-picture track t for the display modes of a domain whose first video attribute byte is video
   // to subpictures[t].
   void AddTrackStreams(std::uint32_t audio[8], std::uint32_t subpictures[32], std::uint8_t video) const;
+
+  // Time map (PgcTimeMap.cpp). A PGC gets entries only when it alone plays its title from start to end
+  // in sequence, lasts at least a second and has no infinite still; every other PGC an empty map.
+  CTimeMapPlan GetTimeMapPlan() const;
+  // Bytes of the PGC's VTS_TMAP: 4 + 4 per planned entry.
+  std::uint32_t GetTimeMapSize() const;
+  // Writes the map into zeroed memory of at least GetTimeMapSize bytes (room), its entries from the
+  // output VOBU sectors and times of the cells' last export. False after a cancel through the
+  // progress sink (the message sink is told) or when the room is too small.
+  bool BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const;
 
   // IFO form (PgcIfo.cpp). The reader never reads past the available bytes; false when the PGC is
   // refused (the reason went to the sink).

@@ -69,6 +69,9 @@ public:
   std::uint16_t FindTitleEntry(std::uint32_t titleIndex) const;
   // Indexes of the PGCs of title titleIndex + 1.
   void GetTitlePgcs(std::uint32_t titleIndex, CDynArray<std::uint16_t>& list) const;
+  // True when exactly one PGC carries the number of title titleIndex + 1, the owning title set has
+  // that title, and every chapter of the title plays that PGC (a title without chapters counts).
+  bool IsOneSequentialPgcTitle(std::uint32_t titleIndex) const;
   void CollectAngleBlocks(CDynArray<CAngleBlock*>& list) const;
   std::uint16_t GetUsedRegisterMask() const;
 
@@ -102,6 +105,15 @@ public:
   // Writes the table into zeroed memory of at least GetIfoSize bytes (room).
   bool WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) const;
   std::uint32_t GetIfoSize() const;
+
+  // Time map table of a title set (VTS_TMAPT, PgcTimeMap.cpp), built after the title VOBs were
+  // exported: each PGC's map lists the output sectors its cells got (CVobCell::Export). The title set's
+  // IFO writer reserves GetTimeMapSize bytes and has CreateTimeMap write the table into zeroed memory
+  // of at least that many bytes (room). The progress sink, when given, shows "Creating time map ... "
+  // and gets its text and range back afterwards. False after a cancel (the message sink is told) or
+  // when the room is too small.
+  std::uint32_t GetTimeMapSize() const;
+  bool CreateTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const;
 
   // Project record.
   bool Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const;

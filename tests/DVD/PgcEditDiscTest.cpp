@@ -25,29 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kSector = 2048;
-constexpr std::size_t kIfoLastSector = 0x1C;          // VTSI_MAT: last sector of the IFO
-constexpr std::size_t kIfoPartOfTitleTable = 0xC8;    // VTS_PTT_SRPT
-constexpr std::size_t kIfoTitlePgcTable = 0xCC;       // VTS_PGCIT
-
-// Puts the table where the VTSI_MAT field points when it fits before the next table, else into
-// sectors of its own appended to the IFO image.
-void ReplaceTable(Bytes& ifo, std::size_t field, const Bytes& table) {
-  const std::size_t at = std::size_t(GetBigEndian32(ifo.data() + field)) * kSector;
-  std::size_t next = ifo.size();
-  for (std::size_t f = 0xC0; f <= 0xE4; f += 4)
-    if (const std::size_t start = std::size_t(GetBigEndian32(ifo.data() + f)) * kSector; start > at && start < next)
-      next = start;
-  if (at + table.size() <= next) {
-    std::fill(ifo.begin() + at, ifo.begin() + next, 0);
-    std::copy(table.begin(), table.end(), ifo.begin() + at);
-    return;
-  }
-  ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
-  PutBigEndian32(ifo.data() + field, static_cast<std::uint32_t>(ifo.size() / kSector));
-  ifo.insert(ifo.end(), table.begin(), table.end());
-  ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
-  PutBigEndian32(ifo.data() + kIfoLastSector, static_cast<std::uint32_t>(ifo.size() / kSector - 1));
-}
+using pgctest::kIfoPartOfTitleTable;
+using pgctest::kIfoTitlePgcTable;
 
 using pgctest::CellTarget;
 using pgctest::Target;
@@ -150,8 +129,8 @@ TEST_F(PgcEditDiscTest, EditedTitleTablesKeepEveryReferenceAndReadWithLibdvdread
     Bytes pgcTable(owner.pgcs->GetIfoSize(), 0), titleTable(owner.titles->GetIfoSize(), 0);
     ASSERT_TRUE(owner.pgcs->WriteIfo(sink, pgcTable.data(), pgcTable.size()));
     ASSERT_TRUE(owner.titles->WriteIfo(sink, titleTable.data(), titleTable.size()));
-    ReplaceTable(ifo, kIfoTitlePgcTable, pgcTable);
-    ReplaceTable(ifo, kIfoPartOfTitleTable, titleTable);
+    pgctest::ReplaceTable(ifo, kIfoTitlePgcTable, pgcTable);
+    pgctest::ReplaceTable(ifo, kIfoPartOfTitleTable, titleTable);
     testsupport::TempDir dir;
     for (const auto& entry : fs::directory_iterator(d.videoTs))
       if (entry.path().extension() == ".VOB" || entry.path().filename().string().rfind("VIDEO_TS", 0) == 0)

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the PGC tests: a stand-in for the title set or VMG that owns a domain (its angle block
 // list and its PGC list), and the places of the PGC tables in an IFO image.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -89,6 +91,33 @@ inline CMenuButton* AddButton(CAngleBlock* block, const CCommandBytes& command) 
   set->AddButton(button);
   button->SetCommand(0, command);
   return button;
+}
+
+// Byte offsets in VTSI_MAT.
+inline constexpr std::size_t kIfoLastSector = 0x1C;        // last sector of the IFO
+inline constexpr std::size_t kIfoPartOfTitleTable = 0xC8;  // sector of VTS_PTT_SRPT
+inline constexpr std::size_t kIfoTitlePgcTable = 0xCC;     // sector of VTS_PGCIT
+inline constexpr std::size_t kIfoTimeMapTable = 0xD4;      // sector of VTS_TMAPT
+
+// Puts the table where the VTSI_MAT field points when it fits before the next table, else into
+// sectors of its own appended to the IFO image.
+inline void ReplaceTable(std::vector<std::uint8_t>& ifo, std::size_t field, const std::vector<std::uint8_t>& table) {
+  constexpr std::size_t kSector = 2048;
+  const std::size_t at = std::size_t(GetBigEndian32(ifo.data() + field)) * kSector;
+  std::size_t next = ifo.size();
+  for (std::size_t f = 0xC0; f <= 0xE4; f += 4)
+    if (const std::size_t start = std::size_t(GetBigEndian32(ifo.data() + f)) * kSector; start > at && start < next)
+      next = start;
+  if (at != 0 && at + table.size() <= next) {
+    std::fill(ifo.begin() + std::ptrdiff_t(at), ifo.begin() + std::ptrdiff_t(next), 0);
+    std::copy(table.begin(), table.end(), ifo.begin() + std::ptrdiff_t(at));
+    return;
+  }
+  ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
+  PutBigEndian32(ifo.data() + field, static_cast<std::uint32_t>(ifo.size() / kSector));
+  ifo.insert(ifo.end(), table.begin(), table.end());
+  ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
+  PutBigEndian32(ifo.data() + kIfoLastSector, static_cast<std::uint32_t>(ifo.size() / kSector - 1));
 }
 
 // Byte offsets of the PGC tables in an IFO image.
