@@ -104,8 +104,24 @@ bool CDiskVobFile::OpenNextPart(CMessageSink& sink) {
   return true;
 }
 
+void CDiskVobFile::RemoveParts() {
+  if (m_titleSet == kClosedTitleSet) return;
+  if (m_menu) {
+    if (m_partCounter > 0) platform::RemoveFileQuietly(m_folder + PartName(m_titleSet, 0));
+    return;
+  }
+  for (int part = 1; part <= m_partCounter; ++part) platform::RemoveFileQuietly(m_folder + PartName(m_titleSet, part));
+}
+
 void CDiskVobFile::Close() {
   platform::CloseHandleIfSet(m_fd);
+  // A domain cut short (cancelled, a write failed, never finished) leaves no parts behind.
+  if (!m_finished || m_abandoned) RemoveParts();
+  m_finished = false;
+  m_abandoned = false;
+  m_lastScr = 0;
+  m_lastVobId = 0;
+  m_lastStillCell = false;
   m_queue.clear();
   m_queuedBytes = 0;
   m_totalWritten = 0;
@@ -121,8 +137,10 @@ bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::siz
       if (!OpenNextPart(sink)) return false;
     }
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxPartBytes - m_partWritten));
-    if (platform::WriteAt(m_fd, bytes, n, m_partWritten) != static_cast<std::int64_t>(n)) {
+    m_finished = false;
+    if (WritePart(m_fd, bytes, n, m_partWritten) != static_cast<std::int64_t>(n)) {
       if (errno == 0) errno = ENOSPC;
+      m_abandoned = true;
       sink.Error(GetLastErrorText().GetText());
       return false;
     }
@@ -134,10 +152,16 @@ bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::siz
   return true;
 }
 
+std::int64_t CDiskVobFile::WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+  return platform::WriteAt(fd, bytes, count, offset);
+}
+
 std::uint64_t CDiskVobFile::GetQueuedBytes() const { return m_queuedBytes; }
 
-bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack) {
+bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell) {
+  m_finished = false;
   auto vobu = std::make_unique<QueuedVobu>();
+  vobu->stillCell = stillCell;
   CPci pci;
   pci.ReadFromPack(navPack.get());
   CDsi dsi;
@@ -148,6 +172,7 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
   m_queue.push_back(std::move(vobu));
   while (WriteQueuedVobu(sink, false)) {
   }
+  if (sink.m_canceled) m_abandoned = true;
   return !sink.m_canceled && !sink.m_error;
 }
 
@@ -184,17 +209,35 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   pci.WriteToPack(nav);
   dsi.WriteToPack(nav);
 
-  std::uint64_t clock = ScrOfPack(nav);
+  // The VOBUs of a still cell after its first one go on from where its picture packs left the clock.
+  const std::uint16_t vobId = dsi.GetVobId();
+  const bool rising = vobu.stillCell && m_lastStillCell && vobId == m_lastVobId;
+  std::uint64_t clock = PlacePack(nav, ScrOfPack(nav), rising);
+  m_lastVobId = vobId;
+  m_lastStillCell = vobu.stillCell;
   if (!Write(sink, nav, kSector)) return false;
   clock += CPackClock::kTicksPerPack;
   for (const CDataRange& range : vobu.ranges)
-    if (!WriteRange(sink, range, clock)) return false;
+    if (!WriteRange(sink, range, clock, vobu.stillCell)) return false;
   m_queuedBytes -= vobu.bytes;
   m_queue.pop_front();
   return true;
 }
 
-bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock) {
+std::uint64_t CDiskVobFile::PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell) {
+  std::uint64_t scr = ScrOfPack(pack);
+  if (stillCell && scr <= m_lastScr) {
+    scr = m_lastScr + CPackClock::kTicksPerPack;
+    CPackClock(scr).WriteScr(pack + 4);
+  } else if (scr != clock) {
+    CPackClock(clock).WriteScr(pack + 4);
+    scr = clock;
+  }
+  m_lastScr = scr;
+  return scr;
+}
+
+bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock, bool stillCell) {
   if (m_buffer.size() < kCopyBufferSize) m_buffer.resize(kCopyBufferSize);
   std::uint64_t offset = range.GetOffset();
   std::uint64_t left = range.GetLength();
@@ -205,9 +248,12 @@ bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::
       return false;
     }
     // Packs made here (the still picture) carry SCR 0; they get times that go on from the NAV pack.
+    // Copied packs keep theirs, except in a still cell where one would not follow the pack before.
     for (std::size_t p = 0; p + kSector <= n; p += kSector) {
       std::uint8_t* pack = m_buffer.data() + p;
-      if (IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) CPackClock(clock).WriteScr(pack + 4);
+      const bool made = IsVideoPack(pack) && ReadScrBase(pack + 4) == 0;
+      const std::uint64_t own = ScrOfPack(pack);
+      PlacePack(pack, made ? clock : own, stillCell);
       clock += CPackClock::kTicksPerPack;
     }
     if (!Write(sink, m_buffer.data(), n)) return false;
@@ -218,6 +264,7 @@ bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::
 }
 
 bool CDiskVobFile::Finish(CMessageSink& sink) {
+  if (sink.m_canceled) m_abandoned = true;
   while (WriteQueuedVobu(sink, true)) {
   }
   if (!m_queue.empty()) {
@@ -225,5 +272,6 @@ bool CDiskVobFile::Finish(CMessageSink& sink) {
     return false;
   }
   m_sectorMap.Reset();
+  m_finished = m_fd >= 0;
   return true;
 }

@@ -7,6 +7,10 @@
 // byte ranges of the packs that follow it. A VOBU is held back until every sector its NAV pack points
 // forward to has been handed in, so that all its distances can be translated through the sector map
 // of the packs left out; then it gets its output sector and is written.
+//
+// A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
+// after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
+// leaves VOB files that look whole.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,7 +33,7 @@ public:
   CDiskVobFile() = default;
   CDiskVobFile(const CDiskVobFile&) = delete;
   CDiskVobFile& operator=(const CDiskVobFile&) = delete;
-  ~CDiskVobFile();
+  virtual ~CDiskVobFile();
 
   // Bytes a domain may hold: one part for menus, nine for titles.
   static std::uint64_t MaxDomainBytes(bool menu) { return menu ? kMaxPartBytes : kMaxPartBytes * kMaxTitleParts; }
@@ -41,13 +45,20 @@ public:
   // separator) and opens the first part. On failure everything is closed again.
   bool Open(CMessageSink& sink, const std::string& folder, std::uint8_t titleSet, bool menu);
   bool Reopen(CMessageSink& sink, const std::string& folder, std::uint8_t titleSet, bool menu);
-  // Writes every queued VOBU; false with an error when some cannot be written.
+  // Writes every queued VOBU; false with an error when some cannot be written. The domain then counts
+  // as complete unless it was abandoned.
   bool Finish(CMessageSink& sink);
+  // The domain will not be completed (the export was cancelled): Close removes its parts.
+  void Abandon() { m_abandoned = true; }
+  // Closes the open part; removes every part of the domain when it is not complete.
   void Close();
 
   // Takes over a patched NAV pack (its nv_pck_lbn fields hold its source sector) and writes the
   // queued VOBUs whose references are all resolved. False when the sink is canceled or has an error.
-  bool QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack);
+  // With stillCell the VOBU belongs to a still cell, whose picture packs push the later packs' place
+  // in time: every pack that would not come after the one before it in the pack clock (within the
+  // VOB) is given the next place.
+  bool QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell = false);
   // A range of packs following the newest queued NAV pack in the output.
   void AddDataRange(const CDataRange& range);
   // Source sectors left out (written = 0) or replaced by `written` output sectors.
@@ -65,18 +76,27 @@ public:
   // Writes bytes, opening the next part where the open one is full. False, with an error, on failure.
   bool Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count);
 
+protected:
+  // Writes count bytes at offset of the open part (descriptor fd); the bytes written, -1 on failure.
+  // A test writer may store less, as long as the part gets its length.
+  virtual std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
+
 private:
   struct QueuedVobu {
     std::unique_ptr<std::uint8_t[]> nav;
     std::vector<CDataRange> ranges;
     std::uint32_t furthest = 0;
     std::uint64_t bytes = 2048;
+    bool stillCell = false;
   };
 
   void DeleteOldFiles();
   bool OpenNextPart(CMessageSink& sink);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
-  bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock);
+  bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock, bool stillCell);
+  // The SCR a pack is written with; updates the clock of the last pack written.
+  std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
+  void RemoveParts();
 
   int m_fd = -1;
   std::string m_folder;
@@ -86,6 +106,12 @@ private:
   bool m_menu = false;
   std::uint8_t m_titleSet = kClosedTitleSet;
   std::uint8_t m_partCounter = 0;
+  bool m_finished = false;
+  bool m_abandoned = false;
+  // The SCR of the last pack written (27 MHz), the VOB of its VOBU and whether that was a still cell's.
+  std::uint64_t m_lastScr = 0;
+  std::uint16_t m_lastVobId = 0;
+  bool m_lastStillCell = false;
   std::deque<std::unique_ptr<QueuedVobu>> m_queue;
   CSectorMap m_sectorMap;
   std::vector<std::uint8_t> m_buffer;

@@ -8,9 +8,11 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StreamAttributes.h"
+#include "DVD/source/StillFrameSource.h"
 #include "DVD/source/StringHelpers.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
+#include "Shared/source/MpegProgramStream.h"
 
 namespace {
 
@@ -22,8 +24,33 @@ int FindVobu(const CDynArray<std::uint32_t>& vobus, std::uint32_t sector) {
   return it == vobus.begin() ? 0 : static_cast<int>(it - vobus.begin() - 1);
 }
 
-// Offset of the PES packet that follows the pack header and its stuffing.
-std::size_t PacketOffset(const std::uint8_t* pack) { return 14 + (pack[13] & 0x07); }
+// The still picture of a still cell's first VOBU: the one-picture VOBU built for it and where it goes.
+struct StillPlan {
+  CVobData* vobu = nullptr;  // the built VOBU as a data set in memory (its NAV pack is sector 0)
+  std::uint32_t packs = 0;   // picture packs after its NAV pack
+  std::uint32_t lastVideo = 0;  // index (from the NAV pack's next sector) of the video pack that takes the rest
+  std::uint32_t added = 0;      // picture packs handed to the writer so far
+};
+
+// Scans the video packs after a still cell's first NAV pack: the picture's presentation time (the
+// first video pack's PTS when it has one, else the VOBU's start time) and the pack where the last of
+// `picturePacks` picture packs goes (the one that makes the count reach it, else the last video pack).
+// False when the VOBU has no video pack to put the picture in.
+bool FindStillPlace(const std::uint8_t* packs, std::uint32_t count, std::uint32_t picturePacks, std::uint32_t& time,
+                    std::uint32_t& lastVideo) {
+  std::uint32_t seen = 0;
+  for (std::uint32_t k = 0; k < count && seen < picturePacks; ++k) {
+    const std::uint8_t* pack = packs + std::size_t(k) * kSector;
+    if (!IsVideoPack(pack)) continue;
+    if (seen == 0) {
+      const std::size_t pes = mpegps::FirstPacketOffset(pack);
+      if (pes + 14 <= kSector && (pack[pes + 7] & 0x80)) time = ReadTimeStamp33(pack + pes + 9);
+    }
+    ++seen;
+    lastVideo = k;
+  }
+  return seen > 0;
+}
 
 }  // namespace
 
@@ -32,10 +59,6 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
                                CProgressSink* progress) {
   if (!m_vobData || s < 0 || static_cast<std::uint32_t>(s) >= m_segments.GetCount() || m_vobus.IsEmpty()) {
     sink.Error("Bad index");
-    return 0;
-  }
-  if (m_still) {
-    sink.Error("Still cells cannot be exported yet");
     return 0;
   }
   const std::uint32_t vobuCount = m_vobus.GetCount();
@@ -62,7 +85,8 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   cells.Add(std::move(address));
   m_outSegments[static_cast<std::uint32_t>(s)]->first = entry->m_firstSector;
 
-  const CPci& firstPci = GetFirstPci();
+  // Copies: a later read of another VOBU's NAV records may replace the cell's cached ones.
+  const CPci firstPci = GetFirstPci();
   const CDsi& firstDsi = GetFirstDsi();
   const CTimeCode cellStartTime = firstPci.GetCellElapsedTime();
   const bool clearInterleaving = !firstDsi.IsInterleaved() || m_contiguous != 0;
@@ -71,6 +95,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   const CDataAccessSet& files = m_vobData->GetFiles();
   std::vector<std::uint8_t> buffer;
   std::uint32_t result = 0;
+  StillPlan still;
 
   for (std::uint32_t i = static_cast<std::uint32_t>(FindVobu(m_vobus, segment.first));
        i < vobuCount && m_vobus[i] <= segment.last; ++i) {
@@ -91,6 +116,17 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
                               m_cellId, s, int(i), int(set)));
         return 0;
       }
+    }
+
+    // The packs after the NAV pack up to the VOBU's end, read at once.
+    std::uint32_t end = i + 1 < vobuCount ? m_vobus[i + 1] - 1 : cellLast;
+    end = std::min(end, segment.last);
+    const std::uint32_t packCount = end > o ? end - o : 0;
+    const std::uint64_t base = (std::uint64_t(o) + 1) * kSector;
+    buffer.resize(std::size_t(packCount) * kSector);
+    if (packCount > 0 && files.ReadAt(buffer.data(), base, buffer.size()) != buffer.size()) {
+      sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_vobData->GetFolder().c_str()));
+      return 0;
     }
 
     auto nav = std::make_unique<std::uint8_t[]>(kSector);
@@ -137,6 +173,34 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
       dsi.GetSearchInfo().CutBackwardAt(o - cellFirst);
     }
 
+    // A still cell shows one picture: its first VOBU carries it in place of the video, the others
+    // carry no video at all, and no VOBU refers to pictures of its own any longer.
+    if (m_still) {
+      std::uint32_t firstReference = 0;
+      if (i == 0) {
+        std::uint32_t time = firstPci.GetVobuStartPtm();
+        still.packs = m_still->GetPicturePacks();
+        if (!FindStillPlace(buffer.data(), packCount, still.packs, time, still.lastVideo)) {
+          sink.Error("Can't extract frame data");
+          return 0;
+        }
+        CDynArray<std::uint8_t> built;
+        if (!m_still->BuildStillVobu(time, built)) {
+          sink.Error("Can't extract frame data");
+          return 0;
+        }
+        still.vobu = CVobData::CreateFromMemory(sink, built.GetCount(), built.GetData());
+        if (!still.vobu || sink.m_error || sink.m_canceled) return 0;
+        firstReference = still.lastVideo + 1;
+        const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
+        pci.SetSequenceEndPtm(pci.GetVobuStartPtm() + (pal ? 3600u : 3003u));
+      }
+      dsi.SetReferenceEnd(0, firstReference);
+      dsi.SetReferenceEnd(1, 0);
+      dsi.SetReferenceEnd(2, 0);
+      dsi.GetSearchInfo().SetEndOfCell();
+    }
+
     CTimeCode elapsed = pci.GetCellElapsedTime();
     elapsed.Subtract(cellStartTime);
     pci.SetCellElapsedTime(elapsed);
@@ -147,51 +211,62 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     pci.WriteToPack(nav.get());
     dsi.WriteToPack(nav.get());
 
-    if (!writer.QueueVobu(sink, std::move(nav))) return 0;
+    if (!writer.QueueVobu(sink, std::move(nav), m_still != nullptr)) return 0;
     result += kSector;
     if (progress) {
       progress->Advance(kSector);
       if (progress->IsCancelled()) {
         sink.Canceled();
+        writer.Abandon();
         return 0;
       }
     }
 
-    // The packs after the NAV pack up to the VOBU's end, read at once.
-    std::uint32_t end = i + 1 < vobuCount ? m_vobus[i + 1] - 1 : cellLast;
-    end = std::min(end, segment.last);
-    if (end > o) {
-      const std::size_t count = std::size_t(end - o) * kSector;
-      buffer.resize(count);
-      const std::uint64_t base = (std::uint64_t(o) + 1) * kSector;
-      if (files.ReadAt(buffer.data(), base, count) != count) {
-        sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_vobData->GetFolder().c_str()));
-        return 0;
-      }
+    if (packCount > 0) {
       std::uint32_t runStart = 0;  // first kept pack of the run being collected
       std::uint32_t runLength = 0;
-      auto flush = [&]() {
-        std::uint64_t at = base + std::uint64_t(runStart) * kSector;
-        std::uint64_t left = std::uint64_t(runLength) * kSector;
+      auto add = [&](const CDataAccessSet& from, std::uint64_t at, std::uint64_t left) {
         while (left > 0) {
-          const CDataRange piece = files.Locate(at, left);
+          const CDataRange piece = from.Locate(at, left);
           if (piece.GetLength() == 0) break;
           writer.AddDataRange(piece);
           at += piece.GetLength();
           left -= piece.GetLength();
         }
+      };
+      auto flush = [&]() {
+        if (runLength) add(files, base + std::uint64_t(runStart) * kSector, std::uint64_t(runLength) * kSector);
         runLength = 0;
       };
-      for (std::uint32_t k = 0; k < end - o; ++k) {
+      for (std::uint32_t k = 0; k < packCount; ++k) {
         const std::uint8_t* pack = buffer.data() + std::size_t(k) * kSector;
-        const std::size_t at = PacketOffset(pack);
+        const std::uint32_t sector = o + 1 + k;
+        const std::size_t at = mpegps::FirstPacketOffset(pack);
         const std::uint8_t audio = AudioTrackOfPacket(pack + at, kSector - at);
         const std::uint8_t subpicture = SubpictureTrackOfPacket(pack + at, kSector - at);
         const bool drop = (audio < 8 && !(audioMask & (1u << audio))) ||
                           (subpicture < 32 && !(subpictureMask & (1u << subpicture)));
+        if (m_still && !drop && IsVideoPack(pack)) {
+          flush();
+          if (i == 0 && still.added < still.packs && k <= still.lastVideo) {
+            // The picture takes this video pack's place; the last one it replaces takes all the
+            // picture packs still to come.
+            const std::uint32_t count = k == still.lastVideo ? still.packs - still.added : 1;
+            add(still.vobu->GetFiles(), std::uint64_t(still.added + 1) * kSector, std::uint64_t(count) * kSector);
+            if (count > 1) writer.AddSkippedRange({sector, sector, count});
+            skipped -= std::int64_t(count) - 1;
+            still.added += count;
+            result += count * kSector;
+          } else {
+            // Video the picture does not need is left out, and every distance across it follows.
+            writer.AddSkippedRange({sector, sector, 0});
+            ++skipped;
+          }
+          continue;
+        }
         if (drop) {
-          if (runLength) flush();
-          writer.AddSkippedRange({o + 1 + k, o + 1 + k, 0});
+          flush();
+          writer.AddSkippedRange({sector, sector, 0});
           ++skipped;
           continue;
         }
@@ -199,11 +274,12 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
         ++runLength;
         result += kSector;
       }
-      if (runLength) flush();
+      flush();
       if (progress) {
-        progress->Advance(count);
+        progress->Advance(buffer.size());
         if (progress->IsCancelled()) {
           sink.Canceled();
+          writer.Abandon();
           return 0;
         }
       }

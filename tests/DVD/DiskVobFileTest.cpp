@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/DiskVobFile.h"
+#include "DVD/source/ProgressSink.h"
+#include "DVD/source/TimeCode.h"
 #include "tests/DVD/VobCellTestSupport.h"
 
 namespace {
@@ -140,6 +145,31 @@ void ExpectSameVobus(const CVobuAddressList& a, const CVobuAddressList& b) {
   for (std::uint32_t i = 0; i < a.GetCount(); ++i) EXPECT_EQ(a[i], b[i]) << "VOBU " << i;
 }
 
+// The output holds every source pack in place: NAV packs where the source has them, every other pack
+// byte-identical.
+void ExpectEveryPackKept(const std::vector<std::uint8_t>& source, const std::vector<std::uint8_t>& output) {
+  ASSERT_EQ(output.size(), source.size());
+  for (std::size_t s = 0; s < source.size() / kSector; ++s) {
+    const std::uint8_t* in = source.data() + s * kSector;
+    const std::uint8_t* out = output.data() + s * kSector;
+    ASSERT_EQ(navpack::IsNavPack(in), navpack::IsNavPack(out)) << "sector " << s;
+    if (!navpack::IsNavPack(in)) {
+      ASSERT_EQ(std::memcmp(in, out, kSector), 0) << "sector " << s;
+    }
+  }
+}
+
+// Every NAV pack of the output is consistent, and the C_ADT and VOBU map the export built are those a
+// rescan of the output finds (the VOBU list sorted first when blocks were written out of order).
+void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
+  CCellAddressList rescannedCells;
+  CVobuAddressList rescannedVobus;
+  CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
+  ExpectSameCells(result.cells, rescannedCells);
+  if (sortVobus) std::sort(result.vobus.begin(), result.vobus.end());
+  ExpectSameVobus(result.vobus, rescannedVobus);
+}
+
 }  // namespace
 
 TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
@@ -151,21 +181,8 @@ TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
     testsupport::TempDir dir;
     ExportResult result;
     ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, 0xFF, 0xFFFFFFFFu, result));
-    const std::vector<std::uint8_t> source = d.VobBytes();
-    ASSERT_EQ(result.bytes.size(), source.size());
-    for (std::size_t s = 0; s < source.size() / kSector; ++s) {
-      const std::uint8_t* in = source.data() + s * kSector;
-      const std::uint8_t* out = result.bytes.data() + s * kSector;
-      ASSERT_EQ(navpack::IsNavPack(in), navpack::IsNavPack(out)) << "sector " << s;
-      if (!navpack::IsNavPack(in)) {
-        ASSERT_EQ(std::memcmp(in, out, kSector), 0) << "sector " << s;
-      }
-    }
-    CCellAddressList rescannedCells;
-    CVobuAddressList rescannedVobus;
-    CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
-    ExpectSameCells(result.cells, rescannedCells);
-    ExpectSameVobus(result.vobus, rescannedVobus);
+    ExpectEveryPackKept(d.VobBytes(), result.bytes);
+    ExpectTablesOfARescan(result, false);
     // Nothing moved, so the tables are those of the source disc.
     CCellAddressList sourceCells = domain.addresses;
     ExpectSameCells(result.cells, sourceCells);
@@ -185,11 +202,7 @@ TEST(DiskVobFileDiscs, DroppedAudioStreamIsGoneFromTheOutput) {
   ASSERT_TRUE(ExportDomain(domain, dir, 1, false, 0x00, 0xFFFFFFFFu, result));
   const std::vector<std::uint8_t> source = d->VobBytes();
   EXPECT_LT(result.bytes.size(), source.size());
-  CCellAddressList rescannedCells;
-  CVobuAddressList rescannedVobus;
-  CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
-  ExpectSameCells(result.cells, rescannedCells);
-  ExpectSameVobus(result.vobus, rescannedVobus);
+  ExpectTablesOfARescan(result, false);
 
   std::string streams;
   ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" +
@@ -198,6 +211,55 @@ TEST(DiskVobFileDiscs, DroppedAudioStreamIsGoneFromTheOutput) {
             0);
   EXPECT_NE(streams.find("video"), std::string::npos);
   EXPECT_EQ(streams.find("audio"), std::string::npos) << streams;
+}
+
+TEST(DiskVobFileDiscs, StillMenuCellExportsOnePictureWithRisingClock) {
+  int checked = 0;
+  for (auto [disc, vts] : std::vector<std::pair<std::string, int>>{{"pal_menus", 0}, {"pal_menus", 1}, {"ntsc_menus", 1}}) {
+    SCOPED_TRACE(disc + " " + std::to_string(vts));
+    celltest::Domain domain;
+    if (!celltest::OpenDomain(disc, vts, true, domain)) GTEST_SKIP() << "no test discs";
+    CVobCell& cell = *domain.cells[0];
+    CMessageSink sink;
+    ASSERT_TRUE(cell.ParseButtonSets(sink, true, nullptr));
+    ASSERT_TRUE(cell.MakeStill());
+    const std::uint32_t picturePacks = cell.GetStillSource()->GetPicturePacks();
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(vts), true, 0xFF, 0xFFFFFFFFu, result));
+    // The video left out of the cell is in the sector map like any other pack left out: every NAV
+    // distance, VOBU end and table entry lands where the output has its packs.
+    ExpectTablesOfARescan(result, false);
+
+    // The cell's output: its picture packs and no other video, a pack clock that rises from pack to
+    // pack, and one picture for ffmpeg.
+    const CSectorPair& range = *cell.GetOutputSegments()[0];
+    std::vector<std::uint8_t> bytes(result.bytes.begin() + std::ptrdiff_t(range.first * kSector),
+                                    result.bytes.begin() + std::ptrdiff_t((range.last + 1) * kSector));
+    std::uint32_t video = 0;
+    std::uint64_t previous = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kSector) {
+      const std::uint8_t* pack = bytes.data() + at;
+      if (IsVideoPack(pack)) ++video;
+      const std::uint64_t scr = ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
+      if (at > 0) {
+        EXPECT_GT(scr, previous) << "pack " << at / kSector;
+      }
+      previous = scr;
+    }
+    EXPECT_EQ(video, picturePacks);
+    const auto path = dir / "still.vob";
+    testsupport::WriteFileBytes(path, bytes);
+    std::string frames;
+    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                      "stream=nb_read_frames -of csv=p=0 '" + path.string() + "'",
+                                      &frames),
+              0);
+    EXPECT_EQ(std::stoi(frames), 1);
+    EXPECT_EQ(testsupport::RunCommand("ffmpeg -v error -xerror -i '" + path.string() + "' -f null - 2>/dev/null"), 0);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 TEST(DiskVobFile, DomainSizeLimits) {
@@ -222,22 +284,42 @@ TEST(DiskVobFile, DomainSizeLimits) {
   }
 }
 
+namespace {
+
+// A writer whose parts get their lengths without their bytes (the file system keeps a hole): the
+// part split is checked at its real size without writing a gigabyte.
+class SparseVobFile : public CDiskVobFile {
+protected:
+  std::int64_t WritePart(int fd, const std::uint8_t*, std::size_t count, std::uint64_t offset) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    if (std::uint64_t(st.st_size) < offset + count && ::ftruncate(fd, off_t(offset + count)) != 0) return -1;
+    return std::int64_t(count);
+  }
+};
+
+}  // namespace
+
 TEST(DiskVobFile, TitlePartsSplitExactlyAtTheLimitAndAMenuNeverSplits) {
   testsupport::TempDir dir;
-  const std::vector<std::uint8_t> chunk(std::size_t(1) << 20, 0x5A);
+  const std::vector<std::uint8_t> chunk(std::size_t(64) << 20, 0x5A);
+  auto fill = [&](CDiskVobFile& writer, CMessageSink& sink, std::uint64_t bytes) {
+    while (bytes > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
+      if (!writer.Write(sink, chunk.data(), n)) return false;
+      bytes -= n;
+    }
+    return true;
+  };
   {
     CMessageSink sink;
-    CDiskVobFile writer;
+    SparseVobFile writer;
     ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, false));
-    std::uint64_t left = CDiskVobFile::kMaxPartBytes;
-    while (left > 0) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-      ASSERT_TRUE(writer.Write(sink, chunk.data(), n));
-      left -= n;
-    }
+    ASSERT_TRUE(fill(writer, sink, CDiskVobFile::kMaxPartBytes));
     EXPECT_EQ(writer.GetPartCount(), 1u);
-    ASSERT_TRUE(writer.Write(sink, chunk.data(), 2 * kSector));
+    ASSERT_TRUE(fill(writer, sink, 2 * kSector));
     EXPECT_EQ(writer.GetPartCount(), 2u);
+    ASSERT_TRUE(writer.Finish(sink));
     writer.Close();
     EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_1.VOB"), CDiskVobFile::kMaxPartBytes);
     EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_2.VOB"), 2 * kSector);
@@ -248,9 +330,22 @@ TEST(DiskVobFile, TitlePartsSplitExactlyAtTheLimitAndAMenuNeverSplits) {
     CMessageSink sink;
     CDiskVobFile writer;
     ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(writer.Finish(sink));
     writer.Close();
     EXPECT_FALSE(std::filesystem::exists(dir / "VTS_03_2.VOB"));
     EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_1.VOB"), 0u);
+  }
+  {
+    // A menu domain is one file: the byte past its limit is refused, and the unfinished file removed.
+    CMessageSink sink;
+    SparseVobFile writer;
+    ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, true));
+    ASSERT_TRUE(fill(writer, sink, CDiskVobFile::kMaxPartBytes));
+    EXPECT_FALSE(fill(writer, sink, kSector));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Bad index"));
+    EXPECT_EQ(writer.GetPartCount(), 1u);
+    writer.Close();
+    EXPECT_FALSE(std::filesystem::exists(dir / "VTS_03_0.VOB"));
   }
 }
 
@@ -309,28 +404,14 @@ TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
     testsupport::TempDir dir;
     ExportResult result;
     ASSERT_TRUE(WriteList(*list, dir, static_cast<std::uint8_t>(d.vts), d.menu, result));
-    const std::vector<std::uint8_t> source = d.VobBytes();
-    ASSERT_EQ(result.bytes.size(), source.size());
-    for (std::size_t s = 0; s < source.size() / kSector; ++s) {
-      const std::uint8_t* in = source.data() + s * kSector;
-      const std::uint8_t* out = result.bytes.data() + s * kSector;
-      ASSERT_EQ(navpack::IsNavPack(in), navpack::IsNavPack(out)) << "sector " << s;
-      if (!navpack::IsNavPack(in)) {
-        ASSERT_EQ(std::memcmp(in, out, kSector), 0) << "sector " << s;
-      }
-    }
-    CCellAddressList rescannedCells;
-    CVobuAddressList rescannedVobus;
-    CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
-    ExpectSameCells(result.cells, rescannedCells);
-    std::sort(result.vobus.begin(), result.vobus.end());
-    ExpectSameVobus(result.vobus, rescannedVobus);
+    ExpectEveryPackKept(d.VobBytes(), result.bytes);
+    ExpectTablesOfARescan(result, true);
     // The tables built from the cells' output ranges are the same.
     CCellAddressList built;
     CVobuAddressList builtVobus;
     list->BuildAddressTables(built, builtVobus);
-    ExpectSameCells(built, rescannedCells);
-    ExpectSameVobus(builtVobus, rescannedVobus);
+    ExpectSameCells(built, result.cells);
+    ExpectSameVobus(builtVobus, result.vobus);
     ++domains;
   }
   EXPECT_GT(domains, 0);
@@ -349,10 +430,38 @@ TEST(BlockVobExportDiscs, MultiAngleTitleWithoutItsLastAngleStaysConsistent) {
   ExportResult result;
   ASSERT_TRUE(WriteList(*list, dir, 1, false, result));
   EXPECT_LT(result.bytes.size(), d->VobBytes().size());
-  CCellAddressList rescannedCells;
-  CVobuAddressList rescannedVobus;
-  CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
-  ExpectSameCells(result.cells, rescannedCells);
-  std::sort(result.vobus.begin(), result.vobus.end());
-  ExpectSameVobus(result.vobus, rescannedVobus);
+  ExpectTablesOfARescan(result, true);
+}
+
+TEST(BlockVobExportDiscs, CancelledExportLeavesNoVobParts) {
+  const auto d = testsupport::FindDomain("pal_menus", 1, false);
+  ASSERT_TRUE(d);
+  CMessageSink openSink;
+  CVobData* data = testsupport::OpenDomain(openSink, *d, d->videoTs);
+  ASSERT_TRUE(data);
+  // A cancel while the first NAV pack is handed in, while the packs of a VOBU are, and late.
+  struct CancelAfter : CProgressSink {
+    int left;
+    explicit CancelAfter(int n) : left(n) {}
+    bool IsCancelled() override { return --left < 0; }
+  };
+  for (int asks : {0, 1, 40}) {
+    SCOPED_TRACE(asks);
+    auto list = CopyBlocks(data->GetSourceList(), 0);
+    testsupport::TempDir dir;
+    CMessageSink sink;
+    ASSERT_TRUE(list->AssignVobIds(sink));
+    CDiskVobFile writer;
+    ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 1, false));
+    CCellAddressList cells;
+    CVobuAddressList vobus;
+    CancelAfter progress(asks);
+    EXPECT_FALSE(list->WriteVobs(sink, writer, cells, vobus, &progress));
+    EXPECT_TRUE(sink.m_canceled);
+    // The title set's export finishes the writer once more on its way out, its messages discarded.
+    CMessageSink discarded;
+    writer.Finish(discarded);
+    writer.Close();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  }
 }
