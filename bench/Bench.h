@@ -1,10 +1,17 @@
 #pragma once
 // Sub-commands of quillmoor-bench. Each measurement is one function that takes the arguments after
 // its name and returns the process's exit code; BenchMain.cpp lists them in one table.
+#include <chrono>
 #include <string>
 #include <vector>
 
 using BenchArgs = std::vector<std::string>;
+using BenchClock = std::chrono::steady_clock;
+
+// Seconds since the time point.
+inline double SecondsSince(BenchClock::time_point from) {
+  return std::chrono::duration<double>(BenchClock::now() - from).count();
+}
 
 // The inverse DCT variants' speeds relative to Ref_iDCT, timed in the same run.
 int RunIdctBench(const BenchArgs& args);
@@ -26,3 +33,6 @@ int RunVobScanBench(const BenchArgs& args);
 // Imports the disc in SRC and exports it to DST, printing every message, then the import and export
 // times and the export time as a ratio to a plain copy of the same VOB and IFO files.
 int RunImportExportBench(const BenchArgs& args);
+// The export of a generated title domain's cells (VOBU by VOBU, NAV packs patched and relocated)
+// against a plain copy of the same VOB bytes in the same run.
+int RunVobExportBench(const BenchArgs& args);

@@ -1,0 +1,38 @@
+#pragma once
+// Title sets written for the speed measurements: VOB parts of generated cells (each VOBU a NAV pack,
+// video packs, AC-3 audio 0 and sub-picture 0 packs) and an IFO with one title over them, the
+// sequential read that measurements compare against, and the title set opened as the import opens it.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class CVobData;
+
+namespace benchtitles {
+
+struct CCellPiece {
+  std::uint16_t vobId;
+  std::uint8_t cellId;
+  std::uint32_t first, last;
+};
+
+// A title set as written: its folder, VOBU sectors, cells and parts.
+struct CTitleSet {
+  std::filesystem::path videoTs;
+  std::vector<std::uint32_t> vobus;
+  std::vector<CCellPiece> cells;
+  std::vector<std::filesystem::path> parts;
+  std::uint64_t sectors = 0;
+};
+
+// Writes folder/VIDEO_TS with title set 1: cells of vobusPerCell VOBUs of vobuSectors sectors, in
+// parts of at most 0x3FFFF800 bytes, and its IFO and BUP. False when a file cannot be written.
+bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32_t cells,
+                  std::uint32_t vobusPerCell, std::uint32_t vobuSectors);
+// Reads every part front to back in 1 MiB pieces; the bytes read.
+std::uint64_t ReadSequentially(const CTitleSet& t);
+// The titles of the set opened as the title set reader opens them (IFO tables, table test, blocks,
+// button sets); null, with the messages on stderr, on failure.
+CVobData* OpenTitles(const CTitleSet& t);
+
+}  // namespace benchtitles
