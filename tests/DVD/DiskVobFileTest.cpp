@@ -17,6 +17,7 @@
 #include "DVD/source/DiskVobFile.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/TimeCode.h"
+#include "Shared/source/MpegProgramStream.h"
 #include "tests/DVD/VobCellTestSupport.h"
 
 namespace {
@@ -250,13 +251,7 @@ TEST(DiskVobFileDiscs, StillMenuCellExportsOnePictureWithRisingClock) {
     EXPECT_EQ(video, picturePacks);
     const auto path = dir / "still.vob";
     testsupport::WriteFileBytes(path, bytes);
-    std::string frames;
-    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                      "stream=nb_read_frames -of csv=p=0 '" + path.string() + "'",
-                                      &frames),
-              0);
-    EXPECT_EQ(std::stoi(frames), 1);
-    EXPECT_EQ(testsupport::RunCommand("ffmpeg -v error -xerror -i '" + path.string() + "' -f null - 2>/dev/null"), 0);
+    celltest::ExpectOnePicture(path);
     ++checked;
   }
   EXPECT_EQ(checked, 3);
@@ -463,5 +458,90 @@ TEST(BlockVobExportDiscs, CancelledExportLeavesNoVobParts) {
     writer.Finish(discarded);
     writer.Close();
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  }
+}
+
+TEST(DiskVobFile, StillPictureInPlaceOfTheFirstVobusVideo) {
+  // A menu frame of the test disc (4 picture packs) on a cell of three VOBUs of video packs and one
+  // audio pack each, the packs' clocks as close as the mux rate allows. With less video than picture
+  // the packs after the picture move on in the clock; with more, the rest of the video is left out.
+  celltest::Domain menu;
+  celltest::PackTemplates templates;
+  if (!celltest::OpenDomain("pal_menus", 1, true, menu) || !celltest::LoadTemplates(templates))
+    GTEST_SKIP() << "no test discs";
+  for (const std::uint32_t video : {2u, 7u}) {
+    SCOPED_TRACE(testing::Message() << video << " video packs a VOBU");
+    const std::uint32_t vobuSectors = 1 + video + 1;
+    std::vector<std::uint8_t> image =
+        celltest::MakeImage(templates, {{0, 45000}, {45000, 90000}, {90000, 135000}}, video + 1);
+    const std::uint64_t start = 27000000;
+    for (std::size_t s = 0; s < image.size() / kSector; ++s) {
+      std::uint8_t* pack = image.data() + s * kSector;
+      CPackClock(start + s * CPackClock::kTicksPerPack).WriteScr(pack + 4);
+      if (s % vobuSectors == vobuSectors - 1) {  // the last pack of each VOBU carries AC-3 stream 0
+        const std::size_t pes = mpegps::FirstPacketOffset(pack);
+        pack[pes + 3] = mpegps::kPrivateStream1;
+        pack[pes + 9 + pack[pes + 8]] = 0x80;
+      }
+    }
+    // Each VOBU's search information names its neighbours: the distances cross the packs the
+    // picture replaces.
+    for (std::uint32_t v = 0; v < 3; ++v) {
+      std::uint8_t* nav = image.data() + std::size_t(v) * vobuSectors * kSector;
+      CDsi dsi;
+      dsi.ReadFromPack(nav);
+      CVobuSearchInfo& search = dsi.GetSearchInfo();
+      for (int e = 0; e < CVobuSearchInfo::kEntries; ++e) search.SetEntry(e, CVobuSearchInfo::kEndOfCell);
+      search.SetEntry(CVobuSearchInfo::kNextVideo, CVobuSearchInfo::kEndOfCellVideo);
+      search.SetEntry(CVobuSearchInfo::kPreviousVideo, CVobuSearchInfo::kEndOfCellVideo);
+      if (v < 2) {
+        search.SetEntry(CVobuSearchInfo::kNextVobu, 0x80000000u | vobuSectors);
+        search.SetEntry(CVobuSearchInfo::kForwardOne, 0x80000000u | vobuSectors);
+      }
+      if (v > 0) {
+        search.SetEntry(CVobuSearchInfo::kPreviousVobu, 0x80000000u | vobuSectors);
+        search.SetEntry(CVobuSearchInfo::kBackwardOne, 0x80000000u | vobuSectors);
+      }
+      dsi.WriteToPack(nav);
+    }
+    celltest::Domain domain;
+    domain.data = celltest::MemoryData(image);
+    ASSERT_NE(domain.data, nullptr);
+    domain.cells.push_back(celltest::WholeCell(domain.data, 3, video + 1));
+    auto address = std::make_unique<CCellAddress>();
+    address->m_vobId = 1;
+    address->m_cellId = 1;
+    address->m_firstSector = 0;
+    address->m_lastSector = 3 * vobuSectors - 1;
+    domain.addresses.Add(std::move(address));
+    CVobCell& cell = *domain.cells[0];
+    ASSERT_TRUE(cell.ReplaceWithStill(*menu.cells[0], 0));
+    const std::uint32_t picture = cell.GetStillSource()->GetPicturePacks();
+    ASSERT_EQ(picture, 4u);
+
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(ExportDomain(domain, dir, 1, true, 0xFF, 0xFFFFFFFFu, result));
+    ExpectTablesOfARescan(result, false);
+    // NAV, the picture and the audio pack; then NAV and audio twice; the clock rising throughout.
+    std::string kinds;
+    std::uint64_t previous = 0;
+    for (std::size_t s = 0; s < result.bytes.size() / kSector; ++s) {
+      const std::uint8_t* pack = result.bytes.data() + s * kSector;
+      kinds += navpack::IsNavPack(pack) ? 'N' : IsVideoPack(pack) ? 'V' : 'A';
+      const std::uint64_t scr = ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
+      if (s > 0) {
+        EXPECT_GT(scr, previous) << "pack " << s;
+      }
+      previous = scr;
+    }
+    EXPECT_EQ(kinds, "NVVVVANANA");
+    // The first VOBU's reference picture ends at the picture's last pack; the others refer to none.
+    CDsi first;
+    first.ReadFromPack(result.bytes.data());
+    EXPECT_EQ(first.GetReferenceEnd(0), picture);
+    CDsi second;
+    second.ReadFromPack(result.bytes.data() + std::size_t(picture + 2) * kSector);
+    EXPECT_EQ(second.GetReferenceEnd(0), 0u);
   }
 }

@@ -135,10 +135,7 @@ TEST_F(PgcEditDiscTest, EditedTitleTablesKeepEveryReferenceAndReadWithLibdvdread
     for (const auto& entry : fs::directory_iterator(d.videoTs))
       if (entry.path().extension() == ".VOB" || entry.path().filename().string().rfind("VIDEO_TS", 0) == 0)
         fs::create_symlink(entry.path(), dir / entry.path().filename().string());
-    testsupport::WriteFileBytes(dir / d.ifoName, ifo);
-    std::string bup = d.ifoName;
-    bup.replace(bup.size() - 3, 3, "BUP");
-    testsupport::WriteFileBytes(dir / bup, ifo);
+    pgctest::WriteIfoAndBackup(dir.Path(), d.ifoName, ifo);
 
     dvd_reader_t* dvd = DVDOpen(dir.Path().c_str());
     ASSERT_NE(dvd, nullptr);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DVD/source/AngleBlock.h"
@@ -118,6 +120,16 @@ inline void ReplaceTable(std::vector<std::uint8_t>& ifo, std::size_t field, cons
   ifo.insert(ifo.end(), table.begin(), table.end());
   ifo.resize((ifo.size() + kSector - 1) / kSector * kSector, 0);
   PutBigEndian32(ifo.data() + kIfoLastSector, static_cast<std::uint32_t>(ifo.size() / kSector - 1));
+}
+
+// Writes the IFO image and its BUP copy into the folder (a reader falls back to the BUP when the IFO
+// does not read, so both carry the tables under test).
+inline void WriteIfoAndBackup(const std::filesystem::path& folder, const std::string& ifoName,
+                              const std::vector<std::uint8_t>& ifo) {
+  testsupport::WriteFileBytes(folder / ifoName, ifo);
+  std::string bup = ifoName;
+  bup.replace(bup.size() - 3, 3, "BUP");
+  testsupport::WriteFileBytes(folder / bup, ifo);
 }
 
 // Byte offsets of the PGC tables in an IFO image.

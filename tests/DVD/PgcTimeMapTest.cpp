@@ -267,10 +267,7 @@ TEST(TimeMapDiscs, MapsOfExportedTitlesReadInLibdvdreadAndPointAtNavPacks) {
     Bytes table(owner.pgcs->GetTimeMapSize(), 0);
     ASSERT_TRUE(owner.pgcs->CreateTimeMap(sink, table.data(), table.size(), nullptr));
     pgctest::ReplaceTable(ifo, pgctest::kIfoTimeMapTable, table);
-    testsupport::WriteFileBytes(dir / d.ifoName, ifo);
-    std::string bup = d.ifoName;
-    bup.replace(bup.size() - 3, 3, "BUP");
-    testsupport::WriteFileBytes(dir / bup, ifo);
+    pgctest::WriteIfoAndBackup(dir.Path(), d.ifoName, ifo);
 
     dvd_reader_t* dvd = DVDOpen(dir.Path().c_str());
     ASSERT_NE(dvd, nullptr);

@@ -110,13 +110,7 @@ TEST(StillFrameDiscs, MenuStillDecodesAsOnePictureWithRisingClock) {
 
     auto path = temp / (disc + std::to_string(vts) + ".vob");
     testsupport::WriteFileBytes(path, vobu);
-    std::string frames;
-    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                      "stream=nb_read_frames -of csv=p=0 '" + path.string() + "'",
-                                      &frames),
-              0);
-    EXPECT_EQ(std::stoi(frames), 1);
-    EXPECT_EQ(testsupport::RunCommand("ffmpeg -v error -xerror -i '" + path.string() + "' -f null - 2>/dev/null"), 0);
+    celltest::ExpectOnePicture(path);
     ++checked;
   }
   EXPECT_EQ(checked, 3);

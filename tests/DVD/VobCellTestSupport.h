@@ -61,6 +61,18 @@ inline CVobData* MemoryData(const std::vector<std::uint8_t>& image) {
   return CVobData::CreateFromMemory(sink, image.size(), image.data());
 }
 
+// Expects ffprobe to count exactly one picture in the VOB file and ffmpeg to decode it without an
+// error.
+inline void ExpectOnePicture(const std::filesystem::path& path) {
+  std::string frames;
+  ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                    "stream=nb_read_frames -of csv=p=0 '" + path.string() + "'",
+                                    &frames),
+            0);
+  EXPECT_EQ(std::stoi(frames), 1);
+  EXPECT_EQ(testsupport::RunCommand("ffmpeg -v error -xerror -i '" + path.string() + "' -f null - 2>/dev/null"), 0);
+}
+
 // ---- Hand-made VOBUs -------------------------------------------------------------------------
 
 // The first NAV pack and the first video pack of a real menu VOB serve as templates.
