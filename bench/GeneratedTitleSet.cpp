@@ -193,6 +193,16 @@ bool WriteIfo(const CTitleSet& t) {
 
 }  // namespace
 
+CScratchFolder::CScratchFolder(const fs::path& base, const char* prefix) {
+  std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data())) m_path = pattern;
+}
+
+CScratchFolder::~CScratchFolder() {
+  std::error_code ec;
+  if (!m_path.empty()) fs::remove_all(m_path, ec);
+}
+
 bool MakeTitleSet(CTitleSet& t, const fs::path& folder, std::uint32_t cells, std::uint32_t vobusPerCell,
                   std::uint32_t vobuSectors) {
   t.videoTs = folder / "VIDEO_TS";

@@ -25,6 +25,20 @@ struct CTitleSet {
   std::uint64_t sectors = 0;
 };
 
+// A new folder "<base>/<prefix>-XXXXXX" for what a measurement writes, removed with all it holds when
+// the object goes; Path() is empty when it could not be made.
+class CScratchFolder {
+public:
+  CScratchFolder(const std::filesystem::path& base, const char* prefix);
+  ~CScratchFolder();
+  CScratchFolder(const CScratchFolder&) = delete;
+  CScratchFolder& operator=(const CScratchFolder&) = delete;
+  const std::filesystem::path& Path() const { return m_path; }
+
+private:
+  std::filesystem::path m_path;
+};
+
 // Writes folder/VIDEO_TS with title set 1: cells of vobusPerCell VOBUs of vobuSectors sectors, in
 // parts of at most 0x3FFFF800 bytes, and its IFO and BUP. False when a file cannot be written.
 bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32_t cells,

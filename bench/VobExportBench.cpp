@@ -80,16 +80,12 @@ std::uint64_t Export(CVobData& data, const fs::path& to) {
 int RunVobExportBench(const BenchArgs& args) {
   const fs::path base = args.size() > 0 ? fs::path(args[0]) : fs::path(platform::GetTempFolder());
   const std::uint64_t megabytes = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 600;
-  std::string pattern = (base / "quillmoor-export-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
+  const CScratchFolder scratch(base, "quillmoor-export");
+  if (scratch.Path().empty()) {
     std::fprintf(stderr, "quillmoor-bench vob-export: cannot make a folder in %s\n", base.c_str());
     return 1;
   }
-  const fs::path root = pattern;
-  struct CRemove {
-    fs::path path;
-    ~CRemove() { RemoveAll(path); }
-  } remove{root};
+  const fs::path& root = scratch.Path();
   CVobData::CreateStockMaterial();
 
   // Long cells: 100 VOBUs of 256 sectors (half a megabyte) each.

@@ -121,19 +121,12 @@ int RunVobScanBench(const BenchArgs& args) {
   const fs::path base = args.size() > 0 ? fs::path(args[0]) : fs::path(platform::GetTempFolder());
   const std::uint64_t megabytes = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 1100;
   const std::uint32_t cellCount = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : 4000;
-  std::string pattern = (base / "quillmoor-vob-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
+  const CScratchFolder scratch(base, "quillmoor-vob");
+  if (scratch.Path().empty()) {
     std::fprintf(stderr, "quillmoor-bench vob-scan: cannot make a folder in %s\n", base.c_str());
     return 1;
   }
-  const fs::path root = pattern;
-  struct CRemove {
-    fs::path path;
-    ~CRemove() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } remove{root};
+  const fs::path& root = scratch.Path();
   CVobData::CreateStockMaterial();
 
   // Long cells: 100 VOBUs of 256 sectors (half a megabyte) each.

@@ -61,12 +61,8 @@ TEST_F(PgcEditDiscTest, EditedTitleTablesKeepEveryReferenceAndReadWithLibdvdread
     CVobData* data = vobtest::OpenDomain(sink, d, d.videoTs);
     ASSERT_NE(data, nullptr);
     pgctest::TitleSetOwner owner;
-    data->CopyBlocksTo(owner.blocks);
-    Bytes ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
-    const std::size_t pgcit = std::size_t(GetBigEndian32(ifo.data() + kIfoTitlePgcTable)) * kSector;
-    const std::size_t ptt = std::size_t(GetBigEndian32(ifo.data() + kIfoPartOfTitleTable)) * kSector;
-    ASSERT_TRUE(owner.pgcs->ReadIfo(sink, owner.blocks, ifo.data() + pgcit, ifo.size() - pgcit));
-    ASSERT_TRUE(owner.titles->ReadIfo(sink, ifo.data() + ptt, ifo.size() - ptt));
+    Bytes ifo;
+    ASSERT_TRUE(pgctest::ReadTitleSet(d, *data, owner, ifo));
     CPgc& pgc = *owner.pgcs->GetPgc(0);
 
     // A Link Cell to every cell and a Link Program to every program, and what each names.

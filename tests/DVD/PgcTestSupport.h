@@ -204,6 +204,21 @@ public:
   CLanguageUnitList units;
 };
 
+// The title domain of a test disc as a title set holds it: its blocks (copied from the data set),
+// title PGCs and titles, read from the IFO image (which the caller keeps to write it back). False
+// when a table does not read.
+inline bool ReadTitleSet(const testsupport::DiscDomain& d, CVobData& data, TitleSetOwner& owner, std::vector<std::uint8_t>& ifo) {
+  constexpr std::size_t kSector = 2048;
+  CMessageSink sink;
+  data.CopyBlocksTo(owner.blocks);
+  ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
+  const std::size_t pgcit = std::size_t(GetBigEndian32(ifo.data() + kIfoTitlePgcTable)) * kSector;
+  const std::size_t ptt = std::size_t(GetBigEndian32(ifo.data() + kIfoPartOfTitleTable)) * kSector;
+  return pgcit < ifo.size() && ptt < ifo.size() &&
+         owner.pgcs->ReadIfo(sink, owner.blocks, ifo.data() + pgcit, ifo.size() - pgcit) &&
+         owner.titles->ReadIfo(sink, ifo.data() + ptt, ifo.size() - ptt);
+}
+
 // The title domain of the multi-angle test disc (cells of VOBs 1 to 8, blocks of 1, 2, 1, 3 and 1
 // angles) and its data set; null when the disc was not built.
 inline CVobData* OpenMultiAngleTitles(vobtest::Domain* domain = nullptr) {

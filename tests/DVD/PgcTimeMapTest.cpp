@@ -242,12 +242,8 @@ TEST(TimeMapDiscs, MapsOfExportedTitlesReadInLibdvdreadAndPointAtNavPacks) {
     CVobData* data = vobtest::OpenDomain(sink, d, d.videoTs);
     ASSERT_NE(data, nullptr);
     pgctest::TitleSetOwner owner;
-    data->CopyBlocksTo(owner.blocks);
-    Bytes ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
-    const std::size_t pgcit = std::size_t(GetBigEndian32(ifo.data() + pgctest::kIfoTitlePgcTable)) * kSector;
-    const std::size_t ptt = std::size_t(GetBigEndian32(ifo.data() + pgctest::kIfoPartOfTitleTable)) * kSector;
-    ASSERT_TRUE(owner.pgcs->ReadIfo(sink, owner.blocks, ifo.data() + pgcit, ifo.size() - pgcit));
-    ASSERT_TRUE(owner.titles->ReadIfo(sink, ifo.data() + ptt, ifo.size() - ptt));
+    Bytes ifo;
+    ASSERT_TRUE(pgctest::ReadTitleSet(d, *data, owner, ifo));
 
     // The titles exported into a copy of the title set, then its time map written into the IFO.
     testsupport::TempDir dir;
