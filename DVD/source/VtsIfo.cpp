@@ -28,11 +28,13 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
-// HOOK(time map): VTS_TMAPT comes from the title PGC list (its time map size and writer). Until the
-// list builds time maps the table is left out: its address stays 0, as for a title set without
-// title PGCs, which players and readers accept.
-std::uint64_t TimeMapSize(const CPgcList&) { return 0; }
-bool WriteTimeMap(CMessageSink&, const CPgcList&, std::uint8_t*, std::size_t, CProgressSink*) { return true; }
+// VTS_TMAPT comes from the title PGC list: its size is known before the VOBs are written, its entries
+// are the output sectors the title cells got.
+std::uint64_t TimeMapSize(const CPgcList& pgcs) { return pgcs.GetTimeMapSize(); }
+bool WriteTimeMap(CMessageSink& sink, const CPgcList& pgcs, std::uint8_t* out, std::size_t room,
+                  CProgressSink* progress) {
+  return pgcs.CreateTimeMap(sink, out, room, progress);
+}
 
 // Writes the image to a new file of exactly its size; false, with an error, when not every byte was
 // written.

@@ -330,7 +330,7 @@ TEST_F(VtsTest, TablesFollowEachOtherOnSectorBoundaries) {
   const std::uint64_t sizes[] = {vts.GetTitles().GetIfoSize(),
                                  vts.GetPgcs().GetIfoSize(),
                                  vts.GetLanguageUnits().GetIfoSize(),
-                                 0,  // no time maps yet
+                                 vts.GetPgcs().GetTimeMapSize(),
                                  vts.GetMenuBlocks().GetCellAddressTableSize(),
                                  vts.GetMenuBlocks().GetVobuAddressMapSize(),
                                  vts.GetTitleBlocks().GetCellAddressTableSize(),
