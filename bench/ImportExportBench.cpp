@@ -35,10 +35,6 @@ public:
   }
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The disc's VIDEO_TS folder: SRC itself when it holds VIDEO_TS.IFO, else SRC/VIDEO_TS.
 fs::path VideoTsOf(const fs::path& source) {
   std::error_code ec;
