@@ -439,7 +439,7 @@ bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
   std::memcpy(ifo + vmgi::kIdentifier, vmgi::kIdentifierText, 12);
   PutBigEndian32(ifo + vmgi::kLastSectorOfVmg, static_cast<std::uint32_t>(vmgBytes / kSector - 1));
   PutBigEndian32(ifo + vmgi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSector - 1));
-  PutBigEndian16(ifo + vmgi::kVersion, 0x0011);
+  PutBigEndian16(ifo + vmgi::kVersion, vmgi::kFormatVersion);
   PutBigEndian32(ifo + vmgi::kCategory, m_category);
   PutBigEndian16(ifo + vmgi::kVolumeCount, m_volumeCount);
   PutBigEndian16(ifo + vmgi::kVolumeNumber, m_volumeNumber);

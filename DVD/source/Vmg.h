@@ -32,7 +32,7 @@ class CVobData;
 //     0  12  identifier "DVDVIDEO-VMG"
 //    12   4  last sector of the VMG (both IFOs and VIDEO_TS.VOB)
 //    28   4  last sector of the IFO
-//    32   2  version (0x0011)
+//    32   2  format version (0x0011)
 //    34   4  VMG category
 //    38   2  number of volumes
 //    40   2  volume number
@@ -57,6 +57,7 @@ inline constexpr std::size_t kIdentifier = 0;
 inline constexpr std::size_t kLastSectorOfVmg = 12;
 inline constexpr std::size_t kLastSectorOfIfo = 28;
 inline constexpr std::size_t kVersion = 32;
+inline constexpr std::uint16_t kFormatVersion = 0x0011;
 inline constexpr std::size_t kCategory = 34;
 inline constexpr std::size_t kVolumeCount = 38;
 inline constexpr std::size_t kVolumeNumber = 40;

@@ -9,7 +9,7 @@
 //   0    12  "DVDVIDEO-VTS"
 //   12    4  last sector of the title set
 //   28    4  last sector of the IFO
-//   32    2  specification version (0x0011)
+//   32    2  format version (0x0011)
 //   34    4  VTS category
 //   128   4  last byte of VTSI_MAT (2047)
 //   192   4  start sector of the menu VOB (VTSM_VOBS), 0 without one
@@ -48,7 +48,7 @@ inline constexpr std::size_t kCategory = 34;
 inline constexpr std::size_t kLastByteOfMat = 128;
 inline constexpr std::size_t kMenuVobStart = 192;
 inline constexpr std::size_t kTitleVobStart = 196;
-inline constexpr std::uint16_t kSpecificationVersion = 0x0011;
+inline constexpr std::uint16_t kFormatVersion = 0x0011;
 
 // The tables in the order the writer places them.
 enum Table { kPttSrpt, kPgcit, kMenuPgciUt, kTimeMaps, kMenuCellTable, kMenuVobuMap, kTitleCellTable, kTitleVobuMap,

@@ -249,7 +249,7 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
   std::memcpy(ifo, vtsi::kIdentifier, vtsi::kIdentifierSize);
   PutBigEndian32(ifo + vtsi::kLastSectorOfTitleSet, static_cast<std::uint32_t>(total / kSector - 1));
   PutBigEndian32(ifo + vtsi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSector - 1));
-  PutBigEndian16(ifo + vtsi::kVersion, vtsi::kSpecificationVersion);
+  PutBigEndian16(ifo + vtsi::kVersion, vtsi::kFormatVersion);
   PutBigEndian32(ifo + vtsi::kCategory, m_category);
   PutBigEndian32(ifo + vtsi::kLastByteOfMat, static_cast<std::uint32_t>(kSector - 1));
   if (menuBytes != 0) PutBigEndian32(ifo + vtsi::kMenuVobStart, static_cast<std::uint32_t>(ifoBytes / kSector));
