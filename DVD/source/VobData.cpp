@@ -549,7 +549,8 @@ int CVobData::CountUnused() {
 }
 
 void CVobData::ReleaseUnused() {
-  // There is no clipboard in the model yet whose copies would have to go first.
+  // The copy buffers keep their blocks: their cells hold references like the cells of any project,
+  // so the data sets they play count as used and stay.
   for (std::uint32_t i = g_memoryVobData.GetCount(); i-- > 0;)
     if (g_memoryVobData[i]->GetOutsideRefCount() == 0) g_memoryVobData.RemoveAt(i);
   CCritSecLock lock(g_vobDataScheduler.GetLock());

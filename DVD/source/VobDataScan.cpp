@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/Clipboard.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/ProgressSink.h"
@@ -444,6 +445,8 @@ void CVobDataScheduler::Shutdown() {
     if (IsRunning()) SendCommand(kCommandPause, 0);
     StopThread();
   }
+  // The copy buffers' blocks hold references on the data sets deleted below.
+  ClearClipboard();
   ClearStockCells();
   g_memoryVobData.Clear();
   {
