@@ -728,6 +728,18 @@ void CPgcList::DeleteAll(bool renumber) {
   if (renumber) RenumberPgcReferences(0, -static_cast<int>(n));
 }
 
+void CPgcList::AppendCopies(const CPgcList& other, const CAngleBlockPairs* map) {
+  SetModified();
+  // A list appended to itself copies the PGCs it had before.
+  const std::uint32_t n = other.m_pgcs.GetCount();
+  for (std::uint32_t i = 0; i < n; ++i) Add(std::make_unique<CPgc>(*other.m_pgcs[i], map, this, false));
+}
+
+void CPgcList::MoveFrom(const CPgc& pgc, const CAngleBlockPairs* map) {
+  SetModified();
+  Add(std::make_unique<CPgc>(pgc, map, this, false));
+}
+
 bool CPgcList::RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
   bool changed = false;
   for (CPgc* pgc : m_pgcs) changed |= pgc->RenumberReferences(kind, first, delta, limit);

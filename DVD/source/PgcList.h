@@ -84,6 +84,11 @@ public:
   // After PGCs were inserted (delta > 0) or deleted (delta < 0) at index i: the PGC references of the
   // domain (links, commands and button commands of its blocks) and the chapters of the title set.
   void RenumberPgcReferences(std::uint32_t i, int delta);
+  // Copies (new serial numbers) of the other list's PGCs, or of one PGC, appended; they play the
+  // blocks the map gives for the blocks their sources play (the same blocks without a map). No
+  // reference is renumbered: the copies keep the numbers of their source.
+  void AppendCopies(const CPgcList& other, const CAngleBlockPairs* map);
+  void MoveFrom(const CPgc& pgc, const CAngleBlockPairs* map);
   CPgc* SetMenuType(CPgc* pgc, std::uint8_t type);
   void SetTitleEntry(CPgc* pgc, std::uint32_t titleIndex);
   void ClearAudioControl(std::uint32_t track);

@@ -151,6 +151,24 @@ public:
   void DeleteFirstPlayPgc();
   CPgc* GetFirstPlayPgc() const { return m_firstPlay.get(); }
 
+  // Merge operations (VmgMerge.cpp). Every VMG menu language unit holds the same number of PGCs
+  // afterwards, so a VMG PGC number means the same place whatever the player's menu language: a
+  // unit with fewer PGCs than another gets copies of the other's PGCs at the missing places (as no
+  // entry PGC of any menu type).
+  //
+  // A unit for every code of the list, in list order, that no unit has: a copy of the first unit
+  // (playing the same blocks) with that code.
+  void AddLanguageUnits(const std::vector<std::uint16_t>& codes);
+  // Copies of the other VMG's menu blocks are appended to this VMG's; every unit gets copies of the
+  // PGCs of the other's unit with the same code (of its first unit when none has it), playing the
+  // copied blocks; copies of the other's VMG titles are appended. The other VMG must have a unit
+  // when this one has any.
+  void MergeFrom(const CVmg& other);
+  // A copy of the First Play PGC is appended to every unit (one with code 0 is made when there is
+  // none); the copy's index, the same in every unit. The First Play PGC itself stays. Only while
+  // there is a First Play PGC.
+  std::uint16_t MoveFirstPlayToMenu();
+
   // Project record (the menu blocks carry their data sets).
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
@@ -179,6 +197,8 @@ private:
   // Sectors of each table of the IFO, in their order, from one computation for size and writer.
   struct Layout;
   Layout MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const;
+  // Pads the units to the PGC count of the longest (see the merge operations).
+  void EqualizeLanguageUnits();
 
   CParentalTable m_parental;
   std::unique_ptr<CPgc> m_firstPlay;
