@@ -83,11 +83,29 @@ public:
   std::uint64_t GetSourceSize() const;
   void RemoveUnusedBlocks();
 
+  // Merging (DvdMerge.cpp). The discs are the chosen projects' roots in the user's order; the merge
+  // reads them and never changes them.
+  //
+  // True when the discs may be merged; text gets the messages for the merge dialog, each ending in
+  // "\r\n" (there may be warnings when the answer is true).
+  static bool CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text);
+  // This root becomes the merge of the discs, which CheckMerge accepted: the title sets of every disc
+  // one after the other, then a selection title set whose still root menu has a button per disc; the
+  // disc starts with that menu, and button k starts what disc k's First Play started.
+  bool Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress);
+  // On a copy of a disc that will follow discs with t VMG titles, m VMG menu PGCs and s title sets:
+  // First Play becomes a VMG menu PGC, and every reference moves behind those of the discs before.
+  // The VMG menu PGC index (from 0) of the former First Play.
+  std::uint16_t PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t vmgPgcOffset, std::uint16_t titleSetOffset);
+
 private:
   void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
             const CFieldRef& where = CFieldRef());
   // What the VMG's tables need of each title set after the title sets were written.
   std::vector<CVmgTitleSet> DescribeTitleSets() const;
+  // The merge's last title set: its title, and its root menu with a button per disc that starts the
+  // VMG menu PGC of that disc's former First Play (firstPlay[i], from 0).
+  void BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay);
 
   CVmg m_vmg;
   COwningArray<CVts> m_titleSets;

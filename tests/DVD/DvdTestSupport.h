@@ -14,7 +14,10 @@ namespace dvdtest {
 // highlighted button. At each still of a menu with buttons the next button in turn is activated, so
 // the walk goes through the menus the way a user pressing buttons would; other infinite stills are
 // skipped, and the walk ends at the first timed one.
-inline std::vector<std::string> WalkDisc(const std::filesystem::path& disc) {
+//
+// With chosen, the first stills with buttons are answered with those buttons in turn ("select n"
+// lines); the turns of the other stills start after them.
+inline std::vector<std::string> WalkDisc(const std::filesystem::path& disc, const std::vector<int>& chosen = {}) {
   std::vector<std::string> trace;
   dvdnav_t* nav = nullptr;
   if (dvdnav_open(&nav, disc.c_str()) != DVDNAV_STATUS_OK) return {"dvdnav_open failed"};
@@ -22,6 +25,7 @@ inline std::vector<std::string> WalkDisc(const std::filesystem::path& disc) {
   dvdnav_set_PGC_positioning_flag(nav, 1);
   std::vector<std::uint8_t> block(2048);
   int presses = 0;
+  std::size_t selected = 0;
   for (int events = 0; events < 200000 && trace.size() < 400; ++events) {
     std::int32_t event = 0, length = 0;
     if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK) {
@@ -56,6 +60,11 @@ inline std::vector<std::string> WalkDisc(const std::filesystem::path& disc) {
       if (still->length > 0 && still->length < 255) break;
       pci_t* pci = dvdnav_get_current_nav_pci(nav);
       const int buttons = pci ? pci->hli.hl_gi.btn_ns : 0;
+      if (buttons > 0 && selected < chosen.size()) {
+        trace.push_back("select " + std::to_string(chosen[selected]));
+        dvdnav_button_select_and_activate(nav, pci, chosen[selected++]);
+        continue;
+      }
       if (buttons > 0 && presses < 12) {
         const int button = 1 + presses++ % buttons;
         trace.push_back("press " + std::to_string(button));
