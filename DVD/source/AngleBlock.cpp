@@ -1,4 +1,5 @@
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/NodeArray.h"
 
 #include <algorithm>

@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/NodeArray.h"
 #include "DVD/source/Pgc.h"
+#include "DVD/source/ProblemList.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StringHelpers.h"
 
@@ -98,6 +100,8 @@ void CDvd::ClearModified() {
 }
 
 bool CDvd::Accept(CDvdVisitor& visitor, CProblemList* problems) {
+  // A walk over the whole disc starts from an empty list.
+  if (problems) problems->RemoveAll();
   bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
   reported = m_vmg.Accept(visitor, problems) || reported;
   for (CVts* set : m_titleSets) reported = set->Accept(visitor, problems) || reported;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 
 namespace {

@@ -57,6 +57,7 @@ enum CommandGroupKind : int {
 class CAngleBlockList;
 class CDvdNode;
 class CDvdRootBase;
+class CDvdVisitor;
 class CProblemList;
 
 // One field of one node: problem lists, breakpoints, command destinations, view locations.
@@ -81,14 +82,6 @@ public:
   std::uint64_t m_index = 0;
 };
 
-// What a structure visit hands each node to (the structure checker and its kin).
-class CDvdVisitor {
-public:
-  virtual ~CDvdVisitor() = default;
-  // Returns true when anything was reported for this field.
-  virtual bool Visit(const CFieldRef& field, CProblemList* problems) = 0;
-};
-
 class CDvdNode {
 public:
   CDvdNode(std::uint8_t type, CDvdNode* parent);
@@ -104,7 +97,8 @@ public:
   virtual const CDvdNode* SelfConst() const { return this; }
   virtual bool IsModified() const { return (m_flags & NODE_FLAG_MODIFIED) != 0; }
   virtual void ClearModified() { m_flags = static_cast<std::uint8_t>(m_flags & ~NODE_FLAG_MODIFIED); }
-  // Hands a reference to itself to the visitor; containers then let their children accept.
+  // Hands a reference to itself (and to its fields) to the visitor (DVD/source/DvdVisitor.h);
+  // containers then let their children accept. True when the visitor reported anything.
   virtual bool Accept(CDvdVisitor& visitor, CProblemList* problems);
   virtual void InvalidateCache() {}
   virtual void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {}

@@ -1,6 +1,7 @@
 #include "DVD/source/LanguageUnitList.h"
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NodeArray.h"
 #include "DVD/source/StringHelpers.h"

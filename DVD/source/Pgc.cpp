@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/StreamAttributes.h"

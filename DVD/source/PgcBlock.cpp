@@ -1,6 +1,7 @@
 #include "DVD/source/PgcBlock.h"
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/Pgc.h"
 #include "DVD/source/PgcIfoRecords.h"
 #include "DVD/source/TimeCode.h"

@@ -4,6 +4,7 @@
 
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NodeArray.h"
 #include "DVD/source/ProgressSink.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "Shared/source/ByteOrder.h"
 #include "Shared/source/MpegProgramStream.h"

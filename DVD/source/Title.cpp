@@ -4,6 +4,7 @@
 
 #include "DVD/source/CellRangeRegistry.h"
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/NodeArray.h"

@@ -6,6 +6,7 @@
 #include "DVD/source/AddressTables.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/DiskVobFile.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NodeArray.h"
 #include "DVD/source/Pgc.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DVD/source/CommandTarget.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/StringHelpers.h"

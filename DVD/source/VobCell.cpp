@@ -1,6 +1,7 @@
 // VOB cells: construction, NAV packet reads with the first/last VOBU cache, queries of the writers
 // and views, the highlight search that builds the button sets, and the project records.
 #include "DVD/source/VobCell.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/NodeArray.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DVD/source/DVDTypes.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/PgcBlock.h"
 #include "DVD/source/StreamAttributes.h"

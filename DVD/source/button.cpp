@@ -10,6 +10,7 @@
 
 #include "DVD/source/BraceText.h"
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "Shared/source/ByteOrder.h"
 #include "platform/ReplacingFile.h"

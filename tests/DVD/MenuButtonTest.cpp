@@ -11,6 +11,7 @@
 
 #include "DVD/source/ButtonSet.h"
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavPack.h"
 #include "tests/support/TestDiscs.h"

@@ -12,6 +12,7 @@
 
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdVisitor.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/ProgressSink.h"
 #include "tests/DVD/VobCellTestSupport.h"
