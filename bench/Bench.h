@@ -2,6 +2,7 @@
 // Sub-commands of quillmoor-bench. Each measurement is one function that takes the arguments after
 // its name and returns the process's exit code; BenchMain.cpp lists them in one table.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ using BenchClock = std::chrono::steady_clock;
 inline double SecondsSince(BenchClock::time_point from) {
   return std::chrono::duration<double>(BenchClock::now() - from).count();
 }
+
+// The VIDEO_TS folder of a disc given as SRC: SRC itself when it holds VIDEO_TS.IFO, else SRC/VIDEO_TS.
+std::filesystem::path VideoTsOf(const std::filesystem::path& source);
 
 // The inverse DCT variants' speeds relative to Ref_iDCT, timed in the same run.
 int RunIdctBench(const BenchArgs& args);
@@ -33,6 +37,9 @@ int RunVobScanBench(const BenchArgs& args);
 // Imports the disc in SRC and exports it to DST, printing every message, then the import and export
 // times and the export time as a ratio to a plain copy of the same VOB and IFO files.
 int RunImportExportBench(const BenchArgs& args);
+// Imports the disc in DISC_FOLDER, runs the structure checker over it, prints what it found and the
+// time of one check as a ratio to the import time measured in the same run.
+int RunCheckBench(const BenchArgs& args);
 // The export of a generated title domain's cells (VOBU by VOBU, NAV packs patched and relocated)
 // against a plain copy of the same VOB bytes in the same run.
 int RunVobExportBench(const BenchArgs& args);

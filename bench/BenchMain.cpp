@@ -24,6 +24,7 @@ const CBenchCommand kCommands[] = {
      "[FOLDER [MB [CELLS]]]: exact scan against a sequential read, open against libdvdread, cell copies"},
     {"import-export", RunImportExportBench,
      "SRC DST: import the disc in SRC, export it to DST, time both against a plain copy of its files"},
+    {"check", RunCheckBench, "DISC_FOLDER: the structure checker over an imported disc, against the import time"},
     {"vob-export", RunVobExportBench,
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},
     {"treelist-bench", RunTreeListBench, "[N] [--show]: a tree-list control of N items (10000) painted while it scrolls"},

@@ -10,41 +10,13 @@
 #include <vector>
 
 #include "DVD/source/Dvd.h"
-#include "DVD/source/MessageSink.h"
 #include "DVD/source/VobData.h"
 #include "bench/Bench.h"
+#include "bench/PrintingSink.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Prints every message as it comes.
-class CPrintingSink : public CMessageSink {
-public:
-  void Error(const char* text, const char* location) override {
-    std::printf("error: %s\n", text);
-    CMessageSink::Error(text, location);
-  }
-  void Warning(const char* text, const char* location) override {
-    std::printf("warning: %s\n", text);
-    CMessageSink::Warning(text, location);
-  }
-  void Info(const char* text, const char* location) override {
-    std::printf("info: %s\n", text);
-    CMessageSink::Info(text, location);
-  }
-};
-
-// The disc's VIDEO_TS folder: SRC itself when it holds VIDEO_TS.IFO, else SRC/VIDEO_TS.
-fs::path VideoTsOf(const fs::path& source) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(source, ec)) {
-    std::string name = entry.path().filename().string();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name == "VIDEO_TS.IFO") return source;
-  }
-  return source / "VIDEO_TS";
-}
 
 // Copies the disc's VOB and IFO files through a 4 MiB buffer, as an export writes them.
 bool PlainCopy(const fs::path& from, const fs::path& to, std::uint64_t* bytes) {
