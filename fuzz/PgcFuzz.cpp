@@ -3,16 +3,19 @@
 // PGC list's project record and feeds it to the readers. The IFO reader
 // must never read outside the bytes it is given; whatever it accepts must write back at the size it
 // reports and read again. Whatever the record reader accepts must save and load again; whatever
-// either refuses must say so through the sink.
+// either refuses must say so through the sink. Whatever is accepted, the structure checker walks
+// (links, commands and cell-command numbers of damaged PGCs).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdChecker.h"
 #include "DVD/source/LanguageUnitList.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/PgcList.h"
+#include "DVD/source/ProblemList.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
 #include "fuzz/driver/FuzzSupport.h"
@@ -100,6 +103,14 @@ void CheckWritesBack(Domain& d) {
   Check(again.GetIfoSize() == out.size());
 }
 
+// The structure checker over what a reader accepted: it reads every field it checks, so damaged
+// links, commands and numbers must give problems, never a read outside the model.
+void WalkWithChecker(CDvdNode& node) {
+  CDvdChecker checker;
+  CProblemList problems;
+  node.Accept(checker, &problems);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> table(bytes.begin(), bytes.end());
     bool ok = d.units.ReadIfo(sink, d.blocks, table.data(), table.size());
     Check(ok || sink.m_error);
+    WalkWithChecker(d.units);
     std::vector<std::uint8_t> out(d.units.GetIfoSize(), 0);
     CFlagSink writing;
     if (!d.units.WriteIfo(writing, out.data(), out.size())) {
@@ -141,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> table(bytes.begin(), bytes.end());
     bool ok = d.pgcs.ReadIfo(sink, d.blocks, table.data(), table.size());
     Check(ok || sink.m_error);
+    WalkWithChecker(d.pgcs);
     if (ok) CheckWritesBack(d);
     return 0;
   }
@@ -151,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(d.pgcs.GetCount() == 0);
     return 0;
   }
+  WalkWithChecker(d.pgcs);
   CMemoryOutStream out;
   Check(d.pgcs.Save(sink, out, d.save));
   CPgcList again(1, nullptr, NODE_LANGUAGE_UNIT);
