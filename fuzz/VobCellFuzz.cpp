@@ -1,8 +1,8 @@
 // Two inputs of the VOB cells that come from outside: project records of cells (a good record of a
 // stock menu cell with a still, damaged byte by byte and cut short, any version byte included, so the
 // old layouts are read too) and highlight information read from a NAV pack (any bytes), turned into a
-// button set, edited and written back. Accepted records must keep the cell's invariants and save
-// again; refused ones must say so through the sink.
+// button set, edited, walked by the structure checker and written back. Accepted records must keep
+// the cell's invariants and save again; refused ones must say so through the sink.
 #include "fuzz/driver/FuzzSupport.h"
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,9 @@
 #include <string>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdChecker.h"
 #include "DVD/source/MessageSink.h"
+#include "DVD/source/ProblemList.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
 
@@ -86,6 +88,13 @@ void FuzzRecord(Material& m, const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The structure checker reads every link, colour scheme, command and forced button of the set.
+void WalkWithChecker(CButtonSet& set) {
+  CDvdChecker checker;
+  CProblemList problems;
+  set.Accept(checker, &problems);
+}
+
 void FuzzHighlight(const std::uint8_t* data, std::size_t size) {
   CHighlightInfo hli;
   hli.Clear();
@@ -112,6 +121,7 @@ void FuzzHighlight(const std::uint8_t* data, std::size_t size) {
       Check(static_cast<int>(set.GetButtonCount()) == (hide ? count : count - 1));
     }
   }
+  WalkWithChecker(set);
   set.WriteHli(written, 0, false);
 }
 
