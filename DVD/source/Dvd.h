@@ -81,7 +81,7 @@ public:
 
   std::uint64_t GetExportSize() const;
   std::uint64_t GetSourceSize() const;
-  void RemoveUnusedBlocks();
+  void RemoveUnusedBlocks() override;
 
   // Merging (DvdMerge.cpp). The discs are the chosen projects' roots in the user's order; the merge
   // reads them and never changes them.

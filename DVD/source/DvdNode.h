@@ -179,6 +179,8 @@ public:
   virtual bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
     return false;
   }
+  // Drops from every domain the angle blocks that no PGC plays any longer.
+  virtual void RemoveUnusedBlocks() {}
 };
 
 // The shared empty function of nodes that have nothing to do.

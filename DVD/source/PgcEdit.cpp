@@ -70,6 +70,11 @@ void RenumberPgcsUnder(CDvdNode* node, bool menus, bool titles, std::uint8_t kin
   }
 }
 
+// The blocks an edit left unplayed leave every domain of the disc the node belongs to.
+void RemoveUnusedBlocksOfDisc(const CDvdNode& node) {
+  if (CDvdRootBase* root = node.GetRoot()) root->RemoveUnusedBlocks();
+}
+
 }  // namespace
 
 void RenumberDomainReferences(CDvdNode* owner, bool menus, bool titles, std::uint8_t kind, std::uint16_t first, int delta,
@@ -185,26 +190,26 @@ void CPgcBlock::SetSharedAngleBlock(CAngleBlock* block) {
 }
 
 bool CPgcBlock::SetAngleBlock(CAngleBlock* block, bool shared, bool removeUnused) {
-  (void)removeUnused;  // blocks nothing plays any longer wait for the domain's removal of unused blocks
   if (shared) {
     SetSharedAngleBlock(block);
-    return true;
+  } else {
+    if (!m_angleBlock || (!block && !m_angleBlock->CanHide())) return false;
+    // Cells that were put together as angles but carry no angle links are separate material: each
+    // becomes a block of its own first, and this block follows the one of its first angle.
+    const CVobCell* first = m_angleBlock->GetCell(0);
+    if (m_angleBlock->GetAngleCount() > 1 && first && !first->GetFirstPci().HasAngleLinks() &&
+        !first->GetFirstDsi().GetSeamlessAngles().IsUsed())
+      m_angleBlock->SplitAngles();
+    CAngleBlock* copy = m_angleBlock->Duplicate();
+    if (!copy) return false;
+    m_angleBlock = copy;
+    if (block)
+      copy->ReplaceWith(block, true);
+    else
+      copy->Hide();
+    SetSharedAngleBlock(copy);
   }
-  if (!m_angleBlock || (!block && !m_angleBlock->CanHide())) return false;
-  // Cells that were put together as angles but carry no angle links are separate material: each
-  // becomes a block of its own first, and this block follows the one of its first angle.
-  const CVobCell* first = m_angleBlock->GetCell(0);
-  if (m_angleBlock->GetAngleCount() > 1 && first && !first->GetFirstPci().HasAngleLinks() &&
-      !first->GetFirstDsi().GetSeamlessAngles().IsUsed())
-    m_angleBlock->SplitAngles();
-  CAngleBlock* copy = m_angleBlock->Duplicate();
-  if (!copy) return false;
-  m_angleBlock = copy;
-  if (block)
-    copy->ReplaceWith(block, true);
-  else
-    copy->Hide();
-  SetSharedAngleBlock(copy);
+  if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
   return true;
 }
 
@@ -264,7 +269,6 @@ int CPgc::InsertBlock(std::uint32_t i, bool before, CAngleBlock* angleBlock, boo
 }
 
 bool CPgc::DeleteBlock(std::uint32_t i, bool removeUnused) {
-  (void)removeUnused;  // blocks nothing plays any longer wait for the domain's removal of unused blocks
   if (i >= m_blocks.GetCount()) return false;
   const int p = GetProgramOfBlock(i);
   if (p < 0) return false;
@@ -291,6 +295,7 @@ bool CPgc::DeleteBlock(std::uint32_t i, bool removeUnused) {
   m_blocks.SetModified();
   if (deleteCommand) m_cell.Delete(command - 1);
   if (onlyBlockOfProgram) DeleteProgram(static_cast<std::uint32_t>(p), true);
+  if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
   return true;
 }
 
@@ -300,7 +305,7 @@ bool CPgc::DeleteProgramAndBlocks(std::uint32_t p, bool removeUnused) {
   const std::uint32_t end = p + 1 < m_programs.GetCount() ? m_programs[p + 1] : m_blocks.GetCount();
   bool ok = true;
   for (std::uint32_t b = end; b > start; --b) ok = DeleteBlock(b - 1, false) && ok;
-  (void)removeUnused;
+  if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
   return ok;
 }
 
@@ -713,19 +718,21 @@ void CPgc::AddPostToPreCommands(bool removePost) {
 
 // ---- PGC lists ---------------------------------------------------------------------------------------
 
-void CPgcList::DeletePgc(std::uint32_t i, bool renumber) {
+void CPgcList::DeletePgc(std::uint32_t i, bool renumber, bool removeUnused) {
   if (i >= m_pgcs.GetCount()) return;
   m_pgcs.RemoveAt(i);
   if (renumber) RenumberPgcReferences(i, -1);
   SetModified();
+  if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
 }
 
-void CPgcList::DeleteAll(bool renumber) {
+void CPgcList::DeleteAll(bool renumber, bool removeUnused) {
   const std::uint32_t n = m_pgcs.GetCount();
   if (n == 0) return;
   SetModified();
   m_pgcs.Clear();
   if (renumber) RenumberPgcReferences(0, -static_cast<int>(n));
+  if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
 }
 
 void CPgcList::AppendCopies(const CPgcList& other, const CAngleBlockPairs* map) {

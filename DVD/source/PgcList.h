@@ -77,9 +77,10 @@ public:
 
   // Edits (PgcEdit.cpp).
   // Deletes PGC i; with renumber every reference to the PGCs after it moves down and those to it are
-  // marked deleted. The blocks it played stay in the domain's list for the removal of unused blocks.
-  void DeletePgc(std::uint32_t i, bool renumber);
-  void DeleteAll(bool renumber);
+  // marked deleted. With removeUnused the blocks no PGC plays any longer leave the disc; without it
+  // they stay in the domain's list for a later removal of unused blocks.
+  void DeletePgc(std::uint32_t i, bool renumber, bool removeUnused);
+  void DeleteAll(bool renumber, bool removeUnused);
   bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
   // After PGCs were inserted (delta > 0) or deleted (delta < 0) at index i: the PGC references of the
   // domain (links, commands and button commands of its blocks) and the chapters of the title set.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/Dvd.h"
 #include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
@@ -62,6 +63,10 @@ bool CTitleList::DeleteTitle(std::uint32_t t) {
   if (t >= m_titles.GetCount()) return false;
   const int titleSet = m_parent ? m_parent->GetNumber() : 0;
   // Jump VTS Title and Jump VTS Title Chapter to later titles, and the title numbers of the PGCs.
+  // The VMG names titles of this title set in its title table and in its jumps to title-set menus.
+  if (auto* dvd = dynamic_cast<CDvd*>(GetRoot()))
+    dvd->GetVmg().RenumberReferences(REF_VTS_TITLE, static_cast<std::uint16_t>(t + 1), -1,
+                                     static_cast<std::uint16_t>(titleSet));
   if (m_parent)
     RenumberDomainReferences(m_parent, true, true, REF_VTS_TITLE, static_cast<std::uint16_t>(t + 1), -1,
                              static_cast<std::uint16_t>(titleSet));
@@ -86,7 +91,9 @@ bool CTitleList::DeleteTitleWithPgcs(std::uint32_t t) {
   // From the highest index down, so that the indexes still to delete stay valid.
   std::sort(doomed.begin(), doomed.end(), std::greater<>());
   if (CPgcList* pgcs = GetPgcList())
-    for (std::uint16_t p : doomed) pgcs->DeletePgc(p, true);
+    for (std::uint16_t p : doomed) pgcs->DeletePgc(p, true, false);
+  // The title material only those PGCs played goes with them.
+  if (auto* vts = dynamic_cast<CVts*>(m_parent)) vts->RemoveUnusedTitleBlocks();
   return DeleteTitle(t);
 }
 

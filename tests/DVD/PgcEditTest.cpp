@@ -206,7 +206,7 @@ TEST_F(PgcEditTest, DeletedPgcLeavesLinksToItMarkedAndNoneValuesAlone) {
     first.Fields().previous = c.previous;
     first.Fields().goUp = c.goUp;
     first.GetPreCommands().Add(Link(INSTR_LINK_PGC, 5));
-    domain->pgcs->DeletePgc(2, true);
+    domain->pgcs->DeletePgc(2, true, false);
     EXPECT_EQ(domain->pgcs->GetCount(), 5u);
     EXPECT_EQ(first.Fields().next, c.expectedNext);
     EXPECT_EQ(first.Fields().previous, c.expectedPrevious);

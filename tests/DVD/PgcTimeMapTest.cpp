@@ -132,7 +132,7 @@ TEST_F(TimeMapTest, UnitAndEntryCountFollowThePgcLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_owner.pgcs->DeleteAll(false);
+    m_owner.pgcs->DeleteAll(false, false);
     while (m_owner.titles->GetCount() > 0) m_owner.titles->DeleteTitle(0);
     const std::uint32_t ticks = c.seconds * kSecond + c.extra;
     CPgc& pgc = AddPgc(1, {AddCell({{0, ticks / 2}, {ticks / 2, ticks}})});
@@ -169,7 +169,7 @@ TEST_F(TimeMapTest, EntriesPointAtTheVobusPlayingAtEachUnit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_owner.pgcs->DeleteAll(false);
+    m_owner.pgcs->DeleteAll(false, false);
     while (m_owner.titles->GetCount() > 0) m_owner.titles->DeleteTitle(0);
     std::vector<CAngleBlock*> blocks;
     for (const auto& [times, first] : c.cells) blocks.push_back(AddCell(times, first));

@@ -180,7 +180,7 @@ TEST_F(TitleTest, ChaptersFollowDeletedProgramsAndPgcs) {
   ASSERT_TRUE(Pgc(1).DeleteProgram(1, false));
   EXPECT_EQ(title->GetChapter(3).program, 2);
   // Deleting PGC 1 (index 0) moves the chapters' PGCs down.
-  owner->pgcs->DeletePgc(0, true);
+  owner->pgcs->DeletePgc(0, true, false);
   EXPECT_EQ(title->GetChapter(0).pgc, 0);
   EXPECT_EQ(title->GetChapter(4).pgc, 1);
 }
