@@ -15,7 +15,7 @@
 
 namespace {
 
-using testsupport::CFakeModel;
+using testsupport::DiscEdits;
 
 class DvdDocTest : public ::testing::Test {
 protected:
@@ -25,9 +25,8 @@ protected:
     ASSERT_TRUE(app->InitInstance({"quillmoor"}));
   }
   CDvdDoc* NewProject() { return dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile("")); }
-  static CFakeModel* Model(CDvdDoc* doc) { return dynamic_cast<CFakeModel*>(doc->GetModel()); }
   static void Edits(CDvdDoc* doc, int n) {
-    for (int i = 0; i < n; ++i) Model(doc)->Edit(("edit " + std::to_string(i + 1)).c_str());
+    for (int i = 0; i < n; ++i) testsupport::EditDisc(doc, ("edit " + std::to_string(i + 1)).c_str());
   }
   bool Enabled(std::uint32_t id) {
     CCmdUI ui(id);
@@ -41,7 +40,6 @@ protected:
 
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
-  testsupport::FakeModels models;
   std::unique_ptr<CDvdGuiApp> app;
 };
 
@@ -81,7 +79,7 @@ TEST_F(DvdDocTest, EditsAddRevisionsUpToTheNumberKept) {
     Edits(doc, c.edits);
     EXPECT_EQ(doc->GetRevisionCount(), c.revisions);
     EXPECT_EQ(doc->GetCurrentRevision(), c.revisions - 1);
-    EXPECT_EQ(Model(doc)->m_edits, c.edits);  // the views go on editing the same model
+    EXPECT_EQ(DiscEdits(doc), static_cast<std::uint32_t>(c.edits));  // the views go on editing the same disc
     EXPECT_EQ(doc->GetRevision(c.revisions - 1).description, "edit " + std::to_string(c.edits));
     EXPECT_EQ(Enabled(ID_EDIT_UNDO), c.revisions > 1);
     EXPECT_TRUE(doc->IsModified());
@@ -102,10 +100,10 @@ TEST_F(DvdDocTest, UndoRedoMoveTheCurrentRevisionAndANewEditDropsTheTail) {
   ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_EDIT_UNDO));
   ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_EDIT_UNDO));
   EXPECT_EQ(doc->GetCurrentRevision(), 1);
-  EXPECT_EQ(Model(doc)->m_edits, 1);  // the model of the state after the first edit
+  EXPECT_EQ(DiscEdits(doc), 1u);  // the disc as it was after the first edit
   EXPECT_TRUE(Enabled(ID_EDIT_REDO));
 
-  Model(doc)->Edit("other");
+  testsupport::EditDisc(doc, "other");
   EXPECT_EQ(doc->GetRevisionCount(), 3);
   EXPECT_EQ(doc->GetCurrentRevision(), 2);
   EXPECT_EQ(doc->GetRevision(2).description, "other");
@@ -118,7 +116,7 @@ TEST_F(DvdDocTest, TrimmingLowersTheExportedRevisionWithTheCurrentOne) {
   CDvdDoc* doc = NewProject();
   Edits(doc, 2);
   doc->SetExportedRevision(2);
-  Model(doc)->Edit("third");
+  testsupport::EditDisc(doc, "third");
   EXPECT_EQ(doc->GetRevisionCount(), 3);
   EXPECT_EQ(doc->GetExportedRevision(), 1);
   Edits(doc, 2);
@@ -128,9 +126,8 @@ TEST_F(DvdDocTest, TrimmingLowersTheExportedRevisionWithTheCurrentOne) {
 TEST_F(DvdDocTest, TheWindowIsDisabledDuringAChangeAndEnabledAfterAnException) {
   Start(10);
   CDvdDoc* doc = NewProject();
-  CFakeModel* model = Model(doc);
   try {
-    CScopedChange change(&model->m_child, "failing edit");
+    CScopedChange change(&testsupport::DiscOf(doc).GetVmg(), "failing edit");
     EXPECT_FALSE(app->GetMainWnd()->isEnabled());
     throw std::runtime_error("the operation failed");
   } catch (const std::runtime_error&) {
@@ -163,7 +160,9 @@ TEST_F(DvdDocTest, AnOpenDebuggerLocksTheModelAndDisablesUndoAndRedo) {
 
   // A breakpoint toggle still marks the project modified.
   doc->SetModifiedFlag(false);
-  Model(doc)->m_child.NotifyChanged();
+  CVmgTitles& titles = testsupport::DiscOf(doc).GetVmg().GetVmgTitles();
+  titles.SetBreakpointAt(0, true);
+  titles.NotifyChanged();
   EXPECT_TRUE(doc->IsModified());
 
   int breaks = testsupport::CTestDbgFrame::s_breaks;

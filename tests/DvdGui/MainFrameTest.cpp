@@ -16,7 +16,6 @@
 
 namespace {
 
-using testsupport::CFakeModel;
 
 class MainFrameTest : public ::testing::Test {
 protected:
@@ -31,7 +30,7 @@ protected:
   }
   CDvdDoc* NewProject() { return dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile("")); }
   static CMDIChildWnd* FrameOf(CDvdDoc* doc) { return doc->GetDvdView()->GetParentFrame(); }
-  static void Edit(CDvdDoc* doc) { dynamic_cast<CFakeModel*>(doc->GetModel())->Edit("edit"); }
+  static void Edit(CDvdDoc* doc) { testsupport::EditDisc(doc, "edit"); }
   bool Contains(CDvdDoc* doc) {
     auto docs = app->GetDocuments();
     return std::find(docs.begin(), docs.end(), doc) != docs.end();
@@ -39,7 +38,6 @@ protected:
 
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
-  testsupport::FakeModels models;
   std::unique_ptr<CDvdGuiApp> app;
   CMainFrame* frame = nullptr;
 };

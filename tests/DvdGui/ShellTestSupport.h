@@ -9,23 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "DVD/source/Dvd.h"
 #include "DVD/source/DvdNode.h"
 #include "DVD/source/ScopedChange.h"
 #include "DvdGui/DbgFrame.h"
+#include "DvdGui/DvdDoc.h"
 #include "DvdGui/DvdGuiApp.h"
 #include "DvdGui/ProjectModel.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace testsupport {
 
-// A disc root with one child node; Edit makes one undoable change through the node services.
+// A disc root with one child node, for the tests that only watch what the shell asks of a model.
 class CFakeModel : public CProjectModel, public CDvdRootBase {
 public:
   CFakeModel() : m_child(NODE_VMG, this) {}
 
   std::unique_ptr<CProjectModel> Copy() const override {
     auto copy = std::make_unique<CFakeModel>();
-    copy->m_edits = m_edits;
     copy->m_editable = m_editable;
     return copy;
   }
@@ -48,13 +49,7 @@ public:
   void EndChange(CDvdNode* node) override { Send(CHANGE_END, node, "", ""); }
   void NotifyNodeChanged(CDvdNode* node) override { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }
 
-  void Edit(const char* name) {
-    CScopedChange change(&m_child, name);
-    ++m_edits;
-  }
-
   CDvdNode m_child;
-  int m_edits = 0;
   std::string m_imported;
 
 private:
@@ -96,6 +91,19 @@ public:
 private:
   CDbgFrame::Factory m_previous;
 };
+
+// The disc of a project holding the real model.
+inline CDvd& DiscOf(CDvdDoc* doc) { return *dynamic_cast<CDvd*>(doc->GetModel()->GetRoot()); }
+
+// One undoable change of a project's disc, the way a view makes it: a VMG title appended.
+inline void EditDisc(CDvdDoc* doc, const char* name) {
+  CVmgTitles& titles = DiscOf(doc).GetVmg().GetVmgTitles();
+  CScopedChange change(&titles, name);
+  titles.AddEntry({0, 0});
+}
+
+// How many of those changes the project's current model holds.
+inline std::uint32_t DiscEdits(CDvdDoc* doc) { return DiscOf(doc).GetVmg().GetVmgTitles().GetCount(); }
 
 // Deletes the windows that were closed (they go once control is back in the event loop).
 inline void ProcessDeferredDeletes() {
