@@ -12,6 +12,7 @@
 
 #include "DVD/source/CritSec.h"
 #include "DVD/source/DVDTypes.h"
+#include "DVD/source/Dvd.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommandText.h"
 #include "DVD/source/VobData.h"
@@ -107,6 +108,11 @@ bool IsOldDiscFile(const fs::directory_entry& entry) {
 }
 
 constexpr std::size_t kListedFiles = 20;
+
+// The disc a destination lies in, or null.
+CDvd* DiscOf(const CFieldRef& destination) {
+  return destination.m_node ? dynamic_cast<CDvd*>(destination.m_node->GetRoot()) : nullptr;
+}
 
 }  // namespace
 
@@ -292,4 +298,12 @@ FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query) {
   FreeSpaceQuery previous = std::move(FreeSpaceQueryInUse());
   FreeSpaceQueryInUse() = query ? std::move(query) : FreeSpaceQuery(SystemFreeSpace);
   return previous;
+}
+
+void OpenDestination(const CFieldRef& destination) {
+  if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNode(destination);
+}
+
+void OpenDestinationInNewWindow(const CFieldRef& destination) {
+  if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNodeInNewWindow(destination);
 }

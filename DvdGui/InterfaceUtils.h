@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CFieldRef;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -82,6 +83,11 @@ bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);
 // the system's).
 using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
 FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query);
+
+// Asks the disc the referenced node belongs to to show it in the active project window (or in a new
+// window); nothing happens for a reference without a node or a node outside a disc.
+void OpenDestination(const CFieldRef& destination);
+void OpenDestinationInNewWindow(const CFieldRef& destination);
 
 // The folders the open VOB data sets read from (a loose file's folder for a file).
 std::vector<std::string> GetSourceFolders();

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "DVD/source/DVDTypes.h"
+#include "DVD/source/Dvd.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/VobData.h"
 #include "tests/support/QtTestSupport.h"
@@ -342,3 +343,31 @@ TEST_F(ExportDestinationTest, FreeSpace) {
 }
 
 }  // namespace
+
+// A destination reaches the project windows as the open notice of its own disc; a reference without a
+// node, or to a node of no disc, opens nothing.
+TEST(InterfaceUtils, DestinationsAreOpenedThroughTheirDisc) {
+  struct Recorder : CCallback<CDvdChange*> {
+    std::int64_t Invoke(CDvdChange* change) override {
+      seen.push_back({change->kind, change->destination});
+      return 0;
+    }
+    std::vector<std::pair<std::uint32_t, CFieldRef>> seen;
+  } recorder;
+  CDvd dvd;
+  dvd.SetChangeListener(&recorder);
+  const CFieldRef title(&dvd.GetVmg().GetVmgTitles(), 1, 2);
+  CDvdNode loose(NODE_VMG, nullptr);
+
+  OpenDestination(title);
+  OpenDestinationInNewWindow(title);
+  OpenDestination(CFieldRef());
+  OpenDestinationInNewWindow(CFieldRef(&loose, 0, 0));
+
+  ASSERT_EQ(recorder.seen.size(), 2u);
+  EXPECT_EQ(recorder.seen[0].first, std::uint32_t{CHANGE_OPEN_NODE});
+  EXPECT_EQ(recorder.seen[1].first, std::uint32_t{CHANGE_OPEN_NODE_NEW_WINDOW});
+  EXPECT_EQ(recorder.seen[0].second, title);
+  EXPECT_EQ(recorder.seen[1].second, title);
+  dvd.SetChangeListener(nullptr);
+}
