@@ -232,8 +232,11 @@ void CDvdDoc::StartDebug(bool run) {
   frame->AddChild(m_debugFrame);
   m_debugFrame->ActivateFrame();
   GetModel()->SetEditable(false);
-  RefreshHistory();
-  if (!m_debugFrame->BeginSession(this, run)) StopDebug();
+  // The history shows the debugger's project once the session knows it.
+  if (!m_debugFrame->BeginSession(this, run))
+    StopDebug();
+  else
+    RefreshHistory();
 }
 
 void CDvdDoc::StopDebug() {

@@ -1,5 +1,7 @@
 #include "DvdGui/DvdView.h"
 
+#include <algorithm>
+
 #include "DvdGui/DvdDoc.h"
 #include "DvdGui/MainFrame.h"
 #include "DvdGui/MDIChildWnd.h"
@@ -10,6 +12,19 @@ CDvdView::CDvdView() { setMinimumSize(200, 150); }
 CDvdDoc* CDvdView::GetDocument() const { return dynamic_cast<CDvdDoc*>(CView::GetDocument()); }
 
 void CDvdView::ShowCurrentRevision() { update(); }
+
+CViewLocationList& CDvdView::GetLocationList(int revision) {
+  return m_locationHistory.GetLocationList(static_cast<std::uint32_t>(std::max(revision, 0)));
+}
+
+void CDvdView::GoToLocation(std::uint32_t index) {
+  CDvdDoc* document = GetDocument();
+  if (!document) return;
+  CViewLocationList& list = GetLocationList(document->GetCurrentRevision());
+  if (index >= list.GetCount()) return;
+  list.current = index;
+  SetViewState(list.GetAt(index).state);
+}
 
 CDvdView* GetActiveDvdView() {
   CWinApp* app = CWinApp::Get();

@@ -6,12 +6,10 @@
 
 #include "DVD/source/DvdNode.h"
 #include "DvdGui/View.h"
+#include "DvdGui/ViewLocation.h"
 
 class CDockPaneFrame;
 class CDvdDoc;
-
-// What the project view restores for back and forward and for a new window (filled by the panes).
-struct CProjectViewState {};
 
 class CDvdView : public CView {
 public:
@@ -35,6 +33,14 @@ public:
   // The node details pane's docking pane frames ("CFRMPRGR0", "CFRMPRGR1"), whose arrangement the
   // layout files hold; none until the pane is there.
   virtual std::vector<CDockPaneFrame*> GetLayoutFrames() const { return {}; }
+
+  // The places this view showed in revision i of its document.
+  CViewLocationList& GetLocationList(int revision);
+  // Shows entry i of the current revision's list and makes it the current one.
+  virtual void GoToLocation(std::uint32_t index);
+
+private:
+  CViewLocationHistory m_locationHistory;
 };
 
 // The project view of the active project window, or null.

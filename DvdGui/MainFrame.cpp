@@ -26,6 +26,7 @@
 #include "DvdGui/CommandIds.h"
 #include "DvdGui/DocTemplate.h"
 #include "DvdGui/DockingState.h"
+#include "DvdGui/HistoryTreeCtrl.h"
 #include "DvdGui/Document.h"
 #include "DvdGui/DvdView.h"
 #include "DvdGui/InterfaceUtils.h"
@@ -220,6 +221,7 @@ bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
     OnUpdateFrameMenu();
     OnUpdateFrameTitle();
     m_tabs->Sync();
+    RefreshHistory();
   });
   m_menuId = 0;
   OnUpdateFrameMenu();
@@ -278,13 +280,16 @@ QDockWidget* CMainFrame::CreateDockBar(const char* caption, std::uint32_t id, QW
   return dock;
 }
 
+void CMainFrame::RefreshHistory() {
+  if (m_historyTree) m_historyTree->Refill();
+}
+
 void CMainFrame::CreateBars() {
   m_autoHide = new CAutoHidePanes(this, nullptr);
-  auto* history = new QWidget(this);
-  history->setObjectName("historyPane");
-  history->setAutoFillBackground(true);
-  history->setBackgroundRole(QPalette::Base);
-  m_historyBar = CreateDockBar("History", kHistoryBarId, history);
+  m_historyTree = new CHistoryTreeCtrl(this);
+  m_historyTree->OnCreate(this);
+  m_historyTree->setObjectName("historyPane");
+  m_historyBar = CreateDockBar("History", kHistoryBarId, m_historyTree);
   m_logBar = CreateDockBar("Log", kLogBarId, m_logPane);
 }
 

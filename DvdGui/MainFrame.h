@@ -22,6 +22,7 @@
 
 class CAutoHidePanes;
 class CDocument;
+class CHistoryTreeCtrl;
 class CLogPane;
 class CMDIChildWnd;
 class CProjectsTabWnd;
@@ -69,8 +70,8 @@ public:
   std::uint32_t GetMenuResourceId() const { return m_menuId; }
   void OnUpdateFrameMenu();
   void OnUpdateFrameTitle();
-  // Refills the history pane (the pane itself comes with the tree-list control).
-  void RefreshHistory() {}
+  // Refills the history pane from the active window.
+  void RefreshHistory();
   // Bar buttons are updated on the idle timer; they register here.
   void AddBarAction(QAction* action);
 
@@ -86,6 +87,7 @@ public:
 
   CLogPane* GetLogPane() const { return m_logPane; }
   QDockWidget* GetHistoryBar() const { return m_historyBar; }
+  CHistoryTreeCtrl* GetHistoryTree() const { return m_historyTree; }
   QDockWidget* GetLogBar() const { return m_logBar; }
   QToolBar* GetToolBar() const { return m_toolBar; }
   CProjectsTabWnd* GetProjectsTabs() const { return m_tabs; }
@@ -145,6 +147,7 @@ private:
   CProjectsTabWnd* m_tabs = nullptr;
   QToolBar* m_toolBar = nullptr;
   QDockWidget* m_historyBar = nullptr;
+  CHistoryTreeCtrl* m_historyTree = nullptr;
   QDockWidget* m_logBar = nullptr;
   CLogPane* m_logPane = nullptr;
   CAutoHidePanes* m_autoHide = nullptr;
