@@ -65,12 +65,6 @@ bool IsRegistered(const CVobData* data) {
 class ClipboardTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-  std::unique_ptr<CDvd> Import(const char* disc) {
-    auto dvd = std::make_unique<CDvd>();
-    CMessageSink sink;
-    if (!dvd->ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr)) return nullptr;
-    return dvd;
-  }
   ClipboardGuard m_guard;
 };
 
@@ -122,7 +116,7 @@ TEST_F(ClipboardTest, CanPasteCommandsJudgesEveryCommand) {
 }
 
 TEST_F(ClipboardTest, ClearClipboardLeavesTheCommands) {
-  auto dvd = Import("pal_menus");
+  auto dvd = dvdtest::ImportDisc("pal_menus");
   if (!dvd) GTEST_SKIP() << "pal_menus not built";
   AddCopiedCommand(Decoded(cmdtest::Link(INSTR_LINK_PGC, 2)));
   CopyPgc(*dvd->GetVts(0)->GetPgcs().GetPgc(0));
@@ -142,8 +136,8 @@ TEST_F(ClipboardTest, ClearClipboardLeavesTheCommands) {
 // its copy still plays the blocks as they were at copy time, on data sets that stay registered.
 // Pasting it twice gives two independent sets of blocks.
 TEST_F(ClipboardTest, CopiedPgcOutlivesItsDiscAndPastesIndependentCopies) {
-  auto source = Import("pal_menus");
-  auto target = Import("pal_simple");
+  auto source = dvdtest::ImportDisc("pal_menus");
+  auto target = dvdtest::ImportDisc("pal_simple");
   if (!source || !target) GTEST_SKIP() << "test discs not built";
   const CPgc& original = *source->GetVts(0)->GetPgcs().GetPgc(0);
   const auto atCopy = Describe(original);
@@ -191,8 +185,8 @@ TEST_F(ClipboardTest, CopiedPgcOutlivesItsDiscAndPastesIndependentCopies) {
 // a disc libdvdread reads with the pasted PGC's cells, and a player reaches the pasted PGC's cells
 // through a link from the title's PGC.
 TEST_F(ClipboardTest, PastedPgcAndTitleSetExportWithTheirCells) {
-  auto source = Import("pal_menus");
-  auto target = Import("pal_simple");
+  auto source = dvdtest::ImportDisc("pal_menus");
+  auto target = dvdtest::ImportDisc("pal_simple");
   if (!source || !target) GTEST_SKIP() << "test discs not built";
   // Title 3 of pal_menus: the title PGC of its second title set.
   const CPgc& original = *source->GetVts(1)->GetPgcs().GetPgc(0);

@@ -54,13 +54,6 @@ CDynArray<const CDvd*> List(const std::vector<const CDvd*>& discs) {
   return list;
 }
 
-std::unique_ptr<CDvd> Import(const std::string& disc) {
-  auto dvd = std::make_unique<CDvd>();
-  CMessageSink sink;
-  if (!dvd->ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr)) return nullptr;
-  return dvd;
-}
-
 // A walk as the comparison of a disc alone and inside a merge takes it: from the line after the
 // last "select" line on; VTS title numbers less offset (the VMG titles of the discs before); without
 // the sector counts of VMG menu cells (VIDEO_TS.VOB holds the other discs' menus too, so their cells
@@ -150,10 +143,10 @@ TEST_F(DvdMergeTest, CheckMergeGivesTheTextsOfTheSelection) {
 
 // Test discs: of both standards, with VMG menus of different streams.
 TEST_F(DvdMergeTest, CheckMergeWarnsOfDiscsThatDoNotMatch) {
-  auto palMenus = Import("pal_menus");
-  auto palLanguages = Import("pal_languages");
-  auto palWide = Import("pal_wide");
-  auto ntscMenus = Import("ntsc_menus");
+  auto palMenus = dvdtest::ImportDisc("pal_menus");
+  auto palLanguages = dvdtest::ImportDisc("pal_languages");
+  auto palWide = dvdtest::ImportDisc("pal_wide");
+  auto ntscMenus = dvdtest::ImportDisc("ntsc_menus");
   if (!palMenus || !palLanguages || !palWide || !ntscMenus) GTEST_SKIP() << "test discs not built";
   // pal_menus whose first VMG menu block is a copy of a block of its first title, with that title's
   // streams.
@@ -208,7 +201,7 @@ TEST_F(DvdMergeTest, MergedTestDiscsPlayEachDiscFromItsButton) {
     std::vector<std::unique_ptr<CDvd>> sources;
     std::vector<const CDvd*> discs;
     for (const std::string& disc : c.discs) {
-      sources.push_back(Import(disc));
+      sources.push_back(dvdtest::ImportDisc(disc));
       discs.push_back(sources.back().get());
     }
     if (std::find(discs.begin(), discs.end(), nullptr) != discs.end()) continue;
@@ -281,8 +274,8 @@ TEST_F(DvdMergeTest, MergedTestDiscsPlayEachDiscFromItsButton) {
 // PGC; language units of different lengths are evened out so that every disc's former First Play has
 // one number in every unit.
 TEST_F(DvdMergeTest, MergedVmgMenusKeepTheirTargetsInEveryLanguage) {
-  auto first = Import("pal_languages");
-  auto second = Import("pal_menus");
+  auto first = dvdtest::ImportDisc("pal_languages");
+  auto second = dvdtest::ImportDisc("pal_menus");
   if (!first || !second) GTEST_SKIP() << "test discs not built";
   // The first disc's English unit gets a second menu PGC, so its units differ in length.
   CLanguageUnit& english = *first->GetVmg().GetLanguageUnits().GetUnit(0);

@@ -1,13 +1,27 @@
 #pragma once
-// What the disc-level tests share: the walk of a disc through libdvdnav as a player would play it.
+// What the disc-level tests share: a test disc imported whole, and the walk of a disc through
+// libdvdnav as a player would play it.
 #include <dvdnav/dvdnav.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DVD/source/Dvd.h"
+#include "DVD/source/MessageSink.h"
+#include "tests/support/TestSupport.h"
+
 namespace dvdtest {
+
+// The test disc imported into a new root; null when it is not built or its import fails.
+inline std::unique_ptr<CDvd> ImportDisc(const std::string& disc) {
+  auto dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  if (!dvd->ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr)) return nullptr;
+  return dvd;
+}
 
 // What a player passes through when it plays the disc from First Play: one line per cell entered
 // (domain, title set, title and part, program, cell, cell length in sectors), per still and per

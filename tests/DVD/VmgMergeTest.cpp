@@ -11,6 +11,7 @@
 #include "DVD/source/LanguageUnit.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/VobData.h"
+#include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -20,13 +21,6 @@ constexpr std::uint16_t kEnglish = 0x656E;  // "en"
 constexpr std::uint16_t kFrench = 0x6672;   // "fr"
 constexpr std::uint16_t kGerman = 0x6465;   // "de"
 constexpr std::uint16_t kItalian = 0x6974;  // "it"
-
-std::unique_ptr<CDvd> Import(const std::string& disc) {
-  auto dvd = std::make_unique<CDvd>();
-  CMessageSink sink;
-  if (!dvd->ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr)) return nullptr;
-  return dvd;
-}
 
 std::vector<std::uint16_t> Codes(const CVmg& vmg) {
   std::vector<std::uint16_t> codes;
@@ -67,7 +61,7 @@ TEST_F(VmgMergeTest, FirstPlayGoesToANewUnitWhenThereIsNone) {
 
 // Units of different lengths get fillers first, so the First Play copy has one index in all of them.
 TEST_F(VmgMergeTest, FirstPlayCopyHasOneIndexInEveryUnit) {
-  auto dvd = Import("pal_languages");
+  auto dvd = dvdtest::ImportDisc("pal_languages");
   if (!dvd) GTEST_SKIP() << "pal_languages not built";
   CVmg& vmg = dvd->GetVmg();
   ASSERT_EQ(Codes(vmg), (std::vector<std::uint16_t>{kEnglish, kFrench}));
@@ -91,7 +85,7 @@ TEST_F(VmgMergeTest, FirstPlayCopyHasOneIndexInEveryUnit) {
 }
 
 TEST_F(VmgMergeTest, AddLanguageUnitsAddsTheMissingCodesInListOrder) {
-  auto dvd = Import("pal_languages");
+  auto dvd = dvdtest::ImportDisc("pal_languages");
   if (!dvd) GTEST_SKIP() << "pal_languages not built";
   struct Case {
     const char* name;
@@ -122,8 +116,8 @@ TEST_F(VmgMergeTest, AddLanguageUnitsAddsTheMissingCodesInListOrder) {
 // Another VMG's menus: its blocks copied behind ours, each unit the PGCs of the other's unit of its
 // language (or of its first unit), playing the copies; its VMG titles appended without breakpoints.
 TEST_F(VmgMergeTest, MergeFromTakesOverTheOtherMenusAndTitles) {
-  auto dvd = Import("pal_languages");
-  auto other = Import("pal_menus");
+  auto dvd = dvdtest::ImportDisc("pal_languages");
+  auto other = dvdtest::ImportDisc("pal_menus");
   if (!dvd || !other) GTEST_SKIP() << "test discs not built";
   CVmg& vmg = dvd->GetVmg();
   const CVmg& from = other->GetVmg();
@@ -155,7 +149,7 @@ TEST_F(VmgMergeTest, MergeFromTakesOverTheOtherMenusAndTitles) {
 }
 
 TEST_F(VmgMergeTest, PgcListCopiesGetNewSerialsAndPlayTheMappedBlocks) {
-  auto dvd = Import("pal_menus");
+  auto dvd = dvdtest::ImportDisc("pal_menus");
   if (!dvd) GTEST_SKIP() << "pal_menus not built";
   CVts& vts = *dvd->GetVts(0);
   CPgcList& list = vts.GetPgcs();
