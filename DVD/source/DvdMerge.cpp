@@ -183,6 +183,11 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
     text += "Select at least two disks for merger.\r\n";
     return false;
   }
+  // The stock selection menus have two, three or four buttons.
+  if (discs.GetCount() > kMaxSelectionButtons) {
+    text += FormatText("Select at most %d disks for merger.\r\n", static_cast<int>(kMaxSelectionButtons));
+    return false;
+  }
   bool result = true;
   bool lacksFirstPlay = false;
   bool streamsDiffer = false;

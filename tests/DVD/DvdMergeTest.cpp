@@ -109,6 +109,8 @@ TEST_F(DvdMergeTest, CheckMergeGivesTheTextsOfTheSelection) {
   };
   const Case cases[] = {
       {"one disc", {one.get()}, false, "Select at least two disks for merger.\r\n"},
+      {"five discs", {one.get(), one.get(), one.get(), one.get(), one.get()}, false,
+       "Select at most 4 disks for merger.\r\n"},
       {"50 and 49 title sets",
        {fifty.get(), fortyNine.get()},
        false,
