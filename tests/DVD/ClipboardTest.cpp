@@ -181,18 +181,21 @@ TEST_F(ClipboardTest, CopiedPgcOutlivesItsDiscAndPastesIndependentCopies) {
   EXPECT_EQ(Describe(*GetCopiedPgc(0)), atCopy);
 }
 
-// A copied PGC and title set pasted into another project, with the first project closed, export as
-// a disc libdvdread reads with the pasted PGC's cells, and a player reaches the pasted PGC's cells
-// through a link from the title's PGC.
+// A copied PGC, title set and block pasted into another project, with the first project closed,
+// export as a disc libdvdread reads with the pasted PGC's cells (the pasted block played last), and a
+// player reaches them through a link from the title's PGC.
 TEST_F(ClipboardTest, PastedPgcAndTitleSetExportWithTheirCells) {
   auto source = dvdtest::ImportDisc("pal_menus");
   auto target = dvdtest::ImportDisc("pal_simple");
   if (!source || !target) GTEST_SKIP() << "test discs not built";
   // Title 3 of pal_menus: the title PGC of its second title set.
   const CPgc& original = *source->GetVts(1)->GetPgcs().GetPgc(0);
-  const std::uint32_t cells = original.GetCellCount();
   CopyPgc(original);
   CopyTitleSet(*source->GetVts(1));
+  ClearCopiedBlocks();
+  CopyBlock(*source->GetVts(0)->GetTitleBlocks().GetBlock(0));
+  // The pasted PGC plays its own cells, then the copied block.
+  const std::uint32_t cells = original.GetCellCount() + 1;
   source.reset();
   CVobData::ReleaseUnused();
 
@@ -203,7 +206,13 @@ TEST_F(ClipboardTest, PastedPgcAndTitleSetExportWithTheirCells) {
   pasted->GetPreCommands().RemoveAll();
   pasted->GetCellCommands().RemoveAll();
   for (std::uint32_t i = 0; i < pasted->GetBlockCount(); ++i) pasted->GetBlock(i)->SetCommandNumber(0);
-  vts.GetPgcs().Add(std::move(pasted));
+  CPgc& added = *vts.GetPgcs().GetPgc(vts.GetPgcs().Add(std::move(pasted)));
+  CAngleBlockPairs pairs;
+  CDynArray<CAngleBlock*> copied;
+  GetCopiedBlocks().GetBlocks(copied);
+  vts.GetTitleBlocks().CopyBlocks(copied, pairs);
+  ASSERT_EQ(pairs.GetCount(), 1u);
+  ASSERT_GE(added.InsertBlock(added.GetBlockCount() - 1, false, pairs[0].newBlock, false), 0);
   CPgc& title = *vts.GetPgcs().GetPgc(0);
   title.GetPostCommands().RemoveAll();
   title.GetPostCommands().Add(cmdtest::Link(INSTR_LINK_PGC, 2));
