@@ -43,3 +43,6 @@ int RunCheckBench(const BenchArgs& args);
 // The export of a generated title domain's cells (VOBU by VOBU, NAV packs patched and relocated)
 // against a plain copy of the same VOB bytes in the same run.
 int RunVobExportBench(const BenchArgs& args);
+// A generated disc of real size (made once, kept in a cache folder): the import against libdvdread
+// and a read of its bytes, the undo snapshot and an edit with its notices, project save and load.
+int RunDiscModelBench(const BenchArgs& args);

@@ -27,6 +27,8 @@ const CBenchCommand kCommands[] = {
     {"check", RunCheckBench, "DISC_FOLDER: the structure checker over an imported disc, against the import time"},
     {"vob-export", RunVobExportBench,
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},
+    {"disc-model", RunDiscModelBench,
+     "[FOLDER [CELLS [SETS [VOBU_SECTORS]]]]: import, undo snapshot, edit, project save and load of a generated disc"},
     {"treelist-bench", RunTreeListBench, "[N] [--show]: a tree-list control of N items (10000) painted while it scrolls"},
 };
 

@@ -65,6 +65,13 @@ void MediaPack(std::uint8_t* s, int kind) {
   std::memset(p + 10, 0x55, kSector - mpegps::kPackHeaderSize - 10);
 }
 
+// "VTS_nn_" of the title set.
+std::string TitleSetFilePrefix(const CTitleSet& t) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "VTS_%02u_", t.number);
+  return prefix;
+}
+
 // Writes the VOB parts of a title set of cells of vobusPerCell VOBUs of vobuSectors sectors.
 bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, std::uint32_t vobuSectors) {
   std::vector<std::uint8_t> vobu(std::size_t(vobuSectors) * kSector);
@@ -78,7 +85,7 @@ bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, st
     for (std::uint32_t v = 0; v < vobusPerCell; ++v) {
       if (partBytes + vobu.size() > kPartLimit) {
         if (fd >= 0 && (::fsync(fd) != 0 || ::close(fd) != 0)) return false;
-        t.parts.push_back(t.videoTs / ("VTS_01_" + std::to_string(t.parts.size() + 1) + ".VOB"));
+        t.parts.push_back(t.videoTs / (TitleSetFilePrefix(t) + std::to_string(t.parts.size() + 1) + ".VOB"));
         fd = ::open(t.parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
         partBytes = 0;
@@ -182,8 +189,8 @@ bool WriteIfo(const CTitleSet& t) {
   std::memcpy(ifo.data() + 0x100, kVideoAttributes, 2);
   std::memcpy(ifo.data() + 0x200, kVideoAttributes, 2);
   for (const auto& table : tables) ifo.insert(ifo.end(), table.begin(), table.end());
-  for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
-    FILE* f = std::fopen((t.videoTs / name).c_str(), "wb");
+  for (const char* suffix : {"0.IFO", "0.BUP"}) {
+    FILE* f = std::fopen((t.videoTs / (TitleSetFilePrefix(t) + suffix)).c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(ifo.data(), 1, ifo.size(), f) == ifo.size();
     if (std::fclose(f) != 0 || !ok) return false;
@@ -204,8 +211,9 @@ CScratchFolder::~CScratchFolder() {
 }
 
 bool MakeTitleSet(CTitleSet& t, const fs::path& folder, std::uint32_t cells, std::uint32_t vobusPerCell,
-                  std::uint32_t vobuSectors) {
+                  std::uint32_t vobuSectors, std::uint32_t number) {
   t.videoTs = folder / "VIDEO_TS";
+  t.number = number;
   std::error_code ec;
   fs::create_directories(t.videoTs, ec);
   return !ec && WriteVobs(t, cells, vobusPerCell, vobuSectors) && WriteIfo(t);
@@ -228,7 +236,7 @@ std::uint64_t ReadSequentially(const CTitleSet& t) {
 // Our open: the IFO tables read as the title set reader reads them, then the data set made (table
 // test, blocks, button sets). Null on failure.
 CVobData* OpenTitles(const CTitleSet& t) {
-  FILE* f = std::fopen((t.videoTs / "VTS_01_0.IFO").c_str(), "rb");
+  FILE* f = std::fopen((t.videoTs / (TitleSetFilePrefix(t) + "0.IFO")).c_str(), "rb");
   if (!f) return nullptr;
   std::vector<std::uint8_t> ifo;
   std::uint8_t chunk[65536];
@@ -242,7 +250,7 @@ CVobData* OpenTitles(const CTitleSet& t) {
       !ReadVobuAddressMap(sink, ifo.data(), ifo.size(), GetBigEndian32(ifo.data() + 0xE4), vobus) ||
       !streams.ReadIfo(ifo.data() + kIfoTitleAttributeBlockOffset, kTitleAttributeBlockSize, false))
     return nullptr;
-  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, t.videoTs.string() + "/", 1, false, streams, cells, vobus,
+  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, t.videoTs.string() + "/", t.number, false, streams, cells, vobus,
                                           true, nullptr, false);
   if (!data || sink.m_error || sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables.")) {
     for (const CLogMessage* m : sink.GetMessages())

@@ -23,6 +23,7 @@ struct CTitleSet {
   std::vector<CCellPiece> cells;
   std::vector<std::filesystem::path> parts;
   std::uint64_t sectors = 0;
+  std::uint32_t number = 1;  // the title set's number: VTS_nn_
 };
 
 // A new folder "<base>/<prefix>-XXXXXX" for what a measurement writes, removed with all it holds when
@@ -39,10 +40,10 @@ private:
   std::filesystem::path m_path;
 };
 
-// Writes folder/VIDEO_TS with title set 1: cells of vobusPerCell VOBUs of vobuSectors sectors, in
+// Writes folder/VIDEO_TS with title set number (VTS_nn_ files): cells of vobusPerCell VOBUs of vobuSectors sectors, in
 // parts of at most 0x3FFFF800 bytes, and its IFO and BUP. False when a file cannot be written.
 bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32_t cells,
-                  std::uint32_t vobusPerCell, std::uint32_t vobuSectors);
+                  std::uint32_t vobusPerCell, std::uint32_t vobuSectors, std::uint32_t number = 1);
 // Reads every part front to back in 1 MiB pieces; the bytes read.
 std::uint64_t ReadSequentially(const CTitleSet& t);
 // The titles of the set opened as the title set reader opens them (IFO tables, table test, blocks,
