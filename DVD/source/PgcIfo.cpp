@@ -2,6 +2,8 @@
 // and the cell position table. The reader checks every offset and count against the bytes it was
 // given before it follows them.
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/MessageSink.h"
@@ -31,6 +33,25 @@ bool IsInterleavedAngleStart(const CVobCell& cell) {
   const bool interleaved = ((cell.GetFirstDsi().GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) != 0;
   const bool angles = cell.GetFirstPci().HasAngleLinks() || cell.GetFirstDsi().GetSeamlessAngles().IsUsed();
   return interleaved && angles;
+}
+
+// Where each (VOB id, cell id) first plays in a block list, as FindBlockByCell finds it: the block
+// and the angle. Looking every cell of a PGC up in it keeps reading a PGC linear in its cells and the
+// list's blocks, where a search per cell made a title set of thousands of cells quadratic.
+using CCellIndex = std::unordered_map<std::uint32_t, std::pair<CAngleBlock*, std::uint32_t>>;
+
+std::uint32_t CellKey(std::uint16_t vobId, std::uint8_t cellId) { return std::uint32_t(vobId) << 8 | cellId; }
+
+void IndexCells(const CAngleBlockList& blocks, CCellIndex& index) {
+  index.clear();
+  for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b) {
+    CAngleBlock* block = blocks.GetBlock(b);
+    if (!block) continue;
+    for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a) {
+      const CVobCell* cell = block->GetCell(a);
+      if (cell) index.emplace(CellKey(cell->GetVobId(), cell->GetCellId()), std::pair{block, a});
+    }
+  }
 }
 
 }  // namespace
@@ -104,6 +125,8 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
   if (!TableFits(sink, "cell position table", positions, CCellPositionInfo::kSize * cells, available) ||
       !TableFits(sink, "cell playback table", playbacks, CCellPlaybackInfo::kSize * cells, available))
     return false;
+  CCellIndex index;
+  IndexCells(blocks, index);
   for (std::uint32_t i = 0; i < cells; ++i) {
     const auto position = ReadRecord<CCellPositionInfo>(pgc + positions + CCellPositionInfo::kSize * i);
     const auto playback = ReadRecord<CCellPlaybackInfo>(pgc + playbacks + CCellPlaybackInfo::kSize * i);
@@ -111,7 +134,9 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
     const std::uint16_t vobId = position.GetVobId();
     const std::uint8_t cellId = position.GetCellId();
     std::uint32_t angle = 0;
-    CAngleBlock* angleBlock = blocks.FindBlockByCell(vobId, cellId, &angle);
+    CAngleBlock* angleBlock = nullptr;
+    if (const auto found = index.find(CellKey(vobId, cellId)); found != index.end())
+      angleBlock = found->second.first, angle = found->second.second;
     if (!angleBlock) {
       sink.Warning(FormatText("Cell #%d uses vobus (vobID=%d, cellID=%d) not pressent in vob file. Substituting blank "
                               "cell instead.",
@@ -122,6 +147,7 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
         sink.Error("The blank stock material could not be made.");
         return false;
       }
+      IndexCells(blocks, index);
     }
     bool refused = false;
     AddCell(sink, number, playback, angleBlock, angle, vobId, cellId, &refused);
