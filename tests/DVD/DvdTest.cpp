@@ -71,20 +71,14 @@ private:
   std::uint64_t m_seen = 0;
 };
 
-// Waits until the background scans of every data set the disc plays have finished: what a project
-// record holds of a data set depends on whether its scan is done.
+// Waits until the background scans of every data set the disc plays have finished.
 bool WaitForScans(const CDvd& dvd) {
-  CDynArray<CVobData*> sets;
-  dvd.GetVmg().GetMenuBlocks().CollectVobData(sets);
+  std::vector<const CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
   for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    dvd.GetVts(i)->GetMenuBlocks().CollectVobData(sets);
-    dvd.GetVts(i)->GetTitleBlocks().CollectVobData(sets);
+    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
   }
-  return vobtest::WaitFor([&] {
-    for (CVobData* data : sets)
-      if (!data->IsScanned() || data->GetScanState() != kScanIdle) return false;
-    return true;
-  });
+  return vobtest::WaitForScans(lists);
 }
 
 class Recorder : public CCallback<CDvdChange*> {

@@ -21,6 +21,7 @@
 #include "DVD/source/Vmg.h"
 #include "DVD/source/VobData.h"
 #include "Shared/source/ByteOrder.h"
+#include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +290,8 @@ TEST_F(VmgTest, ProjectRecordRoundTrips) {
     COwningArray<CParentalTable> parental;
     ASSERT_TRUE(vmg.ReadIfo(sink, videoTs.string() + "/", &titleSets, parental, nullptr));
     vmg.GetVmgTitles().SetBreakpointAt(0, true);
+    // The record holds the data sets' scan state, which the background scan moves on.
+    ASSERT_TRUE(vobtest::WaitForScans({&vmg.GetMenuBlocks()}));
     CMemoryOutStream first;
     ASSERT_TRUE(vmg.Save(sink, first, nullptr));
 

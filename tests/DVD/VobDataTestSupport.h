@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DVD/source/AddressTables.h"
+#include "DVD/source/AngleBlock.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/StreamAttributes.h"
 #include "Shared/source/ByteOrder.h"
@@ -33,6 +34,18 @@ inline bool WaitFor(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Waits until the background scans of every data set the block lists play have finished: what a
+// project record holds of a data set depends on whether its scan is done.
+inline bool WaitForScans(const std::vector<const CAngleBlockList*>& lists) {
+  CDynArray<CVobData*> sets;
+  for (const CAngleBlockList* list : lists) list->CollectVobData(sets);
+  return WaitFor([&] {
+    for (CVobData* data : sets)
+      if (!data->IsScanned() || data->GetScanState() != kScanIdle) return false;
+    return true;
+  });
 }
 
 
