@@ -112,6 +112,13 @@ int CreateTempFile(std::string& path) {
   return fd;
 }
 
+std::uint64_t FindData(int fd, std::uint64_t offset, std::uint64_t size) {
+  if (!FitsOffset(offset)) return offset;
+  const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) return std::max<std::uint64_t>(static_cast<std::uint64_t>(data), offset);
+  return errno == ENXIO ? std::max(size, offset) : offset;
+}
+
 std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
   std::size_t done = 0;
   auto* out = static_cast<unsigned char*>(buffer);

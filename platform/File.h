@@ -35,6 +35,10 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offse
 // Writes count bytes at offset; -1 when the system call fails (bytes already written are lost).
 std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);
 bool GetFileSize(int fd, std::uint64_t& size);
+// The first offset at or after offset where the file holds data: the holes of a sparse file, which
+// read as zeros, are passed over. offset itself when the system cannot tell; size when only a hole
+// follows.
+std::uint64_t FindData(int fd, std::uint64_t offset, std::uint64_t size);
 
 enum class SetSizeResult { Ok, BadSize, CantSetEnd, CantGrow };
 // Sets the file's length. Growing reserves the space on the disk, so a full disk is reported here

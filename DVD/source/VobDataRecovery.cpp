@@ -69,6 +69,14 @@ public:
     m_count = 1;
     m_place = PlaceOf(m_files, sector);
   }
+  // Adds count sectors of one file from first on.
+  void AddRange(CMessageSink& sink, std::uint64_t first, std::uint64_t count) {
+    if (!Extend(first)) {
+      Report(sink);
+      Start(first);
+    }
+    m_count += count - 1;
+  }
   // Reports the run, if any, and empties it.
   void Report(CMessageSink& sink) {
     if (m_count == 0) return;
@@ -230,8 +238,24 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   std::uint64_t pieceStart = 0;  // first sector in the buffer
   std::uint64_t pieceSectors = 0;
 
+  auto reportProgress = [&](std::uint64_t done) {
+    if (!progress) return true;
+    progress->SetPosition(done);
+    if (!progress->IsCancelled()) return true;
+    sink.Canceled();
+    return false;
+  };
+
   for (std::uint64_t i = 0; i < total; ++i) {
     if (i < pieceStart || i >= pieceStart + pieceSectors) {
+      // The holes of a sparse file read as zeros: no packs, one run of bad sectors, nothing to read.
+      const std::uint64_t data = std::min(m_files.FindData(i * 2048) / 2048, total);
+      if (data > i) {
+        badRun.AddRange(sink, i, data - i);
+        i = data - 1;
+        if (!reportProgress(data)) return fail(nullptr);
+        continue;
+      }
       // A piece never crosses a file boundary.
       CDataRange range = m_files.Locate(i * 2048, kRecoveryPiece);
       std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
@@ -289,13 +313,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
     } else if (dsi) {
       return failAt("BBH3: a DSI packet without a PCI packet", i);
     }
-    if (progress && (i + 1) % kProgressStep == 0) {
-      progress->SetPosition(i + 1);
-      if (progress->IsCancelled()) {
-        sink.Canceled();
-        return fail(nullptr);
-      }
-    }
+    if ((i + 1) % kProgressStep == 0 && !reportProgress(i + 1)) return fail(nullptr);
   }
   badRun.Report(sink);
   addPiece(vobId, cellId, first, static_cast<std::uint32_t>(total - 1));

@@ -113,6 +113,11 @@ std::size_t CDataAccess::WriteAt(const void* buffer, std::uint64_t offset, std::
   return moved;
 }
 
+std::uint64_t CDataAccess::FindData(std::uint64_t offset) const {
+  CCritSecLock lock(m_lock);
+  return m_fd >= 0 ? platform::FindData(m_fd, offset, m_size) : offset;
+}
+
 std::uint64_t CDataAccess::GetPosition() const {
   CCritSecLock lock(m_lock);
   return m_position;
@@ -179,6 +184,12 @@ CDataRange CDataAccessSet::Locate(std::uint64_t offset, std::uint64_t length) co
     remaining -= file->GetSize();
   }
   return CDataRange(m_files.GetCount() > 0 ? m_files[0] : nullptr, 0, 0);
+}
+
+std::uint64_t CDataAccessSet::FindData(std::uint64_t offset) const {
+  const CDataRange range = Locate(offset, 1);
+  if (!range.GetFile() || range.GetLength() == 0) return offset;
+  return offset + (range.GetFile()->FindData(range.GetOffset()) - range.GetOffset());
 }
 
 std::size_t CDataAccessSet::ReadAt(void* buffer, std::uint64_t offset, std::size_t count) const {

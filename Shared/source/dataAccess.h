@@ -44,6 +44,8 @@ public:
   // Bytes moved; fewer than count at the end of the file, 0 when the system call fails.
   std::size_t ReadAt(void* buffer, std::uint64_t offset, std::size_t count);
   std::size_t WriteAt(const void* buffer, std::uint64_t offset, std::size_t count);
+  // The first offset at or after offset that holds data (holes of a sparse file are passed over).
+  std::uint64_t FindData(std::uint64_t offset) const;
 
   bool IsOpen() const { return m_fd >= 0; }
   bool IsReadOnly() const { return m_readOnly; }
@@ -122,6 +124,9 @@ public:
   CDataRange Locate(std::uint64_t offset, std::uint64_t length) const;
   // Reads across file boundaries; fewer bytes at the end of the set.
   std::size_t ReadAt(void* buffer, std::uint64_t offset, std::size_t count) const;
+  // The first offset at or after offset that holds data, within the file that holds offset (a hole
+  // that ends its file gives the start of the next file).
+  std::uint64_t FindData(std::uint64_t offset) const;
 
 private:
   COwningArray<CDataAccess> m_files;

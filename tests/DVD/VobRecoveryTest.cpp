@@ -315,6 +315,7 @@ TEST(VobRecovery, RunsOfBadSectorsAreToldOncePerFile) {
     std::size_t firstPart;                    // sectors in part 1 (0: one file only)
     std::uint64_t sparseTail;                 // zero sectors appended as a hole
     std::vector<std::string> warnings;        // %1 and %2 stand for the paths of parts 1 and 2
+    std::uint64_t maxReads = 0;               // reads of part 1 at most (0: not counted)
   };
   const Case cases[] = {
       {"one bad sector", 4, {{1, 1}}, 0, 0, {"Invalid block header in sector 1 in %1"}},
@@ -333,6 +334,14 @@ TEST(VobRecovery, RunsOfBadSectorsAreToldOncePerFile) {
        {"Invalid block header in sectors 2 to 3 in %1 (2 sectors)",
         "Invalid block header in sectors 0 to 1 in %2 (2 sectors)"}},
       {"a sparse tail of 64 MiB", 2, {}, 0, 32768, {"Invalid block header in sectors 2 to 32769 in %1 (32768 sectors)"}},
+      // The hole is passed over, not read: 64 GiB would be 65,536 reads of a megabyte.
+      {"a sparse tail of 64 GiB",
+       2,
+       {},
+       0,
+       std::uint64_t{1} << 25,
+       {"Invalid block header in sectors 2 to 33554433 in %1 (33554432 sectors)"},
+       16},
   };
   testsupport::TempDir tmp;
   int n = 0;
@@ -370,6 +379,9 @@ TEST(VobRecovery, RunsOfBadSectorsAreToldOncePerFile) {
     }
     EXPECT_EQ(warnings, expected);
     EXPECT_FALSE(sink.m_error);
+    if (c.maxReads > 0) {
+      EXPECT_LE(data->GetFiles().GetAt(0)->GetReadCount(), c.maxReads);
+    }
   }
   CVobData::ReleaseUnused();
 }
