@@ -4,7 +4,7 @@
 // into FOLDER (by default $XDG_CACHE_HOME/quillmoor-bench/disc-CELLS-SETS-VOBU_SECTORS) and reused.
 // In one run it times, each the best of three:
 //   - our import against libdvdread opening every IFO (ifoOpen) and reading the first NAV pack of
-//     every cell, and against reading every byte of the disc once;
+//     every cell, or the NAV pack of every VOBU, and against reading every byte of the disc once;
 //   - the undo snapshot (a whole copy of the disc) with the heap it adds, and one edit with its begin
 //     and end notices answered as the project document answers them (a snapshot on the begin);
 //   - the project save into a file and its load.
@@ -89,9 +89,10 @@ std::uint64_t ReadAllBytes(const fs::path& videoTs) {
   return total;
 }
 
-// libdvdread: every IFO opened, and the first NAV pack of every cell of every title set read. -1 on
-// failure or without libdvdread.
-double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets) {
+// libdvdread: every IFO opened, and the first NAV pack of every cell of every title set read, or
+// with everyVobu the NAV pack of every VOBU of the VOBU address map (as our import reads them for the
+// button sets). -1 on failure or without libdvdread.
+double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets, bool everyVobu) {
 #ifdef QUILLMOOR_HAVE_DVDREAD
   // libdvdread tells stdout about the missing CSS library at every open.
   std::fflush(stdout);
@@ -108,9 +109,17 @@ double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets) {
       dvd_file_t* vob = DVDOpenFile(dvd, static_cast<int>(s), DVD_READ_TITLE_VOBS);
       ok = vob && ifo->vts_c_adt;
       unsigned char sector[DVD_VIDEO_LB_LEN];
-      const std::size_t n = ok ? (ifo->vts_c_adt->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t) : 0;
-      for (std::size_t i = 0; i < n && ok; ++i)
-        ok = DVDReadBlocks(vob, static_cast<int>(ifo->vts_c_adt->cell_adr_table[i].start_sector), 1, sector) == 1;
+      if (everyVobu) {
+        const vobu_admap_t* map = ifo->vts_vobu_admap;
+        ok = ok && map;
+        const std::size_t n = ok ? (map->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(std::uint32_t) : 0;
+        for (std::size_t i = 0; i < n && ok; ++i)
+          ok = DVDReadBlocks(vob, static_cast<int>(map->vobu_start_sectors[i]), 1, sector) == 1;
+      } else {
+        const std::size_t n = ok ? (ifo->vts_c_adt->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t) : 0;
+        for (std::size_t i = 0; i < n && ok; ++i)
+          ok = DVDReadBlocks(vob, static_cast<int>(ifo->vts_c_adt->cell_adr_table[i].start_sector), 1, sector) == 1;
+      }
       if (vob) DVDCloseFile(vob);
     }
     if (ifo) ifoClose(ifo);
@@ -123,7 +132,7 @@ double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets) {
   if (null >= 0) ::close(null);
   return ok ? seconds : -1;
 #else
-  (void)disc, (void)sets;
+  (void)disc, (void)sets, (void)everyVobu;
   return -1;
 #endif
 }
@@ -193,14 +202,16 @@ int RunDiscModelBench(const BenchArgs& args) {
   const std::uint64_t bytes = ReadAllBytes(videoTs);
   const double megabytes = double(bytes) / 1048576.0;
 
-  double read = -1, dvdread = -1, import = -1;
+  double read = -1, dvdread = -1, dvdreadVobus = -1, import = -1;
   std::unique_ptr<CDvd> dvd;
   for (int round = 0; round < 3; ++round) {
     BenchClock::time_point start = BenchClock::now();
     ReadAllBytes(videoTs);
     read = Best(read, SecondsSince(start));
-    const double theirs = OpenWithDvdRead(folder, sets);
+    const double theirs = OpenWithDvdRead(folder, sets, false);
     if (theirs >= 0) dvdread = Best(dvdread, theirs);
+    const double everyNav = OpenWithDvdRead(folder, sets, true);
+    if (everyNav >= 0) dvdreadVobus = Best(dvdreadVobus, everyNav);
     dvd.reset();
     CVobData::ReleaseUnused();
     dvd = std::make_unique<CDvd>();
@@ -215,9 +226,10 @@ int RunDiscModelBench(const BenchArgs& args) {
   }
   const std::uint32_t cellCount = CountCells(*dvd);
   std::printf("disc: %.1f MB, %u title sets, %u title cells\n", megabytes, dvd->GetVtsCount(), cellCount);
-  std::printf("import %.4f s; libdvdread IFOs and cell NAV packs %.4f s, import/libdvdread %.2f; "
-              "read of every byte %.4f s (%.0f MB/s), import/read %.3f\n",
-              import, dvdread, dvdread > 0 ? import / dvdread : 0.0, read, read > 0 ? megabytes / read : 0.0,
+  std::printf("import %.4f s; libdvdread IFOs and cell NAV packs %.4f s, import/libdvdread %.2f; with every VOBU's "
+              "NAV pack %.4f s, import/libdvdread %.2f; read of every byte %.4f s (%.0f MB/s), import/read %.3f\n",
+              import, dvdread, dvdread > 0 ? import / dvdread : 0.0, dvdreadVobus,
+              dvdreadVobus > 0 ? import / dvdreadVobus : 0.0, read, read > 0 ? megabytes / read : 0.0,
               read > 0 ? import / read : 0.0);
 
   // The undo snapshot: a whole copy, its time the best of three, the heap it adds.
