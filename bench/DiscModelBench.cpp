@@ -31,6 +31,7 @@
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "bench/PrintingSink.h"
+#include "bench/QuietStdout.h"
 #include "platform/File.h"
 
 #ifdef QUILLMOOR_HAVE_DVDREAD
@@ -94,11 +95,7 @@ std::uint64_t ReadAllBytes(const fs::path& videoTs) {
 // button sets). -1 on failure or without libdvdread.
 double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets, bool everyVobu) {
 #ifdef QUILLMOOR_HAVE_DVDREAD
-  // libdvdread tells stdout about the missing CSS library at every open.
-  std::fflush(stdout);
-  const int out = ::dup(1);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) ::dup2(null, 1);
+  const CQuietStdout quiet;
   const BenchClock::time_point start = BenchClock::now();
   dvd_reader_t* dvd = DVDOpen(disc.c_str());
   bool ok = dvd != nullptr;
@@ -125,12 +122,7 @@ double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets, bool everyVobu)
     if (ifo) ifoClose(ifo);
   }
   if (dvd) DVDClose(dvd);
-  const double seconds = SecondsSince(start);
-  std::fflush(stdout);
-  if (out >= 0) ::dup2(out, 1);
-  if (out >= 0) ::close(out);
-  if (null >= 0) ::close(null);
-  return ok ? seconds : -1;
+  return ok ? SecondsSince(start) : -1;
 #else
   (void)disc, (void)sets, (void)everyVobu;
   return -1;

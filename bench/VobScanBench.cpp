@@ -30,6 +30,7 @@
 #include "Shared/source/MpegProgramStream.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
+#include "bench/QuietStdout.h"
 #include "platform/File.h"
 
 #ifdef QUILLMOOR_HAVE_DVDREAD
@@ -47,18 +48,14 @@ constexpr std::size_t kSector = navpack::kSectorSize;
 // libdvdread's open: the IFO tables, then the first NAV pack of every cell. -1 on failure.
 double OpenWithDvdRead(const CTitleSet& t) {
 #ifdef QUILLMOOR_HAVE_DVDREAD
-  // libdvdread tells stdout about the missing CSS library at every open.
-  std::fflush(stdout);
-  const int out = ::dup(1);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) ::dup2(null, 1);
-  const BenchClock::time_point start = BenchClock::now();
-  dvd_reader_t* dvd = DVDOpen(t.videoTs.parent_path().c_str());
-  const double opened = SecondsSince(start);
-  std::fflush(stdout);
-  if (out >= 0) ::dup2(out, 1);
-  if (out >= 0) ::close(out);
-  if (null >= 0) ::close(null);
+  dvd_reader_t* dvd = nullptr;
+  double opened = 0;
+  {
+    const CQuietStdout quiet;
+    const BenchClock::time_point start = BenchClock::now();
+    dvd = DVDOpen(t.videoTs.parent_path().c_str());
+    opened = SecondsSince(start);
+  }
   if (!dvd) return -1;
   const BenchClock::time_point rest = BenchClock::now();
   ifo_handle_t* ifo = ifoOpen(dvd, 1);
