@@ -133,11 +133,7 @@ double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets, bool everyVobu)
 // runs while a figure is taken.
 void WaitForScans(const CDvd& dvd) {
   CDynArray<CVobData*> sets;
-  dvd.GetVmg().GetMenuBlocks().CollectVobData(sets);
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    dvd.GetVts(i)->GetMenuBlocks().CollectVobData(sets);
-    dvd.GetVts(i)->GetTitleBlocks().CollectVobData(sets);
-  }
+  dvd.CollectVobData(sets);
   for (CVobData* data : sets)
     while (!data->IsScanned() || data->GetScanState() != kScanIdle) ::usleep(1000);
 }

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "DVD/source/AngleBlock.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/Dvd.h"
 #include "DVD/source/DvdChecker.h"
@@ -34,11 +33,7 @@ std::string SaveDisc(const CDvd& dvd) {
 // did not end.
 bool ScansDone(const CDvd& dvd) {
   CDynArray<CVobData*> sets;
-  dvd.GetVmg().GetMenuBlocks().CollectVobData(sets);
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    dvd.GetVts(i)->GetMenuBlocks().CollectVobData(sets);
-    dvd.GetVts(i)->GetTitleBlocks().CollectVobData(sets);
-  }
+  dvd.CollectVobData(sets);
   for (int waited = 0; waited < 10000; ++waited) {
     bool done = true;
     for (CVobData* data : sets) done = done && data->IsScanned() && data->GetScanState() == kScanIdle;

@@ -198,6 +198,14 @@ std::uint64_t CDvd::GetExportSize() const {
   return bytes;
 }
 
+void CDvd::CollectVobData(CDynArray<CVobData*>& out) const {
+  m_vmg.GetMenuBlocks().CollectVobData(out);
+  for (const CVts* vts : m_titleSets) {
+    vts->GetMenuBlocks().CollectVobData(out);
+    vts->GetTitleBlocks().CollectVobData(out);
+  }
+}
+
 std::uint64_t CDvd::GetSourceSize() const {
   const std::vector<CVmgTitleSet> sets = DescribeTitleSets();
   std::uint64_t bytes = 2 * m_vmg.GetIfoSize(sets) + m_vmg.GetMenuSourceSize();

@@ -18,6 +18,7 @@ class CInStream;
 class CMessageSink;
 class COutStream;
 class CProgressSink;
+class CVobData;
 
 // A disc holds at most this many title sets (VTS_01 to VTS_99).
 inline constexpr std::uint32_t kMaxTitleSets = 99;
@@ -81,6 +82,9 @@ public:
 
   std::uint64_t GetExportSize() const;
   std::uint64_t GetSourceSize() const;
+  // Adds the data set of every block list of the disc (VMG menus, each title set's menus and titles)
+  // to out, each once.
+  void CollectVobData(CDynArray<CVobData*>& out) const;
   void RemoveUnusedBlocks() override;
 
   // Merging (DvdMerge.cpp). The discs are the chosen projects' roots in the user's order; the merge
