@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <vector>
 
 #include "DVD/source/DataStream.h"
@@ -23,22 +22,18 @@
 #include "Shared/source/ByteOrder.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
+using testsupport::LsdvdReport;
 using testsupport::ReadFileBytes;
+using testsupport::WalkDisc;
 using Bytes = std::vector<std::uint8_t>;
 
 using dvdtest::WalkDisc;
 
 namespace {
-
-// lsdvd's report of a disc, without the line that names where it lies.
-std::string LsdvdReport(const fs::path& disc) {
-  std::string text;
-  if (testsupport::RunCommand("lsdvd -x '" + disc.string() + "' 2>/dev/null", &text) != 0) return "lsdvd failed";
-  return std::regex_replace(text, std::regex("Disc Title: .*\n"), "");
-}
 
 // Every file of a folder with its bytes.
 std::map<std::string, Bytes> FolderBytes(const fs::path& folder) {

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <vector>
 
 #include "DVD/source/DataStream.h"
@@ -22,9 +21,11 @@
 #include "DVD/source/VobData.h"
 #include "Shared/source/ByteOrder.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
+using testsupport::LsdvdReport;
 using testsupport::ReadFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -82,13 +83,6 @@ struct SourceTitleSets {
     }
   }
 };
-
-// lsdvd's report of a disc, without the lines that name where it lies.
-std::string LsdvdReport(const fs::path& disc) {
-  std::string text;
-  if (testsupport::RunCommand("lsdvd -x '" + disc.string() + "' 2>/dev/null", &text) != 0) return "lsdvd failed";
-  return std::regex_replace(text, std::regex("Disc Title: .*\n"), "");
-}
 
 class CancelAtOnce : public CProgressSink {
 public:

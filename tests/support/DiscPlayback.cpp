@@ -1,0 +1,134 @@
+#include "tests/support/DiscPlayback.h"
+
+#include <dvdnav/dvdnav.h>
+
+#include <regex>
+
+#include "Shared/source/MpegProgramStream.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+constexpr std::size_t kSector = 2048;
+
+// Appends the payload of every video PES packet of one pack.
+void AppendVideoPayload(const std::uint8_t* pack, std::vector<std::uint8_t>& out) {
+  if (!mpegps::IsStartCode(pack, mpegps::kPackStartCode)) return;
+  std::size_t at = mpegps::FirstPacketOffset(pack);
+  while (at + mpegps::kPacketHeaderSize <= kSector && mpegps::HasStartCodePrefix(pack + at)) {
+    const std::size_t end = at + mpegps::kPacketHeaderSize + mpegps::PacketLength(pack + at);
+    if (end > kSector) return;
+    const std::uint8_t id = pack[at + 3];
+    // MPEG-2 PES header: two flag bytes, then the length of the optional fields.
+    if (id >= mpegps::kVideoStream && id <= mpegps::kLastVideoStream && at + 9 <= end) {
+      const std::size_t payload = at + 9 + pack[at + 8];
+      if (payload <= end) out.insert(out.end(), pack + payload, pack + end);
+    }
+    at = end;
+  }
+}
+
+}  // namespace
+
+std::string LsdvdReport(const fs::path& disc) {
+  std::string text;
+  if (RunCommand("lsdvd -x '" + disc.string() + "' 2>/dev/null", &text) != 0) return "lsdvd failed";
+  return std::regex_replace(text, std::regex("Disc Title: .*\n"), "");
+}
+
+std::vector<std::string> WalkDisc(const fs::path& disc) {
+  std::vector<std::string> trace;
+  dvdnav_t* nav = nullptr;
+  if (dvdnav_open(&nav, disc.c_str()) != DVDNAV_STATUS_OK) return {"dvdnav_open failed"};
+  dvdnav_set_readahead_flag(nav, 0);
+  dvdnav_set_PGC_positioning_flag(nav, 1);
+  std::vector<std::uint8_t> block(kSector);
+  int presses = 0;
+  for (int events = 0; events < 200000 && trace.size() < 400; ++events) {
+    std::int32_t event = 0, length = 0;
+    if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK) {
+      trace.push_back(std::string("error: ") + dvdnav_err_to_string(nav));
+      break;
+    }
+    auto domain = [&] {
+      return dvdnav_is_domain_fp(nav) ? "FP" : dvdnav_is_domain_vmgm(nav) ? "VMGM"
+                                             : dvdnav_is_domain_vtsm(nav) ? "VTSM" : "VTS";
+    };
+    if (event == DVDNAV_STOP) {
+      trace.push_back("stop");
+      break;
+    }
+    if (event == DVDNAV_CELL_CHANGE) {
+      const auto* cell = reinterpret_cast<const dvdnav_cell_change_event_t*>(block.data());
+      std::int32_t title = 0, part = 0;
+      dvdnav_current_title_info(nav, &title, &part);
+      trace.push_back(std::string(domain()) + " title " + std::to_string(title) + " part " + std::to_string(part) +
+                      " program " + std::to_string(cell->pgN) + " cell " + std::to_string(cell->cellN) +
+                      " sectors " + std::to_string(cell->cell_length));
+    } else if (event == DVDNAV_HIGHLIGHT) {
+      const auto* highlight = reinterpret_cast<const dvdnav_highlight_event_t*>(block.data());
+      trace.push_back("highlight " + std::to_string(highlight->buttonN));
+    } else if (event == DVDNAV_WAIT) {
+      dvdnav_wait_skip(nav);
+    } else if (event == DVDNAV_STILL_FRAME) {
+      const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block.data());
+      trace.push_back("still " + std::to_string(still->length));
+      // What a player does after a timed still depends on how long it waited (disc timers count
+      // real time), so the walk ends there.
+      if (still->length > 0 && still->length < 255) break;
+      pci_t* pci = dvdnav_get_current_nav_pci(nav);
+      const int buttons = pci ? pci->hli.hl_gi.btn_ns : 0;
+      if (buttons > 0 && presses < 12) {
+        const int button = 1 + presses++ % buttons;
+        trace.push_back("press " + std::to_string(button));
+        dvdnav_button_select_and_activate(nav, pci, button);
+      } else {
+        dvdnav_still_skip(nav);
+      }
+      if (presses >= 12 && buttons > 0) break;
+    }
+  }
+  dvdnav_close(nav);
+  return trace;
+}
+
+std::vector<std::uint8_t> TitleVideo(const fs::path& disc, int title, int angle) {
+  std::vector<std::uint8_t> video;
+  dvdnav_t* nav = nullptr;
+  if (dvdnav_open(&nav, disc.c_str()) != DVDNAV_STATUS_OK) return video;
+  dvdnav_set_readahead_flag(nav, 0);
+  dvdnav_set_PGC_positioning_flag(nav, 1);
+  std::vector<std::uint8_t> block(kSector);
+  bool jumped = false, inTitle = false;
+  for (int events = 0; events < 200000; ++events) {
+    std::int32_t event = 0, length = 0;
+    if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK || event == DVDNAV_STOP) break;
+    if (event == DVDNAV_WAIT) dvdnav_wait_skip(nav);
+    if (event == DVDNAV_STILL_FRAME) dvdnav_still_skip(nav);
+    // The machine runs once the first block was asked for; only then does a title jump take.
+    if (!jumped) {
+      if (dvdnav_title_play(nav, title) != DVDNAV_STATUS_OK) break;
+      jumped = true;
+      continue;
+    }
+    if (event == DVDNAV_CELL_CHANGE) {
+      std::int32_t current = 0, part = 0;
+      const bool playing = dvdnav_is_domain_vts(nav) && dvdnav_current_title_info(nav, &current, &part) ==
+                                                             DVDNAV_STATUS_OK && current == title;
+      if (inTitle && !playing) break;
+      // The angle register is read when an angle block starts, so setting it in the title's first
+      // cell chooses the angle of every block; a title of one angle refuses it and plays its first.
+      if (playing && !inTitle) dvdnav_angle_change(nav, angle);
+      inTitle = playing;
+    }
+    if (event == DVDNAV_BLOCK_OK && inTitle) AppendVideoPayload(block.data(), video);
+  }
+  dvdnav_close(nav);
+  return video;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,26 @@
+#pragma once
+// A disc as independent readers play it: lsdvd's report, the walk libdvdnav takes through menus and
+// titles, and the video a title plays at a chosen angle.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// lsdvd's report of a disc (the folder that holds VIDEO_TS), without the line that names where it lies.
+std::string LsdvdReport(const std::filesystem::path& disc);
+
+// What a player passes through when it plays the disc from First Play: one line per cell entered
+// (domain, title set, title and part, program, cell, cell length in sectors), per still and per
+// highlighted button. At each still of a menu with buttons the next button in turn is activated, so
+// the walk goes through the menus the way a user pressing buttons would; other infinite stills are
+// skipped, and the walk ends at the first timed one.
+std::vector<std::string> WalkDisc(const std::filesystem::path& disc);
+
+// The MPEG-2 video elementary stream libdvdnav delivers while it plays the title from its start with
+// the angle register set to angle (1 for the first; a title of fewer angles plays its first), up to
+// the end of the title. Empty when the title cannot be played.
+std::vector<std::uint8_t> TitleVideo(const std::filesystem::path& disc, int title, int angle);
+
+}  // namespace testsupport
