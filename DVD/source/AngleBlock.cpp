@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/Dvd.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/NavPack.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/PgcBlock.h"
 #include "DVD/source/button.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/VobCell.h"
@@ -275,12 +278,10 @@ std::uint32_t CAngleBlock::GetCommandFlags() const {
 void CAngleBlock::UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value) {
   for (CVobCell* cell : m_cells) {
     if (!cell) continue;
-    std::uint32_t old = cell->GetUserOperations();
-    std::uint32_t word = (old & ~mask) | (value & mask);
-    if (word != old) {
-      cell->SetUserOperations(word);
-      cell->SetModified();
-    }
+    std::uint32_t word = cell->GetUserOperations();
+    if (!SetMaskedBits(word, mask, value & mask)) continue;
+    cell->SetUserOperations(word);
+    cell->SetModified();
   }
 }
 
@@ -517,6 +518,25 @@ CAngleBlock* CAngleBlockList::DetachBlock(std::uint32_t index) {
 }
 
 void CAngleBlockList::DeleteAllBlocks() { m_blocks.Clear(); }
+
+bool CAngleBlockList::RemoveUnplayedBlocks(const CDynArray<const CPgc*>& players) {
+  for (CAngleBlock* block : m_blocks) block->SetFlags(static_cast<std::uint8_t>(block->GetFlags() | NODE_FLAG_SWEEP));
+  for (const CPgc* pgc : players)
+    for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
+      if (CAngleBlock* played = block->GetAngleBlock())
+        played->SetFlags(static_cast<std::uint8_t>(played->GetFlags() & ~NODE_FLAG_SWEEP));
+  bool removed = false;
+  for (std::uint32_t b = m_blocks.GetCount(); b-- > 0;) {
+    if (!(m_blocks[b]->GetFlags() & NODE_FLAG_SWEEP)) continue;
+    RemoveBlock(b, false);
+    removed = true;
+  }
+  if (!removed) return false;
+  CStreamSet empty(this);
+  empty.SetMenu(IsMenuBlocks());
+  RefreshStreamSet(empty, nullptr);
+  return true;
+}
 
 void CAngleBlockList::CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals) {
   m_streams = source.m_streams;

@@ -25,6 +25,7 @@ class CDiskVobFile;
 class CInStream;
 class CMessageSink;
 class COutStream;
+class CPgc;
 class CProgressSink;
 class CVobCell;
 class CVobData;
@@ -276,6 +277,9 @@ public:
   // Takes the block out without deleting it; null for a bad index.
   CAngleBlock* DetachBlock(std::uint32_t index);
   void DeleteAllBlocks();
+  // Deletes the blocks that no PGC block of the players plays (the PGCs of the domain), from the last
+  // to the first. True when any was deleted; the stream set is then refreshed from an empty one.
+  bool RemoveUnplayedBlocks(const CDynArray<const CPgc*>& players);
 
   // Copying.
   void CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals);
@@ -298,6 +302,10 @@ public:
   void HideAllBlocks();
   void RestoreAllBlocks();
   bool HasHiddenBlocks() const;
+  // The menu edits of a domain: every block without a button is hidden; every one-angle block whose
+  // cell is no still yet becomes a still of its own frame when it has buttons and is hidden otherwise.
+  void HideTransitions();
+  void ConvertMenusToStill();
 
   // Stream sets. SetStreamSet also swaps the blank stock material of a disc list's blocks for that of
   // the set's video standard.
@@ -332,6 +340,9 @@ public:
   // Gives the cells the VOB ids and cell ids of the output: cells whose material continues in time
   // share a VOB. False, with an error, for a block of more than nine angles.
   bool AssignVobIds(CMessageSink& sink);
+  // Still times, then AssignVobIds: every cell's still time becomes the longest that a PGC block of the
+  // players asks of its block (0 when none does).
+  bool PrepareForExport(CMessageSink& sink, const CDynArray<const CPgc*>& players);
   // Writes the domain's VOBs block run by block run, keeping the streams whose mask bit is set, and
   // fills the C_ADT entries and the VOBU sectors of the output.
   bool WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells, CVobuAddressList& vobus,

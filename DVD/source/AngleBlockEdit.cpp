@@ -282,6 +282,20 @@ void CAngleBlockList::RestoreAllBlocks() {
     if (block) block->Restore();
 }
 
+void CAngleBlockList::HideTransitions() {
+  for (CAngleBlock* block : m_blocks)
+    if (block && !block->HasButtons()) block->Hide();
+}
+
+void CAngleBlockList::ConvertMenusToStill() {
+  for (CAngleBlock* block : m_blocks) {
+    CVobCell* cell = block ? block->GetCell(0) : nullptr;
+    if (!cell || block->GetAngleCount() != 1 || cell->GetStillSource()) continue;
+    if (block->HasButtons()) cell->MakeStill();
+    else block->Hide();
+  }
+}
+
 bool CAngleBlockList::HasHiddenBlocks() const {
   return std::any_of(m_blocks.begin(), m_blocks.end(), [](const CAngleBlock* block) { return block && block->CanRestore(); });
 }

@@ -7,6 +7,8 @@
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/DiskVobFile.h"
 #include "DVD/source/MessageSink.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/PgcBlock.h"
 #include "DVD/source/StringHelpers.h"
 #include "DVD/source/VobCell.h"
 
@@ -103,6 +105,19 @@ bool WriteBlockRun(CMessageSink& sink, const std::vector<CAngleBlock*>& run, std
 }
 
 }  // namespace
+
+bool CAngleBlockList::PrepareForExport(CMessageSink& sink, const CDynArray<const CPgc*>& players) {
+  for (CAngleBlock* block : m_blocks)
+    for (CVobCell* cell : block->GetCells()) cell->SetStillTime(0);
+  // A cell played by several PGC blocks keeps the longest still any of them asks for.
+  for (const CPgc* pgc : players)
+    for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks()) {
+      if (block->GetStillTime() == 0 || !block->GetAngleBlock()) continue;
+      for (CVobCell* cell : block->GetAngleBlock()->GetCells())
+        cell->SetStillTime(std::max(cell->GetStillTime(), block->GetStillTime()));
+    }
+  return AssignVobIds(sink);
+}
 
 bool CAngleBlockList::AssignVobIds(CMessageSink& sink) {
   for (const CAngleBlock* block : m_blocks) {

@@ -11,6 +11,7 @@
 #include "DVD/source/ProblemList.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StringHelpers.h"
+#include "Shared/source/ByteOrder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,19 +21,6 @@ namespace {
 std::string FolderText(const std::string& folder) {
   if (folder.empty() || folder.back() != '/') return folder + '/';
   return folder;
-}
-
-// A title set follows a renumbering: the button commands of its menu blocks, its language units,
-// the button commands of its title blocks and its title PGCs.
-bool RenumberTitleSetReferences(CVts& vts, std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
-  CDynArray<CAngleBlock*> blocks;
-  vts.GetMenuBlocks().GetBlocks(blocks);
-  bool changed = CAngleBlockList::RenumberButtonReferences(blocks, kind, first, delta, limit);
-  changed = vts.GetLanguageUnits().RenumberReferences(kind, first, delta, limit) || changed;
-  blocks.RemoveAll();
-  vts.GetTitleBlocks().GetBlocks(blocks);
-  changed = CAngleBlockList::RenumberButtonReferences(blocks, kind, first, delta, limit) || changed;
-  return vts.GetPgcs().RenumberReferences(kind, first, delta, limit) || changed;
 }
 
 }  // namespace
@@ -172,8 +160,60 @@ bool CDvd::IsPal() const {
 
 bool CDvd::RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
   bool changed = m_vmg.RenumberReferences(kind, first, delta, limit);
-  for (CVts* set : m_titleSets) changed = RenumberTitleSetReferences(*set, kind, first, delta, limit) || changed;
+  for (CVts* set : m_titleSets) changed = set->RenumberReferences(kind, first, delta, limit) || changed;
   return changed;
+}
+
+// ---- Disc-wide passes ---------------------------------------------------------------------------
+
+bool CDvd::BypassHiddenBlocks(CMessageSink* sink) { return TransformCommands(1, 0, 0, sink); }
+
+bool CDvd::TransformCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value, CMessageSink* sink) {
+  bool changed = m_vmg.TransformCommands(mode, which, value, sink);
+  for (CVts* set : m_titleSets) changed = set->TransformCommands(mode, which, value, sink) || changed;
+  return changed;
+}
+
+bool CDvd::CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const {
+  if (!m_vmg.CheckCommands(mode, which, value)) return false;
+  for (const CVts* set : m_titleSets)
+    if (!set->CheckCommands(mode, which, value)) return false;
+  return true;
+}
+
+std::uint16_t CDvd::GetUsedRegisterMask() const {
+  std::uint16_t mask = m_vmg.GetUsedRegisterMask();
+  for (const CVts* set : m_titleSets) mask = static_cast<std::uint16_t>(mask | set->GetUsedRegisterMask());
+  return mask;
+}
+
+void CDvd::UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value) {
+  m_vmg.UpdateProhibitedOperations(mask, value);
+  for (CVts* set : m_titleSets) set->UpdateProhibitedOperations(mask, value);
+}
+
+void CDvd::EnableAllOperations() { UpdateProhibitedOperations(kAllUserOperations, 0); }
+
+void CDvd::RemoveParentalManagement() {
+  m_vmg.RemoveParentalManagement();
+  for (CVts* set : m_titleSets) set->RemoveParentalManagement();
+}
+
+bool CDvd::HasParentalManagement() const {
+  if (m_vmg.HasParentalManagement()) return true;
+  for (const CVts* set : m_titleSets)
+    if (set->HasParentalManagement()) return true;
+  return false;
+}
+
+void CDvd::HideTransitions() {
+  m_vmg.HideTransitions();
+  for (CVts* set : m_titleSets) set->HideTransitions();
+}
+
+void CDvd::ConvertMenusToStill() {
+  m_vmg.ConvertMenusToStill();
+  for (CVts* set : m_titleSets) set->ConvertMenusToStill();
 }
 
 // ---- Sizes --------------------------------------------------------------------------------------
@@ -377,6 +417,16 @@ bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
     }
   }
   return true;
+}
+
+bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits) {
+  std::uint8_t stored[4], storedMask[4], storedBits[4];
+  PutBigEndian32(stored, word);
+  PutBigEndian32(storedMask, mask);
+  PutBigEndian32(storedBits, bits);
+  const bool changed = SetMaskedBits(stored, storedMask, storedBits);
+  word = GetBigEndian32(stored);
+  return changed;
 }
 
 bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]) {

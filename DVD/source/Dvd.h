@@ -22,6 +22,8 @@ class CVobData;
 
 // A disc holds at most this many title sets (VTS_01 to VTS_99).
 inline constexpr std::uint32_t kMaxTitleSets = 99;
+// The 25 user operations (UOP 0 to 24) of a user-operation word in host order.
+inline constexpr std::uint32_t kAllUserOperations = 0x01FFFFFFu;
 
 class CDvd : public CDvdRootBase {
 public:
@@ -102,6 +104,25 @@ public:
   // The VMG menu PGC index (from 0) of the former First Play.
   std::uint16_t PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t vmgPgcOffset, std::uint16_t titleSetOffset);
 
+  // Disc-wide passes: the VMG's, then every title set's, in order.
+  // Mode 1 with both parameters 0: cell commands that make players skip the hidden blocks.
+  bool BypassHiddenBlocks(CMessageSink* sink = nullptr);
+  // The command rewrites of CCommandBytes (mode, which, value); true when anything changed.
+  bool TransformCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value, CMessageSink* sink = nullptr);
+  // Whether every part can take that rewrite; stops at the first that cannot.
+  bool CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const;
+  // Bit n: general register n is used by some command of the disc, buttons included.
+  std::uint16_t GetUsedRegisterMask() const;
+  // Every PGC and every VOB cell: the user-operation bits the mask selects (host order, UOP 0 in bit
+  // 0) take the value's.
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  // Every user operation allowed everywhere.
+  void EnableAllOperations();
+  void RemoveParentalManagement();
+  bool HasParentalManagement() const;
+  void HideTransitions();
+  void ConvertMenusToStill();
+
 private:
   void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
             const CFieldRef& where = CFieldRef());
@@ -120,3 +141,5 @@ private:
 // The user-operation word (IFO byte order) with the bits the mask selects replaced; the reserved top
 // bits of its first stored byte cleared. True when the stored word changed.
 bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]);
+// The same for a word held in host order (UOP 0 in bit 0), as the VOB cells keep theirs.
+bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits);

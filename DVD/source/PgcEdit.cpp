@@ -5,12 +5,14 @@
 
 #include "DVD/source/AngleBlock.h"
 #include "DVD/source/CellRangeRegistry.h"
+#include "DVD/source/Dvd.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/Pgc.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/TitleList.h"
 #include "DVD/source/VobCell.h"
+#include "Shared/source/ByteOrder.h"
 
 namespace {
 
@@ -564,17 +566,10 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
 // ---- PGC: PGC-wide rewrites --------------------------------------------------------------------------
 
 void CPgc::UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value) {
-  std::uint32_t word = 0;
-  for (int b = 0; b < 4; ++b) word = (word << 8) | m_fields.userOperations[b];
-  std::uint32_t updated = (word & ~mask) | (value & mask);
-  updated &= 0x01FFFFFFu;  // the first stored byte keeps only its bit 0
-  if (updated != word) {
-    for (int b = 3; b >= 0; --b) {
-      m_fields.userOperations[b] = static_cast<std::uint8_t>(updated);
-      updated >>= 8;
-    }
-    SetModified();
-  }
+  std::uint8_t storedMask[4], storedValue[4];
+  PutBigEndian32(storedMask, mask);
+  PutBigEndian32(storedValue, value & mask);
+  if (SetMaskedBits(m_fields.userOperations, storedMask, storedValue)) SetModified();
   for (CPgcBlock* block : m_blocks.GetBlocks())
     if (block->GetAngleBlock()) block->GetAngleBlock()->UpdateProhibitedOperations(mask, value);
 }

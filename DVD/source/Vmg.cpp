@@ -151,15 +151,6 @@ std::string CVmg::GetChildName(int i) const {
   return std::uint32_t(i) == m_units.GetCount() ? "VMG Titles" : std::string();
 }
 
-bool CVmg::RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
-  CDynArray<CAngleBlock*> blocks;
-  m_menuBlocks.GetBlocks(blocks);
-  bool changed = CAngleBlockList::RenumberButtonReferences(blocks, kind, first, delta, limit);
-  if (m_firstPlay) changed = m_firstPlay->RenumberReferences(kind, first, delta, limit) || changed;
-  changed = m_units.RenumberReferences(kind, first, delta, limit) || changed;
-  return m_titles.Renumber(kind, first, delta, limit) || changed;
-}
-
 void CVmg::AddFirstPlayPgc() {
   m_firstPlay = std::make_unique<CPgc>(1, this);
   SetModified();
@@ -375,57 +366,23 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-void CVmg::PrepareMenuVobForExport(CMessageSink& sink) {
-  for (std::uint32_t b = 0; b < m_menuBlocks.GetBlockCount(); ++b)
-    for (CVobCell* cell : m_menuBlocks.GetBlock(b)->GetCells()) cell->SetStillTime(0);
-  auto raise = [](const CPgc& pgc) {
-    for (std::uint32_t i = 0; i < pgc.GetBlockCount(); ++i) {
-      const CPgcBlock* block = pgc.GetBlock(i);
-      if (block->GetStillTime() == 0 || !block->GetAngleBlock()) continue;
-      for (CVobCell* cell : block->GetAngleBlock()->GetCells())
-        cell->SetStillTime(std::max(cell->GetStillTime(), block->GetStillTime()));
-    }
-  };
+CDynArray<const CPgc*> CVmg::GetMenuPgcs() const {
+  CDynArray<const CPgc*> pgcs;
   for (std::uint32_t u = 0; u < m_units.GetCount(); ++u) {
     const CPgcList& list = *m_units.GetUnit(u);
-    for (std::uint32_t p = 0; p < list.GetCount(); ++p) raise(*list.GetPgc(p));
+    for (std::uint32_t p = 0; p < list.GetCount(); ++p) pgcs.Add(list.GetPgc(p));
   }
-  if (m_firstPlay) raise(*m_firstPlay);
-  m_menuBlocks.AssignVobIds(sink);
+  if (m_firstPlay) pgcs.Add(m_firstPlay.get());
+  return pgcs;
 }
 
+void CVmg::PrepareMenuVobForExport(CMessageSink& sink) { m_menuBlocks.PrepareForExport(sink, GetMenuPgcs()); }
+
 void CVmg::RemoveUnusedMenuBlocks() {
-  const std::uint32_t count = m_menuBlocks.GetBlockCount();
-  std::vector<bool> used(count, false);
-  auto mark = [&](const CPgc& pgc) {
-    for (std::uint32_t i = 0; i < pgc.GetBlockCount(); ++i) {
-      const int at = m_menuBlocks.FindBlock(pgc.GetBlock(i)->GetAngleBlock());
-      if (at >= 0) used[std::size_t(at)] = true;
-    }
-  };
-  for (std::uint32_t u = 0; u < m_units.GetCount(); ++u) {
-    const CPgcList& list = *m_units.GetUnit(u);
-    for (std::uint32_t p = 0; p < list.GetCount(); ++p) mark(*list.GetPgc(p));
-  }
-  if (m_firstPlay) mark(*m_firstPlay);
-  bool removed = false;
-  for (std::uint32_t b = count; b-- > 0;) {
-    if (used[b]) continue;
-    m_menuBlocks.RemoveBlock(b, false);
-    removed = true;
-  }
-  if (!removed) return;
-  m_menuBlocks.RefreshStreamSet(CStreamSet(nullptr), nullptr);
-  if (m_menuBlocks.GetBlockCount() > 0) return;
+  if (!m_menuBlocks.RemoveUnplayedBlocks(GetMenuPgcs()) || m_menuBlocks.GetBlockCount() > 0) return;
   // Without menu material no menu PGC selects a stream (First Play keeps its controls).
-  for (std::uint32_t u = 0; u < m_units.GetCount(); ++u) {
-    CPgcList& list = *m_units.GetUnit(u);
-    for (std::uint32_t p = 0; p < list.GetCount(); ++p) {
-      CPgcFields& fields = list.GetPgc(p)->Fields();
-      for (CAudioControl& a : fields.audio) a = CAudioControl{};
-      for (CSubpictureControl& s : fields.subpictures) s = CSubpictureControl{};
-    }
-  }
+  for (std::uint32_t track = 0; track < 8; ++track) m_units.ClearAudioControl(track);
+  for (std::uint32_t track = 0; track < 32; ++track) m_units.ClearSubpictureControl(track);
 }
 
 bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,

@@ -173,6 +173,29 @@ public:
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
 
+  // Domain-wide operations (VmgOperations.cpp) on the menu blocks, First Play and the menu PGCs.
+  void HideAllMenuBlocks();
+  void RestoreAllMenuBlocks();
+  bool HasHiddenMenuBlocks() const;
+  // Every menu block without a button is hidden.
+  void HideTransitions();
+  // Every one-angle menu block whose cell is no still yet: with buttons its cell becomes a still of its
+  // own frame, without them the block is hidden.
+  void ConvertMenusToStill();
+  // The VMG's share of the root's disc-wide passes. Mode 1 (bypass of hidden blocks) leaves the
+  // button commands alone.
+  bool TransformCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value, CMessageSink* sink = nullptr);
+  bool CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const;
+  std::uint16_t GetUsedRegisterMask() const;
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  // "enable all operations" on the VMG: First Play and every menu PGC (with the cells they play) get
+  // the user-operation word.
+  void SetProhibitedOperations(std::uint32_t word);
+  // Empties the parental table and clears the parental masks and level commands of First Play and
+  // every menu PGC.
+  void RemoveParentalManagement();
+  bool HasParentalManagement() const;
+
   CAngleBlockList& GetMenuBlocks() { return m_menuBlocks; }
   const CAngleBlockList& GetMenuBlocks() const { return m_menuBlocks; }
   CLanguageUnitList& GetLanguageUnits() { return m_units; }
@@ -199,6 +222,8 @@ private:
   Layout MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const;
   // Pads the units to the PGC count of the longest (see the merge operations).
   void EqualizeLanguageUnits();
+  // The PGCs that play the menu blocks: those of every language unit, then First Play.
+  CDynArray<const CPgc*> GetMenuPgcs() const;
 
   CParentalTable m_parental;
   std::unique_ptr<CPgc> m_firstPlay;

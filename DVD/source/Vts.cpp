@@ -141,28 +141,17 @@ CAngleBlockList* CVts::GetDomainBlockList(bool menu) const {
 
 // ---- Queries -----------------------------------------------------------------------------------------
 
-template <typename Fn>
-void CVts::ForEachPgc(bool menu, Fn fn) const {
+CDynArray<const CPgc*> CVts::GetDomainPgcs(bool menu) const {
+  CDynArray<const CPgc*> pgcs;
   if (!menu) {
-    for (std::uint32_t i = 0; i < m_pgcs.GetCount(); ++i) fn(*m_pgcs.GetPgc(i));
-    return;
+    for (std::uint32_t i = 0; i < m_pgcs.GetCount(); ++i) pgcs.Add(m_pgcs.GetPgc(i));
+    return pgcs;
   }
   for (std::uint32_t u = 0; u < m_units.GetCount(); ++u) {
     const CLanguageUnit& unit = *m_units.GetUnit(u);
-    for (std::uint32_t i = 0; i < unit.GetCount(); ++i) fn(*unit.GetPgc(i));
+    for (std::uint32_t i = 0; i < unit.GetCount(); ++i) pgcs.Add(unit.GetPgc(i));
   }
-}
-
-bool CVts::IsOneSequentialPgcTitle(std::uint32_t title) const {
-  const CTitle* t = m_titles.GetTitle(title);
-  if (!t) return false;
-  std::uint32_t owners = 0, owner = 0;
-  for (std::uint32_t i = 0; i < m_pgcs.GetCount(); ++i)
-    if (m_pgcs.GetPgc(i)->GetTitleNumber() == title + 1) ++owners, owner = i;
-  if (owners != 1) return false;
-  for (std::uint32_t n = 0; n < t->GetChapterCount(); ++n)
-    if (t->GetChapter(n).pgc != owner) return false;
-  return true;
+  return pgcs;
 }
 
 std::uint8_t CVts::GetTitlePlaybackType(std::uint32_t title) const {
@@ -170,7 +159,7 @@ std::uint8_t CVts::GetTitlePlaybackType(std::uint32_t title) const {
   const CPgc* pgc = t && t->GetChapterCount() != 0 ? m_pgcs.GetPgc(t->GetChapter(0).pgc) : nullptr;
   if (!pgc) return 0;
   std::uint8_t type = 0;
-  if (!IsOneSequentialPgcTitle(title) || pgc->Fields().playbackMode != 0 || pgc->HasInfiniteStill()) type |= 0x40;
+  if (!m_pgcs.IsOneSequentialPgcTitle(title) || pgc->Fields().playbackMode != 0 || pgc->HasInfiniteStill()) type |= 0x40;
   if (pgc->HasJumpInButtonCommands()) type |= 0x0C;
   if (pgc->HasJumpInPrePostCommands()) type |= 0x14;
   if (pgc->HasJumpInCellCommands()) type |= 0x24;
@@ -220,18 +209,7 @@ CTitleSetFacts CVts::GetTitleSetFacts() const {
 // ---- Export preparation and unused blocks ----------------------------------------------------------
 
 bool CVts::PrepareVobsForExport(CMessageSink& sink, bool menu) {
-  CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
-  for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b)
-    for (CVobCell* cell : blocks.GetBlock(b)->GetCells()) cell->SetStillTime(0);
-  // A cell played by several PGC blocks keeps the longest still any of them asks for.
-  ForEachPgc(menu, [](const CPgc& pgc) {
-    for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks()) {
-      if (block->GetStillTime() == 0 || !block->GetAngleBlock()) continue;
-      for (CVobCell* cell : block->GetAngleBlock()->GetCells())
-        cell->SetStillTime(std::max(cell->GetStillTime(), block->GetStillTime()));
-    }
-  });
-  return blocks.AssignVobIds(sink);
+  return (menu ? m_menuBlocks : m_titleBlocks).PrepareForExport(sink, GetDomainPgcs(menu));
 }
 
 bool CVts::PrepareTitleVobsForExport(CMessageSink& sink) { return PrepareVobsForExport(sink, false); }
@@ -240,24 +218,7 @@ bool CVts::PrepareMenuVobForExport(CMessageSink& sink) { return PrepareVobsForEx
 
 void CVts::RemoveUnusedBlocks(bool menu) {
   CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
-  for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b)
-    blocks.GetBlock(b)->SetFlags(static_cast<std::uint8_t>(blocks.GetBlock(b)->GetFlags() | NODE_FLAG_SWEEP));
-  ForEachPgc(menu, [](const CPgc& pgc) {
-    for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks())
-      if (CAngleBlock* played = block->GetAngleBlock())
-        played->SetFlags(static_cast<std::uint8_t>(played->GetFlags() & ~NODE_FLAG_SWEEP));
-  });
-  bool removed = false;
-  for (std::uint32_t b = blocks.GetBlockCount(); b-- > 0;) {
-    if (!(blocks.GetBlock(b)->GetFlags() & NODE_FLAG_SWEEP)) continue;
-    blocks.RemoveBlock(b, false);
-    removed = true;
-  }
-  if (!removed) return;
-  CStreamSet empty(&blocks);
-  empty.SetMenu(menu);
-  blocks.RefreshStreamSet(empty, nullptr);
-  if (blocks.GetBlockCount() != 0) return;
+  if (!blocks.RemoveUnplayedBlocks(GetDomainPgcs(menu)) || blocks.GetBlockCount() != 0) return;
   // Without material no PGC of the domain can select a stream.
   for (std::uint32_t track = 0; track < 8; ++track) {
     if (menu) m_units.ClearAudioControl(track);

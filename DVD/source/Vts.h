@@ -147,14 +147,45 @@ public:
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
 
+  // Domain-wide operations (VtsOperations.cpp). "hide all blocks" and "restore all blocks" act on the
+  // title blocks only; the menu edits on the menu blocks.
+  void HideAllTitleBlocks();
+  void RestoreAllTitleBlocks();
+  bool HasHiddenTitleBlocks() const;
+  // Every menu block without a button is hidden.
+  void HideTransitions();
+  // Every one-angle menu block whose cell is no still yet: with buttons its cell becomes a still of its
+  // own frame, without them the block is hidden.
+  void ConvertMenusToStill();
+  // "strip angles", first half: the multi-angle title blocks that carry angle links or a used seamless
+  // angle table, in block order, and one array per angle (of the titles' smallest multi-angle count)
+  // with, per listed block, the index of the block's cell that the PGCs play as that angle. A PGC
+  // block with fewer angle entries leaves 0 (its first angle) where it has none: a player asked for an
+  // angle the block lacks plays its first.
+  void CollectMultiAngleBlocks(CDynArray<CAngleBlock*>& blocks, COwningArray<CDynArray<std::uint8_t>>& angles) const;
+  // Every listed block keeps the cell that array angle names for it.
+  void StripAngles(const CDynArray<CAngleBlock*>& blocks, const COwningArray<CDynArray<std::uint8_t>>& angles,
+                   std::uint32_t angle);
+  // The disc-wide passes of the root over this title set (modes, parameters and reference kinds as
+  // CCommandBytes takes them). Mode 1 (bypass of hidden blocks) leaves the button commands alone.
+  bool TransformCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value, CMessageSink* sink = nullptr);
+  bool CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const;
+  std::uint16_t GetUsedRegisterMask() const;
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  // Empties the parental table and clears the parental masks and level commands of every PGC.
+  void RemoveParentalManagement();
+  bool HasParentalManagement() const;
+  bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+  // The menu half (menu blocks' buttons, language units) and the title half (title blocks' buttons,
+  // title PGCs). True when anything changed.
+  bool RenumberMenuReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+  bool RenumberTitleReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
+
 private:
-  // Exactly one title PGC belongs to the title and every chapter of it plays that PGC.
-  bool IsOneSequentialPgcTitle(std::uint32_t title) const;
   // Sizes of the tables the writer places, in placement order (0: not written).
   std::array<std::uint64_t, vtsi::kTableCount> GetTableSizes() const;
   // The PGCs of the title domain or of every language unit.
-  template <typename Fn>
-  void ForEachPgc(bool menu, Fn fn) const;
+  CDynArray<const CPgc*> GetDomainPgcs(bool menu) const;
   bool ReadDomain(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, const std::string& folder,
                   std::uint8_t number, bool menu, std::uint32_t cellTable, std::uint32_t vobuMap,
                   CProgressSink* progress);
