@@ -157,6 +157,14 @@ void AddParentalCommands(CPgc& pgc, std::uint8_t reg) {
   pgc.GetPreCommands().Insert(0, cmdtest::Special(INSTR_SET_PARENTAL_LEVEL, 4, 2));
 }
 
+// The two lists of "strip angles" as the title set collects them.
+struct AngleLists {
+  explicit AngleLists(const CVts& vts) { Collect(vts); }
+  void Collect(const CVts& vts) { vts.CollectMultiAngleBlocks(blocks, angles); }
+  CDynArray<CAngleBlock*> blocks;
+  COwningArray<CDynArray<std::uint8_t>> angles;
+};
+
 CParentalEntry UsEntry() {
   CParentalEntry entry;
   entry.m_country = ParentalCountryCode('U', 'S');
@@ -313,9 +321,9 @@ TEST_F(DomainOperationsTest, CollectMultiAngleBlocksListsRealAngleBlocksAndTheir
   CDvd dvd;
   ASSERT_TRUE(Import(dvd, "multiangle"));
   CVts& vts = *dvd.GetVts(0);
-  CDynArray<CAngleBlock*> blocks;
-  COwningArray<CDynArray<std::uint8_t>> angles;
-  vts.CollectMultiAngleBlocks(blocks, angles);
+  AngleLists lists(vts);
+  const CDynArray<CAngleBlock*>& blocks = lists.blocks;
+  const COwningArray<CDynArray<std::uint8_t>>& angles = lists.angles;
   ASSERT_EQ(blocks.GetCount(), 2u);
   EXPECT_EQ(blocks[0]->GetAngleCount(), 2u);
   EXPECT_EQ(blocks[1]->GetAngleCount(), 3u);
@@ -327,7 +335,7 @@ TEST_F(DomainOperationsTest, CollectMultiAngleBlocksListsRealAngleBlocksAndTheir
   }
 
   // Called again, the lists are rebuilt, not appended to.
-  vts.CollectMultiAngleBlocks(blocks, angles);
+  lists.Collect(vts);
   EXPECT_EQ(blocks.GetCount(), 2u);
   EXPECT_EQ(angles.GetCount(), 3u);
 
@@ -348,7 +356,7 @@ TEST_F(DomainOperationsTest, CollectMultiAngleBlocksListsRealAngleBlocksAndTheir
   ASSERT_NE(played, nullptr);
   played->GetAngles().Add(1);
   ASSERT_EQ(single.GetMinMultiAngleCount(), 2);
-  single.CollectMultiAngleBlocks(blocks, angles);
+  lists.Collect(single);
   EXPECT_EQ(blocks.GetCount(), 0u);
   EXPECT_EQ(angles.GetCount(), 0u);
 }
@@ -361,11 +369,9 @@ TEST_F(DomainOperationsTest, StrippedAnglesExportTheKeptAngle) {
   CDvd dvd;
   ASSERT_TRUE(Import(dvd, "multiangle"));
   CVts& vts = *dvd.GetVts(0);
-  CDynArray<CAngleBlock*> blocks;
-  COwningArray<CDynArray<std::uint8_t>> angles;
-  vts.CollectMultiAngleBlocks(blocks, angles);
-  ASSERT_EQ(angles.GetCount(), 3u);
-  vts.StripAngles(blocks, angles, 1);
+  const AngleLists lists(vts);
+  ASSERT_EQ(lists.angles.GetCount(), 3u);
+  vts.StripAngles(lists.blocks, lists.angles, 1);
   EXPECT_EQ(vts.GetTitleAngleCount(0), 1);
   for (std::uint32_t b = 0; b < vts.GetTitleBlocks().GetBlockCount(); ++b)
     EXPECT_EQ(vts.GetTitleBlocks().GetBlock(b)->GetAngleCount(), 1u) << "block " << b;

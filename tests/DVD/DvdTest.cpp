@@ -28,7 +28,6 @@
 namespace fs = std::filesystem;
 using testsupport::LsdvdReport;
 using testsupport::ReadFileBytes;
-using testsupport::WalkDisc;
 using Bytes = std::vector<std::uint8_t>;
 
 using dvdtest::WalkDisc;

@@ -40,7 +40,7 @@ std::string LsdvdReport(const fs::path& disc) {
   return std::regex_replace(text, std::regex("Disc Title: .*\n"), "");
 }
 
-std::vector<std::string> WalkDisc(const fs::path& disc) {
+std::vector<std::string> WalkDisc(const fs::path& disc, const std::vector<int>& chosen) {
   std::vector<std::string> trace;
   dvdnav_t* nav = nullptr;
   if (dvdnav_open(&nav, disc.c_str()) != DVDNAV_STATUS_OK) return {"dvdnav_open failed"};
@@ -48,6 +48,7 @@ std::vector<std::string> WalkDisc(const fs::path& disc) {
   dvdnav_set_PGC_positioning_flag(nav, 1);
   std::vector<std::uint8_t> block(kSector);
   int presses = 0;
+  std::size_t selected = 0;
   for (int events = 0; events < 200000 && trace.size() < 400; ++events) {
     std::int32_t event = 0, length = 0;
     if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK) {
@@ -82,6 +83,11 @@ std::vector<std::string> WalkDisc(const fs::path& disc) {
       if (still->length > 0 && still->length < 255) break;
       pci_t* pci = dvdnav_get_current_nav_pci(nav);
       const int buttons = pci ? pci->hli.hl_gi.btn_ns : 0;
+      if (buttons > 0 && selected < chosen.size()) {
+        trace.push_back("select " + std::to_string(chosen[selected]));
+        dvdnav_button_select_and_activate(nav, pci, chosen[selected++]);
+        continue;
+      }
       if (buttons > 0 && presses < 12) {
         const int button = 1 + presses++ % buttons;
         trace.push_back("press " + std::to_string(button));

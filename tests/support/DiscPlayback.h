@@ -16,7 +16,10 @@ std::string LsdvdReport(const std::filesystem::path& disc);
 // highlighted button. At each still of a menu with buttons the next button in turn is activated, so
 // the walk goes through the menus the way a user pressing buttons would; other infinite stills are
 // skipped, and the walk ends at the first timed one.
-std::vector<std::string> WalkDisc(const std::filesystem::path& disc);
+//
+// With chosen, the first stills with buttons are answered with those buttons in turn ("select n"
+// lines); the turns of the other stills start after them.
+std::vector<std::string> WalkDisc(const std::filesystem::path& disc, const std::vector<int>& chosen = {});
 
 // The MPEG-2 video elementary stream libdvdnav delivers while it plays the title from its start with
 // the angle register set to angle (1 for the first; a title of fewer angles plays its first), up to
