@@ -42,71 +42,9 @@ constexpr std::uint8_t kSelectionClut[16][3] = {
     {210, 146, 16}, {210, 146, 16}, {16, 128, 128}, {144, 34, 53},  {144, 34, 53},  {144, 34, 53},
     {16, 128, 128}, {80, 153, 91},  {72, 139, 95},  {197, 131, 82}};
 
-// ---- The disc-wide command passes the merge runs -------------------------------------------------
-// Over the VMG (menu blocks' buttons, First Play, language units) and every title set (title and
-// menu blocks' buttons, language units, title PGCs); buttons are left out in mode 1.
-
-std::uint16_t DiscUsedRegisterMask(const CDvd& dvd) {
-  const CVmg& vmg = dvd.GetVmg();
-  std::uint16_t mask = vmg.GetLanguageUnits().GetUsedRegisterMask() | vmg.GetMenuBlocks().GetUsedRegisterMask();
-  if (vmg.GetFirstPlayPgc()) mask |= vmg.GetFirstPlayPgc()->GetUsedRegisterMask();
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    const CVts& vts = *dvd.GetVts(i);
-    mask |= vts.GetLanguageUnits().GetUsedRegisterMask() | vts.GetPgcs().GetUsedRegisterMask() |
-            vts.GetMenuBlocks().GetUsedRegisterMask() | vts.GetTitleBlocks().GetUsedRegisterMask();
-  }
-  return mask;
-}
-
-bool CheckDiscCommands(const CDvd& dvd, std::uint8_t mode, std::uint16_t value, std::uint16_t reg) {
-  const auto which = static_cast<std::uint8_t>(value);
-  const CVmg& vmg = dvd.GetVmg();
-  if (mode != 1 && !vmg.GetMenuBlocks().CheckButtonCommands(mode, which, reg)) return false;
-  if (vmg.GetFirstPlayPgc() && !vmg.GetFirstPlayPgc()->CheckCommands(mode, value, reg)) return false;
-  if (!vmg.GetLanguageUnits().CheckCommands(mode, value, reg)) return false;
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    const CVts& vts = *dvd.GetVts(i);
-    if (mode != 1 && (!vts.GetTitleBlocks().CheckButtonCommands(mode, which, reg) ||
-                      !vts.GetMenuBlocks().CheckButtonCommands(mode, which, reg)))
-      return false;
-    if (!vts.GetLanguageUnits().CheckCommands(mode, value, reg) || !vts.GetPgcs().CheckCommands(mode, value, reg))
-      return false;
-  }
-  return true;
-}
-
-bool TransformDiscCommands(CDvd& dvd, std::uint8_t mode, std::uint16_t value, std::uint16_t reg) {
-  const auto which = static_cast<std::uint8_t>(value);
-  CVmg& vmg = dvd.GetVmg();
-  bool changed = mode != 1 && vmg.GetMenuBlocks().TransformButtonCommands(mode, which, reg);
-  if (vmg.GetFirstPlayPgc()) changed = vmg.GetFirstPlayPgc()->TransformCommands(mode, value, reg) || changed;
-  changed = vmg.GetLanguageUnits().TransformCommands(mode, value, reg) || changed;
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    CVts& vts = *dvd.GetVts(i);
-    if (mode != 1) {
-      changed = vts.GetTitleBlocks().TransformButtonCommands(mode, which, reg) || changed;
-      changed = vts.GetMenuBlocks().TransformButtonCommands(mode, which, reg) || changed;
-    }
-    changed = vts.GetPgcs().TransformCommands(mode, value, reg) || changed;
-    changed = vts.GetLanguageUnits().TransformCommands(mode, value, reg) || changed;
-  }
-  return changed;
-}
-
-// Every PGC, and every cell a PGC plays, replaces the user-operation bits of the mask by the value's.
-void UpdateDiscProhibitedOperations(CDvd& dvd, std::uint32_t mask, std::uint32_t value) {
-  CVmg& vmg = dvd.GetVmg();
-  if (vmg.GetFirstPlayPgc()) vmg.GetFirstPlayPgc()->UpdateProhibitedOperations(mask, value);
-  vmg.GetLanguageUnits().UpdateProhibitedOperations(mask, value);
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    dvd.GetVts(i)->GetPgcs().UpdateProhibitedOperations(mask, value);
-    dvd.GetVts(i)->GetLanguageUnits().UpdateProhibitedOperations(mask, value);
-  }
-}
-
 // The lowest general register no command uses; kGeneralRegisterCount when all are used.
 std::uint16_t FreeRegister(const CDvd& dvd) {
-  const std::uint16_t used = DiscUsedRegisterMask(dvd);
+  const std::uint16_t used = dvd.GetUsedRegisterMask();
   std::uint16_t r = 0;
   while (r < kGeneralRegisterCount && (used & (1u << r))) ++r;
   return r;
@@ -202,7 +140,7 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
     titleSets += dvd.GetVtsCount();
     if (vmgTitles != 0) {
       const std::uint16_t r = FreeRegister(dvd);
-      if (!CheckDiscCommands(dvd, 2, static_cast<std::uint16_t>(vmgTitles), r)) {
+      if (!dvd.CheckCommands(2, static_cast<std::uint16_t>(vmgTitles), r)) {
         if (r >= kGeneralRegisterCount) {
           // Its commands would have to read the VMG title from a register that does not exist.
           text += FormatText(
@@ -263,7 +201,7 @@ std::uint16_t CDvd::PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t 
   const std::uint16_t k = m_vmg.MoveFirstPlayToMenu();
   m_vmg.DeleteFirstPlayPgc();
   // Jumps and calls to First Play go to its copy among the VMG menus.
-  TransformDiscCommands(*this, 3, 1, static_cast<std::uint16_t>(k + 1));
+  TransformCommands(3, 1, static_cast<std::uint16_t>(k + 1));
 
   // The title menu entry is taken away; jumps and calls to the title menu go to the PGC that held it.
   int titleMenu = -1;
@@ -275,7 +213,7 @@ std::uint16_t CDvd::PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t 
         if (unit->GetPgc(i) == previous) titleMenu = static_cast<int>(i);
     }
   }
-  if (titleMenu >= 0) TransformDiscCommands(*this, 3, 2, static_cast<std::uint16_t>(titleMenu + 1));
+  if (titleMenu >= 0) TransformCommands(3, 2, static_cast<std::uint16_t>(titleMenu + 1));
 
   if (vmgPgcOffset > 0) {
     RenumberReferences(REF_VMG_PGC, 0, vmgPgcOffset, 0xFFFF);
@@ -284,7 +222,7 @@ std::uint16_t CDvd::PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t 
   if (vmgTitleOffset > 0) {
     RenumberReferences(REF_VMG_TITLE, 0, vmgTitleOffset, 0xFFFF);
     // CheckMerge refuses a disc that would need a register when none is free.
-    if (r < kGeneralRegisterCount) TransformDiscCommands(*this, 2, vmgTitleOffset, r);
+    if (r < kGeneralRegisterCount) TransformCommands(2, vmgTitleOffset, r);
   }
   if (titleSetOffset > 0) RenumberReferences(REF_TITLE_SET, 0, titleSetOffset, 0xFFFF);
   return k;
@@ -356,7 +294,7 @@ bool CDvd::Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
   steps.Advance(1);
 
   // The title menu key works everywhere.
-  UpdateDiscProhibitedOperations(*this, kTitleMenuCallOperation, 0);
+  UpdateProhibitedOperations(kTitleMenuCallOperation, 0);
   steps.Advance(1);
   return true;
 }
