@@ -147,12 +147,7 @@ TEST_F(CellRangeRegistryTest, ButtonCommandWalksOfBlocksAndLists) {
 
   // Mode 2 cannot run where a button reads the VMG title register.
   EXPECT_TRUE(domain->blocks.CheckButtonCommands(2, 5, 0));
-  CNavCommand readsTitle(DOMAIN_ANY);
-  readsTitle.SetKind(NAV_KIND_SET);
-  readsTitle.SetOp().m_operator = 1;
-  readsTitle.SetOp().m_immediate = 0;
-  readsTitle.SetOp().m_right = kSystemRegisterBase + 4;
-  pgctest::AddButton(block, readsTitle.Encode());
+  pgctest::AddButton(block, cmdtest::CopySystemRegister(0, 4));
   EXPECT_FALSE(domain->blocks.CheckButtonCommands(2, 5, 0));
   EXPECT_TRUE(domain->blocks.CheckButtonCommands(2, 0, 0));
 }

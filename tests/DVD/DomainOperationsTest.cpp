@@ -147,13 +147,7 @@ ParentalTraces ReadParentalTraces(const fs::path& disc, int titleSets) {
 // "GPRM register = SPRM13" and "SetTmpPML level, then goto line 2", put in front of a PGC's pre
 // commands: the first two commands run before anything the PGC did before.
 void AddParentalCommands(CPgc& pgc, std::uint8_t reg) {
-  CNavCommand copy(DOMAIN_ANY);
-  copy.SetKind(NAV_KIND_SET);
-  copy.SetOp().m_operator = 1;
-  copy.SetOp().m_left = reg;
-  copy.SetOp().m_immediate = 0;
-  copy.SetOp().m_right = kSystemRegisterBase + 13;
-  pgc.GetPreCommands().Insert(0, copy.Encode());
+  pgc.GetPreCommands().Insert(0, cmdtest::CopySystemRegister(reg, 13));
   pgc.GetPreCommands().Insert(0, cmdtest::Special(INSTR_SET_PARENTAL_LEVEL, 4, 2));
 }
 

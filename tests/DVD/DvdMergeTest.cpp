@@ -37,16 +37,7 @@ std::unique_ptr<CDvd> MadeDisc(std::uint32_t titleSets, std::uint32_t vmgTitles,
 }
 
 // g<reg> = system register 4 (the VMG title number).
-CCommandBytes ReadVmgTitle(std::uint8_t reg) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SET);
-  command.SetOp().m_operator = 1;
-  command.SetOp().m_left = reg;
-  command.SetOp().m_immediate = 0;
-  command.SetOp().m_right = kSystemRegisterBase + 4;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
+CCommandBytes ReadVmgTitle(std::uint8_t reg) { return cmdtest::CopySystemRegister(reg, 4); }
 
 CDynArray<const CDvd*> List(const std::vector<const CDvd*>& discs) {
   CDynArray<const CDvd*> list;

@@ -101,13 +101,7 @@ TEST(CommandReferences, RemovingParentalManagementKeepsTheLineAndSetsLevelFiftee
   EXPECT_TRUE(setLevel == Special(INSTR_GOTO_LINE, 6));
 
   // GPRM0 = SPRM13 (the parental level) becomes GPRM0 = 15.
-  CNavCommand fromRegister(DOMAIN_ANY);
-  fromRegister.SetKind(NAV_KIND_SET);
-  fromRegister.SetOp().m_operator = 1;
-  fromRegister.SetOp().m_left = 0;
-  fromRegister.SetOp().m_immediate = 0;
-  fromRegister.SetOp().m_right = kSystemRegisterBase + 13;
-  CCommandBytes bytes = fromRegister.Encode();
+  CCommandBytes bytes = cmdtest::CopySystemRegister(0, 13);
   EXPECT_TRUE(bytes.RemoveParentalManagement());
   CNavCommand after(DOMAIN_ANY, bytes);
   EXPECT_EQ(after.SetOp().m_immediate, 1);

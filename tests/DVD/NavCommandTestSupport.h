@@ -28,6 +28,18 @@ inline CCommandBytes Special(std::uint8_t instruction, std::uint16_t p1 = 0, std
   return Make(NAV_KIND_SPECIAL, instruction, p1, p2);
 }
 
+// "g<reg> = s<systemRegister>": a set command that copies a system register into a general one.
+inline CCommandBytes CopySystemRegister(std::uint8_t reg, std::uint8_t systemRegister) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_SET);
+  command.SetOp().m_operator = 1;  // "="
+  command.SetOp().m_left = reg;
+  command.SetOp().m_immediate = 0;
+  command.SetOp().m_right = static_cast<std::uint16_t>(kSystemRegisterBase + systemRegister);
+  command.Instruction().SetIndex(INSTR_NONE);
+  return command.Encode();
+}
+
 // The first parameter of the command's instruction (the cell of a Link Cell, the line of a goto).
 inline std::uint16_t Param1(const CCommandBytes& bytes) { return CNavCommand(DOMAIN_ANY, bytes).Instruction().Param1(); }
 inline std::uint8_t Instruction(const CCommandBytes& bytes) {
