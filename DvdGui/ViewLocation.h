@@ -25,8 +25,6 @@ public:
   std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_entries.size()); }
   const CViewLocation& GetAt(std::uint32_t i) const { return *m_entries[i]; }
   void Add(const CViewLocation& location);
-  // Fewer entries drop those beyond; the current index stays within the list.
-  void SetSize(std::uint32_t count);
 
   std::uint32_t current = 0;
 
@@ -39,8 +37,6 @@ public:
   // The list of revision i, made (with the lists before it) when it does not exist yet.
   CViewLocationList& GetLocationList(std::uint32_t revision);
   std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_lists.size()); }
-  // Fewer lists drop those beyond.
-  void SetSize(std::uint32_t count);
 
 private:
   std::vector<std::unique_ptr<CViewLocationList>> m_lists;

@@ -34,12 +34,6 @@ namespace {
 // Byte offset of VTS_CAT in VTSI_MAT.
 constexpr std::size_t kVtsCategory = 0x22;
 
-std::uint64_t FileBytes(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : size;
-}
-
 // What the VMG writer needs of a disc's title sets, taken from the title sets' own files: their
 // titles as the source TT_SRPT describes them, their sizes, categories and stream attributes.
 struct SourceTitleSets {
@@ -71,8 +65,8 @@ struct SourceTitleSets {
       const Bytes ifo = ReadFileBytes(videoTs / testsupport::IfoName(vts));
       CTitleSetFacts& facts = sets[s].facts;
       facts.ifoBytes = ifo.size();
-      facts.menuOutputBytes = FileBytes(videoTs / testsupport::VobName(vts, 0));
-      for (int part = 1; part <= 9; ++part) facts.titleOutputBytes += FileBytes(videoTs / testsupport::VobName(vts, part));
+      facts.menuOutputBytes = testsupport::FileSize(videoTs / testsupport::VobName(vts, 0));
+      for (int part = 1; part <= 9; ++part) facts.titleOutputBytes += testsupport::FileSize(videoTs / testsupport::VobName(vts, part));
       auto menu = std::make_unique<CStreamSet>();
       auto title = std::make_unique<CStreamSet>();
       menu->ReadIfo(ifo.data() + kIfoMenuAttributeBlockOffset, kMenuAttributeBlockSize, true);
@@ -160,7 +154,7 @@ TEST_F(VmgTest, TestDiscsExportBesideTheirTitleSets) {
     if (was->menu_c_adt) {
       EXPECT_EQ(now->menu_c_adt->last_byte, was->menu_c_adt->last_byte);
       EXPECT_EQ(now->menu_vobu_admap->last_byte, was->menu_vobu_admap->last_byte);
-      EXPECT_EQ(FileBytes(out / "VIDEO_TS.VOB"), FileBytes(source / "VIDEO_TS.VOB"));
+      EXPECT_EQ(testsupport::FileSize(out / "VIDEO_TS.VOB"), testsupport::FileSize(source / "VIDEO_TS.VOB"));
     }
     ifoClose(was);
     ifoClose(now);

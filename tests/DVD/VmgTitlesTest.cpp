@@ -24,12 +24,6 @@ namespace {
 // Byte offset in VMGI_MAT of the sector of TT_SRPT.
 constexpr std::size_t kIfoTitleSearchTable = 0xC4;
 
-std::uint64_t FileBytes(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : size;
-}
-
 // A disc of title sets with the given numbers of titles; each renumbering the VMG table asks of
 // the root is recorded.
 class Disc : public CDvdRootBase {
@@ -115,11 +109,11 @@ TEST(VmgTitlesTest, TestDiscTablesReadAndWriteBack) {
 
     for (std::size_t s = 0; s < sets.size(); ++s) {
       const int vts = int(s + 1);
-      sets[s].ifoBytes = FileBytes(ifo.videoTs / testsupport::IfoName(vts));
-      sets[s].menuOutputBytes = FileBytes(ifo.videoTs / testsupport::VobName(vts, 0));
-      for (int part = 1; part <= 9; ++part) sets[s].titleOutputBytes += FileBytes(ifo.videoTs / testsupport::VobName(vts, part));
+      sets[s].ifoBytes = testsupport::FileSize(ifo.videoTs / testsupport::IfoName(vts));
+      sets[s].menuOutputBytes = testsupport::FileSize(ifo.videoTs / testsupport::VobName(vts, 0));
+      for (int part = 1; part <= 9; ++part) sets[s].titleOutputBytes += testsupport::FileSize(ifo.videoTs / testsupport::VobName(vts, part));
     }
-    const std::uint64_t vmgBytes = 2 * ifo.bytes.size() + FileBytes(ifo.videoTs / testsupport::VobName(0, 0));
+    const std::uint64_t vmgBytes = 2 * ifo.bytes.size() + testsupport::FileSize(ifo.videoTs / testsupport::VobName(0, 0));
     const std::size_t size = GetTitleTableSize(table.GetCount(), 0);
     std::vector<std::uint8_t> written(size);
     ASSERT_TRUE(table.WriteTitleTable(sink, written.data(), written.size(), vmgBytes, sets));

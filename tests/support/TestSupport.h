@@ -36,6 +36,8 @@ private:
 };
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+// The file's size in bytes; 0 when it does not exist.
+std::uint64_t FileSize(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // Runs a shell command, returns its exit status; its standard output goes to *output when given.
