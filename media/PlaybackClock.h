@@ -29,7 +29,6 @@ private:
   std::int64_t ToTicks(std::int64_t counter) const;
 
   CPlaybackTimeSource& m_source;
-  std::int32_t m_state = 0;  // 0: running on the counter (the only state)
   std::int64_t m_frequency = 0;
   std::int64_t m_lastReading = 0;
   std::int64_t m_base = 0;          // ticks subtracted from the converted counter

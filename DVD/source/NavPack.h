@@ -202,7 +202,7 @@ private:
   std::uint8_t m_general[kGeneralSize] = {};
   std::uint8_t m_angles[4 * kAngles] = {};
   CHighlightInfo m_hli;
-  std::uint8_t m_reci[189] = {};
+  [[maybe_unused]] std::uint8_t m_reci[189] = {};  // read and written through GetBytes
 };
 static_assert(sizeof(CPci) == CPci::kSize);
 
@@ -289,6 +289,6 @@ private:
   CSeamlessAngleInfo m_angles;
   CVobuSearchInfo m_search;
   CSyncInfo m_sync;
-  std::uint8_t m_rest[448] = {};
+  [[maybe_unused]] std::uint8_t m_rest[448] = {};  // read and written through GetBytes
 };
 static_assert(sizeof(CDsi) == CDsi::kSize);
