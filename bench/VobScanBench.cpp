@@ -112,6 +112,58 @@ COpenResult MeasureOpen(const CTitleSet& t) {
   return r;
 }
 
+// The exact stream scan of a data set against a plain sequential read of the same files, both warm;
+// each is timed five times, interleaved, and the fastest of each counts, with the median of the
+// rounds' ratios (the machine's load changes less within a round). False when the set does not open.
+bool MeasureScan(const CTitleSet& large, std::uint32_t vobuSectors) {
+  constexpr int kRounds = 5;
+  std::vector<double> ratios;
+  // The packs of a VOBU as the generator lays them out.
+  std::uint64_t audioPacks = 0, subpicturePacks = 0;
+  for (std::uint32_t k = 1; k < vobuSectors; ++k) {
+    if (k % 8 == 0)
+      ++audioPacks;
+    else if (k % 29 == 0)
+      ++subpicturePacks;
+  }
+  ReadSequentially(large);
+  double read = -1, scan = -1;
+  std::uint64_t bytes = 0;
+  bool counted = true;
+  for (int round = 0; round < kRounds; ++round) {
+    BenchClock::time_point start = BenchClock::now();
+    bytes = ReadSequentially(large);
+    const double r = SecondsSince(start);
+    read = read < 0 ? r : std::min(read, r);
+
+    CVobData* data = OpenTitles(large);
+    if (!data) {
+      std::fprintf(stderr, "quillmoor-bench vob-scan: the large title set does not open\n");
+      return false;
+    }
+    start = BenchClock::now();
+    data->StartExactScan();
+    while (!(data->IsScanned() && data->GetExactScanPosition() == static_cast<std::int32_t>(data->GetVobuCount())))
+      ::usleep(200);
+    const double s = SecondsSince(start);
+    scan = scan < 0 ? s : std::min(scan, s);
+    if (r > 0) ratios.push_back(s / r);
+    std::uint32_t audio[kMaxAudioStreams], subpictures[kMaxSubpictureStreams];
+    const bool exact = data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures);
+    const std::uint64_t vobus = large.vobus.size();
+    counted = counted && exact && audio[0] == audioPacks * vobus && subpictures[0] == subpicturePacks * vobus;
+    data->StopScan();
+    CVobData::ReleaseUnused();
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("exact scan of %.0f MB in %zu parts, %zu VOBUs: %.3f s, sequential read %.3f s: %.2f x read "
+              "(median of the rounds %.2f x)%s\n",
+              double(bytes) / 1048576.0, large.parts.size(), large.vobus.size(), scan, read,
+              read > 0 ? scan / read : 0.0, ratios.empty() ? 0.0 : ratios[ratios.size() / 2],
+              counted ? "" : " (WRONG COUNTS)");
+  return true;
+}
+
 }  // namespace
 
 int RunVobScanBench(const BenchArgs& args) {
@@ -126,46 +178,25 @@ int RunVobScanBench(const BenchArgs& args) {
   const fs::path& root = scratch.Path();
   CVobData::CreateStockMaterial();
 
-  // Long cells: 100 VOBUs of 256 sectors (half a megabyte) each.
-  constexpr std::uint32_t kVobuSectors = 256, kVobusPerCell = 100;
-  const std::uint32_t longCells =
-      static_cast<std::uint32_t>((megabytes << 20) / (std::uint64_t(kVobuSectors) * kSector * kVobusPerCell)) + 1;
-  CTitleSet large;
-  std::printf("writing %u cells of %u VOBUs (%.0f MB) and %u and %u one-VOBU cells into %s\n", longCells,
-              kVobusPerCell, double(longCells) * kVobusPerCell * kVobuSectors * kSector / 1048576.0, cellCount,
-              2 * cellCount, root.c_str());
-  if (!MakeTitleSet(large, root / "large", longCells, kVobusPerCell, kVobuSectors)) {
-    std::fprintf(stderr, "quillmoor-bench vob-scan: cannot write the title sets\n");
-    return 1;
+  // Long cells of 100 VOBUs: of 256 sectors (half a megabyte, as a film's) and of 50 sectors (as
+  // short menus' and stills').
+  constexpr std::uint32_t kVobusPerCell = 100;
+  for (const std::uint32_t vobuSectors : {256u, 50u}) {
+    const std::uint32_t longCells =
+        static_cast<std::uint32_t>((megabytes << 20) / (std::uint64_t(vobuSectors) * kSector * kVobusPerCell)) + 1;
+    CTitleSet large;
+    std::printf("writing %u cells of %u VOBUs of %u sectors (%.0f MB) into %s\n", longCells, kVobusPerCell,
+                vobuSectors, double(longCells) * kVobusPerCell * vobuSectors * kSector / 1048576.0, root.c_str());
+    const fs::path folder = root / ("large" + std::to_string(vobuSectors));
+    if (!MakeTitleSet(large, folder, longCells, kVobusPerCell, vobuSectors)) {
+      std::fprintf(stderr, "quillmoor-bench vob-scan: cannot write the title sets\n");
+      return 1;
+    }
+    if (!MeasureScan(large, vobuSectors)) return 1;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
   }
-  // Both warm: the read is timed before and after the scan, the faster counts.
-  ReadSequentially(large);
-  BenchClock::time_point start = BenchClock::now();
-  const std::uint64_t bytes = ReadSequentially(large);
-  double read = SecondsSince(start);
-
-  CVobData* data = OpenTitles(large);
-  if (!data) {
-    std::fprintf(stderr, "quillmoor-bench vob-scan: the large title set does not open\n");
-    return 1;
-  }
-  start = BenchClock::now();
-  data->StartExactScan();
-  while (!(data->IsScanned() && data->GetExactScanPosition() == static_cast<std::int32_t>(data->GetVobuCount())))
-    ::usleep(1000);
-  const double scan = SecondsSince(start);
-  std::uint32_t audio[kMaxAudioStreams], subpictures[kMaxSubpictureStreams];
-  const bool exact = data->GetStreamSectors(data->GetVobuSectors(), audio, subpictures);
-  start = BenchClock::now();
-  ReadSequentially(large);
-  read = std::min(read, SecondsSince(start));
-  // Every VOBU holds 31 audio packs and 7 sub-picture packs.
-  const std::uint64_t vobus = large.vobus.size();
-  const bool counted = exact && audio[0] == 31 * vobus && subpictures[0] == 7 * vobus;
-  std::printf("exact scan of %.0f MB in %zu parts: %.3f s, sequential read %.3f s: %.2f x read%s\n",
-              double(bytes) / 1048576.0, large.parts.size(), scan, read, read > 0 ? scan / read : 0.0,
-              counted ? "" : " (WRONG COUNTS)");
-  CVobData::ReleaseUnused();
+  std::printf("writing %u and %u one-VOBU cells into %s\n", cellCount, 2 * cellCount, root.c_str());
 
   double perCell[2] = {0, 0};
   for (int size = 0; size < 2; ++size) {

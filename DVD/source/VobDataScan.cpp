@@ -309,13 +309,15 @@ std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) 
           if (next.first != runEnd) break;
           runEnd = next.second;
         }
-        const std::uint64_t sectors = std::min<std::uint64_t>(kScanRunSectors, runEnd - sector);
+        // A read from the NAV pack on starts where the VOBU does, as the page cache holds the files.
+        const std::uint64_t from = sector == start + 1 ? start : sector;
+        const std::uint64_t sectors = std::min<std::uint64_t>(kScanRunSectors, runEnd - from);
         const std::size_t want = static_cast<std::size_t>(sectors * 2048);
-        const std::size_t got = m_scanReader->ReadAt(buffer, sector * 2048, want);
+        const std::size_t got = m_scanReader->ReadAt(buffer, from * 2048, want);
         // A read error counts whatever the buffer holds.
         if (got < want) std::memset(buffer + got, 0, want - got);
-        held = sector;
-        heldEnd = sector + sectors;
+        held = from;
+        heldEnd = from + sectors;
       }
       const std::uint64_t stop = std::min(end, heldEnd);
       for (; sector < stop; ++sector) {
