@@ -23,6 +23,7 @@ CMpegVideoDecoderCore::CMpegVideoDecoderCore() {
   SelectIdct();
   m_idct = g_idctTransform;
   m_kernels = &CMpegVideoKernels::Selected();
+  m_codes = &mpegvideo::CodeTables();
   for (std::size_t i = 0; i < sizeof(m_endCodes); i += 4) {
     m_endCodes[i] = 0;
     m_endCodes[i + 1] = 0;

@@ -158,6 +158,14 @@ private:
     }
   }
   void RefillAtPieceEnd();
+  // The same for a reader held in locals: takes its state and gives back the state after the refill.
+  struct CBitState {
+    std::uint64_t cache;
+    int bits;
+    const std::uint8_t* read;
+    const std::uint8_t* end = nullptr;
+  };
+  [[gnu::noinline]] CBitState RefillAtPieceEnd(CBitState state);
 
   // Slices and macroblocks: what a slice carries from one macroblock to the next.
   struct CSliceState {
@@ -178,11 +186,13 @@ private:
   int ReadMotionCode();
   int ReadDualPrimeDelta();
   int ReadDcDifference(bool chroma);
-  // One coefficient code of a block: false at the end of the block or on a fault (fault flag set).
-  bool ReadCoefficient(const CDctTable& table, int* run, int* level);
-  // Advances the scan position i by run and returns the position of the coefficient (i then moves
-  // past it); -1 with the fault flag when that lies beyond the block.
-  int AdvanceCoefficient(int* i, int run);
+  // Reads the coefficient codes of a block from scan position i on (the first code by firstTable,
+  // the others by table) up to its end of block, handing each to store(natural position, |level|,
+  // negative). False with the fault flag set on a code the table does not hold, a forbidden escape
+  // level or a position beyond the block.
+  template <class Store>
+  bool DecodeCoefficients(int i, const CDctTable& firstTable, const CDctTable& table, const std::uint8_t* scan,
+                          Store store);
   void DecodeIntraBlockMpeg1(int b, CSliceState& s);
   void DecodeInterBlockMpeg1(int b);
   void DecodeIntraBlockMpeg2(int b, CSliceState& s);
@@ -218,6 +228,8 @@ private:
   // What the reader supplies once the input has ended: sequence end codes.
   std::uint8_t m_endCodes[64];
 
+  // The code tables of the slice layer.
+  const mpegvideo::CCodeTables* m_codes;
   // The installed inverse transform (g_idctTransform), taken when the decoder is made.
   void (*m_idct)(std::int16_t* block);
   // The sample loops for the processor (CMpegVideoKernels::Selected()).

@@ -4,11 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "media/MpegVideoDecoderCore.h"
 
 
 namespace {
 constexpr int kMotionField = 1;
+
+// Eight 16-byte stores: a call to memset costs more than the clearing for this size.
+inline void ClearBlock(std::int16_t* block) {
+  const __m128i zero = _mm_setzero_si128();
+  auto* rows = reinterpret_cast<__m128i*>(block);
+  for (int r = 0; r < 8; ++r) _mm_store_si128(rows + r, zero);
+}
+
 constexpr int kMotionFrame = 2;  // in field pictures: 16x8
 constexpr int kMotionDualPrime = 3;
 }  // namespace
@@ -85,7 +95,7 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
 int CMpegVideoDecoderCore::ReadAddressIncrement() {
   int total = 0;
   for (;;) {
-    const CVlcEntry& e = mpegvideo::AddressIncrementTable().Look(m_window);
+    const CVlcEntry& e = m_codes->addressIncrement->Look(m_window);
     if (e.length == 0) {
       m_fault = true;
       return 1;
@@ -102,7 +112,7 @@ int CMpegVideoDecoderCore::ReadAddressIncrement() {
 
 int CMpegVideoDecoderCore::ReadMacroblockType() {
   if (m_pictureCodingType < kPictureI || m_pictureCodingType > kPictureD) return 0;
-  const CVlcEntry& e = mpegvideo::MacroblockTypeTable(m_pictureCodingType).Look(m_window);
+  const CVlcEntry& e = m_codes->macroblockType[m_pictureCodingType]->Look(m_window);
   if (e.length == 0) {
     m_fault = true;
     return 0;
@@ -112,7 +122,7 @@ int CMpegVideoDecoderCore::ReadMacroblockType() {
 }
 
 int CMpegVideoDecoderCore::ReadCodedBlockPattern() {
-  const CVlcEntry& e = mpegvideo::CodedBlockPatternTable().Look(m_window);
+  const CVlcEntry& e = m_codes->codedBlockPattern->Look(m_window);
   if (e.length == 0) {
     m_fault = true;
     return 0;
@@ -122,7 +132,7 @@ int CMpegVideoDecoderCore::ReadCodedBlockPattern() {
 }
 
 int CMpegVideoDecoderCore::ReadMotionCode() {
-  const CVlcEntry& e = mpegvideo::MotionCodeTable().Look(m_window);
+  const CVlcEntry& e = m_codes->motionCode->Look(m_window);
   if (e.length == 0) {
     m_fault = true;
     return 0;
@@ -133,13 +143,13 @@ int CMpegVideoDecoderCore::ReadMotionCode() {
 }
 
 int CMpegVideoDecoderCore::ReadDualPrimeDelta() {
-  const CVlcEntry& e = mpegvideo::DualPrimeTable().Look(m_window);
+  const CVlcEntry& e = m_codes->dualPrime->Look(m_window);
   FlushBits(e.length);
   return e.value;
 }
 
 int CMpegVideoDecoderCore::ReadDcDifference(bool chroma) {
-  const CVlcEntry& e = (chroma ? mpegvideo::ChromaDcSizeTable() : mpegvideo::LumaDcSizeTable()).Look(m_window);
+  const CVlcEntry& e = (chroma ? m_codes->chromaDcSize : m_codes->lumaDcSize)->Look(m_window);
   if (e.length == 0) {
     m_fault = true;
     return 0;
@@ -256,7 +266,7 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
   }
   for (int b = 0; b < m_blockCount; ++b) {
     if (!(pattern & (1 << (m_blockCount - 1 - b)))) continue;
-    std::memset(m_blocks[b], 0, sizeof(m_blocks[b]));
+    ClearBlock(m_blocks[b]);
     if (m_mpeg2) {
       if (type & kMacroblockIntra) DecodeIntraBlockMpeg2(b, s);
       else DecodeInterBlockMpeg2(b);
@@ -288,54 +298,114 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
   return 1;
 }
 
+CMpegVideoDecoderCore::CBitState CMpegVideoDecoderCore::RefillAtPieceEnd(CBitState state) {
+  m_cache = state.cache;
+  m_cacheBits = state.bits;
+  m_readPointer = state.read;
+  RefillAtPieceEnd();
+  return CBitState{m_cache, m_cacheBits, m_readPointer, m_endPointer};
+}
+
+// The loop over a block's coefficients holds the bit reader's cache, bit count and read pointer in
+// locals, so that they stay in registers; they go back to the decoder at the end of the block, and
+// around a refill at the end of a piece of input (which may ask ReadInput for the next piece).
+// Flushing works exactly as FlushBits does.
+template <class Store>
+[[gnu::always_inline]] inline bool CMpegVideoDecoderCore::DecodeCoefficients(int i, const CDctTable& firstTable,
+                                                                             const CDctTable& table,
+                                                                             const std::uint8_t* scan, Store store) {
+  std::uint64_t cache = m_cache;
+  int bits = m_cacheBits;
+  const std::uint8_t* read = m_readPointer;
+  const std::uint8_t* end = m_endPointer;
+  auto window = [&] { return static_cast<std::uint32_t>(cache >> 32); };
+  auto flush = [&](int n) [[gnu::always_inline]] {
+    cache <<= n;
+    bits -= n;
+    if (bits > 32) return;
+    if (end - read >= 4) {
+      cache |= std::uint64_t(GetBigEndian32(read)) << (32 - bits);
+      read += 4;
+      bits += 32;
+    } else {
+      const CBitState s = RefillAtPieceEnd(CBitState{cache, bits, read});
+      cache = s.cache;
+      bits = s.bits;
+      read = s.read;
+      end = s.end;
+    }
+  };
+  auto get = [&](int n) [[gnu::always_inline]] {
+    const std::uint32_t v = window() >> (32 - n);
+    flush(n);
+    return v;
+  };
+  auto finish = [&](bool result) [[gnu::always_inline]] {
+    m_cache = cache;
+    m_cacheBits = bits;
+    m_readPointer = read;
+    m_window = window();
+    return result;
+  };
+
+  const CDctEntry* e = &firstTable.Look(window());
+  for (;;) {
+    int run, magnitude;
+    bool negative;
+    if (e->run < kDctEndOfBlock) {
+      // The common case: a coefficient code and its sign bit, dropped together (the window holds at
+      // least 25 bits, a code at most 16).
+      run = e->run;
+      magnitude = e->level;
+      negative = (window() << e->length) >> 31;
+      flush(e->length + 1);
+    } else if (e->run == kDctEndOfBlock) {
+      flush(e->length);
+      return finish(true);
+    } else if (e->run == kDctNoCode) {
+      m_fault = true;
+      return finish(false);
+    } else {
+      flush(e->length);
+      run = static_cast<int>(get(6));
+      int level;
+      if (m_mpeg2) {
+        // A 12-bit two's-complement level; 0 and -2048 are forbidden.
+        level = static_cast<int>(get(12));
+        if ((level & 0x7FF) == 0) {
+          m_fault = true;
+          return finish(false);
+        }
+        if (level >= 2048) level -= 4096;
+      } else {
+        // An 8-bit level; 0 and -128 announce a second byte.
+        level = static_cast<int>(get(8));
+        if (level == 0) level = static_cast<int>(get(8));
+        else if (level == 128) level = static_cast<int>(get(8)) - 256;
+        else if (level > 128) level -= 256;
+      }
+      negative = level < 0;
+      magnitude = negative ? -level : level;
+    }
+    i += run;
+    if (i > 63) {
+      m_fault = true;
+      return finish(false);
+    }
+    store(scan[i], magnitude, negative);
+    ++i;
+    e = &table.Look(window());
+  }
+}
+
 namespace {
+// A dequantised magnitude with its sign, saturated to -2048..2047.
+inline int Signed(int magnitude, bool negative) {
+  if (negative) return magnitude > 2048 ? -2048 : -magnitude;
+  return magnitude > 2047 ? 2047 : magnitude;
+}
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 }  // namespace
-
-[[gnu::always_inline]] inline bool CMpegVideoDecoderCore::ReadCoefficient(const CDctTable& table, int* run, int* level) {
-  const CDctEntry& e = table.Look(m_window);
-  if (e.run < kDctEndOfBlock) {
-    // The common case: a coefficient code and its sign bit, dropped together (the window holds at
-    // least 25 bits, a code at most 16).
-    *run = e.run;
-    *level = (m_window << e.length) & 0x80000000u ? -e.level : e.level;
-    FlushBits(e.length + 1);
-    return true;
-  }
-  if (e.run == kDctNoCode) {
-    m_fault = true;
-    return false;
-  }
-  FlushBits(e.length);
-  if (e.run == kDctEndOfBlock) return false;
-  *run = static_cast<int>(GetBits(6));
-  if (m_mpeg2) {
-    // A 12-bit two's-complement level; 0 and -2048 are forbidden.
-    *level = static_cast<int>(GetBits(12));
-    if ((*level & 0x7FF) == 0) {
-      m_fault = true;
-      return false;
-    }
-    if (*level >= 2048) *level -= 4096;
-  } else {
-    // An 8-bit level; 0 and -128 announce a second byte.
-    *level = static_cast<int>(GetBits(8));
-    if (*level == 0) *level = static_cast<int>(GetBits(8));
-    else if (*level == 128) *level = static_cast<int>(GetBits(8)) - 256;
-    else if (*level > 128) *level -= 256;
-  }
-  return true;
-}
-
-// The position of the next coefficient, i advanced by run; -1 (fault) past the block's end.
-int CMpegVideoDecoderCore::AdvanceCoefficient(int* i, int run) {
-  *i += run;
-  if (*i > 63) {
-    m_fault = true;
-    return -1;
-  }
-  return (*i)++;
-}
 
 void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
   std::int16_t* block = m_blocks[b];
@@ -344,32 +414,26 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
   if (m_fault) return;
   block[0] = static_cast<std::int16_t>(Saturate(s.dcPredictor[component] * 8));
   if (m_pictureCodingType == kPictureD) return;
-  int run = 0, level = 0;
-  for (int i = 1; ReadCoefficient(mpegvideo::DctTableZero(false), &run, &level);) {
-    const int at = AdvanceCoefficient(&i, run);
-    if (at < 0) return;
-    const int j = mpegvideo::kZigZagScan[at];
-    const int magnitude = level < 0 ? -level : level;
-    int v = (magnitude * m_quantiserScale * m_intraMatrix[j]) >> 3;
-    if (v != 0) v = (v - 1) | 1;
-    block[j] = static_cast<std::int16_t>(Saturate(level < 0 ? -v : v));
-  }
+  const int scale = m_quantiserScale;
+  const std::int32_t* matrix = m_intraMatrix;
+  DecodeCoefficients(1, *m_codes->dctZero, *m_codes->dctZero, mpegvideo::kZigZagScan,
+                     [&](int j, int magnitude, bool negative) {
+                       int v = (magnitude * scale * matrix[j]) >> 3;
+                       if (v != 0) v = (v - 1) | 1;
+                       block[j] = static_cast<std::int16_t>(Signed(v, negative));
+                     });
 }
 
 void CMpegVideoDecoderCore::DecodeInterBlockMpeg1(int b) {
   std::int16_t* block = m_blocks[b];
-  const CDctTable& firstTable = mpegvideo::DctTableZero(true);
-  const CDctTable& table = mpegvideo::DctTableZero(false);
-  int run = 0, level = 0;
-  for (int i = 0; ReadCoefficient(i == 0 ? firstTable : table, &run, &level);) {
-    const int at = AdvanceCoefficient(&i, run);
-    if (at < 0) return;
-    const int j = mpegvideo::kZigZagScan[at];
-    const int magnitude = level < 0 ? -level : level;
-    int v = ((2 * magnitude + 1) * m_quantiserScale * m_nonIntraMatrix[j]) >> 4;
-    if (v != 0) v = (v - 1) | 1;
-    block[j] = static_cast<std::int16_t>(Saturate(level < 0 ? -v : v));
-  }
+  const int scale = m_quantiserScale;
+  const std::int32_t* matrix = m_nonIntraMatrix;
+  DecodeCoefficients(0, *m_codes->dctZeroFirst, *m_codes->dctZero, mpegvideo::kZigZagScan,
+                     [&](int j, int magnitude, bool negative) {
+                       int v = ((2 * magnitude + 1) * scale * matrix[j]) >> 4;
+                       if (v != 0) v = (v - 1) | 1;
+                       block[j] = static_cast<std::int16_t>(Signed(v, negative));
+                     });
 }
 
 void CMpegVideoDecoderCore::ScaleMatrices() {
@@ -395,19 +459,13 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   if (m_scaledFor != m_quantiserScale) ScaleMatrices();
   const std::int32_t* matrix = m_scaledMatrices[(b < 4 || m_chromaFormat == kChroma420) ? 0 : 2];
-  const CDctTable& table = m_intraVlcFormat ? mpegvideo::DctTableOne() : mpegvideo::DctTableZero(false);
-  int run = 0, level = 0;
-  for (int i = 1; ReadCoefficient(table, &run, &level);) {
-    const int at = AdvanceCoefficient(&i, run);
-    if (at < 0) return;
-    const int j = scan[at];
-    const int magnitude = level < 0 ? -level : level;
-    const int q = (magnitude * matrix[j]) >> 4;
-    const int v = Saturate(level < 0 ? -q : q);
+  const CDctTable& table = m_intraVlcFormat ? *m_codes->dctOne : *m_codes->dctZero;
+  const bool complete = DecodeCoefficients(1, table, table, scan, [&](int j, int magnitude, bool negative) {
+    const int v = Signed((magnitude * matrix[j]) >> 4, negative);
     block[j] = static_cast<std::int16_t>(v);
     sum += v;
-  }
-  if ((sum & 1) == 0) block[63] ^= 1;
+  });
+  if (complete && (sum & 1) == 0) block[63] ^= 1;
 }
 
 void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
@@ -416,18 +474,11 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
   if (m_scaledFor != m_quantiserScale) ScaleMatrices();
   const std::int32_t* matrix = m_scaledMatrices[(b < 4 || m_chromaFormat == kChroma420) ? 1 : 3];
   int sum = 0;
-  const CDctTable& firstTable = mpegvideo::DctTableZero(true);
-  const CDctTable& table = mpegvideo::DctTableZero(false);
-  int run = 0, level = 0;
-  for (int i = 0; ReadCoefficient(i == 0 ? firstTable : table, &run, &level);) {
-    const int at = AdvanceCoefficient(&i, run);
-    if (at < 0) return;
-    const int j = scan[at];
-    const int magnitude = level < 0 ? -level : level;
-    const int q = ((2 * magnitude + 1) * matrix[j]) >> 5;
-    const int v = Saturate(level < 0 ? -q : q);
-    block[j] = static_cast<std::int16_t>(v);
-    sum += v;
-  }
-  if ((sum & 1) == 0) block[63] ^= 1;
+  const bool complete = DecodeCoefficients(0, *m_codes->dctZeroFirst, *m_codes->dctZero, scan,
+                                           [&](int j, int magnitude, bool negative) {
+                                             const int v = Signed(((2 * magnitude + 1) * matrix[j]) >> 5, negative);
+                                             block[j] = static_cast<std::int16_t>(v);
+                                             sum += v;
+                                           });
+  if (complete && (sum & 1) == 0) block[63] ^= 1;
 }

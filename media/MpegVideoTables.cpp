@@ -264,6 +264,22 @@ const CDctTable& DctTableZero(bool firstCoefficient) {
 
 const CDctTable& DctTableOne() { return DctTables().tableOne; }
 
+const CCodeTables& CodeTables() {
+  static const CCodeTables tables = {
+      &AddressIncrementTable(),
+      {&MacroblockTypeTable(0), &MacroblockTypeTable(1), &MacroblockTypeTable(2), &MacroblockTypeTable(3),
+       &MacroblockTypeTable(4)},
+      &CodedBlockPatternTable(),
+      &MotionCodeTable(),
+      &DualPrimeTable(),
+      &LumaDcSizeTable(),
+      &ChromaDcSizeTable(),
+      &DctTableZero(false),
+      &DctTableZero(true),
+      &DctTableOne()};
+  return tables;
+}
+
 const std::uint8_t kZigZagScan[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,

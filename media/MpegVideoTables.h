@@ -59,6 +59,22 @@ const CVlcTable& ChromaDcSizeTable();
 const CDctTable& DctTableZero(bool firstCoefficient);
 const CDctTable& DctTableOne();
 
+// Every code table of the slice layer at once, for decoders that look them up per macroblock and
+// per coefficient without a call.
+struct CCodeTables {
+  const CVlcTable* addressIncrement;
+  const CVlcTable* macroblockType[5];  // by picture_coding_type; 0 and D share the D table
+  const CVlcTable* codedBlockPattern;
+  const CVlcTable* motionCode;
+  const CVlcTable* dualPrime;
+  const CVlcTable* lumaDcSize;
+  const CVlcTable* chromaDcSize;
+  const CDctTable* dctZero;
+  const CDctTable* dctZeroFirst;
+  const CDctTable* dctOne;
+};
+const CCodeTables& CodeTables();
+
 extern const std::uint8_t kZigZagScan[64];
 extern const std::uint8_t kAlternateScan[64];
 extern const std::uint8_t kDefaultIntraMatrix[64];  // natural order
