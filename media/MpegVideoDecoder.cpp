@@ -11,15 +11,9 @@ constexpr std::uint32_t kSequenceEndWindow = 0x1B7;
 constexpr std::int32_t kNoSubstream = -1;
 }  // namespace
 
-CMpegVideoDecoder::CMpegVideoDecoder() {
-  for (auto& frame : m_referenceFrames) frame = std::make_unique<CImageBuffer>();
-  Reset();
-}
+CMpegVideoDecoder::CMpegVideoDecoder() { Reset(); }
 
-CMpegVideoDecoder::~CMpegVideoDecoder() {
-  ReleaseFrames();
-  m_pool.reset();
-}
+CMpegVideoDecoder::~CMpegVideoDecoder() { Reset(); }
 
 double CMpegVideoDecoder::FrameRateOf(int frameRateCode) {
   static const double kRates[9] = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
@@ -27,17 +21,60 @@ double CMpegVideoDecoder::FrameRateOf(int frameRateCode) {
 }
 
 void CMpegVideoDecoder::ReleaseFrames() {
-  if (m_currentFrame) m_currentFrame->Release();
-  if (m_spareFrame) m_spareFrame->Release();
-  m_currentFrame = m_spareFrame = nullptr;
+  if (m_carried) m_carried->Release();
+  if (m_pendingFrame) m_pendingFrame->Release();
+  m_carried = m_pendingFrame = nullptr;
+}
+
+void CMpegVideoDecoder::PrepareSlot(int index) {
+  CImageBuffer*& frame = m_referenceFrames[index];
+  if (frame && frame->GetRefCount() == 1) return;
+  if (frame) frame->Release();
+  frame = m_pool->AcquireFrame();
+}
+
+CImageBuffer* CMpegVideoDecoder::Share(CImageBuffer* frame) {
+  frame->AddRef();
+  return frame;
+}
+
+CImageBuffer* CMpegVideoDecoder::CopyOf(const CImageBuffer& frame) {
+  CImageBuffer* copy = m_pool->AcquireFrame();
+  copy->ConvertFrom(frame);
+  copy->SetPresentationTime(frame.GetPresentationTime());
+  copy->SetDuration(frame.GetDuration());
+  return copy;
+}
+
+CImageBuffer* CMpegVideoDecoder::PairFields(CImageBuffer* decoded) {
+  CImageBuffer* carried = m_carried;
+  m_carried = nullptr;
+  if (!carried || carried == decoded) {
+    if (carried) carried->Release();
+    return Share(decoded);
+  }
+  // The carried frame is ours alone once no slot refers to it and the caller gave it back: its
+  // bottom field is replaced in place. Otherwise both fields go into a free frame.
+  if (carried->GetRefCount() == 1) {
+    carried->CopyField(*decoded, false);
+    return carried;
+  }
+  CImageBuffer* frame = m_pool->AcquireFrame();
+  frame->CopyField(*carried, true);
+  frame->CopyField(*decoded, false);
+  carried->Release();
+  return frame;
 }
 
 void CMpegVideoDecoder::Reset() {
   std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   ResetState();
   ReleaseFrames();
+  for (auto& frame : m_referenceFrames) {
+    if (frame) frame->Release();
+    frame = nullptr;
+  }
   m_pool.reset();
-  for (auto& frame : m_referenceFrames) frame->Clear();
   for (int i = 0; i < 3; ++i) {
     m_holdsPicture[i] = false;
     m_heldPosition[i] = 0;
@@ -46,8 +83,6 @@ void CMpegVideoDecoder::Reset() {
   m_backwardIndex = 1;
   m_lastReferenceShown = true;
   m_headerPending = false;
-  m_pending = false;
-  m_noCarriedField = true;
   m_runningTime = 0;
   m_picturePosition = m_pictureStart = m_outputFrom = 0;
   m_seekMode = m_timing125 = m_started = false;
@@ -110,16 +145,13 @@ bool CMpegVideoDecoder::Init(const CVideoDecoderParams* params) {
   m_frameHeight = static_cast<std::uint32_t>(16 * macroblockHeight);
   SetGeometry(macroblockWidth, macroblockHeight, static_cast<int>(m_frameWidth), static_cast<int>(m_frameWidth / 2),
               static_cast<int>(m_frameHeight));
-  for (auto& frame : m_referenceFrames) {
-    frame->SetFormat(m_frameWidth, m_frameHeight, kFormatYuv420, kFrameProgressive);
-    frame->Clear();
-  }
+  m_pool = std::make_unique<CFramePool>(m_frameWidth, m_frameHeight, kFormatYuv420, kPoolFrames);
+  for (auto& frame : m_referenceFrames) frame = m_pool->AcquireFrame();
 
   m_reader.Seek(0);
   m_reader.ResetTimeline();
   m_packet = CPesPacket{};
   InitBitReader();
-  m_pool = std::make_unique<CFramePool>(m_frameWidth, m_frameHeight, kFormatYuv420, 3);
   m_sourceSize = m_reader.GetSize();
   m_lastError = "";
   return true;
@@ -246,6 +278,7 @@ bool CMpegVideoDecoder::DecodeNextPicture(int* display, CPictureInfo* info, std:
       std::swap(m_forwardIndex, m_backwardIndex);
       target = m_backwardIndex;
     }
+    PrepareSlot(target);
     SetPlanes(m_forwardIndex, m_backwardIndex, target, structure == kBottomField);
     if (decode) DecodePicture();
     if (structure != kFramePicture) {
@@ -291,9 +324,7 @@ int CMpegVideoDecoder::Start(const CVideoStartParams& params) {
   CCritSecLock lock(m_reader.GetLock());
   if (!m_source) return 0;
   ReleaseFrames();
-  m_pending = false;
   m_started = false;
-  m_noCarriedField = true;
   m_runningTime = 0;
   m_timing125 = params.timing125 && (FrameRateCode() == 4 || FrameRateCode() == 5);
   m_lastDecoded = m_previousReference = m_currentReference = CPictureInfo{};
@@ -320,12 +351,11 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
   const std::uint32_t d125 = static_cast<std::uint32_t>(m_framePeriod * 12500);
   const std::int64_t f = static_cast<std::int64_t>(m_framePeriod * 27000000.0);
   const std::int64_t f2 = m_timing125 ? static_cast<std::int64_t>(static_cast<double>(f) * 1.25) : f;
-  if (!m_currentFrame) m_currentFrame = m_pool->AcquireFrame();
-  if (!m_spareFrame) m_spareFrame = m_pool->AcquireFrame();
-  if (!m_currentFrame || !m_spareFrame) return false;
 
-  if (m_pending) {
-    m_pending = false;
+  CImageBuffer* frame = nullptr;
+  if (m_pendingFrame) {
+    frame = m_pendingFrame;
+    m_pendingFrame = nullptr;
     m_outputPosition = m_pendingPosition;
   } else {
     int display = 0;
@@ -342,74 +372,70 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     // start would give them.
     m_outputFrom = INT64_MIN;
     m_outputPosition = m_pendingPosition = position;
-    const CImageBuffer& decoded = *m_referenceFrames[display];
-    CImageBuffer& current = *m_currentFrame;
-    CImageBuffer& spare = *m_spareFrame;
-    current.SetDuration(d);
+    CImageBuffer* decoded = m_referenceFrames[display];
     const bool hasTime = info.presentationTime != 0;
     const std::int64_t p = OnTimeLine(info.presentationTime);
     auto resync = [&] {
       if (hasTime) m_runningTime = p;
     };
     std::uint32_t kind = kFrameInterlaced;
+    std::uint32_t duration = d;
     if (!IsMpeg2() || ProgressiveSequence()) {
-      current.ConvertFrom(decoded);
+      ReleaseFrames();
+      frame = Share(decoded);
       resync();
-      current.SetPresentationTime(FrameTime(m_runningTime));
+      frame->SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += f2;
       kind = kFrameProgressive;
     } else if (info.progressiveFrame && m_timing125) {
-      current.ConvertFrom(decoded);
+      ReleaseFrames();
+      frame = Share(decoded);
       resync();
-      current.SetPresentationTime(FrameTime(m_runningTime));
+      frame->SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += f2;
       kind = kFrameProgressive;
-      current.SetDuration(d125);
-      m_noCarriedField = true;
+      duration = d125;
     } else if (info.topFieldFirst) {
-      current.ConvertFrom(decoded);
+      ReleaseFrames();
+      frame = Share(decoded);
       resync();
-      current.SetPresentationTime(FrameTime(m_runningTime));
+      frame->SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += info.progressiveFrame ? f : f2;
-      if (info.progressiveFrame && info.repeatFirstField) {
-        // The repeated top field is carried into the next frame.
-        spare.CopyField(decoded, true);
-        m_noCarriedField = false;
-      } else {
-        m_noCarriedField = true;
-      }
+      // A repeated top field is carried into the next frame.
+      if (info.progressiveFrame && info.repeatFirstField) m_carried = Share(decoded);
     } else {
-      current.CopyField(decoded, false);
-      if (m_noCarriedField) current.CopyField(decoded, true);
+      frame = PairFields(decoded);
       if (hasTime) m_runningTime = p - f / 2;
-      current.SetPresentationTime(FrameTime(m_runningTime));
+      frame->SetPresentationTime(FrameTime(m_runningTime));
       m_runningTime += f2;
-      spare.CopyField(decoded, true);
       if (info.progressiveFrame && info.repeatFirstField) {
         // The repeated bottom field completes a second frame of this picture alone.
-        spare.CopyField(decoded, false);
-        spare.SetPresentationTime(FrameTime(hasTime ? p + f / 2 : m_runningTime));
-        spare.SetDuration(d);
-        spare.SetKind(kFrameInterlaced);
+        m_pendingFrame = frame == decoded ? CopyOf(*decoded) : Share(decoded);
+        m_pendingFrame->SetPresentationTime(FrameTime(hasTime ? p + f / 2 : m_runningTime));
+        m_pendingFrame->SetDuration(d);
+        m_pendingFrame->SetKind(kFrameInterlaced);
         m_runningTime += f2;
-        m_pending = true;
-        m_noCarriedField = true;
       } else {
-        m_noCarriedField = false;
+        // Its top field goes into the next frame.
+        m_carried = Share(decoded);
       }
     }
-    current.SetKind(kind);
+    frame->SetDuration(duration);
+    frame->SetKind(kind);
   }
 
-  // The frame goes out; the spare becomes the frame to build next, and a new spare is taken on the
-  // next call.
-  *out = m_currentFrame;
-  m_currentFrame = m_spareFrame;
-  m_spareFrame = nullptr;
-
   std::lock_guard<std::recursive_mutex> subpictureLock(m_subpictureLock);
-  if (m_substreamId != kNoSubstream)
-    m_subpictures.OverlayUnits(**out, static_cast<std::uint32_t>((*out)->GetPresentationTime() / 27000));
+  if (m_substreamId != kNoSubstream) {
+    // Sub-pictures are drawn on a frame of the caller's own, never on a picture the decoder still
+    // predicts from or carries a field of.
+    if (frame->GetRefCount() > 1) {
+      CImageBuffer* copy = CopyOf(*frame);
+      frame->Release();
+      frame = copy;
+    }
+    m_subpictures.OverlayUnits(*frame, static_cast<std::uint32_t>(frame->GetPresentationTime() / 27000));
+  }
+  *out = frame;
   return true;
 }
 
@@ -463,7 +489,6 @@ int CMpegVideoDecoder::Stop() {
   {
     CCritSecLock lock(m_reader.GetLock());
     ReleaseFrames();
-    m_pending = false;
   }
   std::lock_guard<std::recursive_mutex> subpictureLock(m_subpictureLock);
   m_subpictures.RemoveAllUnits();

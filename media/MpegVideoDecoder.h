@@ -78,7 +78,19 @@ private:
   // before it, or 0.
   std::int64_t FindIPictureBefore(std::int64_t position);
   void RestartInput(std::int64_t position);
+  // Gives back the frames held for the frames still to come (the carried field, the pending frame).
   void ReleaseFrames();
+  // Makes the frame of a reference slot the decoder's alone before a picture is decoded into it: a
+  // frame someone else still holds (handed out, or carrying a field) is left to them and the slot
+  // takes a free frame of the pool.
+  void PrepareSlot(int index);
+  // The frame for a picture that is shown whole: the slot's frame itself, with one more reference.
+  CImageBuffer* Share(CImageBuffer* frame);
+  // A free frame of the pool holding a copy of frame's pixels.
+  CImageBuffer* CopyOf(const CImageBuffer& frame);
+  // The frame of a bottom-field-first picture: its bottom field with the carried top field (or its
+  // own when none is carried).
+  CImageBuffer* PairFields(CImageBuffer* decoded);
   // Sets the time origin for frames shown from position when decoding restarts at restart.
   void FindTimeOrigin(std::int64_t restart, std::int64_t position);
   // A presentation time of the reader's time line on the frames' time line (below 0 before the
@@ -100,10 +112,19 @@ private:
   std::int64_t m_sourceSize = 0;
   const char* m_lastError = "";
 
+  // Pictures are decoded straight into frames of the pool, which are handed out as they are when a
+  // frame shows one picture whole; only frames that pair the fields of two pictures, and frames
+  // that get sub-pictures, are copies. The pool holds the three frames a caller may keep, the three
+  // reference slots, the frame whose top field is carried, the pending frame and one being built,
+  // so a caller that keeps three frames never makes the decoder wait.
+  static constexpr int kPoolFrames = 9;
   std::unique_ptr<CFramePool> m_pool;
-  CImageBuffer* m_currentFrame = nullptr;
-  CImageBuffer* m_spareFrame = nullptr;
-  std::unique_ptr<CImageBuffer> m_referenceFrames[3];
+  // The reference slots: each holds one pool reference to its frame.
+  CImageBuffer* m_referenceFrames[3] = {};
+  // The frame whose top field goes into the next frame (bottom field first), with one reference.
+  CImageBuffer* m_carried = nullptr;
+  // A complete frame ready for the next call (a repeated bottom field), with one reference.
+  CImageBuffer* m_pendingFrame = nullptr;
   // Which reference frames hold which pictures: the two references (forward = older) and the
   // B picture; whether each holds a decoded picture, and where that picture began.
   int m_forwardIndex = 0;
@@ -115,8 +136,6 @@ private:
   // A picture header already read (the one after a first field that had no second field).
   bool m_headerPending = false;
 
-  bool m_pending = false;
-  bool m_noCarriedField = true;
   std::int64_t m_runningTime = 0;  // on the frames' time line
   std::int64_t m_picturePosition = 0;
   std::int64_t m_pictureStart = 0;

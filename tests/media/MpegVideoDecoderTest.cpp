@@ -341,6 +341,53 @@ TEST(MpegVideoDecoder, StartAtAnyPackGivesTheSequentialFrames) {
   }
 }
 
+// Frames are handed out without a copy when they show one picture whole, so the decoder must never
+// write into a frame the caller still holds: a caller that keeps the last three frames sees each
+// one unchanged until it gives it back, and the frames equal those of a caller that copies each at
+// once.
+TEST(MpegVideoDecoder, FramesKeptByTheCallerStayUnchanged) {
+  struct CCase {
+    const char* name;
+    const char* encoder;
+  } cases[] = {
+      {"progressive I, P and B pictures", "-c:v mpeg2video -g 12 -bf 2 -q:v 4"},
+      {"interlaced, top field first", "-c:v mpeg2video -g 12 -bf 2 -q:v 4 -flags +ildct+ilme -top 1"},
+      {"interlaced, bottom field first, P pictures only", "-c:v mpeg2video -g 12 -bf 0 -q:v 4 -flags +ildct+ilme -top 0"},
+      {"interlaced, bottom field first, B pictures", "-c:v mpeg2video -g 12 -bf 2 -q:v 4 -flags +ildct+ilme -top 0"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const auto file = MakeStream(temp, c.encoder, "testsrc2=size=176x144:rate=25", "kept");
+    CMemoryByteStream source(testsupport::ReadFileBytes(file));
+    CMpegVideoDecoder decoder;
+    CVideoDecoderParams params;
+    params.source = &source;
+    ASSERT_TRUE(decoder.Init(&params));
+    const CDecoded copied = Decode(decoder, 0);
+    ASSERT_GT(copied.frames.size(), 20u);
+
+    ASSERT_EQ(decoder.Start(CVideoStartParams{}), 1);
+    std::vector<std::pair<CImageBuffer*, std::size_t>> kept;  // frame, its index
+    std::size_t count = 0;
+    auto giveBack = [&] {
+      auto [frame, index] = kept.front();
+      kept.erase(kept.begin());
+      EXPECT_TRUE(PictureOf(*frame, copied.width, copied.height) == copied.frames[index]) << "frame " << index;
+      frame->Release();
+    };
+    CImageBuffer* frame = nullptr;
+    while (decoder.GetFrame(&frame)) {
+      ASSERT_LT(count, copied.frames.size());
+      kept.push_back({frame, count++});
+      if (kept.size() == 3) giveBack();
+    }
+    while (!kept.empty()) giveBack();
+    decoder.Stop();
+    EXPECT_EQ(count, copied.frames.size());
+  }
+}
+
 TEST(MpegVideoDecoder, InitRefusesWhatItCannotDecode) {
   testsupport::TempDir temp;
   const auto good = MakeStream(temp, "-c:v mpeg2video -g 6 -q:v 4", "testsrc2=size=64x48:rate=25", "good");
