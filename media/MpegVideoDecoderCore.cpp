@@ -218,7 +218,9 @@ void CMpegVideoDecoderCore::UpdatePictureRecords() {
   info.progressiveFrame = m_progressiveFrame;
   info.repeatFirstField = m_repeatFirstField;
   info.pictureStructure = m_pictureStructure;
-  info.topFieldFirst = m_topFieldFirst;
+  // A field picture's top_field_first is always 0: the field order of its frame is the parity of
+  // the first field.
+  info.topFieldFirst = m_pictureStructure == kFramePicture ? m_topFieldFirst : m_pictureStructure == kTopField;
   if (m_pictureCodingType == kPictureI || m_pictureCodingType == kPictureP) {
     m_previousReference = m_currentReference;
     m_currentReference = info;

@@ -15,6 +15,7 @@
 
 #include "media/MemoryByteStream.h"
 #include "media/MpegVideoDecoder.h"
+#include "tests/media/FieldPictureWriter.h"
 #include "tests/media/IdctTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -203,6 +204,39 @@ TEST_P(MpegVideoDiscs, DecodeLikeFfmpeg) {
 
 INSTANTIATE_TEST_SUITE_P(TestDiscVobs, MpegVideoDiscs,
                          testing::Values("pal_menus/VIDEO_TS/VIDEO_TS.VOB", "ntsc_menus/VIDEO_TS/VTS_01_0.VOB"));
+
+// Field pictures, which no packaged encoder here writes: every frame two fields, top field first.
+// The I fields are coded from a test picture; the macroblocks of the P fields are skipped,
+// predicted from a field of either parity (the second field of a frame also from the first field
+// of the same frame), in two 16x8 halves, with and without residual coefficients, or intra. The
+// second group of pictures begins with a frame of an I and a P field.
+TEST(MpegVideoDecoder, FieldPicturesDecodeLikeFfmpeg) {
+  testsupport::TempDir temp;
+  const int width = 176, height = 128, frames = 12;
+  const auto raw = temp / "pictures.yuv";
+  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x128:rate=25 -frames:v 12 "
+                           "-f rawvideo -pix_fmt yuv420p '" + raw.string() + "'";
+  ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+  const Bytes pictures = testsupport::ReadFileBytes(raw);
+  const std::size_t size = std::size_t(width) * height * 3 / 2;
+  ASSERT_EQ(pictures.size(), size * frames);
+
+  videotest::CFieldPictureWriter writer(width, height, 7);
+  for (int f = 0; f < frames; ++f) {
+    const std::uint8_t* picture = pictures.data() + size * std::size_t(f);
+    const int temporalReference = f % 6;
+    if (f == 0) writer.IntraField(picture, 0, temporalReference), writer.IntraField(picture, 1, temporalReference);
+    else if (f == 6) writer.IntraField(picture, 0, temporalReference), writer.PredictedField(picture, 1, temporalReference);
+    else writer.PredictedField(picture, 0, temporalReference), writer.PredictedField(picture, 1, temporalReference);
+  }
+  const auto elementary = temp / "fields.m2v";
+  const auto file = temp / "fields.vob";
+  testsupport::WriteFileBytes(elementary, writer.Finish());
+  const std::string wrap = "ffmpeg -nostdin -v error -y -i '" + elementary.string() + "' -c copy -f vob '" +
+                           file.string() + "'";
+  ASSERT_EQ(testsupport::RunCommand(wrap), 0) << wrap;
+  ExpectLikeFfmpegWithEachIdct(file, temp);
+}
 
 // Film coded for 29.97 Hz display with 3:2 pulldown (mjpegtools' mpeg2enc -p): pictures carry
 // top_field_first and repeat_first_field, and the frames handed out are the fields in display
