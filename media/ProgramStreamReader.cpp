@@ -32,6 +32,51 @@ bool IsMpeg2PackHeader(const std::uint8_t* p) {
 // An MPEG-1 pack header after its start code: 5 bytes of clock, 3 of mux rate.
 bool IsMpeg1PackHeader(const std::uint8_t* p) { return (p[0] & 0xF1) == 0x21 && (p[2] & 0x01) && (p[4] & 0x01); }
 
+// The header of a PES packet of an MPEG-2 pack: two flag bytes ('10' first), the header data length,
+// the header data. False when the header does not fit the packet or a PTS does not fit the header.
+bool ParseMpeg2PesHeader(const std::uint8_t* body, std::uint32_t length, std::uint32_t* headerSize,
+                         const std::uint8_t** pts) {
+  const std::uint32_t dataLength = body[2];
+  const bool hasPts = (body[1] & 0x80) != 0;
+  if ((body[0] & 0xC0) != 0x80 || dataLength > length - 3 || (hasPts && dataLength < 5)) return false;
+  *headerSize = 3 + dataLength;
+  *pts = hasPts ? body + 3 : nullptr;
+  return true;
+}
+
+// The header of a PES packet of an MPEG-1 pack (ISO/IEC 11172-1): up to 16 stuffing bytes 0xFF, the
+// STD buffer size ('01' and 14 bits), then a PTS ('0010' and 36 bits), a PTS and a DTS ('0011',
+// 36 bits, '0001', 36 bits) or the byte 0x0F. False when it does not fit the packet or is none of
+// these.
+bool ParseMpeg1PesHeader(const std::uint8_t* body, std::uint32_t length, std::uint32_t* headerSize,
+                         const std::uint8_t** pts) {
+  constexpr std::uint32_t kMaxStuffing = 16;
+  std::uint32_t at = 0;
+  while (at < length && body[at] == 0xFF) ++at;
+  if (at > kMaxStuffing) return false;
+  if (at < length && (body[at] & 0xC0) == 0x40) at += 2;
+  if (at >= length) return false;
+  *pts = nullptr;
+  switch (body[at] >> 4) {
+    case 0x2:
+      if (length - at < 5) return false;
+      *pts = body + at;
+      at += 5;
+      break;
+    case 0x3:
+      if (length - at < 10) return false;
+      *pts = body + at;
+      at += 10;
+      break;
+    default:
+      if (body[at] != 0x0F) return false;
+      at += 1;
+      break;
+  }
+  *headerSize = at;
+  return true;
+}
+
 }  // namespace
 
 CProgramStreamReader::CProgramStreamReader()
@@ -185,23 +230,27 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
       if (!SkipBytes(length)) return false;
       continue;
     }
-    // A PES body too short for its own header: its length cannot be trusted.
-    if (length < 3) {
+    // An MPEG-2 PES body too short for its own header: its length cannot be trusted.
+    if (m_packIsMpeg2 && length < 3) {
       if (!Resynchronise()) return false;
       continue;
     }
     std::uint8_t* body = m_packet.get();
     if (!ReadExact(body, length)) return false;
     m_bytesSincePack += length;
-    // Two flag bytes and the header data length, then the header data, then the payload. Only the
-    // MPEG-2 form ('10' in the first flag byte) is read; a header that does not fit its packet, a PTS
-    // that does not fit its header or a private-stream-1 packet without room for its substream
-    // header drops the packet.
-    const std::uint32_t headerLength = body[2];
-    const bool hasPts = (body[1] & 0x80) != 0;
-    if ((body[0] & 0xC0) != 0x80 || headerLength > length - 3 || (hasPts && headerLength < 5)) continue;
-    std::uint8_t* data = body + 3 + headerLength;
-    std::uint32_t size = length - 3 - headerLength;
+    // The two forms of PES header differ in their first byte: '10' begins the MPEG-2 form, which
+    // no MPEG-1 header does. An MPEG-1 header in an MPEG-2 pack is damage; where no pack header
+    // was read yet (a read from the middle of a pack) the header's own form counts. A header that
+    // does not fit its packet, a PTS that does not fit its header or a private-stream-1 packet
+    // without room for its substream header drops the packet.
+    std::uint32_t headerSize = 0;
+    const std::uint8_t* pts = nullptr;
+    const bool mpeg2Header = length >= 3 && (body[0] & 0xC0) == 0x80;
+    if (mpeg2Header ? !ParseMpeg2PesHeader(body, length, &headerSize, &pts)
+                    : (m_packIsMpeg2 || !ParseMpeg1PesHeader(body, length, &headerSize, &pts)))
+      continue;
+    std::uint8_t* data = body + headerSize;
+    std::uint32_t size = length - headerSize;
     std::uint32_t substream = 0;
     if (id == kPrivateStream1) {
       if (size < 1) continue;
@@ -214,12 +263,14 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
         size -= kPrivateAudioHeaderSize;
       }
     }
-    m_presentationTime = hasPts ? TimeStamp33(body + 3) : 0;
+    m_presentationTime = pts ? TimeStamp33(pts) : 0;
 
     packet->bytesSincePack = m_bytesSincePack;
     packet->streamId = id;
     packet->substreamId = substream;
-    packet->systemClock = m_clockBase * kClockMultiplier + m_clockExtension;
+    // An MPEG-1 pack's clock counts at 90 kHz only.
+    packet->systemClock = m_packIsMpeg2 ? m_clockBase * kClockMultiplier + m_clockExtension
+                                        : m_mpeg1Clock * kClockMultiplier;
     packet->muxRate = m_muxRate;
     packet->presentationTime = m_presentationTime * kClockMultiplier;
     packet->payloadSize = size;

@@ -135,6 +135,7 @@ struct CStreamCase {
   const char* name;
   const char* encoder;  // ffmpeg output options
   bool scrolling = false;  // the picture moves fast
+  const char* muxer = "vob";  // ffmpeg's muxer of the stream: a DVD program stream, or "mpeg" (MPEG-1 system)
 };
 
 // One short stream per coding tool.
@@ -151,13 +152,14 @@ const CStreamCase kStreams[] = {
      "20,21,22,23,25,26,27,28,21,22,23,24,26,27,28,30,22,23,24,26,27,28,30,31,23,24,25,27,28,30,31,33"},
     {"fast motion with long vectors", "-c:v mpeg2video -g 30 -bf 2 -b:v 400k -me_range 64", true},
     {"MPEG-1", "-c:v mpeg1video -g 12 -bf 2 -q:v 4"},
+    {"MPEG-1 system stream", "-c:v mpeg1video -g 12 -bf 2 -q:v 4", false, "mpeg"},
 };
 
 std::filesystem::path MakeStream(const testsupport::TempDir& temp, const char* encoder, const char* source,
-                                 const std::string& name) {
-  const auto file = temp / (name + ".vob");
+                                 const std::string& name, const char* muxer = "vob") {
+  const auto file = temp / (name + "." + muxer);
   const std::string command = std::string("ffmpeg -nostdin -v error -y -f lavfi -i ") + source +
-                              " -t 1.2 -threads 1 " + encoder + " -f vob '" + file.string() + "'";
+                              " -t 1.2 -threads 1 " + encoder + " -f " + muxer + " '" + file.string() + "'";
   EXPECT_EQ(testsupport::RunCommand(command), 0) << command;
   return file;
 }
@@ -170,7 +172,7 @@ TEST_P(MpegVideoStreams, DecodeLikeFfmpeg) {
   testsupport::TempDir temp;
   const char* source = c.scrolling ? "testsrc2=size=176x144:rate=25,scroll=horizontal=0.05:vertical=0.03"
                                    : "testsrc2=size=176x144:rate=25";
-  ExpectLikeFfmpegWithEachIdct(MakeStream(temp, c.encoder, source, "stream"), temp);
+  ExpectLikeFfmpegWithEachIdct(MakeStream(temp, c.encoder, source, "stream", c.muxer), temp);
 }
 
 void PrintTo(const CStreamCase& c, std::ostream* out) { *out << c.name; }

@@ -58,6 +58,37 @@ Bytes Pes(std::uint8_t id, const Bytes& payload, std::uint64_t pts = 0, std::uin
   return p;
 }
 
+// An MPEG-1 pack header (ISO/IEC 11172-1) with its 90 kHz clock and mux rate.
+Bytes Mpeg1PackHeader(std::uint64_t clock, std::uint32_t muxRate) {
+  Bytes h = {0, 0, 1, 0xBA};
+  AppendTimeStamp(h, 2, clock);
+  Append(h, {std::uint8_t(0x80 | (muxRate >> 15)), std::uint8_t(muxRate >> 7), std::uint8_t((muxRate << 1) | 1)});
+  return h;
+}
+
+// A packet of an MPEG-1 pack: the given header bytes (stuffing, STD buffer, time stamps), the payload.
+Bytes Mpeg1Pes(std::uint8_t id, const Bytes& header, const Bytes& payload) {
+  Bytes p = {0, 0, 1, id, std::uint8_t((header.size() + payload.size()) >> 8),
+             std::uint8_t(header.size() + payload.size())};
+  p.insert(p.end(), header.begin(), header.end());
+  p.insert(p.end(), payload.begin(), payload.end());
+  return p;
+}
+
+// The header bytes of an MPEG-1 packet: stuffing bytes, the STD buffer size when std, then a PTS,
+// a PTS and a DTS, or 0x0F without them.
+Bytes Mpeg1Header(int stuffing, bool std, std::uint64_t pts = 0, std::uint64_t dts = 0) {
+  Bytes h(std::size_t(stuffing), 0xFF);
+  if (std) Append(h, {0x60, 0x2E});  // '01', scale 1, size 46 x 1024 bytes
+  if (pts) {
+    AppendTimeStamp(h, dts ? 3 : 2, pts);
+    if (dts) AppendTimeStamp(h, 1, dts);
+  } else {
+    h.push_back(0x0F);
+  }
+  return h;
+}
+
 // A packet with a 16-bit length and no PES header (padding, NAV data), or raw bytes after the length.
 Bytes RawPacket(std::uint8_t id, const Bytes& body) {
   Bytes p = {0, 0, 1, id, std::uint8_t(body.size() >> 8), std::uint8_t(body.size())};
@@ -131,6 +162,54 @@ TEST(ProgramStreamReaderTest, PacketsOfOneSector) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadAll(c.sector), c.expected);
   }
+}
+
+// MPEG-1 system streams: their packs and the PES headers of their packets (stuffing, STD buffer
+// size, PTS, PTS with DTS, neither) are read; a header of none of these forms drops its packet.
+TEST(ProgramStreamReaderTest, PacketsOfAnMpeg1Pack) {
+  struct Case {
+    const char* name;
+    Bytes packet;
+    std::vector<Got> expected;
+  };
+  const Bytes pack = Mpeg1PackHeader(90000, 2520);
+  Bytes mpeg2Header = {0x81, 0x80, 5};  // '10' flags, a PTS
+  AppendTimeStamp(mpeg2Header, 2, 95400);
+  const Case cases[] = {
+      {"PTS", Mpeg1Pes(0xE0, Mpeg1Header(0, false, 93600), kData), {{0xE0, 0, 93600 * 300, kData}}},
+      {"PTS and DTS report the PTS", Mpeg1Pes(0xE0, Mpeg1Header(0, false, 97200, 93600), kData),
+       {{0xE0, 0, 97200 * 300, kData}}},
+      {"no time stamps", Mpeg1Pes(0xC0, Mpeg1Header(0, false), kData), {{0xC0, 0, 0, kData}}},
+      {"stuffing and STD buffer size before the PTS", Mpeg1Pes(0xE0, Mpeg1Header(3, true, 93600), kData),
+       {{0xE0, 0, 93600 * 300, kData}}},
+      {"16 stuffing bytes, STD buffer size, no time stamps", Mpeg1Pes(0xC0, Mpeg1Header(16, true), kData),
+       {{0xC0, 0, 0, kData}}},
+      {"17 stuffing bytes", Mpeg1Pes(0xE0, Mpeg1Header(17, false), kData), {}},
+      {"a DTS without a PTS", Mpeg1Pes(0xE0, {0x11, 0, 1, 0, 1}, kData), {}},
+      {"a PTS cut short by the packet's end", Mpeg1Pes(0xE0, {0x21, 0, 1}, {}), {}},
+      {"only stuffing", Mpeg1Pes(0xE0, Bytes(6, 0xFF), {}), {}},
+      {"an MPEG-2 PES header is read in its own form", Mpeg1Pes(0xE0, mpeg2Header, kData),
+       {{0xE0, 0, 95400 * 300, kData}}},
+  };
+  const Bytes good = Sector(Mpeg1PackHeader(180000, 2520), {Mpeg1Pes(0xC0, Mpeg1Header(0, false, 183600), {42})});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Got> expected = c.expected;
+    expected.push_back({0xC0, 0, 183600 * 300, {42}});
+    EXPECT_EQ(ReadAll(Join({Sector(pack, {c.packet}), good})), expected);
+  }
+
+  // The packets of an MPEG-1 pack carry its clock, at 27 MHz.
+  const Bytes data = Sector(pack, {Mpeg1Pes(0xE0, Mpeg1Header(0, false), kData)});
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  ASSERT_TRUE(reader.SetSource(&stream));
+  std::uint8_t* payload = nullptr;
+  CPesPacket p;
+  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
+  EXPECT_TRUE(p.newPack);
+  EXPECT_EQ(p.systemClock, 90000u * 300);
+  EXPECT_EQ(p.muxRate, 2520u);
 }
 
 // Each damaged packet is followed, in its sector, by a good one the reader may or may not find, and
@@ -373,44 +452,66 @@ std::map<std::string, std::vector<std::uint64_t>> FfprobePts(const fs::path& vob
 
 }  // namespace
 
-// Every payload byte of the video, AC-3 and MPEG audio streams, in order, is what ffmpeg copies
-// out of the same VOB, and every presentation time is one ffprobe gives a packet of that stream.
+namespace {
+
+// Every payload byte of each stream, in order, is what ffmpeg copies out of the same file, and every
+// presentation time is one ffprobe gives a packet of that stream.
+void ExpectStreamsLikeFfmpeg(const fs::path& file, const std::vector<CStreamRef>& streams,
+                             const testsupport::TempDir& temp) {
+  const Bytes data = testsupport::ReadFileBytes(file);
+  // One run of each tool per file: ffmpeg copies every stream out, ffprobe lists every packet.
+  std::string command = "ffmpeg -nostdin -v quiet -y -i '" + file.string() + "'";
+  for (const CStreamRef& s : streams) {
+    command += std::string(" -map 0:i:") + s.ffmpegId + " -c copy -f " + s.ffmpegFormat + " '" +
+               (temp / s.ffmpegId).string() + "'";
+  }
+  ASSERT_EQ(testsupport::RunCommand(command), 0);
+  const auto ffprobePts = FfprobePts(file);
+  for (const CStreamRef& s : streams) {
+    SCOPED_TRACE(file.filename().string() + " stream " + s.ffmpegId);
+    CMemoryByteStream stream(data);
+    CProgramStreamReader reader;
+    ASSERT_TRUE(reader.SetSource(&stream));
+    Bytes payloads;
+    std::vector<std::uint64_t> pts;
+    std::uint8_t* payload = nullptr;
+    CPesPacket p;
+    while (reader.ReadPacket(&payload, &p)) {
+      if (!Matches(p, s)) continue;
+      payloads.insert(payloads.end(), payload, payload + p.payloadSize);
+      if (p.presentationTime) pts.push_back(p.presentationTime / 300);
+    }
+    const Bytes expected = testsupport::ReadFileBytes(temp / s.ffmpegId);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(payloads.size(), expected.size());
+    EXPECT_TRUE(payloads == expected);
+    ASSERT_TRUE(ffprobePts.count(s.ffmpegId));
+    EXPECT_EQ(pts, ffprobePts.at(s.ffmpegId));
+  }
+}
+
+}  // namespace
+
+// The video, AC-3 and MPEG audio streams of the test discs' title VOBs.
 TEST(ProgramStreamReaderTest, TestDiscStreamsMatchFfmpeg) {
   testsupport::TempDir temp;
   for (const CVobCase& c : kVobCases) {
     const fs::path vob = testsupport::DiscDir(c.disc) / c.file;
     if (!fs::exists(vob)) GTEST_SKIP() << "no test discs";
-    const Bytes data = testsupport::ReadFileBytes(vob);
-    // One run of each tool per file: ffmpeg copies every stream out, ffprobe lists every packet.
-    std::string command = "ffmpeg -nostdin -v quiet -y -i '" + vob.string() + "'";
-    for (const CStreamRef& s : c.streams) {
-      command += std::string(" -map 0:i:") + s.ffmpegId + " -c copy -f " + s.ffmpegFormat + " '" +
-                 (temp / s.ffmpegId).string() + "'";
-    }
-    ASSERT_EQ(testsupport::RunCommand(command), 0);
-    const auto ffprobePts = FfprobePts(vob);
-    for (const CStreamRef& s : c.streams) {
-      SCOPED_TRACE(std::string(c.disc) + "/" + c.file + " stream " + s.ffmpegId);
-      CMemoryByteStream stream(data);
-      CProgramStreamReader reader;
-      ASSERT_TRUE(reader.SetSource(&stream));
-      Bytes payloads;
-      std::vector<std::uint64_t> pts;
-      std::uint8_t* payload = nullptr;
-      CPesPacket p;
-      while (reader.ReadPacket(&payload, &p)) {
-        if (!Matches(p, s)) continue;
-        payloads.insert(payloads.end(), payload, payload + p.payloadSize);
-        if (p.presentationTime) pts.push_back(p.presentationTime / 300);
-      }
-      const Bytes expected = testsupport::ReadFileBytes(temp / s.ffmpegId);
-      ASSERT_FALSE(expected.empty());
-      EXPECT_EQ(payloads.size(), expected.size());
-      EXPECT_TRUE(payloads == expected);
-      ASSERT_TRUE(ffprobePts.count(s.ffmpegId));
-      EXPECT_EQ(pts, ffprobePts.at(s.ffmpegId));
-    }
+    SCOPED_TRACE(std::string(c.disc) + "/" + c.file);
+    ExpectStreamsLikeFfmpeg(vob, c.streams, temp);
   }
+}
+
+// An MPEG-1 system stream as ffmpeg writes one: MPEG-1 packs and PES headers, video and audio.
+TEST(ProgramStreamReaderTest, Mpeg1SystemStreamMatchesFfmpeg) {
+  testsupport::TempDir temp;
+  const fs::path file = temp / "system.mpg";
+  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x144:rate=25 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=44100 -t 2 -c:v mpeg1video -q:v 4 -c:a mp2 -f mpeg '" +
+                           file.string() + "'";
+  ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+  ExpectStreamsLikeFfmpeg(file, {{0xE0, 0, "0x1e0", "mpeg1video"}, {0xC0, 0, "0x1c0", "mp2"}}, temp);
 }
 
 // Title VOBs of two discs read as one stream: the clock and each audio stream's times only go
