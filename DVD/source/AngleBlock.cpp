@@ -436,10 +436,13 @@ bool CAngleBlockList::IsMenuBlocks() const {
 
 CDvdNode* CAngleBlockList::GetPgcContainer() const {
   if (!m_parent) return nullptr;
-  std::uint8_t wanted = IsMenuBlocks() ? NODE_LANGUAGE_UNITS : NODE_PGC_LIST;
+  const bool menus = IsMenuBlocks();
   for (int i = 0; i < m_parent->GetChildCount(); ++i) {
     CDvdNode* child = m_parent->GetChild(i);
-    if (child && child->GetType() == wanted) return child;
+    if (!child) continue;
+    // Title sets and the VMG list their language units one by one: the list is the units' parent.
+    if (menus && child->GetType() == NODE_LANGUAGE_UNIT) return child->GetParent();
+    if (child->GetType() == (menus ? NODE_LANGUAGE_UNITS : NODE_PGC_LIST)) return child;
   }
   return nullptr;
 }

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/Dvd.h"
 #include "DVD/source/LanguageUnitList.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/PgcList.h"
 #include "DVD/source/VobCell.h"
 #include "DVD/source/VobData.h"
+#include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
@@ -121,6 +123,38 @@ TEST_F(AngleBlockStreamsTest, SourceListsKeepEveryStream) {
     EXPECT_EQ(source.AudioTracksToStreams(tracks), 0xFFFFFFFFu);
     EXPECT_EQ(source.SubpictureTracksToStreams(tracks), 0xFFFFFFFFu);
   }
+}
+
+// The menus of an imported disc: the blocks of the VMG and of the title set select the streams that
+// their own menu PGCs' controls select, as libdvdread reads them, in every language unit.
+TEST_F(AngleBlockStreamsTest, MenuBlocksSelectTheStreamsOfTheMenuPgcs) {
+  const std::unique_ptr<CDvd> dvd = dvdtest::ImportDisc("pal_menus");
+  if (!dvd) GTEST_SKIP() << "pal_menus not built";
+  dvd_reader_t* reader = DVDOpen(testsupport::DiscDir("pal_menus").c_str());
+  ASSERT_NE(reader, nullptr);
+  for (int set = 0; set <= 1; ++set) {
+    SCOPED_TRACE(set == 0 ? "VMG menus" : "title set 1 menus");
+    ifo_handle_t* ifo = ifoOpen(reader, set);
+    ASSERT_NE(ifo, nullptr);
+    const pgci_ut_t* units = ifo->pgci_ut;
+    ASSERT_NE(units, nullptr);
+    std::uint32_t audio = 0, subpictures = 0;
+    for (int u = 0; u < units->nr_of_lus; ++u)
+      for (int p = 0; p < units->lu[u].pgcit->nr_of_pgci_srp; ++p) {
+        const pgc_t* pgc = units->lu[u].pgcit->pgci_srp[p].pgc;
+        for (int t = 0; t < 8; ++t)
+          if (pgc->audio_control[t] & 0x8000) audio |= 1u << ((pgc->audio_control[t] >> 8) & 7);
+        // Menus are 4:3 here: the 4:3 stream of each track.
+        for (int t = 0; t < 32; ++t)
+          if (pgc->subp_control[t] & 0x80000000u) subpictures |= 1u << ((pgc->subp_control[t] >> 24) & 31);
+      }
+    ifoClose(ifo);
+    const CAngleBlockList& blocks = set == 0 ? dvd->GetVmg().GetMenuBlocks() : dvd->GetVts(0)->GetMenuBlocks();
+    EXPECT_NE(audio, 0u) << "the menus of the test disc have sound";
+    EXPECT_EQ(blocks.AudioTracksToStreams(blocks.GetAudioTrackMask()), audio);
+    EXPECT_EQ(blocks.SubpictureTracksToStreams(blocks.GetSubpictureTrackMask()), subpictures);
+  }
+  DVDClose(reader);
 }
 
 // The 16:9 disc: one sub-picture track with a stream per display mode, two audio tracks. The masks
