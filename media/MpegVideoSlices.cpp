@@ -319,7 +319,7 @@ template <class Store>
   const std::uint8_t* read = m_readPointer;
   const std::uint8_t* end = m_endPointer;
   auto window = [&] { return static_cast<std::uint32_t>(cache >> 32); };
-  auto flush = [&](int n) [[gnu::always_inline]] {
+  auto flush = [&](int n) __attribute__((always_inline)) {
     cache <<= n;
     bits -= n;
     if (bits > 32) return;
@@ -335,12 +335,12 @@ template <class Store>
       end = s.end;
     }
   };
-  auto get = [&](int n) [[gnu::always_inline]] {
+  auto get = [&](int n) __attribute__((always_inline)) {
     const std::uint32_t v = window() >> (32 - n);
     flush(n);
     return v;
   };
-  auto finish = [&](bool result) [[gnu::always_inline]] {
+  auto finish = [&](bool result) __attribute__((always_inline)) {
     m_cache = cache;
     m_cacheBits = bits;
     m_readPointer = read;
