@@ -199,6 +199,19 @@ void CMpegVideoDecoder::OnPictureStart(bool inCurrentPacket, std::uint64_t* pres
   }
 }
 
+CMpegVideoDecoder::CFieldHeader CMpegVideoDecoder::CurrentField() const {
+  if (PictureStructure() == kFramePicture) return CFieldHeader{};
+  return CFieldHeader{PictureStructure(), TemporalReference(), PictureCodingType() == kPictureB};
+}
+
+bool CMpegVideoDecoder::PairsWith(const CFieldHeader& first) const {
+  // The other field of the same frame: the other parity, the same temporal reference, and both
+  // fields B or neither. A field that does not pair begins a frame of its own.
+  const CFieldHeader field = CurrentField();
+  return first.structure != 0 && field.structure != 0 && field.structure != first.structure &&
+         field.temporalReference == first.temporalReference && field.isB == first.isB;
+}
+
 CPlaneSet CMpegVideoDecoder::PlanesOf(int index) {
   const CImagePlanes planes = m_referenceFrames[index]->GetPlanes();
   return CPlaneSet{planes.y, planes.u, planes.v};
@@ -235,7 +248,14 @@ std::int64_t CMpegVideoDecoder::FindIPictureBefore(std::int64_t position) {
     const std::int64_t from = m_reader.FindPackStart(position > back ? position - back : 0);
     RestartInput(from < 0 ? 0 : from);
     std::int64_t last = -1, beforeLast = -1;
+    CFieldHeader firstField;
     while (GetHeader() == 1 && m_pictureStart < position) {
+      // The second field of a frame begins no frame.
+      if (PairsWith(firstField)) {
+        firstField = CFieldHeader{};
+        continue;
+      }
+      firstField = CurrentField();
       if (PictureCodingType() == kPictureI && m_pictureStart != last) {
         beforeLast = last;
         last = m_pictureStart;
@@ -266,6 +286,7 @@ bool CMpegVideoDecoder::DecodeNextPicture(int* display, CPictureInfo* info, std:
     const int type = PictureCodingType();
     if (type != kPictureI && type != kPictureP && type != kPictureB) continue;  // D pictures are not shown
     const int structure = PictureStructure();
+    const CFieldHeader first = CurrentField();
     const std::int64_t start = m_pictureStart;
     int target;
     bool decode = true;
@@ -286,10 +307,8 @@ bool CMpegVideoDecoder::DecodeNextPicture(int* display, CPictureInfo* info, std:
       // the first field is kept for the next round.
       m_secondField = true;
       if (GetHeader() == 1) {
-        const int secondStructure = PictureStructure();
-        const bool secondIsB = PictureCodingType() == kPictureB;
-        if (secondStructure != kFramePicture && secondStructure != structure && secondIsB == (type == kPictureB)) {
-          SetPlanes(m_forwardIndex, m_backwardIndex, target, secondStructure == kBottomField);
+        if (PairsWith(first)) {
+          SetPlanes(m_forwardIndex, m_backwardIndex, target, PictureStructure() == kBottomField);
           if (decode) DecodePicture();
         } else {
           m_secondField = false;

@@ -74,6 +74,15 @@ private:
   bool DecodeNextPicture(int* display, CPictureInfo* info, std::int64_t* position);
   void SetPlanes(int forward, int backward, int target, bool bottomField);
   CPlaneSet PlanesOf(int index);
+  // The header of the picture read last as a field of a frame (structure 0: a frame picture).
+  struct CFieldHeader {
+    int structure = 0;
+    int temporalReference = 0;
+    bool isB = false;
+  };
+  CFieldHeader CurrentField() const;
+  // Whether the picture read last is the second field of the frame first began.
+  bool PairsWith(const CFieldHeader& first) const;
   // Where decoding must begin for the pictures at position to have their references: an I picture
   // before it, or 0.
   std::int64_t FindIPictureBefore(std::int64_t position);

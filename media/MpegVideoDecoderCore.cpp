@@ -45,7 +45,7 @@ void CMpegVideoDecoderCore::ResetState() {
     m_intraMatrix[i] = m_chromaIntraMatrix[i] = mpegvideo::kDefaultIntraMatrix[i];
     m_nonIntraMatrix[i] = m_chromaNonIntraMatrix[i] = 16;
   }
-  m_pictureCodingType = 0;
+  m_pictureCodingType = m_temporalReference = 0;
   m_fullPelForward = m_forwardFCode = m_fullPelBackward = m_backwardFCode = 0;
   std::memset(m_fCode, 0, sizeof(m_fCode));
   m_intraDcPrecision = 0;
@@ -185,7 +185,7 @@ void CMpegVideoDecoderCore::ReadPictureHeader() {
   m_pictureTime = m_pictureClock = 0;
   if (!m_endOfInput) OnPictureStart(GetConsumedBytes() > 0, &m_pictureTime, &m_pictureClock);
 
-  GetBits(10);  // temporal_reference
+  m_temporalReference = static_cast<int>(GetBits(10));
   m_pictureCodingType = static_cast<int>(GetBits(3));
   GetBits(16);  // vbv_delay
   if (m_pictureCodingType == kPictureP || m_pictureCodingType == kPictureB) {

@@ -67,6 +67,8 @@ public:
   bool ClosedGop() const { return m_closedGop; }
   // Picture values.
   int PictureCodingType() const { return m_pictureCodingType; }
+  // The two fields of a frame carry the same temporal reference.
+  int TemporalReference() const { return m_temporalReference; }
   int PictureStructure() const { return m_pictureStructure; }
 
 protected:
@@ -255,6 +257,7 @@ private:
   int m_scaledFor = -1;
   // Picture.
   int m_pictureCodingType = 0;
+  int m_temporalReference = 0;
   int m_fullPelForward = 0;
   int m_forwardFCode = 0;
   int m_fullPelBackward = 0;

@@ -87,17 +87,23 @@ std::vector<Bytes> FfmpegFrames(const std::filesystem::path& file, int width, in
   return frames;
 }
 
-// Every frame of a file, decoded from its start; none when the decoder refuses the file.
-CDecoded DecodeFile(const std::filesystem::path& file) {
-  CMemoryByteStream source(testsupport::ReadFileBytes(file));
+// A decoder opened on the bytes of a file.
+struct COpenedFile {
+  explicit COpenedFile(const std::filesystem::path& file) : source(testsupport::ReadFileBytes(file)) {
+    params.source = &source;
+    opened = decoder.Init(&params);
+    if (!opened) ADD_FAILURE() << file << ": " << decoder.GetLastError();
+  }
+  CMemoryByteStream source;
   CMpegVideoDecoder decoder;
   CVideoDecoderParams params;
-  params.source = &source;
-  if (!decoder.Init(&params)) {
-    ADD_FAILURE() << file << ": " << decoder.GetLastError();
-    return CDecoded{};
-  }
-  return Decode(decoder, 0);
+  bool opened = false;
+};
+
+// Every frame of a file, decoded from its start; none when the decoder refuses the file.
+CDecoded DecodeFile(const std::filesystem::path& file) {
+  COpenedFile f(file);
+  return f.opened ? Decode(f.decoder, 0) : CDecoded{};
 }
 
 void ExpectLikeFfmpeg(const std::filesystem::path& file, const testsupport::TempDir& temp) {
@@ -207,37 +213,48 @@ TEST_P(MpegVideoDiscs, DecodeLikeFfmpeg) {
 INSTANTIATE_TEST_SUITE_P(TestDiscVobs, MpegVideoDiscs,
                          testing::Values("pal_menus/VIDEO_TS/VIDEO_TS.VOB", "ntsc_menus/VIDEO_TS/VTS_01_0.VOB"));
 
-// Field pictures, which no packaged encoder here writes: every frame two fields, top field first.
-// The I fields are coded from a test picture; the macroblocks of the P fields are skipped,
-// predicted from a field of either parity (the second field of a frame also from the first field
-// of the same frame), in two 16x8 halves, with and without residual coefficients, or intra. The
-// second group of pictures begins with a frame of an I and a P field.
-TEST(MpegVideoDecoder, FieldPicturesDecodeLikeFfmpeg) {
-  testsupport::TempDir temp;
-  const int width = 176, height = 128, frames = 12;
+// A stream of field pictures from `frames` pictures of a moving test picture (176 x 128), every
+// frame two fields, top field first: a group of pictures begins every `gop` frames, with a frame
+// of two I fields at the start of the stream and, with iAndP, of an I and a P field after it.
+std::filesystem::path MakeFieldStream(const testsupport::TempDir& temp, int frames, int gop, bool iAndP) {
+  const int width = 176, height = 128;
   const auto raw = temp / "pictures.yuv";
-  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x128:rate=25 -frames:v 12 "
-                           "-f rawvideo -pix_fmt yuv420p '" + raw.string() + "'";
-  ASSERT_EQ(testsupport::RunCommand(make), 0) << make;
+  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x128:rate=25 -frames:v " +
+                           std::to_string(frames) + " -f rawvideo -pix_fmt yuv420p '" + raw.string() + "'";
+  EXPECT_EQ(testsupport::RunCommand(make), 0) << make;
   const Bytes pictures = testsupport::ReadFileBytes(raw);
   const std::size_t size = std::size_t(width) * height * 3 / 2;
-  ASSERT_EQ(pictures.size(), size * frames);
+  EXPECT_EQ(pictures.size(), size * std::size_t(frames));
 
   videotest::CFieldPictureWriter writer(width, height, 7);
-  for (int f = 0; f < frames; ++f) {
+  for (int f = 0; f < frames && size * std::size_t(f + 1) <= pictures.size(); ++f) {
     const std::uint8_t* picture = pictures.data() + size * std::size_t(f);
-    const int temporalReference = f % 6;
-    if (f == 0) writer.IntraField(picture, 0, temporalReference), writer.IntraField(picture, 1, temporalReference);
-    else if (f == 6) writer.IntraField(picture, 0, temporalReference), writer.PredictedField(picture, 1, temporalReference);
-    else writer.PredictedField(picture, 0, temporalReference), writer.PredictedField(picture, 1, temporalReference);
+    const int temporalReference = f % gop;
+    if (temporalReference != 0) {
+      writer.PredictedField(picture, 0, temporalReference), writer.PredictedField(picture, 1, temporalReference);
+    } else {
+      writer.IntraField(picture, 0, 0);
+      if (iAndP && f > 0) writer.PredictedField(picture, 1, 0);
+      else writer.IntraField(picture, 1, 0);
+    }
   }
   const auto elementary = temp / "fields.m2v";
   const auto file = temp / "fields.vob";
   testsupport::WriteFileBytes(elementary, writer.Finish());
   const std::string wrap = "ffmpeg -nostdin -v error -y -i '" + elementary.string() + "' -c copy -f vob '" +
                            file.string() + "'";
-  ASSERT_EQ(testsupport::RunCommand(wrap), 0) << wrap;
-  ExpectLikeFfmpegWithEachIdct(file, temp);
+  EXPECT_EQ(testsupport::RunCommand(wrap), 0) << wrap;
+  return file;
+}
+
+// Field pictures, which no packaged encoder here writes. The I fields are coded from a test
+// picture; the macroblocks of the P fields are skipped, predicted from a field of either parity
+// (the second field of a frame also from the first field of the same frame), in two 16x8 halves,
+// with and without residual coefficients, or intra. The second group of pictures begins with a
+// frame of an I and a P field.
+TEST(MpegVideoDecoder, FieldPicturesDecodeLikeFfmpeg) {
+  testsupport::TempDir temp;
+  ExpectLikeFfmpegWithEachIdct(MakeFieldStream(temp, 12, 6, true), temp);
 }
 
 // Film coded for 29.97 Hz display with 3:2 pulldown (mjpegtools' mpeg2enc -p): pictures carry
@@ -350,14 +367,11 @@ INSTANTIATE_TEST_SUITE_P(Film, MpegVideoPulldown,
 // Starting anywhere gives the frames of the sequential decode from the first picture that begins
 // there: the references the first pictures need are decoded first and not shown. Their times count
 // from the clock of the pack the start lies in.
-TEST(MpegVideoDecoder, StartAtAnyPackGivesTheSequentialFrames) {
-  testsupport::TempDir temp;
-  const auto file = MakeStream(temp, "-c:v mpeg2video -g 6 -bf 2 -q:v 4", "testsrc2=size=176x144:rate=25", "seek");
-  CMemoryByteStream source(testsupport::ReadFileBytes(file));
-  CMpegVideoDecoder decoder;
-  CVideoDecoderParams params;
-  params.source = &source;
-  ASSERT_TRUE(decoder.Init(&params));
+void ExpectStartsGiveTheSequentialFrames(const std::filesystem::path& file) {
+  COpenedFile f(file);
+  ASSERT_TRUE(f.opened);
+  CMpegVideoDecoder& decoder = f.decoder;
+  const CMemoryByteStream& source = f.source;
   const CDecoded all = Decode(decoder, 0);
   ASSERT_GT(all.frames.size(), 20u);
   for (std::int64_t position = 2048; position < static_cast<std::int64_t>(source.GetSize()); position += 3 * 2048) {
@@ -395,11 +409,9 @@ TEST(MpegVideoDecoder, FramesKeptByTheCallerStayUnchanged) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir temp;
     const auto file = MakeStream(temp, c.encoder, "testsrc2=size=176x144:rate=25", "kept");
-    CMemoryByteStream source(testsupport::ReadFileBytes(file));
-    CMpegVideoDecoder decoder;
-    CVideoDecoderParams params;
-    params.source = &source;
-    ASSERT_TRUE(decoder.Init(&params));
+    COpenedFile f(file);
+    ASSERT_TRUE(f.opened);
+    CMpegVideoDecoder& decoder = f.decoder;
     const CDecoded copied = Decode(decoder, 0);
     ASSERT_GT(copied.frames.size(), 20u);
 
@@ -422,6 +434,19 @@ TEST(MpegVideoDecoder, FramesKeptByTheCallerStayUnchanged) {
     decoder.Stop();
     EXPECT_EQ(count, copied.frames.size());
   }
+}
+
+TEST(MpegVideoDecoder, StartAtAnyPackGivesTheSequentialFrames) {
+  testsupport::TempDir temp;
+  ExpectStartsGiveTheSequentialFrames(
+      MakeStream(temp, "-c:v mpeg2video -g 6 -bf 2 -q:v 4", "testsrc2=size=176x144:rate=25", "seek"));
+}
+
+// Of field pictures the decode starts at a frame's first field: the two I fields of a frame that
+// begins a group of pictures are one frame, not two places to start.
+TEST(MpegVideoDecoder, StartAtAnyPackOfFieldPicturesGivesTheSequentialFrames) {
+  testsupport::TempDir temp;
+  ExpectStartsGiveTheSequentialFrames(MakeFieldStream(temp, 48, 12, false));
 }
 
 TEST(MpegVideoDecoder, InitRefusesWhatItCannotDecode) {
