@@ -133,6 +133,18 @@ std::vector<Got> ReadAll(const Bytes& data) {
   return got;
 }
 
+// The descriptor of every packet read.
+std::vector<CPesPacket> Descriptors(const Bytes& data) {
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  EXPECT_TRUE(reader.SetSource(&stream));
+  std::vector<CPesPacket> all;
+  std::uint8_t* payload = nullptr;
+  CPesPacket packet;
+  while (reader.ReadPacket(&payload, &packet)) all.push_back(packet);
+  return all;
+}
+
 const Bytes kData = {1, 2, 3, 4, 5, 6, 7, 8};
 const Bytes kAc3 = {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0xAA};
 
@@ -198,18 +210,6 @@ TEST(ProgramStreamReaderTest, PacketsOfAnMpeg1Pack) {
     expected.push_back({0xC0, 0, 183600 * 300, {42}});
     EXPECT_EQ(ReadAll(Join({Sector(pack, {c.packet}), good})), expected);
   }
-
-  // The packets of an MPEG-1 pack carry its clock, at 27 MHz.
-  const Bytes data = Sector(pack, {Mpeg1Pes(0xE0, Mpeg1Header(0, false), kData)});
-  CMemoryByteStream stream(data);
-  CProgramStreamReader reader;
-  ASSERT_TRUE(reader.SetSource(&stream));
-  std::uint8_t* payload = nullptr;
-  CPesPacket p;
-  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
-  EXPECT_TRUE(p.newPack);
-  EXPECT_EQ(p.systemClock, 90000u * 300);
-  EXPECT_EQ(p.muxRate, 2520u);
 }
 
 // Each damaged packet is followed, in its sector, by a good one the reader may or may not find, and
@@ -264,20 +264,24 @@ TEST(ProgramStreamReaderTest, GarbageBeforeTheFirstPackAndTruncatedEnds) {
 }
 
 TEST(ProgramStreamReaderTest, DescriptorCarriesPackClockAndByteCount) {
-  const Bytes data = Sector(PackHeader(900000, 123, 25200, 2), {Pes(0xE0, kData, 903600), Pes(0xC0, {1})});
-  CMemoryByteStream stream(data);
-  CProgramStreamReader reader;
-  ASSERT_TRUE(reader.SetSource(&stream));
-  std::uint8_t* payload = nullptr;
-  CPesPacket p;
-  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
-  EXPECT_TRUE(p.newPack);
-  EXPECT_EQ(p.systemClock, 900000u * 300 + 123);
-  EXPECT_EQ(p.muxRate, 25200u);
-  EXPECT_EQ(p.bytesSincePack, 14u + 2 + 14 + kData.size());
-  ASSERT_TRUE(reader.ReadPacket(&payload, &p));
-  EXPECT_FALSE(p.newPack);
-  EXPECT_EQ(p.bytesSincePack, 16u + 14 + kData.size() + 10);
+  const std::vector<CPesPacket> d =
+      Descriptors(Sector(PackHeader(900000, 123, 25200, 2), {Pes(0xE0, kData, 903600), Pes(0xC0, {1})}));
+  ASSERT_GE(d.size(), 2u);
+  EXPECT_TRUE(d[0].newPack);
+  EXPECT_EQ(d[0].systemClock, 900000u * 300 + 123);
+  EXPECT_EQ(d[0].muxRate, 25200u);
+  EXPECT_EQ(d[0].bytesSincePack, 14u + 2 + 14 + kData.size());
+  EXPECT_FALSE(d[1].newPack);
+  EXPECT_EQ(d[1].bytesSincePack, 16u + 14 + kData.size() + 10);
+
+  // An MPEG-1 pack: its 90 kHz clock at 27 MHz, a 12-byte header.
+  const std::vector<CPesPacket> m =
+      Descriptors(Sector(Mpeg1PackHeader(90000, 2520), {Mpeg1Pes(0xE0, Mpeg1Header(0, false), kData)}));
+  ASSERT_GE(m.size(), 1u);
+  EXPECT_TRUE(m[0].newPack);
+  EXPECT_EQ(m[0].systemClock, 90000u * 300);
+  EXPECT_EQ(m[0].muxRate, 2520u);
+  EXPECT_EQ(m[0].bytesSincePack, 12u + 6 + 1 + kData.size());
 }
 
 // Cells joined with restarting clocks: the second pack is placed where the first would have ended
