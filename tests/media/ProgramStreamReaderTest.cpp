@@ -119,29 +119,32 @@ struct Got {
   bool operator==(const Got&) const = default;
 };
 
-std::vector<Got> ReadAll(const Bytes& data) {
+// Reads every packet of data, handing each payload and descriptor to take; the reader must end on
+// the end of the data.
+template <class Take>
+void ForEachPacket(const Bytes& data, Take take) {
   CMemoryByteStream stream(data);
   CProgramStreamReader reader;
   EXPECT_TRUE(reader.SetSource(&stream));
-  std::vector<Got> got;
   std::uint8_t* payload = nullptr;
   CPesPacket packet;
-  while (reader.ReadPacket(&payload, &packet))
+  while (reader.ReadPacket(&payload, &packet)) take(payload, packet);
+  EXPECT_EQ(packet.payloadSize, CPesPacket::kNoPacketSize);
+}
+
+std::vector<Got> ReadAll(const Bytes& data) {
+  std::vector<Got> got;
+  ForEachPacket(data, [&](const std::uint8_t* payload, const CPesPacket& packet) {
     got.push_back({packet.streamId, packet.substreamId, packet.presentationTime,
                    Bytes(payload, payload + packet.payloadSize)});
-  EXPECT_EQ(packet.payloadSize, CPesPacket::kNoPacketSize);
+  });
   return got;
 }
 
 // The descriptor of every packet read.
 std::vector<CPesPacket> Descriptors(const Bytes& data) {
-  CMemoryByteStream stream(data);
-  CProgramStreamReader reader;
-  EXPECT_TRUE(reader.SetSource(&stream));
   std::vector<CPesPacket> all;
-  std::uint8_t* payload = nullptr;
-  CPesPacket packet;
-  while (reader.ReadPacket(&payload, &packet)) all.push_back(packet);
+  ForEachPacket(data, [&](const std::uint8_t*, const CPesPacket& packet) { all.push_back(packet); });
   return all;
 }
 
