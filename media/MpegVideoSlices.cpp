@@ -24,8 +24,10 @@ constexpr int kMotionDualPrime = 3;
 }  // namespace
 
 void CMpegVideoDecoderCore::DecodePicture() {
-  int limit = m_macroblockWidth * m_macroblockHeight;
-  if (m_pictureStructure != kFramePicture) limit >>= 1;
+  // A field holds half the frame's lines: its whole macroblock rows only (a field picture in a
+  // sequence that said progressive can have an odd row count, whose last half row has no room).
+  const int rows = m_pictureStructure == kFramePicture ? m_macroblockHeight : m_macroblockHeight / 2;
+  const int limit = m_macroblockWidth * rows;
   while (!m_endOfInput || m_window != 0x1B7) {
     if (DecodeSlice(limit) < 0) break;
   }
