@@ -213,7 +213,7 @@ void OpenTitleSet(const std::uint8_t* data, std::size_t size) {
           const int index = set->FindVobuIndex(s);
           Check(index >= 0 && v[static_cast<std::uint32_t>(index)] == s);
           bool inside = false;
-          for (const CSectorPair* p : cell.GetSegments()) inside = inside || (p->first <= s && s <= p->last);
+          for (const CSectorPair& p : cell.GetSegments()) inside = inside || (p.first <= s && s <= p.last);
           Check(inside);
         }
       }

@@ -150,6 +150,7 @@ void CAngleBlock::TruncateOriginals(std::uint32_t n) {
 }
 
 void CAngleBlock::SortAngles() {
+  if (m_cells.GetCount() < 2) return;  // nothing to order, and no merge buffer to allocate
   std::stable_sort(m_cells.begin(), m_cells.end(),
                    [](const CVobCell* a, const CVobCell* b) { return a->GetVobId() < b->GetVobId(); });
 }

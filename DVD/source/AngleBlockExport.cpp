@@ -43,7 +43,7 @@ void FlushVobGroup(VobGroup& group, std::uint16_t& vobCounter) {
 bool ExportRange(CMessageSink& sink, CVobCell& cell, std::uint32_t s, CDiskVobFile& writer, std::int64_t& covered,
                  std::uint8_t audioMask, std::uint32_t subpictureMask, CCellAddressList& cells,
                  CVobuAddressList& vobus, CProgressSink* progress) {
-  const CSectorPair& range = *cell.GetSegments()[s];
+  const CSectorPair& range = cell.GetSegments()[s];
   const std::uint32_t cutStart = s == 0 ? cell.GetCutAtStart() : 0;
   // Every gap of at least one sector: a NAV distance across it would be off by its length otherwise.
   if (covered >= 0) {
@@ -92,8 +92,8 @@ bool WriteBlockRun(CMessageSink& sink, const std::vector<CAngleBlock*>& run, std
     int pick = -1;
     for (std::size_t c = 0; c < runCells.size(); ++c) {
       if (next[c] >= runCells[c]->GetSegments().GetCount()) continue;
-      if (pick < 0 || runCells[c]->GetSegments()[next[c]]->first <
-                          runCells[pick]->GetSegments()[next[static_cast<std::size_t>(pick)]]->first)
+      if (pick < 0 || runCells[c]->GetSegments()[next[c]].first <
+                          runCells[pick]->GetSegments()[next[static_cast<std::size_t>(pick)]].first)
         pick = static_cast<int>(c);
     }
     if (pick < 0) return true;
@@ -195,12 +195,12 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
 
 void CAngleBlock::AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const {
   for (const CVobCell* cell : m_cells) {
-    for (const CSectorPair* range : cell->GetOutputSegments()) {
+    for (const CSectorPair& range : cell->GetOutputSegments()) {
       auto entry = std::make_unique<CCellAddress>();
       entry->m_vobId = cell->GetVobId();
       entry->m_cellId = cell->GetCellId();
-      entry->m_firstSector = range->first;
-      entry->m_lastSector = range->last;
+      entry->m_firstSector = range.first;
+      entry->m_lastSector = range.last;
       cells.Add(std::move(entry));
     }
     for (std::uint32_t sector : cell->GetOutputVobuSectors()) vobus.Add(sector);

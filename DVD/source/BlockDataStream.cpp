@@ -66,9 +66,9 @@ std::uint32_t CBlockDataStream::Read(void* buffer, std::uint32_t count) {
 CBlockDataStream::CRangeHit CBlockDataStream::LocateRange(const CVobCell* cell, std::uint64_t position) {
   CRangeHit hit;
   if (!cell) return hit;
-  const COwningArray<CSectorPair>& ranges = cell->GetSegments();
+  const CDynArray<CSectorPair>& ranges = cell->GetSegments();
   for (std::uint32_t i = 0; i < ranges.GetCount(); ++i) {
-    std::uint64_t bytes = RangeBytes(*ranges[i]);
+    std::uint64_t bytes = RangeBytes(ranges[i]);
     if (position < bytes) {
       hit.index = static_cast<int>(i);
       hit.offset = position;
@@ -99,19 +99,19 @@ void CBlockDataStream::FillBuffer() {
   CRangeHit hit = LocateRange(m_readCell, m_position);
   if (hit.index < 0 || !m_readCell->GetVobData()) return;
   const CDataAccessSet& files = m_readCell->GetVobData()->GetFiles();
-  const COwningArray<CSectorPair>& ranges = m_readCell->GetSegments();
+  const CDynArray<CSectorPair>& ranges = m_readCell->GetSegments();
   std::uint32_t i = static_cast<std::uint32_t>(hit.index);
   std::uint64_t offset = hit.offset;
   std::uint64_t left = hit.left;
   while (m_bufferLength < kBufferSize && i < ranges.GetCount()) {
     std::uint32_t piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kBufferSize - m_bufferLength));
-    std::size_t got = files.ReadAt(m_buffer + m_bufferLength, std::uint64_t(ranges[i]->first) * kSector + offset, piece);
+    std::size_t got = files.ReadAt(m_buffer + m_bufferLength, std::uint64_t(ranges[i].first) * kSector + offset, piece);
     // A short read inside a range (a damaged or truncated file) reads as zero bytes.
     if (got < piece) std::memset(m_buffer + m_bufferLength + got, 0, piece - got);
     m_bufferLength += piece;
     if (++i < ranges.GetCount()) {
       offset = 0;
-      left = RangeBytes(*ranges[i]);
+      left = RangeBytes(ranges[i]);
     }
   }
   // The opened cell's size bounds what is delivered.
@@ -120,22 +120,22 @@ void CBlockDataStream::FillBuffer() {
 
 std::uint64_t CBlockDataStream::StreamToVobOffset(std::uint64_t position) const {
   if (!m_cell) return 0;
-  const COwningArray<CSectorPair>& ranges = m_cell->GetSegments();
+  const CDynArray<CSectorPair>& ranges = m_cell->GetSegments();
   if (position == m_size) {
     if (ranges.IsEmpty()) return 0;
-    return (std::uint64_t(ranges[ranges.GetCount() - 1]->last) + 1) * kSector;
+    return (std::uint64_t(ranges[ranges.GetCount() - 1].last) + 1) * kSector;
   }
   CRangeHit hit = LocateRange(m_cell, position);
   if (hit.index < 0) return 0;
-  return std::uint64_t(ranges[static_cast<std::uint32_t>(hit.index)]->first) * kSector + hit.offset;
+  return std::uint64_t(ranges[static_cast<std::uint32_t>(hit.index)].first) * kSector + hit.offset;
 }
 
 std::int64_t CBlockDataStream::VobOffsetToStream(std::uint64_t offset) const {
   if (!m_cell) return 0;
   std::uint64_t before = 0;
-  for (const CSectorPair* range : m_cell->GetSegments()) {
-    std::uint64_t start = std::uint64_t(range->first) * kSector;
-    std::uint64_t bytes = RangeBytes(*range);
+  for (const CSectorPair& range : m_cell->GetSegments()) {
+    std::uint64_t start = std::uint64_t(range.first) * kSector;
+    std::uint64_t bytes = RangeBytes(range);
     if (offset >= start && offset < start + bytes) return static_cast<std::int64_t>(before + offset - start);
     before += bytes;
   }

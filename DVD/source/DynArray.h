@@ -5,8 +5,13 @@
 // COwningArray<T>: array of pointers to heap objects of type T that it deletes when they leave the array.
 //
 // Both share one growth rule: when the needed count n exceeds the capacity, the storage becomes
-// n + grow step elements. Storage never shrinks except through FreeExtra or clearing.
+// n + grow step elements, or twice the old capacity when that is more, so that a list built by
+// appending one element at a time (thousands of blocks or cells) is copied a logarithmic number of
+// times, not at every append. A fresh array still allocates exactly what the first growth needs.
+// Copies allocate the source's count + grow step. Storage never shrinks except through FreeExtra or
+// clearing.
 // Indexes are the caller's responsibility; debug builds assert them.
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -80,7 +85,7 @@ public:
     if (n < 0) n = 0;
     if (n > static_cast<std::int32_t>(m_capacity)) {
       std::uint32_t oldCap = m_capacity;
-      Reallocate(static_cast<std::uint32_t>(n) + m_growStep);
+      Reallocate(GrownCapacity(static_cast<std::uint32_t>(n)));
       if (clear) std::memset(static_cast<void*>(m_data + oldCap), 0, sizeof(T) * (m_capacity - oldCap));
     }
     m_count = static_cast<std::uint32_t>(n);
@@ -138,7 +143,12 @@ public:
 
 private:
   void Grow(std::uint32_t n) {
-    if (n > m_capacity) Reallocate(n + m_growStep);
+    if (n > m_capacity) Reallocate(GrownCapacity(n));
+  }
+  // The capacity for n elements when n exceeds the present one.
+  std::uint32_t GrownCapacity(std::uint32_t n) const {
+    const std::uint64_t wanted = std::max<std::uint64_t>(std::uint64_t(n) + m_growStep, std::uint64_t(m_capacity) * 2);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, UINT32_MAX));
   }
   void Reallocate(std::uint32_t capacity) {
     void* p = std::realloc(m_data, std::size_t(capacity) * sizeof(T));

@@ -26,6 +26,7 @@
 
 class CAngleBlock;
 class CAngleBlockList;
+class CBlockCellIndex;
 class CCellRangeRegistry;
 class CInStream;
 class CMessageSink;
@@ -201,9 +202,10 @@ public:
   bool BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const;
 
   // IFO form (PgcIfo.cpp). The reader never reads past the available bytes; false when the PGC is
-  // refused (the reason went to the sink).
+  // refused (the reason went to the sink). The cells are looked up in index, the domain's index of
+  // blocks (made from blocks when null); a blank block made for a missing cell is added to it.
   bool ReadIfo(CMessageSink& sink, const CPgcCategory& category, CAngleBlockList& blocks, const std::uint8_t* pgc,
-               std::size_t available);
+               std::size_t available, CBlockCellIndex* index = nullptr);
   // Writes the PGC into zeroed memory of at least GetIfoSize bytes (room); false after an error.
   bool WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) const;
   std::uint32_t GetIfoSize() const;
@@ -263,7 +265,7 @@ private:
   const CStreamSet* GetDomainStreamSet() const;
   bool ReadCommands(CMessageSink& sink, const std::uint8_t* pgc, std::size_t available, std::uint16_t offset);
   bool ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBlockList& blocks, const std::uint8_t* pgc,
-                 std::size_t available);
+                 std::size_t available, CBlockCellIndex* index);
   bool ReadProgramMap(CMessageSink& sink, const CPgcGeneralInfo& info, const std::uint8_t* pgc, std::size_t available);
   void AddCell(CMessageSink& sink, std::uint32_t number, const CCellPlaybackInfo& playback,
                CAngleBlock* angleBlock, std::uint32_t angle, std::uint16_t vobId, std::uint8_t cellId, bool* refused);

@@ -2,10 +2,12 @@
 // and the cell position table. The reader checks every offset and count against the bytes it was
 // given before it follows them.
 #include <cstring>
-#include <unordered_map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/BlockCellIndex.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/Pgc.h"
 #include "DVD/source/VobCell.h"
@@ -35,31 +37,12 @@ bool IsInterleavedAngleStart(const CVobCell& cell) {
   return interleaved && angles;
 }
 
-// Where each (VOB id, cell id) first plays in a block list, as FindBlockByCell finds it: the block
-// and the angle. Looking every cell of a PGC up in it keeps reading a PGC linear in its cells and the
-// list's blocks, where a search per cell made a title set of thousands of cells quadratic.
-using CCellIndex = std::unordered_map<std::uint32_t, std::pair<CAngleBlock*, std::uint32_t>>;
-
-std::uint32_t CellKey(std::uint16_t vobId, std::uint8_t cellId) { return std::uint32_t(vobId) << 8 | cellId; }
-
-void IndexCells(const CAngleBlockList& blocks, CCellIndex& index) {
-  index.clear();
-  for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b) {
-    CAngleBlock* block = blocks.GetBlock(b);
-    if (!block) continue;
-    for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a) {
-      const CVobCell* cell = block->GetCell(a);
-      if (cell) index.emplace(CellKey(cell->GetVobId(), cell->GetCellId()), std::pair{block, a});
-    }
-  }
-}
-
 }  // namespace
 
 // ---- Reading -----------------------------------------------------------------------------------------
 
 bool CPgc::ReadIfo(CMessageSink& sink, const CPgcCategory& category, CAngleBlockList& blocks,
-                   const std::uint8_t* pgc, std::size_t available) {
+                   const std::uint8_t* pgc, std::size_t available, CBlockCellIndex* index) {
   if (!pgc || !TableFits(sink, "general information", 0, CPgcGeneralInfo::kSize, available)) return false;
   const CPgcGeneralInfo info = ReadRecord<CPgcGeneralInfo>(pgc);
   m_menu = category.menu;
@@ -85,7 +68,7 @@ bool CPgc::ReadIfo(CMessageSink& sink, const CPgcCategory& category, CAngleBlock
 
   if (info.GetCommandTableOffset() != 0 && !ReadCommands(sink, pgc, available, info.GetCommandTableOffset()))
     return false;
-  if (!ReadCells(sink, info, blocks, pgc, available)) return false;
+  if (!ReadCells(sink, info, blocks, pgc, available, index)) return false;
   return ReadProgramMap(sink, info, pgc, available);
 }
 
@@ -113,7 +96,7 @@ bool CPgc::ReadCommands(CMessageSink& sink, const std::uint8_t* pgc, std::size_t
 }
 
 bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBlockList& blocks,
-                     const std::uint8_t* pgc, std::size_t available) {
+                     const std::uint8_t* pgc, std::size_t available, CBlockCellIndex* index) {
   const std::uint32_t cells = info.GetCellCount();
   const std::uint16_t positions = info.GetCellPositionOffset();
   const std::uint16_t playbacks = info.GetCellPlaybackOffset();
@@ -125,8 +108,8 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
   if (!TableFits(sink, "cell position table", positions, CCellPositionInfo::kSize * cells, available) ||
       !TableFits(sink, "cell playback table", playbacks, CCellPlaybackInfo::kSize * cells, available))
     return false;
-  CCellIndex index;
-  IndexCells(blocks, index);
+  std::optional<CBlockCellIndex> own;
+  if (!index) index = &own.emplace(blocks);
   for (std::uint32_t i = 0; i < cells; ++i) {
     const auto position = ReadRecord<CCellPositionInfo>(pgc + positions + CCellPositionInfo::kSize * i);
     const auto playback = ReadRecord<CCellPlaybackInfo>(pgc + playbacks + CCellPlaybackInfo::kSize * i);
@@ -134,9 +117,7 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
     const std::uint16_t vobId = position.GetVobId();
     const std::uint8_t cellId = position.GetCellId();
     std::uint32_t angle = 0;
-    CAngleBlock* angleBlock = nullptr;
-    if (const auto found = index.find(CellKey(vobId, cellId)); found != index.end())
-      angleBlock = found->second.first, angle = found->second.second;
+    CAngleBlock* angleBlock = index->Find(vobId, cellId, &angle);
     if (!angleBlock) {
       sink.Warning(FormatText("Cell #%d uses vobus (vobID=%d, cellID=%d) not pressent in vob file. Substituting blank "
                               "cell instead.",
@@ -147,7 +128,7 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
         sink.Error("The blank stock material could not be made.");
         return false;
       }
-      IndexCells(blocks, index);
+      index->AddAppendedBlock(angleBlock);
     }
     bool refused = false;
     AddCell(sink, number, playback, angleBlock, angle, vobId, cellId, &refused);
@@ -209,6 +190,13 @@ bool CPgc::ReadProgramMap(CMessageSink& sink, const CPgcGeneralInfo& info, const
   }
   if (!TableFits(sink, "program map", offset, programs, available)) return false;
   const std::uint32_t cells = GetCellCount();
+  // The block that starts at each cell (the first one when blocks without cells share a start), so
+  // that each program finds its block in one step.
+  std::vector<std::int32_t> blockAt(cells, -1);
+  for (std::uint32_t b = 0, cell = 0; b < m_blocks.GetCount() && cell < cells; ++b) {
+    if (blockAt[cell] < 0) blockAt[cell] = static_cast<std::int32_t>(b);
+    cell += m_blocks.GetBlock(b)->GetAngles().GetCount();
+  }
   for (std::uint32_t p = 0; p < programs; ++p) {
     const std::uint32_t entry = pgc[offset + p];
     if (entry == 0 && p + 1 == programs) {
@@ -230,17 +218,8 @@ bool CPgc::ReadProgramMap(CMessageSink& sink, const CPgcGeneralInfo& info, const
       sink.Error("Can't ignore the only program in PGC");
       return false;
     }
-    std::uint32_t cell = 0;
-    bool found = false;
-    for (std::uint32_t b = 0; b < m_blocks.GetCount(); ++b) {
-      if (cell == entry - 1) {
-        m_programs[p] = static_cast<std::uint8_t>(b);
-        found = true;
-        break;
-      }
-      cell += m_blocks.GetBlock(b)->GetAngles().GetCount();
-      if (cell > entry - 1) break;
-    }
+    const bool found = blockAt[entry - 1] >= 0;
+    if (found) m_programs[p] = static_cast<std::uint8_t>(blockAt[entry - 1]);
     if (!found) {
       sink.Error("Cell should not start in the middle of angle group");
       return false;

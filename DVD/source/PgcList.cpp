@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DVD/source/AngleBlock.h"
+#include "DVD/source/BlockCellIndex.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
@@ -159,6 +160,8 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
                           n, available));
     return false;
   }
+  // One index of the domain's blocks serves every PGC.
+  CBlockCellIndex index(blocks);
   for (std::uint32_t i = 0; i < n; ++i) {
     CPgcSearchPointer pointer;
     std::memcpy(&pointer, table + CPgcInfoTableHeader::kSize + CPgcSearchPointer::kSize * i, sizeof pointer);
@@ -170,7 +173,7 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
                             i + 1, offset, available));
       read = false;
     } else {
-      read = pgc->ReadIfo(sink, ReadPgcCategory(pointer, m_menu), blocks, table + offset, available - offset);
+      read = pgc->ReadIfo(sink, ReadPgcCategory(pointer, m_menu), blocks, table + offset, available - offset, &index);
     }
     if (!read) {
       sink.Info(FormatText("Can't read PGC (%d)", static_cast<int>(i + 1)));

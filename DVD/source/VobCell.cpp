@@ -89,9 +89,11 @@ void CVobCell::SetVobData(CVobData* data) {
 void CVobCell::ReleaseStill() { m_still.reset(); }
 
 void CVobCell::AddSegment(const CCellAddress& address, const CVobuAddressList& vobus) {
-  CSectorPair pair{address.m_firstSector, address.m_lastSector};
-  m_segments.Add(new CSectorPair(pair));
-  m_outSegments.Add(new CSectorPair(pair));
+  const CSectorPair pair{address.m_firstSector, address.m_lastSector};
+  m_segments.Add(pair);
+  m_outSegments.Add(pair);
+  // The cell's last VOBU is another one now.
+  m_last.reset();
   const std::uint32_t before = m_vobus.GetCount();
   const std::uint32_t n = vobus.GetCount();
   m_vobus.SetSize(static_cast<std::int32_t>(before + n));
@@ -152,9 +154,7 @@ void ReadNav(const CVobCell& cell, int vobu, CPci* pci, CDsi* dsi, CMessageSink*
   if (pci) pci->ReadFromPack(sector);
   if (dsi) dsi->ReadFromPack(sector);
 }
-}  // namespace
 
-namespace {
 // What the readers return for a NAV pack that cannot be read.
 const CNavRecords& NoRecords() {
   static const CNavRecords none = [] {
@@ -167,60 +167,73 @@ const CNavRecords& NoRecords() {
 }
 }  // namespace
 
-bool CVobCell::ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const {
-  bool ok = false;
-  ReadNav(*this, vobu, &pci, &dsi, sink, ok);
-  if (!ok) return false;
-  int last = static_cast<int>(m_vobus.GetCount()) - 1;
+std::shared_ptr<const CNavRecords> CVobCell::GetNavRecords(int vobu, CMessageSink* sink) const {
+  const int last = static_cast<int>(m_vobus.GetCount()) - 1;
+  if (vobu == 0 && m_first) return m_first;
+  if (vobu == last && vobu > 0 && m_last) return m_last;
+  std::shared_ptr<const CNavRecords> records;
+  if (vobu >= 0 && vobu <= last && m_vobData)
+    records = m_vobData->FindTestedNavRecords(m_vobus[static_cast<std::uint32_t>(vobu)]);
+  if (!records) {
+    std::uint8_t sector[navpack::kSectorSize];
+    if (!ReadNavSector(vobu, sector, sink)) return nullptr;
+    auto read = std::make_shared<CNavRecords>();
+    read->m_pci.ReadFromPack(sector);
+    read->m_dsi.ReadFromPack(sector);
+    records = std::move(read);
+  }
   if (vobu == 0)
-    m_first = std::make_shared<const CNavRecords>(CNavRecords{pci, dsi});
+    m_first = records;
   else if (vobu == last)
-    m_last = std::make_shared<const CNavRecords>(CNavRecords{pci, dsi});
-  return true;
+    m_last = records;
+  return records;
 }
 
-bool CVobCell::ReadPciCached(int vobu, CPci& pci, CMessageSink* sink) const {
+bool CVobCell::ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const {
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
+  const CNavRecords& r = records ? *records : NoRecords();
+  pci = r.m_pci;
+  dsi = r.m_dsi;
+  return records != nullptr;
+}
+
+const CPci* CVobCell::GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) const {
   const int last = static_cast<int>(m_vobus.GetCount()) - 1;
-  if (vobu == 0 && m_first) {
-    pci = m_first->m_pci;
-    return true;
+  if (vobu == 0 || vobu == last) {
+    // Kept by the cell (m_first or m_last), so the record outlives the search.
+    const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
+    return records ? &records->m_pci : nullptr;
   }
-  if (vobu == last && vobu > 0 && m_last) {
-    pci = m_last->m_pci;
-    return true;
-  }
-  CDsi dsi;
-  return ReadNavRecords(vobu, pci, dsi, sink);
+  std::uint8_t sector[navpack::kSectorSize];
+  if (!ReadNavSector(vobu, sector, sink)) return nullptr;
+  scratch.ReadFromPack(sector);
+  return &scratch;
 }
 
 CPci CVobCell::ReadPci(int vobu, CMessageSink* sink) const {
-  CPci pci;
-  CDsi dsi;
-  ReadNavRecords(vobu, pci, dsi, sink);
-  return pci;
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
+  return records ? records->m_pci : NoRecords().m_pci;
 }
 
 CDsi CVobCell::ReadDsi(int vobu, CMessageSink* sink) const {
-  CPci pci;
-  CDsi dsi;
-  ReadNavRecords(vobu, pci, dsi, sink);
-  return dsi;
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
+  return records ? records->m_dsi : NoRecords().m_dsi;
 }
 
 const CPci& CVobCell::GetFirstPci() const {
-  if (!m_first) ReadPci(0);
+  if (!m_first) GetNavRecords(0, nullptr);
   return m_first ? m_first->m_pci : NoRecords().m_pci;
 }
 
 const CDsi& CVobCell::GetFirstDsi() const {
-  if (!m_first) ReadDsi(0);
+  if (!m_first) GetNavRecords(0, nullptr);
   return m_first ? m_first->m_dsi : NoRecords().m_dsi;
 }
 
 const CPci& CVobCell::GetLastPci() const {
   const int last = static_cast<int>(m_vobus.GetCount()) - 1;
   if (last <= 0) return GetFirstPci();  // a one-VOBU cell caches its only VOBU as the first
-  if (!m_last) ReadPci(last);
+  if (!m_last) GetNavRecords(last, nullptr);
   return m_last ? m_last->m_pci : NoRecords().m_pci;
 }
 
@@ -242,10 +255,10 @@ std::uint32_t CVobCell::GetAngleCount() const {
 // Queries
 
 namespace {
-std::uint64_t SumSegments(const COwningArray<CSectorPair>& segments) {
+std::uint64_t SumSegments(const CDynArray<CSectorPair>& segments) {
   std::uint64_t n = 0;
-  for (const CSectorPair* p : segments)
-    if (p && p->last >= p->first) n += std::uint64_t(p->last) - p->first + 1;
+  for (const CSectorPair& p : segments)
+    if (p.last >= p.first) n += std::uint64_t(p.last) - p.first + 1;
   return n;
 }
 }  // namespace
@@ -260,7 +273,7 @@ std::uint32_t CVobCell::GetLastVobuSector() const {
 }
 
 std::uint32_t CVobCell::GetLastSector() const {
-  return m_outSegments.IsEmpty() ? 0 : m_outSegments[m_outSegments.GetCount() - 1]->last;
+  return m_outSegments.IsEmpty() ? 0 : m_outSegments[m_outSegments.GetCount() - 1].last;
 }
 
 bool CVobCell::IsInterleaved() const {
@@ -272,7 +285,7 @@ std::uint32_t CVobCell::GetFirstIlvuEnd() const {
   if (!IsInterleaved()) return 0;
   CDsi dsi = ReadDsi(0);
   if (!dsi.IsInterleaved()) return 0;
-  return m_outSegments.IsEmpty() ? 0 : m_outSegments[0]->last;
+  return m_outSegments.IsEmpty() ? 0 : m_outSegments[0].last;
 }
 
 std::uint64_t CVobCell::GetExportSize() const { return GetExportSize(0xFF, 0xFFFFFFFFu); }
@@ -390,26 +403,32 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
   current.SetButtonCount(63);  // never equal to a real highlight's count
   int lastChecked = 0;
   int i = 0;
-  // Every NAV pack is read once: the first and the last VOBU come from the caches (which the reads
-  // fill), and the back-scan starts at the VOBU read in the step before.
-  CPci previous;
+  // Every NAV pack is read once, and of a VOBU between the first and the last only its PCI: the
+  // first and the last VOBU come from the caches (which the reads fill), and the back-scan starts at
+  // the VOBU read in the step before. The PCIs are looked at where they lie; of the VOBUs not cached,
+  // the present and the previous step's alternate between two buffers, the back-scan reads into a
+  // third.
+  CPci stepPci[2];
+  int slot = 0;
+  CPci scanned;
+  const CPci* previous = nullptr;
   int previousIndex = -1;
 
   while (i < count) {
-    CPci pci;
-    if (!ReadPciCached(i, pci, &sink)) return false;  // reported by the read
-    m_userOps |= pci.GetUopCtl();
-    if (!m_buttonSets.IsEmpty() && SameHighlight(pci.GetHli(), current)) {
+    const CPci* pci = GetSearchPci(i, stepPci[slot], &sink);
+    if (!pci) return false;  // reported by the read
+    m_userOps |= pci->GetUopCtl();
+    if (!m_buttonSets.IsEmpty() && SameHighlight(pci->GetHli(), current)) {
       CButtonSet* last = m_buttonSets[m_buttonSets.GetCount() - 1];
       last->SetVobuCount(i - last->GetFirstVobu() + 1);
     } else {
       for (int j = lastChecked; j <= i; ++j) {
-        CPci pj = pci;
+        const CPci* pj = pci;
         if (j == previousIndex)
           pj = previous;
-        else if (j != i && !ReadPciCached(j, pj, &sink))
+        else if (j != i && !(pj = GetSearchPci(j, scanned, &sink)))
           return false;
-        if (j < i && !m_buttonSets.IsEmpty() && SameHighlight(pj.GetHli(), current)) {
+        if (j < i && !m_buttonSets.IsEmpty() && SameHighlight(pj->GetHli(), current)) {
           lastChecked = j;
           if (progress) progress->Advance(0);
           continue;
@@ -418,10 +437,10 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
           CButtonSet* last = m_buttonSets[m_buttonSets.GetCount() - 1];
           last->SetVobuCount(j - last->GetFirstVobu());
         }
-        CButtonSet* set = new CButtonSet(j, pj.GetHli(), pj.GetVobuStartPtm(), this, &sink);
+        CButtonSet* set = new CButtonSet(j, pj->GetHli(), pj->GetVobuStartPtm(), this, &sink);
         set->SetVobuCount(i - j + 1);
         m_buttonSets.Add(set);
-        current = pj.GetHli();
+        current = pj->GetHli();
         break;
       }
     }
@@ -434,6 +453,7 @@ bool CVobCell::ParseButtonSets(CMessageSink& sink, bool forceSingleStep, CProgre
     }
     previous = pci;
     previousIndex = i;
+    slot ^= 1;
     int left = count - 1 - i;
     int h = std::min(step, left);
     if (h == 0) h = 1;
@@ -486,9 +506,9 @@ bool CVobCell::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobDat
   out.TransferValue(m_vobus.GetCount());
   for (std::uint32_t s : m_vobus) out.TransferValue(s);
   out.TransferValue(m_segments.GetCount());
-  for (const CSectorPair* p : m_segments) {
-    out.TransferValue(p->first);
-    out.TransferValue(p->last);
+  for (const CSectorPair& p : m_segments) {
+    out.TransferValue(p.first);
+    out.TransferValue(p.last);
   }
   out.TransferValue(m_buttonSets.GetCount());
   for (const CButtonSet* set : m_buttonSets) set->Save(out);
@@ -505,16 +525,16 @@ bool CVobCell::TablesFitVobData() const {
   const std::uint64_t sectors = m_vobData ? m_vobData->GetSectorCount() : 0;
   // The pieces lie inside the files, one after the other.
   for (std::uint32_t i = 0; i < m_segments.GetCount(); ++i) {
-    const CSectorPair& p = *m_segments[i];
+    const CSectorPair& p = m_segments[i];
     if (p.first > p.last || p.last >= sectors) return false;
-    if (i > 0 && p.first <= m_segments[i - 1]->last) return false;
+    if (i > 0 && p.first <= m_segments[i - 1].last) return false;
   }
   // The VOBUs ascend, each inside a piece.
   std::uint32_t piece = 0;
   for (std::uint32_t i = 0; i < m_vobus.GetCount(); ++i) {
     if (i > 0 && m_vobus[i] <= m_vobus[i - 1]) return false;
-    while (piece < m_segments.GetCount() && m_segments[piece]->last < m_vobus[i]) ++piece;
-    if (piece == m_segments.GetCount() || m_vobus[i] < m_segments[piece]->first) return false;
+    while (piece < m_segments.GetCount() && m_segments[piece].last < m_vobus[i]) ++piece;
+    if (piece == m_segments.GetCount() || m_vobus[i] < m_segments[piece].first) return false;
   }
   return true;
 }
@@ -535,7 +555,7 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
 
   // A load starts from an empty cell.
   m_vobus.RemoveAll();
-  m_segments.Clear();
+  m_segments.RemoveAll();
   m_buttonSets.Clear();
   ReleaseStill();
   ClearCaches();
@@ -564,11 +584,10 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
   for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(m_vobus[i]);
   std::uint32_t segmentCount = readCount();
   if (!in.m_ok || std::uint64_t(segmentCount) * 8 > in.BytesLeft()) return fail();
-  for (std::uint32_t i = 0; i < segmentCount; ++i) {
-    CSectorPair* p = new CSectorPair;
-    in.TransferValue(p->first);
-    in.TransferValue(p->last);
-    m_segments.Add(p);
+  m_segments.SetSize(static_cast<std::int32_t>(segmentCount));
+  for (CSectorPair& p : m_segments) {
+    in.TransferValue(p.first);
+    in.TransferValue(p.last);
   }
   if (!in.m_ok || !TablesFitVobData()) return fail();
   m_outVobus = m_vobus;

@@ -62,9 +62,9 @@ struct CVobCellFields {
   std::uint8_t m_stock = 0;
   std::uint32_t m_userOps = 0;
   CDynArray<std::uint32_t> m_vobus;
-  COwningArray<CSectorPair> m_segments;
+  CDynArray<CSectorPair> m_segments;
   CDynArray<std::uint32_t> m_outVobus;
-  COwningArray<CSectorPair> m_outSegments;
+  CDynArray<CSectorPair> m_outSegments;
   CDynArray<std::uint32_t> m_outStartTimes;
   CDynArray<std::uint32_t> m_outEndTimes;
   std::uint8_t m_contiguous = 0;
@@ -118,12 +118,12 @@ public:
 
   const CDynArray<std::uint32_t>& GetVobuSectors() const { return m_vobus; }
   std::uint32_t GetVobuCount() const { return m_vobus.GetCount(); }
-  const COwningArray<CSectorPair>& GetSegments() const { return m_segments; }
+  const CDynArray<CSectorPair>& GetSegments() const { return m_segments; }
   // Output lists, rebuilt by every export.
   CDynArray<std::uint32_t>& GetOutputVobuSectors() { return m_outVobus; }
   const CDynArray<std::uint32_t>& GetOutputVobuSectors() const { return m_outVobus; }
-  COwningArray<CSectorPair>& GetOutputSegments() { return m_outSegments; }
-  const COwningArray<CSectorPair>& GetOutputSegments() const { return m_outSegments; }
+  CDynArray<CSectorPair>& GetOutputSegments() { return m_outSegments; }
+  const CDynArray<CSectorPair>& GetOutputSegments() const { return m_outSegments; }
   CDynArray<std::uint32_t>& GetOutputStartTimes() { return m_outStartTimes; }
   CDynArray<std::uint32_t>& GetOutputEndTimes() { return m_outEndTimes; }
   const CDynArray<std::uint32_t>& GetOutputStartTimes() const { return m_outStartTimes; }
@@ -214,11 +214,15 @@ public:
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList, CProgressSink* progress);
 
 private:
-  // Reads both NAV records of a VOBU and keeps them when it is the first or the last; false (records
-  // zeroed, nothing kept) when the NAV pack cannot be read.
+  // Both NAV records of a VOBU: the cached ones of the first and the last VOBU, else those the data
+  // set's table test kept, else read from the NAV pack; kept when the VOBU is the first or the last.
+  // Null (nothing kept) when the NAV pack cannot be read.
+  std::shared_ptr<const CNavRecords> GetNavRecords(int vobu, CMessageSink* sink) const;
+  // Copies of both NAV records of a VOBU; false, records zeroed, when the NAV pack cannot be read.
   bool ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const;
-  // The PCI of a VOBU, from the caches for the first and the last VOBU.
-  bool ReadPciCached(int vobu, CPci& pci, CMessageSink* sink) const;
+  // The PCI the highlight search looks at: of the first and the last VOBU the cached one, of
+  // another VOBU only the PCI of its NAV pack, read into scratch. Null when it cannot be read.
+  const CPci* GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) const;
   void SetVobData(CVobData* data);
   void ReleaseStill();
   void ClearCaches();

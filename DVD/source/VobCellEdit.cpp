@@ -76,17 +76,17 @@ void CVobCell::KeepFirstVobus(int n) {
 
   std::uint64_t removed = 0;
   for (std::uint32_t i = 0; i < m_segments.GetCount(); ++i) {
-    CSectorPair* seg = m_segments[i];
-    if (seg->last <= d) continue;
+    CSectorPair& seg = m_segments[i];
+    if (seg.last <= d) continue;
     std::uint32_t from = i;
-    if (d >= seg->first) {
-      removed += seg->last - d;
-      seg->last = d;
+    if (d >= seg.first) {
+      removed += seg.last - d;
+      seg.last = d;
       from = i + 1;
     }
     for (std::uint32_t j = from; j < m_segments.GetCount(); ++j)
-      removed += std::uint64_t(m_segments[j]->last) - m_segments[j]->first + 1;
-    m_segments.SetSize(from);
+      removed += std::uint64_t(m_segments[j].last) - m_segments[j].first + 1;
+    m_segments.SetSize(static_cast<std::int32_t>(from));
     break;
   }
   m_cutEnd += static_cast<std::uint32_t>(removed);
@@ -125,13 +125,13 @@ void CVobCell::DropVobusBefore(int k) {
   m_vobus.RemoveAt(0, uk);
 
   std::uint64_t removed = 0;
-  while (!m_segments.IsEmpty() && m_segments[0]->last < e) {
-    removed += std::uint64_t(m_segments[0]->last) - m_segments[0]->first + 1;
+  while (!m_segments.IsEmpty() && m_segments[0].last < e) {
+    removed += std::uint64_t(m_segments[0].last) - m_segments[0].first + 1;
     m_segments.RemoveAt(0);
   }
-  if (!m_segments.IsEmpty() && m_segments[0]->first < e) {
-    removed += e - m_segments[0]->first;
-    m_segments[0]->first = e;
+  if (!m_segments.IsEmpty() && m_segments[0].first < e) {
+    removed += e - m_segments[0].first;
+    m_segments[0].first = e;
   }
   m_cutStart += static_cast<std::uint32_t>(removed);
   m_thumbnail = m_thumbnail > uk ? static_cast<std::uint16_t>(m_thumbnail - uk) : 0;

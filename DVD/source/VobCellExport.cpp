@@ -64,17 +64,16 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   const std::uint32_t vobuCount = m_vobus.GetCount();
   const std::uint32_t segmentCount = m_segments.GetCount();
   if (s == 0) {
-    m_outSegments.Clear();
-    for (std::uint32_t i = 0; i < segmentCount; ++i) m_outSegments.Add(std::make_unique<CSectorPair>());
+    m_outSegments.SetSize(static_cast<std::int32_t>(segmentCount), true);
     m_outVobus.SetSize(static_cast<std::int32_t>(vobuCount), true);
     m_outStartTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
     m_outEndTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
-    const std::uint32_t first0 = m_segments[0]->first;
+    const std::uint32_t first0 = m_segments[0].first;
     if (m_cutStart > 0 && m_cutStart <= first0) writer.AddSkippedRange({first0 - m_cutStart, first0 - 1, 0});
   }
-  const CSectorPair segment = *m_segments[static_cast<std::uint32_t>(s)];
-  const std::uint32_t cellFirst = m_segments[0]->first;
-  const std::uint32_t cellLast = m_segments[segmentCount - 1]->last;
+  const CSectorPair segment = m_segments[static_cast<std::uint32_t>(s)];
+  const std::uint32_t cellFirst = m_segments[0].first;
+  const std::uint32_t cellLast = m_segments[segmentCount - 1].last;
 
   std::int64_t offset = std::int64_t(writer.GetWrittenBytes() / kSector) - segment.first;
   auto address = std::make_unique<CCellAddress>();
@@ -83,7 +82,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   address->m_firstSector = static_cast<std::uint32_t>(segment.first + offset);
   CCellAddress* entry = address.get();
   cells.Add(std::move(address));
-  m_outSegments[static_cast<std::uint32_t>(s)]->first = entry->m_firstSector;
+  m_outSegments[static_cast<std::uint32_t>(s)].first = entry->m_firstSector;
 
   // Copies: a later read of another VOBU's NAV records may replace the cell's cached ones.
   const CPci firstPci = GetFirstPci();
@@ -288,7 +287,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   }
 
   entry->m_lastSector = static_cast<std::uint32_t>(segment.last + offset);
-  m_outSegments[static_cast<std::uint32_t>(s)]->last = entry->m_lastSector;
+  m_outSegments[static_cast<std::uint32_t>(s)].last = entry->m_lastSector;
   if (static_cast<std::uint32_t>(s) + 1 == segmentCount && m_cutEnd > 0)
     writer.AddSkippedRange({segment.last + 1, segment.last + m_cutEnd, 0});
   return result;

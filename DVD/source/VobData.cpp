@@ -150,6 +150,11 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     if (cell) m_cells.Add(new CCellAddress(*cell));
   m_vobus = vobus;
   m_vobus.SetGrowStep(1000);
+  // The NAV records the table test keeps serve the cells built here, and no later reader.
+  struct CDropTestedNav {
+    CVobData& data;
+    ~CDropTestedNav() { decltype(data.m_testedNav)().swap(data.m_testedNav); }
+  } dropTestedNav{*this};
 
   if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
   if (!IsMenu() && RefuseMissingLastPart(sink)) return;
@@ -556,6 +561,12 @@ void CVobData::ReleaseUnused() {
   CCritSecLock lock(g_vobDataScheduler.GetLock());
   for (std::uint32_t i = g_vobDataSets.GetCount(); i-- > 0;)
     if (g_vobDataSets[i]->GetOutsideRefCount() == 0) g_vobDataSets.RemoveAt(i);
+}
+
+std::shared_ptr<const CNavRecords> CVobData::FindTestedNavRecords(std::uint32_t sector) const {
+  const auto it = std::lower_bound(m_testedNav.begin(), m_testedNav.end(), sector,
+                                   [](const auto& entry, std::uint32_t s) { return entry.first < s; });
+  return it != m_testedNav.end() && it->first == sector ? it->second : nullptr;
 }
 
 int CVobData::FindVobuIndex(std::uint32_t sector) const {

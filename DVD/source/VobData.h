@@ -30,6 +30,7 @@
 
 class CAngleBlockList;
 class CSequentialReader;
+struct CNavRecords;
 class CVobCell;
 class CMessageSink;
 class CProgressSink;
@@ -196,8 +197,12 @@ public:
   std::uint32_t GetVobuCount() const { return m_vobus.GetCount(); }
 
   // Table test, recovery and block building.
-  // True when the tables fit the material; otherwise, when fault is given, what was wrong.
+  // True when the tables fit the material; otherwise, when fault is given, what was wrong. The NAV
+  // records it reads (of the cells' first and last VOBUs) are kept while the data set is made.
   bool TestTables(CMessageSink& sink, std::string* fault = nullptr);
+  // The NAV records of the NAV pack at that sector when the table test read them and the data set is
+  // still being made, so that the cells built from the tables read no NAV pack again; else null.
+  std::shared_ptr<const CNavRecords> FindTestedNavRecords(std::uint32_t sector) const;
   bool RecoverCells(CMessageSink& sink, CProgressSink* progress);
   bool FindSegment(CMessageSink& sink, const CCellAddress& address, const CVobuAddressList& vobus,
                    CVobuAddressList& out) const;
@@ -299,6 +304,9 @@ private:
   CCellAddressList m_cells;
   CVobuAddressList m_vobus;
   std::unique_ptr<CAngleBlockList> m_sourceList;
+  // Of the cells' first and last VOBUs, the NAV records the table test read, by ascending sector;
+  // emptied when the construction ends (nothing changes them afterwards).
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const CNavRecords>>> m_testedNav;
   // The cell pieces by first sector, and the end of the last sector the tables name.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_pieces;
   std::uint64_t m_tableEnd = 0;

@@ -151,10 +151,24 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
   // starts with a VOBU, the VOBUs carry the cell's ids (recovery takes the ids from there), and the
   // last VOBU ends where the cell ends. A cell boundary moved by a sector, ids that the material
   // contradicts, a lost last cell or a lost VOBU map entry at a cell's edge all fail here.
+  // The records read here are kept for the cells that the blocks are built of next: they need the
+  // NAV records of their first VOBU at once and those of their last one for the highlight search.
+  m_testedNav.clear();
+  m_testedNav.reserve(2 * std::size_t(cellCount));
   CDsi dsi;
-  auto readDsi = [&](std::uint32_t at) {
+  std::uint64_t dsiAt = ~std::uint64_t(0);
+  auto readNav = [&](std::uint32_t at) {
+    if (at == dsiAt) return true;  // the first VOBU of a one-VOBU cell is its last
     if (!ReadSector(at, sector)) return false;
     dsi.ReadFromPack(sector);
+    dsiAt = at;
+    // What is no NAV pack stays for the cell to report when it reads the sector itself.
+    if (navpack::IsNavPack(sector)) {
+      auto records = std::make_shared<CNavRecords>();
+      records->m_pci.ReadFromPack(sector);
+      records->m_dsi = dsi;
+      m_testedNav.emplace_back(at, std::move(records));
+    }
     return true;
   };
   for (const CCellAddress* cell : m_cells) {
@@ -167,7 +181,7 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
                                       m_vobus.begin()) - 1;
     for (int k : {first, last}) {
       const std::uint32_t at = m_vobus[k];
-      if (!readDsi(at)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));
+      if (!readNav(at)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));
       if (dsi.GetVobId() != cell->m_vobId || dsi.GetCellId() != cell->m_cellId)
         return bad(FormatText("the NAV pack at sector %u belongs to VOB %u, cell %u, not to VOB %u, cell %u",
                               at, unsigned(dsi.GetVobId()), unsigned(dsi.GetCellId()), unsigned(cell->m_vobId),

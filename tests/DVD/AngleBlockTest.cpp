@@ -147,7 +147,7 @@ std::vector<BlockKeys> ActualBlocks(const CAngleBlockList& list) {
     const CAngleBlock* block = list.GetBlock(i);
     std::uint32_t first = 0xFFFFFFFF;
     for (const CVobCell* cell : block->GetCells())
-      for (const CSectorPair* s : cell->GetSegments()) first = std::min(first, s->first);
+      for (const CSectorPair& s : cell->GetSegments()) first = std::min(first, s.first);
     blocks.emplace_back(first, KeysOf(*block));
   }
   // The list keeps disc order already.

@@ -125,13 +125,13 @@ TEST_F(BlockDataStreamTest, StillCellReadsAsItsFrameUnlessDirect) {
   EXPECT_TRUE(s.Seek(frameBytes + 10));
   EXPECT_EQ(s.Read(all.data(), 100), 0u);
   // Offsets still relate to the opened cell.
-  EXPECT_EQ(s.StreamToVobOffset(0), cell.GetSegments()[0]->first * kSector);
+  EXPECT_EQ(s.StreamToVobOffset(0), cell.GetSegments()[0].first * kSector);
 
   std::unique_ptr<CByteStream> direct(s.Clone(true));
   EXPECT_EQ(direct->GetSize(), cellBytes);
   ASSERT_EQ(direct->Read(all.data(), static_cast<std::uint32_t>(cellBytes)), cellBytes);
   EXPECT_TRUE(std::equal(all.begin(), all.end(),
-                         m_vob.begin() + static_cast<std::ptrdiff_t>(cell.GetSegments()[0]->first * kSector)));
+                         m_vob.begin() + static_cast<std::ptrdiff_t>(cell.GetSegments()[0].first * kSector)));
 
   // Opening again replaces the still reading.
   s.Open(&cell, true);

@@ -234,7 +234,7 @@ TEST(DiskVobFileDiscs, StillMenuCellExportsOnePictureWithRisingClock) {
 
     // The cell's output: its picture packs and no other video, a pack clock that rises from pack to
     // pack, and one picture for ffmpeg.
-    const CSectorPair& range = *cell.GetOutputSegments()[0];
+    const CSectorPair& range = cell.GetOutputSegments()[0];
     std::vector<std::uint8_t> bytes(result.bytes.begin() + std::ptrdiff_t(range.first * kSector),
                                     result.bytes.begin() + std::ptrdiff_t((range.last + 1) * kSector));
     std::uint32_t video = 0;

@@ -497,7 +497,7 @@ protected:
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> Pieces(const CVobCell& cell) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> v;
-  for (const CSectorPair* p : cell.GetSegments()) v.push_back({p->first, p->last});
+  for (const CSectorPair& p : cell.GetSegments()) v.push_back({p.first, p.last});
   return v;
 }
 using PieceList = std::vector<std::pair<std::uint32_t, std::uint32_t>>;

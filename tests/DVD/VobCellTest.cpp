@@ -94,7 +94,7 @@ TEST(VobCellDiscs, MenuButtonSetsEqualTheButtonsSpumuxWasGiven) {
       std::uint32_t first = MenuPgcFirstSector(disc, vts, pgc);
       CVobCell* cell = nullptr;
       for (auto& c : domain.cells)
-        if (c->GetSegments()[0]->first == first) cell = c.get();
+        if (c->GetSegments()[0].first == first) cell = c.get();
       ASSERT_NE(cell, nullptr) << "first sector " << first;
 
       CMessageSink sink;
@@ -183,7 +183,7 @@ TEST(VobCellDiscs, TitleCellsAnswerTheWritersQueries) {
     const auto& v = cell.GetVobuSectors();
     EXPECT_EQ(cell.GetFirstVobuSector(), v[0]);
     EXPECT_EQ(cell.GetLastVobuSector(), v[v.GetCount() - 1]);
-    EXPECT_EQ(cell.GetLastSector(), cell.GetSegments()[0]->last);
+    EXPECT_EQ(cell.GetLastSector(), cell.GetSegments()[0].last);
     EXPECT_EQ(cell.GetOutputSectorCount(), cell.GetSectorCount());
     // NAV packets and their caches.
     EXPECT_EQ(cell.GetFirstPci().GetLbn(), v[0]);
@@ -231,7 +231,7 @@ TEST(VobCellDiscs, InterleavedCellsKnowTheirAnglesAndIlvus) {
     }
     ++interleaved;
     EXPECT_GT(c->GetSegments().GetCount(), 1u);
-    EXPECT_EQ(c->GetFirstIlvuEnd(), c->GetSegments()[0]->last);
+    EXPECT_EQ(c->GetFirstIlvuEnd(), c->GetSegments()[0].last);
     angleCounts[c->GetAngleCount()]++;
     c->SetContiguous(true);
     EXPECT_FALSE(c->IsInterleaved());
@@ -648,7 +648,7 @@ TEST(VobCellRecords, RoundTripKeepsEverything) {
   ASSERT_EQ(back.GetVobuCount(), cell.GetVobuCount());
   for (std::uint32_t i = 0; i < back.GetVobuCount(); ++i) EXPECT_EQ(back.GetVobuSectors()[i], cell.GetVobuSectors()[i]);
   ASSERT_EQ(back.GetSegments().GetCount(), 1u);
-  EXPECT_EQ(back.GetSegments()[0]->first, cell.GetSegments()[0]->first);
+  EXPECT_EQ(back.GetSegments()[0].first, cell.GetSegments()[0].first);
   EXPECT_EQ(back.GetOutputVobuSectors().GetCount(), back.GetVobuCount());
   ASSERT_EQ(back.GetButtonSets().GetCount(), 1u);
   const CButtonSet* a = cell.GetButtonSets()[0];
@@ -811,8 +811,8 @@ TEST(VobCellRecords, EveryOlderVersionLoadsFromHandMadeBytes) {
     count(real.GetVobuCount());
     for (std::uint32_t s : real.GetVobuSectors()) r.u32(s);
     count(1);
-    r.u32(real.GetSegments()[0]->first);
-    r.u32(real.GetSegments()[0]->last);
+    r.u32(real.GetSegments()[0].first);
+    r.u32(real.GetSegments()[0].last);
     // Old records carry button sets whose times are derived again from the NAV packs.
     count(1);
     WriteSetRecord(r, setVersion, realSet, 777);

@@ -583,6 +583,49 @@ TEST(VobRecovery, BlockBuildingOfALargeDomainCanBeCancelled) {
   EXPECT_EQ(progress.GetText(), "loading");
 }
 
+TEST(VobRecovery, OpeningATitleSetReadsEachNavPackOnce) {
+  // Cells of 1, 2, 2 and 3 one-sector VOBUs with one highlight throughout. The table test reads the
+  // NAV packs of every cell's first and last VOBU (and, as its sample of every 1277th VOBU, the first
+  // one once more); the cells are made from what it read, so building the blocks and searching the
+  // button sets reads nothing, and neither do the cells' caches afterwards.
+  std::vector<NavFields> packs;
+  CCellAddressList cells;
+  for (const auto& [cell, vobus] : std::vector<std::pair<std::uint8_t, int>>{{1, 1}, {2, 2}, {3, 2}, {4, 3}}) {
+    const auto first = static_cast<std::uint32_t>(packs.size());
+    for (int v = 0; v < vobus; ++v) {
+      NavFields f;
+      f.cellId = cell;
+      packs.push_back(f);
+    }
+    cells.Add(Cell(1, cell, first, static_cast<std::uint32_t>(packs.size()) - 1));
+  }
+  CVobuAddressList vobus;
+  for (std::uint32_t i = 0; i < packs.size(); ++i) vobus.Add(i);
+  testsupport::TempDir tmp;
+  testsupport::WriteFileBytes(tmp / "VTS_01_1.VOB", NavMaterial(packs));
+  CMessageSink sink;
+  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, tmp.Path().string() + "/", 1, false, CStreamSet(), cells,
+                                          vobus, true, nullptr, false);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+  const CDataAccess* file = data->GetFiles().GetAt(0);
+  EXPECT_EQ(file->GetReadCount(), 1u + 7u);
+  const CAngleBlockList& list = data->GetSourceList();
+  ASSERT_EQ(list.GetBlockCount(), 4u);
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    SCOPED_TRACE(b);
+    const CVobCell* cell = list.GetBlock(b)->GetCell(0);
+    EXPECT_EQ(cell->GetFirstPci().GetLbn(), cell->GetVobuSectors()[0]);
+    EXPECT_EQ(cell->GetFirstDsi().GetCellId(), b + 1);
+    EXPECT_EQ(cell->GetLastPci().GetLbn(), cell->GetVobuSectors()[cell->GetVobuCount() - 1]);
+    EXPECT_EQ(cell->GetButtonSets().GetCount(), 1u);
+  }
+  EXPECT_EQ(file->GetReadCount(), 1u + 7u);
+  // A data set once made looks no NAV records up from its table test any more.
+  EXPECT_EQ(data->FindTestedNavRecords(0), nullptr);
+  CVobData::ReleaseUnused();
+}
+
 TEST(VobRecovery, BlockBuildingReadsEachNavPackOfANewCellOnce) {
   // Cells of 1, 2, 2 and 3 VOBUs with one highlight throughout: the cells read their first VOBU when
   // they are made, the button-set search takes it from the cache and reads the last one (a 3-VOBU
