@@ -40,6 +40,9 @@ public:
   // Moves to a bit position; throws 8 beyond the end of the data.
   void SetPosition(std::int64_t position);
   std::int64_t GetEnd() const { return m_end; }
+  // The data positions count from; at least eight zero bytes follow its end, so a reader may load
+  // eight bytes at any byte up to the end without checking.
+  const std::uint8_t* GetData() const { return m_buffer + m_base; }
 
 private:
   std::uint8_t m_buffer[kReservoirSize + kMaxFrameData + 8] = {};

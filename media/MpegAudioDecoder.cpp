@@ -46,8 +46,7 @@ const char* CMpegAudioDecoder::GetErrorText(int) { return "Error"; }
 
 void CMpegAudioDecoder::Reset() {
   MpegAudioTables();
-  std::memset(m_synthesis, 0, sizeof m_synthesis);
-  m_ringIndex = 0;
+  std::memset(m_history, 0, sizeof m_history);
   std::memset(m_overlap, 0, sizeof m_overlap);
   std::memset(m_scalefac, 0, sizeof m_scalefac);
   m_reader.Reset();
@@ -148,7 +147,8 @@ void CMpegAudioDecoder::DecodeLayer1() {
     for (int ch = 0; ch < channels; ++ch)
       if (allocation[ch][sb]) scale[ch][sb] = t.scalefactor[m_reader.GetBits(6)];
 
-  float subbands[2][32];
+  // [channel][subband][slot]
+  alignas(16) float block[2][32][12];
   for (int s = 0; s < 12; ++s) {
     for (int sb = 0; sb < 32; ++sb) {
       for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch) {
@@ -158,12 +158,12 @@ void CMpegAudioDecoder::DecodeLayer1() {
           const int code = static_cast<int>(m_reader.GetBits(bits));
           value = float(code + 1 - (1 << (bits - 1))) * (2.0f / float((1 << bits) - 1));
         }
-        subbands[ch][sb] = value * scale[ch][sb];
-        if (sb >= bound && channels == 2) subbands[1][sb] = value * scale[1][sb];
+        block[ch][sb][s] = value * scale[ch][sb];
+        if (sb >= bound && channels == 2) block[1][sb][s] = value * scale[1][sb];
       }
     }
-    Synthesize(subbands, channels, s * 32 * channels);
   }
+  Synthesize(&block[0][0][0], 12, 12, channels, 0);
   m_count = 384 * channels;
 }
 
@@ -207,10 +207,11 @@ void CMpegAudioDecoder::DecodeLayer2() {
     }
   }
 
-  float subbands[3][2][32];
+  // [channel][subband][slot]; the subbands past the limit stay silent.
+  alignas(16) float block[2][32][36];
+  std::memset(block, 0, sizeof block);
   for (int gr = 0; gr < 12; ++gr) {
     const int part = gr / 4;
-    std::memset(subbands, 0, sizeof subbands);
     for (int sb = 0; sb < sblimit; ++sb) {
       for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch) {
         const int code = allocation[ch][sb];
@@ -232,12 +233,12 @@ void CMpegAudioDecoder::DecodeLayer2() {
         }
         const float step = 2.0f / float(levels);
         for (int k = 0; k < 3; ++k) {
-          subbands[k][ch][sb] = float(v[k]) * step * scale[ch][sb][part];
-          if (sb >= bound && channels == 2) subbands[k][1][sb] = float(v[k]) * step * scale[1][sb][part];
+          block[ch][sb][3 * gr + k] = float(v[k]) * step * scale[ch][sb][part];
+          if (sb >= bound && channels == 2) block[1][sb][3 * gr + k] = float(v[k]) * step * scale[1][sb][part];
         }
       }
     }
-    for (int k = 0; k < 3; ++k) Synthesize(subbands[k], channels, (gr * 3 + k) * 32 * channels);
   }
+  Synthesize(&block[0][0][0], 36, 36, channels, 0);
   m_count = 1152 * channels;
 }

@@ -9,8 +9,9 @@
 //   8  more bits asked for than the frame or the bit reservoir holds
 // Free-format streams and the unofficial MPEG-2.5 rates are not decoded; the CRC is not checked.
 //
-// The bodies live in three files: MpegAudioDecoder.cpp (object, header, layers I and II),
-// MpegAudioLayer3.cpp (layer III) and MpegAudioSynthesis.cpp (the polyphase filter bank).
+// The bodies live in four files: MpegAudioDecoder.cpp (object, header, layers I and II),
+// MpegAudioLayer3.cpp (layer III up to stereo processing), MpegAudioHybrid.cpp (the layer III
+// filter bank) and MpegAudioSynthesis.cpp (the polyphase filter bank).
 #include <cstdint>
 #include <memory>
 
@@ -88,18 +89,26 @@ private:
   // Layer III steps of one granule and channel (MpegAudioLayer3.cpp).
   void ReadScalefactors(int gr, int ch, int* longFactors, int (*shortFactors)[3], int* illegalLong, int* illegalShort);
   void ReadHuffman(int gr, int ch, std::int64_t partEnd, int* values);
-  int DecodeHuffman(const struct CMpaHuffmanTree& tree);
   void ProcessStereo(int gr, const int (*illegalLong)[22], const int (*illegalShort)[13], const int (*longFactors)[22],
                      const int (*shortFactors)[13][3]);
-  void Hybrid(int gr, int ch, float (*out)[32]);
-  // Synthesises one group of 32 subband samples per channel into the output at the sample index.
-  void Synthesize(const float (*subbands)[32], int channels, int outputIndex);
+  // The granule's 18 slots of the channel's 32 subbands, [subband][slot]; slots 18 and 19 are zero.
+  static constexpr int kGranuleStride = 20;
+  void Hybrid(int gr, int ch, float (*out)[kGranuleStride]);
+  static bool IsShortBlock(const CGranuleChannel& g) { return g.windowSwitching && g.blockType == 2; }
+  // Synthesises a block of time slots into the output from the sample index on. The block holds,
+  // channel by channel, 32 subbands of `stride` floats each, slot s of subband k at k * stride + s;
+  // stride is at least the slot count rounded up to a multiple of four, and the floats past the
+  // slot count are read (they must be set) but do not reach the output.
+  void Synthesize(const float* block, int stride, int slots, int channels, int outputIndex);
 
   CMpegAudioInput* m_input = nullptr;
   CMpaBitReader m_reader;
-  float m_synthesis[2][16][64] = {};
-  int m_ringIndex = 0;
-  float m_overlap[2][576] = {};
+  // Synthesis: per channel the 15 newest matrixing vectors, then room for those of a block.
+  static constexpr int kHistory = 15;
+  static constexpr int kMaxSlots = 36;
+  alignas(16) float m_history[2][kHistory + kMaxSlots][64] = {};
+  // Layer III: the second halves of the last granule's transforms, [slot][subband] per channel.
+  alignas(16) float m_overlap[2][18][32] = {};
   std::int16_t* m_output = nullptr;
   int m_count = 0;
 

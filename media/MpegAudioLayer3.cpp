@@ -1,5 +1,6 @@
 // CMpegAudioDecoder: layer III (side information, scale factors, Huffman decoding, requantisation,
 // stereo processing, alias reduction and the hybrid filter bank).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,18 +23,18 @@ const int kScfsiBands[5] = {0, 6, 11, 16, 21};
 // Lines of the long part of a mixed block: subbands 0 and 1.
 constexpr int kMixedLongLines = 36;
 
-bool IsShort(const auto& g) { return g.windowSwitching && g.blockType == 2; }
-
 }  // namespace
 
 void CMpegAudioDecoder::ReadSideInfo() {
-  std::uint8_t b[36] = {};
+  std::uint8_t b[36 + 4] = {};
   if (m_input->Read(b, m_sideInfoLength) < m_sideInfoLength) throw 1;
   int pos = 0;
   auto bits = [&](int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i, ++pos) v = (v << 1) | ((b[pos >> 3] >> (7 - (pos & 7))) & 1);
-    return v;
+    const std::uint8_t* p = b + (pos >> 3);
+    const std::uint32_t word = (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
+                               << (pos & 7);
+    pos += n;
+    return static_cast<int>(word >> (32 - n));
   };
   CSideInfo& s = m_side;
   s = {};
@@ -92,7 +93,7 @@ void CMpegAudioDecoder::DecodeLayer3() {
 void CMpegAudioDecoder::ReadScalefactors(int gr, int ch, int* longFactors, int (*shortFactors)[3], int* illegalLong,
                                          int* illegalShort) {
   CGranuleChannel& g = m_side.gr[gr][ch];
-  const bool isShort = IsShort(g);
+  const bool isShort = IsShortBlock(g);
   if (!m_lsf) {
     const int slen1 = kSlen[g.scalefacCompress][0], slen2 = kSlen[g.scalefacCompress][1];
     if (isShort) {
@@ -180,22 +181,47 @@ void CMpegAudioDecoder::ReadScalefactors(int gr, int ch, int* longFactors, int (
   }
 }
 
-int CMpegAudioDecoder::DecodeHuffman(const CMpaHuffmanTree& tree) {
-  const std::int32_t entry = tree.first8[m_reader.PeekByte()];
-  if (entry >= 0) {
-    m_reader.SkipBits(entry >> 16);
-    return entry & 0xFFFF;
+namespace {
+
+// The main data read 57 bits at a time: Peek gives the bits from the position on, most significant
+// first (zeros past the end); Advance moves on and throws 8 once the position passes the end.
+class CMainDataBits {
+public:
+  explicit CMainDataBits(const CMpaBitReader& reader)
+      : m_data(reader.GetData()), m_position(reader.GetPosition()), m_end(reader.GetEnd()) {}
+  std::uint64_t Peek() const { return LoadBigEndian64(m_data + (m_position >> 3)) << (m_position & 7); }
+  void Advance(int bits) {
+    m_position += bits;
+    if (m_position > m_end) throw 8;
   }
-  if (entry == -1) throw 8;  // no such code: the data is damaged
-  m_reader.SkipBits(8);
-  int node = -entry - 2;
-  for (;;) {
-    const int child = tree.tree[std::size_t(2 * node + static_cast<int>(m_reader.GetBit()))];
-    if (child < 0) return -child - 1;
-    if (child == 0) throw 8;
-    node = child;
+  std::int64_t GetPosition() const { return m_position; }
+
+private:
+  static std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
   }
+  const std::uint8_t* m_data;
+  std::int64_t m_position;
+  std::int64_t m_end;
+};
+
+// A value of the big-values region from the bits after `used`: linbits more when it is 15, then a
+// sign bit when it is not zero.
+inline int ReadMagnitude(int value, int linbits, std::uint64_t bits, int& used) {
+  if (linbits && value == 15) {
+    value += static_cast<int>((bits << used) >> (64 - linbits));
+    used += linbits;
+  }
+  if (value) {
+    if ((bits << used) >> 63) value = -value;
+    ++used;
+  }
+  return value;
 }
+
+}  // namespace
 
 void CMpegAudioDecoder::ReadHuffman(int gr, int ch, std::int64_t partEnd, int* values) {
   const CMpegAudioTables& t = MpegAudioTables();
@@ -212,39 +238,38 @@ void CMpegAudioDecoder::ReadHuffman(int gr, int ch, std::int64_t partEnd, int* v
     region2 = bands[r2 < 22 ? r2 : 22];
   }
   const int limits[3] = {region1 < bigEnd ? region1 : bigEnd, region2 < bigEnd ? region2 : bigEnd, bigEnd};
+  CMainDataBits reader(m_reader);
   int i = 0;
   for (int r = 0; r < 3; ++r) {
     const CMpaHuffmanTree& tree = t.huffman[g.tableSelect[r]];
     const int linbits = t.linbits[g.tableSelect[r]];
+    if (tree.tree.empty()) {
+      for (; i < limits[r]; ++i) values[i] = 0;
+      continue;
+    }
+    // A pair takes at most 19 + 2 * (13 + 1) bits: one look at 57 covers it.
+    const std::int32_t* lookup = tree.lookup.data();
     for (; i < limits[r]; i += 2) {
-      int x = 0, y = 0;
-      if (!tree.tree.empty()) {
-        const int value = DecodeHuffman(tree);
-        x = value >> 4;
-        y = value & 15;
-        if (linbits && x == 15) x += static_cast<int>(m_reader.GetBits(linbits));
-        if (x && m_reader.GetBit()) x = -x;
-        if (linbits && y == 15) y += static_cast<int>(m_reader.GetBits(linbits));
-        if (y && m_reader.GetBit()) y = -y;
-      }
-      values[i] = x;
-      values[i + 1] = y;
+      const std::uint64_t bits = reader.Peek();
+      int used;
+      const int value = MpaDecodeHuffman(lookup, bits, used);
+      values[i] = ReadMagnitude(value >> 4, linbits, bits, used);
+      values[i + 1] = ReadMagnitude(value & 15, linbits, bits, used);
+      reader.Advance(used);
     }
   }
   // Count-1 region: quadruples of -1, 0 or 1 until the part's bits are used up.
   try {
-    while (i + 4 <= 576 && m_reader.GetPosition() < partEnd) {
-      int v;
-      if (g.count1TableSelect) {
-        v = 15 - static_cast<int>(m_reader.GetBits(4));
-      } else {
-        v = DecodeHuffman(t.count1A);
-      }
-      int q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
-      for (int& k : q)
-        if (k && m_reader.GetBit()) k = -1;
+    const std::int32_t* lookup = t.count1A.lookup.data();
+    while (i + 4 <= 576 && reader.GetPosition() < partEnd) {
+      const std::uint64_t bits = reader.Peek();
+      int used = 4;
+      const int v = g.count1TableSelect ? 15 - static_cast<int>(bits >> 60) : MpaDecodeHuffman(lookup, bits, used);
+      int q[4];
+      for (int k = 0; k < 4; ++k) q[k] = ReadMagnitude((v >> (3 - k)) & 1, 0, bits, used);
+      reader.Advance(used);
       // A quadruple that runs past the part belongs to no one.
-      if (m_reader.GetPosition() > partEnd) break;
+      if (reader.GetPosition() > partEnd) break;
       for (int k = 0; k < 4; ++k) values[i + k] = q[k];
       i += 4;
     }
@@ -267,51 +292,51 @@ void CMpegAudioDecoder::DecodeGranule(int gr) {
     const std::int64_t partEnd = start + g.part23Length;
     if (partEnd > m_reader.GetEnd()) throw 8;
     ReadScalefactors(gr, ch, longFactors[ch], shortFactors[ch], illegalLong[ch], illegalShort[ch]);
-    int values[576] = {};
+    // Lines up to the last one the Huffman data reaches; the rest are zero.
+    int values[576];
     ReadHuffman(gr, ch, partEnd, values);
     m_reader.SetPosition(partEnd);
 
-    // Requantisation.
+    // Requantisation: |v|^(4/3) times 2^(q/4), q from the gains and scale factors.
     float* xr = m_spectrum[ch];
-    std::memset(xr, 0, sizeof(float) * 576);
-    const double multiplier = g.scalefacScale ? 1.0 : 0.5;
-    const bool isShort = IsShort(g);
+    const int factorShift = g.scalefacScale ? 4 : 2;
+    const bool isShort = IsShortBlock(g);
     const int longLimit = isShort ? (g.mixedBlock ? kMixedLongLines : 0) : 576;
     const int end = m_nonzero[ch];
+    auto requantise = [&](int from, int to, int q) {
+      const float gain = q >= CMpegAudioTables::kPow2QuarterLow ? t.pow2Quarter[q - CMpegAudioTables::kPow2QuarterLow]
+                                                               : static_cast<float>(std::exp2(0.25 * q));
+      for (int k = from; k < to; ++k) {
+        const int v = values[k];
+        xr[k] = v == 0 ? 0.0f : (v > 0 ? t.pow43[v] : -t.pow43[-v]) * gain;
+      }
+    };
     int i = 0;
     for (int sfb = 0; sfb < 22 && i < end && i < longLimit; ++sfb) {
-      const double exponent = 0.25 * (g.globalGain - 210) -
-                              multiplier * (longFactors[ch][sfb] + (g.preflag ? kPretab[sfb] : 0));
-      const float gain = static_cast<float>(std::exp2(exponent));
-      for (; i < longBands[sfb + 1] && i < end && i < longLimit; ++i) {
-        const int v = values[i];
-        xr[i] = v == 0 ? 0.0f : (v > 0 ? t.pow43[v] : -t.pow43[-v]) * gain;
-      }
+      int to = longBands[sfb + 1];
+      if (to > end) to = end;
+      if (to > longLimit) to = longLimit;
+      requantise(i, to, g.globalGain - 210 - factorShift * (longFactors[ch][sfb] + (g.preflag ? kPretab[sfb] : 0)));
+      i = to;
     }
     if (isShort) {
       for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13 && i < end; ++sfb) {
         const int width = shortBands[sfb + 1] - shortBands[sfb];
         for (int w = 0; w < 3 && i < end; ++w) {
-          const double exponent = 0.25 * (g.globalGain - 210 - 8 * g.subblockGain[w]) - multiplier * shortFactors[ch][sfb][w];
-          const float gain = static_cast<float>(std::exp2(exponent));
-          for (int k = 0; k < width && i < end; ++k, ++i) {
-            const int v = values[i];
-            xr[i] = v == 0 ? 0.0f : (v > 0 ? t.pow43[v] : -t.pow43[-v]) * gain;
-          }
+          const int to = i + width < end ? i + width : end;
+          requantise(i, to, g.globalGain - 210 - 8 * g.subblockGain[w] - factorShift * shortFactors[ch][sfb][w]);
+          i = to;
         }
       }
     }
+    std::fill(xr + i, xr + 576, 0.0f);
   }
 
   if (m_channels == 2 && m_mode == 1) ProcessStereo(gr, illegalLong, illegalShort, longFactors, shortFactors);
 
-  float hybrid[2][18][32];
+  alignas(16) float hybrid[2][32][kGranuleStride];
   for (int ch = 0; ch < m_channels; ++ch) Hybrid(gr, ch, hybrid[ch]);
-  for (int s = 0; s < 18; ++s) {
-    float subbands[2][32];
-    for (int ch = 0; ch < m_channels; ++ch) std::memcpy(subbands[ch], hybrid[ch][s], sizeof subbands[ch]);
-    Synthesize(subbands, m_channels, (gr * 18 + s) * 32 * m_channels);
-  }
+  Synthesize(&hybrid[0][0][0], kGranuleStride, 18, m_channels, gr * 576 * m_channels);
 }
 
 void CMpegAudioDecoder::ProcessStereo(int gr, const int (*illegalLong)[22], const int (*illegalShort)[13],
@@ -351,7 +376,7 @@ void CMpegAudioDecoder::ProcessStereo(int gr, const int (*illegalLong)[22], cons
         taken[i] = true;
       }
     };
-    if (IsShort(g)) {
+    if (IsShortBlock(g)) {
       // Each window separately: intensity above the highest band where the right channel has sound.
       const int firstShort = g.mixedBlock ? 3 : 0;
       bool shortPartSilent = true;
@@ -406,72 +431,6 @@ void CMpegAudioDecoder::ProcessStereo(int gr, const int (*illegalLong)[22], cons
       right[i] = (m - s) * root;
     }
   }
-  (void)end;
-  m_nonzero[0] = m_nonzero[1] = 576;
-}
-
-void CMpegAudioDecoder::Hybrid(int gr, int ch, float (*out)[32]) {
-  const CMpegAudioTables& t = MpegAudioTables();
-  const CGranuleChannel& g = m_side.gr[gr][ch];
-  const std::uint16_t* shortBands = t.shortBands[MpaBandTableIndex(m_lsf, m_samplingIndex)];
-  float* xr = m_spectrum[ch];
-  const bool isShort = IsShort(g);
-  const int longSubbands = isShort ? (g.mixedBlock ? 2 : 0) : 32;
-
-  // Short blocks: lines are stored band by band and window by window; gather each subband's six
-  // lines per window.
-  float shortLines[32][3][6] = {};
-  if (isShort) {
-    int i = longSubbands * 18;
-    for (int sfb = g.mixedBlock ? 3 : 0; sfb < 13; ++sfb) {
-      const int width = shortBands[sfb + 1] - shortBands[sfb];
-      for (int w = 0; w < 3; ++w)
-        for (int k = 0; k < width; ++k, ++i) {
-          const int f = shortBands[sfb] + k;
-          shortLines[f / 6][w][f % 6] = xr[i];
-        }
-    }
-  }
-
-  // Alias reduction between neighbouring long subbands.
-  for (int sb = 1; sb < longSubbands; ++sb) {
-    for (int i = 0; i < 8; ++i) {
-      float& lo = xr[18 * sb - 1 - i];
-      float& hi = xr[18 * sb + i];
-      const float a = lo, b = hi;
-      lo = a * t.aliasCs[i] - b * t.aliasCa[i];
-      hi = b * t.aliasCs[i] + a * t.aliasCa[i];
-    }
-  }
-
-  float* overlap = m_overlap[ch];
-  for (int sb = 0; sb < 32; ++sb) {
-    alignas(32) float y[36] = {};
-    if (sb < longSubbands) {
-      const float* X = xr + 18 * sb;
-      const int type = isShort ? 0 : g.blockType;
-      for (int k = 0; k < 18; ++k) {
-        if (X[k] == 0) continue;
-        const float v = X[k];
-        const float* c = t.imdctLongWindowed[type][k];
-        for (int i = 0; i < 36; ++i) y[i] += v * c[i];
-      }
-    } else {
-      for (int w = 0; w < 3; ++w) {
-        float* z = y + 6 + 6 * w;
-        for (int k = 0; k < 6; ++k) {
-          const float v = shortLines[sb][w][k];
-          if (v == 0) continue;
-          const float* c = t.imdctShortWindowed[k];
-          for (int i = 0; i < 12; ++i) z[i] += v * c[i];
-        }
-      }
-    }
-    for (int i = 0; i < 18; ++i) {
-      float v = y[i] + overlap[sb * 18 + i];
-      overlap[sb * 18 + i] = y[18 + i];
-      if ((sb & 1) && (i & 1)) v = -v;
-      out[i][sb] = v;
-    }
-  }
+  // Both channels may now have sound up to the longer one's last line.
+  m_nonzero[0] = m_nonzero[1] = end;
 }

@@ -1,10 +1,12 @@
-// The polyphase synthesis filter bank of CMpegAudioDecoder: each group of 32 subband samples is
-// matrixed into a 64-value vector (through a fast 32-point DCT), kept in a ring of 16 vectors per
-// channel, and windowed into 32 output samples.
+// The polyphase synthesis filter bank of CMpegAudioDecoder. A frame's subband samples arrive as a
+// block, subband by subband; four time slots at a time go through a fast 32-point DCT side by side
+// (one slot per vector lane), each slot's 64-value vector joins the channel's history, and the 16
+// newest vectors are windowed into the slot's 32 output samples.
 #include <emmintrin.h>
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioTables.h"
@@ -40,72 +42,106 @@ const CDctFactors& DctFactors() {
   return factors;
 }
 
-// X[m] = sum over k of x[k] cos((2k + 1) m pi / 2N), split recursively into even and odd halves.
+// X[m] = sum over k of x[k] cos((2k + 1) m pi / 2N), split recursively into even and odd halves;
+// each lane of a vector is a transform of its own.
 template <int N>
-[[gnu::always_inline]] inline void Dct(const float* x, float* X, const CDctFactors& f) {
+[[gnu::always_inline]] inline void Dct(const __m128* x, __m128* X, const CDctFactors& f) {
   if constexpr (N == 1) {
     X[0] = x[0];
   } else {
-    float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
+    __m128 a[N / 2], b[N / 2], A[N / 2], B[N / 2];
     const float* c = f.For(N);
     for (int k = 0; k < N / 2; ++k) {
-      a[k] = x[k] + x[N - 1 - k];
-      b[k] = (x[k] - x[N - 1 - k]) * c[k];
+      a[k] = _mm_add_ps(x[k], x[N - 1 - k]);
+      b[k] = _mm_mul_ps(_mm_sub_ps(x[k], x[N - 1 - k]), _mm_set1_ps(c[k]));
     }
     Dct<N / 2>(a, A, f);
     Dct<N / 2>(b, B, f);
     for (int m = 0; m < N / 2; ++m) {
       X[2 * m] = A[m];
-      X[2 * m + 1] = B[m] + (m + 1 < N / 2 ? B[m + 1] : 0.0f);
+      X[2 * m + 1] = m + 1 < N / 2 ? _mm_add_ps(B[m], B[m + 1]) : B[m];
     }
   }
 }
 
-// 32 samples rounded to the nearest integer (ties to even, the SSE default) and saturated to
-// 16 bits; the values are clamped first so that huge ones cannot turn into the integer minimum.
-inline void ToSamples(const float* v, std::int16_t* out) {
+// The matrixing vector V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64) from the DCT X of the subbands
+// (X[32] is zero): X[16..31], then -X[32..1], then -X[0..15].
+inline void Expand(const float* X, float* v) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (int q = 0; q < 4; ++q) {
+    _mm_store_ps(v + 4 * q, _mm_load_ps(X + 16 + 4 * q));
+    _mm_store_ps(v + 48 + 4 * q, _mm_xor_ps(_mm_load_ps(X + 4 * q), sign));
+  }
+  for (int q = 0; q < 8; ++q) {
+    const __m128 x = _mm_loadu_ps(X + 29 - 4 * q);
+    _mm_store_ps(v + 16 + 4 * q, _mm_xor_ps(_mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 1, 2, 3)), sign));
+  }
+}
+
+// Sample j of the slot whose vector is newest[0] sums the 16 newest vectors, the even ages at j,
+// the odd ones at j + 32, each weighted by its part of the window; the sums are rounded to the
+// nearest integer (ties to even, the SSE default) and saturated to 16 bits, clamped first so that
+// huge values cannot turn into the integer minimum.
+inline void Window(const float (*newest)[64], const float* d, std::int16_t* out) {
+  __m128 sums[8];
+  for (__m128& s : sums) s = _mm_setzero_ps();
+  for (int i = 0; i < 8; ++i) {
+    const float* even = newest[-2 * i];
+    const float* odd = newest[-2 * i - 1] + 32;
+    const float* window = d + i * 64;
+    for (int q = 0; q < 8; ++q) {
+      const __m128 e = _mm_mul_ps(_mm_load_ps(even + 4 * q), _mm_load_ps(window + 4 * q));
+      const __m128 o = _mm_mul_ps(_mm_load_ps(odd + 4 * q), _mm_load_ps(window + 32 + 4 * q));
+      sums[q] = _mm_add_ps(sums[q], _mm_add_ps(e, o));
+    }
+  }
   const __m128 high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
-  for (int i = 0; i < 32; i += 8) {
-    const __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(v + i), high), low));
-    const __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(v + i + 4), high), low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+  for (int q = 0; q < 8; q += 2) {
+    const __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(sums[q], high), low));
+    const __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(sums[q + 1], high), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q), _mm_packs_epi32(a, b));
   }
 }
 
 }  // namespace
 
-void CMpegAudioDecoder::Synthesize(const float (*subbands)[32], int channels, int outputIndex) {
+void CMpegAudioDecoder::Synthesize(const float* block, int stride, int slots, int channels, int outputIndex) {
   const CMpegAudioTables& t = MpegAudioTables();
   const CDctFactors& factors = DctFactors();
-  const float* d = t.synthesisWindow;
   for (int ch = 0; ch < channels; ++ch) {
-    // Matrixing: V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64), from the DCT X of the subbands.
-    float X[32];
-    Dct<32>(subbands[ch], X, factors);
-    float* v = m_synthesis[ch][m_ringIndex];
-    for (int i = 0; i < 16; ++i) v[i] = X[i + 16];
-    v[16] = 0;
-    for (int i = 17; i < 48; ++i) v[i] = -X[48 - i];
-    v[48] = -X[0];
-    for (int i = 49; i < 64; ++i) v[i] = -X[i - 48];
-
-    // Windowing: sample j sums the vectors of the ring, the even ones at j, the odd ones at j + 32.
-    float sums[32];
-    for (int j = 0; j < 32; ++j) sums[j] = 0;
-    for (int i = 0; i < 8; ++i) {
-      const float* even = m_synthesis[ch][(m_ringIndex + 2 * i) & 15];
-      const float* odd = m_synthesis[ch][(m_ringIndex + 2 * i + 1) & 15] + 32;
-      const float* window = d + i * 64;
-      for (int j = 0; j < 32; ++j) sums[j] += even[j] * window[j] + odd[j] * window[j + 32];
-    }
-    std::int16_t samples[32];
-    ToSamples(sums, samples);
-    std::int16_t* out = m_output + outputIndex + ch;
-    if (channels == 1) {
-      std::memcpy(out, samples, sizeof samples);
-    } else {
-      for (int j = 0; j < 32; ++j) out[2 * j] = samples[j];
+    const float* subbands = block + ch * 32 * stride;
+    float (*history)[64] = m_history[ch];
+    for (int s = 0; s < slots; s += 4) {
+      __m128 x[32], X[32];
+      for (int k = 0; k < 32; ++k) x[k] = _mm_loadu_ps(subbands + k * stride + s);
+      Dct<32>(x, X, factors);
+      alignas(16) float bySlot[4][36];
+      for (int lane = 0; lane < 4; ++lane) _mm_store_ps(bySlot[lane] + 32, _mm_setzero_ps());
+      for (int m = 0; m < 32; m += 4) {
+        _MM_TRANSPOSE4_PS(X[m], X[m + 1], X[m + 2], X[m + 3]);
+        for (int lane = 0; lane < 4; ++lane) _mm_store_ps(bySlot[lane] + m, X[m + lane]);
+      }
+      for (int lane = 0; lane < 4 && s + lane < slots; ++lane) Expand(bySlot[lane], history[kHistory + s + lane]);
     }
   }
-  m_ringIndex = (m_ringIndex + 15) & 15;
+  std::int16_t* out = m_output + outputIndex;
+  for (int s = 0; s < slots; ++s) {
+    alignas(16) std::int16_t samples[2][32];
+    for (int ch = 0; ch < channels; ++ch) Window(m_history[ch] + kHistory + s, t.synthesisWindow, samples[ch]);
+    if (channels == 1) {
+      std::memcpy(out, samples[0], sizeof samples[0]);
+      out += 32;
+    } else {
+      for (int q = 0; q < 32; q += 8) {
+        const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(samples[0] + q));
+        const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(samples[1] + q));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * q), _mm_unpacklo_epi16(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * q + 8), _mm_unpackhi_epi16(l, r));
+      }
+      out += 64;
+    }
+  }
+  // The newest vectors stay for the next block.
+  for (int ch = 0; ch < channels; ++ch)
+    std::memmove(m_history[ch], m_history[ch] + slots, sizeof(float) * 64 * kHistory);
 }

@@ -245,19 +245,48 @@ CMpaHuffmanTree BuildTree(int count, const std::uint16_t* codes, const std::uint
   return t;
 }
 
-void BuildFirstEight(CMpaHuffmanTree& t) {
-  t.first8.assign(256, -1);
+// The tree's leaf below `node` reached by the `bits` most significant of `count` bits: the entry
+// value | length << 16, or -1 when no code starts that way.
+std::int32_t Resolve(const CMpaHuffmanTree& t, int node, int pattern, int count) {
+  for (int bit = 0; bit < count; ++bit) {
+    const int child = t.tree[std::size_t(2 * node + ((pattern >> (count - 1 - bit)) & 1))];
+    if (child < 0) return (-child - 1) | ((bit + 1) << 16);
+    if (child == 0) return -1;
+    node = child;
+  }
+  return -1;
+}
+
+// How many bits the longest code below the node still takes.
+int Depth(const CMpaHuffmanTree& t, int node) {
+  int deepest = 0;
+  for (int side = 0; side < 2; ++side) {
+    const int child = t.tree[std::size_t(2 * node + side)];
+    const int depth = child < 0 ? 1 : child > 0 ? 1 + Depth(t, child) : 0;
+    if (depth > deepest) deepest = depth;
+  }
+  return deepest;
+}
+
+void BuildLookup(CMpaHuffmanTree& t) {
+  t.lookup.assign(256, -1);
   for (int pattern = 0; pattern < 256; ++pattern) {
     int node = 0;
     for (int bit = 0; bit < 8; ++bit) {
       const int child = t.tree[std::size_t(2 * node + ((pattern >> (7 - bit)) & 1))];
       if (child < 0) {
-        t.first8[std::size_t(pattern)] = (-child - 1) | ((bit + 1) << 16);
+        t.lookup[std::size_t(pattern)] = (-child - 1) | ((bit + 1) << 16);
         break;
       }
       if (child == 0) break;  // no such code
       node = child;
-      if (bit == 7) t.first8[std::size_t(pattern)] = -(node + 2);
+      if (bit == 7) {
+        // The code goes on: a second table for the bits the longest code below still takes.
+        const int bits = Depth(t, node);
+        const int offset = static_cast<int>(t.lookup.size());
+        for (int rest = 0; rest < (1 << bits); ++rest) t.lookup.push_back(Resolve(t, node, rest, bits));
+        t.lookup[std::size_t(pattern)] = -((offset << 4 | bits) + 2);
+      }
     }
   }
 }
@@ -320,6 +349,7 @@ void BuildTables(CMpegAudioTables& t) {
   SetAllocation(l, 11, 29, 2, {0, 1, 3});
 
   for (int i = 0; i < 8207; ++i) t.pow43[i] = static_cast<float>(std::pow(double(i), 4.0 / 3.0));
+  for (int i = 0; i < 448; ++i) t.pow2Quarter[i] = static_cast<float>(std::exp2(0.25 * (i + CMpegAudioTables::kPow2QuarterLow)));
 
   const CHuffmanSource sources[] = {
       {2, kCodes1, kLengths1},     {3, kCodes2, kLengths2},     {3, kCodes3, kLengths3},
@@ -336,7 +366,7 @@ void BuildTables(CMpegAudioTables& t) {
   CMpaHuffmanTree built[15];
   for (int i = 0; i < 15; ++i) {
     built[i] = BuildPairTree(sources[i]);
-    BuildFirstEight(built[i]);
+    BuildLookup(built[i]);
   }
   for (int ts = 0; ts < 32; ++ts) {
     t.linbits[ts] = map[ts][1];
@@ -347,7 +377,7 @@ void BuildTables(CMpegAudioTables& t) {
   int quadValues[16];
   for (int i = 0; i < 16; ++i) quadValues[i] = i;
   t.count1A = BuildTree(16, kCodesA, kLengthsA, quadValues);
-  BuildFirstEight(t.count1A);
+  BuildLookup(t.count1A);
 
   for (int r = 0; r < 6; ++r) {
     t.longBands[r][0] = 0;
@@ -356,8 +386,6 @@ void BuildTables(CMpegAudioTables& t) {
     for (int b = 0; b < 13; ++b) t.shortBands[r][b + 1] = static_cast<std::uint16_t>(t.shortBands[r][b] + kShortWidths[r][b]);
   }
 
-  for (int k = 0; k < 18; ++k)
-    for (int i = 0; i < 36; ++i) t.imdctLong[k][i] = std::cos(M_PI / 72.0 * (2 * i + 1 + 18) * (2 * k + 1));
   for (int k = 0; k < 6; ++k)
     for (int i = 0; i < 12; ++i) t.imdctShort[k][i] = std::cos(M_PI / 24.0 * (2 * i + 1 + 6) * (2 * k + 1));
   for (int i = 0; i < 36; ++i) {
@@ -367,9 +395,15 @@ void BuildTables(CMpegAudioTables& t) {
     t.window[2][i] = i < 12 ? std::sin(M_PI / 12.0 * (i + 0.5)) : 0.0;
     t.window[3][i] = i < 6 ? 0.0 : i < 12 ? std::sin(M_PI / 12.0 * (i - 6 + 0.5)) : i < 18 ? 1.0 : longWindow;
   }
-  for (int type = 0; type < 4; ++type)
-    for (int k = 0; k < 18; ++k)
-      for (int i = 0; i < 36; ++i) t.imdctLongWindowed[type][k][i] = static_cast<float>(t.imdctLong[k][i] * t.window[type][i]);
+  for (int n = 0; n < 4; ++n)
+    for (int m = 0; m < 9; ++m) t.imdctCos9[n][m] = static_cast<float>(std::cos(M_PI / 9.0 * (n + 0.5) * m));
+  for (int n = 0; n < 9; ++n) t.imdctOddScale[n] = static_cast<float>(0.5 / std::cos(M_PI * (2 * n + 1) / 36.0));
+  for (int i = 0; i < 36; ++i) {
+    // Output i takes +z[i + 9], then -z[26 - i], then -z[i - 27].
+    const int n = i < 9 ? i + 9 : i < 27 ? 26 - i : i - 27;
+    const double factor = (i < 9 ? 0.5 : -0.5) / std::cos(M_PI * (2 * n + 1) / 72.0);
+    for (int type = 0; type < 4; ++type) t.imdctWindow[type][i] = static_cast<float>(t.window[type][i] * factor);
+  }
   for (int k = 0; k < 6; ++k)
     for (int i = 0; i < 12; ++i) t.imdctShortWindowed[k][i] = static_cast<float>(t.imdctShort[k][i] * t.window[2][i]);
   for (int i = 0; i < 8; ++i) {

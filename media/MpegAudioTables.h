@@ -7,13 +7,30 @@
 
 // A Huffman code of layer III as a binary tree: node n has children tree[2n] and tree[2n + 1]; a
 // child below 0 is a leaf holding the value -(child + 1), a child of 0 is a code that does not exist.
-// first8 resolves the first eight bits at once: an entry of 0 or more is a value in the low 16 bits
-// and its code length above them; -1 a code that does not exist; below that -(node + 2), the node
-// where the code goes on after those eight bits.
+// lookup decodes by table: its first 256 entries take the next eight bits; an entry of 0 or more is
+// a value in the low 16 bits and its code length above them, -1 a code that does not exist, and
+// below that -(e + 2) where e >> 4 is where a second table starts and e & 15 how many further bits
+// index it (its entries are values and lengths counted after the first eight bits, or -1).
 struct CMpaHuffmanTree {
   std::vector<std::int16_t> tree;
-  std::vector<std::int32_t> first8;
+  std::vector<std::int32_t> lookup;
 };
+
+// The value whose code starts `bits` (most significant first, at least 19 valid), and the code's
+// length; throws 8 for a code that does not exist.
+inline int MpaDecodeHuffman(const std::int32_t* lookup, std::uint64_t bits, int& length) {
+  std::int32_t entry = lookup[bits >> 56];
+  if (entry >= 0) {
+    length = entry >> 16;
+    return entry & 0xFFFF;
+  }
+  if (entry == -1) throw 8;
+  const int second = -(entry + 2);
+  entry = lookup[(second >> 4) + static_cast<int>((bits << 8) >> (64 - (second & 15)))];
+  if (entry < 0) throw 8;
+  length = 8 + (entry >> 16);
+  return entry & 0xFFFF;
+}
 
 struct CMpaLayer2Allocation {
   int subbands;            // sblimit
@@ -35,22 +52,28 @@ struct CMpegAudioTables {
 
   // Layer III.
   float pow43[8207];                     // |x|^(4/3)
+  // 2^(q/4) for the requantisation exponents q from kPow2QuarterLow on.
+  static constexpr int kPow2QuarterLow = -384;
+  float pow2Quarter[448];
   CMpaHuffmanTree huffman[32];           // big-value tables by table_select (tables 4 and 14 empty)
   int linbits[32];
   CMpaHuffmanTree count1A;               // quadruples, table A (B is four bits inverted)
   std::uint16_t longBands[6][23];        // scale-factor band edges by sample rate index
   std::uint16_t shortBands[6][14];
-  double imdctLong[18][36];              // cos(pi/72 (2i + 1 + 18)(2k + 1))
   double imdctShort[6][12];              // cos(pi/24 (2i + 1 + 6)(2k + 1))
   double window[4][36];                  // long, start, short (12 values), stop
-  // The same products of cosine and window in single precision, as the filter bank applies them:
-  // [block type][k][i] for long blocks, [k][i] for the short window.
-  alignas(32) float imdctLongWindowed[4][18][36];
+  // The products of cosine and short window in single precision, as the filter bank applies them.
   alignas(32) float imdctShortWindowed[6][12];
+  // The fast long-block transform (MpegAudioHybrid.cpp): cos(pi/9 (n + 1/2) m) for n = 0..3,
+  // 1 / (2 cos(pi (2n + 1) / 36)), and per block type the window times the sign of the output and
+  // 1 / (2 cos(pi (2n + 1) / 72)) of the transform value n it takes.
+  float imdctCos9[4][9];
+  float imdctOddScale[9];
+  float imdctWindow[4][36];
   float aliasCs[8], aliasCa[8];
 
   // Synthesis: the window D of the standard scaled to 16-bit output.
-  float synthesisWindow[512];
+  alignas(16) float synthesisWindow[512];
 };
 
 const CMpegAudioTables& MpegAudioTables();

@@ -16,6 +16,7 @@
 
 #include "media/AudioFileDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
+#include "media/MpegAudioTables.h"
 #include "tests/media/AudioTestSupport.h"
 
 namespace {
@@ -41,12 +42,23 @@ struct CEncodeCase {
 
 void PrintTo(const CEncodeCase& c, std::ostream* out) { *out << c.name; }
 
-void CheckAgainstFfmpeg(const CEncodeCase& c) {
+// Tone bursts with sharp attacks between stretches of silence, and clicks of noise: the encoder
+// switches to short blocks at the attacks, and whole granules are silent while the sound before
+// them dies away.
+std::string BurstSignal(int rate, int channels) {
+  const std::string left =
+      "0.6*sin(2*PI*2500*t)*lt(mod(t\\,0.4)\\,0.03)+0.5*(random(0)-0.5)*lt(mod(t+0.2\\,0.4)\\,0.004)";
+  const std::string right = "0.4*sin(2*PI*440*t)*gte(mod(t\\,0.7)\\,0.35)";
+  return "-f lavfi -i \"aevalsrc=" + (channels == 1 ? left : left + "|" + right) + ":s=" + std::to_string(rate) +
+         ":d=2\"";
+}
+
+void CheckAgainstFfmpeg(const CEncodeCase& c, const std::string& signal) {
   CScratchFolder folder;
   ASSERT_TRUE(folder.Valid());
   const std::string stream = folder.File("stream.bin"), reference = folder.File("reference.raw");
   const std::string format = std::string(c.referenceDecoder).find("mp3") != std::string::npos ? "mp3 -write_xing 0" : "mp2";
-  ASSERT_TRUE(audiotest::RunFfmpeg(TestSignal(c.rate, c.channels) + " -ac " + std::to_string(c.channels) + " " + c.codec +
+  ASSERT_TRUE(audiotest::RunFfmpeg(signal + " -ac " + std::to_string(c.channels) + " " + c.codec +
                                    " -f " + format + " " + stream));
   ASSERT_TRUE(audiotest::RunFfmpeg("-c:a " + std::string(c.referenceDecoder) + " -f mp3 -i " +
                                    stream + " -f s16le " + reference));
@@ -73,7 +85,7 @@ class MpegAudioAgainstFfmpeg : public ::testing::TestWithParam<CEncodeCase> {};
 
 TEST_P(MpegAudioAgainstFfmpeg, DecodesLikeFfmpeg) {
   SCOPED_TRACE(GetParam().name);
-  CheckAgainstFfmpeg(GetParam());
+  CheckAgainstFfmpeg(GetParam(), TestSignal(GetParam().rate, GetParam().channels));
 }
 
 const CEncodeCase kLayerTwoCases[] = {
@@ -102,6 +114,67 @@ const CEncodeCase kLayerThreeCases[] = {
     {"MPEG-2 16 kHz mono", "-c:a libmp3lame -b:a 24k", 16000, 1, "mp3float", false},
 };
 INSTANTIATE_TEST_SUITE_P(LayerThree, MpegAudioAgainstFfmpeg, ::testing::ValuesIn(kLayerThreeCases));
+
+class MpegAudioBurstsAgainstFfmpeg : public ::testing::TestWithParam<CEncodeCase> {};
+
+TEST_P(MpegAudioBurstsAgainstFfmpeg, DecodesLikeFfmpeg) {
+  SCOPED_TRACE(GetParam().name);
+  CheckAgainstFfmpeg(GetParam(), BurstSignal(GetParam().rate, GetParam().channels));
+}
+
+const CEncodeCase kBurstCases[] = {
+    {"CBR 128 kbit/s joint stereo 44.1 kHz", "-c:a libmp3lame -b:a 128k", 44100, 2, "mp3float", false},
+    {"VBR stereo 48 kHz", "-c:a libmp3lame -q:a 1 -joint_stereo 0", 48000, 2, "mp3float", false},
+    {"MPEG-2 22.05 kHz mono", "-c:a libmp3lame -b:a 48k", 22050, 1, "mp3float", false},
+};
+INSTANTIATE_TEST_SUITE_P(LayerThree, MpegAudioBurstsAgainstFfmpeg, ::testing::ValuesIn(kBurstCases));
+
+TEST(MpegAudioDecoderTest, EveryHuffmanCodeResolvesThroughTheLookup) {
+  const CMpegAudioTables& t = MpegAudioTables();
+  struct CTable {
+    const char* name;
+    const CMpaHuffmanTree* tree;
+  };
+  std::vector<CTable> tables = {{"count1 A", &t.count1A}};
+  static const char* const kNames[32] = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+                                         "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21",
+                                         "22", "23", "24", "25", "26", "27", "28", "29", "30", "31"};
+  for (int ts = 0; ts < 32; ++ts)
+    if (!t.huffman[ts].tree.empty()) tables.push_back({kNames[ts], &t.huffman[ts]});
+  std::mt19937_64 random(7);
+  for (const CTable& table : tables) {
+    SCOPED_TRACE(table.name);
+    // Every leaf of the tree, with the bits that lead to it; a code followed by any bits decodes to
+    // the leaf's value and length.
+    int leaves = 0, longest = 0;
+    std::function<void(int, std::uint64_t, int)> walk = [&](int node, std::uint64_t code, int length) {
+      for (int side = 0; side < 2; ++side) {
+        const int child = table.tree->tree[std::size_t(2 * node + side)];
+        const std::uint64_t bits = code << 1 | std::uint64_t(side);
+        if (child < 0) {
+          ++leaves;
+          longest = std::max(longest, length + 1);
+          for (int trial = 0; trial < 4; ++trial) {
+            const std::uint64_t tail = trial == 0 ? 0 : trial == 1 ? ~std::uint64_t(0) : random();
+            const std::uint64_t word = bits << (63 - length) | (tail >> (length + 1));
+            int decodedLength = 0;
+            EXPECT_EQ(MpaDecodeHuffman(table.tree->lookup.data(), word, decodedLength), -child - 1);
+            EXPECT_EQ(decodedLength, length + 1);
+          }
+        } else if (child > 0) {
+          walk(child, bits, length + 1);
+        } else {
+          // A code that does not exist is refused, however it goes on.
+          int decodedLength = 0;
+          EXPECT_THROW(MpaDecodeHuffman(table.tree->lookup.data(), bits << (63 - length), decodedLength), int);
+        }
+      }
+    };
+    walk(0, 0, 0);
+    EXPECT_GT(leaves, 0);
+    EXPECT_LE(longest, 19);
+  }
+}
 
 TEST(MpegAudioDecoderTest, HandMadeLayerOneFramesMatchFfmpeg) {
   struct Case {
