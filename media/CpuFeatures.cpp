@@ -27,7 +27,16 @@ CCpuIdReadings ReadCpuId() {
   // __get_cpuid_max also makes the ID-flag test that tells whether CPUID exists (always on x86-64).
   r.maxLeaf = __get_cpuid_max(0, nullptr);
   r.hasCpuid = r.maxLeaf != 0 || __get_cpuid(0, &a, &b, &c, &d);
-  if (r.maxLeaf >= 1 && __get_cpuid(1, &a, &b, &c, &d)) r.leaf1Edx = d;
+  if (r.maxLeaf >= 1 && __get_cpuid(1, &a, &b, &c, &d)) {
+    r.leaf1Edx = d;
+    r.leaf1Ecx = c;
+    // XGETBV exists when the system has turned on OSXSAVE; XCR0 bits 1 and 2 are the SSE and AVX state.
+    if (c & (1u << 27)) {
+      unsigned low = 0, high = 0;
+      __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+      r.systemRunsAvx = (low & 6u) == 6u;
+    }
+  }
   r.maxExtendedLeaf = __get_cpuid_max(kExtendedLeafBase, nullptr);
   if (r.maxExtendedLeaf >= kExtendedLeafBase + 1 && __get_cpuid(kExtendedLeafBase + 1, &a, &b, &c, &d))
     r.extendedLeaf1Edx = d;
@@ -47,9 +56,12 @@ std::uint32_t ComputeCpuFeatures(const CCpuIdReadings& r) {
     if (r.extendedLeaf1Edx & (1u << 30)) word |= kCpu3DNowExt;
     if (r.extendedLeaf1Edx & (1u << 22)) word |= kCpuMmxExt;
   }
+  // AVX needs the processor's bit, OSXSAVE and a system that saves the 256-bit registers.
+  const std::uint32_t avxAndOsxsave = (1u << 28) | (1u << 27);
+  if ((word & kCpuSse2) && (r.leaf1Ecx & avxAndOsxsave) == avxAndOsxsave && r.systemRunsAvx) word |= kCpuAvx;
   // A system that does not save the SSE registers refuses the instructions; the MMX-extension bit
   // stays, the processor still has those.
-  if (!r.systemRunsSse) word &= ~(kCpuSse | kCpuSse2);
+  if (!r.systemRunsSse) word &= ~(kCpuSse | kCpuSse2 | kCpuAvx);
   return word;
 }
 
@@ -60,7 +72,7 @@ std::uint32_t DetectCpuFeatures() {
 }
 
 std::uint32_t CheckSseSupport() {
-  if (!ReadCpuId().systemRunsSse) g_cpuFeatures &= ~(kCpuSse | kCpuSse2);
+  if (!ReadCpuId().systemRunsSse) g_cpuFeatures &= ~(kCpuSse | kCpuSse2 | kCpuAvx);
   return g_cpuFeatures;
 }
 

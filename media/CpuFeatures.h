@@ -10,6 +10,7 @@
 //   0x20  SSE2 (cleared together with SSE)
 //   0x40  3DNow!
 //   0x80  extended 3DNow!
+//   0x100 AVX, with the system saving the 256-bit registers
 #include <cstdint>
 
 constexpr std::uint32_t kCpuHasCpuid = 0x03;
@@ -19,6 +20,7 @@ constexpr std::uint32_t kCpuSse = 0x10;
 constexpr std::uint32_t kCpuSse2 = 0x20;
 constexpr std::uint32_t kCpu3DNow = 0x40;
 constexpr std::uint32_t kCpu3DNowExt = 0x80;
+constexpr std::uint32_t kCpuAvx = 0x100;
 
 extern std::uint32_t g_cpuFeatures;
 extern bool g_cpuHasMmx;     // bit 0x04
@@ -33,6 +35,8 @@ struct CCpuIdReadings {
   std::uint32_t maxExtendedLeaf = 0;  // CPUID leaf 0x80000000, EAX
   std::uint32_t extendedLeaf1Edx = 0; // CPUID leaf 0x80000001, EDX
   bool systemRunsSse = true;          // the operating system saves the SSE registers
+  std::uint32_t leaf1Ecx = 0;         // CPUID leaf 1, ECX
+  bool systemRunsAvx = false;         // XCR0 says the system saves the SSE and 256-bit registers
 };
 
 // The running processor's readings. On x86-64 every system saves the SSE registers, so the feature

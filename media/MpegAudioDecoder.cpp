@@ -48,6 +48,7 @@ void CMpegAudioDecoder::Reset() {
   MpegAudioTables();
   std::memset(m_history, 0, sizeof m_history);
   std::memset(m_overlap, 0, sizeof m_overlap);
+  m_overlapSubbands[0] = m_overlapSubbands[1] = 0;
   std::memset(m_scalefac, 0, sizeof m_scalefac);
   m_reader.Reset();
   m_count = 0;

@@ -35,6 +35,9 @@ struct CMpegAudioStreamInfo {
 class CMpegAudioDecoder {
 public:
   static constexpr int kMaxSamples = 2304;  // a stereo layer II or MPEG-1 layer III frame
+  // Layer III filter bank output: a granule's 18 slots of each subband, [subband][slot]; slots 18
+  // and 19 are zero.
+  static constexpr int kGranuleStride = 20;
 
   CMpegAudioDecoder();
   virtual ~CMpegAudioDecoder();
@@ -91,8 +94,6 @@ private:
   void ReadHuffman(int gr, int ch, std::int64_t partEnd, int* values);
   void ProcessStereo(int gr, const int (*illegalLong)[22], const int (*illegalShort)[13], const int (*longFactors)[22],
                      const int (*shortFactors)[13][3]);
-  // The granule's 18 slots of the channel's 32 subbands, [subband][slot]; slots 18 and 19 are zero.
-  static constexpr int kGranuleStride = 20;
   void Hybrid(int gr, int ch, float (*out)[kGranuleStride]);
   static bool IsShortBlock(const CGranuleChannel& g) { return g.windowSwitching && g.blockType == 2; }
   // Synthesises a block of time slots into the output from the sample index on. The block holds,
@@ -109,6 +110,8 @@ private:
   alignas(16) float m_history[2][kHistory + kMaxSlots][64] = {};
   // Layer III: the second halves of the last granule's transforms, [slot][subband] per channel.
   alignas(16) float m_overlap[2][18][32] = {};
+  // Layer III: the subbands whose overlap may not be zero (a multiple of four).
+  int m_overlapSubbands[2] = {};
   std::int16_t* m_output = nullptr;
   int m_count = 0;
 

@@ -73,6 +73,18 @@ template <typename V>
 
 inline __m128 Reverse(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
+// The 18 slots of four subbands from sb on (one per lane) into the output: the odd subbands
+// (odd lanes) negated in odd slots.
+inline void StoreSlots(__m128* slots, float (*out)[CMpegAudioDecoder::kGranuleStride], int sb) {
+  const __m128 oddSigns = _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN));
+  for (int i = 1; i < 18; i += 2) slots[i] = _mm_xor_ps(slots[i], oddSigns);
+  slots[18] = slots[19] = _mm_setzero_ps();
+  for (int i = 0; i < 20; i += 4) {
+    _MM_TRANSPOSE4_PS(slots[i], slots[i + 1], slots[i + 2], slots[i + 3]);
+    for (int lane = 0; lane < 4; ++lane) _mm_storeu_ps(out[sb + lane] + i, slots[i + lane]);
+  }
+}
+
 }  // namespace
 
 void CMpegAudioDecoder::Hybrid(int gr, int ch, float (*out)[kGranuleStride]) {
@@ -108,9 +120,8 @@ void CMpegAudioDecoder::Hybrid(int gr, int ch, float (*out)[kGranuleStride]) {
 
   int sb = 0;
   if (!isShort) {
-    // Four subbands at a time, one per lane; the odd lanes are odd subbands, negated in odd slots.
+    // Four subbands at a time, one per lane.
     const float* window = t.imdctWindow[g.blockType];
-    const __m128 oddSigns = _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN));
     for (; sb < active; sb += 4) {
       const float* r0 = xr + 18 * sb;
       const float *r1 = r0 + 18, *r2 = r0 + 36, *r3 = r0 + 54;
@@ -127,15 +138,8 @@ void CMpegAudioDecoder::Hybrid(int gr, int ch, float (*out)[kGranuleStride]) {
       __m128 slots[20], lapped[18];
       for (int i = 0; i < 18; ++i) lapped[i] = _mm_load_ps(overlap[i] + sb);
       LongBlock(X, window, lapped, slots, t);
-      for (int i = 0; i < 18; ++i) {
-        _mm_store_ps(overlap[i] + sb, lapped[i]);
-        if (i & 1) slots[i] = _mm_xor_ps(slots[i], oddSigns);
-      }
-      slots[18] = slots[19] = _mm_setzero_ps();
-      for (int i = 0; i < 20; i += 4) {
-        _MM_TRANSPOSE4_PS(slots[i], slots[i + 1], slots[i + 2], slots[i + 3]);
-        for (int lane = 0; lane < 4; ++lane) _mm_storeu_ps(out[sb + lane] + i, slots[i + lane]);
-      }
+      for (int i = 0; i < 18; ++i) _mm_store_ps(overlap[i] + sb, lapped[i]);
+      StoreSlots(slots, out, sb);
     }
   } else {
     // Short and mixed blocks one subband at a time: the long part of a mixed block uses the
@@ -182,13 +186,17 @@ void CMpegAudioDecoder::Hybrid(int gr, int ch, float (*out)[kGranuleStride]) {
       out[sb][18] = out[sb][19] = 0;
     }
   }
-  // Silent subbands: what the overlap still holds comes out, and the overlap empties.
-  for (; sb < 32; ++sb) {
+  // Silent subbands (from a multiple of four on): what the overlap still holds comes out and the
+  // overlap empties; past the subbands the last granule left sound in, the output is silent.
+  const int lappedSubbands = m_overlapSubbands[ch];
+  m_overlapSubbands[ch] = sb;
+  for (; sb < lappedSubbands; sb += 4) {
+    __m128 slots[20];
     for (int i = 0; i < 18; ++i) {
-      const float v = overlap[i][sb];
-      overlap[i][sb] = 0;
-      out[sb][i] = (sb & 1) && (i & 1) ? -v : v;
+      slots[i] = _mm_load_ps(overlap[i] + sb);
+      _mm_store_ps(overlap[i] + sb, _mm_setzero_ps());
     }
-    out[sb][18] = out[sb][19] = 0;
+    StoreSlots(slots, out, sb);
   }
+  for (; sb < 32; ++sb) std::memset(out[sb], 0, sizeof out[sb]);
 }

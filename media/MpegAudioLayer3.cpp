@@ -308,7 +308,8 @@ void CMpegAudioDecoder::DecodeGranule(int gr) {
                                                                : static_cast<float>(std::exp2(0.25 * q));
       for (int k = from; k < to; ++k) {
         const int v = values[k];
-        xr[k] = v == 0 ? 0.0f : (v > 0 ? t.pow43[v] : -t.pow43[-v]) * gain;
+        const float magnitude = t.pow43[v < 0 ? -v : v] * gain;
+        xr[k] = v < 0 ? -magnitude : magnitude;
       }
     };
     int i = 0;

@@ -1,13 +1,14 @@
 // The polyphase synthesis filter bank of CMpegAudioDecoder. A frame's subband samples arrive as a
 // block, subband by subband; four time slots at a time go through a fast 32-point DCT side by side
 // (one slot per vector lane), each slot's 64-value vector joins the channel's history, and the 16
-// newest vectors are windowed into the slot's 32 output samples.
+// newest vectors are windowed into the slot's 32 output samples (MpaWindowKernels).
 #include <emmintrin.h>
 
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
+#include "media/MpaWindowKernels.h"
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioTables.h"
 
@@ -78,31 +79,6 @@ inline void Expand(const float* X, float* v) {
   }
 }
 
-// Sample j of the slot whose vector is newest[0] sums the 16 newest vectors, the even ages at j,
-// the odd ones at j + 32, each weighted by its part of the window; the sums are rounded to the
-// nearest integer (ties to even, the SSE default) and saturated to 16 bits, clamped first so that
-// huge values cannot turn into the integer minimum.
-inline void Window(const float (*newest)[64], const float* d, std::int16_t* out) {
-  __m128 sums[8];
-  for (__m128& s : sums) s = _mm_setzero_ps();
-  for (int i = 0; i < 8; ++i) {
-    const float* even = newest[-2 * i];
-    const float* odd = newest[-2 * i - 1] + 32;
-    const float* window = d + i * 64;
-    for (int q = 0; q < 8; ++q) {
-      const __m128 e = _mm_mul_ps(_mm_load_ps(even + 4 * q), _mm_load_ps(window + 4 * q));
-      const __m128 o = _mm_mul_ps(_mm_load_ps(odd + 4 * q), _mm_load_ps(window + 32 + 4 * q));
-      sums[q] = _mm_add_ps(sums[q], _mm_add_ps(e, o));
-    }
-  }
-  const __m128 high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
-  for (int q = 0; q < 8; q += 2) {
-    const __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(sums[q], high), low));
-    const __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(sums[q + 1], high), low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * q), _mm_packs_epi32(a, b));
-  }
-}
-
 }  // namespace
 
 void CMpegAudioDecoder::Synthesize(const float* block, int stride, int slots, int channels, int outputIndex) {
@@ -124,10 +100,11 @@ void CMpegAudioDecoder::Synthesize(const float* block, int stride, int slots, in
       for (int lane = 0; lane < 4 && s + lane < slots; ++lane) Expand(bySlot[lane], history[kHistory + s + lane]);
     }
   }
+  const MpaWindowFn window = CMpaWindowKernel::Selected().window;
   std::int16_t* out = m_output + outputIndex;
   for (int s = 0; s < slots; ++s) {
     alignas(16) std::int16_t samples[2][32];
-    for (int ch = 0; ch < channels; ++ch) Window(m_history[ch] + kHistory + s, t.synthesisWindow, samples[ch]);
+    for (int ch = 0; ch < channels; ++ch) window(m_history[ch] + kHistory + s, t.synthesisWindow, samples[ch]);
     if (channels == 1) {
       std::memcpy(out, samples[0], sizeof samples[0]);
       out += 32;

@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::uint32_t kMmxBit = 1u << 23, kSseBit = 1u << 25, kSse2Bit = 1u << 26;
 constexpr std::uint32_t k3DNowBit = 1u << 31, k3DNowExtBit = 1u << 30, kAmdMmxExtBit = 1u << 22;
+constexpr std::uint32_t kAvxBit = 1u << 28, kOsxsaveBit = 1u << 27;
+constexpr std::uint32_t kX86_64Edx = kMmxBit | kSseBit | kSse2Bit;
 
 // Restores the global feature word and flags a test changes.
 class CCpuFeaturesGuard {
@@ -42,6 +44,11 @@ TEST(CpuFeaturesTest, WordFromReadings) {
       {"AMD with 3DNow! and extended MMX",
        {true, 1, kMmxBit, 0x80000001u, k3DNowBit | k3DNowExtBit | kAmdMmxExtBit, true}, 0xCF},
       {"SSE without SSE2", {true, 1, kMmxBit | kSseBit, 0x80000001u, 0, true}, 0x1F},
+      {"AVX saved by the system", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit | kOsxsaveBit, true}, 0x13F},
+      {"AVX the system does not save", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit | kOsxsaveBit, false},
+       0x3F},
+      {"AVX without OSXSAVE", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit, true}, 0x3F},
+      {"AVX with SSE refused", {true, 13, kX86_64Edx, 0x80000008u, 0, false, kAvxBit | kOsxsaveBit, true}, 0x0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
