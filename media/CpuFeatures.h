@@ -12,6 +12,7 @@
 //   0x80  extended 3DNow!
 //   0x100 AVX, with the system saving the 256-bit registers
 #include <cstdint>
+#include <vector>
 
 constexpr std::uint32_t kCpuHasCpuid = 0x03;
 constexpr std::uint32_t kCpuMmx = 0x04;
@@ -47,6 +48,16 @@ std::uint32_t ComputeCpuFeatures(const CCpuIdReadings& readings);
 
 // Probes the processor again, stores the word in g_cpuFeatures and returns it.
 std::uint32_t DetectCpuFeatures();
+
+// The variants of a kernel registry (each with its `needs` word) that a processor of the feature
+// word runs, in registration order: the last is the one to choose.
+template <class Variant>
+std::vector<const Variant*> RunnableVariants(const std::vector<Variant>& variants, std::uint32_t cpuFeatures) {
+  std::vector<const Variant*> runnable;
+  for (const Variant& v : variants)
+    if ((v.needs & cpuFeatures) == v.needs) runnable.push_back(&v);
+  return runnable;
+}
 // Clears SSE and SSE2 in g_cpuFeatures when the system does not run SSE instructions; returns the
 // word.
 std::uint32_t CheckSseSupport();

@@ -58,13 +58,10 @@ const std::vector<CMpaWindowKernel>& CMpaWindowKernel::AllVariants() {
 }
 
 std::vector<const CMpaWindowKernel*> CMpaWindowKernel::ForProcessor(std::uint32_t cpuFeatures) {
-  std::vector<const CMpaWindowKernel*> runnable;
-  for (const CMpaWindowKernel& k : AllVariants())
-    if ((k.needs & cpuFeatures) == k.needs) runnable.push_back(&k);
-  return runnable;
+  return RunnableVariants(AllVariants(), cpuFeatures);
 }
 
 const CMpaWindowKernel& CMpaWindowKernel::Selected() {
-  static const CMpaWindowKernel* const selected = ForProcessor(ComputeCpuFeatures(ReadCpuId())).back();
+  static const CMpaWindowKernel* const selected = ForProcessor(DetectCpuFeatures()).back();
   return *selected;
 }

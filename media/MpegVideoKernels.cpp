@@ -50,10 +50,7 @@ const std::vector<CMpegVideoKernels>& CMpegVideoKernels::AllVariants() {
 }
 
 std::vector<const CMpegVideoKernels*> CMpegVideoKernels::ForProcessor(std::uint32_t cpuFeatures) {
-  std::vector<const CMpegVideoKernels*> runnable;
-  for (const CMpegVideoKernels& k : AllVariants())
-    if ((k.needs & cpuFeatures) == k.needs) runnable.push_back(&k);
-  return runnable;
+  return RunnableVariants(AllVariants(), cpuFeatures);
 }
 
 const CMpegVideoKernels& CMpegVideoKernels::Selected() {
