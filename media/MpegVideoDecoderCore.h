@@ -195,6 +195,11 @@ private:
   template <class Store>
   bool DecodeCoefficients(int i, const CDctTable& firstTable, const CDctTable& table, const std::uint8_t* scan,
                           Store store);
+  template <bool kFar, class Store>
+  bool DecodeCoefficientsIn(int i, const CDctTable& firstTable, const CDctTable& table, const std::uint8_t* scan,
+                            Store store);
+  // Bytes a block's codes can never reach: 64 codes of at most 24 bits and an eight-byte load.
+  static constexpr std::ptrdiff_t kFarMargin = 64 * 3 + 8 + 8;
   void DecodeIntraBlockMpeg1(int b, CSliceState& s);
   void DecodeInterBlockMpeg1(int b);
   void DecodeIntraBlockMpeg2(int b, CSliceState& s);

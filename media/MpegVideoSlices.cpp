@@ -309,21 +309,32 @@ CMpegVideoDecoderCore::CBitState CMpegVideoDecoderCore::RefillAtPieceEnd(CBitSta
 }
 
 // The loop over a block's coefficients holds the bit reader's cache, bit count and read pointer in
-// locals, so that they stay in registers; they go back to the decoder at the end of the block, and
-// around a refill at the end of a piece of input (which may ask ReadInput for the next piece).
-// Flushing works exactly as FlushBits does.
-template <class Store>
-[[gnu::always_inline]] inline bool CMpegVideoDecoderCore::DecodeCoefficients(int i, const CDctTable& firstTable,
-                                                                             const CDctTable& table,
-                                                                             const std::uint8_t* scan, Store store) {
+// locals, so that they stay in registers; they go back to the decoder at the end of the block.
+//
+// Far from the end of a piece of input (kFar), the cache is topped up after every code without a
+// test: the eight bytes at the read pointer are loaded before the code is known, shifted in below
+// the bits left, and the pointer moves on by the whole bytes that fit, leaving 56 to 63 bits. The
+// bits below the count are then the stream's own next bits rather than zeros, which the decoder's
+// four-byte refill ORs in again unchanged. A block takes at most 64 codes of 24 bits, so
+// kFarMargin bytes before the end no load can reach past it. Near the end the cache is refilled
+// as FlushBits does, around a refill at the end of the piece (which may ask ReadInput for the
+// next piece).
+template <bool kFar, class Store>
+[[gnu::always_inline]] inline bool CMpegVideoDecoderCore::DecodeCoefficientsIn(int i, const CDctTable& firstTable,
+                                                                               const CDctTable& table,
+                                                                               const std::uint8_t* scan,
+                                                                               Store store) {
   std::uint64_t cache = m_cache;
   int bits = m_cacheBits;
   const std::uint8_t* read = m_readPointer;
   const std::uint8_t* end = m_endPointer;
   auto window = [&] { return static_cast<std::uint32_t>(cache >> 32); };
+  // Drops n bits; far from the end the window may then hold fewer than 32 valid bits until the
+  // next top-up, but at least the 24 bits of a whole escape.
   auto flush = [&](int n) __attribute__((always_inline)) {
     cache <<= n;
     bits -= n;
+    if constexpr (kFar) return;
     if (bits > 32) return;
     if (end - read >= 4) {
       cache |= std::uint64_t(GetBigEndian32(read)) << (32 - bits);
@@ -335,6 +346,17 @@ template <class Store>
       bits = s.bits;
       read = s.read;
       end = s.end;
+    }
+  };
+  std::uint64_t ahead = 0;
+  auto loadAhead = [&]() __attribute__((always_inline)) {
+    if constexpr (kFar) ahead = GetBigEndian64(read);
+  };
+  auto topUp = [&]() __attribute__((always_inline)) {
+    if constexpr (kFar) {
+      cache |= ahead >> bits;
+      read += (63 - bits) >> 3;
+      bits |= 56;
     }
   };
   auto get = [&](int n) __attribute__((always_inline)) {
@@ -350,6 +372,8 @@ template <class Store>
     return result;
   };
 
+  // On entry the cache holds more than 32 bits, enough for any first code with its escape.
+  loadAhead();
   const CDctEntry* e = &firstTable.Look(window());
   for (;;) {
     int run, magnitude;
@@ -363,6 +387,7 @@ template <class Store>
       flush(e->length + 1);
     } else if (e->run == kDctEndOfBlock) {
       flush(e->length);
+      topUp();
       return finish(true);
     } else if (e->run == kDctNoCode) {
       m_fault = true;
@@ -375,6 +400,7 @@ template <class Store>
         // A 12-bit two's-complement level; 0 and -2048 are forbidden.
         level = static_cast<int>(get(12));
         if ((level & 0x7FF) == 0) {
+          topUp();
           m_fault = true;
           return finish(false);
         }
@@ -389,6 +415,7 @@ template <class Store>
       negative = level < 0;
       magnitude = negative ? -level : level;
     }
+    topUp();
     i += run;
     if (i > 63) {
       m_fault = true;
@@ -396,15 +423,27 @@ template <class Store>
     }
     store(scan[i], magnitude, negative);
     ++i;
+    loadAhead();
     e = &table.Look(window());
   }
 }
 
+template <class Store>
+[[gnu::always_inline]] inline bool CMpegVideoDecoderCore::DecodeCoefficients(int i, const CDctTable& firstTable,
+                                                                             const CDctTable& table,
+                                                                             const std::uint8_t* scan, Store store) {
+  if (m_endPointer - m_readPointer >= kFarMargin)
+    return DecodeCoefficientsIn<true>(i, firstTable, table, scan, store);
+  return DecodeCoefficientsIn<false>(i, firstTable, table, scan, store);
+}
+
 namespace {
-// A dequantised magnitude with its sign, saturated to -2048..2047.
+// A dequantised magnitude with its sign, saturated to -2048..2047. Without branches: a sign is as
+// likely one way as the other, and a mispredicted jump per coefficient costs more than the rest.
 inline int Signed(int magnitude, bool negative) {
-  if (negative) return magnitude > 2048 ? -2048 : -magnitude;
-  return magnitude > 2047 ? 2047 : magnitude;
+  const int n = negative;
+  const int m = magnitude < 2047 + n ? magnitude : 2047 + n;
+  return (m ^ -n) + n;
 }
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 }  // namespace

@@ -10,6 +10,9 @@ inline std::uint16_t GetBigEndian16(const std::uint8_t* p) {
 inline std::uint32_t GetBigEndian32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
+inline std::uint64_t GetBigEndian64(const std::uint8_t* p) {
+  return (std::uint64_t(GetBigEndian32(p)) << 32) | GetBigEndian32(p + 4);
+}
 inline void PutBigEndian16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 8);
   p[1] = static_cast<std::uint8_t>(v);
