@@ -1,6 +1,7 @@
 // The picture data layer of the syntax decoder: slices, macroblocks, motion vectors and
 // coefficients. Codes missing from the tables set the fault flag; the slice is then abandoned and
 // decoding goes on at the next slice start code.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -82,8 +83,8 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
     const bool coded = intra || (s.type & kMacroblockPattern);
     if (coded) {
       // Blocks outside the coded block pattern add nothing to the prediction.
-      for (int b = 0; b < m_blockCount; ++b) {
-        if (!(s.pattern & (1 << (m_blockCount - 1 - b)))) continue;
+      for (unsigned left = static_cast<unsigned>(s.pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
+        const int b = m_blockCount - 32 + std::countl_zero(left);
         m_idct(m_blocks[b]);
         AddBlock(b, x, y, s.dctType, !intra);
       }
@@ -266,8 +267,9 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
   } else if (type & kMacroblockIntra) {
     pattern = (1 << m_blockCount) - 1;
   }
-  for (int b = 0; b < m_blockCount; ++b) {
-    if (!(pattern & (1 << (m_blockCount - 1 - b)))) continue;
+  // The coded blocks in order, the first in the pattern's highest bit.
+  for (unsigned left = static_cast<unsigned>(pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
+    const int b = m_blockCount - 32 + std::countl_zero(left);
     ClearBlock(m_blocks[b]);
     if (m_mpeg2) {
       if (type & kMacroblockIntra) DecodeIntraBlockMpeg2(b, s);
@@ -499,7 +501,7 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
   if (m_pictureCodingType == kPictureD) return;
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   if (m_scaledFor != m_quantiserScale) ScaleMatrices();
-  const std::int32_t* matrix = m_scaledMatrices[(b < 4 || m_chromaFormat == kChroma420) ? 0 : 2];
+  const std::int32_t* matrix = m_scaledMatrices[2 * (b >= 4 && m_chromaFormat != kChroma420)];
   const CDctTable& table = m_intraVlcFormat ? *m_codes->dctOne : *m_codes->dctZero;
   const bool complete = DecodeCoefficients(1, table, table, scan, [&](int j, int magnitude, bool negative) {
     const int v = Signed((magnitude * matrix[j]) >> 4, negative);
@@ -513,7 +515,7 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
   std::int16_t* block = m_blocks[b];
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   if (m_scaledFor != m_quantiserScale) ScaleMatrices();
-  const std::int32_t* matrix = m_scaledMatrices[(b < 4 || m_chromaFormat == kChroma420) ? 1 : 3];
+  const std::int32_t* matrix = m_scaledMatrices[1 + 2 * (b >= 4 && m_chromaFormat != kChroma420)];
   int sum = 0;
   const bool complete = DecodeCoefficients(0, *m_codes->dctZeroFirst, *m_codes->dctZero, scan,
                                            [&](int j, int magnitude, bool negative) {

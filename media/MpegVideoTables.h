@@ -36,8 +36,12 @@ struct CDctTable {
   static constexpr int kPartBits = 10;
   const CDctEntry* shortCodes;  // 1024 entries
   const CDctEntry* longCodes;   // 1024 entries
+  // Both addresses are formed and one is chosen without a jump: which part a code lies in is
+  // as unpredictable as the code.
   const CDctEntry& Look(std::uint32_t window) const {
-    return (window >> 26) != 0 ? shortCodes[window >> 22] : longCodes[(window >> 16) & 0x3FF];
+    const CDctEntry* shortCode = shortCodes + (window >> 22);
+    const CDctEntry* longCode = longCodes + ((window >> 16) & 0x3FF);
+    return *((window >> 26) != 0 ? shortCode : longCode);
   }
 };
 
