@@ -1,5 +1,7 @@
 #include "media/MpegVideoDecoderCore.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,7 @@ CMpegVideoDecoderCore::CMpegVideoDecoderCore() {
   m_idct = g_idctTransform;
   m_kernels = &CMpegVideoKernels::Selected();
   m_codes = &mpegvideo::CodeTables();
+  std::fill(&m_flatDc[0][0], &m_flatDc[0][0] + 2 * 4096, kFlatUnknown);
   for (std::size_t i = 0; i < sizeof(m_endCodes); i += 4) {
     m_endCodes[i] = 0;
     m_endCodes[i + 1] = 0;

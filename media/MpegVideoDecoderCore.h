@@ -10,6 +10,7 @@
 // tables do not hold is abandoned and decoding resumes at the next slice start code; macroblocks no
 // slice reached keep what the picture held. Every prediction read stays inside the reference planes:
 // samples outside them are taken from the nearest edge sample.
+#include <climits>
 #include <cstdint>
 
 #include "Shared/source/ByteOrder.h"
@@ -285,4 +286,17 @@ private:
   int m_chromaStride = 0;
   int m_lumaHeight = 0;    // lines of a frame
   alignas(16) std::int16_t m_blocks[12][64];
+  // Per block: no coefficient but the DC was coded (the mismatch bit aside).
+  bool m_dcOnly[12] = {};
+  // The positions of the coefficients the last block's codes stored, ORed together.
+  unsigned m_coefficientSpread = 0;
+
+  // A block holding only a DC value (and the mismatch bit in its last coefficient, 0 or 1) comes
+  // out of most transforms as one value everywhere. What the installed transform gives is learnt
+  // once per DC value: the flat value, or kNotFlat. Such a block is then filled instead of
+  // transformed, with the transform's own samples.
+  static constexpr std::int16_t kFlatUnknown = INT16_MIN;
+  static constexpr std::int16_t kNotFlat = INT16_MIN + 1;
+  std::int16_t m_flatDc[2][4096];
+  bool FillFlatBlock(std::int16_t* block);
 };

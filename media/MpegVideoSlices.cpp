@@ -1,6 +1,7 @@
 // The picture data layer of the syntax decoder: slices, macroblocks, motion vectors and
 // coefficients. Codes missing from the tables set the fault flag; the slice is then abandoned and
 // decoding goes on at the next slice start code.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +86,7 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
       // Blocks outside the coded block pattern add nothing to the prediction.
       for (unsigned left = static_cast<unsigned>(s.pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
         const int b = m_blockCount - 32 + std::countl_zero(left);
-        m_idct(m_blocks[b]);
+        if (!m_dcOnly[b] || !FillFlatBlock(m_blocks[b])) m_idct(m_blocks[b]);
         AddBlock(b, x, y, s.dctType, !intra);
       }
     }
@@ -271,6 +272,7 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
   for (unsigned left = static_cast<unsigned>(pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
     const int b = m_blockCount - 32 + std::countl_zero(left);
     ClearBlock(m_blocks[b]);
+    m_coefficientSpread = 0;
     if (m_mpeg2) {
       if (type & kMacroblockIntra) DecodeIntraBlockMpeg2(b, s);
       else DecodeInterBlockMpeg2(b);
@@ -279,6 +281,7 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
       else DecodeInterBlockMpeg1(b);
     }
     if (m_fault) return 0;
+    m_dcOnly[b] = m_coefficientSpread == 0;
   }
   if (m_pictureCodingType == kPictureD) GetBits(1);
 
@@ -366,7 +369,9 @@ template <bool kFar, class Store>
     flush(n);
     return v;
   };
+  unsigned spread = 0;
   auto finish = [&](bool result) __attribute__((always_inline)) {
+    m_coefficientSpread = spread;
     m_cache = cache;
     m_cacheBits = bits;
     m_readPointer = read;
@@ -423,7 +428,9 @@ template <bool kFar, class Store>
       m_fault = true;
       return finish(false);
     }
-    store(scan[i], magnitude, negative);
+    const int j = scan[i];
+    spread |= j;
+    store(j, magnitude, negative);
     ++i;
     loadAhead();
     e = &table.Look(window());
@@ -524,4 +531,25 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
                                              sum += v;
                                            });
   if (complete && (sum & 1) == 0) block[63] ^= 1;
+}
+
+bool CMpegVideoDecoderCore::FillFlatBlock(std::int16_t* block) {
+  const unsigned dc = static_cast<unsigned>(block[0] + 2048);
+  const unsigned mismatch = static_cast<unsigned short>(block[63]);
+  if (dc >= 4096 || mismatch > 1) return false;
+  std::int16_t& flat = m_flatDc[mismatch][dc];
+  if (flat == kFlatUnknown) {
+    alignas(16) std::int16_t probe[64] = {};
+    probe[0] = block[0];
+    probe[63] = block[63];
+    m_idct(probe);
+    flat = std::all_of(probe, probe + 64, [&](std::int16_t v) { return v == probe[0]; }) && probe[0] > kNotFlat
+               ? probe[0]
+               : kNotFlat;
+  }
+  if (flat == kNotFlat) return false;
+  const __m128i value = _mm_set1_epi16(flat);
+  auto* rows = reinterpret_cast<__m128i*>(block);
+  for (int r = 0; r < 8; ++r) _mm_store_si128(rows + r, value);
+  return true;
 }
