@@ -18,7 +18,7 @@ const CBenchCommand kCommands[] = {
     {"idct", RunIdctBench, "inverse DCT variants, speed relative to Ref_iDCT"},
     {"decode-audio", RunDecodeAudio, "FILE OUT.wav: decode the first audio stream to 16-bit WAV"},
     {"mpeg-audio", RunMpegAudioBench, "MPEG audio decoding, speed relative to ffmpeg's decoder"},
-    {"decode-video", RunDecodeVideo, "FILE OUT: decode a VOB's video to raw yuv420p frames"},
+    {"decode-video", RunDecodeVideo, "FILE [OUT]: decode a VOB's video to raw yuv420p frames (no OUT: time only)"},
     {"mpeg-video", RunMpegVideoBench, "MPEG-2 video decoding, speed relative to ffmpeg and libmpeg2"},
     {"vob-scan", RunVobScanBench,
      "[FOLDER [MB [CELLS]]]: exact scan against a sequential read, open against libdvdread, cell copies"},

@@ -2,6 +2,7 @@
 // the picture size (what `ffmpeg -f rawvideo -pix_fmt yuv420p` writes), for comparing our decoder
 // with others. Prints the frame count and the decoding speed.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,10 +22,13 @@ void WritePlane(std::FILE* out, const std::uint8_t* plane, std::uint32_t stride,
 }  // namespace
 
 int RunDecodeVideo(const BenchArgs& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: quillmoor-bench decode-video FILE OUT\n");
+  if (args.size() != 1 && args.size() != 2) {
+    std::fprintf(stderr, "usage: quillmoor-bench decode-video FILE [OUT]\n");
     return 2;
   }
+  // Without OUT the frames are decoded and given back unwritten, and the time is the process's CPU
+  // time: the decoder's alone, for comparing builds.
+  const bool writeFrames = args.size() == 2;
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "decode-video: cannot read %s\n", args[0].c_str());
@@ -32,8 +36,8 @@ int RunDecodeVideo(const BenchArgs& args) {
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CMemoryByteStream source(std::move(bytes));
-  std::FILE* out = std::fopen(args[1].c_str(), "wb");
-  if (!out) {
+  std::FILE* out = writeFrames ? std::fopen(args[1].c_str(), "wb") : nullptr;
+  if (writeFrames && !out) {
     std::fprintf(stderr, "decode-video: cannot write %s\n", args[1].c_str());
     return 1;
   }
@@ -42,28 +46,32 @@ int RunDecodeVideo(const BenchArgs& args) {
   params.source = &source;
   if (!decoder.Init(&params)) {
     std::fprintf(stderr, "decode-video: %s: %s\n", args[0].c_str(), decoder.GetLastError());
-    std::fclose(out);
+    if (out) std::fclose(out);
     return 1;
   }
   decoder.Start(CVideoStartParams{});
   const std::uint32_t width = static_cast<std::uint32_t>(decoder.HorizontalSize());
   const std::uint32_t height = static_cast<std::uint32_t>(decoder.VerticalSize());
   const auto begin = std::chrono::steady_clock::now();
+  const std::clock_t cpuBegin = std::clock();
   int frames = 0;
   CImageBuffer* frame = nullptr;
   while (decoder.GetFrame(&frame)) {
-    const CImagePlanes p = frame->GetPlanes();
-    WritePlane(out, p.y, p.width, width, height);
-    WritePlane(out, p.u, p.chromaWidth, (width + 1) / 2, (height + 1) / 2);
-    WritePlane(out, p.v, p.chromaWidth, (width + 1) / 2, (height + 1) / 2);
+    if (writeFrames) {
+      const CImagePlanes p = frame->GetPlanes();
+      WritePlane(out, p.y, p.width, width, height);
+      WritePlane(out, p.u, p.chromaWidth, (width + 1) / 2, (height + 1) / 2);
+      WritePlane(out, p.v, p.chromaWidth, (width + 1) / 2, (height + 1) / 2);
+    }
     frame->Release();
     ++frames;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const double cpuSeconds = double(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
   decoder.Stop();
-  const bool written = std::fclose(out) == 0;
-  std::printf("%d frames of %ux%u in %.3f s (%.1f frames/s)\n", frames, width, height, seconds,
-              seconds > 0 ? frames / seconds : 0.0);
+  const bool written = !out || std::fclose(out) == 0;
+  std::printf("%d frames of %ux%u in %.3f s (%.1f frames/s), %.3f s of CPU time\n", frames, width, height, seconds,
+              seconds > 0 ? frames / seconds : 0.0, cpuSeconds);
   if (!written || frames == 0) return 1;
   return 0;
 }

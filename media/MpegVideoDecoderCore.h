@@ -219,7 +219,8 @@ private:
   void PredictPlane(const std::uint8_t* source, std::uint8_t* destination, int lx, int lx2, int w, int h,
                     int x, int y, int dx, int dy, bool average, int planeWidth, int planeLines);
   void DeriveDualPrimeVectors(int vectors[2][2], const int deltas[2], int mvx, int mvy) const;
-  void AddBlock(int b, int x, int y, int dctType, bool add);
+  // Where the blocks of the macroblock at (x, y) go, and their line steps.
+  void BlockDestinations(int x, int y, int dctType, std::uint8_t* destination[6], int step[6]) const;
 
   // Bit reader state. The cache holds the next m_cacheBits bits of the stream from its top bit on;
   // the window is its top 32 bits. Within a piece of input the cache is refilled four bytes at a

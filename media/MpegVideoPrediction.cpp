@@ -184,33 +184,23 @@ void CMpegVideoDecoderCore::PredictMacroblock(int x, int y, const CSliceState& s
   }
 }
 
-void CMpegVideoDecoderCore::AddBlock(int b, int x, int y, int dctType, bool add) {
-  const std::int16_t* block = m_blocks[b];
-  std::uint8_t* d;
-  int step;
+void CMpegVideoDecoderCore::BlockDestinations(int x, int y, int dctType, std::uint8_t* destination[6],
+                                              int step[6]) const {
+  // A field picture's lines are every second line of the frame; with field DCT (frame pictures
+  // only) the upper luma blocks hold the top field's lines and the lower ones the bottom field's.
   const bool frame = m_pictureStructure == kFramePicture;
-  if (b < 4) {
-    const int column = x + 8 * (b & 1);
-    if (frame && dctType) {
-      d = m_current.y + (y + ((b >> 1) & 1)) * m_lumaStride + column;
-      step = 2 * m_lumaStride;
-    } else if (frame) {
-      d = m_current.y + (y + 8 * ((b >> 1) & 1)) * m_lumaStride + column;
-      step = m_lumaStride;
-    } else {
-      d = m_current.y + (y + 8 * ((b >> 1) & 1)) * 2 * m_lumaStride + column;
-      step = 2 * m_lumaStride;
-    }
-  } else {
-    std::uint8_t* plane = (b & 1) ? m_current.cr : m_current.cb;
-    const int cx = x >> 1, cy = y >> 1;
-    if (frame) {
-      d = plane + cy * m_chromaStride + cx;
-      step = m_chromaStride;
-    } else {
-      d = plane + cy * 2 * m_chromaStride + cx;
-      step = 2 * m_chromaStride;
-    }
-  }
-  (add ? m_kernels->addInter : m_kernels->putIntra)(d, step, block);
+  const int lumaLine = frame ? m_lumaStride : 2 * m_lumaStride;
+  const int chromaLine = frame ? m_chromaStride : 2 * m_chromaStride;
+  const int lumaStep = dctType ? 2 * m_lumaStride : lumaLine;
+  const int lowerRows = dctType ? m_lumaStride : 8 * lumaLine;
+  std::uint8_t* luma = m_current.y + y * lumaLine + x;
+  destination[0] = luma;
+  destination[1] = luma + 8;
+  destination[2] = luma + lowerRows;
+  destination[3] = luma + lowerRows + 8;
+  const int chroma = (y >> 1) * chromaLine + (x >> 1);
+  destination[4] = m_current.cb + chroma;
+  destination[5] = m_current.cr + chroma;
+  step[0] = step[1] = step[2] = step[3] = lumaStep;
+  step[4] = step[5] = chromaLine;
 }

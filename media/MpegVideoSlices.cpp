@@ -21,6 +21,9 @@ inline void ClearBlock(std::int16_t* block) {
   for (int r = 0; r < 8; ++r) _mm_store_si128(rows + r, zero);
 }
 
+// Luma, Cb, Cr of the blocks of a 4:2:0 macroblock.
+constexpr int kComponentOfBlock[12] = {0, 0, 0, 0, 1, 2, 1, 2, 1, 2, 1, 2};
+
 constexpr int kMotionFrame = 2;  // in field pictures: 16x8
 constexpr int kMotionDualPrime = 3;
 }  // namespace
@@ -83,11 +86,15 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
     if (!intra) PredictMacroblock(x, y, s);
     const bool coded = intra || (s.type & kMacroblockPattern);
     if (coded) {
+      std::uint8_t* destination[6];
+      int step[6];
+      BlockDestinations(x, y, s.dctType, destination, step);
+      const StoreBlockFn storeBlock = intra ? m_kernels->putIntra : m_kernels->addInter;
       // Blocks outside the coded block pattern add nothing to the prediction.
       for (unsigned left = static_cast<unsigned>(s.pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
         const int b = m_blockCount - 32 + std::countl_zero(left);
         if (!m_dcOnly[b] || !FillFlatBlock(m_blocks[b])) m_idct(m_blocks[b]);
-        AddBlock(b, x, y, s.dctType, !intra);
+        storeBlock(destination[b], step[b], m_blocks[b]);
       }
     }
     ++address;
@@ -159,10 +166,13 @@ int CMpegVideoDecoderCore::ReadDcDifference(bool chroma) {
     return 0;
   }
   FlushBits(e.length);
+  // Without jumps, a size of 0 included: the difference is as unpredictable as the picture.
   const int size = e.value;
-  if (size == 0) return 0;
-  const int bits = static_cast<int>(GetBits(size));
-  return (bits & (1 << (size - 1))) ? bits : bits - (1 << size) + 1;
+  const int bits = static_cast<int>((m_window >> 1) >> (31 - size));
+  FlushBits(size);
+  const int half = (1 << size) >> 1;
+  const int below = (bits - half) >> 31;  // all ones when the difference is negative
+  return bits - (below & (2 * half - 1));
 }
 
 int CMpegVideoDecoderCore::UpdateVectorComponent(int predictor, int rSize, int code, int residual,
@@ -357,7 +367,12 @@ template <bool kFar, class Store>
   auto loadAhead = [&]() __attribute__((always_inline)) {
     if constexpr (kFar) ahead = GetBigEndian64(read);
   };
+  // The window the next code is looked up by. Topping up adds bits only below the count, which is
+  // more than 32 after any code, so the window is taken before it: the lookup need not wait for the
+  // top-up, which then runs beside it.
+  std::uint32_t next = 0;
   auto topUp = [&]() __attribute__((always_inline)) {
+    next = window();
     if constexpr (kFar) {
       cache |= ahead >> bits;
       read += (63 - bits) >> 3;
@@ -379,29 +394,37 @@ template <bool kFar, class Store>
     return result;
   };
 
-  // On entry the cache holds more than 32 bits, enough for any first code with its escape.
+  // On entry the cache holds more than 32 bits; far from the end it is topped up to 56 at once, so
+  // that after any code, an escape included, at least 32 are left.
+  if constexpr (kFar) {
+    if (bits < 64) {
+      cache |= GetBigEndian64(read) >> bits;
+      read += (63 - bits) >> 3;
+      bits |= 56;
+    }
+  }
   loadAhead();
   const CDctEntry* e = &firstTable.Look(window());
   for (;;) {
-    int run, magnitude;
+    int step, magnitude;
     bool negative;
-    if (e->run < kDctEndOfBlock) {
+    if (e->step < kDctEndOfBlock) {
       // The common case: a coefficient code and its sign bit, dropped together (the window holds at
       // least 25 bits, a code at most 16).
-      run = e->run;
+      step = e->step;
       magnitude = e->level;
-      negative = (window() << e->length) >> 31;
-      flush(e->length + 1);
-    } else if (e->run == kDctEndOfBlock) {
+      negative = e->negative;
+      flush(e->length);
+    } else if (e->step == kDctEndOfBlock) {
       flush(e->length);
       topUp();
       return finish(true);
-    } else if (e->run == kDctNoCode) {
+    } else if (e->step == kDctNoCode) {
       m_fault = true;
       return finish(false);
     } else {
       flush(e->length);
-      run = static_cast<int>(get(6));
+      step = static_cast<int>(get(6)) + 1;
       int level;
       if (m_mpeg2) {
         // A 12-bit two's-complement level; 0 and -2048 are forbidden.
@@ -423,17 +446,17 @@ template <bool kFar, class Store>
       magnitude = negative ? -level : level;
     }
     topUp();
-    i += run;
-    if (i > 63) {
+    // i is the next position of the scan.
+    i += step;
+    if (i > 64) {
       m_fault = true;
       return finish(false);
     }
-    const int j = scan[i];
+    const int j = scan[i - 1];
     spread |= j;
     store(j, magnitude, negative);
-    ++i;
     loadAhead();
-    e = &table.Look(window());
+    e = &table.Look(next);
   }
 }
 
@@ -459,7 +482,7 @@ inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 
 void CMpegVideoDecoderCore::DecodeIntraBlockMpeg1(int b, CSliceState& s) {
   std::int16_t* block = m_blocks[b];
-  const int component = b < 4 ? 0 : (b & 1) ? 2 : 1;
+  const int component = kComponentOfBlock[b];
   s.dcPredictor[component] += ReadDcDifference(component != 0);
   if (m_fault) return;
   block[0] = static_cast<std::int16_t>(Saturate(s.dcPredictor[component] * 8));
@@ -497,7 +520,7 @@ void CMpegVideoDecoderCore::ScaleMatrices() {
 // control: when the sum of its coefficients is even, the last coefficient's lowest bit flips.
 void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
   std::int16_t* block = m_blocks[b];
-  const int component = b < 4 ? 0 : (b & 1) ? 2 : 1;
+  const int component = kComponentOfBlock[b];
   s.dcPredictor[component] += ReadDcDifference(component != 0);
   if (m_fault) return;
   // The predictor counts from 0 instead of 2^(7 + precision): the block comes out 128 low, and the
@@ -508,7 +531,7 @@ void CMpegVideoDecoderCore::DecodeIntraBlockMpeg2(int b, CSliceState& s) {
   if (m_pictureCodingType == kPictureD) return;
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   if (m_scaledFor != m_quantiserScale) ScaleMatrices();
-  const std::int32_t* matrix = m_scaledMatrices[2 * (b >= 4 && m_chromaFormat != kChroma420)];
+  const std::int32_t* matrix = m_scaledMatrices[2 * ((b >= 4) & (m_chromaFormat != kChroma420))];
   const CDctTable& table = m_intraVlcFormat ? *m_codes->dctOne : *m_codes->dctZero;
   const bool complete = DecodeCoefficients(1, table, table, scan, [&](int j, int magnitude, bool negative) {
     const int v = Signed((magnitude * matrix[j]) >> 4, negative);
@@ -522,7 +545,7 @@ void CMpegVideoDecoderCore::DecodeInterBlockMpeg2(int b) {
   std::int16_t* block = m_blocks[b];
   const std::uint8_t* scan = m_alternateScan ? mpegvideo::kAlternateScan : mpegvideo::kZigZagScan;
   if (m_scaledFor != m_quantiserScale) ScaleMatrices();
-  const std::int32_t* matrix = m_scaledMatrices[1 + 2 * (b >= 4 && m_chromaFormat != kChroma420)];
+  const std::int32_t* matrix = m_scaledMatrices[1 + 2 * ((b >= 4) & (m_chromaFormat != kChroma420))];
   int sum = 0;
   const bool complete = DecodeCoefficients(0, *m_codes->dctZeroFirst, *m_codes->dctZero, scan,
                                            [&](int j, int magnitude, bool negative) {

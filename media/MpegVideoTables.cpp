@@ -153,37 +153,57 @@ const CDctCode kDctOne[] = {
     {"00100000", 1, 5},    {"0000001100", 2, 4}, {"11111010", 0, 12},   {"11111011", 0, 13},
     {"11111110", 0, 14},   {"11111111", 0, 15}};
 
-void AddDctCodes(std::vector<CDctEntry>& table, const CDctCode* codes, std::size_t count) {
+// A code's entry in the table over every 16-bit window, without its sign.
+struct CDctCodeEntry {
+  std::uint8_t run;
+  std::uint8_t level;
+  std::uint8_t length;  // 0: no code
+};
+
+void AddDctCodes(std::vector<CDctCodeEntry>& table, const CDctCode* codes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const int length = static_cast<int>(std::strlen(codes[i].bits));
     std::uint32_t code = 0;
     for (int b = 0; b < length; ++b) code = (code << 1) | (codes[i].bits[b] == '1');
     const int free = 16 - length;
     for (std::uint32_t rest = 0; rest < (1u << free); ++rest)
-      table[(code << free) | rest] = CDctEntry{codes[i].run, codes[i].level, static_cast<std::uint8_t>(length)};
+      table[(code << free) | rest] = CDctCodeEntry{codes[i].run, codes[i].level, static_cast<std::uint8_t>(length)};
   }
+}
+
+// The entry of a code found at `index` of a part whose index ends `indexEnd` bits into the window
+// (11 for the short codes, 17 for the long ones): a coefficient takes the sign bit after its code.
+CDctEntry SignedEntry(const CDctCodeEntry& code, std::uint32_t index, int indexEnd) {
+  if (code.length == 0) return CDctEntry{kDctNoCode, 0, 0, 0};
+  if (code.run >= kDctEndOfBlock) return CDctEntry{code.run, 0, code.length, 0};
+  const auto negative = static_cast<std::uint8_t>((index >> (indexEnd - 1 - code.length)) & 1);
+  return CDctEntry{static_cast<std::uint8_t>(code.run + 1), code.level, static_cast<std::uint8_t>(code.length + 1),
+                   negative};
 }
 
 // The two parts of a code table from its entries for every 16-bit window.
 struct CDctParts {
-  std::vector<CDctEntry> shortCodes, longCodes;
-  explicit CDctParts(const std::vector<CDctEntry>& full)
-      : shortCodes(std::size_t(1) << CDctTable::kPartBits), longCodes(std::size_t(1) << CDctTable::kPartBits) {
-    for (std::uint32_t w = 0; w < 65536; ++w) {
-      if ((w >> 10) != 0) {
-        // Every code of this part ends within its 10 bits, so all windows that share them agree.
-        if (full[w].length > CDctTable::kPartBits) std::abort();
-        shortCodes[w >> 6] = full[w];
-      } else {
-        longCodes[w & 0x3FF] = full[w];
+  std::vector<CDctEntry> entries;
+  explicit CDctParts(const std::vector<CDctCodeEntry>& full) : entries(2 * CDctTable::kLongCodes) {
+    for (std::uint32_t index = 0; index < CDctTable::kLongCodes; ++index) {
+      // Every code of the short part ends within the index's first 10 bits, so the 16-bit windows
+      // that share them agree.
+      const CDctCodeEntry& code = full[index << 5];
+      if (index >> 5 == 0) {
+        entries[index] = CDctEntry{kDctNoCode, 0, 0, 0};  // never looked at
+        continue;
       }
+      if (code.length > 10) std::abort();
+      entries[index] = SignedEntry(code, index, 11);
     }
+    for (std::uint32_t index = 0; index < CDctTable::kLongCodes; ++index)
+      entries[CDctTable::kLongCodes + index] = SignedEntry(full[index >> 1], index, 17);
   }
-  CDctTable Table() const { return CDctTable{shortCodes.data(), longCodes.data()}; }
+  CDctTable Table() const { return CDctTable{entries.data()}; }
 };
 
-std::vector<CDctEntry> FullDctTable(std::initializer_list<std::pair<const CDctCode*, std::size_t>> codes) {
-  std::vector<CDctEntry> table(65536, CDctEntry{kDctNoCode, 0, 0});
+std::vector<CDctCodeEntry> FullDctTable(std::initializer_list<std::pair<const CDctCode*, std::size_t>> codes) {
+  std::vector<CDctCodeEntry> table(65536, CDctCodeEntry{kDctNoCode, 0, 0});
   for (const auto& [list, count] : codes) AddDctCodes(table, list, count);
   return table;
 }

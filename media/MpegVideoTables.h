@@ -17,31 +17,40 @@ struct CVlcTable {
   const CVlcEntry& Look(std::uint32_t window) const { return entries[window >> (32 - bits)]; }
 };
 
-// DCT coefficients: run 0..31 and level 1..40 with the sign bit not part of the code; run
-// kDctEndOfBlock ends the block, run kDctEscape is followed by the escape fields, run kDctNoCode
-// marks bits that begin no code. Every run below kDctEndOfBlock is a coefficient.
+// DCT coefficients, each code with the sign bit that follows it: step = run + 1 (run 0..31) and
+// level 1..40, its sign, and the bits to drop, the sign bit included. Step kDctEndOfBlock ends the
+// block, kDctEscape is followed by the escape fields (length: the escape code alone), kDctNoCode
+// marks bits that begin no code. Every step below kDctEndOfBlock is a coefficient.
 struct CDctEntry {
-  std::uint8_t run;
+  std::uint8_t step;
   std::uint8_t level;
-  std::uint8_t length;  // without the sign bit; 0: not a code of the table
+  std::uint8_t length;    // 0: not a code of the table
+  std::uint8_t negative;  // 1: the sign bit says negative
 };
+static_assert(sizeof(CDctEntry) == 4);
 constexpr std::uint8_t kDctEndOfBlock = 64;
 constexpr std::uint8_t kDctEscape = 65;
 constexpr std::uint8_t kDctNoCode = 66;  // the bits begin no code of the table (length 0)
 
-// Looked up in two small parts so the lookups stay in the first-level cache: a code that does not
-// begin with six zero bits is at most 10 bits long and found by the window's top 10 bits; the
-// longer codes, which all begin with six zeros, by the 10 bits after them.
+// Looked up in two parts so the lookups stay in the first-level cache: a code that does not begin
+// with six zero bits is at most 10 bits long and found with its sign by the window's top 11 bits
+// (entries 0..2047); the longer codes, which all begin with six zeros, by the 11 bits after them
+// (entries 2048..4095).
 struct CDctTable {
-  static constexpr int kPartBits = 10;
-  const CDctEntry* shortCodes;  // 1024 entries
-  const CDctEntry* longCodes;   // 1024 entries
-  // Both addresses are formed and one is chosen without a jump: which part a code lies in is
-  // as unpredictable as the code.
+  static constexpr int kPartBits = 11;
+  static constexpr std::uint32_t kLongCodes = 1u << kPartBits;
+  const CDctEntry* entries;  // 4096 entries
+  // The part is chosen without a jump: which part a code lies in is as unpredictable as the code.
   const CDctEntry& Look(std::uint32_t window) const {
-    const CDctEntry* shortCode = shortCodes + (window >> 22);
-    const CDctEntry* longCode = longCodes + ((window >> 16) & 0x3FF);
-    return *((window >> 26) != 0 ? shortCode : longCode);
+    std::uint32_t index = window >> 21;
+#if defined(__x86_64__)
+    // A conditional move: the compiler would make this a jump.
+    const std::uint32_t longIndex = kLongCodes | ((window >> 15) & 0x7FF);
+    asm("cmpl $32, %[index]\n\tcmovbl %[longIndex], %[index]" : [index] "+r"(index) : [longIndex] "r"(longIndex) : "cc");
+#else
+    if (index < 32) index = kLongCodes | ((window >> 15) & 0x7FF);
+#endif
+    return entries[index];
   }
 };
 
