@@ -27,6 +27,7 @@ constexpr std::array<std::array<std::int16_t, 8>, 8> MakeTable() {
   return t;
 }
 constexpr auto kTable = MakeTable();
+static_assert(idctrow::IsMirrored(kTable));
 
 constexpr std::int32_t kRound1 = 2048, kShift1 = 12;
 constexpr std::int32_t kRound2 = 262144, kShift2 = 19;

@@ -45,10 +45,12 @@ CRowTables MakeRowTables() {
     const double scale =
         scaleIndex[row] == 0 ? 1.0 : std::sqrt(2.0) * std::cos(scaleIndex[row] * std::numbers::pi / 16);
     for (int u = 0; u < 8; ++u)
-      for (int x = 0; x < 8; ++x) {
+      for (int x = 0; x < 4; ++x) {
         const double k = u == 0 ? 1 / std::sqrt(2.0) : 1.0;
         const double value = 16384 * std::sqrt(2.0) * k * std::cos((2 * x + 1) * u * std::numbers::pi / 16) * scale;
         t.at[row][u][x] = static_cast<std::int16_t>(std::lround(value));
+        // The mirrored output as the cosine gives it, exactly.
+        t.at[row][u][7 - x] = static_cast<std::int16_t>((u & 1) ? -t.at[row][u][x] : t.at[row][u][x]);
       }
     t.pairs[row] = idctrow::Interleave(t.at[row]);
   }
