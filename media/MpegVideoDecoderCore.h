@@ -218,6 +218,10 @@ private:
                      bool average, int fieldLines);
   void PredictPlane(const std::uint8_t* source, std::uint8_t* destination, int lx, int lx2, int w, int h,
                     int x, int y, int dx, int dy, bool average, int planeWidth, int planeLines);
+  // The same for regions that reach past the plane's edge or that no kernel is made for.
+  [[gnu::noinline]] void PredictPlaneSlowly(const std::uint8_t* source, std::uint8_t* destination, int lx, int lx2,
+                                           int w, int h, int x, int y, int dx, int dy, bool average, int planeWidth,
+                                           int planeLines);
   void DeriveDualPrimeVectors(int vectors[2][2], const int deltas[2], int mvx, int mvy) const;
   // Where the blocks of the macroblock at (x, y) go, and their line steps.
   void BlockDestinations(int x, int y, int dctType, std::uint8_t* destination[6], int step[6]) const;

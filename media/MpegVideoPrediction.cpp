@@ -17,22 +17,35 @@ inline int HalveTowardZero(int v) { return v / 2; }
 }  // namespace
 
 
-void CMpegVideoDecoderCore::PredictPlane(const std::uint8_t* source, std::uint8_t* destination, int lx,
-                                         int lx2, int w, int h, int x, int y, int dx, int dy, bool average,
-                                         int planeWidth, int planeLines) {
+// The common case, inline: every sample read lies inside the plane and the region is a kernel's.
+[[gnu::always_inline]] inline void CMpegVideoDecoderCore::PredictPlane(const std::uint8_t* source,
+                                                                      std::uint8_t* destination, int lx, int lx2,
+                                                                      int w, int h, int x, int y, int dx, int dy,
+                                                                      bool average, int planeWidth, int planeLines) {
+  const int sx = x + (dx >> 1);
+  const int sy = y + (dy >> 1);
+  const int xh = dx & 1;
+  const int yh = dy & 1;
+  if (sx >= 0 && sy >= 0 && sx + w + xh <= planeWidth && sy + h + yh <= planeLines && (w == 16 || w == 8) &&
+      lx == lx2) {
+    const PredictFn predict = (average ? m_kernels->average : m_kernels->predict)[w == 16 ? 0 : 1][xh + 2 * yh];
+    predict(destination + lx * y + x, source + lx * sy + sx, lx, h);
+    return;
+  }
+  PredictPlaneSlowly(source, destination, lx, lx2, w, h, x, y, dx, dy, average, planeWidth, planeLines);
+}
+
+void CMpegVideoDecoderCore::PredictPlaneSlowly(const std::uint8_t* source, std::uint8_t* destination, int lx,
+                                               int lx2, int w, int h, int x, int y, int dx, int dy, bool average,
+                                               int planeWidth, int planeLines) {
   const int sx = x + (dx >> 1);
   const int sy = y + (dy >> 1);
   const int xh = dx & 1;
   const int yh = dy & 1;
   std::uint8_t* d = destination + lx * y + x;
-  // Fast path: every sample read lies inside the plane.
+  // Every sample read lies inside the plane (a region no kernel is made for).
   if (sx >= 0 && sy >= 0 && sx + w + xh <= planeWidth && sy + h + yh <= planeLines) {
     const std::uint8_t* s = source + lx * sy + sx;
-    if ((w == 16 || w == 8) && lx == lx2) {
-      const PredictFn predict = (average ? m_kernels->average : m_kernels->predict)[w == 16 ? 0 : 1][xh + 2 * yh];
-      predict(d, s, lx, h);
-      return;
-    }
     for (int r = 0; r < h; ++r, s += lx2, d += lx2) {
       for (int i = 0; i < w; ++i) {
         int p;

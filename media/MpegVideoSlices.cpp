@@ -53,6 +53,9 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
   CSliceState s;
   int address = ((extension << 7) + row - 1) * m_macroblockWidth + increment - 1;
   if (address < 0) return 0;
+  // The macroblock's place, followed along instead of divided out of the address each time.
+  int column = address % m_macroblockWidth;
+  int line = address / m_macroblockWidth;
   increment = 1;
   while (address < limit) {
     if (increment == 0) {
@@ -80,8 +83,8 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
       }
       s.type &= ~(kMacroblockIntra | kMacroblockPattern);
     }
-    const int x = 16 * (address % m_macroblockWidth);
-    const int y = 16 * (address / m_macroblockWidth);
+    const int x = 16 * column;
+    const int y = 16 * line;
     const bool intra = (s.type & kMacroblockIntra) != 0;
     if (!intra) PredictMacroblock(x, y, s);
     const bool coded = intra || (s.type & kMacroblockPattern);
@@ -98,6 +101,10 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
       }
     }
     ++address;
+    if (++column == m_macroblockWidth) {
+      column = 0;
+      ++line;
+    }
     --increment;
   }
   return -1;
@@ -149,8 +156,12 @@ int CMpegVideoDecoderCore::ReadMotionCode() {
     return 0;
   }
   FlushBits(e.length);
-  if (e.value == 0) return 0;
-  return GetBits(1) ? -e.value : e.value;
+  // The sign bit follows every code but the one of 0; read without a jump, as the direction of
+  // motion is as likely one way as the other.
+  const int hasSign = e.value != 0;
+  const int negative = static_cast<int>(m_window >> 31) & hasSign;
+  FlushBits(hasSign);
+  return (e.value ^ -negative) + negative;
 }
 
 int CMpegVideoDecoderCore::ReadDualPrimeDelta() {
@@ -179,35 +190,40 @@ int CMpegVideoDecoderCore::UpdateVectorComponent(int predictor, int rSize, int c
                                                  bool fullPel) {
   int v = fullPel ? predictor >> 1 : predictor;
   const int limit = 16 << rSize;
-  if (code > 0) {
-    v += ((code - 1) << rSize) + residual + 1;
-    if (v >= limit) v -= 2 * limit;
-  } else if (code < 0) {
-    v -= ((-code - 1) << rSize) + residual + 1;
-    if (v < -limit) v += 2 * limit;
-  }
+  // Without jumps: the delta is 0 for a code of 0 and takes the code's sign; the vector then wraps
+  // into -limit..limit - 1.
+  const int magnitude = code < 0 ? -code : code;
+  const int delta = ((((magnitude - 1) << rSize) + residual + 1) & -static_cast<int>(code != 0));
+  v += code < 0 ? -delta : delta;
+  v -= v >= limit ? 2 * limit : 0;
+  v += v < -limit ? 2 * limit : 0;
   return fullPel ? v * 2 : v;
 }
 
 void CMpegVideoDecoderCore::ReadMotionVector(CSliceState& s, int* pmv, int direction, bool dualPrime,
                                              bool verticalScaling, bool fullPel) {
-  for (int c = 0; c < 2; ++c) {
+  auto component = [&](int c) __attribute__((always_inline)) {
     const int rSize = m_mpeg2 ? m_fCode[direction][c] - 1
                               : (direction == 0 ? m_forwardFCode : m_backwardFCode) - 1;
     const int code = ReadMotionCode();
-    if (m_fault) return;
-    const int residual = (rSize > 0 && code != 0) ? static_cast<int>(GetBits(rSize)) : 0;
+    if (m_fault) return false;
     if (rSize < 0) {
       m_fault = true;  // an f_code of 0 is forbidden
-      return;
+      return false;
     }
+    // motion_residual follows every code but the one of 0.
+    const int residualBits = rSize & -static_cast<int>(code != 0);
+    const int residual = static_cast<int>((m_window >> 1) >> (31 - residualBits));
+    FlushBits(residualBits);
     if (c == 1 && verticalScaling) {
       pmv[1] = UpdateVectorComponent(pmv[1] >> 1, rSize, code, residual, fullPel) * 2;
     } else {
       pmv[c] = UpdateVectorComponent(pmv[c], rSize, code, residual, fullPel);
     }
     if (dualPrime) s.dualPrimeDelta[c] = ReadDualPrimeDelta();
-  }
+    return true;
+  };
+  if (component(0)) component(1);
 }
 
 void CMpegVideoDecoderCore::ReadMotionVectors(CSliceState& s, int direction, int count, bool fieldFormat,
@@ -428,13 +444,12 @@ template <bool kFar, class Store>
       int level;
       if (m_mpeg2) {
         // A 12-bit two's-complement level; 0 and -2048 are forbidden.
-        level = static_cast<int>(get(12));
+        level = static_cast<int>(get(12) << 20) >> 20;
         if ((level & 0x7FF) == 0) {
           topUp();
           m_fault = true;
           return finish(false);
         }
-        if (level >= 2048) level -= 4096;
       } else {
         // An 8-bit level; 0 and -128 announce a second byte.
         level = static_cast<int>(get(8));
