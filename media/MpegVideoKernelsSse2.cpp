@@ -18,29 +18,59 @@ inline void Store(std::uint8_t* p, __m128i v) {
   else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
-// (a + b + c + d + 2) >> 2 of each byte, exactly, through 16-bit sums.
-inline __m128i Average4(__m128i a, __m128i b, __m128i c, __m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i two = _mm_set1_epi16(2);
-  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                             _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                             _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-  lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
-  hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
-  return _mm_packus_epi16(lo, hi);
+// A row's horizontal half-sample average, with what the exact four-sample average needs of it.
+struct CHalfRow {
+  __m128i average;  // (a + b + 1) >> 1
+  __m128i odd;      // a ^ b: whether a + b is odd (bit 0)
+};
+
+template <int W>
+inline CHalfRow HalfRow(const std::uint8_t* p) {
+  const __m128i a = Load<W>(p), b = Load<W>(p + 1);
+  return CHalfRow{_mm_avg_epu8(a, b), _mm_xor_si128(a, b)};
 }
 
+// (a + b + c + d + 2) >> 2 of each byte, exactly, from the rounded averages of the two rows:
+// averaging those rounds up once too often exactly when a row's sum was odd and the two averages
+// differ in their lowest bit, and then one is taken off.
+inline __m128i Average4(const CHalfRow& top, const CHalfRow& bottom) {
+  const __m128i once = _mm_avg_epu8(top.average, bottom.average);
+  const __m128i odd = _mm_or_si128(top.odd, bottom.odd);
+  const __m128i excess =
+      _mm_and_si128(_mm_and_si128(odd, _mm_xor_si128(top.average, bottom.average)), _mm_set1_epi8(1));
+  return _mm_sub_epi8(once, excess);
+}
+
+// Each row's source line is loaded once: with a vertical half sample, a row's lower line is the
+// next row's upper line.
 template <int W, int Mode, bool Average>
 void Predict(std::uint8_t* d, const std::uint8_t* s, int stride, int h) {
-  for (int r = 0; r < h; ++r, s += stride, d += stride) {
-    __m128i p;
-    if constexpr (Mode == 0) p = Load<W>(s);
-    else if constexpr (Mode == 1) p = _mm_avg_epu8(Load<W>(s), Load<W>(s + 1));
-    else if constexpr (Mode == 2) p = _mm_avg_epu8(Load<W>(s), Load<W>(s + stride));
-    else p = Average4(Load<W>(s), Load<W>(s + 1), Load<W>(s + stride), Load<W>(s + stride + 1));
+  auto put = [&](__m128i p) __attribute__((always_inline)) {
     if constexpr (Average) p = _mm_avg_epu8(p, Load<W>(d));
     Store<W>(d, p);
+    d += stride;
+  };
+  if constexpr (Mode == 0 || Mode == 1) {
+    for (int r = 0; r < h; ++r, s += stride) {
+      if constexpr (Mode == 0) put(Load<W>(s));
+      else put(_mm_avg_epu8(Load<W>(s), Load<W>(s + 1)));
+    }
+  } else if constexpr (Mode == 2) {
+    __m128i upper = Load<W>(s);
+    for (int r = 0; r < h; ++r) {
+      s += stride;
+      const __m128i lower = Load<W>(s);
+      put(_mm_avg_epu8(upper, lower));
+      upper = lower;
+    }
+  } else {
+    CHalfRow upper = HalfRow<W>(s);
+    for (int r = 0; r < h; ++r) {
+      s += stride;
+      const CHalfRow lower = HalfRow<W>(s);
+      put(Average4(upper, lower));
+      upper = lower;
+    }
   }
 }
 
