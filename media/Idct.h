@@ -46,6 +46,11 @@ void Ref_iDCT(std::int16_t* block);
 
 void Fast_SSE2_iDCT(std::int16_t* block);
 void Fast_SSE2_iDCT_Scalar(std::int16_t* block);
+// Fast_SSE2_iDCT with the result stored straight into 8 lines of samples `stride` apart, as the
+// video decoder stores blocks: Put writes value + 128, Add adds the value to the samples there,
+// each saturated to 0..255. The block is left as it was given.
+void Fast_SSE2_iDCT_Put(const std::int16_t* block, std::uint8_t* destination, int stride);
+void Fast_SSE2_iDCT_Add(const std::int16_t* block, std::uint8_t* destination, int stride);
 
 void RefLow_SSE2_iDCT_Init();
 void RefLow_SSE2_iDCT(std::int16_t* block);

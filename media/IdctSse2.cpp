@@ -9,6 +9,7 @@
 // 3, and shifts right by 5. The result is 16-bit and not clamped.
 //
 // The scalar twin performs the same saturating 16-bit operations one lane at a time.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -115,8 +116,10 @@ void Fast_SSE2_iDCT_Scalar(std::int16_t* block) {
 }
 
 #if defined(__SSE2__)
-void Fast_SSE2_iDCT(std::int16_t* block) {
-  auto* rows = reinterpret_cast<__m128i*>(block);
+namespace {
+// The transform of a block into eight rows of 16-bit values.
+[[gnu::always_inline]] inline void TransformRows(const std::int16_t* block, __m128i out[8]) {
+  const auto* rows = reinterpret_cast<const __m128i*>(block);
   __m128i x[8];
   const __m128i rowRound = _mm_set1_epi32(kRowRound);
   for (int row = 0; row < 8; ++row)
@@ -142,15 +145,65 @@ void Fast_SSE2_iDCT(std::int16_t* block) {
   const __m128i a3 = _mm_adds_epi16(_mm_subs_epi16(tp04, tp26), roundCorrected);
   const __m128i a1 = _mm_adds_epi16(_mm_adds_epi16(tm04, tm26), round);
   const __m128i a2 = _mm_adds_epi16(_mm_subs_epi16(tm04, tm26), roundCorrected);
-  _mm_storeu_si128(rows + 0, _mm_srai_epi16(_mm_adds_epi16(a0, b0), kColumnShift));
-  _mm_storeu_si128(rows + 1, _mm_srai_epi16(_mm_adds_epi16(a1, b1), kColumnShift));
-  _mm_storeu_si128(rows + 2, _mm_srai_epi16(_mm_adds_epi16(a2, b2), kColumnShift));
-  _mm_storeu_si128(rows + 3, _mm_srai_epi16(_mm_adds_epi16(a3, b3), kColumnShift));
-  _mm_storeu_si128(rows + 4, _mm_srai_epi16(_mm_subs_epi16(a3, b3), kColumnShift));
-  _mm_storeu_si128(rows + 5, _mm_srai_epi16(_mm_subs_epi16(a2, b2), kColumnShift));
-  _mm_storeu_si128(rows + 6, _mm_srai_epi16(_mm_subs_epi16(a1, b1), kColumnShift));
-  _mm_storeu_si128(rows + 7, _mm_srai_epi16(_mm_subs_epi16(a0, b0), kColumnShift));
+  out[0] = (_mm_srai_epi16(_mm_adds_epi16(a0, b0), kColumnShift));
+  out[1] = (_mm_srai_epi16(_mm_adds_epi16(a1, b1), kColumnShift));
+  out[2] = (_mm_srai_epi16(_mm_adds_epi16(a2, b2), kColumnShift));
+  out[3] = (_mm_srai_epi16(_mm_adds_epi16(a3, b3), kColumnShift));
+  out[4] = (_mm_srai_epi16(_mm_subs_epi16(a3, b3), kColumnShift));
+  out[5] = (_mm_srai_epi16(_mm_subs_epi16(a2, b2), kColumnShift));
+  out[6] = (_mm_srai_epi16(_mm_subs_epi16(a1, b1), kColumnShift));
+  out[7] = (_mm_srai_epi16(_mm_subs_epi16(a0, b0), kColumnShift));
+}
+}  // namespace
+
+void Fast_SSE2_iDCT(std::int16_t* block) {
+  __m128i out[8];
+  TransformRows(block, out);
+  auto* rows = reinterpret_cast<__m128i*>(block);
+  for (int row = 0; row < 8; ++row) _mm_storeu_si128(rows + row, out[row]);
+}
+
+void Fast_SSE2_iDCT_Put(const std::int16_t* block, std::uint8_t* destination, int stride) {
+  __m128i out[8];
+  TransformRows(block, out);
+  const __m128i offset = _mm_set1_epi16(128);
+  for (int row = 0; row < 8; ++row, destination += stride) {
+    const __m128i v = _mm_adds_epi16(out[row], offset);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), _mm_packus_epi16(v, v));
+  }
+}
+
+void Fast_SSE2_iDCT_Add(const std::int16_t* block, std::uint8_t* destination, int stride) {
+  __m128i out[8];
+  TransformRows(block, out);
+  const __m128i zero = _mm_setzero_si128();
+  for (int row = 0; row < 8; ++row, destination += stride) {
+    auto* d = reinterpret_cast<__m128i*>(destination);
+    const __m128i v = _mm_adds_epi16(out[row], _mm_unpacklo_epi8(_mm_loadl_epi64(d), zero));
+    _mm_storel_epi64(d, _mm_packus_epi16(v, v));
+  }
 }
 #else
 void Fast_SSE2_iDCT(std::int16_t* block) { Fast_SSE2_iDCT_Scalar(block); }
+
+namespace {
+template <bool kAdd>
+void StoreScalar(const std::int16_t* block, std::uint8_t* destination, int stride) {
+  std::int16_t values[64];
+  std::copy(block, block + 64, values);
+  Fast_SSE2_iDCT_Scalar(values);
+  for (int row = 0; row < 8; ++row, destination += stride)
+    for (int i = 0; i < 8; ++i) {
+      const int v = values[8 * row + i] + (kAdd ? destination[i] : 128);
+      destination[i] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+}  // namespace
+
+void Fast_SSE2_iDCT_Put(const std::int16_t* block, std::uint8_t* destination, int stride) {
+  StoreScalar<false>(block, destination, stride);
+}
+void Fast_SSE2_iDCT_Add(const std::int16_t* block, std::uint8_t* destination, int stride) {
+  StoreScalar<true>(block, destination, stride);
+}
 #endif

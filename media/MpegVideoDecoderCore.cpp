@@ -25,6 +25,10 @@ CMpegVideoDecoderCore::CMpegVideoDecoderCore() {
   SelectIdct();
   m_idct = g_idctTransform;
   m_kernels = &CMpegVideoKernels::Selected();
+  if (m_idct == Fast_SSE2_iDCT) {
+    m_transformAndStore[0] = Fast_SSE2_iDCT_Put;
+    m_transformAndStore[1] = Fast_SSE2_iDCT_Add;
+  }
   m_codes = &mpegvideo::CodeTables();
   std::fill(&m_flatDc[0][0], &m_flatDc[0][0] + 2 * 4096, kFlatUnknown);
   for (std::size_t i = 0; i < sizeof(m_endCodes); i += 4) {

@@ -247,6 +247,10 @@ private:
   void (*m_idct)(std::int16_t* block);
   // The sample loops for the processor (CMpegVideoKernels::Selected()).
   const CMpegVideoKernels* m_kernels;
+  // The installed transform and the storing of its result in one pass, where the transform has
+  // such a form ([0] intra, [1] non-intra); null otherwise.
+  using TransformAndStoreFn = void (*)(const std::int16_t* block, std::uint8_t* destination, int stride);
+  TransformAndStoreFn m_transformAndStore[2] = {nullptr, nullptr};
 
   // Sequence.
   bool m_sequenceSeen = false;

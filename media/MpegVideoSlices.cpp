@@ -93,11 +93,18 @@ int CMpegVideoDecoderCore::DecodeSlice(int limit) {
       int step[6];
       BlockDestinations(x, y, s.dctType, destination, step);
       const StoreBlockFn storeBlock = intra ? m_kernels->putIntra : m_kernels->addInter;
+      const TransformAndStoreFn transformAndStore = m_transformAndStore[!intra];
       // Blocks outside the coded block pattern add nothing to the prediction.
       for (unsigned left = static_cast<unsigned>(s.pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
         const int b = m_blockCount - 32 + std::countl_zero(left);
-        if (!m_dcOnly[b] || !FillFlatBlock(m_blocks[b])) m_idct(m_blocks[b]);
-        storeBlock(destination[b], step[b], m_blocks[b]);
+        if (m_dcOnly[b] && FillFlatBlock(m_blocks[b])) {
+          storeBlock(destination[b], step[b], m_blocks[b]);
+        } else if (transformAndStore) {
+          transformAndStore(m_blocks[b], destination[b], step[b]);
+        } else {
+          m_idct(m_blocks[b]);
+          storeBlock(destination[b], step[b], m_blocks[b]);
+        }
       }
     }
     ++address;

@@ -86,6 +86,34 @@ TEST(IdctTest, VectorVariantsEqualTheirScalarTwins) {
   }
 }
 
+TEST(IdctTest, TransformAndStoreEqualsTransformThenStore) {
+  // Prediction samples near both ends, blocks from flat to saturating.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> sample(0, 255), coefficient(-2048, 2047), keep(0, 5);
+  constexpr int kStride = 20;
+  for (int i = 0; i < 5000; ++i) {
+    Block block{};
+    for (auto& v : block) v = static_cast<std::int16_t>(keep(rng) == 0 ? coefficient(rng) : 0);
+    const Block values = Transformed(Fast_SSE2_iDCT, block);
+    for (bool add : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "block " << i << (add ? " added" : " put"));
+      std::uint8_t samples[8 * kStride];
+      for (auto& s : samples) s = static_cast<std::uint8_t>(i % 4 == 0 ? (sample(rng) & 1) * 255 : sample(rng));
+      std::uint8_t expected[8 * kStride];
+      std::memcpy(expected, samples, sizeof(samples));
+      for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+          const int v = values[8 * r + c] + (add ? expected[r * kStride + c] : 128);
+          expected[r * kStride + c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+      const Block given = block;
+      (add ? Fast_SSE2_iDCT_Add : Fast_SSE2_iDCT_Put)(block.data(), samples, kStride);
+      ASSERT_EQ(0, std::memcmp(samples, expected, sizeof(samples)));
+      ASSERT_EQ(block, given);
+    }
+  }
+}
+
 TEST(IdctTest, DcOnlyBlocks) {
   InitAll();
   struct Case {
