@@ -38,7 +38,9 @@ void CMpegVideoDecoderCore::DecodePicture() {
   }
 }
 
-int CMpegVideoDecoderCore::DecodeSlice(int limit) {
+// Flattened: the macroblock and block decoders and the code readers are compiled into the slice
+// loop, so a macroblock's dozens of calls cost nothing.
+[[gnu::flatten]] int CMpegVideoDecoderCore::DecodeSlice(int limit) {
   m_fault = false;
   NextStartCode();
   if (m_window < 0x101 || m_window > 0x1AF) return -1;
