@@ -73,34 +73,50 @@ int RunMpegVideoBench(const BenchArgs&) {
 
   const std::string ffmpeg = "ffmpeg -nostdin -loglevel error -threads 1 -i " + path + " -an -f null - >/dev/null";
   const std::string libmpeg2 = "mpeg2dec -s -o null " + path + " >/dev/null 2>&1";
-  // The best of three runs each, taken in turns, as the machine may be busy.
+  // Five rounds, the decoders taken in turns: the fastest run of each, and the median of the
+  // rounds' ratios, as the machine's load changes less within a round than across the run.
+  constexpr int kRounds = 5;
   double ours = 1e9, ffmpegSeconds = 1e9, libmpeg2Seconds = 1e9;
+  std::vector<double> ffmpegRatios, libmpeg2Ratios;
   int frames = 0;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < kRounds; ++run) {
     const double o = TimeOurDecoder(bytes, &frames);
     const double f = TimeCommand(ffmpeg);
     const double l = TimeCommand(libmpeg2);
-    if (o < 0) {
+    if (o <= 0) {
       std::fprintf(stderr, "mpeg-video: our decoder failed on the test stream\n");
       std::filesystem::remove_all(folder);
       return 1;
     }
     ours = std::min(ours, o);
-    if (f >= 0) ffmpegSeconds = std::min(ffmpegSeconds, f);
-    if (l >= 0) libmpeg2Seconds = std::min(libmpeg2Seconds, l);
+    if (f >= 0) {
+      ffmpegSeconds = std::min(ffmpegSeconds, f);
+      ffmpegRatios.push_back(f / o);
+    }
+    if (l >= 0) {
+      libmpeg2Seconds = std::min(libmpeg2Seconds, l);
+      libmpeg2Ratios.push_back(l / o);
+    }
   }
   std::filesystem::remove_all(folder);
-  auto line = [&](const char* name, double seconds) {
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  auto line = [&](const char* name, double seconds, const std::vector<double>& ratios) {
     if (seconds >= 1e9) {
-      std::printf("%-34s %10s %10s %8s\n", name, "failed", "", "");
+      std::printf("%-34s %10s %10s %8s %8s\n", name, "failed", "", "", "");
       return;
     }
-    std::printf("%-34s %10.3f %10.1f %8.2f\n", name, seconds, frames / seconds, seconds / ours);
+    std::printf("%-34s %10.3f %10.1f %8.2f %8.2f\n", name, seconds, frames / seconds, seconds / ours,
+                ratios.empty() ? 1.0 : median(ratios));
   };
-  std::printf("%d frames of 720x576\n%-34s %10s %10s %8s\n", frames, "decoder", "CPU s", "frames/s", "ratio");
-  line("ours", ours);
-  line("ffmpeg -threads 1", ffmpegSeconds);
-  line("libmpeg2 (mpeg2dec -s -o null)", libmpeg2Seconds);
-  std::printf("ratio = that decoder's CPU time / ours (above 1: ours is faster); goal >= 1.0 against libmpeg2\n");
+  std::printf("%d frames of 720x576, %d rounds\n%-34s %10s %10s %8s %8s\n", frames, kRounds, "decoder", "CPU s",
+              "frames/s", "ratio", "median");
+  line("ours", ours, {});
+  line("ffmpeg -threads 1", ffmpegSeconds, ffmpegRatios);
+  line("libmpeg2 (mpeg2dec -s -o null)", libmpeg2Seconds, libmpeg2Ratios);
+  std::printf("ratio = that decoder's fastest CPU time / ours; median = the median of the rounds' ratios (above 1: ours\n"
+              "is faster); goal >= 1.0 against libmpeg2\n");
   return 0;
 }
