@@ -297,8 +297,9 @@ private:
   alignas(16) std::int16_t m_blocks[12][64];
   // Per block: no coefficient but the DC was coded (the mismatch bit aside).
   bool m_dcOnly[12] = {};
-  // The positions of the coefficients the last block's codes stored, ORed together.
-  unsigned m_coefficientSpread = 0;
+  // The scan position after the last coefficient the last block's codes stored (1 when they
+  // stored none but the DC).
+  int m_scanEnd = 1;
 
   // A block holding only a DC value (and the mismatch bit in its last coefficient, 0 or 1) comes
   // out of most transforms as one value everywhere. What the installed transform gives is learnt

@@ -307,7 +307,7 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
   for (unsigned left = static_cast<unsigned>(pattern); left != 0; left &= ~(0x80000000u >> std::countl_zero(left))) {
     const int b = m_blockCount - 32 + std::countl_zero(left);
     ClearBlock(m_blocks[b]);
-    m_coefficientSpread = 0;
+    m_scanEnd = 1;
     if (m_mpeg2) {
       if (type & kMacroblockIntra) DecodeIntraBlockMpeg2(b, s);
       else DecodeInterBlockMpeg2(b);
@@ -316,7 +316,7 @@ int CMpegVideoDecoderCore::DecodeMacroblock(CSliceState& s) {
       else DecodeInterBlockMpeg1(b);
     }
     if (m_fault) return 0;
-    m_dcOnly[b] = m_coefficientSpread == 0;
+    m_dcOnly[b] = m_scanEnd <= 1;
   }
   if (m_pictureCodingType == kPictureD) GetBits(1);
 
@@ -409,9 +409,8 @@ template <bool kFar, class Store>
     flush(n);
     return v;
   };
-  unsigned spread = 0;
   auto finish = [&](bool result) __attribute__((always_inline)) {
-    m_coefficientSpread = spread;
+    m_scanEnd = i;
     m_cache = cache;
     m_cacheBits = bits;
     m_readPointer = read;
@@ -477,7 +476,6 @@ template <bool kFar, class Store>
       return finish(false);
     }
     const int j = scan[i - 1];
-    spread |= j;
     store(j, magnitude, negative);
     loadAhead();
     e = &table.Look(next);
