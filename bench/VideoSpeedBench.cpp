@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/Bench.h"
+#include "media/IdctList.h"
 #include "media/MemoryByteStream.h"
 #include "media/MpegVideoDecoder.h"
 
@@ -111,8 +112,13 @@ int RunMpegVideoBench(const BenchArgs&) {
     std::printf("%-34s %10.3f %10.1f %8.2f %8.2f\n", name, seconds, frames / seconds, seconds / ours,
                 ratios.empty() ? 1.0 : median(ratios));
   };
-  std::printf("%d frames of 720x576, %d rounds\n%-34s %10s %10s %8s %8s\n", frames, kRounds, "decoder", "CPU s",
-              "frames/s", "ratio", "median");
+  // Our decoders run the inverse DCT that start-up chose by timing; which one it was matters.
+  const char* transform = "none";
+  const CIdctList& variants = CIdctList::Global();
+  for (int i = 0; i < variants.GetCount(); ++i)
+    if (variants[i].transform == g_idctTransform) transform = variants[i].name;
+  std::printf("%d frames of 720x576, %d rounds, inverse DCT %s\n%-34s %10s %10s %8s %8s\n", frames, kRounds,
+              transform, "decoder", "CPU s", "frames/s", "ratio", "median");
   line("ours", ours, {});
   line("ffmpeg -threads 1", ffmpegSeconds, ffmpegRatios);
   line("libmpeg2 (mpeg2dec -s -o null)", libmpeg2Seconds, libmpeg2Ratios);

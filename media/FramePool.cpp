@@ -11,14 +11,23 @@ CFramePool::CFramePool(std::uint32_t width, std::uint32_t height, std::uint32_t 
 
 CFramePool::~CFramePool() = default;
 
-CImageBuffer* CFramePool::AcquireFrame() {
+CImageBuffer* CFramePool::AcquireFrame() { return Acquire(false); }
+
+CImageBuffer* CFramePool::AcquireWarmFrame() { return Acquire(true); }
+
+CImageBuffer* CFramePool::Acquire(bool warm) {
   CImageBuffer* frame = nullptr;
   {
     // The wait and the take are one step under the lock: two takers cannot both see the last frame.
     std::unique_lock<std::mutex> lock(m_lock);
     m_frameFree.wait(lock, [this] { return !m_free.empty(); });
-    frame = m_free.front();
-    m_free.pop_front();
+    if (warm) {
+      frame = m_free.back();
+      m_free.pop_back();
+    } else {
+      frame = m_free.front();
+      m_free.pop_front();
+    }
   }
   frame->AddRef();
   return frame;

@@ -22,6 +22,10 @@ public:
 
   // The oldest free frame with one reference; waits without a time limit until one is free.
   CImageBuffer* AcquireFrame() override;
+  // The same, but the free frame returned last: its pixels are the likeliest to be still in the
+  // processor's caches. A decoder that writes whole frames in turn takes these, and then cycles
+  // through as few frames as its holders allow instead of through the whole pool.
+  CImageBuffer* AcquireWarmFrame();
   void ReturnFrame(CImageBuffer* frame) override;
 
   int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
@@ -32,4 +36,6 @@ private:
   mutable std::mutex m_lock;
   std::condition_variable m_frameFree;
   std::deque<CImageBuffer*> m_free;
+
+  CImageBuffer* Acquire(bool warm);
 };

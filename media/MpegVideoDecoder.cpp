@@ -30,7 +30,7 @@ void CMpegVideoDecoder::PrepareSlot(int index) {
   CImageBuffer*& frame = m_referenceFrames[index];
   if (frame && frame->GetRefCount() == 1) return;
   if (frame) frame->Release();
-  frame = m_pool->AcquireFrame();
+  frame = m_pool->AcquireWarmFrame();
 }
 
 CImageBuffer* CMpegVideoDecoder::Share(CImageBuffer* frame) {
@@ -39,7 +39,7 @@ CImageBuffer* CMpegVideoDecoder::Share(CImageBuffer* frame) {
 }
 
 CImageBuffer* CMpegVideoDecoder::CopyOf(const CImageBuffer& frame) {
-  CImageBuffer* copy = m_pool->AcquireFrame();
+  CImageBuffer* copy = m_pool->AcquireWarmFrame();
   copy->ConvertFrom(frame);
   copy->SetPresentationTime(frame.GetPresentationTime());
   copy->SetDuration(frame.GetDuration());
@@ -59,7 +59,7 @@ CImageBuffer* CMpegVideoDecoder::PairFields(CImageBuffer* decoded) {
     carried->CopyField(*decoded, false);
     return carried;
   }
-  CImageBuffer* frame = m_pool->AcquireFrame();
+  CImageBuffer* frame = m_pool->AcquireWarmFrame();
   frame->CopyField(*carried, true);
   frame->CopyField(*decoded, false);
   carried->Release();
@@ -146,7 +146,7 @@ bool CMpegVideoDecoder::Init(const CVideoDecoderParams* params) {
   SetGeometry(macroblockWidth, macroblockHeight, static_cast<int>(m_frameWidth), static_cast<int>(m_frameWidth / 2),
               static_cast<int>(m_frameHeight));
   m_pool = std::make_unique<CFramePool>(m_frameWidth, m_frameHeight, kFormatYuv420, kPoolFrames);
-  for (auto& frame : m_referenceFrames) frame = m_pool->AcquireFrame();
+  for (auto& frame : m_referenceFrames) frame = m_pool->AcquireWarmFrame();
 
   m_reader.Seek(0);
   m_reader.ResetTimeline();

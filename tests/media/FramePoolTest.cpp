@@ -44,6 +44,25 @@ TEST(FramePoolTest, LastReleaseReturnsTheFrameAndTheOldestFreeGoesFirst) {
   EXPECT_EQ(pool.GetFreeCount(), 3);
 }
 
+TEST(FramePoolTest, WarmAcquireTakesTheFrameReturnedLast) {
+  CFramePool pool(16, 16, kFormatRgb32, 3);
+  CImageBuffer* a = pool.AcquireFrame();
+  CImageBuffer* b = pool.AcquireFrame();
+  CImageBuffer* c = pool.AcquireFrame();
+  b->Release();
+  a->Release();
+  EXPECT_EQ(pool.AcquireWarmFrame(), a);
+  EXPECT_EQ(pool.AcquireWarmFrame(), b);
+  EXPECT_EQ(pool.GetFreeCount(), 0);
+  // The oldest-first order of the plain acquire is kept beside it.
+  c->Release();
+  a->Release();
+  EXPECT_EQ(pool.AcquireFrame(), c);
+  b->Release();
+  c->Release();
+  EXPECT_EQ(pool.GetFreeCount(), 3);
+}
+
 TEST(FramePoolTest, FourthAcquireOfAPoolOfThreeWaitsForARelease) {
   CFramePool pool(16, 16, kFormatYuv420, 3);
   CImageBuffer* held[3] = {pool.AcquireFrame(), pool.AcquireFrame(), pool.AcquireFrame()};
