@@ -1,7 +1,6 @@
 #include "media/MpegVideoDecoderCore.h"
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstring>
 

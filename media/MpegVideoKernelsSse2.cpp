@@ -55,20 +55,18 @@ void Predict(std::uint8_t* d, const std::uint8_t* s, int stride, int h) {
       if constexpr (Mode == 0) put(Load<W>(s));
       else put(_mm_avg_epu8(Load<W>(s), Load<W>(s + 1)));
     }
-  } else if constexpr (Mode == 2) {
-    __m128i upper = Load<W>(s);
-    for (int r = 0; r < h; ++r) {
-      s += stride;
-      const __m128i lower = Load<W>(s);
-      put(_mm_avg_epu8(upper, lower));
-      upper = lower;
-    }
   } else {
-    CHalfRow upper = HalfRow<W>(s);
+    // A vertical half sample: the line itself, or with a horizontal one its half-sample row.
+    auto line = [](const std::uint8_t* p) {
+      if constexpr (Mode == 2) return Load<W>(p);
+      else return HalfRow<W>(p);
+    };
+    auto upper = line(s);
     for (int r = 0; r < h; ++r) {
       s += stride;
-      const CHalfRow lower = HalfRow<W>(s);
-      put(Average4(upper, lower));
+      const auto lower = line(s);
+      if constexpr (Mode == 2) put(_mm_avg_epu8(upper, lower));
+      else put(Average4(upper, lower));
       upper = lower;
     }
   }

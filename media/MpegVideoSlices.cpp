@@ -420,14 +420,13 @@ template <bool kFar, class Store>
 
   // On entry the cache holds more than 32 bits; far from the end it is topped up to 56 at once, so
   // that after any code, an escape included, at least 32 are left.
+  loadAhead();
   if constexpr (kFar) {
     if (bits < 64) {
-      cache |= GetBigEndian64(read) >> bits;
-      read += (63 - bits) >> 3;
-      bits |= 56;
+      topUp();
+      loadAhead();
     }
   }
-  loadAhead();
   const CDctEntry* e = &firstTable.Look(window());
   for (;;) {
     int step, magnitude;
