@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "DVD/source/MessageSink.h"
+#include "DVD/source/StringHelpers.h"
 #include "DvdGui/Archive.h"
 #include "DvdGui/CommandIds.h"
 #include "DvdGui/DocTemplate.h"
@@ -64,8 +65,8 @@ void CDocument::UpdateFrameCounts() {
     if (CMDIChildWnd* frame = view->GetParentFrame())
       if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    std::string title = m_title;
-    if (frames.size() > 1) title += ":" + std::to_string(i + 1);
+    const std::string title =
+        frames.size() > 1 ? FormatText("%s:%zu", m_title.c_str(), i + 1) : m_title;
     frames[i]->setWindowTitle(QString::fromStdString(title));
   }
 }
@@ -137,10 +138,8 @@ void CDocument::OnChangedViewList() {
 
 bool CDocument::SaveModified() {
   if (!IsModified()) return true;
-  std::string question = kSaveQuestion;
-  question.replace(question.find("%s"), 2, m_title);
-  switch (CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning,
-                            MessageBoxButtons::YesNoCancel)) {
+  switch (CMessageBox::Show(FormatText(kSaveQuestion, m_title.c_str()), CMessageBox::kDefaultCaption,
+                            platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNoCancel)) {
     case MessageBoxAnswer::Yes: return DoFileSave();
     case MessageBoxAnswer::No: return true;
     default: return false;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "DVD/source/StringHelpers.h"
 #include "DVD/source/VobData.h"
 #include "DvdGui/ChildFrame.h"
 #include "DvdGui/CommandIds.h"
@@ -45,10 +46,8 @@ void OnInterfaceThread(Fn fn) {
 }
 
 std::string AskForMovedFile(const std::string& missing) {
-  std::string question = kMovedFileQuestion;
-  question.replace(question.find("%s"), 2, missing);
-  if (CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning,
-                        MessageBoxButtons::YesNo) != MessageBoxAnswer::Yes)
+  if (CMessageBox::Show(FormatText(kMovedFileQuestion, missing.c_str()), CMessageBox::kDefaultCaption,
+                        platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNo) != MessageBoxAnswer::Yes)
     return std::string();
   std::string chosen;
   OnInterfaceThread([&] {

@@ -42,8 +42,9 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path) {
 }
 
 // The titles of title set vts of a test disc: VTS_nn_1.VOB and the VTS_C_ADT / VTS_VOBU_ADMAP of its
-// IFO (their sectors at bytes 0xE0 and 0xE4 of VTSI_MAT).
-bool LoadDiscSeed(const fs::path& videoTs, int vts, Seed& seed) {
+// IFO (their sectors at bytes 0xE0 and 0xE4 of VTSI_MAT). Used only where the test discs are there
+// to seed from (a build with the tests).
+[[maybe_unused]] bool LoadDiscSeed(const fs::path& videoTs, int vts, Seed& seed) {
   char name[16];
   std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", vts);
   const std::vector<std::uint8_t> ifo = ReadAll(videoTs / name);

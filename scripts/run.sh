@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the project and starts what runs today.
+# Builds the program and starts it; arguments are handed to the program (a disc folder, a VOB or
+# IFO file, or a project file to open).
+#   QUILLMOOR_BUILD_DIR   build folder (default build/release)
+#   QUILLMOOR_WERROR=ON   warnings are errors, as the project's own checks build it
+#   --build-only          as the first argument: build, do not start
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${QUILLMOOR_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
-if [ -x "$build/DvdGui/quillmoor" ]; then
-  exec "$build/DvdGui/quillmoor" "$@"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLMOOR_WERROR="${QUILLMOOR_WERROR:-OFF}" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target quillmoor
+if [ "${1:-}" = "--build-only" ]; then
+  exit 0
 fi
-echo "The application window is not built yet; running the model checks instead."
-exec ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+exec "$build/DvdGui/quillmoor" "$@"
