@@ -102,6 +102,7 @@ bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
   m_lastImportFolder = platform::GetProfileString(CMainFrame::kSettingsSection, "MF_ID", "");
   CVobData::CreateStockMaterial();
   LoadStdProfileSettings(4);
+  LoadOptionsFont();
 
   AddDocTemplate(std::make_unique<CDocTemplate>(
       IDR_PROJECT, kDocString, [] { return new CDvdDoc; }, [] { return new CChildFrame; },

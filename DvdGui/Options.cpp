@@ -11,6 +11,7 @@ std::int32_t g_buttonLinkDisplay = 3;
 std::uint32_t g_showPreviewInfo = 1;
 std::uint32_t g_showButtonSegmentInfo = 1;
 std::int32_t g_revisionsToKeep = 1;
+CColorFont g_optionsFont;
 
 namespace {
 
@@ -24,7 +25,10 @@ std::string ReadText(const char* name) { return platform::GetProfileString(kOpti
 
 }  // namespace
 
-int GetTargetSizeMb() { return ReadInt("SZ", 4486); }
+int GetTargetSizeMb() {
+  int value = ReadInt("SZ", kDvd5SizeMb);
+  return value <= 0 ? kDvd5SizeMb : value;
+}
 bool GetSkipBlankFrames() { return ReadBool("SB", true); }
 int GetButtonLinkDisplay() { return ReadInt("BLDP", 3); }
 bool GetShowTreeSizes() { return ReadBool("OPSS", true); }
@@ -51,6 +55,19 @@ std::string GetDefaultTestExportFolder() { return ReadText("EXPTST"); }
 std::string GetDefaultModifiedExportFolder() { return ReadText("EXPMOD"); }
 
 void SetSkipBlankFrames(bool skip) { platform::WriteProfileInt(kOptionsSection, "SB", skip ? 1 : 0); }
+
+CColorFont& GetOptionsFont() { return g_optionsFont; }
+
+void LoadOptionsFont() {
+  g_optionsFont.FromStockFont(CColorFont::kDefaultGuiFont);
+  g_optionsFont.SetColor(0);
+  g_optionsFont.FromString(platform::GetProfileString(kOptionsSection, "FNT", g_optionsFont.ToString()));
+}
+
+void SaveOptionsFont(const CColorFont& font) {
+  g_optionsFont.Assign(font);
+  platform::WriteProfileString(kOptionsSection, "FNT", font.ToString());
+}
 
 void ApplyOptions() {
   g_skipBlankFrames = GetSkipBlankFrames();

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/ColorFont.h"
+
 inline constexpr const char* kOptionsSection = "Quillmoor Pro Options";
+// The size of a single-layer disc ("DVD5") in MB, the target size by default.
+inline constexpr int kDvd5SizeMb = 4486;
 // REV is kept within this range whatever the file says.
 inline constexpr int kMaxRevisionsToKeep = 1000;
 
+// A stored size of 0 or less would make every disc too large: it reads as the default.
 int GetTargetSizeMb();
 bool GetSkipBlankFrames();
 int GetButtonLinkDisplay();
@@ -30,6 +35,12 @@ std::string GetDefaultTestExportFolder();
 std::string GetDefaultModifiedExportFolder();
 
 void SetSkipBlankFrames(bool skip);
+
+// The options font: the default GUI font until LoadOptionsFont reads "FNT" (its text form) at start.
+CColorFont& GetOptionsFont();
+void LoadOptionsFont();
+// Keeps the font as the options font and writes its text form to "FNT".
+void SaveOptionsFont(const CColorFont& font);
 
 // Copies the options into the globals below (and g_shortestBovDuration, which the disc model's
 // button-over-video search reads, DVD/source/VobCell.h).

@@ -11,6 +11,7 @@ packages=(
   ffmpeg dvdauthor lsdvd mpeg2dec mjpegtools
   libdvdread-dev libdvdnav-dev
   python3
+  fonts-liberation
   clang-16 libclang-rt-16-dev
 )
 
