@@ -22,6 +22,11 @@
 #include "DvdGui/DvdView.h"
 #include "DvdGui/MainFrame.h"
 #include "DvdGui/Options.h"
+#include "DvdGui/shell/AboutDlg.h"
+#include "DvdGui/shell/OptionsFormatPage.h"
+#include "DvdGui/shell/OptionsImportExportPage.h"
+#include "DvdGui/shell/OptionsSheet.h"
+#include "controls/SelectFolderDialog.h"
 #include "controls/MessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/Profile.h"
@@ -69,6 +74,16 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_RELEASE_ASSETS, [this] { OnReleaseAssets(); });
   OnUpdate(ID_RELEASE_ASSETS, [](CCmdUI* ui) { ui->Enable(CVobData::CountUnused() > 0); });
   OnCommand(ID_LAYOUT_RESET, [this] { OnResetLayout(); });
+  OnCommand(ID_OPTIONS, [this] { OnOptions(); });
+  OnCommand(ID_APP_ABOUT, [this] { OnAbout(); });
+}
+
+std::string SelectFolder(const std::string& title, const std::string& startFolder) {
+  CWinApp* app = CWinApp::Get();
+  CSelectFolderDialog dialog(true, startFolder, std::string(), app ? app->GetMainWnd() : nullptr);
+  dialog.SetTitle(title);
+  if (dialog.DoModal() != 1) return std::string();
+  return dialog.GetFolder();
 }
 
 CDvdGuiApp::~CDvdGuiApp() {
@@ -191,6 +206,20 @@ void CDvdGuiApp::OnImportDvd() {
 void CDvdGuiApp::OnSkipBlankFrames() {
   SetSkipBlankFrames(!GetSkipBlankFrames());
   ApplyOptions();
+}
+
+void CDvdGuiApp::OnOptions() {
+  COptionsSheet sheet(COptionsSheet::kCaption, m_mainWnd.get());
+  if (sheet.DoModal() != 1) return;
+  sheet.GetFormatPage().SaveValues();
+  sheet.GetImportExportPage().SaveValues();
+  ApplyOptions();
+  for (CDocument* document : GetDocuments()) document->UpdateAllViews(nullptr);
+}
+
+void CDvdGuiApp::OnAbout() {
+  CAboutDlg about(m_mainWnd.get());
+  about.DoModal();
 }
 
 void CDvdGuiApp::OnReleaseAssets() { CVobData::ReleaseUnused(); }

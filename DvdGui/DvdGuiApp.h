@@ -14,6 +14,9 @@ class CShellOpenChannel;
 class CTerminationSignals;
 }  // namespace platform
 
+// The folder picker over the main window; the chosen folder, or empty when the user cancelled.
+std::string SelectFolder(const std::string& title, const std::string& startFolder);
+
 class CDvdGuiApp : public CWinApp {
 public:
   static constexpr const char* kDocString =
@@ -35,6 +38,9 @@ public:
   const std::string& GetLastImportFolder() const { return m_lastImportFolder; }
 
   void OnImportDvd();
+  // Saves the pages after OK, re-applies the options and updates every project's views.
+  void OnOptions();
+  void OnAbout();
   void OnSkipBlankFrames();
   void OnReleaseAssets();
   void OnResetLayout();

@@ -1,0 +1,210 @@
+#include "DvdGui/shell/OptionsFormatPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "DvdGui/Options.h"
+#include "controls/ControlAnchors.h"
+#include "controls/SkinCheckBox.h"
+#include "controls/SkinComboBox.h"
+#include "controls/SkinEdit.h"
+#include "controls/SkinGroupBox.h"
+#include "platform/qt/Profile.h"
+
+namespace {
+
+// Control ids of the check boxes.
+constexpr int kSkipBlankFrames = 1026;
+constexpr int kShowGotoPgc = 1056;
+constexpr int kShowPgcsUsingBlocks = 1067;
+constexpr int kShowPreviewInfo = 1052;
+constexpr int kShowSegmentInfo = 1053;
+constexpr int kShowSizes = 1051;
+constexpr int kHighlightErrors = 1050;
+
+constexpr int kRevisionChoices[] = {0, 1, 5, 10, 25, 50, 100};
+const char* const kLinkChoices[] = {"don't show", "center", "inside", "outside"};
+
+std::int32_t NumberIn(const QString& text) {
+  bool ok = false;
+  const unsigned value = text.trimmed().toUInt(&ok);
+  return ok && value <= 0x7FFFFFFFu ? static_cast<std::int32_t>(value) : 0;
+}
+
+void WriteBool(const char* name, bool value) { platform::WriteProfileInt(kOptionsSection, name, value ? 1 : 0); }
+
+}  // namespace
+
+COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
+  // The values, as stored.
+  m_font.Assign(GetOptionsFont());
+  m_customSize = m_targetSize = GetTargetSizeMb();
+  m_skipBlankFrames = GetSkipBlankFrames();
+  m_buttonLinkPointers = GetButtonLinkDisplay();
+  m_showSizes = GetShowTreeSizes();
+  m_showPreviewInfo = GetShowPreviewInfo();
+  m_showSegmentInfo = GetShowButtonSegmentInfo();
+  m_highlightErrors = GetHighlightNavErrors();
+  m_showGotoPgc = GetShowGotoPgc();
+  m_showPgcsUsingBlocks = GetShowPgcsUsingBlocks();
+  m_revisions = GetRevisionsToKeep();
+
+  setMinimumSize(440, 330);
+  resize(440, 330);
+  auto group = [this](const char* title, QRect r) {
+    auto* box = new CSkinGroupBox(title, this);
+    box->setGeometry(r);
+    box->lower();
+    return box;
+  };
+  auto label = [this](const char* text, QRect r) {
+    auto* l = new QLabel(text, this);
+    l->setGeometry(r);
+    return l;
+  };
+  auto check = [this](int id, const char* text, QRect r, bool* value) {
+    auto* box = new CSkinCheckBox(text, this);
+    box->setGeometry(r);
+    box->setChecked(*value);
+    connect(box, &QCheckBox::clicked, this, [box, value] {
+      *value = !*value;
+      box->setChecked(*value);
+    });
+    m_checks.push_back({id, box});
+    return box;
+  };
+
+  QWidget* fontGroup = group("Font", QRect(8, 8, 207, 82));
+  m_sample = label("Sample", QRect(16, 26, 191, 26));
+  m_sample->setAlignment(Qt::AlignCenter);
+  m_change = new QPushButton("Change...", this);
+  m_change->setGeometry(16, 56, 92, 26);
+  m_reset = new QPushButton("Reset", this);
+  m_reset->setGeometry(115, 56, 92, 26);
+
+  QWidget* undoGroup = group("Undo/Redo", QRect(8, 98, 207, 56));
+  QLabel* revisionsLabel = label("Old revisions amount", QRect(16, 122, 120, 20));
+  m_revisionsList = new CSkinComboBox(this);
+  m_revisionsList->setGeometry(136, 119, 72, 26);
+
+  QWidget* buttonsGroup = group("Buttons pane ", QRect(8, 162, 207, 50));
+  QWidget* segmentInfo = check(kShowSegmentInfo, "Show buttons segment info", QRect(16, 184, 190, 20), &m_showSegmentInfo);
+
+  QWidget* previewGroup = group("Domain Content Preview", QRect(225, 8, 207, 100));
+  QWidget* skipBlank = check(kSkipBlankFrames, "Skip blank frames at blocks start", QRect(233, 28, 196, 20), &m_skipBlankFrames);
+  QWidget* gotoPgc = check(kShowGotoPgc, "Show \"Goto PGC\" in pop-up menu", QRect(233, 52, 196, 20), &m_showGotoPgc);
+  QWidget* pgcsUsing = check(kShowPgcsUsingBlocks, "Show pgc/cell ", QRect(233, 76, 196, 20), &m_showPgcsUsingBlocks);
+
+  QWidget* blockGroup = group("Block Preview", QRect(225, 116, 207, 96));
+  QLabel* linksLabel = label("Button link pointers", QRect(233, 140, 112, 20));
+  m_linksList = new CSkinComboBox(this);
+  m_linksList->setGeometry(345, 137, 82, 26);
+  QWidget* previewInfo = check(kShowPreviewInfo, "Show info", QRect(233, 174, 190, 20), &m_showPreviewInfo);
+
+  QWidget* treeGroup = group("Dvd Tree ", QRect(8, 220, 424, 102));
+  QWidget* sizes = check(kShowSizes, "Show sizes", QRect(16, 240, 200, 20), &m_showSizes);
+  QWidget* highlight = check(kHighlightErrors, "Highlight DVD navigation errors", QRect(225, 240, 200, 20), &m_highlightErrors);
+  QLabel* sizeLabel = label("Target size", QRect(16, 272, 80, 20));
+  m_sizeList = new CSkinComboBox(this);
+  m_sizeList->setGeometry(110, 269, 100, 26);
+  m_sizeEdit = new CSkinEdit(this);
+  m_sizeEdit->setGeometry(225, 270, 150, 24);
+  m_sizeEdit->setAlignment(Qt::AlignRight);
+  m_sizeEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,9}"), m_sizeEdit));
+  QLabel* mb = label("Mb", QRect(382, 272, 40, 20));
+  QLabel* mbNote = label("(1 Mb = 1048576 bytes)", QRect(225, 298, 200, 18));
+
+  auto* anchors = new CControlAnchors(this);
+  for (QWidget* w : {fontGroup, static_cast<QWidget*>(m_sample), undoGroup, buttonsGroup, segmentInfo, sizes})
+    anchors->AddHorizontal(w, 0, 50);
+  for (QWidget* w : {static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_reset)}) anchors->AddHorizontal(w, 50, 50);
+  for (QWidget* w : {previewGroup, pgcsUsing, gotoPgc, skipBlank, blockGroup, previewInfo, highlight})
+    anchors->AddHorizontal(w, 50, 100);
+  anchors->AddHorizontal(linksLabel, 50, 85);
+  anchors->AddHorizontal(m_linksList, 85, 100);
+  anchors->AddHorizontal(revisionsLabel, 0, 35);
+  anchors->AddHorizontal(sizeLabel, 0, 35);
+  anchors->AddHorizontal(m_revisionsList, 35, 50);
+  anchors->AddHorizontal(m_sizeList, 35, 50);
+  anchors->AddHorizontal(m_sizeEdit, 50, 100);
+  anchors->AddHorizontal(treeGroup, 0, 100);
+  anchors->AddHorizontal(mb, 100, 100);
+  anchors->AddHorizontal(mbNote, 100, 100);
+
+  // The target size: "DVD5" or a custom number.
+  m_sizeEdit->setText(QString::number(m_customSize));
+  m_sizeList->addItem("DVD5");
+  m_sizeList->addItem("Custom");
+  m_sizeList->setCurrentIndex(m_customSize != kDvd5SizeMb ? 1 : 0);
+  OnTargetSizeChanged();
+  connect(m_sizeList, &QComboBox::currentIndexChanged, this, [this] { OnTargetSizeChanged(); });
+  connect(m_sizeEdit, &QLineEdit::textChanged, this, [this](const QString& text) { m_targetSize = NumberIn(text); });
+
+  m_sample->setFont(m_font.GetFont());
+
+  for (int i = 0; i < 4; ++i) m_linksList->addItem(kLinkChoices[i], i);
+  // A value outside the list shows the first entry and is kept unless another is chosen.
+  m_linksList->setCurrentIndex(std::max(0, m_linksList->findData(m_buttonLinkPointers)));
+  connect(m_linksList, &QComboBox::currentIndexChanged, this,
+          [this](int index) { m_buttonLinkPointers = m_linksList->itemData(index).toInt(); });
+
+  for (int count : kRevisionChoices) m_revisionsList->addItem(count == 0 ? "don't keep" : QString::number(count), count);
+  // A count that is not offered is shown as an entry of its own and kept.
+  if (m_revisionsList->findData(m_revisions) < 0) {
+    int row = 0;
+    while (row < m_revisionsList->count() && m_revisionsList->itemData(row).toInt() < m_revisions) ++row;
+    m_revisionsList->insertItem(row, QString::number(m_revisions), m_revisions);
+  }
+  m_revisionsList->setCurrentIndex(m_revisionsList->findData(m_revisions));
+  connect(m_revisionsList, &QComboBox::currentIndexChanged, this,
+          [this](int index) { m_revisions = m_revisionsList->itemData(index).toInt(); });
+
+  connect(m_change, &QPushButton::clicked, this, [this] { OnChangeFont(); });
+  connect(m_reset, &QPushButton::clicked, this, [this] { OnResetFont(); });
+}
+
+CSkinCheckBox* COptionsFormatPage::GetCheckBox(int id) const {
+  for (const CCheck& c : m_checks)
+    if (c.id == id) return c.box;
+  return nullptr;
+}
+
+void COptionsFormatPage::OnTargetSizeChanged() {
+  const bool custom = m_sizeList->currentIndex() == 1;
+  m_targetSize = custom ? m_customSize : kDvd5SizeMb;
+  m_sizeEdit->setEnabled(custom);
+  const std::int32_t shown = NumberIn(m_sizeEdit->text());
+  if (shown != kDvd5SizeMb) m_customSize = shown;
+  m_sizeEdit->setText(QString::number(m_targetSize));
+}
+
+void COptionsFormatPage::OnChangeFont() {
+  if (m_font.Choose(nullptr, this)) m_sample->setFont(m_font.GetFont());
+}
+
+void COptionsFormatPage::OnResetFont() {
+  m_font.FromStockFont(CColorFont::kDefaultGuiFont);
+  m_sample->setFont(m_font.GetFont());
+}
+
+std::string COptionsFormatPage::Validate() {
+  if (m_targetSize >= 1) return std::string();
+  m_sizeEdit->setFocus();
+  m_sizeEdit->selectAll();
+  return "Please enter a target size of at least 1 Mb.";
+}
+
+void COptionsFormatPage::SaveValues() {
+  platform::WriteProfileInt(kOptionsSection, "SZ", m_targetSize);
+  SetSkipBlankFrames(m_skipBlankFrames);
+  SaveOptionsFont(m_font);
+  platform::WriteProfileInt(kOptionsSection, "BLDP", m_buttonLinkPointers);
+  WriteBool("OPSS", m_showSizes);
+  WriteBool("OPSPI", m_showPreviewInfo);
+  WriteBool("OPSBSI", m_showSegmentInfo);
+  WriteBool("OPHL", m_highlightErrors);
+  WriteBool("OPSGT", m_showGotoPgc);
+  WriteBool("OPSU", m_showPgcsUsingBlocks);
+  platform::WriteProfileInt(kOptionsSection, "REV", m_revisions);
+}

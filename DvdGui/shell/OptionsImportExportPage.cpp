@@ -1,0 +1,170 @@
+#include "DvdGui/shell/OptionsImportExportPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "DvdGui/DvdGuiApp.h"
+#include "DvdGui/Options.h"
+#include "controls/ControlAnchors.h"
+#include "controls/SkinCheckBox.h"
+#include "controls/SkinComboBox.h"
+#include "controls/SkinEdit.h"
+#include "controls/SkinGroupBox.h"
+#include "platform/qt/Profile.h"
+
+namespace {
+
+const char* const kBovEntries[] = {".5 sec", "1.5 sec", "3 sec", "9 sec", "15 sec", "no BOV"};
+constexpr int kBovValues[] = {1, 3, 6, 18, 30, 1000};
+
+struct CFolderRow {
+  const char* label;
+  const char* title;
+  const char* entry;
+};
+constexpr CFolderRow kFolderRows[] = {
+    {"Import", "Select default directory for DVD import", "IMP"},
+    {"Export", "Select default directory for DVD export", "EXP"},
+    {"Test export ", "Select default directory for test DVD export", "EXPTST"},
+    {"Modified export", "Select default directory for modified files export", "EXPMOD"},
+};
+
+std::int32_t NumberIn(const QString& text) {
+  bool ok = false;
+  const unsigned value = text.trimmed().toUInt(&ok);
+  return ok && value <= 0x7FFFFFFFu ? static_cast<std::int32_t>(value) : 0;
+}
+
+}  // namespace
+
+int COptionsImportExportPage::BovEntryOf(int duration) {
+  for (int entry = 0; entry < 5; ++entry)
+    if (duration <= kBovValues[entry]) return entry;
+  return 5;
+}
+
+int COptionsImportExportPage::BovValueOf(int entry) { return entry >= 0 && entry < 6 ? kBovValues[entry] : 1000; }
+
+COptionsImportExportPage::COptionsImportExportPage(QWidget* parent) : QWidget(parent) {
+  m_folders[kImport] = GetDefaultImportFolder();
+  m_folders[kExport] = GetDefaultExportFolder();
+  m_folders[kTestExport] = GetDefaultTestExportFolder();
+  m_folders[kModifiedExport] = GetDefaultModifiedExportFolder();
+  m_cutMotionMenus = GetCutMotionMenus();
+  m_sceneCutSeconds = GetTestCutDuration();
+  m_menuCutSeconds = m_loadedMenuCutSeconds = GetTestMenuCutDuration();
+  m_shortestBov = GetShortestBovDuration();
+  m_bypassHidden = GetBypassHiddenParts();
+
+  setMinimumSize(440, 330);
+  resize(440, 330);
+  auto group = [this](const char* title, QRect r) {
+    auto* box = new CSkinGroupBox(title, this);
+    box->setGeometry(r);
+    box->lower();
+    return box;
+  };
+  auto label = [this](const char* text, QRect r) {
+    auto* l = new QLabel(text, this);
+    l->setGeometry(r);
+    return l;
+  };
+  auto secondsEdit = [this](QRect r, std::int32_t* value) {
+    auto* edit = new CSkinEdit(this);
+    edit->setGeometry(r);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,9}"), edit));
+    edit->setText(QString::number(static_cast<std::uint32_t>(*value)));
+    connect(edit, &QLineEdit::textChanged, this, [value](const QString& text) { *value = NumberIn(text); });
+    return edit;
+  };
+
+  QWidget* bovGroup = group("Button Over Video (BOV) search  mode", QRect(8, 8, 207, 62));
+  label("Shortest BOV duration", QRect(16, 34, 120, 20));
+  m_bovList = new CSkinComboBox(this);
+  m_bovList->setGeometry(140, 31, 70, 26);
+  for (const char* entry : kBovEntries) m_bovList->addItem(entry);
+  m_bovList->setCurrentIndex(BovEntryOf(m_shortestBov));
+  connect(m_bovList, &QComboBox::currentIndexChanged, this, [this](int entry) { m_shortestBov = BovValueOf(entry); });
+
+  QWidget* bypassGroup = group("Auto bypass", QRect(8, 78, 207, 50));
+  m_bypass = new CSkinCheckBox("Bypass hidden parts before export", this);
+  m_bypass->setGeometry(16, 100, 196, 20);
+  m_bypass->setChecked(m_bypassHidden);
+  connect(m_bypass, &QCheckBox::clicked, this, [this] { m_bypassHidden = m_bypass->isChecked(); });
+
+  QWidget* testGroup = group("Test DVD export", QRect(225, 8, 207, 120));
+  QLabel* sceneLabel = label("Cut scenes at     ", QRect(233, 36, 110, 20));
+  m_sceneCut = secondsEdit(QRect(345, 34, 50, 24), &m_sceneCutSeconds);
+  QLabel* sceneSec = label("sec", QRect(400, 36, 28, 20));
+  m_cutMenus = new CSkinCheckBox("Cut motion menus at ", this);
+  m_cutMenus->setGeometry(233, 72, 110, 20);
+  m_cutMenus->setChecked(m_cutMotionMenus);
+  m_menuCut = secondsEdit(QRect(345, 70, 50, 24), &m_menuCutSeconds);
+  m_menuCut->setEnabled(m_cutMotionMenus);
+  QLabel* menuSec = label("sec", QRect(400, 72, 28, 20));
+  connect(m_cutMenus, &QCheckBox::clicked, this, [this] {
+    m_cutMotionMenus = m_cutMenus->isChecked();
+    m_menuCut->setEnabled(m_cutMotionMenus);
+  });
+
+  QWidget* foldersGroup = group("Default directories", QRect(8, 136, 424, 186));
+  auto* anchors = new CControlAnchors(this);
+  for (int folder = kImport; folder <= kModifiedExport; ++folder) {
+    const int y = 160 + 40 * folder;
+    label(kFolderRows[folder].label, QRect(16, y + 2, 96, 20));
+    m_folderEdits[folder] = new CSkinEdit(this);
+    m_folderEdits[folder]->setGeometry(112, y, 228, 24);
+    m_folderEdits[folder]->setText(QString::fromStdString(m_folders[folder]));
+    connect(m_folderEdits[folder], &QLineEdit::textChanged, this,
+            [this, folder](const QString& text) { m_folders[folder] = text.toStdString(); });
+    m_folderButtons[folder] = new QPushButton("Select...", this);
+    m_folderButtons[folder]->setGeometry(346, y - 1, 78, 26);
+    connect(m_folderButtons[folder], &QPushButton::clicked, this,
+            [this, folder] { OnSelectFolder(static_cast<Folder>(folder)); });
+    anchors->AddHorizontal(m_folderEdits[folder], 0, 100);
+    anchors->AddHorizontal(m_folderButtons[folder], 100, 100);
+  }
+
+  anchors->AddHorizontal(bovGroup, 0, 50);
+  anchors->AddHorizontal(bypassGroup, 0, 50);
+  anchors->AddHorizontal(m_bovList, 35, 50);
+  anchors->AddHorizontal(testGroup, 50, 100);
+  anchors->AddHorizontal(sceneLabel, 50, 85);
+  anchors->AddHorizontal(m_cutMenus, 50, 85);
+  anchors->AddHorizontal(m_sceneCut, 85, 100);
+  anchors->AddHorizontal(m_menuCut, 85, 100);
+  anchors->AddHorizontal(sceneSec, 100, 100);
+  anchors->AddHorizontal(menuSec, 100, 100);
+  anchors->AddHorizontal(foldersGroup, 0, 100);
+}
+
+void COptionsImportExportPage::OnSelectFolder(Folder folder) {
+  const std::string chosen = SelectFolder(kFolderRows[folder].title, m_folders[folder]);
+  if (chosen.empty()) return;
+  m_folders[folder] = chosen;
+  m_folderEdits[folder]->setText(QString::fromStdString(chosen));
+}
+
+std::string COptionsImportExportPage::Validate() {
+  if (m_sceneCutSeconds < 1) {
+    m_sceneCut->setFocus();
+    return "Please enter a scene cut of at least 1 second.";
+  }
+  if (m_cutMotionMenus && m_menuCutSeconds < 1) {
+    m_menuCut->setFocus();
+    return "Please enter a motion menu cut of at least 1 second.";
+  }
+  return std::string();
+}
+
+void COptionsImportExportPage::SaveValues() {
+  platform::WriteProfileInt(kOptionsSection, "DUR", m_sceneCutSeconds);
+  platform::WriteProfileInt(kOptionsSection, "CUT", m_cutMotionMenus ? 1 : 0);
+  // A cut that was switched off with an unusable length keeps the length it had.
+  platform::WriteProfileInt(kOptionsSection, "MDUR", m_menuCutSeconds >= 1 ? m_menuCutSeconds : m_loadedMenuCutSeconds);
+  platform::WriteProfileInt(kOptionsSection, "INC", m_shortestBov);
+  platform::WriteProfileInt(kOptionsSection, "ABP", m_bypassHidden ? 1 : 0);
+  for (int folder = kImport; folder <= kModifiedExport; ++folder)
+    platform::WriteProfileString(kOptionsSection, kFolderRows[folder].entry, m_folders[folder]);
+}
