@@ -137,6 +137,18 @@ QUrl MakeSiteUrl(const std::string& text) {
   return url;
 }
 
+QUrl MakeMailUrl(const std::string& text) {
+  QString value = QString::fromStdString(text).trimmed();
+  if (value.isEmpty()) return QUrl();
+  if (!value.startsWith("mailto:", Qt::CaseInsensitive)) value.prepend("mailto:");
+  QUrl url(value, QUrl::StrictMode);
+  const QString address = url.path();
+  if (!url.isValid() || url.scheme() != "mailto" || url.hasQuery() || url.hasFragment() || address.count('@') != 1 ||
+      address.startsWith('@') || address.endsWith('@') || address.contains(' '))
+    return QUrl();
+  return url;
+}
+
 int GetComboSelData(const QComboBox* combo) {
   int index = combo->currentIndex();
   if (index < 0) return -1;

@@ -29,6 +29,9 @@ std::string FormatPlaybackTime(std::uint8_t hours, std::uint8_t minutes, std::ui
 // The address of one of the maker's pages from a setting: only a well-formed https:// address is
 // accepted (anything else gives an empty, invalid address, so it is never handed to the desktop).
 QUrl MakeSiteUrl(const std::string& text);
+// A mail address from a setting: "mailto:" and an address with one "@" and no query (a bare address
+// gets the scheme); anything else gives an empty, invalid address.
+QUrl MakeMailUrl(const std::string& text);
 
 // The item data of the selected item, or -1 with nothing selected.
 int GetComboSelData(const QComboBox* combo);

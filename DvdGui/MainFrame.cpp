@@ -595,6 +595,8 @@ bool CMainFrame::OpenLink(const char* entry) {
   return url.isValid() && UrlOpenerInUse()(url);
 }
 
+bool CMainFrame::OpenUrl(const QUrl& url) { return url.isValid() && UrlOpenerInUse()(url); }
+
 CMainFrame::UrlOpener CMainFrame::SetUrlOpener(UrlOpener opener) {
   UrlOpener previous = std::move(UrlOpenerInUse());
   UrlOpenerInUse() = opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -112,6 +112,8 @@ public:
   // How a link is opened (the desktop's browser); tests install their own. Returns the previous.
   using UrlOpener = std::function<bool(const QUrl&)>;
   static UrlOpener SetUrlOpener(UrlOpener opener);
+  // Hands a checked address to the installed opener.
+  static bool OpenUrl(const QUrl& url);
 
   // View > Layout > Save and Load: the active project view's pane layout to or from a *.LAY file.
   void OnLayoutSave();
