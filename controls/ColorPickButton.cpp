@@ -4,6 +4,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "controls/CustomDrawCtrl.h"
 #include "controls/NotifyReceiver.h"
 
 CColorPickButton::CColorPickButton(QWidget* parent) : QPushButton(parent) {
@@ -16,7 +17,7 @@ bool CColorPickButton::Create(const std::string& text, std::uint32_t style, cons
   setText(QString::fromStdString(text));
   setGeometry(rect);
   CNotifyReceiver::SetControlId(this, id);
-  if (style & 0x10000000) show();
+  if (style & CCustomDrawCtrl::kVisible) show();
   return true;
 }
 

@@ -5,11 +5,11 @@
 #include <QRegularExpressionValidator>
 
 #include "DvdGui/Options.h"
+#include "DvdGui/shell/OptionsPageParts.h"
 #include "controls/ControlAnchors.h"
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"
 #include "controls/SkinEdit.h"
-#include "controls/SkinGroupBox.h"
 #include "platform/qt/Profile.h"
 
 namespace {
@@ -25,12 +25,6 @@ constexpr int kHighlightErrors = 1050;
 
 constexpr int kRevisionChoices[] = {0, 1, 5, 10, 25, 50, 100};
 const char* const kLinkChoices[] = {"don't show", "center", "inside", "outside"};
-
-std::int32_t NumberIn(const QString& text) {
-  bool ok = false;
-  const unsigned value = text.trimmed().toUInt(&ok);
-  return ok && value <= 0x7FFFFFFFu ? static_cast<std::int32_t>(value) : 0;
-}
 
 void WriteBool(const char* name, bool value) { platform::WriteProfileInt(kOptionsSection, name, value ? 1 : 0); }
 
@@ -52,17 +46,8 @@ COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
 
   setMinimumSize(440, 330);
   resize(440, 330);
-  auto group = [this](const char* title, QRect r) {
-    auto* box = new CSkinGroupBox(title, this);
-    box->setGeometry(r);
-    box->lower();
-    return box;
-  };
-  auto label = [this](const char* text, QRect r) {
-    auto* l = new QLabel(text, this);
-    l->setGeometry(r);
-    return l;
-  };
+  auto group = [this](const char* title, QRect r) { return options_page::AddGroup(this, title, r); };
+  auto label = [this](const char* text, QRect r) { return options_page::AddLabel(this, text, r); };
   auto check = [this](int id, const char* text, QRect r, bool* value) {
     auto* box = new CSkinCheckBox(text, this);
     box->setGeometry(r);
@@ -139,7 +124,7 @@ COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
   m_sizeList->setCurrentIndex(m_customSize != kDvd5SizeMb ? 1 : 0);
   OnTargetSizeChanged();
   connect(m_sizeList, &QComboBox::currentIndexChanged, this, [this] { OnTargetSizeChanged(); });
-  connect(m_sizeEdit, &QLineEdit::textChanged, this, [this](const QString& text) { m_targetSize = NumberIn(text); });
+  connect(m_sizeEdit, &QLineEdit::textChanged, this, [this](const QString& text) { m_targetSize = options_page::NumberIn(text); });
 
   m_sample->setFont(m_font.GetFont());
 
@@ -174,7 +159,7 @@ void COptionsFormatPage::OnTargetSizeChanged() {
   const bool custom = m_sizeList->currentIndex() == 1;
   m_targetSize = custom ? m_customSize : kDvd5SizeMb;
   m_sizeEdit->setEnabled(custom);
-  const std::int32_t shown = NumberIn(m_sizeEdit->text());
+  const std::int32_t shown = options_page::NumberIn(m_sizeEdit->text());
   if (shown != kDvd5SizeMb) m_customSize = shown;
   m_sizeEdit->setText(QString::number(m_targetSize));
 }

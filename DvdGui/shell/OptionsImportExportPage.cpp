@@ -6,11 +6,11 @@
 
 #include "DvdGui/DvdGuiApp.h"
 #include "DvdGui/Options.h"
+#include "DvdGui/shell/OptionsPageParts.h"
 #include "controls/ControlAnchors.h"
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"
 #include "controls/SkinEdit.h"
-#include "controls/SkinGroupBox.h"
 #include "platform/qt/Profile.h"
 
 namespace {
@@ -29,12 +29,6 @@ constexpr CFolderRow kFolderRows[] = {
     {"Test export ", "Select default directory for test DVD export", "EXPTST"},
     {"Modified export", "Select default directory for modified files export", "EXPMOD"},
 };
-
-std::int32_t NumberIn(const QString& text) {
-  bool ok = false;
-  const unsigned value = text.trimmed().toUInt(&ok);
-  return ok && value <= 0x7FFFFFFFu ? static_cast<std::int32_t>(value) : 0;
-}
 
 }  // namespace
 
@@ -59,23 +53,14 @@ COptionsImportExportPage::COptionsImportExportPage(QWidget* parent) : QWidget(pa
 
   setMinimumSize(440, 330);
   resize(440, 330);
-  auto group = [this](const char* title, QRect r) {
-    auto* box = new CSkinGroupBox(title, this);
-    box->setGeometry(r);
-    box->lower();
-    return box;
-  };
-  auto label = [this](const char* text, QRect r) {
-    auto* l = new QLabel(text, this);
-    l->setGeometry(r);
-    return l;
-  };
+  auto group = [this](const char* title, QRect r) { return options_page::AddGroup(this, title, r); };
+  auto label = [this](const char* text, QRect r) { return options_page::AddLabel(this, text, r); };
   auto secondsEdit = [this](QRect r, std::int32_t* value) {
     auto* edit = new CSkinEdit(this);
     edit->setGeometry(r);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,9}"), edit));
     edit->setText(QString::number(static_cast<std::uint32_t>(*value)));
-    connect(edit, &QLineEdit::textChanged, this, [value](const QString& text) { *value = NumberIn(text); });
+    connect(edit, &QLineEdit::textChanged, this, [value](const QString& text) { *value = options_page::NumberIn(text); });
     return edit;
   };
 
