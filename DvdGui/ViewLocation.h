@@ -1,14 +1,14 @@
 #pragma once
-// The places a project view has shown, per revision of its document: each list starts with the
-// view's starting place and grows as destinations are opened; the history pane lists the current
+// The places a project view has shown, per revision of its document. List i belongs to revision i;
+// every list starts with one entry labelled "aa" (never shown) and grows as destinations are opened
+// or edits begin; `current` is the entry the view shows. The history pane lists the current
 // revision's entries and jumps between them.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// What the project view restores for back and forward and for a new window (filled by the panes).
-struct CProjectViewState {};
+#include "DvdGui/shell/ProjectViewState.h"
 
 struct CViewLocation {
   CProjectViewState state;
@@ -17,14 +17,23 @@ struct CViewLocation {
 
 class CViewLocationList {
 public:
-  // The label of the entry every list starts with (never shown).
+  // The labels of the entries.
   static constexpr const char* kStartLabel = "aa";
+  static constexpr const char* kPreEditLabel = "  pre-edit location";
+  static constexpr const char* kPreOpenLabel = "  pre-open location";
+  static constexpr const char* kOpenPrefix = "open ";
 
-  CViewLocationList();
+  // One entry {start, "aa"}, current 0.
+  explicit CViewLocationList(const CProjectViewState& start = {});
 
   std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_entries.size()); }
   const CViewLocation& GetAt(std::uint32_t i) const { return *m_entries[i]; }
-  void Add(const CViewLocation& location);
+  // Appends; returns the new entry's index.
+  std::uint32_t Add(const CViewLocation& location);
+  // Keeps the first n entries.
+  void SetSize(std::uint32_t n);
+  // Replaces the last entry (appends to an empty list); returns its index.
+  std::uint32_t ReplaceLast(const CViewLocation& location);
 
   std::uint32_t current = 0;
 
@@ -34,9 +43,17 @@ private:
 
 class CViewLocationHistory {
 public:
-  // The list of revision i, made (with the lists before it) when it does not exist yet.
+  CViewLocationHistory();
+
+  // The list of revision i; missing lists up to it are made, each starting at the current entry of
+  // the last list (an empty state when there is none).
   CViewLocationList& GetLocationList(std::uint32_t revision);
   std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_lists.size()); }
+  // Drops the first n lists (their revisions were dropped), moving the rest to the front.
+  void DropFront(std::uint32_t n);
+  // Keeps the first n lists.
+  void SetSize(std::uint32_t n);
+  CViewLocationList& Append(const CProjectViewState& start);
 
 private:
   std::vector<std::unique_ptr<CViewLocationList>> m_lists;
