@@ -1,0 +1,47 @@
+#pragma once
+// The detail view of a domain's material (the VMG menus, a title set's titles, a menu language unit
+// or a PGC list), hosted in the node details pane's first docking pane frame. It declares its panes
+// ("Domain Content", "Video", "SubPicture Tracks", "Audio Tracks") to the frame; until their
+// contents exist it keeps the blocks and the state it was given and gives that state back.
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DVD/source/DynArray.h"
+#include "DVD/source/DvdNode.h"
+#include "DvdGui/shell/ProjectViewState.h"
+
+class CAngleBlock;
+class CAngleBlockList;
+class CDockPaneList;
+
+class CDomainView : public QWidget {
+public:
+  explicit CDomainView(bool previewOnly = false);
+
+  bool Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent, std::uint32_t id,
+              CDockPaneList* panes);
+  void SetViewFont(const QFont* font);
+  // A domain's block list (none empties the view; the state is then dropped).
+  void SetBlockList(CAngleBlockList* list, const CDomainViewState* state);
+  // A collected set of blocks.
+  void SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomainViewState* state);
+  CDomainViewState GetViewState() const { return m_state; }
+  void SetViewState(const CDomainViewState& state) { m_state = state; }
+  bool IsSameViewState(const CDomainViewState& a, const CDomainViewState& b) const { return ViewStatesEqual(a, b); }
+  void SelectLocation(const CFieldRef& where) {}
+  void StopPreview() {}
+  // Whether the block strip may move and reorder the blocks.
+  void SetAllowReorder(bool allow) { m_allowReorder = allow; }
+  bool GetAllowReorder() const { return m_allowReorder; }
+
+  const std::vector<CAngleBlock*>& GetBlocks() const { return m_blocks; }
+
+private:
+  bool m_previewOnly;
+  bool m_allowReorder = false;
+  std::vector<CAngleBlock*> m_blocks;
+  CDomainViewState m_state;
+};
