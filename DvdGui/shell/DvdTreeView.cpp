@@ -1,0 +1,490 @@
+#include "DvdGui/shell/DvdTreeView.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "DVD/source/AngleBlock.h"
+#include "DVD/source/Dvd.h"
+#include "DVD/source/DvdChecker.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/PgcList.h"
+#include "DVD/source/ProblemList.h"
+#include "DVD/source/Vmg.h"
+#include "DVD/source/Vts.h"
+#include "DvdGui/InterfaceUtils.h"
+#include "DvdGui/MainFrame.h"
+#include "DvdGui/Options.h"
+#include "controls/TreeListCtrl.h"
+#include "platform/qt/Profile.h"
+
+namespace {
+
+constexpr std::uint32_t kTreeStyle = 0x6775C9;
+constexpr std::uint32_t kDomainColumnFormat = 0x504144;
+constexpr std::uint32_t kSizeColumnFormat = 0x104246;
+constexpr const char* kColumnWidthValues[2] = {"DSV_CW0", "DSV_CW1"};
+constexpr int kColumnWidthDefaults[2] = {180, 100};
+constexpr int kColumnWidthMinimums[2] = {80, 60};
+constexpr std::uint32_t kDiscItemState = 6;
+constexpr std::uint32_t kNodeItemState = 4;
+constexpr std::uint64_t kMegabyte = 1048576;
+
+bool ShownInEasyMode(std::uint8_t type) {
+  return type == NODE_DVD || type == NODE_VMG || type == NODE_VTS || type == NODE_LANGUAGE_UNIT;
+}
+
+std::uint64_t SizeOfBlocksPlayed(const CPgcList& list) {
+  CDynArray<CAngleBlock*> blocks;
+  list.CollectAngleBlocks(blocks);
+  std::uint64_t size = 0;
+  for (const CAngleBlock* block : blocks) size += block->GetSize();
+  return size;
+}
+
+// Depth first over the items below (and including) first and its following siblings.
+template <typename Visit>
+void ForEachItem(CTreeListItem* first, Visit visit) {
+  for (CTreeListItem* item = first; item; item = item->GetNextSibling()) {
+    visit(item);
+    ForEachItem(item->GetFirstChild(), visit);
+  }
+}
+
+// The sixteen item images: a button frame (1), a green arrow (2), a film strip (4) and a red stop
+// sign (8); with the stop sign the other symbols are faded.
+void DrawItemImage(QPainter& p, int index) {
+  const bool faded = (index & CDvdTreeView::kImageBreakpoint) != 0;
+  p.setOpacity(faded ? 0.35 : 1.0);
+  if (index & CDvdTreeView::kImageBlocks) {
+    p.fillRect(QRect(1, 4, 14, 9), QColor(60, 60, 70));
+    for (int x = 2; x < 15; x += 3) {
+      p.fillRect(QRect(x, 5, 1, 1), Qt::white);
+      p.fillRect(QRect(x, 11, 1, 1), Qt::white);
+    }
+    p.fillRect(QRect(3, 7, 10, 3), QColor(120, 170, 220));
+  }
+  if (index & CDvdTreeView::kImageButtons) {
+    p.setPen(QColor(30, 90, 200));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(0, 0, 7, 5));
+  }
+  if (index & CDvdTreeView::kImageEntry) {
+    QPainterPath arrow;
+    arrow.moveTo(8, 10);
+    arrow.lineTo(12, 10);
+    arrow.lineTo(12, 8);
+    arrow.lineTo(15, 12);
+    arrow.lineTo(12, 15);
+    arrow.lineTo(12, 13);
+    arrow.lineTo(8, 13);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 160, 40));
+    p.drawPath(arrow);
+  }
+  p.setOpacity(1.0);
+  if (faded) {
+    QPolygonF octagon;
+    for (QPointF pt : {QPointF(5, 1), QPointF(11, 1), QPointF(15, 5), QPointF(15, 11), QPointF(11, 15),
+                       QPointF(5, 15), QPointF(1, 11), QPointF(1, 5)})
+      octagon << pt;
+    p.setPen(QColor(120, 0, 0));
+    p.setBrush(QColor(215, 20, 20));
+    p.drawPolygon(octagon);
+    p.fillRect(QRect(4, 7, 9, 2), Qt::white);
+  }
+}
+
+}  // namespace
+
+CDvdNode* NodeOfItem(const CTreeListItem* item) { return item ? reinterpret_cast<CDvdNode*>(item->m_data) : nullptr; }
+
+QImage CDvdTreeView::MakeItemImages() {
+  QImage strip(16 * 16, 16, QImage::Format_RGB32);
+  strip.fill(QColor(255, 0, 255));
+  QPainter p(&strip);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (int i = 0; i < 16; ++i) {
+    p.save();
+    p.translate(16 * i, 0);
+    p.setClipRect(QRect(0, 0, 16, 16));
+    DrawItemImage(p, i);
+    p.restore();
+  }
+  return strip;
+}
+
+std::optional<std::string> CDvdTreeView::OversizeTip(std::uint64_t discSize, std::int32_t targetMb) {
+  const std::uint64_t target = static_cast<std::uint64_t>(std::max(targetMb, 0)) * kMegabyte;
+  if (discSize <= target) return std::nullopt;
+  return "Disk is " + FormatMegabytes(discSize - target) + " larger than specified target size.";
+}
+
+int CDvdTreeView::ImageIndexOf(const CDvdNode* node) {
+  if (!node) return 0;
+  int index = 0;
+  if (node->GetType() == NODE_PGC) {
+    const auto* pgc = static_cast<const CPgc*>(node);
+    if (pgc->HasButtons()) index += kImageButtons;
+    if (pgc->Fields().category & kPgcEntryBit) index += kImageEntry;
+    if (pgc->GetBlockCount() > 0) index += kImageBlocks;
+  }
+  if (node->HasBreakpoint()) index += kImageBreakpoint;
+  return index;
+}
+
+CDvdTreeView::CDvdTreeView() : m_images(16, 16) {
+  setObjectName("Disc tree");
+  OnCommand(ID_TOGGLE_BREAKPOINT, [this] { OnToggleBreakpoint(); });
+  OnCommand(ID_REMOVE_BREAKPOINTS, [this] { OnRemoveBreakpoints(); });
+  OnCommand(ID_EXPAND_SUBTREE, [this] { OnExpandSubtree(); });
+  OnCommand(ID_COLLAPSE_SUBTREE, [this] { OnCollapseSubtree(); });
+}
+
+CDvdTreeView::~CDvdTreeView() {
+  // The control lets go of its items (they point into the model) before the pane goes.
+  if (m_tree) m_tree->DeleteAllItems();
+}
+
+bool CDvdTreeView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
+                          std::uint32_t id) {
+  if (!parent) return false;
+  setParent(parent);
+  setWindowTitle(QString::fromStdString(name));
+  CNotifyReceiver::SetControlId(this, id);
+  setGeometry(rect);
+  m_tree = new CTreeListCtrl;
+  if (!m_tree->Create(0x50000000, QRect(0, 0, rect.width(), rect.height()), this, kTreeId)) return false;
+  m_tree->SetStyle(kTreeStyle);
+  m_tree->SetExStyle(TLXS_STRETCHLAST);
+  m_tree->SetFont(nullptr);
+  m_tree->installEventFilter(this);
+  m_tree->viewport()->installEventFilter(this);
+  if (m_images.Add(MakeItemImages(), qRgb(255, 0, 255)) >= 0) {
+    m_tree->SetImageList(&m_images);
+    m_tree->InsertColumn("Domain", kDomainColumnFormat, 0, -1, 0, 0);
+    m_tree->InsertColumn("Size", kSizeColumnFormat, 0, -1, 0, 0);
+    for (int column = 0; column < 2; ++column) {
+      const int width = platform::GetProfileInt(CMainFrame::kSettingsSection, kColumnWidthValues[column],
+                                                kColumnWidthDefaults[column]);
+      m_tree->SetColumnWidth(column, width, kColumnWidthMinimums[column]);
+    }
+  }
+  m_tree->setGeometry(QRect(QPoint(0, 0), rect.size()));
+  if (style & 0x10000000u) show();
+  return true;
+}
+
+void CDvdTreeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_tree) m_tree->setGeometry(rect());
+}
+
+void CDvdTreeView::SetMode(int mode) {
+  m_mode = mode;
+  const CDvdTreeViewState state = GetViewState();
+  Fill(m_disc, &state);
+}
+
+CTreeListItem* CDvdTreeView::GetDiscItem() const { return m_tree ? m_tree->GetFirstItem() : nullptr; }
+
+void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
+  if (!m_tree) return;
+  m_tree->DeleteAllItems();
+  m_commandItem = nullptr;
+  m_disc = disc;
+  if (!disc) return;
+  CTreeListItem* discItem = m_tree->InsertItem("DVD", kDiscItemState, TLI_ROOT, TLI_LAST);
+  discItem->m_data = reinterpret_cast<std::uintptr_t>(static_cast<CDvdNode*>(disc));
+  AddChildren(discItem, disc);
+  if (g_treeOptions & 1) {
+    UpdateSizes(discItem, (g_treeOptions & 2) != 0);
+    UpdateItemStates(discItem);
+  }
+  SetViewState(state ? *state : CDvdTreeViewState{});
+}
+
+void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node) {
+  CTreeListItem* previous = nullptr;
+  const std::uint16_t count = node->GetChildCount();
+  for (std::uint16_t i = 0; i < count; ++i) {
+    CDvdNode* child = node->GetChild(i);
+    if (!child) continue;
+    if (m_mode == 0 && !ShownInEasyMode(child->GetType())) continue;
+    CTreeListItem* item =
+        m_tree->InsertItem(node->GetChildName(i), kNodeItemState, parentItem, previous ? previous : TLI_LAST);
+    item->m_data = reinterpret_cast<std::uintptr_t>(child);
+    previous = item;
+    AddChildren(item, child);
+  }
+}
+
+void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
+  CDvdChecker checker;
+  ForEachItem(first, [&](CTreeListItem* item) {
+    CDvdNode* node = NodeOfItem(item);
+    if (!node) return;
+    std::optional<std::uint64_t> size;
+    switch (node->GetType()) {
+      case NODE_DVD: {
+        const std::uint64_t discSize = static_cast<CDvd*>(node)->GetExportSize();
+        size = discSize;
+        if (const std::optional<std::string> tip = OversizeTip(discSize, g_targetSizeMb)) {
+          item->SetTextColor(kOversizeColor, -1);
+          item->SetTip(*tip, -1);
+        }
+        break;
+      }
+      case NODE_VMG: size = static_cast<CVmg*>(node)->GetMenuExportSize(); break;
+      case NODE_VTS: {
+        const auto* vts = static_cast<CVts*>(node);
+        size = 2 * vts->GetIfoSize() + vts->GetMenuExportSize() + vts->GetTitleExportSize();
+        break;
+      }
+      case NODE_LANGUAGE_UNIT:
+      case NODE_PGC_LIST: size = SizeOfBlocksPlayed(*static_cast<CPgcList*>(node)); break;
+      case NODE_PGC: {
+        size = static_cast<CPgc*>(node)->GetExportSize();
+        const int index = ImageIndexOf(node) & ~kImageBreakpoint;
+        item->SetImages(index, index, index, index);
+        item->ShowImage(true);
+        break;
+      }
+      default: break;
+    }
+    if (size) item->SetText(FormatMegabytes(*size), 1);
+    if (!highlight || node->GetType() == NODE_DVD) return;
+    CProblemList problems;
+    node->Accept(checker, &problems);
+    if (problems.IsEmpty()) return;
+    item->SetTextColor(kProblemColor, -1);
+    item->SetTip(problems.Format(kMaxProblemsInTip), -1);
+  });
+}
+
+void CDvdTreeView::UpdateItemStates(CTreeListItem* first) {
+  ForEachItem(first, [](CTreeListItem* item) {
+    const CDvdNode* node = NodeOfItem(item);
+    const int index = ImageIndexOf(node);
+    item->SetImages(index, index, index, index);
+    item->ShowImage((node && node->GetType() == NODE_PGC) || index != 0);
+  });
+}
+
+void CDvdTreeView::UpdateNodeStates() {
+  UpdateItemStates(GetDiscItem());
+  if (m_tree) m_tree->viewport()->update();
+}
+
+CTreeListItem* CDvdTreeView::GetSelectedItemOrCaret() const {
+  if (!m_tree) return nullptr;
+  return (m_tree->GetStyle() & TLS_MULTISELECT) ? m_tree->GetSelectedItem() : m_tree->GetCaretItem();
+}
+
+CDvdTreeViewState CDvdTreeView::GetViewState() const {
+  CDvdTreeViewState state;
+  CTreeListItem* selected = GetSelectedItemOrCaret();
+  if (!selected) {
+    state.row = -1;
+  } else {
+    state.row = m_tree->GetItemScreenRow(selected);
+    for (CTreeListItem* item = selected; item && item != m_tree->GetRootItem(); item = item->GetParent())
+      if (const CDvdNode* node = NodeOfItem(item)) state.path.Add(node->GetSerial());
+  }
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    if (item->IsExpanded())
+      if (const CDvdNode* node = NodeOfItem(item)) state.expanded.Add(node->GetSerial());
+  });
+  return state;
+}
+
+CTreeListItem* CDvdTreeView::FindItemOfSerial(std::uint64_t serial) const {
+  CTreeListItem* found = nullptr;
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    const CDvdNode* node = NodeOfItem(item);
+    if (!found && node && node->GetSerial() == serial) found = item;
+  });
+  return found;
+}
+
+void CDvdTreeView::SetViewState(const CDvdTreeViewState& state) {
+  CTreeListItem* discItem = GetDiscItem();
+  if (!discItem) return;
+  ForEachItem(discItem, [&](CTreeListItem* item) {
+    const CDvdNode* node = NodeOfItem(item);
+    const bool expand = node && state.expanded.Find(node->GetSerial()) >= 0;
+    m_tree->Expand(item, expand ? 0 : 1);
+  });
+  CTreeListItem* target = nullptr;
+  for (std::uint64_t serial : state.path)
+    if ((target = FindItemOfSerial(serial))) break;
+  if (!target) target = discItem;
+  m_tree->SelectItem(target, 0, false, false);
+  m_tree->EnsureVisible(target, 0);
+  if (state.row < 0)
+    m_tree->Expand(discItem, 0);
+  else
+    m_tree->ScrollItemToRow(target, state.row);
+}
+
+CTreeListItem* CDvdTreeView::SelectNode(const CDvdNode* node) {
+  CTreeListItem* found = nullptr;
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    if (!found && node && NodeOfItem(item) == node) found = item;
+  });
+  if (!found) return nullptr;
+  m_tree->SelectItem(found, 0, false, false);
+  m_tree->EnsureVisible(found, 0);
+  return found;
+}
+
+bool CDvdTreeView::SelectFirstFound(const CFieldRef& where) {
+  for (const CDvdNode* node = where.m_node; node; node = node->GetParent())
+    if (SelectNode(node)) return true;
+  return false;
+}
+
+void CDvdTreeView::NotifyParent(std::int32_t code, CDvdNode* node) {
+  NMDVDTREE notice;
+  notice.hdr.code = code;
+  notice.node = node;
+  CNotifyReceiver::Send(this, &notice.hdr);
+}
+
+std::intptr_t CDvdTreeView::OnNotify(std::uintptr_t id, NMHDR* header) {
+  if (id != kTreeId || !header) return 0;
+  auto* notice = reinterpret_cast<NMTREELIST*>(header);
+  switch (header->code) {
+    case TLN_RCLICK: ShowContextMenu(notice->item, notice->value1, notice->value2); break;
+    case TLN_COLUMNRESIZED:
+      if (notice->column == 0 || notice->column == 1)
+        platform::WriteProfileInt(CMainFrame::kSettingsSection, kColumnWidthValues[notice->column],
+                                  m_tree->GetColumnWidth(notice->column));
+      break;
+    case TLN_SELCHANGED:
+      NotifyParent(DTN_SELCHANGED, NodeOfItem(notice->item));
+      m_tree->setFocus();
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+std::unique_ptr<QMenu> CDvdTreeView::BuildPopupMenu(CTreeListItem* item) {
+  m_commandItem = item ? item : GetDiscItem();
+  if (!m_commandItem) return nullptr;
+  auto menu = std::make_unique<QMenu>(this);
+  if (item) {
+    CDvdNode* node = NodeOfItem(item);
+    BuildContextMenu(menu.get(), node);
+    if (!menu->isEmpty()) AddMenuSeparator(menu.get());
+    AddMenuItem(menu.get(), ID_TOGGLE_BREAKPOINT, "&Breakpoint On/Off", "F9", node && node->GetType() == NODE_PGC,
+                false);
+    AddMenuItem(menu.get(), ID_REMOVE_BREAKPOINTS, "&Remove Breakpoints", "Ctrl+Shift+F9", true, false);
+  }
+  if (m_commandItem->HasChildren()) {
+    if (!menu->isEmpty()) AddMenuSeparator(menu.get());
+    AddMenuItem(menu.get(), ID_EXPAND_SUBTREE, "&Expand all", "Shift+E", true, false);
+    // Shift+C collapses; Ctrl+Shift+C copies a title set or PGC.
+    AddMenuItem(menu.get(), ID_COLLAPSE_SUBTREE, "&Collapse all", "Shift+C", true, false);
+  }
+  if (menu->isEmpty()) return nullptr;
+  return menu;
+}
+
+void CDvdTreeView::ShowContextMenu(CTreeListItem* item, int screenX, int screenY) {
+  std::unique_ptr<QMenu> menu = BuildPopupMenu(item);
+  if (!menu) return;
+  QAction* chosen = menu->exec(QPoint(screenX, screenY));
+  if (const int id = GetMenuCommandId(chosen)) RunCommand(static_cast<std::uint32_t>(id));
+}
+
+bool CDvdTreeView::RunCommand(std::uint32_t id) {
+  CCmdUI ui(id);
+  if (!OnCmdMsg(id, &ui) || !ui.m_enabled) return false;
+  return OnCmdMsg(id, nullptr);
+}
+
+void CDvdTreeView::OnToggleBreakpoint() {
+  CDvdNode* node = NodeOfItem(m_commandItem);
+  if (!node || node->GetType() != NODE_PGC) return;
+  node->SetFlags(static_cast<std::uint8_t>(node->GetFlags() ^ NODE_FLAG_BREAKPOINT));
+  node->NotifyChanged();
+}
+
+void CDvdTreeView::OnRemoveBreakpoints() {
+  if (!m_disc) return;
+  bool any = false;
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    CDvdNode* node = NodeOfItem(item);
+    if (!node || !node->HasBreakpoint()) return;
+    node->SetFlags(static_cast<std::uint8_t>(node->GetFlags() & ~NODE_FLAG_BREAKPOINT));
+    any = true;
+  });
+  if (any) m_disc->NotifyChanged();
+}
+
+void CDvdTreeView::OnExpandSubtree() {
+  if (m_commandItem) m_tree->ExpandAll(m_commandItem, 0);
+}
+
+void CDvdTreeView::OnCollapseSubtree() {
+  if (m_commandItem) m_tree->ExpandAll(m_commandItem, 1);
+}
+
+bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
+  m_commandItem = GetSelectedItemOrCaret();
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const CDvdNode* node = NodeOfItem(m_commandItem);
+  const std::uint8_t type = node ? node->GetType() : 0;
+  std::uint32_t command = 0;
+  if (down) {
+    switch (key) {
+      case Qt::Key_C:
+        if (ctrl && m_commandItem && type == NODE_VTS) command = 1120;
+        else if (ctrl && m_commandItem && type == NODE_PGC) command = 1112;
+        else if (shift && !ctrl && m_commandItem) command = ID_COLLAPSE_SUBTREE;
+        break;
+      case Qt::Key_E:
+        if (shift && m_commandItem) command = ID_EXPAND_SUBTREE;
+        break;
+      case Qt::Key_H:
+        if (ctrl) command = 1109;
+        break;
+      case Qt::Key_O:
+        if (ctrl && shift) command = 1108;
+        break;
+      case Qt::Key_Z:
+        if (ctrl && shift) command = 1117;
+        break;
+      case Qt::Key_F9:
+        if (!ctrl && !shift) command = ID_TOGGLE_BREAKPOINT;
+        else if (ctrl && shift) command = ID_REMOVE_BREAKPOINTS;
+        break;
+      default: break;
+    }
+  } else if (key == Qt::Key_Delete && m_mode == 1 && m_commandItem) {
+    switch (type) {
+      case NODE_VTS: command = 1135; break;
+      case NODE_LANGUAGE_UNIT: command = 1115; break;
+      case NODE_PGC_LIST: command = 1139; break;
+      case NODE_PGC: command = 1118; break;
+      default: break;
+    }
+  }
+  return command != 0 && RunCommand(command);
+}
+
+bool CDvdTreeView::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+      (watched == m_tree || (m_tree && watched == m_tree->viewport()))) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat() || event->type() == QEvent::KeyPress)
+      if (OnKey(key->key(), key->modifiers(), event->type() == QEvent::KeyPress)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
