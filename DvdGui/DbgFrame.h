@@ -8,6 +8,7 @@
 #include "DvdGui/MDIChildWnd.h"
 
 class CDvdDoc;
+class CFieldRef;
 
 class CDbgFrame : public CMDIChildWnd {
 public:
@@ -23,6 +24,9 @@ public:
   virtual bool CanStep() const { return false; }
   virtual void BreakPlayback() {}
   virtual void OnModelChanged() {}
+  // The place the player stands at (a node and field), for the project view's Locate; false when
+  // there is none.
+  virtual bool GetCurrentLocation(CFieldRef* where) const { return false; }
   // Deletes the saved "DBG" layout and docks the panes by default.
   virtual void ResetLayout();
 

@@ -85,12 +85,14 @@ TEST_F(HistoryTreeCtrlTest, RevisionsAreListedOldestFirstAndSelectingOneUndoesOr
   doc->OnUndo();
   const std::string place = " in " + doc->GetRevision(1).place;
   ASSERT_NE(place, " in ");
+  // The undone edit's place is where the revision shows.
   EXPECT_EQ(Rows(), (std::vector<Row>{{"created", kDefault, false},
-                                      {"one" + place, kDefault, true},
+                                      {"one" + place, kDefault, false},
+                                      {"    pre-edit location", kDefault, true},
                                       {"two" + place, kGrey, false},
                                       {"three" + place, kGrey, false}}));
 
-  Click(3);
+  Click(4);
   EXPECT_EQ(doc->GetCurrentRevision(), 3);
   EXPECT_EQ(testsupport::DiscEdits(doc), 3u);
   EXPECT_EQ(Rows().back(), (Row{"three" + place, kDefault, true}));
