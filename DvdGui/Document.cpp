@@ -159,10 +159,16 @@ bool CDocument::DoSave(const std::string& path) {
   if (target.empty()) {
     std::string filter = "Quillmoor Project Files (*.qvp)";
     if (m_template) filter = m_template->GetDocString(CDocTemplate::kFilterName);
-    QString chosen = QFileDialog::getSaveFileName(nullptr, "Save As", QString::fromStdString(m_title),
-                                                  QString::fromStdString(filter));
-    if (chosen.isEmpty()) return false;
-    target = chosen.toStdString();
+    // Beside the project's own file, or in the folder of the last project.
+    CWinApp* app = CWinApp::Get();
+    std::filesystem::path folder = std::filesystem::path(m_pathName).parent_path();
+    if (m_pathName.empty() && app) folder = app->GetLastProjectFolder();
+    const std::string start = (folder / m_title).string();
+    target = app ? app->DoPromptFileName("Save As", start, filter, false)
+                 : QFileDialog::getSaveFileName(nullptr, "Save As", QString::fromStdString(start),
+                                                QString::fromStdString(filter))
+                       .toStdString();
+    if (target.empty()) return false;
     std::string ext = m_template ? m_template->GetDocString(CDocTemplate::kFilterExt) : ".qvp";
     if (std::filesystem::path(target).extension().empty()) target += ext;
   }

@@ -3,6 +3,8 @@
 // document) before handling them itself, and asks the document before its last window closes.
 #include <QMdiSubWindow>
 
+#include <optional>
+
 #include "DvdGui/CmdTarget.h"
 
 class CDocument;
@@ -30,6 +32,9 @@ public:
   bool OnCmdMsg(std::uint32_t id, CCmdUI* ui) override;
 
 protected:
+  // The size of a window shown for the first time in its normal state, given the room of the MDI
+  // area; none opens it maximised. Three quarters of the room unless a frame knows better.
+  virtual std::optional<QSize> GetFirstNormalSize(const QSize& area) const;
   void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "DvdGui/WinApp.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 #include <algorithm>
@@ -117,12 +118,46 @@ void CWinApp::OnFileNew() {
   if (m_template) m_template->OpenDocumentFile(std::string());
 }
 
+namespace {
+
+CWinApp::FilePrompter& InstalledPrompter() {
+  static CWinApp::FilePrompter prompter;
+  return prompter;
+}
+
+}  // namespace
+
+std::string CWinApp::GetLastProjectFolder() const {
+  if (!m_recentFiles.empty()) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(m_recentFiles.front()).parent_path();
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder.string();
+  }
+  return QDir::homePath().toStdString();
+}
+
+std::string CWinApp::DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
+                                      bool open) const {
+  const CFilePrompt prompt{m_mainWnd.get(), caption, start, filter, open};
+  if (InstalledPrompter()) return InstalledPrompter()(prompt);
+  const QString chosen =
+      open ? QFileDialog::getOpenFileName(prompt.parent, QString::fromStdString(caption), QString::fromStdString(start),
+                                          QString::fromStdString(filter))
+           : QFileDialog::getSaveFileName(prompt.parent, QString::fromStdString(caption), QString::fromStdString(start),
+                                          QString::fromStdString(filter));
+  return chosen.toStdString();
+}
+
+CWinApp::FilePrompter CWinApp::SetFilePrompter(FilePrompter prompter) {
+  std::swap(InstalledPrompter(), prompter);
+  return prompter;
+}
+
 void CWinApp::OnFileOpen() {
   if (!m_template) return;
-  QString filter = QString::fromStdString(m_template->GetDocString(CDocTemplate::kFilterName)) +
-                   ";;All files (*)";
-  QString path = QFileDialog::getOpenFileName(m_mainWnd.get(), "Open", QString(), filter);
-  if (!path.isEmpty()) OpenDocumentFile(path.toStdString());
+  const std::string filter = m_template->GetDocString(CDocTemplate::kFilterName) + ";;All files (*)";
+  const std::string path = DoPromptFileName("Open", GetLastProjectFolder(), filter, true);
+  if (!path.empty()) OpenDocumentFile(path);
 }
 
 void CWinApp::OnOpenRecentFile(std::uint32_t id) {

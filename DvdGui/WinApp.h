@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 class CDocTemplate;
 class CDocument;
 class CMainFrame;
+class QWidget;
 
 class CWinApp : public CCmdTarget {
 public:
@@ -46,6 +48,25 @@ public:
   void LoadStdProfileSettings(int maxRecentFiles);
   void AddToRecentFileList(const std::string& path);
   const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+
+  // The folder of the most recently used project, when it still exists; else the home folder. The
+  // project file dialogs start there.
+  std::string GetLastProjectFolder() const;
+
+  // The project file dialog over the main window: a file name to open (open true) or to save as,
+  // starting at start; empty when the user cancelled.
+  struct CFilePrompt {
+    QWidget* parent = nullptr;
+    std::string caption;
+    std::string start;
+    std::string filter;
+    bool open = true;
+  };
+  using FilePrompter = std::function<std::string(const CFilePrompt&)>;
+  std::string DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
+                               bool open) const;
+  // Installs what stands in for the dialog (tests); returns the one it replaces. Empty: the dialog.
+  static FilePrompter SetFilePrompter(FilePrompter prompter);
 
   void OnFileNew();
   void OnFileOpen();

@@ -145,3 +145,70 @@ TEST_F(MainFrameTest, FirstProjectWindowOpensMaximisedOnlyWhenTheLastClosedOneWa
 }
 
 }  // namespace
+
+namespace {
+
+// After Cascade or Tile the windows close in their normal state; later ones must still open at a
+// usable size, also after a restart.
+TEST_F(MainFrameTest, ProjectWindowsOpenAtAUsableSizeAfterCascade) {
+  CDvdDoc* first = NewProject();
+  NewProject();
+  ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_CASCADE));
+  FrameOf(first)->resize(520, 380);
+  boxes.Push(MessageBoxAnswer::No);
+  FrameOf(first)->close();
+  testsupport::ProcessDeferredDeletes();
+  EXPECT_EQ(platform::GetProfileInt("Settings", "CF_M", -1), 0);
+
+  CMDIChildWnd* next = FrameOf(NewProject());
+  EXPECT_FALSE(next->isMaximized());
+  EXPECT_EQ(next->size(), QSize(520, 380));
+
+  // A saved size that does not fit (or a window left at its smallest) gives three quarters of the room.
+  const QSize room = frame->GetMdiArea()->viewport()->size();
+  for (QSize saved : {QSize(5000, 4000), QSize(200, 150)}) {
+    SCOPED_TRACE(saved.width());
+    platform::WriteProfileInt("Settings", "CF_W", saved.width());
+    platform::WriteProfileInt("Settings", "CF_H", saved.height());
+    CMDIChildWnd* child = FrameOf(NewProject());
+    EXPECT_EQ(child->size(), QSize(room.width() * 3 / 4, room.height() * 3 / 4));
+  }
+}
+
+// The MDI window's own Close must not take Ctrl+W from New Window.
+TEST_F(MainFrameTest, CtrlWOpensANewWindowOnTheActiveProject) {
+  CDvdDoc* doc = NewProject();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  FrameOf(doc)->ActivateFrame();
+  QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(doc->GetViews().size(), 2u);
+  EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, ProjectFileDialogsBelongToTheMainWindowAndStartInTheLastProjectFolder) {
+  std::vector<CWinApp::CFilePrompt> prompts;
+  CWinApp::FilePrompter previous = CWinApp::SetFilePrompter([&](const CWinApp::CFilePrompt& prompt) {
+    prompts.push_back(prompt);
+    return std::string();
+  });
+  testsupport::TempDir dir;
+  app->AddToRecentFileList((dir.Path() / "earlier.qvp").string());
+  ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_OPEN));
+  NewProject();
+  ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_AS));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_TRUE(prompts[0].open);
+  EXPECT_EQ(prompts[0].parent, frame);
+  EXPECT_EQ(prompts[0].start, dir.Path().string());
+  EXPECT_FALSE(prompts[1].open);
+  EXPECT_EQ(prompts[1].parent, frame);
+  EXPECT_EQ(prompts[1].start, (dir.Path() / "project1").string());
+  CWinApp::SetFilePrompter(std::move(previous));
+}
+
+}  // namespace
