@@ -131,6 +131,9 @@ void CLogPane::Insert(const std::vector<CPiece>& all) {
   if (follow) {
     moveCursor(QTextCursor::End);
     bar->setValue(bar->maximum());
+    // The caret at the end of a long line would scroll the pane to the right; lines are read from
+    // their start.
+    horizontalScrollBar()->setValue(0);
   } else {
     bar->setValue(std::max(0, oldValue - removedHeight));
   }

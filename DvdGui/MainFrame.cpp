@@ -50,10 +50,12 @@ constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 15;
 constexpr int kDefaultBarSize = 200;
 // The bar state below the profile's key: Qt's arrangement, the window geometry, the auto-hidden
-// panes.
+// panes, whether the status bar shows.
 constexpr const char* kStateValue = "State";
 constexpr const char* kGeometryValue = "Geometry";
 constexpr const char* kAutoHideValue = "AutoHide";
+constexpr const char* kStatusBarValue = "StatusBar";
+constexpr const char* kReadyText = "Ready";
 constexpr const char* kAboutText = "About Quillmoor Pro";
 constexpr const char* kWindowsText = "Windows...";
 
@@ -177,7 +179,13 @@ void CMainFrame::AddCommands() {
   };
   for (CLink link : {CLink{ID_HELP_MANUAL, "ManualUrl"}, CLink{ID_HELP_DOWNLOAD, "DownloadUrl"},
                      CLink{ID_HELP_FORUM, "ForumUrl"}}) {
-    OnCommand(link.id, [this, link] { OpenLink(link.entry); });
+    OnCommand(link.id, [this, link] {
+      if (OpenLink(link.entry)) return;
+      // Without a browser (or one that refuses) the user still gets the address.
+      const std::string address = MakeSiteUrl(platform::GetProfileString(kLinksSection, link.entry)).toString().toStdString();
+      CMessageBox::Show("The page " + address + " could not be opened. Please open it in a web browser.",
+                        CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
+    });
     // An empty or unusable address disables its command.
     OnUpdate(link.id, [link](CCmdUI* ui) {
       ui->Enable(MakeSiteUrl(platform::GetProfileString(kLinksSection, link.entry)).isValid());
@@ -233,7 +241,11 @@ bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
   }
   CreateToolBar();
   statusBar()->setObjectName("statusBar");
-  statusBar()->showMessage("Ready");
+  statusBar()->showMessage(kReadyText);
+  // A menu or button the mouse leaves clears its status tip: the bar says "Ready" again.
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+    if (message.isEmpty()) statusBar()->showMessage(kReadyText);
+  });
   SetMenuAnimation(platform::GetProfileInt(kSettingsSection, "MF_MA", 4));
   m_dockingType = platform::GetProfileInt(kSettingsSection, "MF_DT", 0);
   CreateBars();
@@ -305,6 +317,7 @@ void CMainFrame::LoadBarState() {
       restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())));
     QString hidden = QString::fromStdString(platform::GetProfileString(section, kAutoHideValue));
     m_autoHide->RestoreState(hidden.split('|', Qt::SkipEmptyParts));
+    statusBar()->setVisible(platform::GetProfileInt(section, kStatusBarValue, 1) != 0);
     return;
   }
   DefaultBarLayout();
@@ -332,6 +345,7 @@ void CMainFrame::SaveBarState() {
   platform::WriteProfileBinary(section, kStateValue, std::vector<std::uint8_t>(state.begin(), state.end()));
   platform::WriteProfileBinary(section, kGeometryValue, std::vector<std::uint8_t>(geometry.begin(), geometry.end()));
   platform::WriteProfileString(section, kAutoHideValue, m_autoHide->SaveState().join('|').toStdString());
+  platform::WriteProfileInt(section, kStatusBarValue, statusBar()->isHidden() ? 0 : 1);
 }
 
 bool CMainFrame::IsBarVisible(QDockWidget* bar) const {

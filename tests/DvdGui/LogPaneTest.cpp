@@ -205,3 +205,19 @@ TEST_F(LogPaneTest, ASecondInstanceWritesItsOwnFileAndThePreviousRunIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LogPaneTest, LongLinesAreShownFromTheirStart) {
+  CLogPane pane(CLogPane::kMainFrameLineLimit);
+  pane.resize(200, 120);
+  pane.show();
+  for (int i = 0; i < 3; ++i)
+    pane.Info(("a line much longer than the pane is wide, number " + std::to_string(i)).c_str(), nullptr);
+  pane.FlushPending();
+  QCoreApplication::processEvents();
+  EXPECT_GT(pane.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+}
+
+}  // namespace

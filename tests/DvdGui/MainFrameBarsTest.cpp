@@ -333,3 +333,47 @@ TEST_F(MainFrameBarsTest, WindowsDialogListsTheWindowsAndOffersNoSave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameBarsTest, TheStatusBarKeepsItsHiddenStateAndSaysReadyAfterATip) {
+  QStatusBar* bar = frame->statusBar();
+  // A status tip shown while the mouse is over a menu entry, then cleared when it leaves.
+  bar->showMessage("Opens a project");
+  bar->clearMessage();
+  EXPECT_EQ(bar->currentMessage().toStdString(), "Ready");
+
+  ASSERT_TRUE(frame->ExecuteCommand(ID_VIEW_STATUS_BAR));
+  EXPECT_TRUE(bar->isHidden());
+  Restart();
+  EXPECT_TRUE(frame->statusBar()->isHidden());
+  EXPECT_FALSE(Update(ID_VIEW_STATUS_BAR).m_check);
+  ASSERT_TRUE(frame->ExecuteCommand(ID_VIEW_STATUS_BAR));
+  Restart();
+  EXPECT_FALSE(frame->statusBar()->isHidden());
+}
+
+TEST_F(MainFrameBarsTest, AHelpLinkThatCannotBeOpenedSaysSo) {
+  CMainFrame::UrlOpener previous = CMainFrame::SetUrlOpener([](const QUrl&) { return false; });
+  platform::WriteProfileString(CMainFrame::kLinksSection, "ForumUrl", "https://example.org/forum");
+  EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FORUM));
+  auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].request.text.find("https://example.org/forum"), std::string::npos) << shown[0].request.text;
+  CMainFrame::SetUrlOpener(std::move(previous));
+}
+
+// The debugger's window opens maximised over the maximised project window; when it closes, the
+// project window is maximised again and the title names it.
+TEST_F(MainFrameBarsTest, TheTitleKeepsTheProjectAfterTheDebuggerCloses) {
+  testsupport::TestDbgFrames debuggers;
+  CDvdDoc* doc = NewProject();
+  ASSERT_EQ(frame->windowTitle().toStdString(), "Quillmoor Pro - [project1]");
+  doc->Go();
+  doc->StopDebug();
+  testsupport::ProcessDeferredDeletes();
+  EXPECT_TRUE(doc->GetDvdView()->GetParentFrame()->isMaximized());
+  EXPECT_EQ(frame->windowTitle().toStdString(), "Quillmoor Pro - [project1]");
+}
+
+}  // namespace
