@@ -10,7 +10,10 @@
 #include "DvdGui/DvdDoc.h"
 #include "DvdGui/MDIChildWnd.h"
 #include "DvdGui/MainFrame.h"
+#include "DvdGui/Options.h"
 #include "DvdGui/WinApp.h"
+#include "controls/ColorFont.h"
+#include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 
 namespace {
@@ -133,6 +136,12 @@ std::intptr_t CDvdView::OnNotify(std::uintptr_t id, NMHDR* header) {
 }
 
 void CDvdView::OnUpdate(CView*, std::intptr_t) {
+  // The options font (none: the panes keep the parent's).
+  const CColorFont& options = GetOptionsFont();
+  const QFont font = options.GetFont();
+  const QFont* chosen = options.HasFont() ? &font : nullptr;
+  m_nodeView.SetFont(chosen);
+  if (CTreeListCtrl* tree = m_treeView.GetTreeCtrl()) tree->SetFont(chosen);
   const CProjectViewState state = GetViewState();
   ShowModel(GetCurrentDisc(), &state);
 }
