@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QMenu>
+#include <QRect>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -16,7 +18,9 @@
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommandText.h"
 #include "DVD/source/VobData.h"
+#include "DvdGui/DockPaneList.h"
 #include "controls/MessageBox.h"
+#include "controls/NotifyReceiver.h"
 
 namespace fs = std::filesystem;
 
@@ -208,6 +212,26 @@ std::unique_ptr<QMenu> CreateLanguageOrButtonMenu(QWidget* owner, int currentBut
 }
 
 void AddMenuSeparator(QMenu* menu) { menu->addSeparator(); }
+
+bool CreateChildWindow(QWidget* window, const std::string& name, std::uint32_t style, const QRect& rect,
+                       QWidget* parent, std::uintptr_t id) {
+  if (!window || !parent) return false;
+  window->setParent(parent);
+  window->setWindowTitle(QString::fromStdString(name));
+  CNotifyReceiver::SetControlId(window, id);
+  window->setGeometry(rect);
+  if (style & 0x10000000u) window->show();
+  return true;
+}
+
+void GiveEmptyPaneContents(CDockPaneList& panes, int first) {
+  for (int i = std::max(first, 0); i < panes.GetPaneCount(); ++i) {
+    QDockWidget* bar = panes.GetPane(i).bar;
+    auto* content = new QWidget(bar);
+    content->setObjectName(QString::fromStdString(panes.GetPane(i).caption));
+    bar->setWidget(content);
+  }
+}
 
 QAction* AddMenuItem(QMenu* menu, int id, const std::string& text, const std::string& accelerator, bool enabled,
                      bool checked) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+class CDockPaneList;
 class CFieldRef;
+class QRect;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -61,6 +63,14 @@ std::unique_ptr<QMenu> CreateCountryMenu(QWidget* owner, std::optional<std::uint
 std::unique_ptr<QMenu> CreateButtonNumberMenu(QWidget* owner, int current);
 // Two sub-menus: "Language Code" and "Button".
 std::unique_ptr<QMenu> CreateLanguageOrButtonMenu(QWidget* owner, int currentButton, const char* code);
+
+// Makes a window a child of the parent with its name, control id and rectangle, shown when the style
+// has WS_VISIBLE (0x10000000); false without a parent.
+bool CreateChildWindow(QWidget* window, const std::string& name, std::uint32_t style, const QRect& rect,
+                       QWidget* parent, std::uintptr_t id);
+// Gives the panes from index first on an empty content window named after the pane (the detail
+// views whose panes are not filled yet).
+void GiveEmptyPaneContents(CDockPaneList& panes, int first);
 
 void AddMenuSeparator(QMenu* menu);
 // A command entry with the text and, right-aligned, the accelerator text.

@@ -151,11 +151,7 @@ CDvdTreeView::~CDvdTreeView() {
 
 bool CDvdTreeView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
                           std::uint32_t id) {
-  if (!parent) return false;
-  setParent(parent);
-  setWindowTitle(QString::fromStdString(name));
-  CNotifyReceiver::SetControlId(this, id);
-  setGeometry(rect);
+  if (!CreateChildWindow(this, name, 0, rect, parent, id)) return false;
   m_tree = new CTreeListCtrl;
   if (!m_tree->Create(0x50000000, QRect(0, 0, rect.width(), rect.height()), this, kTreeId)) return false;
   m_tree->SetStyle(kTreeStyle);

@@ -9,8 +9,8 @@
 #include "DVD/source/PgcList.h"
 #include "DvdGui/DockPaneFrame.h"
 #include "DvdGui/DockingState.h"
+#include "DvdGui/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
-#include "controls/NotifyReceiver.h"
 
 namespace {
 
@@ -47,11 +47,7 @@ CNodeDetailsView::~CNodeDetailsView() {
 
 bool CNodeDetailsView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
                               std::uint32_t id) {
-  if (!parent) return false;
-  setParent(parent);
-  setWindowTitle(QString::fromStdString(name));
-  CNotifyReceiver::SetControlId(this, id);
-  setGeometry(rect);
+  if (!CreateChildWindow(this, name, 0, rect, parent, id)) return false;
   const QRect inside(QPoint(0, 0), rect.size());
   if (!m_startPane.Create("", kVisibleChild, inside, this, CStartPane::kControlId)) return false;
 

@@ -1,31 +1,21 @@
 #include "DvdGui/structure/DomainView.h"
 
-#include <QDockWidget>
-
 #include "DVD/source/AngleBlock.h"
 #include "DvdGui/DockPaneList.h"
-#include "controls/NotifyReceiver.h"
+#include "DvdGui/InterfaceUtils.h"
 
 CDomainView::CDomainView(bool previewOnly) : m_previewOnly(previewOnly) { setObjectName("Domain view"); }
 
 bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
                          std::uint32_t id, CDockPaneList* panes) {
-  if (!parent) return false;
-  setParent(parent);
-  setWindowTitle(QString::fromStdString(name));
-  CNotifyReceiver::SetControlId(this, id);
-  setGeometry(rect);
+  if (!CreateChildWindow(this, name, 0, rect, parent, id)) return false;
   if (panes) {
-    const int content = panes->AddPane("Domain Content", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
+    const int first = panes->GetPaneCount();
+    panes->AddPane("Domain Content", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
     const int video = panes->AddPane("Video", 200, 201, DOCK_SIDE_RIGHT, false, -1, 50);
     const int subpictures = panes->AddTabbedPane("SubPicture Tracks", video);
     panes->AddTabbedPane("Audio Tracks", subpictures);
-    for (int i = content < 0 ? panes->GetPaneCount() : content; i < panes->GetPaneCount(); ++i) {
-      QDockWidget* bar = panes->GetPane(i).bar;
-      auto* pane = new QWidget(bar);
-      pane->setObjectName(QString::fromStdString(panes->GetPane(i).caption));
-      bar->setWidget(pane);
-    }
+    GiveEmptyPaneContents(*panes, first);
   }
   if (style & 0x10000000u) show();
   return true;

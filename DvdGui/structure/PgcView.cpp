@@ -1,19 +1,13 @@
 #include "DvdGui/structure/PgcView.h"
 
-#include <QDockWidget>
-
 #include "DvdGui/DockPaneList.h"
-#include "controls/NotifyReceiver.h"
+#include "DvdGui/InterfaceUtils.h"
 
 CPgcView::CPgcView() { setObjectName("PGC view"); }
 
 bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
                       std::uint32_t id, CDockPaneList* panes) {
-  if (!parent) return false;
-  setParent(parent);
-  setWindowTitle(QString::fromStdString(name));
-  CNotifyReceiver::SetControlId(this, id);
-  setGeometry(rect);
+  if (!CreateChildWindow(this, name, 0, rect, parent, id)) return false;
   if (panes) {
     const int first = panes->GetPaneCount();
     const int pre = panes->AddPane("Pre Commands", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
@@ -26,12 +20,7 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
     const int extras = panes->AddTabbedPane("Extras", subpictures);
     panes->AddTabbedPane("CLUT", extras);
     panes->AddTabbedPane("Programs", blocks);
-    for (int i = first; i < panes->GetPaneCount(); ++i) {
-      QDockWidget* bar = panes->GetPane(i).bar;
-      auto* pane = new QWidget(bar);
-      pane->setObjectName(QString::fromStdString(panes->GetPane(i).caption));
-      bar->setWidget(pane);
-    }
+    GiveEmptyPaneContents(*panes, first);
   }
   if (style & 0x10000000u) show();
   return true;

@@ -2,17 +2,14 @@
 
 #include <QResizeEvent>
 
+#include "DvdGui/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
 
 CVmgTitlesView::CVmgTitlesView() { setObjectName("VMG titles"); }
 
 bool CVmgTitlesView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
                             std::uint32_t id) {
-  if (!parent) return false;
-  setParent(parent);
-  setWindowTitle(QString::fromStdString(name));
-  CNotifyReceiver::SetControlId(this, id);
-  setGeometry(rect);
+  if (!CreateChildWindow(this, name, 0, rect, parent, id)) return false;
   m_list = new CTreeListCtrl;
   if (!m_list->Create(0x50000000, QRect(QPoint(0, 0), rect.size()), this, 1)) return false;
   if (style & 0x10000000u) show();
