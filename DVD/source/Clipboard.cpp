@@ -148,6 +148,25 @@ CAngleBlockList& GetCopiedBlocks() { return Buffers().blocks; }
 
 CStreamSet& GetCopiedStreamSet() { return Buffers().streams; }
 
+CCopiedStreams g_copiedStreams;
+
+void CCopiedStreams::CopyVideo(const CStreamSet& from) {
+  CStreamSet& set = GetSet();
+  set.m_video = from.m_video;
+  set.SetModified();
+  m_video = true;
+}
+
+void CCopiedStreams::CopyAudio(const CStreamSet& from) {
+  GetSet().CopyAudioFrom(from);
+  m_audio = true;
+}
+
+void CCopiedStreams::CopySubpictures(const CStreamSet& from) {
+  GetSet().CopySubpicturesFrom(from);
+  m_subpictures = true;
+}
+
 // ---- All -------------------------------------------------------------------------------------------
 
 void ClearClipboard() {

@@ -79,5 +79,29 @@ CAngleBlockList& GetCopiedBlocks();
 // The stream attribute set the track views copy and paste.
 CStreamSet& GetCopiedStreamSet();
 
+// The stream attribute clipboard as the copy and paste commands of the views use it: the copied set
+// and which of its parts a copy filled. A flag is set by its copy and never cleared, so a paste
+// command is offered once that part was copied.
+class CCopiedStreams {
+public:
+  CStreamSet& GetSet() const { return GetCopiedStreamSet(); }
+  // The 2-byte video attributes; the set is marked modified.
+  void CopyVideo(const CStreamSet& from);
+  // The audio records with the multichannel block / the sub-picture records.
+  void CopyAudio(const CStreamSet& from);
+  void CopySubpictures(const CStreamSet& from);
+
+  bool HasVideo() const { return m_video; }
+  bool HasAudio() const { return m_audio; }
+  bool HasSubpictures() const { return m_subpictures; }
+
+private:
+  bool m_video = false;
+  bool m_audio = false;
+  bool m_subpictures = false;
+};
+
+extern CCopiedStreams g_copiedStreams;
+
 // Empties the PGC, title set and block buffers; the commands and the stream set stay.
 void ClearClipboard();

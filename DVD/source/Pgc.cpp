@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
 
 #include "DVD/source/AngleBlock.h"
@@ -199,6 +200,45 @@ void CPgc::CollectAngleBlocks(CDynArray<CAngleBlock*>& list) const {
 }
 
 // ---- Links -------------------------------------------------------------------------------------------
+
+void CPgc::SetCategory(std::uint8_t category) {
+  m_fields.category = category;
+  SetModified();
+}
+
+void CPgc::SetLink(std::uint8_t field, std::uint16_t pgcNumber) {
+  std::uint16_t* link = field == 2 ? &m_fields.next : field == 3 ? &m_fields.previous : field == 4 ? &m_fields.goUp : nullptr;
+  if (!link) return;
+  *link = pgcNumber;
+  SetModified();
+}
+
+void CPgc::SetStillTime(std::uint8_t seconds) {
+  m_fields.stillTime = seconds;
+  SetModified();
+}
+
+void CPgc::SetPlaybackMode(std::uint8_t mode) {
+  m_fields.playbackMode = mode;
+  SetModified();
+}
+
+void CPgc::SetParentalMask(std::uint16_t mask) {
+  m_fields.parentalMask = mask;
+  SetModified();
+}
+
+void CPgc::SetAudioControl(std::uint32_t track, const CAudioControl& entry) {
+  if (track >= std::size(m_fields.audio)) return;
+  m_fields.audio[track] = entry;
+  SetModified();
+}
+
+void CPgc::SetSubpictureControl(std::uint32_t track, const CSubpictureControl& entry) {
+  if (track >= std::size(m_fields.subpictures)) return;
+  m_fields.subpictures[track] = entry;
+  SetModified();
+}
 
 CFieldRef CPgc::ResolveLink(std::uint8_t field, std::string* message) const {
   std::string ignored;

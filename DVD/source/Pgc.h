@@ -139,6 +139,16 @@ public:
   const CPgcFields& Fields() const { return m_fields; }
   std::uint8_t GetTitleNumber() const { return m_fields.category & kTitleNumberMask; }
   std::uint8_t GetMenuType() const { return m_fields.category & kMenuTypeMask; }
+  // The fields a view writes without a model operation; each marks the PGC modified. A link field is
+  // 2 (NextPGC), 3 (PrevPGC) or 4 (GoUpPGC), other fields are ignored; so are tracks beyond 8 audio
+  // and 32 sub-picture control entries.
+  void SetCategory(std::uint8_t category);
+  void SetLink(std::uint8_t field, std::uint16_t pgcNumber);
+  void SetStillTime(std::uint8_t seconds);
+  void SetPlaybackMode(std::uint8_t mode);
+  void SetParentalMask(std::uint16_t mask);
+  void SetAudioControl(std::uint32_t track, const CAudioControl& entry);
+  void SetSubpictureControl(std::uint32_t track, const CSubpictureControl& entry);
   CCommandGroup& GetPreCommands() { return m_pre; }
   CCommandGroup& GetPostCommands() { return m_post; }
   CCommandGroup& GetCellCommands() { return m_cell; }

@@ -132,6 +132,28 @@ TEST_F(ClipboardTest, ClearClipboardLeavesTheCommands) {
   EXPECT_EQ(GetCopiedStreamSet().GetAudioCount(), 2u);
 }
 
+// The stream clipboard remembers which parts were copied into it; each copy fills only its part.
+TEST_F(ClipboardTest, CopiedStreamsKeepWhatWasCopied) {
+  auto dvd = dvdtest::ImportDisc("pal_menus");
+  if (!dvd) GTEST_SKIP() << "pal_menus not built";
+  const CStreamSet& source = dvd->GetVts(0)->GetTitleBlocks().GetStreamSet();
+  const bool video = g_copiedStreams.HasVideo(), subpictures = g_copiedStreams.HasSubpictures();
+  g_copiedStreams.CopyAudio(source);
+  EXPECT_TRUE(g_copiedStreams.HasAudio());
+  EXPECT_EQ(g_copiedStreams.HasVideo(), video);
+  EXPECT_EQ(g_copiedStreams.HasSubpictures(), subpictures);
+  EXPECT_EQ(g_copiedStreams.GetSet().GetAudioCount(), source.GetAudioCount());
+  EXPECT_EQ(g_copiedStreams.GetSet().GetSubpictureCount(), 0u);
+  g_copiedStreams.GetSet().ClearModified();
+  g_copiedStreams.CopyVideo(source);
+  EXPECT_TRUE(g_copiedStreams.HasVideo());
+  EXPECT_TRUE(g_copiedStreams.GetSet().m_video.Equals(source.m_video));
+  EXPECT_TRUE(g_copiedStreams.GetSet().IsModified());
+  g_copiedStreams.CopySubpictures(source);
+  EXPECT_TRUE(g_copiedStreams.HasSubpictures());
+  EXPECT_EQ(g_copiedStreams.GetSet().GetSubpictureCount(), source.GetSubpictureCount());
+}
+
 // A PGC copied from a disc that is edited and then closed, and whose unused data sets are released:
 // its copy still plays the blocks as they were at copy time, on data sets that stay registered.
 // Pasting it twice gives two independent sets of blocks.

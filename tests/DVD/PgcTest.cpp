@@ -142,3 +142,35 @@ TEST_F(PgcTest, CopiesPlayTheMappedAngleBlocksAndKeepIdentity) {
 }
 
 }  // namespace
+
+// The fields views write directly: each setter marks the PGC modified; a link field that is none of
+// the three and a track beyond the control entries change nothing.
+TEST_F(PgcTest, NamedSettersMarkThePgcModified) {
+  auto domain = MakeDomain(false, 1);
+  CPgc& pgc = AddPgc(*domain->pgcs);
+  pgc.ClearModified();
+  pgc.SetLink(5, 3);
+  pgc.SetAudioControl(8, CAudioControl{1, 1});
+  pgc.SetSubpictureControl(32, CSubpictureControl{{1, 2, 3, 4}, 1});
+  EXPECT_FALSE(pgc.IsModified());
+  pgc.SetLink(2, 7);
+  pgc.SetLink(3, 8);
+  pgc.SetLink(4, 9);
+  pgc.SetCategory(0x81);
+  pgc.SetStillTime(kInfiniteStill);
+  pgc.SetPlaybackMode(0x82);
+  pgc.SetParentalMask(0x0F00);
+  pgc.SetAudioControl(7, CAudioControl{3, 1});
+  pgc.SetSubpictureControl(31, CSubpictureControl{{1, 2, 3, 4}, 1});
+  EXPECT_TRUE(pgc.IsModified());
+  const CPgcFields& f = pgc.Fields();
+  EXPECT_EQ(f.next, 7);
+  EXPECT_EQ(f.previous, 8);
+  EXPECT_EQ(f.goUp, 9);
+  EXPECT_EQ(pgc.GetTitleNumber(), 1);
+  EXPECT_EQ(f.stillTime, kInfiniteStill);
+  EXPECT_EQ(f.playbackMode, 0x82);
+  EXPECT_EQ(f.parentalMask, 0x0F00);
+  EXPECT_EQ(f.audio[7].stream, 3);
+  EXPECT_EQ(f.subpictures[31].streams[3], 4);
+}
