@@ -46,3 +46,6 @@ int RunVobExportBench(const BenchArgs& args);
 // A generated disc of real size (made once, kept in a cache folder): the import against libdvdread
 // and a read of its bytes, the undo snapshot and an edit with its notices, project save and load.
 int RunDiscModelBench(const BenchArgs& args);
+// Runs a disc's navigation headless on the navigation player and prints the cells it starts, the
+// buttons it activates and how it ends, for checking the path against another player's.
+int RunNavPlay(const BenchArgs& args);

@@ -1,7 +1,9 @@
 #include "tests/support/DiscPlayback.h"
 
 #include <dvdnav/dvdnav.h>
+#include <dvdread/ifo_read.h>
 
+#include <map>
 #include <regex>
 
 #include "Shared/source/MpegProgramStream.h"
@@ -30,6 +32,27 @@ void AppendVideoPayload(const std::uint8_t* pack, std::vector<std::uint8_t>& out
     }
     at = end;
   }
+}
+
+// The number (from 1) of the menu PGC of a domain whose cell cellN (from 1) plays the VOB and cell
+// ids of a NAV pack: in the language unit of "en", else the first. 0 when none does (libdvdnav does
+// not tell the PGC of a VMG menu).
+int MenuPgcOfCell(dvd_reader_t* reader, int vts, int cellN, int vobId, int cellId) {
+  ifo_handle_t* ifo = reader ? ifoOpen(reader, vts) : nullptr;
+  int found = 0;
+  if (ifo && ifo->pgci_ut && ifo->pgci_ut->nr_of_lus > 0) {
+    const pgci_lu_t* unit = &ifo->pgci_ut->lu[0];
+    for (int i = 0; i < ifo->pgci_ut->nr_of_lus; ++i)
+      if (ifo->pgci_ut->lu[i].lang_code == ('e' << 8 | 'n')) unit = &ifo->pgci_ut->lu[i];
+    for (int p = 0; p < unit->pgcit->nr_of_pgci_srp && !found; ++p) {
+      const pgc_t* pgc = unit->pgcit->pgci_srp[p].pgc;
+      if (pgc && cellN >= 1 && cellN <= pgc->nr_of_cells && pgc->cell_position[cellN - 1].vob_id_nr == vobId &&
+          pgc->cell_position[cellN - 1].cell_nr == cellId)
+        found = p + 1;
+    }
+  }
+  if (ifo) ifoClose(ifo);
+  return found;
 }
 
 }  // namespace
@@ -100,6 +123,93 @@ std::vector<std::string> WalkDisc(const fs::path& disc, const std::vector<int>& 
   }
   dvdnav_close(nav);
   return trace;
+}
+
+std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int angle, std::size_t maxLines) {
+  std::vector<std::string> path;
+  dvdnav_t* nav = nullptr;
+  if (dvdnav_open(&nav, disc.c_str()) != DVDNAV_STATUS_OK) return {"dvdnav_open failed"};
+  dvdnav_set_readahead_flag(nav, 0);
+  dvdnav_set_PGC_positioning_flag(nav, 1);
+  dvdnav_menu_language_select(nav, const_cast<char*>("en"));
+  dvdnav_audio_language_select(nav, const_cast<char*>("en"));
+  dvdnav_spu_language_select(nav, const_cast<char*>("en"));
+  dvd_reader_t* reader = DVDOpen(disc.c_str());
+  std::vector<std::uint8_t> block(kSector);
+  int vts = 0;
+  bool angleSet = angle <= 1;
+  // A VMG menu cell's line waits for the cell's first NAV pack, which names its VOB and cell ids.
+  std::size_t pendingMenuLine = std::string::npos;
+  int pendingCell = 0;
+  std::map<std::string, int> visits;
+  std::string menu;  // the menu PGC of the last cell
+  for (int events = 0; events < 400000 && path.size() < maxLines; ++events) {
+    std::int32_t event = 0, length = 0;
+    if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK) {
+      path.push_back(std::string("error: ") + dvdnav_err_to_string(nav));
+      break;
+    }
+    if (event == DVDNAV_STOP) {
+      path.push_back("STOP");
+      break;
+    }
+    if (event == DVDNAV_NAV_PACKET && pendingMenuLine != std::string::npos) {
+      const dsi_t* dsi = dvdnav_get_current_nav_dsi(nav);
+      const int pgcn = dsi ? MenuPgcOfCell(reader, 0, pendingCell, dsi->dsi_gi.vobu_vob_idn, dsi->dsi_gi.vobu_c_idn) : 0;
+      path[pendingMenuLine] = "CELL dom=VMGM pgcn=" + std::to_string(pgcn) + " cell=" + std::to_string(pendingCell);
+      menu = "VMGM " + std::to_string(pgcn);
+      pendingMenuLine = std::string::npos;
+    } else if (event == DVDNAV_VTS_CHANGE) {
+      vts = reinterpret_cast<const dvdnav_vts_change_event_t*>(block.data())->new_vtsN;
+    } else if (event == DVDNAV_CELL_CHANGE) {
+      const auto* cell = reinterpret_cast<const dvdnav_cell_change_event_t*>(block.data());
+      std::int32_t title = 0, part = 0, pgcn = 0, pgn = 0;
+      dvdnav_current_title_info(nav, &title, &part);
+      dvdnav_current_title_program(nav, &title, &pgcn, &pgn);
+      const std::string cellText = " cell=" + std::to_string(cell->cellN);
+      std::string line;
+      if (dvdnav_is_domain_vts(nav)) {
+        if (!angleSet) angleSet = dvdnav_angle_change(nav, angle) == DVDNAV_STATUS_OK;
+        dvdnav_current_title_info(nav, &title, &part);
+        line = "CELL dom=TT vts=" + std::to_string(vts) + " title=" + std::to_string(title) + " part=" +
+               std::to_string(part) + " pgcn=" + std::to_string(pgcn) + " pgn=" + std::to_string(cell->pgN) + cellText;
+        menu.clear();
+      } else if (dvdnav_is_domain_vmgm(nav)) {
+        line = "CELL dom=VMGM pgcn=" + std::to_string(pgcn) + cellText;
+        menu = "VMGM " + std::to_string(pgcn);
+        if (pgcn == 0) {
+          pendingMenuLine = path.size();
+          pendingCell = cell->cellN;
+        }
+      } else if (dvdnav_is_domain_vtsm(nav)) {
+        line = "CELL dom=VTSM vts=" + std::to_string(vts) + " pgcn=" + std::to_string(pgcn) + cellText;
+        menu = "VTSM " + std::to_string(vts) + " " + std::to_string(pgcn);
+      } else {
+        line = "CELL dom=FP" + cellText;
+      }
+      path.push_back(line);
+    } else if (event == DVDNAV_WAIT) {
+      dvdnav_wait_skip(nav);
+    } else if (event == DVDNAV_STILL_FRAME) {
+      const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block.data());
+      pci_t* pci = dvdnav_get_current_nav_pci(nav);
+      const int buttons = pci ? pci->hli.hl_gi.btn_ns : 0;
+      if (still->length < 255) {
+        dvdnav_still_skip(nav);
+      } else if (buttons == 0) {
+        path.push_back("WAIT");
+        break;
+      } else {
+        const int visit = ++visits[menu];
+        const int button = cyclic ? (visit - 1) % buttons + 1 : 1;
+        path.push_back("ACTIVATE button=" + std::to_string(button) + " visit=" + std::to_string(visit));
+        dvdnav_button_select_and_activate(nav, pci, button);
+      }
+    }
+  }
+  dvdnav_close(nav);
+  if (reader) DVDClose(reader);
+  return path;
 }
 
 std::vector<std::uint8_t> TitleVideo(const fs::path& disc, int title, int angle) {

@@ -21,6 +21,14 @@ std::string LsdvdReport(const std::filesystem::path& disc);
 // lines); the turns of the other stills start after them.
 std::vector<std::string> WalkDisc(const std::filesystem::path& disc, const std::vector<int>& chosen = {});
 
+// The path libdvdnav takes from First Play in the lines of quillmoor-bench navplay: one per cell
+// entered ("CELL dom=TT vts=V title=T part=C pgcn=P pgn=G cell=N", "CELL dom=VMGM pgcn=P cell=N",
+// "CELL dom=VTSM vts=V pgcn=P cell=N"), one per button activated at an endless still with buttons
+// ("ACTIVATE button=B visit=K": button 1, or with cyclic ((K - 1) mod count) + 1, K counting the
+// activations of that menu PGC), then "STOP" or "WAIT" (an endless still without buttons). Timed stills
+// are skipped. angle (from 1) is set when the first title cell starts. At most maxLines lines.
+std::vector<std::string> NavigationPath(const std::filesystem::path& disc, bool cyclic, int angle, std::size_t maxLines);
+
 // The MPEG-2 video elementary stream libdvdnav delivers while it plays the title from its start with
 // the angle register set to angle (1 for the first; a title of fewer angles plays its first), up to
 // the end of the title. Empty when the title cannot be played.

@@ -1,0 +1,451 @@
+// The command interpreter: one navigation command (condition, register or system-register set,
+// instruction) executed on a player state. It reports through the state's notes and by moving the
+// location; the flow procedures it calls are in NavPlaybackFlow.cpp.
+#include "DVD/source/CommandGroup.h"
+#include "DVD/source/DVDTypes.h"
+#include "DVD/source/Dvd.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/ParentalTable.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/PgcBlock.h"
+#include "DVD/source/PgcList.h"
+#include "DVD/source/StringHelpers.h"
+#include "DVD/source/Vmg.h"
+#include "DVD/source/Vts.h"
+#include "DvdGui/navplayer/NavPlayerState.h"
+
+namespace {
+
+constexpr const char* kPgcNotDefined = "Current PGC is not defined. Ignore command.";
+constexpr const char* kInvalidReference = "Invalid reference. Was item deleted?";
+constexpr const char* kNotAllowed = "Command is not allowed here.";
+// Break moves here: past the last command of any group (a group holds at most 128).
+constexpr std::uint32_t kPastEveryCommand = 254;
+
+// Set operator codes.
+enum SetOperator : std::uint8_t {
+  SET_ASSIGN = 1,
+  SET_SWAP = 2,
+  SET_ADD = 3,
+  SET_SUBTRACT = 4,
+  SET_MULTIPLY = 5,
+  SET_DIVIDE = 6,
+  SET_REMAINDER = 7,
+  SET_RANDOM = 8,
+  SET_AND = 9,
+  SET_OR = 10,
+  SET_XOR = 11,
+};
+
+// The title set that owns a PGC, null for the VMG's PGCs.
+CVts* TitleSetOf(const CPgc* pgc) {
+  CDvdNode* owner = pgc ? pgc->GetDomainOwner() : nullptr;
+  return owner && owner->GetType() == NODE_VTS ? static_cast<CVts*>(owner) : nullptr;
+}
+
+bool IsFirstPlay(const CPgc* pgc) { return pgc && pgc->GetParent() && pgc->GetParent()->GetType() == NODE_VMG; }
+
+}  // namespace
+
+bool CNavPlayerState::StopForBadRegister() {
+  SetLocation(CFieldRef());
+  AddNote("bad register");
+  return false;
+}
+
+std::uint16_t CNavPlayerState::EvaluateOperand(bool immediate, std::uint16_t operand) {
+  if (immediate) return operand;
+  if (IsSystemRegister(operand)) return registers.sprm[operand - kSystemRegisterBase];
+  if (IsGeneralRegister(operand)) return registers.gprm[operand];
+  StopForBadRegister();
+  return 0;
+}
+
+bool CNavPlayerState::EvaluateCondition(const CNavCompare& condition) {
+  if (!condition.IsPresent()) return true;
+  const std::uint16_t left = EvaluateOperand(false, condition.m_left);
+  const std::uint16_t right = EvaluateOperand(condition.m_immediate != 0, condition.m_right);
+  stepMark |= STEP_BRANCH;
+  bool result = false;
+  switch (condition.m_operator) {
+    case 1: result = (left & right) != 0; break;
+    case 2: result = left == right; break;
+    case 3: result = left != right; break;
+    case 4: result = left >= right; break;
+    case 5: result = left > right; break;
+    case 6: result = left <= right; break;
+    case 7: result = left < right; break;
+    default:
+      StopWithNote("Incorrect operator");
+      return false;
+  }
+  AddNote(FormatText("(%u %s %u) -> %s", static_cast<unsigned>(left), condition.GetOperatorName(condition.m_operator),
+                     static_cast<unsigned>(right), result ? "true" : "false"));
+  return result;
+}
+
+void CNavPlayerState::SetRegisterOp(const CNavSetOp& operation) {
+  if (!operation.IsPresent()) return;
+  const std::uint8_t destination = operation.m_left;
+  std::uint16_t value = 0;
+  if (IsGeneralRegister(destination))
+    value = registers.gprm[destination];
+  else if (IsSystemRegister(destination))
+    value = registers.sprm[destination - kSystemRegisterBase];
+  else
+    StopWithNote("bad register");
+  const std::uint16_t source = EvaluateOperand(operation.m_immediate != 0, operation.m_right);
+  // Only a general register takes a result; the operand checks keep system registers out of the left.
+  if (!IsGeneralRegister(destination)) return;
+
+  if (operation.m_operator == SET_SWAP && !operation.m_immediate && IsGeneralRegister(operation.m_right)) {
+    const std::uint8_t other = static_cast<std::uint8_t>(operation.m_right);
+    std::swap(registers.gprm[destination], registers.gprm[other]);
+    std::swap(registers.counterMode[destination], registers.counterMode[other]);
+    AddNote(FormatText("%u -> R[%d]; %u -> R[%d]", static_cast<unsigned>(registers.gprm[destination]), destination,
+                       static_cast<unsigned>(registers.gprm[other]), other));
+    return;
+  }
+  std::uint32_t result = source;
+  switch (operation.m_operator) {
+    case SET_ADD: result = std::uint32_t(value) + source; break;
+    case SET_SUBTRACT: result = std::uint32_t(value) - source; break;
+    case SET_MULTIPLY: result = std::uint32_t(value) * source; break;
+    // Division and remainder by 0 give the largest value, as players do.
+    case SET_DIVIDE: result = source ? value / source : 0xFFFF; break;
+    case SET_REMAINDER: result = source ? value % source : 0xFFFF; break;
+    // 1 to the source, each as likely; a source of 0 names no number and gives 0.
+    case SET_RANDOM: result = source ? 1 + m_services->random->Below(source) : 0; break;
+    case SET_AND: result = value & source; break;
+    case SET_OR: result = value | source; break;
+    case SET_XOR: result = value ^ source; break;
+    default: break;  // "=", and a swap with something other than a general register
+  }
+  SetGeneralRegister(destination, static_cast<std::uint16_t>(result & 0xFFFF));
+}
+
+void CNavPlayerState::ExecuteSystemSet(const CNavSystemSet& systemSet) {
+  const bool immediate = systemSet.m_immediate != 0;
+  switch (systemSet.m_kind) {
+    case SYSSET_STREAMS: {
+      const std::uint16_t words[3] = {systemSet.m_a, systemSet.m_b, systemSet.m_c};
+      const int targets[3] = {SPRM_AUDIO, SPRM_SUBPICTURE, SPRM_ANGLE};
+      const std::uint16_t masks[3] = {0x0F, 0x7F, 0x7F};
+      for (int i = 0; i < 3; ++i)
+        if (words[i] & 0x80) SetSystemRegister(targets[i], EvaluateOperand(immediate, words[i] & masks[i]));
+      break;
+    }
+    case SYSSET_NAV_TIMER:
+      SetSystemRegister(SPRM_NAV_TIMER, EvaluateOperand(immediate, systemSet.m_a));
+      SetSystemRegister(SPRM_NAV_TIMER_PGC, systemSet.m_b);
+      break;
+    case SYSSET_REGISTER_MODE: {
+      const std::uint16_t value = EvaluateOperand(immediate, systemSet.m_b);
+      if (!IsGeneralRegister(systemSet.m_a)) {
+        StopForBadRegister();
+        break;
+      }
+      registers.gprm[systemSet.m_a] = value;
+      registers.counterMode[systemSet.m_a] = systemSet.m_c != 0;
+      break;
+    }
+    case SYSSET_KARAOKE:
+      SetSystemRegister(SPRM_KARAOKE_MODE, EvaluateOperand(immediate, systemSet.m_a));
+      break;
+    case SYSSET_HIGHLIGHT:
+      SetSystemRegister(SPRM_HIGHLIGHTED_BUTTON, EvaluateOperand(immediate, systemSet.m_a));
+      break;
+    default:
+      break;
+  }
+}
+
+bool CNavPlayerState::ExecuteCommand(const CNavCommand& command) {
+  const CNavInstruction& instruction = command.Instruction();
+  // Refusal by domain. The forms players execute although the editor does not offer them pass.
+  if (!command.IsExecutedInDomain(command.GetDomain())) {
+    SetLocation(CFieldRef());
+    AddNote(kNotAllowed);
+    return false;
+  }
+  std::string message;
+  if ((command.Compare().IsPresent() && !command.Compare().Check(&message)) ||
+      (command.SetOp().IsPresent() && !command.SetOp().Check(&message))) {
+    SetLocation(CFieldRef());
+    AddNote(message);
+    return false;
+  }
+  switch (command.GetKind()) {
+    case NAV_KIND_SYSTEM_SET:
+      if (!EvaluateCondition(command.Compare())) return false;
+      ExecuteSystemSet(command.SystemSet());
+      break;
+    case NAV_KIND_SET:
+      if (command.Compare().IsPresent() && !instruction.IsNone()) {
+        SetLocation(CFieldRef());
+        AddNote("Conditional and Link part of the command can't be used at the same time");
+        return false;
+      }
+      if (!EvaluateCondition(command.Compare())) return false;
+      SetRegisterOp(command.SetOp());
+      break;
+    case NAV_KIND_SET_COMPARE_LINK:
+      SetRegisterOp(command.SetOp());
+      if (!EvaluateCondition(command.Compare())) return false;
+      break;
+    case NAV_KIND_COMPARE_SET_LINK:
+      if (!EvaluateCondition(command.Compare())) return false;
+      SetRegisterOp(command.SetOp());
+      break;
+    case NAV_KIND_COMPARE_SET_ALWAYS_LINK:
+      if (EvaluateCondition(command.Compare())) SetRegisterOp(command.SetOp());
+      break;
+    default:  // special, link, jump and call
+      if (!EvaluateCondition(command.Compare())) return false;
+      break;
+  }
+  return ExecuteInstruction(instruction);
+}
+
+bool CNavPlayerState::GotoLine(std::uint16_t line) {
+  CDvdNode* node = location.m_node;
+  if (line == 0) {
+    StopWithNote(kInvalidReference);
+    return true;
+  }
+  if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
+    SetLocation(CFieldRef(node, location.m_fieldId, line - 1u));
+    return true;
+  }
+  SetLocation(CFieldRef());
+  AddNote(kNotAllowed);
+  return true;
+}
+
+bool CNavPlayerState::SetParentalLevel(const CNavInstruction& instruction) {
+  const std::uint16_t level = registers.sprm[SPRM_PARENTAL_LEVEL];
+  const std::uint16_t country = registers.sprm[SPRM_COUNTRY];
+  const int countryIndex = FindCountry(country);
+  CPgc* pgc = GetCurrentPgc();
+  if (level <= 8 && countryIndex >= 0 && pgc) {
+    CVts* titleSet = TitleSetOf(pgc);
+    const CParentalTable& table = titleSet ? titleSet->GetParentalTable() : m_dvd->GetVmg().GetParentalTable();
+    // The table names countries by their two letters.
+    const std::string letters = GetCountryCode(countryIndex);
+    const std::int32_t entry = letters.size() == 2 ? table.FindCountry(ParentalCountryCode(letters[0], letters[1])) : -1;
+    if (entry < 0) {
+      AddNote(FormatText("No Parental Management info for %s country code in current domain",
+                         GetCountryName(countryIndex).c_str()));
+    } else {
+      const CParentalEntry& masks = *table[static_cast<std::uint32_t>(entry)];
+      int pgcLevel = 0;
+      for (int n = 8; n >= 1 && pgcLevel == 0; --n)
+        if (masks.m_masks[n - 1] & pgc->Fields().parentalMask) pgcLevel = n;
+      AddNote(FormatText("PGC Parental Level for %s country code is %d", GetCountryName(countryIndex).c_str(), pgcLevel));
+      if (level < pgcLevel) {
+        if (!m_services->Ask("Password is required to change Parental Management level. Assume that correct "
+                             "password is entered?")) {
+          AddNote("Password is not confirmed");
+          return false;
+        }
+        AddNote("Password is confirmed");
+        SetSystemRegister(SPRM_PARENTAL_LEVEL, instruction.Param1());
+      }
+    }
+  }
+  return GotoLine(instruction.Param2());
+}
+
+bool CNavPlayerState::ExecuteInstruction(const CNavInstruction& instruction) {
+  const std::uint8_t index = instruction.GetIndex();
+  if (index == INSTR_NONE) return false;
+  if (index <= INSTR_RESUME && instruction.Param1() != 0)
+    SetSystemRegister(SPRM_HIGHLIGHTED_BUTTON, static_cast<std::uint16_t>(instruction.Param1() * kButtonUnit));
+  if (index >= INSTR_LINK_CHAPTER && index <= INSTR_LINK_CELL && instruction.Param2() != 0)
+    SetSystemRegister(SPRM_HIGHLIGHTED_BUTTON, static_cast<std::uint16_t>(instruction.Param2() * kButtonUnit));
+
+  CPgc* pgc = GetCurrentPgc();
+  CPgcBlock* block = GetCurrentBlock();
+  const std::uint32_t blockIndex = block && block->GetPgc() ? static_cast<std::uint32_t>(block->GetPgc()->IndexOfChild(block)) : 0;
+  auto undefinedBlock = [&]() {
+    SetLocation(CFieldRef());
+    AddNote("undefined block");
+    return true;
+  };
+  auto pgcNotDefined = [&]() {
+    AddNote(kPgcNotDefined);
+    return false;
+  };
+  auto stopInvalid = [&]() {
+    StopWithNote(kInvalidReference);
+    return true;
+  };
+  auto vtsNotDefined = [&]() {
+    AddNote("Current VTS domain is not defined. Ignore command.");
+    return false;
+  };
+  CVts* titleSet = TitleSetOf(pgc);
+
+  switch (index) {
+    case INSTR_LINK_TOP_CELL:
+      if (!block) return undefinedBlock();
+      AddNote("Restart current block");
+      SetLocation(CFieldRef(block, LOC_CELL, 0));
+      return true;
+    case INSTR_LINK_NEXT_CELL:
+      if (!block) return undefinedBlock();
+      StartBlock(*block->GetPgc(), blockIndex + 1);
+      return true;
+    case INSTR_LINK_PREV_CELL:
+      if (!block) return undefinedBlock();
+      if (blockIndex == 0) {
+        DoPrev(false);
+        return location.m_node != nullptr;
+      }
+      StartBlock(*block->GetPgc(), blockIndex - 1);
+      return true;
+    case INSTR_LINK_TOP_PROGRAM: {
+      if (!block) return undefinedBlock();
+      const int program = block->GetPgc()->GetProgramOfBlock(blockIndex);
+      LinkProgram(*block->GetPgc(), static_cast<std::uint32_t>(program), true);
+      return true;
+    }
+    case INSTR_LINK_NEXT_PROGRAM:
+      if (!block) return undefinedBlock();
+      DoNext(false);
+      return location.m_node != nullptr;
+    case INSTR_LINK_PREV_PROGRAM:
+      if (!block) return undefinedBlock();
+      DoPrev(false);
+      return location.m_node != nullptr;
+    case INSTR_LINK_TOP_PGC: {
+      if (!pgc || IsFirstPlay(pgc) || !pgc->GetList()) return pgcNotDefined();
+      CPgcList& list = *pgc->GetList();
+      EnterPgc(list, static_cast<std::uint32_t>(list.IndexOfChild(pgc)));
+      return true;
+    }
+    case INSTR_LINK_NEXT_PGC:
+    case INSTR_LINK_PREV_PGC:
+    case INSTR_LINK_GO_UP_PGC:
+      if (!pgc) return pgcNotDefined();
+      SetLocation(CFieldRef(pgc, static_cast<std::uint8_t>(LOC_NEXT_PGC + (index - INSTR_LINK_NEXT_PGC)), 0));
+      return true;
+    case INSTR_LINK_TAIL_PGC:
+      if (!pgc) return pgcNotDefined();
+      AddNote("Post-commands");
+      SetLocation(CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0));
+      return true;
+    case INSTR_RESUME:
+      Resume();
+      return true;
+    case INSTR_LINK_PGC:
+      if (!pgc || IsFirstPlay(pgc) || !pgc->GetList()) return pgcNotDefined();
+      if (instruction.Param1() == 0) return stopInvalid();
+      EnterPgc(*pgc->GetList(), instruction.Param1() - 1u);
+      return true;
+    case INSTR_LINK_CHAPTER:
+      if (!pgc) return pgcNotDefined();
+      if (!titleSet) {
+        StopWithNote("Command can only be used in VTS PGC.");
+        return true;
+      }
+      if (instruction.Param1() == 0) return stopInvalid();
+      JumpChapterInTitle(titleSet->GetTitles(), registers.sprm[SPRM_VTS_TITLE] - 1u, instruction.Param1() - 1u);
+      return true;
+    case INSTR_LINK_PROGRAM:
+      if (!pgc) return pgcNotDefined();
+      if (instruction.Param1() == 0) return stopInvalid();
+      LinkProgram(*pgc, instruction.Param1() - 1u, true);
+      return true;
+    case INSTR_LINK_CELL: {
+      if (!pgc) return pgcNotDefined();
+      if (instruction.Param1() == 0) return stopInvalid();
+      const int b = pgc->FindBlockOfCell(instruction.Param1() - 1u);
+      if (b < 0) return pgcNotDefined();
+      StartBlock(*pgc, static_cast<std::uint32_t>(b));
+      return true;
+    }
+    case INSTR_EXIT:
+      SetLocation(CFieldRef());
+      AddNote("Stop playback");
+      return true;
+    case INSTR_JUMP_VMG_TITLE:
+      if (instruction.Param1() == 0) return stopInvalid();
+      JumpVmgTitle(instruction.Param1() - 1u);
+      return true;
+    case INSTR_JUMP_VTS_TITLE:
+      if (!titleSet) return vtsNotDefined();
+      if (instruction.Param1() == 0) return stopInvalid();
+      JumpVtsTitle(titleSet->GetTitles(), instruction.Param1() - 1u, true);
+      return true;
+    case INSTR_JUMP_VTS_TITLE_CHAPTER:
+      if (!titleSet) return vtsNotDefined();
+      if (instruction.Param1() == 0 || instruction.Param2() == 0) return stopInvalid();
+      JumpChapter(titleSet->GetTitles(), instruction.Param1() - 1u, instruction.Param2() - 1u);
+      return true;
+    case INSTR_CALL_FIRST_PLAY:
+      ResetTimers();
+      SaveResume(instruction.Param1(), 0);
+      [[fallthrough]];
+    case INSTR_JUMP_FIRST_PLAY:
+      if (CPgc* firstPlay = m_dvd->GetVmg().GetFirstPlayPgc()) {
+        AddNote("Enter First Play PGC");
+        SetLocation(CFieldRef(firstPlay, LOC_ENTER, 0));
+      } else {
+        StopWithNote("No First Play PGC available");
+      }
+      return true;
+    // A call to a menu saves its resume point once, at the cell the call names: the menu call does
+    // the saving.
+    case INSTR_CALL_VMG_TITLE_MENU:
+      ResetTimers();
+      CallMenu(MENU_TITLE, instruction.Param1());
+      return true;
+    case INSTR_JUMP_VMG_TITLE_MENU:
+      CallMenu(MENU_TITLE);
+      return true;
+    case INSTR_JUMP_VTS_MENU:
+      if (instruction.Param1() != 0) lastVts = instruction.Param1();
+      if (instruction.Param3() != 0) SetSystemRegister(SPRM_VTS_TITLE, instruction.Param3());
+      CallMenu(static_cast<std::uint8_t>(instruction.Param2() & 0xFF));
+      return true;
+    case INSTR_CALL_VTS_MENU:
+      ResetTimers();
+      CallMenu(static_cast<std::uint8_t>(instruction.Param1() & 0xFF), instruction.Param2());
+      return true;
+    case INSTR_CALL_VMG_PGC:
+      ResetTimers();
+      SaveResume(instruction.Param2(), 0);
+      [[fallthrough]];
+    case INSTR_JUMP_VMG_PGC: {
+      if (instruction.Param1() == 0) return stopInvalid();
+      CLanguageUnit* unit = FindMenuLanguageUnit(m_dvd->GetVmg().GetLanguageUnits());
+      if (!unit) {
+        SetLocation(CFieldRef());
+        AddNote("No Language Units defined");
+        return true;
+      }
+      EnterPgc(*unit, instruction.Param1() - 1u);
+      return true;
+    }
+    case INSTR_GOTO_LINE:
+      return GotoLine(instruction.Param1());
+    case INSTR_BREAK: {
+      CDvdNode* node = location.m_node;
+      if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
+        SetLocation(CFieldRef(node, location.m_fieldId, kPastEveryCommand));
+        return true;
+      }
+      // A cell or button command that breaks ends itself: playback goes on as after any command
+      // that does not link, as players do.
+      if (GetCurrentBlock()) return false;
+      SetLocation(CFieldRef());
+      AddNote(kNotAllowed);
+      return true;
+    }
+    case INSTR_SET_PARENTAL_LEVEL:
+      return SetParentalLevel(instruction);
+    default:  // LinkNoLink, the empty rows, NOP and unknown instructions
+      return false;
+  }
+}

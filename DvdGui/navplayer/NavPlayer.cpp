@@ -1,0 +1,111 @@
+#include "DvdGui/navplayer/NavPlayer.h"
+
+void CNavPlayer::Start(CDvd& dvd, const CPlayerSettings& settings) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_states.clear();
+  m_states.shrink_to_fit();
+  m_currentIndex = 0;
+  m_droppedStates = 0;
+  m_loopFound = 0;
+  m_states.push_back(std::make_unique<CNavPlayerState>(dvd, settings, m_services));
+  if (m_states.back()->IsLoopStopped()) m_loopFound = 1;
+}
+
+CNavPlayerState* CNavPlayer::GetCurrentState() const { return GetState(m_currentIndex); }
+
+void CNavPlayer::SetCurrentIndex(std::int32_t index) {
+  if (index >= 0 && index < GetStateCount()) m_currentIndex = index;
+}
+
+void CNavPlayer::Run() {
+  m_loopFound = 0;
+  std::lock_guard<std::mutex> guard(m_lock);
+  const CNavPlayerState* current = GetCurrentState();
+  if (!current || !current->location.m_node || current->waitingForInput) return;
+  auto next = std::make_unique<CNavPlayerState>(*current);
+  next->notes.clear();
+  next->Step();
+  next->RunToStepPoint();
+  const bool loopStopped = next->IsLoopStopped();
+  PushState(std::move(next));
+  if (loopStopped) m_loopFound = 1;
+}
+
+void CNavPlayer::PushState(std::unique_ptr<CNavPlayerState> state) {
+  bool found = false;
+  if (m_detectLoops)
+    for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 0 && !found; --i)
+      found = *m_states[static_cast<std::size_t>(i)] == *state;
+  m_loopFound = found ? 1 : 0;
+  std::int32_t index = m_currentIndex;
+  if (!found) {
+    m_states.resize(static_cast<std::size_t>(std::min(m_currentIndex + 1, GetStateCount())));
+    m_states.push_back(std::move(state));
+    index = GetStateCount() - 1;
+  }
+  if (GetStateCount() > m_maxStates) {
+    const std::int32_t drop = GetStateCount() - m_maxStates;
+    m_states.erase(m_states.begin(), m_states.begin() + drop);
+    m_droppedStates += drop;
+    index -= drop;
+  }
+  m_currentIndex = index < 0 ? 0 : index;
+}
+
+template <typename Apply>
+bool CNavPlayer::ApplyInput(Apply apply, bool keepWhenStopped) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  const CNavPlayerState* current = GetCurrentState();
+  if (!current || !current->location.m_node) return false;
+  auto next = std::make_unique<CNavPlayerState>(*current);
+  if (!apply(*next) || (!keepWhenStopped && !next->location.m_node)) return false;
+  PushState(std::move(next));
+  return true;
+}
+
+bool CNavPlayer::PositionInput(std::uint32_t vobu) {
+  const bool moved = ApplyInput([&](CNavPlayerState& s) { return s.OnPositionInput(vobu); }, true);
+  if (!moved) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (CNavPlayerState* current = GetCurrentState()) current->SetBlockPosition(vobu);
+  }
+  return moved;
+}
+
+bool CNavPlayer::ButtonInput(std::uint32_t set, std::uint32_t button, bool activate) {
+  const bool moved = ApplyInput([&](CNavPlayerState& s) { return s.OnButtonInput(set, button, activate); }, true);
+  if (!moved) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (CNavPlayerState* current = GetCurrentState()) current->SetHighlightedButton(button);
+  }
+  return moved;
+}
+
+// A key that would end playback leaves no trace.
+bool CNavPlayer::RemotePrev() {
+  return ApplyInput([](CNavPlayerState& s) { s.DoPrev(true); return true; }, false);
+}
+
+bool CNavPlayer::RemoteNext() {
+  return ApplyInput([](CNavPlayerState& s) { s.DoNext(true); return true; }, false);
+}
+
+bool CNavPlayer::RemoteTitleMenu() {
+  return ApplyInput([](CNavPlayerState& s) { s.DoTitleMenu(); return true; }, false);
+}
+
+bool CNavPlayer::RemoteRootMenu() {
+  return ApplyInput([](CNavPlayerState& s) { s.DoRootMenu(); return true; }, false);
+}
+
+std::int32_t CNavPlayer::FindPrevious(std::uint8_t mark) const {
+  for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 1; --i)
+    if (m_states[static_cast<std::size_t>(i)]->stepMark == mark) return i - 1;
+  return -1;
+}
+
+std::int32_t CNavPlayer::FindNext(std::uint8_t mark) const {
+  for (std::int32_t i = m_currentIndex + 2; i < GetStateCount(); ++i)
+    if (m_states[static_cast<std::size_t>(i)]->stepMark == mark) return i - 1;
+  return -1;
+}

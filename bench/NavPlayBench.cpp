@@ -1,0 +1,186 @@
+// quillmoor-bench navplay [-c] [-v] [-a N] [-n STATES] [-s SEED] PATH: imports the disc at PATH (a folder
+// holding VIDEO_TS/ or the VIDEO_TS folder itself) and runs its navigation on the simulated player
+// without a window, from First Play, with the default profile and "en" for audio and sub-pictures.
+// It prints one line per cell the player starts:
+//   CELL dom=TT vts=V title=T part=C pgcn=P pgn=G cell=N   (T register 4, C register 7, P the PGC's
+//                                                           number in its title set, G the program)
+//   CELL dom=VMGM pgcn=P cell=N, CELL dom=VTSM vts=V pgcn=P cell=N   (P within the language unit)
+// At a state waiting for input whose cell has buttons it prints ACTIVATE button=B visit=K and
+// activates B: button 1, or with -c ((K - 1) mod count) + 1, K counting the activations of that
+// menu PGC. It ends with STOP (playback ended), LOOP (a state repeated an earlier one, or moves never
+// reached a stop), WAIT (nothing to press) or after STATES states (2000), then end reason=... states=N.
+// -a N sets the angle register in the first state; -s SEED makes the random draws repeat; -v prints
+// the notes of every state after its line.
+// Exits with 1 when the import fails, 2 on bad arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "DVD/source/ButtonSet.h"
+#include "DVD/source/Dvd.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/PgcBlock.h"
+#include "DVD/source/PgcList.h"
+#include "DVD/source/VobCell.h"
+#include "DVD/source/VobData.h"
+#include "DvdGui/navplayer/NavPlayer.h"
+#include "bench/Bench.h"
+
+namespace {
+
+struct NavPlayOptions {
+  bool cyclic = false;
+  int angle = 0;
+  int maxStates = 2000;
+  bool verbose = false;
+  bool seeded = false;
+  std::uint32_t seed = 0;
+  std::string path;
+};
+
+bool ParseOptions(const BenchArgs& args, NavPlayOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "-c") {
+      options.cyclic = true;
+    } else if (a == "-v") {
+      options.verbose = true;
+    } else if (a == "-a" && hasValue) {
+      options.angle = std::atoi(args[++i].c_str());
+    } else if (a == "-n" && hasValue) {
+      options.maxStates = std::atoi(args[++i].c_str());
+    } else if (a == "-s" && hasValue) {
+      options.seeded = true;
+      options.seed = static_cast<std::uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
+    } else if (options.path.empty() && !a.empty() && a[0] != '-') {
+      options.path = a;
+    } else {
+      return false;
+    }
+  }
+  return !options.path.empty() && options.maxStates > 0 && options.angle >= 0;
+}
+
+// The line of a state that has just started a cell.
+std::string CellLine(const CNavPlayerState& state) {
+  const CPgc* pgc = state.GetCurrentPgc();
+  const CPgcBlock* block = state.GetCurrentBlock();
+  if (!pgc || !block) return "CELL dom=? cell=" + std::to_string(state.currentCell);
+  const int pgcn = pgc->GetList() ? pgc->GetList()->IndexOfChild(pgc) + 1 : 1;
+  const int vts = pgc->GetDomainOwner() ? pgc->GetDomainOwner()->GetNumber() : 0;
+  const std::string cell = " cell=" + std::to_string(state.currentCell);
+  const std::string pgcText = " pgcn=" + std::to_string(pgcn);
+  switch (pgc->GetDomain()) {
+    case DOMAIN_TT:
+      return "CELL dom=TT vts=" + std::to_string(vts) + " title=" + std::to_string(state.registers.sprm[SPRM_VMG_TITLE]) +
+             " part=" + std::to_string(state.registers.sprm[SPRM_CHAPTER]) + pgcText +
+             " pgn=" + std::to_string(pgc->GetProgramOfBlock(static_cast<std::uint32_t>(pgc->IndexOfChild(block))) + 1) +
+             cell;
+    case DOMAIN_VMGM:
+      return "CELL dom=VMGM" + pgcText + cell;
+    case DOMAIN_VTSM:
+      return "CELL dom=VTSM vts=" + std::to_string(vts) + pgcText + cell;
+    default:
+      return "CELL dom=FP" + cell;
+  }
+}
+
+// The last button set with buttons of the cell the state waits in, with its index; null when none.
+const CButtonSet* ButtonsOf(const CNavPlayerState& state, std::uint32_t* index) {
+  const CVobCell* cell = state.GetCurrentCell();
+  if (!cell) return nullptr;
+  const auto& sets = cell->GetButtonSets();
+  for (std::uint32_t i = sets.GetCount(); i-- > 0;) {
+    if (sets[i]->GetButtonCount() > 0) {
+      *index = i;
+      return sets[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int RunNavPlay(const BenchArgs& args) {
+  NavPlayOptions options;
+  if (!ParseOptions(args, options)) {
+    std::fprintf(stderr, "usage: quillmoor-bench navplay [-c] [-v] [-a N] [-n STATES] [-s SEED] PATH\n");
+    return 2;
+  }
+  CVobData::CreateStockMaterial();
+  CMessageSink sink;
+  CDvd dvd;
+  if (!dvd.ImportFolder(sink, VideoTsOf(options.path).string(), nullptr)) {
+    std::fprintf(stderr, "import failed: %s\n", options.path.c_str());
+    return 1;
+  }
+
+  CNavPlayer player;
+  std::unique_ptr<CNavRandom> random;
+  if (options.seeded) {
+    random = std::make_unique<CNavRandom>(options.seed);
+    player.SetRandom(random.get());
+  }
+  // Set Parental Level asks for the password: the measurement answers No.
+  player.SetQuestionHandler([](const std::string&) { return false; });
+  player.SetMaxStates(options.maxStates + 1);
+  CPlayerSettings settings;
+  settings.audioLanguage[0] = settings.subpictureLanguage[0] = 'e';
+  settings.audioLanguage[1] = settings.subpictureLanguage[1] = 'n';
+  player.Start(dvd, settings);
+  if (options.angle > 0) player.GetCurrentState()->registers.sprm[SPRM_ANGLE] = static_cast<std::uint16_t>(options.angle);
+
+  std::map<const CPgc*, int> visits;
+  int states = 1;
+  std::string reason = "states";
+  while (states < options.maxStates) {
+    const CNavPlayerState& state = *player.GetCurrentState();
+    if (player.IsLoopFound()) {
+      reason = "loop";
+      break;
+    }
+    if (!state.location.m_node) {
+      reason = "stop";
+      break;
+    }
+    const int before = player.GetCurrentIndex() + player.GetDroppedStates();
+    if (state.waitingForInput) {
+      std::uint32_t set = 0;
+      const CButtonSet* buttons = ButtonsOf(state, &set);
+      if (!buttons) {
+        reason = "wait";
+        break;
+      }
+      const int visit = ++visits[state.GetCurrentPgc()];
+      const int count = static_cast<int>(buttons->GetButtonCount());
+      const int button = options.cyclic ? (visit - 1) % count + 1 : 1;
+      std::printf("ACTIVATE button=%d visit=%d\n", button, visit);
+      player.ButtonInput(set, static_cast<std::uint32_t>(button - 1), true);
+    } else {
+      player.Run();
+    }
+    if (player.IsLoopFound()) {
+      reason = "loop";
+      break;
+    }
+    if (player.GetCurrentIndex() + player.GetDroppedStates() == before) {
+      reason = "wait";
+      break;
+    }
+    ++states;
+    const CNavPlayerState& next = *player.GetCurrentState();
+    if (options.verbose)
+      for (const std::string& note : next.notes) std::printf("  %s\n", note.c_str());
+    if (next.GetCurrentBlock() && next.location.m_fieldId == LOC_CELL && !next.waitingForInput)
+      std::printf("%s\n", CellLine(next).c_str());
+  }
+  if (reason == "stop") std::printf("STOP\n");
+  if (reason == "loop") std::printf("LOOP\n");
+  if (reason == "wait") std::printf("WAIT\n");
+  std::printf("end reason=%s states=%d\n", reason.c_str(), states);
+  return 0;
+}
