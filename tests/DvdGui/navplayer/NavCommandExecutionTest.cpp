@@ -1,0 +1,292 @@
+// The command interpreter: set operators, conditions, system sets, every instruction, and Set
+// Parental Level with its question.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "DVD/source/ParentalTable.h"
+#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+
+namespace {
+
+using navtest::Disc;
+
+// A disc with one title of two PGCs (two programs each) and a state standing at the first PGC's first
+// pre-command.
+class Interpreter : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pgc = &disc.AddTitlePgc(2);
+    disc.AddTitlePgc(2);
+    disc.AddTitle(0);
+    for (int i = 0; i < 3; ++i) pgc->GetPreCommands().Add(navtest::Set(15, 1, 0));
+    for (int i = 0; i < 3; ++i) pgc->GetPostCommands().Add(navtest::Set(15, 1, 0));
+    state = disc.Start();
+    state->lastVts = 1;
+    AtPre(0);
+  }
+  void AtPre(std::uint32_t line) {
+    state->location = CFieldRef(&pgc->GetPreCommands(), LOC_PRE, line);
+    state->notes.clear();
+  }
+  bool Execute(const CCommandBytes& bytes, std::uint8_t domain = DOMAIN_TT) {
+    return state->ExecuteCommand(CNavCommand(domain, bytes));
+  }
+
+  Disc disc;
+  CPgc* pgc = nullptr;
+  std::unique_ptr<CNavPlayerState> state;
+};
+
+TEST_F(Interpreter, SetOperators) {
+  struct Case {
+    const char* name;
+    std::uint8_t op;
+    std::uint16_t before, source, after;
+  } cases[] = {
+      {"=", 1, 9, 4, 4},           {"+= wraps", 3, 65535, 2, 1}, {"1 - 3", 4, 1, 3, 65534},
+      {"*= wraps", 5, 300, 300, 24464}, {"/=", 6, 17, 5, 3},    {"/ 0", 6, 17, 0, 65535},
+      {"%=", 7, 17, 5, 2},         {"% 0", 7, 17, 0, 65535},    {"&=", 9, 12, 10, 8},
+      {"|=", 10, 12, 10, 14},      {"^=", 11, 12, 10, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->registers.gprm[1] = c.before;
+    state->registers.counterMode[1] = 1;
+    EXPECT_FALSE(Execute(navtest::Set(1, c.op, c.source)));
+    EXPECT_EQ(state->registers.gprm[1], c.after);
+    EXPECT_EQ(state->registers.counterMode[1], 0);
+    EXPECT_EQ(state->notes.back(), std::to_string(c.after) + " -> R[1]");
+  }
+  // A register source, and a system register source.
+  state->registers.gprm[2] = 7;
+  Execute(navtest::Set(1, 1, 2, false));
+  EXPECT_EQ(state->registers.gprm[1], 7);
+  Execute(navtest::Set(1, 1, kSystemRegisterBase + SPRM_COUNTRY, false));
+  EXPECT_EQ(state->registers.gprm[1], 840);
+}
+
+TEST_F(Interpreter, SwapKeepsCounterFlagsWithTheirValues) {
+  state->registers.gprm[3] = 7;
+  state->registers.counterMode[3] = 1;
+  state->registers.gprm[4] = 9;
+  Execute(navtest::Set(3, 2, 4, false));
+  EXPECT_EQ(state->registers.gprm[3], 9);
+  EXPECT_EQ(state->registers.counterMode[3], 0);
+  EXPECT_EQ(state->registers.gprm[4], 7);
+  EXPECT_EQ(state->registers.counterMode[4], 1);
+  EXPECT_EQ(state->notes, std::vector<std::string>{"9 -> R[3]; 7 -> R[4]"});
+}
+
+TEST_F(Interpreter, RandomDrawsEveryValueOfItsRange) {
+  std::set<std::uint16_t> seen;
+  for (int i = 0; i < 200; ++i) {
+    Execute(navtest::Set(5, 8, 3));
+    seen.insert(state->registers.gprm[5]);
+  }
+  EXPECT_EQ(seen, (std::set<std::uint16_t>{1, 2, 3}));
+  for (int i = 0; i < 20; ++i) {
+    Execute(navtest::Set(5, 8, 1));
+    EXPECT_EQ(state->registers.gprm[5], 1);
+  }
+}
+
+TEST_F(Interpreter, SetRegisterModeWritesSilentlyAndAnAssignmentEndsTheCounter) {
+  Execute(navtest::SystemSet(SYSSET_REGISTER_MODE, 6, 40, 1));
+  EXPECT_EQ(state->registers.gprm[6], 40);
+  EXPECT_EQ(state->registers.counterMode[6], 1);
+  EXPECT_TRUE(state->notes.empty());
+  Execute(navtest::Set(6, 1, 41));
+  EXPECT_EQ(state->registers.counterMode[6], 0);
+}
+
+TEST_F(Interpreter, SystemSets) {
+  struct Case {
+    const char* name;
+    CCommandBytes command;
+    int reg;
+    std::uint16_t value;
+  } cases[] = {
+      {"audio", navtest::SystemSet(SYSSET_STREAMS, 0x82, 0, 0), SPRM_AUDIO, 2},
+      {"sub-picture", navtest::SystemSet(SYSSET_STREAMS, 0, 0xC1, 0), SPRM_SUBPICTURE, 0x41},
+      {"angle", navtest::SystemSet(SYSSET_STREAMS, 0, 0, 0x83), SPRM_ANGLE, 3},
+      {"audio from a register", navtest::SystemSet(SYSSET_STREAMS, 0x82, 0, 0, false), SPRM_AUDIO, 5},
+      {"timer", navtest::SystemSet(SYSSET_NAV_TIMER, 30, 2), SPRM_NAV_TIMER, 30},
+      {"timer PGC", navtest::SystemSet(SYSSET_NAV_TIMER, 30, 2), SPRM_NAV_TIMER_PGC, 2},
+      {"karaoke", navtest::SystemSet(SYSSET_KARAOKE, 4), SPRM_KARAOKE_MODE, 4},
+      {"button", navtest::SystemSet(SYSSET_HIGHLIGHT, 3 * 1024), SPRM_HIGHLIGHTED_BUTTON, 3072},
+  };
+  state->registers.gprm[2] = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->registers.sprm[c.reg] = 0x7777;
+    Execute(c.command);
+    EXPECT_EQ(state->registers.sprm[c.reg], c.value);
+  }
+  // A stream word without its set bit leaves the register.
+  state->registers.sprm[SPRM_AUDIO] = 9;
+  Execute(navtest::SystemSet(SYSSET_STREAMS, 0x02, 0, 0));
+  EXPECT_EQ(state->registers.sprm[SPRM_AUDIO], 9);
+}
+
+TEST_F(Interpreter, FalseConditionGoesOnWithTheNextCommandAndMarksABranch) {
+  pgc->GetPreCommands().SetCommand(0, navtest::IfLink(0, 2, 5, INSTR_LINK_PGC, 1));
+  state->registers.gprm[0] = 4;
+  state->Step();
+  EXPECT_EQ(state->notes.front(), "(4 == 5) -> false");
+  EXPECT_EQ(state->location, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 1));
+  EXPECT_EQ(state->stepMark, STEP_BRANCH);
+}
+
+// Every instruction once: whether it transfers control, and the note or place it leads to.
+TEST_F(Interpreter, Instructions) {
+  CPgcList& pgcs = disc.Vts().GetPgcs();
+  CPgc& second = *pgcs.GetPgc(1);
+  struct Case {
+    const char* name;
+    CCommandBytes command;
+    bool atBlock;  // executed as the cell command of the first block, else as the first pre-command
+    bool result;
+    CFieldRef where;  // expected location (null: ended, or see note)
+    const char* note;  // a note that must be written, or null
+  } cases[] = {
+      {"LinkNoLink", cmdtest::Link(INSTR_LINK_NO_LINK, 2), true, false, CFieldRef(pgc->GetBlock(0), LOC_CELL_COMMAND, 0),
+       "2048 (button 2) -> highlighted_button"},
+      {"LinkTopCell", cmdtest::Link(INSTR_LINK_TOP_CELL), true, true, CFieldRef(pgc->GetBlock(0), LOC_CELL, 0),
+       "Restart current block"},
+      {"LinkNextCell", cmdtest::Link(INSTR_LINK_NEXT_CELL), true, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0),
+       "Start block 2 (program 2) playback"},
+      {"LinkPrevCell at the first", cmdtest::Link(INSTR_LINK_PREV_CELL), true, false, CFieldRef(),
+       "PrevPGC link is not defined"},
+      {"LinkTopProgram", cmdtest::Link(INSTR_LINK_TOP_PROGRAM), true, true, CFieldRef(pgc->GetBlock(0), LOC_CELL, 0),
+       "Start block 1 (program 1) playback"},
+      {"LinkNextProgram", cmdtest::Link(INSTR_LINK_NEXT_PROGRAM), true, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0),
+       nullptr},
+      {"LinkPrevProgram", cmdtest::Link(INSTR_LINK_PREV_PROGRAM), true, false, CFieldRef(), "PrevPGC link is not defined"},
+      {"LinkTopPGC", cmdtest::Link(INSTR_LINK_TOP_PGC), true, true, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0),
+       "Start PGC 1 in VTS 1/PGCs"},
+      {"LinkNextPGC undefined", cmdtest::Link(INSTR_LINK_NEXT_PGC), true, true, CFieldRef(), "NextPGC link is not defined"},
+      {"LinkTailPGC", cmdtest::Link(INSTR_LINK_TAIL_PGC), true, true, CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0),
+       "Post-commands"},
+      {"Resume without a point", cmdtest::Link(INSTR_RESUME), true, true, CFieldRef(), "No resume information yet saved"},
+      {"Link PGC", cmdtest::Link(INSTR_LINK_PGC, 2), false, true, CFieldRef(second.GetBlock(0), LOC_CELL, 0),
+       "Start PGC 2 in VTS 1/PGCs"},
+      {"Link PGC 0", cmdtest::Link(INSTR_LINK_PGC, 0), false, true, CFieldRef(), "Invalid reference. Was item deleted?"},
+      {"Link PGC beyond", cmdtest::Link(INSTR_LINK_PGC, 9), false, true, CFieldRef(), "Link to PGC 9 while only 2 available"},
+      {"Link Chapter", cmdtest::Link(INSTR_LINK_CHAPTER, 2), false, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0),
+       "Start chapter 2 in current title"},
+      {"Link Program", cmdtest::Link(INSTR_LINK_PROGRAM, 2), false, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0), nullptr},
+      {"Link Program beyond", cmdtest::Link(INSTR_LINK_PROGRAM, 3), false, true, CFieldRef(),
+       "Link to PG 3 while only 2 available"},
+      {"Link Cell", cmdtest::Link(INSTR_LINK_CELL, 2), false, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0), nullptr},
+      {"Link Cell beyond", cmdtest::Link(INSTR_LINK_CELL, 3), false, false, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0),
+       "Current PGC is not defined. Ignore command."},
+      {"Exit", cmdtest::Jump(INSTR_EXIT), false, true, CFieldRef(), "Stop playback"},
+      {"Jump VTS Title", cmdtest::Jump(INSTR_JUMP_VTS_TITLE, 1), false, true, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0),
+       "Start VTS title 1"},
+      {"Jump VTS Title beyond", cmdtest::Jump(INSTR_JUMP_VTS_TITLE, 2), false, true, CFieldRef(),
+       "VTS title 2 is requested while there are only 1 titles."},
+      {"Jump VTS Title Chapter", cmdtest::Jump(INSTR_JUMP_VTS_TITLE_CHAPTER, 1, 2), false, true,
+       CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0), "Start chapter 2 in title 1"},
+      {"Call VMG title menu without one", cmdtest::Jump(INSTR_CALL_VMG_TITLE_MENU, 1), true, true, CFieldRef(),
+       "Menu is not found"},
+      {"Call VTS Menu without one", cmdtest::Jump(INSTR_CALL_VTS_MENU, MENU_ROOT, 1), true, true, CFieldRef(),
+       "Menu is not found"},
+      {"Call VMG PGC without units", cmdtest::Jump(INSTR_CALL_VMG_PGC, 1, 1), true, true, CFieldRef(),
+       "No Language Units defined"},
+      {"Call FirstPlay without one", cmdtest::Jump(INSTR_CALL_FIRST_PLAY, 1), true, true, CFieldRef(),
+       "No First Play PGC available"},
+      {"NOP", cmdtest::Special(INSTR_NOP), false, false, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0), nullptr},
+      {"goto line", cmdtest::Special(INSTR_GOTO_LINE, 3), false, true, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 2), nullptr},
+      {"goto line 0", cmdtest::Special(INSTR_GOTO_LINE, 0), false, true, CFieldRef(),
+       "Invalid reference. Was item deleted?"},
+      {"Break", cmdtest::Special(INSTR_BREAK), false, true, CFieldRef(pgc->GetBlock(0), LOC_CELL, 0), "Exit pre-commands"},
+      {"Break as a cell command", cmdtest::Special(INSTR_BREAK), true, false, CFieldRef(pgc->GetBlock(0), LOC_CELL_COMMAND, 0),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->registers = disc.Start()->registers;
+    state->resumeVts = state->resumePgc = state->resumeCell = 0;
+    state->playedPrograms.clear();
+    state->registers.sprm[SPRM_VTS_TITLE] = 1;
+    state->registers.sprm[SPRM_PGC] = 1;
+    AtPre(0);
+    if (c.atBlock) {
+      state->location = CFieldRef(pgc->GetBlock(0), LOC_CELL_COMMAND, 0);
+      state->playedPrograms = {0};
+    }
+    const std::uint8_t domain = c.atBlock ? DOMAIN_TT | DOMAIN_BUTTON : DOMAIN_TT;
+    EXPECT_EQ(Execute(c.command, domain), c.result);
+    EXPECT_EQ(state->location, c.where);
+    if (c.note) {
+      EXPECT_TRUE(navtest::HasNote(*state, c.note)) << navtest::Joined(state->notes);
+    }
+  }
+}
+
+TEST_F(Interpreter, GotoLineInPostCommandsAndCommandsRefusedByDomain) {
+  state->location = CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0);
+  EXPECT_TRUE(Execute(cmdtest::Special(INSTR_GOTO_LINE, 3)));
+  EXPECT_EQ(state->location, CFieldRef(&pgc->GetPostCommands(), LOC_POST, 2));
+  // Jump VMG Title may not stand in a title: refused, noted, skipped.
+  AtPre(0);
+  EXPECT_FALSE(Execute(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1)));
+  EXPECT_EQ(state->notes.back(), "Command is not allowed here.");
+}
+
+// Set Parental Level asks once when the PGC's level is above the player's: No keeps register 13 and
+// goes on with the next command; Yes sets it and goes to the line.
+TEST(SetParentalLevel, AsksOnceAndObeysTheAnswer) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    Disc disc;
+    disc.answer = yes;
+    CPgc& menu = disc.AddMenu(false, MENU_TITLE);
+    menu.SetParentalMask(0x0100);
+    CParentalEntry* us = new CParentalEntry;
+    us->m_country = ParentalCountryCode('U', 'S');
+    us->m_masks[5] = 0x0100;  // level 6
+    disc.Dvd().GetVmg().GetParentalTable().Add(us);
+    CNavCommand set(DOMAIN_VMGM);
+    set.SetKind(NAV_KIND_SPECIAL);
+    set.Instruction().SetIndex(INSTR_SET_PARENTAL_LEVEL);
+    set.Instruction().SetParam1(7);
+    set.Instruction().SetParam2(2);
+    menu.GetPreCommands().Add(set.Encode());
+    menu.GetPreCommands().Add(navtest::Set(1, 1, 1));
+    disc.settings.parentalLevel = 4;
+    auto state = disc.Start();
+    state->location = CFieldRef(&menu.GetPreCommands(), LOC_PRE, 0);
+    state->notes.clear();
+    EXPECT_EQ(state->ExecuteCommand(CNavCommand(DOMAIN_VMGM, menu.GetPreCommands().GetCommand(0))), yes);
+    EXPECT_EQ(disc.questions.size(), 1u);
+    EXPECT_EQ(state->registers.sprm[SPRM_PARENTAL_LEVEL], yes ? 7 : 4);
+    EXPECT_TRUE(navtest::HasNote(*state, "PGC Parental Level for United States country code is 6"))
+        << navtest::Joined(state->notes);
+    EXPECT_EQ(state->notes.back(), yes ? "7 -> parental_level" : "Password is not confirmed");
+    if (yes) {
+      EXPECT_EQ(state->location, CFieldRef(&menu.GetPreCommands(), LOC_PRE, 1));
+    }
+  }
+}
+
+TEST(SetParentalLevel, PlayerLevelAtLeastThePgcsOnlyGoesToTheLine) {
+  Disc disc;
+  CPgc& menu = disc.AddMenu(false, MENU_TITLE);
+  CNavCommand set(DOMAIN_VMGM);
+  set.SetKind(NAV_KIND_SPECIAL);
+  set.Instruction().SetIndex(INSTR_SET_PARENTAL_LEVEL);
+  set.Instruction().SetParam1(2);
+  set.Instruction().SetParam2(1);
+  menu.GetPreCommands().Add(set.Encode());
+  disc.settings.parentalLevel = 8;
+  auto state = disc.Start();
+  state->location = CFieldRef(&menu.GetPreCommands(), LOC_PRE, 0);
+  EXPECT_TRUE(state->ExecuteCommand(CNavCommand(DOMAIN_VMGM, menu.GetPreCommands().GetCommand(0))));
+  EXPECT_TRUE(disc.questions.empty());
+  EXPECT_EQ(state->registers.sprm[SPRM_PARENTAL_LEVEL], 8);
+  EXPECT_TRUE(navtest::HasNote(*state, "No Parental Management info for United States country code in current domain"));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#pragma once
+// Small discs made in memory for the navigation player's tests: First Play, a VMG menu unit "en" and
+// one title set whose PGCs play blank stock cells, with the commands a test writes into them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/source/Dvd.h"
+#include "DVD/source/LanguageUnit.h"
+#include "DVD/source/LanguageUnitList.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/PgcBlock.h"
+#include "DVD/source/PgcList.h"
+#include "DVD/source/Title.h"
+#include "DVD/source/TitleList.h"
+#include "DVD/source/Vmg.h"
+#include "DVD/source/VmgTitles.h"
+#include "DVD/source/VobData.h"
+#include "DVD/source/Vts.h"
+#include "DvdGui/navplayer/NavPlayerState.h"
+#include "tests/DVD/NavCommandTestSupport.h"
+
+namespace navtest {
+
+// "R[reg] <op> value" (set operator codes 1 to 11), with a register source when immediate is false.
+inline CCommandBytes Set(std::uint8_t reg, std::uint8_t op, std::uint16_t value, bool immediate = true) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_SET);
+  command.SetOp().m_operator = op;
+  command.SetOp().m_left = reg;
+  command.SetOp().m_right = value;
+  command.SetOp().m_immediate = immediate ? 1 : 0;
+  command.Instruction().SetIndex(INSTR_NONE);
+  return command.Encode();
+}
+
+// "if (R[reg] <op> value) <link instruction>".
+inline CCommandBytes IfLink(std::uint8_t reg, std::uint8_t op, std::uint16_t value, std::uint8_t instruction,
+                            std::uint16_t p1 = 0) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_LINK);
+  command.Compare().m_operator = op;
+  command.Compare().m_left = reg;
+  command.Compare().m_right = value;
+  command.Compare().m_immediate = 1;
+  command.Instruction().SetIndex(instruction);
+  command.Instruction().SetParam1(p1);
+  return command.Encode();
+}
+
+// A system-set command of a kind with its three words.
+inline CCommandBytes SystemSet(std::uint8_t kind, std::uint16_t a, std::uint16_t b = 0, std::uint16_t c = 0,
+                               bool immediate = true) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_SYSTEM_SET);
+  command.SystemSet().m_kind = kind;
+  command.SystemSet().m_immediate = immediate ? 1 : 0;
+  command.SystemSet().m_a = a;
+  command.SystemSet().m_b = b;
+  command.SystemSet().m_c = c;
+  command.Instruction().SetIndex(INSTR_NONE);
+  return command.Encode();
+}
+
+class Disc {
+public:
+  Disc() {
+    EXPECT_TRUE(CVobData::CreateStockMaterial());
+    services.random = &random;
+    services.ask = [this](const std::string& question) {
+      questions.push_back(question);
+      return answer;
+    };
+  }
+
+  CDvd& Dvd() { return *m_dvd; }
+  CVts& Vts() { return *m_dvd->GetVts(0); }
+  CPgc& FirstPlay() {
+    if (!m_dvd->GetVmg().GetFirstPlayPgc()) m_dvd->GetVmg().AddFirstPlayPgc();
+    return *m_dvd->GetVmg().GetFirstPlayPgc();
+  }
+  // A title PGC of title `title` (from 1) with that many programs of one blank cell each.
+  CPgc& AddTitlePgc(int programs, std::uint8_t title = 1) {
+    CPgcList& list = Vts().GetPgcs();
+    CPgc& pgc = *list.GetPgc(list.Add(std::make_unique<CPgc>(0, &list)));
+    pgc.SetCategory(title);
+    for (int p = 0; p < programs; ++p) pgc.AddProgram();
+    return pgc;
+  }
+  // Title `title` (from 1) of the title set with one chapter per program of the PGC at index pgc, and
+  // its VMG title.
+  void AddTitle(std::uint16_t pgc) {
+    CTitleList& titles = Vts().GetTitles();
+    const std::uint32_t t = titles.AddTitle(CChapter{pgc, 0});
+    CPgc& entry = *Vts().GetPgcs().GetPgc(pgc);
+    entry.SetCategory(static_cast<std::uint8_t>(kPgcEntryBit | (t + 1)));
+    for (std::uint32_t p = 1; p < entry.GetProgramCount(); ++p)
+      titles.GetTitle(t)->AddChapter(CChapter{pgc, static_cast<std::uint16_t>(p)});
+    m_dvd->GetVmg().GetVmgTitles().AddEntry(CVmgTitleEntry{0, static_cast<std::uint8_t>(t)});
+  }
+  // A menu PGC of the given type in the VMG's (vts false) or the title set's unit "en".
+  CPgc& AddMenu(bool vts, std::uint8_t type, int programs = 1) {
+    CLanguageUnitList& units = vts ? Vts().GetLanguageUnits() : m_dvd->GetVmg().GetLanguageUnits();
+    CLanguageUnit* unit = units.GetCount() ? units.GetUnit(0) : units.AddLanguageUnit();
+    unit->SetLanguageCode('e' << 8 | 'n');
+    CPgc& pgc = *unit->GetPgc(unit->Add(std::make_unique<CPgc>(1, unit)));
+    unit->SetMenuType(&pgc, type);
+    for (int p = 0; p < programs; ++p) pgc.AddProgram();
+    return pgc;
+  }
+
+  std::unique_ptr<CNavPlayerState> Start() {
+    return std::make_unique<CNavPlayerState>(*m_dvd, settings, services);
+  }
+
+  CPlayerSettings settings;
+  CNavRandom random{1};
+  CNavPlayerServices services;
+  bool answer = false;
+  std::vector<std::string> questions;
+
+private:
+  std::unique_ptr<CDvd> m_dvd = std::make_unique<CDvd>();
+};
+
+inline bool HasNote(const CNavPlayerState& state, const std::string& note) {
+  return std::find(state.notes.begin(), state.notes.end(), note) != state.notes.end();
+}
+
+// The notes from the first one that equals `from` on.
+inline std::vector<std::string> NotesFrom(const CNavPlayerState& state, const std::string& from) {
+  auto it = std::find(state.notes.begin(), state.notes.end(), from);
+  return std::vector<std::string>(it, state.notes.end());
+}
+
+inline std::string Joined(const std::vector<std::string>& notes) {
+  std::string text;
+  for (const std::string& n : notes) text += n + "\n";
+  return text;
+}
+
+}  // namespace navtest
