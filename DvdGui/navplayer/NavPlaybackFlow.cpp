@@ -51,17 +51,18 @@ void CNavPlayerState::SetTitleRegisters(CPgc& pgc, std::uint32_t n) {
 
 void CNavPlayerState::EnterPgc(CPgcList& list, std::uint32_t n) { LinkPgcNumber(list, n, 0, true); }
 
-void CNavPlayerState::LinkPgcNumber(CPgcList& list, std::uint32_t n, std::uint32_t playedMark, bool go) {
+bool CNavPlayerState::LinkPgcNumber(CPgcList& list, std::uint32_t n, std::uint32_t playedMark, bool go) {
   playedPrograms.clear();
   if (playedMark != 0) playedPrograms.push_back(static_cast<std::uint16_t>(playedMark - 1));
   if (n >= list.GetCount()) {
     StopWithNote(FormatText("Link to PGC %u while only %u available", n + 1, list.GetCount()));
-    return;
+    return false;
   }
   AddNote(FormatText("Start PGC %u in %s", n + 1, list.GetPath().c_str()));
   CPgc& pgc = *list.GetPgc(n);
   if (!pgc.IsMenu()) SetTitleRegisters(pgc, n);
   if (go) SetLocation(CFieldRef(&pgc, LOC_ENTER, 0));
+  return true;
 }
 
 void CNavPlayerState::ExecutePrePostCommand() {
@@ -308,13 +309,14 @@ void CNavPlayerState::JumpVtsTitleRef(CVmgTitles& table, std::uint32_t t) {
   JumpVtsTitle(m_dvd->GetVts(entry.titleSet)->GetTitles(), entry.title, true);
 }
 
-void CNavPlayerState::JumpVtsTitle(CTitleList& titles, std::uint32_t t, bool go) {
+bool CNavPlayerState::JumpVtsTitle(CTitleList& titles, std::uint32_t t, bool go) {
   if (t >= titles.GetCount()) {
     StopWithNote(FormatText("VTS title %u is requested while there are only %u titles.", t + 1, titles.GetCount()));
-    return;
+    return false;
   }
   AddNote(FormatText("Start VTS title %u", t + 1));
   if (go) SetLocation(CFieldRef(titles.GetTitle(t), LOC_ENTER, 0));
+  return true;
 }
 
 void CNavPlayerState::StartTitlePgc(CTitleList& titles, std::uint32_t t) {
@@ -328,8 +330,7 @@ void CNavPlayerState::StartTitlePgc(CTitleList& titles, std::uint32_t t) {
 }
 
 void CNavPlayerState::JumpChapter(CTitleList& titles, std::uint32_t t, std::uint32_t c) {
-  JumpVtsTitle(titles, t, false);
-  if (!location.m_node) return;
+  if (!JumpVtsTitle(titles, t, false)) return;
   CTitle& title = *titles.GetTitle(t);
   if (c >= title.GetChapterCount()) {
     StopWithNote(FormatText("Chapter %u is requested while there are only %u chapters.", c + 1, title.GetChapterCount()));
@@ -340,8 +341,7 @@ void CNavPlayerState::JumpChapter(CTitleList& titles, std::uint32_t t, std::uint
 }
 
 void CNavPlayerState::JumpChapterInTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c) {
-  JumpVtsTitle(titles, t, false);
-  if (!location.m_node) return;
+  if (!JumpVtsTitle(titles, t, false)) return;
   CTitle& title = *titles.GetTitle(t);
   if (c >= title.GetChapterCount()) {
     StopWithNote(FormatText("Chapter %u is requested while there are only %u chapters.", c + 1, title.GetChapterCount()));
@@ -371,8 +371,7 @@ void CNavPlayerState::LinkPgcProgram(CTitle& title, std::uint32_t c, bool throug
     LinkPgcNumber(*list, chapter.pgc, chapter.program, true);
     return;
   }
-  LinkPgcNumber(*list, chapter.pgc, 0, false);
-  if (!location.m_node) return;
+  if (!LinkPgcNumber(*list, chapter.pgc, 0, false)) return;
   CPgc& pgc = *list->GetPgc(chapter.pgc);
   StartPgc(pgc, false);
   LinkProgram(pgc, chapter.program, true);

@@ -113,7 +113,8 @@ public:
 
   // Playback flow (NavPlaybackFlow.cpp); indexes are 0-based.
   void EnterPgc(CPgcList& list, std::uint32_t n);
-  void LinkPgcNumber(CPgcList& list, std::uint32_t n, std::uint32_t playedMark, bool go);
+  // False when the PGC is not in the list (playback ended with a note).
+  bool LinkPgcNumber(CPgcList& list, std::uint32_t n, std::uint32_t playedMark, bool go);
   void StartPgc(CPgc& pgc, bool go);
   void LinkProgram(CPgc& pgc, std::uint32_t p, bool go);
   void StartBlock(CPgc& pgc, std::uint32_t b);
@@ -128,7 +129,8 @@ public:
   void FollowLink(CPgc& pgc, std::uint8_t field);
   void JumpVmgTitle(std::uint32_t t);
   void JumpVtsTitleRef(CVmgTitles& table, std::uint32_t t);
-  void JumpVtsTitle(CTitleList& titles, std::uint32_t t, bool go);
+  // False when the title is not in the list (playback ended with a note).
+  bool JumpVtsTitle(CTitleList& titles, std::uint32_t t, bool go);
   void StartTitlePgc(CTitleList& titles, std::uint32_t t);
   void JumpChapter(CTitleList& titles, std::uint32_t t, std::uint32_t c);
   void JumpChapterInTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c);

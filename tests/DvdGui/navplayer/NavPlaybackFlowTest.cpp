@@ -1,0 +1,249 @@
+// Playback flow: PGCs without programs, stills, cell commands, chapters through pre-commands, links,
+// menus and resume, random and shuffle programs with an injected generator, the remote keys, and
+// navigation that never reaches a step point.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+#include "DVD/source/StreamAttributes.h"
+#include "DvdGui/navplayer/NavPlayer.h"
+#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+
+namespace {
+
+using navtest::Disc;
+using navtest::NotesFrom;
+using Notes = std::vector<std::string>;
+
+// The state after entering the PGC at index n of the title set's list, run to its first step point.
+std::unique_ptr<CNavPlayerState> EnterTitlePgc(Disc& disc, std::uint32_t n) {
+  auto state = disc.Start();
+  state->lastVts = 1;
+  state->notes.clear();
+  state->EnterPgc(disc.Vts().GetPgcs(), n);
+  return state;
+}
+
+// One debugger step on the state itself.
+void RunStep(CNavPlayerState& state) {
+  state.notes.clear();
+  state.Step();
+  state.RunToStepPoint();
+}
+
+// The programs (from 0) whose first block started, as the state is run until it leaves the PGC.
+std::vector<std::uint32_t> ProgramsPlayed(CNavPlayerState& state, const CPgc& pgc) {
+  std::vector<std::uint32_t> played;
+  for (int steps = 0; steps < 50 && state.GetCurrentPgc() == &pgc && state.location.m_node; ++steps) {
+    if (CPgcBlock* block = state.GetCurrentBlock(); block && state.location.m_fieldId == LOC_CELL)
+      played.push_back(static_cast<std::uint32_t>(pgc.GetProgramOfBlock(pgc.IndexOfChild(block))));
+    RunStep(state);
+  }
+  return played;
+}
+
+TEST(PlaybackFlow, SequentialPgcWithoutProgramsEndsAtOnce) {
+  Disc disc;
+  disc.AddTitlePgc(0);
+  auto state = EnterTitlePgc(disc, 0);
+  EXPECT_EQ(NotesFrom(*state, "Pre-commands"),
+            (Notes{"Pre-commands", "Exit pre-commands", "Start PGC playback (sequential)", "Done playing PGC programs",
+                   "Post-commands", "Exit post-commands", "NextPGC link is not defined"}));
+  EXPECT_EQ(state->location.m_node, nullptr);
+}
+
+TEST(PlaybackFlow, ShuffleWithMoreProgramsInItsModePlaysEachOnceThenEnds) {
+  Disc disc;
+  CPgc& pgc = disc.AddTitlePgc(3);
+  pgc.SetPlaybackMode(MakePlaybackMode(PLAYBACK_SHUFFLE, 5));
+  pgc.GetPostCommands().Add(navtest::Set(1, 1, 1));
+  auto state = EnterTitlePgc(disc, 0);
+  std::vector<std::uint32_t> played = ProgramsPlayed(*state, pgc);
+  std::sort(played.begin(), played.end());
+  EXPECT_EQ(played, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST(PlaybackFlow, StillsAndCellCommands) {
+  Disc disc;
+  CPgc& waits = disc.AddTitlePgc(2);
+  waits.SetStillTime(kInfiniteStill);
+  CPgc& commands = disc.AddTitlePgc(1);
+  for (int i = 0; i < 3; ++i) commands.GetCellCommands().Add(navtest::Set(2, 1, i));
+  commands.GetBlock(0)->SetStillTime(5);
+  commands.GetBlock(0)->SetCommandNumber(2);
+
+  // An endless PGC still waits after the last cell and keeps the location at the last block.
+  auto state = EnterTitlePgc(disc, 0);
+  RunStep(*state);
+  RunStep(*state);
+  EXPECT_TRUE(state->waitingForInput);
+  EXPECT_EQ(state->location.m_node, waits.GetBlock(1));
+  EXPECT_EQ(state->notes.back(), "PGC still time is infinity. User input is required to continue.");
+
+  // A timed block still, then the block's cell command as a step point of its own.
+  state = EnterTitlePgc(disc, 1);
+  RunStep(*state);
+  EXPECT_EQ(state->notes, (Notes{"Waiting 5 seconds block still time.", "Execute block command"}));
+  EXPECT_EQ(state->location, CFieldRef(commands.GetBlock(0), LOC_CELL_COMMAND, 0));
+  RunStep(*state);
+  EXPECT_EQ(state->registers.gprm[2], 1);
+}
+
+TEST(PlaybackFlow, ChapterThroughPreCommandsCountsThePreviousProgramAsPlayed) {
+  Disc disc;
+  CPgc& pgc = disc.AddTitlePgc(5);
+  pgc.GetPreCommands().Add(navtest::Set(1, 1, 1));
+  disc.Vts().GetTitles().AddTitle(CChapter{0, 0});
+  disc.Vts().GetTitles().GetTitle(0)->AddChapter(CChapter{0, 3});
+  pgc.SetCategory(kPgcEntryBit | 1);
+  auto state = disc.Start();
+  state->JumpChapter(disc.Vts().GetTitles(), 0, 1);
+  EXPECT_EQ(state->location, CFieldRef(&pgc.GetPreCommands(), LOC_PRE, 0));
+  EXPECT_EQ(state->playedPrograms, std::vector<std::uint16_t>{2});
+  RunStep(*state);
+  EXPECT_EQ(state->location, CFieldRef(pgc.GetBlock(3), LOC_CELL, 0));
+  EXPECT_EQ(state->registers.sprm[SPRM_CHAPTER], 2);
+}
+
+TEST(PlaybackFlow, NextPgcWhoseTargetStopsInItsPreCommands) {
+  Disc disc;
+  CPgc& first = disc.AddTitlePgc(0);
+  CPgc& second = disc.AddTitlePgc(0);
+  first.SetLink(2, 2);
+  second.GetPreCommands().Add(cmdtest::Jump(INSTR_EXIT));
+  auto state = EnterTitlePgc(disc, 0);
+  // The note of the link follows what the move led to.
+  const Notes tail(state->notes.end() - 3, state->notes.end());
+  EXPECT_EQ(tail, (Notes{"Exit post-commands", "Pre-commands", "Go to NextPGC"}));
+  RunStep(*state);
+  EXPECT_EQ(state->notes, Notes{"Stop playback"});
+  EXPECT_EQ(state->location.m_node, nullptr);
+}
+
+TEST(PlaybackFlow, FirstPlayFallingThroughEnds) {
+  Disc disc;
+  disc.FirstPlay().GetPreCommands().Add(navtest::Set(1, 1, 1));
+  auto state = disc.Start();
+  RunStep(*state);
+  EXPECT_EQ(state->notes, (Notes{"1 -> R[1]", "Exit pre-commands", " Don't know what to play next."}));
+  EXPECT_EQ(state->location.m_node, nullptr);
+}
+
+TEST(PlaybackFlow, EndlessStillFiresTheNavigationTimerAtOnce) {
+  Disc disc;
+  CPgc& pgc = disc.AddTitlePgc(1);
+  pgc.GetBlock(0)->SetStillTime(kInfiniteStill);
+  CPgc& target = disc.AddTitlePgc(1);
+  auto state = EnterTitlePgc(disc, 0);
+  state->registers.sprm[SPRM_NAV_TIMER] = 30;
+  state->registers.sprm[SPRM_NAV_TIMER_PGC] = 2;
+  state->registers.gprm[3] = 100;
+  state->registers.counterMode[3] = 1;
+  RunStep(*state);
+  EXPECT_TRUE(navtest::HasNote(*state, "Navigation timer is triggered after 30 seconds"));
+  EXPECT_EQ(state->location, CFieldRef(target.GetBlock(0), LOC_CELL, 0));
+  EXPECT_EQ(state->registers.gprm[3], 70);
+  EXPECT_EQ(state->registers.sprm[SPRM_NAV_TIMER], 0);
+  EXPECT_FALSE(state->waitingForInput);
+}
+
+TEST(PlaybackFlow, MenusAndResume) {
+  Disc disc;
+  CPgc& title = disc.AddTitlePgc(2);
+  disc.AddTitle(0);
+  CPgc& titleMenu = disc.AddMenu(false, MENU_TITLE);
+  CPgc& root = disc.AddMenu(true, MENU_ROOT);
+  auto state = disc.Start();
+  state->lastVts = 1;
+  state->EnterPgc(disc.Vts().GetPgcs(), 0);
+  RunStep(*state);  // the second cell plays
+  ASSERT_EQ(state->location, CFieldRef(title.GetBlock(1), LOC_CELL, 0));
+
+  // Title Menu saves where the title stands and enters the VMG's title menu.
+  CNavPlayerState menu(*state);
+  menu.DoTitleMenu();
+  EXPECT_TRUE(navtest::HasNote(menu, "Save playback state (VTS=1, PGC=1, Cell=2)"));
+  EXPECT_EQ(menu.location, CFieldRef(titleMenu.GetBlock(0), LOC_CELL, 0));
+  EXPECT_EQ(menu.stepMark, STEP_USER_SELECTION);
+
+  // Root Menu enters the title set's root menu; pressed there, it resumes the title instead.
+  CNavPlayerState inRoot(*state);
+  inRoot.DoRootMenu();
+  ASSERT_EQ(inRoot.location, CFieldRef(root.GetBlock(0), LOC_CELL, 0));
+  inRoot.DoRootMenu();
+  EXPECT_TRUE(navtest::HasNote(inRoot, "resuming from saved location"));
+  EXPECT_EQ(inRoot.location, CFieldRef(title.GetBlock(1), LOC_CELL, 0));
+
+  // A resume point in a title set the disc no longer has counts as none.
+  inRoot.resumeVts = 5;
+  inRoot.Resume();
+  EXPECT_EQ(inRoot.notes.back(), "No resume information yet saved");
+  EXPECT_EQ(inRoot.location.m_node, nullptr);
+}
+
+TEST(PlaybackFlow, PrevOnTheFirstProgramWithoutPrevPgcEnds) {
+  Disc disc;
+  disc.AddTitlePgc(2);
+  auto state = EnterTitlePgc(disc, 0);
+  state->DoPrev(true);
+  EXPECT_EQ(state->notes, (Notes{"Input from remote: Prev", "PrevPGC link is not defined"}));
+  EXPECT_EQ(state->location.m_node, nullptr);
+}
+
+// With an injected generator, random programs reach every program, and shuffle plays each program
+// exactly once whatever the seed.
+TEST(PlaybackFlow, RandomAndShuffleWithAnInjectedGenerator) {
+  Disc disc;
+  CPgc& random = disc.AddTitlePgc(5);
+  random.SetPlaybackMode(MakePlaybackMode(PLAYBACK_RANDOM, 40));
+  CPgc& shuffle = disc.AddTitlePgc(5);
+  shuffle.SetPlaybackMode(MakePlaybackMode(PLAYBACK_SHUFFLE, 5));
+  std::vector<std::uint32_t> played = ProgramsPlayed(*EnterTitlePgc(disc, 0), random);
+  EXPECT_EQ(std::set<std::uint32_t>(played.begin(), played.end()), (std::set<std::uint32_t>{0, 1, 2, 3, 4}));
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    CNavRandom generator(seed);
+    disc.services.random = &generator;
+    played = ProgramsPlayed(*EnterTitlePgc(disc, 1), shuffle);
+    std::sort(played.begin(), played.end());
+    ASSERT_EQ(played, (std::vector<std::uint32_t>{0, 1, 2, 3, 4})) << "seed " << seed;
+  }
+}
+
+// Navigation that never reaches a command or a cell ends with a loop note; a loop through a cell
+// repeats a stored state. Each ends within a second.
+TEST(PlaybackFlow, LoopsEndWithLoopFound) {
+  struct Case {
+    const char* name;
+    int pgcs;
+    std::uint16_t links[2];  // NextPGC of each PGC
+    bool cellLoop;           // one PGC whose cell command is LinkTopPGC
+  } cases[] = {
+      {"self-linked empty PGC", 1, {1, 0}, false},
+      {"two-PGC cycle", 2, {2, 1}, false},
+      {"LinkTopPGC changing no register", 1, {0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Disc disc;
+    for (int i = 0; i < c.pgcs; ++i) {
+      CPgc& pgc = disc.AddTitlePgc(c.cellLoop ? 1 : 0);
+      pgc.SetLink(2, c.links[i]);
+      if (c.cellLoop) {
+        pgc.GetCellCommands().Add(cmdtest::Link(INSTR_LINK_TOP_PGC));
+        pgc.GetBlock(0)->SetCommandNumber(1);
+      }
+    }
+    disc.AddTitle(0);
+    disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+    CNavPlayer player;
+    player.SetRandom(&disc.random);
+    const auto start = std::chrono::steady_clock::now();
+    player.Start(disc.Dvd(), disc.settings);
+    for (int i = 0; i < 20 && !player.IsLoopFound(); ++i) player.Run();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(player.IsLoopFound());
+  }
+}
+
+}  // namespace
