@@ -329,26 +329,26 @@ void CNavPlayerState::StartTitlePgc(CTitleList& titles, std::uint32_t t) {
   EnterPgc(*pgcs, entry);
 }
 
+CTitle* CNavPlayerState::ChapterTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c) {
+  if (!JumpVtsTitle(titles, t, false)) return nullptr;
+  CTitle* title = titles.GetTitle(t);
+  if (c < title->GetChapterCount()) return title;
+  StopWithNote(FormatText("Chapter %u is requested while there are only %u chapters.", c + 1, title->GetChapterCount()));
+  return nullptr;
+}
+
 void CNavPlayerState::JumpChapter(CTitleList& titles, std::uint32_t t, std::uint32_t c) {
-  if (!JumpVtsTitle(titles, t, false)) return;
-  CTitle& title = *titles.GetTitle(t);
-  if (c >= title.GetChapterCount()) {
-    StopWithNote(FormatText("Chapter %u is requested while there are only %u chapters.", c + 1, title.GetChapterCount()));
-    return;
-  }
+  CTitle* title = ChapterTitle(titles, t, c);
+  if (!title) return;
   AddNote(FormatText("Start chapter %u in title %u", c + 1, t + 1));
-  SetLocation(CFieldRef(&title, LOC_PROGRAM, c));
+  SetLocation(CFieldRef(title, LOC_PROGRAM, c));
 }
 
 void CNavPlayerState::JumpChapterInTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c) {
-  if (!JumpVtsTitle(titles, t, false)) return;
-  CTitle& title = *titles.GetTitle(t);
-  if (c >= title.GetChapterCount()) {
-    StopWithNote(FormatText("Chapter %u is requested while there are only %u chapters.", c + 1, title.GetChapterCount()));
-    return;
-  }
+  CTitle* title = ChapterTitle(titles, t, c);
+  if (!title) return;
   AddNote(FormatText("Start chapter %u in current title", c + 1));
-  LinkPgcProgram(title, c, false);
+  LinkPgcProgram(*title, c, false);
 }
 
 void CNavPlayerState::LinkPgcProgram(CTitle& title, std::uint32_t c, bool throughPreCommands) {

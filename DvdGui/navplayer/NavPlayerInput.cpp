@@ -132,58 +132,37 @@ void CNavPlayerState::SetHighlightedButton(std::uint32_t i) {
     registers.sprm[SPRM_HIGHLIGHTED_BUTTON] = static_cast<std::uint16_t>((i + 1) * kButtonUnit);
 }
 
-void CNavPlayerState::DoPrev(bool fromRemote) {
+bool CNavPlayerState::BeginRemoteKey(bool fromRemote, const char* note, CPgc** pgc, std::uint32_t* b) {
   if (fromRemote) {
     notes.clear();
-    AddNote("Input from remote: Prev");
+    AddNote(note);
     stepMark |= STEP_USER_SELECTION;
   }
+  if (BlockAt(-1, pgc, b)) return true;
+  StopWithNote("Invalid location for command");
+  return false;
+}
+
+void CNavPlayerState::DoPrev(bool fromRemote) {
   CPgc* pgc = nullptr;
   std::uint32_t b = 0;
-  if (!BlockAt(-1, &pgc, &b)) {
-    StopWithNote("Invalid location for command");
-    return;
-  }
+  if (!BeginRemoteKey(fromRemote, "Input from remote: Prev", &pgc, &b)) return;
   const int p = pgc->GetProgramOfBlock(b);
-  if (p > 0) {
+  if (p > 0)
     StartBlock(*pgc, pgc->GetProgramMap()[static_cast<std::uint32_t>(p - 1)]);
-    return;
-  }
-  std::string message;
-  const CFieldRef target = pgc->ResolveLink(LOC_PREV_PGC, &message);
-  if (target.m_node) {
-    SetLocation(target);
-    AddNoteAfterRun("Go to PrevPGC");
-  } else {
-    StopWithNote(message.empty() ? "PrevPGC link is not defined" : message);
-  }
+  else
+    FollowLink(*pgc, LOC_PREV_PGC);
 }
 
 void CNavPlayerState::DoNext(bool fromRemote) {
-  if (fromRemote) {
-    notes.clear();
-    AddNote("Input from remote: Next");
-    stepMark |= STEP_USER_SELECTION;
-  }
   CPgc* pgc = nullptr;
   std::uint32_t b = 0;
-  if (!BlockAt(-1, &pgc, &b)) {
-    StopWithNote("Invalid location for command");
-    return;
-  }
+  if (!BeginRemoteKey(fromRemote, "Input from remote: Next", &pgc, &b)) return;
   const std::uint32_t p = PickNextProgram(*pgc);
-  if (p < pgc->GetProgramCount()) {
+  if (p < pgc->GetProgramCount())
     StartBlock(*pgc, pgc->GetProgramMap()[p]);
-    return;
-  }
-  std::string message;
-  const CFieldRef target = pgc->ResolveLink(LOC_NEXT_PGC, &message);
-  if (target.m_node) {
-    SetLocation(target);
-    AddNoteAfterRun("Go to NextPGC");
-  } else {
-    StopWithNote(message.empty() ? "NextPGC link is not defined" : message);
-  }
+  else
+    FollowLink(*pgc, LOC_NEXT_PGC);
 }
 
 void CNavPlayerState::DoTitleMenu() {

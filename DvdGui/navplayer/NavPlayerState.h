@@ -186,6 +186,11 @@ private:
   CVobCell* CellForAngle(const CPgcBlock& block) const;
   std::uint32_t AngleIndex(const CPgcBlock& block) const;
   bool StopForBadRegister();
+  // The prologue of Prev and Next: the remote's note and mark, and the block they start from (false,
+  // playback ended, when the location is no block).
+  bool BeginRemoteKey(bool fromRemote, const char* note, CPgc** pgc, std::uint32_t* b);
+  // Title t of the list and its chapter c; null, playback ended with a note, when either is missing.
+  CTitle* ChapterTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c);
   bool SetParentalLevel(const CNavInstruction& instruction);
   bool GotoLine(std::uint16_t line);
   void SetTitleRegisters(CPgc& pgc, std::uint32_t n);

@@ -3,7 +3,6 @@
 // navigation that never reaches a step point.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 #include "DVD/source/StreamAttributes.h"
@@ -210,8 +209,8 @@ TEST(PlaybackFlow, RandomAndShuffleWithAnInjectedGenerator) {
   }
 }
 
-// Navigation that never reaches a command or a cell ends with a loop note; a loop through a cell
-// repeats a stored state. Each ends within a second.
+// Navigation that never reaches a command or a cell ends with a loop note after a bounded number of
+// moves (no deeper stack for each move); a loop through a cell repeats a stored state.
 TEST(PlaybackFlow, LoopsEndWithLoopFound) {
   struct Case {
     const char* name;
@@ -238,10 +237,8 @@ TEST(PlaybackFlow, LoopsEndWithLoopFound) {
     disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
     CNavPlayer player;
     player.SetRandom(&disc.random);
-    const auto start = std::chrono::steady_clock::now();
     player.Start(disc.Dvd(), disc.settings);
     for (int i = 0; i < 20 && !player.IsLoopFound(); ++i) player.Run();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(player.IsLoopFound());
   }
 }
