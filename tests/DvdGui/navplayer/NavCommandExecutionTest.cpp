@@ -290,3 +290,62 @@ TEST(SetParentalLevel, PlayerLevelAtLeastThePgcsOnlyGoesToTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The jumps of First Play and the VMG menus, and the empty and unknown instruction rows.
+TEST(InterpreterVmg, JumpsFromFirstPlayAndMenus) {
+  Disc disc;
+  CPgc& title = disc.AddTitlePgc(1);
+  disc.AddTitle(0);
+  CPgc& titleMenu = disc.AddMenu(false, MENU_TITLE);
+  CPgc& root = disc.AddMenu(true, MENU_ROOT);
+  CPgc& firstPlay = disc.FirstPlay();
+  firstPlay.GetPreCommands().Add(navtest::Set(1, 1, 1));
+  struct Case {
+    const char* name;
+    CCommandBytes command;
+    std::uint8_t domain;
+    bool result;
+    CFieldRef where;
+    const char* note;
+  } cases[] = {
+      {"Jump VMG Title", cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1), DOMAIN_FP, true, CFieldRef(title.GetBlock(0), LOC_CELL, 0),
+       "Start VMG title 1"},
+      {"Jump VMG Title beyond", cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 2), DOMAIN_FP, true, CFieldRef(),
+       "VMG title 2 is requested while there are only 1 titles."},
+      {"Jump FirstPlay", cmdtest::Jump(INSTR_JUMP_FIRST_PLAY), DOMAIN_VMGM, true,
+       CFieldRef(&firstPlay.GetPreCommands(), LOC_PRE, 0), "Enter First Play PGC"},
+      {"Jump VMG title menu", cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU), DOMAIN_FP, true,
+       CFieldRef(titleMenu.GetBlock(0), LOC_CELL, 0), "Start PGC 1 in VMG/Menu en"},
+      {"Jump VTS Menu", cmdtest::Jump(INSTR_JUMP_VTS_MENU, 1, MENU_ROOT, 1), DOMAIN_FP, true,
+       CFieldRef(root.GetBlock(0), LOC_CELL, 0), "1 -> vts_title"},
+      {"Jump VMG PGC", cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1), DOMAIN_FP, true, CFieldRef(titleMenu.GetBlock(0), LOC_CELL, 0),
+       nullptr},
+      {"Jump VMG PGC beyond", cmdtest::Jump(INSTR_JUMP_VMG_PGC, 4), DOMAIN_FP, true, CFieldRef(),
+       "Link to PGC 4 while only 1 available"},
+      {"goto line past the end", cmdtest::Special(INSTR_GOTO_LINE, 5), DOMAIN_FP, true, CFieldRef(),
+       " Don't know what to play next."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = disc.Start();
+    state->notes.clear();
+    EXPECT_EQ(state->ExecuteCommand(CNavCommand(c.domain, c.command)), c.result);
+    EXPECT_EQ(state->location, c.where);
+    if (c.note) {
+      EXPECT_TRUE(navtest::HasNote(*state, c.note)) << navtest::Joined(state->notes);
+    }
+  }
+  // The empty rows and an unknown instruction do nothing.
+  for (std::uint8_t index : {std::uint8_t(4), std::uint8_t(8), std::uint8_t(14), std::uint8_t(15), std::uint8_t(INSTR_UNKNOWN)}) {
+    SCOPED_TRACE(index);
+    auto state = disc.Start();
+    CNavInstruction instruction(DOMAIN_FP);
+    instruction.SetIndex(index);
+    EXPECT_FALSE(state->ExecuteInstruction(instruction));
+    EXPECT_EQ(state->location, CFieldRef(&firstPlay.GetPreCommands(), LOC_PRE, 0));
+  }
+}
+
+}  // namespace
