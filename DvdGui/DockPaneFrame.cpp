@@ -148,9 +148,9 @@ void CDockPaneFrame::DefaultLayout() {
   }
   for (int i = 0; i < GetPaneCount(); ++i)
     if (GetPane(i).tabbed) tabifyDockWidget(GetPane(GetPane(i).neighbour).bar, GetPane(i).bar);
-  // Tabbed groups show their first pane.
+  // Tabbed groups show their first pane (also a group that began beside another pane).
   for (int i = 0; i < GetPaneCount(); ++i)
-    if (!GetPane(i).tabbed && GetPane(i).neighbour < 0 && !m_autoHide->IsAutoHidden(GetPane(i).bar))
+    if (!GetPane(i).tabbed && !m_autoHide->IsAutoHidden(GetPane(i).bar))
       GetPane(i).bar->raise();
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
+#include <algorithm>
+
 #include "DVD/source/Dvd.h"
 #include "DVD/source/LanguageUnit.h"
 #include "DVD/source/LanguageUnitList.h"
@@ -114,6 +118,14 @@ TEST_F(NodeDetailsViewTest, TheTwoDockFramesHoldTheDetailViewsPanes) {
   EXPECT_EQ(frames[1]->GetPane(0).caption, "Pre Commands");
   EXPECT_EQ(frames[1]->GetPane(9).caption, "Programs");
   EXPECT_TRUE(pane.ResetLayout());
+
+  // Without a saved layout the PGC view's three tab groups show their first panes.
+  pane.ShowNode(disc.GetVts(0)->GetPgcs().GetPgc(0), nullptr);
+  std::vector<std::string> selected;
+  for (QTabBar* tabs : frames[1]->findChildren<QTabBar*>())
+    if (tabs->isVisible() && tabs->count() > 1) selected.push_back(tabs->tabText(tabs->currentIndex()).toStdString());
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<std::string>{"Audio Tracks", "Blocks", "Pre Commands"}));
 }
 
 }  // namespace
