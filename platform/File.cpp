@@ -84,9 +84,11 @@ int ReopenForReading(int fd, AccessHint hint) {
 bool IsNotRegularFileError(int error) { return error == EINVAL; }
 
 int CreateNewFile(const std::string& path, AccessHint hint) {
+  // Opening an existing name would write through it into whatever it names.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   Advise(fd, hint);
@@ -215,6 +217,23 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
   }
   CloseHandleIfSet(fd);
   return ok;
+}
+
+bool IsSameOrInsideFolder(const std::string& path, const std::string& outer) {
+  namespace fs = std::filesystem;
+  struct stat wanted;
+  if (::stat(outer.c_str(), &wanted) != 0) return false;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(fs::path(path), ec);
+  if (ec) return false;
+  fs::path at = fs::weakly_canonical(absolute, ec);
+  if (ec) return false;
+  for (;;) {
+    struct stat st;
+    if (::stat(at.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return true;
+    if (!at.has_relative_path()) return false;
+    at = at.parent_path();
+  }
 }
 
 void RemoveFileQuietly(const std::string& path) {

@@ -23,7 +23,10 @@ int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint, Fi
 int ReopenForReading(int fd, AccessHint hint);
 // True for the errno value of a RegularOnly open that found something other than a regular file.
 bool IsNotRegularFileError(int error);
-// Creates a file for reading and writing, replacing one that exists (emptied); -1 on failure.
+// Creates a new file for reading and writing. An entry of that name (a file, a symbolic or hard
+// link, a FIFO) is removed first and never opened, so a file it shared its bytes with (a source file
+// linked into the destination) stays as it was; a folder of that name is not removed and fails the
+// call. -1 on failure.
 int CreateNewFile(const std::string& path, AccessHint hint);
 // Creates a new file with a unique name "<folder>/QLXxxxxxx", readable and writable by the owner
 // only; -1 on failure. The folder is $TMPDIR, else /tmp.
@@ -50,6 +53,11 @@ SetSizeResult SetFileSize(int fd, std::uint64_t size);
 // blocking or reading for ever; a file longer than limit bytes is refused with EFBIG before anything
 // is read. False with errno set on every failure.
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text);
+
+// True when the folder at path, or a folder that holds it, is the folder at outer: the same device
+// and inode, so another spelling, a symbolic link or a bind mount of it counts. The parts of path
+// that do not exist yet are passed over; false when outer does not exist.
+bool IsSameOrInsideFolder(const std::string& path, const std::string& outer);
 
 // Deletes the file's name; errno is left as it was (a file already gone is no failure here).
 void RemoveFileQuietly(const std::string& path);

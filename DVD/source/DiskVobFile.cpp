@@ -139,9 +139,11 @@ bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::siz
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxPartBytes - m_partWritten));
     m_finished = false;
     if (WritePart(m_fd, bytes, n, m_partWritten) != static_cast<std::int64_t>(n)) {
-      if (errno == 0) errno = ENOSPC;
+      const int error = errno != 0 ? errno : ENOSPC;
       m_abandoned = true;
-      sink.Error(GetLastErrorText().GetText());
+      const int part = m_menu ? 0 : m_partCounter;
+      sink.Error(FormatText("Can't write %s%s: %s", m_folder.c_str(), PartName(m_titleSet, part).c_str(),
+                            GetErrorText(error).GetText()));
       return false;
     }
     m_partWritten += n;

@@ -1,5 +1,6 @@
 #include "DVD/source/Dvd.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DVD/source/DataStream.h"
@@ -11,7 +12,9 @@
 #include "DVD/source/ProblemList.h"
 #include "DVD/source/ProgressSink.h"
 #include "DVD/source/StringHelpers.h"
+#include "DVD/source/VobData.h"
 #include "Shared/source/ByteOrder.h"
+#include "platform/File.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +24,48 @@ namespace {
 std::string FolderText(const std::string& folder) {
   if (folder.empty() || folder.back() != '/') return folder + '/';
   return folder;
+}
+
+// The folders the disc's material is read from: the folder of every file of every data set but the
+// program's own (stock images and export images).
+std::vector<std::string> SourceFolders(const CDvd& dvd) {
+  CDynArray<CVobData*> sets;
+  dvd.CollectVobData(sets);
+  std::vector<std::string> folders;
+  for (const CVobData* data : sets) {
+    if (!data || data->IsStockMaterial() || data->GetVtsNumber() == kVobDataMemory) continue;
+    for (std::uint32_t i = 0; i < data->GetFiles().GetCount(); ++i) {
+      const CDataAccess* file = data->GetFiles().GetAt(i);
+      if (!file || file->IsTemporary() || file->GetPath().empty()) continue;
+      const std::string folder = GetFolderOfPath(file->GetPath());
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
+// False, with an error, for a destination an export must not write into: none given (it would be the
+// root of the file system), or one that is, holds or lies inside a folder the disc is read from,
+// where the new files would replace the ones being read.
+bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& folder) {
+  if (folder.empty()) {
+    sink.Error("No folder was given to export the disc into.");
+    return false;
+  }
+  for (const std::string& source : SourceFolders(dvd)) {
+    if (platform::IsSameOrInsideFolder(folder, source) || platform::IsSameOrInsideFolder(source, folder)) {
+      sink.Error(FormatText("Can't export into %s: it is, holds or lies inside %s, a folder the disc is read from.",
+                            folder.c_str(), source.c_str()));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the VMG's IFO and BUP: without them the folder is not taken for a disc.
+void RemoveVmgIfo(const std::string& folder) {
+  platform::RemoveFileQuietly(folder + "VIDEO_TS.IFO");
+  platform::RemoveFileQuietly(folder + "VIDEO_TS.BUP");
 }
 
 }  // namespace
@@ -319,21 +364,27 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
 
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
                         bool writeIfo) {
+  if (!CheckExportFolder(sink, *this, given)) return false;
   const std::uint64_t total = GetSourceSize();
   const std::string folder = FolderText(given);
   if (progress) {
     progress->Start(total);
     progress->Advance(0);
   }
+  // The folder holds no VMG IFO until the disc is complete: an export that fails or is cancelled
+  // on the way never leaves one, neither its own nor one of an older disc over a mixture of files.
+  if (writeIfo) RemoveVmgIfo(folder);
   for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i) {
     if (m_titleSets[i]->Export(sink, folder, onlyModified, static_cast<std::uint8_t>(i + 1), progress, writeIfo) ==
         0) {
       if (!sink.m_canceled) sink.Info(FormatText("Can't write VTS %u.", i + 1));
+      RemoveVmgIfo(folder);
       return false;
     }
   }
   if (m_vmg.Export(sink, folder, onlyModified, DescribeTitleSets(), progress, writeIfo) == 0) {
     if (!sink.m_canceled) sink.Info("Can't write VMG.");
+    RemoveVmgIfo(folder);
     return false;
   }
   return true;

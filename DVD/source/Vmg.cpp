@@ -516,13 +516,7 @@ std::uint64_t CVmg::Export(CMessageSink& sink, const std::string& folder, bool o
   }
   for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
     if (progress && std::strcmp(name, "VIDEO_TS.BUP") == 0) progress->SetText("Writing VMG bup file.");
-    CDataAccess file;
-    if (!file.Create(&sink, folder + name, ifoBytes, true)) return 0;
-    if (file.WriteAt(image.data(), 0, image.size()) != image.size()) {
-      sink.Error(FormatText("Can't write %s%s.", folder.c_str(), name));
-      return 0;
-    }
-    file.Close();
+    if (!CDataAccess::WriteNewFile(sink, folder + name, image.data(), image.size())) return 0;
     if (progress) progress->Advance(ifoBytes);
   }
   return sink.m_canceled ? 0 : vmgBytes;

@@ -36,19 +36,6 @@ bool WriteTimeMap(CMessageSink& sink, const CPgcList& pgcs, std::uint8_t* out, s
   return pgcs.CreateTimeMap(sink, out, room, progress);
 }
 
-// Writes the image to a new file of exactly its size; false, with an error, when not every byte was
-// written.
-bool WriteImage(CMessageSink& sink, const std::string& path, const std::vector<std::uint8_t>& image) {
-  CDataAccess file;
-  if (!file.Create(&sink, path, image.size(), true)) return false;
-  if (file.WriteAt(image.data(), 0, image.size()) != image.size()) {
-    sink.Error(FormatText("Can't write %s", path.c_str()));
-    return false;
-  }
-  file.Close();
-  return true;
-}
-
 }  // namespace
 
 // ---- Reader ------------------------------------------------------------------------------------------
@@ -303,10 +290,10 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
                           static_cast<unsigned long long>(sector * kSector), static_cast<unsigned long long>(ifoBytes)));
     return false;
   }
-  if (!WriteImage(sink, InFolder(folder, IfoName(number)), image)) return false;
+  if (!CDataAccess::WriteNewFile(sink, InFolder(folder, IfoName(number)), image.data(), image.size())) return false;
   if (progress) progress->Advance(ifoBytes);
   FormatProgressText(progress, "Writing VTS %d bup file.", number);
-  if (!WriteImage(sink, InFolder(folder, BupName(number)), image)) return false;
+  if (!CDataAccess::WriteNewFile(sink, InFolder(folder, BupName(number)), image.data(), image.size())) return false;
   if (progress) progress->Advance(ifoBytes);
   return true;
 }
@@ -334,7 +321,12 @@ std::uint64_t CVts::Export(CMessageSink& sink, const std::string& folder, bool o
   }
   const std::uint64_t ifoBytes = GetIfoSize();
   if (writeIfo) {
-    if (!WriteIfoFiles(sink, folder, number, menuBytes, titleBytes, cells, vobus, progress)) return 0;
+    if (!WriteIfoFiles(sink, folder, number, menuBytes, titleBytes, cells, vobus, progress)) {
+      // An IFO without its BUP, or one left from an older disc, would pass for a whole title set.
+      platform::RemoveFileQuietly(InFolder(folder, IfoName(number)));
+      platform::RemoveFileQuietly(InFolder(folder, BupName(number)));
+      return 0;
+    }
   } else if (progress) {
     progress->Advance(2 * ifoBytes);
   }

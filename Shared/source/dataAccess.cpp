@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 #include "DVD/source/MessageSink.h"
 
@@ -53,6 +54,29 @@ bool CDataAccess::Create(CMessageSink* sink, const std::string& path, std::uint6
     return Fail(sink, error.GetText(), report);
   }
   return SetSize(sink, size, report);
+}
+
+bool CDataAccess::WriteNewFile(CMessageSink& sink, const std::string& path, const void* data, std::size_t count) {
+  int fd = platform::CreateNewFile(path, platform::AccessHint::Sequential);
+  const bool created = fd >= 0;
+  bool ok = created;
+  if (ok && platform::SetFileSize(fd, count) != platform::SetSizeResult::Ok) {
+    if (errno == 0) errno = ENOSPC;
+    ok = false;
+  }
+  if (ok) ok = platform::WriteAt(fd, data, count, 0) == static_cast<std::int64_t>(count);
+  if (ok) {
+    ok = ::close(fd) == 0;  // a network file system may report a failed write only here
+    fd = -1;
+  }
+  if (!ok) {
+    const int error = errno != 0 ? errno : EIO;
+    // A cut file of that name would pass for a whole one.
+    platform::CloseHandleIfSet(fd);
+    if (created) platform::RemoveFileQuietly(path);
+    sink.Error(FormatText("Can't write %s: %s", path.c_str(), GetErrorText(error).GetText()));
+  }
+  return ok;
 }
 
 bool CDataAccess::CreateTemp(CMessageSink* sink, std::uint64_t size, bool report) {

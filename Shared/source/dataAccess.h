@@ -34,6 +34,10 @@ public:
                     platform::FileKind kind = platform::FileKind::Any);
   // A new file of exactly that size (zero bytes), replacing one that exists.
   bool Create(CMessageSink* sink, const std::string& path, std::uint64_t size, bool report);
+  // Writes the bytes as a new file at path of exactly their size (an old entry of that name is
+  // removed, never written through). False when the file cannot be made whole: the error names the
+  // file and the system's reason, and what was made of the file is removed again.
+  static bool WriteNewFile(CMessageSink& sink, const std::string& path, const void* data, std::size_t count);
   // A new file "QLX..." in the temporary folder, deleted when it is closed. When no name can be
   // made, the report is a message box "Error" with the system's text.
   bool CreateTemp(CMessageSink* sink, std::uint64_t size, bool report);

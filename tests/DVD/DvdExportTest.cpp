@@ -1,0 +1,176 @@
+// The export of a whole disc as the place it writes into sees it: it never writes into the folder it
+// reads from or through a name that leads there, and a failed export never leaves a folder that
+// passes for a disc. Every test reads a copy of a test disc and compares its bytes afterwards.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DVD/source/Dvd.h"
+#include "DVD/source/MessageSink.h"
+#include "DVD/source/VobData.h"
+#include "tests/support/TestDiscs.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::map<std::string, Bytes> FolderBytes(const fs::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
+  return files;
+}
+
+bool HasMessageStartingWith(const CMessageSink& sink, std::uint32_t type, const std::string& start) {
+  for (const CLogMessage* m : sink.GetMessages())
+    if (m && m->type == type && m->text && m->text->rfind(start, 0) == 0) return true;
+  return false;
+}
+
+// A copy of a test disc in a folder of its own, imported; its bytes as they were.
+class DvdExportTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
+  void SetUp() override {
+    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
+    m_source = testsupport::CopyDisc("pal_menus", m_temp / "disc" / "VIDEO_TS");
+    m_before = FolderBytes(m_source);
+    CMessageSink sink;
+    ASSERT_TRUE(m_dvd.ImportFolder(sink, m_source.string(), nullptr));
+  }
+  void TearDown() override {
+    if (!m_source.empty()) {
+      EXPECT_EQ(FolderBytes(m_source), m_before) << "the source was written";
+    }
+  }
+
+  testsupport::TempDir m_temp;
+  fs::path m_source;
+  std::map<std::string, Bytes> m_before;
+  CDvd m_dvd;
+};
+
+}  // namespace
+
+// Every spelling of the source folder, a folder inside it or one that holds it, and no folder at all
+// are refused before anything is written, with a message naming both folders.
+TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
+  fs::create_directory(m_source / "inner");
+  fs::create_directory_symlink(m_source, m_temp / "link");
+  struct Case {
+    const char* name;
+    std::string folder;
+  };
+  std::vector<Case> cases = {
+      {"the source folder", m_source.string()},
+      {"with a trailing slash", m_source.string() + "/"},
+      {"through ..", (m_source / ".." / "VIDEO_TS").string()},
+      {"through a symbolic link", (m_temp / "link").string()},
+      {"a folder inside it", (m_source / "inner").string()},
+      {"a folder not made yet inside it", (m_source / "new" / "deeper").string()},
+      {"the folder holding it", (m_temp / "disc").string()},
+  };
+  // A bind mount of the source has another path but the same device and inode.
+  const fs::path bind = m_temp / "bind";
+  fs::create_directory(bind);
+  const bool bound = testsupport::RunCommand("mount --bind '" + m_source.string() + "' '" + bind.string() +
+                                             "' >/dev/null 2>&1") == 0;
+  struct Unmount {
+    bool bound;
+    std::string path;
+    ~Unmount() {
+      if (bound) testsupport::RunCommand("umount '" + path + "'");
+    }
+  } unmount{bound, bind.string()};
+  if (bound) cases.push_back({"a bind mount of it", bind.string()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageSink sink;
+    EXPECT_FALSE(m_dvd.ExportFolder(sink, c.folder, false, nullptr, true));
+    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't export into " + c.folder + ": it is, holds or lies inside "));
+  }
+  CMessageSink sink;
+  EXPECT_FALSE(m_dvd.ExportFolder(sink, "", false, nullptr, true));
+  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "No folder was given to export the disc into."));
+  EXPECT_FALSE(fs::exists("/VIDEO_TS.IFO"));
+  EXPECT_FALSE(fs::exists(m_source / "inner" / "VIDEO_TS.IFO"));
+}
+
+// Names in the destination that lead to the source files (hard and symbolic links) or to something
+// that is no file (a FIFO) are replaced by new files; nothing is written through them.
+TEST_F(DvdExportTest, NamesInTheDestinationAreReplacedNotWrittenThrough) {
+  const fs::path out = m_temp / "out";
+  fs::create_directory(out);
+  int i = 0;
+  for (const auto& [name, bytes] : m_before) {
+    const fs::path source = m_source / name;
+    if (name == "VIDEO_TS.BUP")
+      ASSERT_EQ(::mkfifo((out / name).c_str(), 0644), 0) << std::strerror(errno);
+    else if (i++ % 2 == 0)
+      fs::create_hard_link(source, out / name);
+    else
+      fs::create_symlink(source, out / name);
+  }
+  CMessageSink sink;
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+  for (const auto& entry : fs::directory_iterator(out)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry.path())));
+    EXPECT_EQ(fs::hard_link_count(entry.path()), 1u);
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(out / "VIDEO_TS.BUP"), testsupport::ReadFileBytes(out / "VIDEO_TS.IFO"));
+}
+
+// A failed export ends as a cancelled one: no VIDEO_TS.IFO (neither its own nor an older disc's),
+// failure, and a message naming the file and the system's reason.
+TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    std::uint64_t sizeLimit;  // 0: none
+    std::string message;      // the start of the error, after the folder
+  };
+  const Case cases[] = {
+      {"a folder named like the last file", [](const fs::path& out) {
+         fs::remove(out / "VIDEO_TS.BUP");
+         fs::create_directory(out / "VIDEO_TS.BUP");
+       }, 0,
+       "VIDEO_TS.BUP: " + std::string(std::strerror(EISDIR))},
+      {"a disk full over an older disc", [](const fs::path&) {}, 64 << 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path out = temp / "out";
+    fs::create_directory(out);
+    {
+      CMessageSink sink;
+      ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    }
+    c.spoil(out);
+    CMessageSink sink;
+    {
+      testsupport::ScopedFileSizeLimit limit(c.sizeLimit ? c.sizeLimit : RLIM_INFINITY);
+      EXPECT_FALSE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    }
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
+    EXPECT_NE(testsupport::RunCommand("lsdvd '" + out.string() + "' >/dev/null 2>&1"), 0);
+    if (!c.message.empty()) {
+      EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Can't write " + (out / c.message).string()));
+    } else {
+      EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + out.string() + "/"));
+    }
+  }
+}
