@@ -19,11 +19,7 @@ bool Fail(std::string* message, std::string text) {
 }
 
 // The first child of the node with the type; null when it has none.
-CDvdNode* ChildOfType(const CDvdNode* node, std::uint8_t type) {
-  for (int i = 0; node && i < node->GetChildCount(); ++i)
-    if (CDvdNode* child = node->GetChild(i); child && child->GetType() == type) return child;
-  return nullptr;
-}
+CDvdNode* ChildOfType(const CDvdNode* node, std::uint8_t type) { return node ? node->FindChildOfType(type) : nullptr; }
 
 // The disc: the root, or the top of the chain when it is a disc node.
 const CDvdNode* DiscOf(const CDvdNode* node) {
@@ -151,7 +147,8 @@ CPgc* FindVtsMenu(const CDvdNode* titleSet, std::uint8_t type, std::string* mess
 
 // ---- Resolution -------------------------------------------------------------------------------------
 
-CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* message) const {
+CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* message,
+                                       const CBlockUserMap* blockUsers) const {
   std::string ignored;
   std::string& text = message ? *message : ignored;
   text.clear();
@@ -166,13 +163,20 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
 
   // The context: the users of a button, the current PGC, its command group and its list.
   CDynArray<CDvdNode*> users;
+  // With the map, users holds the first user, and the line checks of a button go to this one alone.
+  CPgcBlock* fewestCellCommands = nullptr;
   CPgc* pgc = nullptr;
   CCommandGroup* group = nullptr;
   const bool button = node->GetType() == NODE_BUTTON;
   if (button) {
     for (CDvdNode* n = node->GetParent(); n; n = n->GetParent())
       if (n->GetType() == NODE_ANGLE_BLOCK) {
-        static_cast<CAngleBlock*>(n)->CollectUsers(users);
+        if (!blockUsers) {
+          static_cast<CAngleBlock*>(n)->CollectUsers(users);
+        } else if (auto it = blockUsers->find(n); it != blockUsers->end()) {
+          users.Add(it->second.first);
+          fewestCellCommands = it->second.fewestCellCommands;
+        }
         break;
       }
     if (!users.IsEmpty()) {
@@ -356,6 +360,11 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
         return group->MakeCommandRef(line - 1u);
       }
       if (users.IsEmpty()) return fail("Button not used in any PGC.");
+      if (fewestCellCommands) {
+        CPgc* user = fewestCellCommands->GetPgc();
+        if (!CheckLineRef(line, user ? &user->GetCellCommands() : nullptr, &text)) return CFieldRef();
+        return group->MakeCommandRef(line - 1u);
+      }
       for (std::uint32_t u = users.GetCount(); u-- > 0;) {
         CPgc* user = static_cast<CPgcBlock*>(users[u])->GetPgc();
         if (!CheckLineRef(line, user ? &user->GetCellCommands() : nullptr, &text)) return CFieldRef();

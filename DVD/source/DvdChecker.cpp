@@ -61,10 +61,11 @@ bool EndsThePgc(const CCommandBytes& command, std::uint32_t domain, const std::s
 // A stored command standing at the location (a command line, or a button group's command): where it
 // leads, or why it leads nowhere; then whether it may stand in the domain. The loop test is the
 // command group's own.
-std::string CheckStoredCommand(const CCommandBytes& command, const CFieldRef& location, CFieldRef* target) {
+std::string CheckStoredCommand(const CCommandBytes& command, const CFieldRef& location, CFieldRef* target,
+                               const CBlockUserMap* blockUsers = nullptr) {
   const std::uint32_t domain = location.m_node->GetCommandDomain();
   std::string message;
-  *target = command.ResolveTarget(location, &message);
+  *target = command.ResolveTarget(location, &message, blockUsers);
   if (!target->m_node && !message.empty() && !EndsThePgc(command, domain, message)) return message;
   return CheckCommandInDomain(domain, command);
 }
@@ -99,6 +100,14 @@ std::unique_ptr<CCheckItem> CheckPgcLink(const CFieldRef& field, const CPgc& pgc
 }
 
 }  // namespace
+
+const CBlockUserMap* CDvdChecker::BlockUsersOf(const CDvdNode& node) {
+  CDvdNode* owner = node.GetDomainOwner();
+  if (!owner) return nullptr;
+  auto [it, made] = m_blockUsers.try_emplace(owner);
+  if (made) owner->Notify(nullptr, NOTIFY_MAP_BLOCK_USERS, &it->second, nullptr);
+  return &it->second;
+}
 
 std::unique_ptr<CCheckItem> CDvdChecker::CheckDvd(const CFieldRef& field) {
   if (field.m_fieldId != 0) return nullptr;
@@ -180,7 +189,7 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckButton(const CFieldRef& field) {
   switch (field.m_fieldId) {
     case BUTTON_FIELD_COMMAND: {
       CFieldRef target;
-      std::string message = CheckStoredCommand(group.command, field, &target);
+      std::string message = CheckStoredCommand(group.command, field, &target, BlockUsersOf(button));
       return message.empty() ? nullptr : Problem(field, std::move(message));
     }
     case BUTTON_FIELD_COLOR_SCHEME:
@@ -196,8 +205,8 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckButton(const CFieldRef& field) {
       const auto count = static_cast<std::int64_t>(static_cast<const CButtonSet*>(parent)->GetButtonCount());
       const std::int32_t link = group.links[d];
       if (link < 0 || link >= count)
-        return Problem(field, FormatText("Reference to Button %d while there are only %lld Button(s) in this menu.",
-                                         link + 1, static_cast<long long>(count)));
+        return Problem(field, FormatText("Reference to Button %lld while there are only %lld Button(s) in this menu.",
+                                         static_cast<long long>(link) + 1, static_cast<long long>(count)));
       return nullptr;
     }
     default:
@@ -211,13 +220,13 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckButtonSet(const CFieldRef& field) 
   if (field.m_fieldId == BUTTON_SET_FIELD_FORCED_SELECT) {
     const std::int32_t button = set.GetForcedSelect();
     if (button >= 0 && button >= count)
-      return Problem(field, FormatText("Force select button is %d while there are only %lld Button(s) in this menu.",
-                                       button + 1, static_cast<long long>(count)));
+      return Problem(field, FormatText("Force select button is %lld while there are only %lld Button(s) in this menu.",
+                                       static_cast<long long>(button) + 1, static_cast<long long>(count)));
   } else if (field.m_fieldId == BUTTON_SET_FIELD_FORCED_ACTION && set.GetSelectEnd() != -1) {
     const std::int32_t button = set.GetForcedAction();
     if (button >= 0 && button >= count)
-      return Problem(field, FormatText("Force action button is %d while there are only %lld Button(s) in this menu.",
-                                       button + 1, static_cast<long long>(count)));
+      return Problem(field, FormatText("Force action button is %lld while there are only %lld Button(s) in this menu.",
+                                       static_cast<long long>(button) + 1, static_cast<long long>(count)));
   }
   return nullptr;
 }

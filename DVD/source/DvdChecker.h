@@ -4,7 +4,11 @@
 // not allowed where they stand and commands that jump to themselves. It is run through the Accept of
 // a node (the whole disc, one button set, one field); each problem names its field and says what is
 // wrong, at most one problem per field.
+//
+// A checker remembers which PGC blocks play each angle block of a domain from the first button it
+// checks there, so that a walk costs the same for every button: make a new checker for each walk.
 #include <memory>
+#include <unordered_map>
 
 #include "DVD/source/DvdVisitor.h"
 
@@ -29,4 +33,10 @@ public:
   std::unique_ptr<CCheckItem> CheckVmgTitles(const CFieldRef& field) override;
   // The cell command a PGC block names.
   std::unique_ptr<CCheckItem> CheckPgcBlock(const CFieldRef& field) override;
+
+private:
+  // The users of the angle blocks of the node's domain; null outside a domain.
+  const CBlockUserMap* BlockUsersOf(const CDvdNode& node);
+
+  std::unordered_map<const CDvdNode*, CBlockUserMap> m_blockUsers;  // by domain owner
 };

@@ -40,6 +40,12 @@ CDvdNode& CDvdNode::operator=(const CDvdNode& other) {
 
 std::uint64_t CDvdNode::GetLastSerial() { return g_nodeSerial.load(); }
 
+CDvdNode* CDvdNode::FindChildOfType(std::uint8_t type) const {
+  for (int i = 0; i < GetChildCount(); ++i)
+    if (CDvdNode* child = GetChild(i); child && child->GetType() == type) return child;
+  return nullptr;
+}
+
 bool CDvdNode::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   return visitor.Visit(CFieldRef(this, 0, 0), problems);
 }

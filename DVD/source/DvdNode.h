@@ -2,6 +2,7 @@
 // Base of every object of the disc model, the services every node offers, and field references.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "DVD/source/CommandDomain.h"
 
@@ -44,7 +45,20 @@ enum NodeNotifyCode : std::uint32_t {
   NOTIFY_HIDDEN = 7,
   NOTIFY_CLEAR_BREAKPOINTS = 12,
   NOTIFY_REMOVE_COMMANDS = 13,
+  // p1: a CBlockUserMap* that every PGC adds its PGC blocks to; sender null.
+  NOTIFY_MAP_BLOCK_USERS = 14,
 };
+
+class CDvdNode;
+class CPgcBlock;
+// Of the PGC blocks that play one angle block (NOTIFY_COLLECT_USERS): the first, and the last of
+// those whose PGC has the fewest cell commands.
+struct CBlockUsers {
+  CPgcBlock* first = nullptr;
+  CPgcBlock* fewestCellCommands = nullptr;
+};
+// The users of every angle block of a domain that some PGC plays, from one notice to the domain.
+using CBlockUserMap = std::unordered_map<const CDvdNode*, CBlockUsers>;
 
 // Which command group of a PGC a command group is.
 enum CommandGroupKind : int {
@@ -106,6 +120,9 @@ public:
   virtual std::uint16_t GetChildCount() const { return 0; }
   virtual CDvdNode* GetChild(int i) const { return nullptr; }
   virtual std::string GetChildName(int i) const { return std::string(); }
+  // The first child of the type; null when there is none. A node with many children of one kind
+  // answers for the others without a walk past them.
+  virtual CDvdNode* FindChildOfType(std::uint8_t type) const;
 
   // Facts of the concrete classes that the path, the short name and the command domain need.
   // Language unit: its language code (two bytes, first character in the high byte).
@@ -146,6 +163,10 @@ public:
   std::uint64_t GetSerial() const { return m_serial; }
   // Position + 1 of this node in its parent's list, 0 when it has none.
   int GetNumber() const;
+  // Where this node was last found in its parent's array (IndexOfNode looks there first, so that
+  // asking a long list for the same node again costs no walk); a guess, never trusted unchecked.
+  std::uint32_t GetPlaceHint() const { return m_placeHint; }
+  void SetPlaceHint(std::uint32_t place) const { m_placeHint = place; }
 
   // The last serial handed out (0 before any node was made).
   static std::uint64_t GetLastSerial();
@@ -154,6 +175,7 @@ protected:
   CDvdNode* m_parent;
   std::uint8_t m_type;
   std::uint8_t m_flags = 0;
+  mutable std::uint32_t m_placeHint = 0;
   std::uint64_t m_serial;
 
 private:

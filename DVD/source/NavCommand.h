@@ -81,7 +81,11 @@ struct CCommandBytes {
   // Where the command leads when it stands at location (a command line of a command group, or a
   // button): a PGC's first pre command, a block, a program, a chapter, a title, a command line; the
   // null reference with the reason in message when it leads nowhere it should (CommandTarget.cpp).
-  CFieldRef ResolveTarget(const CFieldRef& location, std::string* message) const;
+  // A button's context is the PGC blocks of its domain that play its angle block; a caller that
+  // resolves many buttons passes the map of its domain's block users (NOTIFY_MAP_BLOCK_USERS), or
+  // null to have them collected for this one button.
+  CFieldRef ResolveTarget(const CFieldRef& location, std::string* message,
+                          const CBlockUserMap* blockUsers = nullptr) const;
 };
 
 // Byte-by-byte equality of two stored commands.

@@ -13,8 +13,13 @@ template <typename T>
 int IndexOfNode(const COwningArray<T>& children, const CDvdNode* child) {
   if (!child) return -1;
   const CDvdNode* self = child->SelfConst();
+  const std::uint32_t hint = self->GetPlaceHint();
+  if (hint < children.GetCount() && static_cast<const CDvdNode*>(children[hint]) == self) return static_cast<int>(hint);
   for (std::uint32_t i = 0; i < children.GetCount(); ++i)
-    if (static_cast<const CDvdNode*>(children[i]) == self) return static_cast<int>(i);
+    if (static_cast<const CDvdNode*>(children[i]) == self) {
+      self->SetPlaceHint(i);
+      return static_cast<int>(i);
+    }
   return -1;
 }
 
@@ -35,8 +40,13 @@ void ClearNodesModified(COwningArray<T>& children) {
 template <typename T>
 bool AcceptNodes(COwningArray<T>& children, CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = false;
-  for (T* child : children)
-    if (child) reported |= child->Accept(visitor, problems);
+  for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+    T* child = children[i];
+    if (!child) continue;
+    // The checks of a child ask for its place (its number in messages and links): known at once.
+    child->SetPlaceHint(i);
+    reported |= child->Accept(visitor, problems);
+  }
   return reported;
 }
 

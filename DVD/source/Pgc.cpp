@@ -252,16 +252,16 @@ CFieldRef CPgc::ResolveLink(std::uint8_t field, std::string* message) const {
   CPgcList* list = GetList();
   const std::uint32_t count = list ? list->GetCount() : 0;
   const std::uint32_t target = n - 1u;
-  const int self = list ? list->IndexOfChild(this) : -1;
+  // The target is this PGC itself (a comparison of places, not a search for this PGC's own).
+  const bool self = target < count && list->GetPgc(target) == this;
   auto pgcRef = [&]() { return CFieldRef(list->GetPgc(target), 0, 0); };
   if (field == 2) {
-    if (target < count && ((titleDomain && IsInSameTitle(target)) || menu || static_cast<int>(target) == self))
-      return pgcRef();
+    if (target < count && ((titleDomain && IsInSameTitle(target)) || menu || self)) return pgcRef();
     text = "Invalid NextPGC destination";
     return CFieldRef();
   }
   if (field == 3) {
-    if (target < count && ((titleDomain && IsInSameTitle(target)) || static_cast<int>(target) == self)) return pgcRef();
+    if (target < count && ((titleDomain && IsInSameTitle(target)) || self)) return pgcRef();
     text = menu ? "PrevPGC link can't be used in menu domain" : "Invalid PrevPGC destination";
     return CFieldRef();
   }
@@ -271,8 +271,8 @@ CFieldRef CPgc::ResolveLink(std::uint8_t field, std::string* message) const {
     text = "Invalid GoUpPGC destination";
     return CFieldRef();
   }
-  if (titleDomain && target < count) {
-    if (IsInSameTitle(target)) return pgcRef();
+  if (titleDomain) {
+    if (target < count && IsInSameTitle(target)) return pgcRef();
     text = "Invalid GoUpPGC destination";
   }
   return CFieldRef();

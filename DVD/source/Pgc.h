@@ -204,12 +204,18 @@ public:
   // Time map (PgcTimeMap.cpp). A PGC gets entries only when it alone plays its title from start to end
   // in sequence, lasts at least a second and has no infinite still; every other PGC an empty map.
   CTimeMapPlan GetTimeMapPlan() const;
+  // The same when the caller knows whether the PGC's title is played by this PGC alone
+  // (CPgcList::IsOneSequentialPgcTitle), which is a walk over the whole list.
+  CTimeMapPlan GetTimeMapPlan(bool oneSequentialPgcTitle) const;
   // Bytes of the PGC's VTS_TMAP: 4 + 4 per planned entry.
   std::uint32_t GetTimeMapSize() const;
+  static std::uint32_t GetTimeMapSize(const CTimeMapPlan& plan);
   // Writes the map into zeroed memory of at least GetTimeMapSize bytes (room), its entries from the
   // output VOBU sectors and times of the cells' last export. False after a cancel through the
   // progress sink (the message sink is told) or when the room is too small.
   bool BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const;
+  bool BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress,
+                    const CTimeMapPlan& plan) const;
 
   // IFO form (PgcIfo.cpp). The reader never reads past the available bytes; false when the PGC is
   // refused (the reason went to the sink). The cells are looked up in index, the domain's index of

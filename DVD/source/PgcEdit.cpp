@@ -475,6 +475,14 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
       m_post.ClearBreakpoints();
       m_cell.ClearBreakpoints();
       return;
+    case NOTIFY_MAP_BLOCK_USERS:
+      for (CPgcBlock* block : m_blocks.GetBlocks()) {
+        CBlockUsers& users = (*static_cast<CBlockUserMap*>(p1))[block->GetAngleBlock()];
+        if (!users.first) users.first = block;
+        const CPgc* fewest = users.fewestCellCommands ? users.fewestCellCommands->GetPgc() : nullptr;
+        if (!fewest || m_cell.GetCount() <= fewest->GetCellCommands().GetCount()) users.fewestCellCommands = block;
+      }
+      return;
     case NOTIFY_REMOVE_COMMANDS:
       m_pre.RemoveAll();
       m_post.RemoveAll();

@@ -6,6 +6,7 @@
 // Bodies: PgcList.cpp holds the model, the PGC information table (PGCIT) and the project record.
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "DVD/source/DvdNode.h"
@@ -119,6 +120,8 @@ public:
   // and gets its text and range back afterwards. False after a cancel (the message sink is told) or
   // when the room is too small.
   std::uint32_t GetTimeMapSize() const;
+  // The plan of every PGC in order, in one walk over the list.
+  std::vector<CTimeMapPlan> GetTimeMapPlans() const;
   bool CreateTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const;
 
   // Project record.

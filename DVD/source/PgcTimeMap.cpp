@@ -3,6 +3,7 @@
 // Built on every export after the title VOBs were written, from the output VOBU sectors and times the
 // cell export left in the cells.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "DVD/source/MessageSink.h"
@@ -87,14 +88,20 @@ bool CPgcList::IsOneSequentialPgcTitle(std::uint32_t titleIndex) const {
 }
 
 CTimeMapPlan CPgc::GetTimeMapPlan() const {
+  const CPgcList* list = GetList();
+  if (!list || GetTitleNumber() == 0) return CTimeMapPlan();
+  return GetTimeMapPlan(list->IsOneSequentialPgcTitle(GetTitleNumber() - 1u));
+}
+
+CTimeMapPlan CPgc::GetTimeMapPlan(bool oneSequentialPgcTitle) const {
   CTimeMapPlan plan;
   const CPgcList* list = GetList();
-  if (GetDomain() != DOMAIN_TT || !list || GetTitleNumber() == 0) return plan;
+  if (GetDomain() != DOMAIN_TT || !list || GetTitleNumber() == 0 || !oneSequentialPgcTitle) return plan;
   if (PlaybackModeKind(m_fields.playbackMode) != PLAYBACK_SEQUENTIAL || HasInfiniteStill()) return plan;
   const CTimeCode time = GetPlaybackTime();
   if (time.IsUndefined()) return plan;
   const std::uint64_t ticks = time.ToPts();
-  if (ticks < kTicksPerSecond || !list->IsOneSequentialPgcTitle(GetTitleNumber() - 1u)) return plan;
+  if (ticks < kTicksPerSecond) return plan;
   const std::uint64_t seconds = ticks / kTicksPerSecond;
   // A PGC of more than 2048 seconds takes a longer unit; the unit is a byte, so entries stop at the
   // last whole unit a byte allows (beyond 145 hours, longer than any time code says).
@@ -105,20 +112,51 @@ CTimeMapPlan CPgc::GetTimeMapPlan() const {
   return plan;
 }
 
-std::uint32_t CPgc::GetTimeMapSize() const {
-  return static_cast<std::uint32_t>(CTimeMapHeader::kSize + 4 * GetTimeMapPlan().entries);
+std::uint32_t CPgc::GetTimeMapSize(const CTimeMapPlan& plan) {
+  return static_cast<std::uint32_t>(CTimeMapHeader::kSize + 4 * plan.entries);
+}
+
+std::uint32_t CPgc::GetTimeMapSize() const { return GetTimeMapSize(GetTimeMapPlan()); }
+
+std::vector<CTimeMapPlan> CPgcList::GetTimeMapPlans() const {
+  // Title numbers are 7 bits: how many PGCs play each title, and which one when it is one.
+  constexpr std::uint32_t kTitleNumbers = 128;
+  std::array<std::uint32_t, kTitleNumbers> players{};
+  std::array<std::uint32_t, kTitleNumbers> player{};
+  for (std::uint32_t i = 0; i < m_pgcs.GetCount(); ++i) {
+    const std::uint32_t title = m_pgcs[i]->GetTitleNumber() % kTitleNumbers;
+    ++players[title];
+    player[title] = i;
+  }
+  const CTitleList* titles = FindTitleListOf(GetDomainOwner());
+  std::array<bool, kTitleNumbers> alone{};
+  for (std::uint32_t t = 1; t < kTitleNumbers; ++t) {
+    const CTitle* title = titles ? titles->GetTitle(t - 1) : nullptr;
+    if (players[t] != 1 || !title) continue;
+    alone[t] = true;
+    for (std::uint32_t c = 0; c < title->GetChapterCount() && alone[t]; ++c)
+      alone[t] = title->GetChapter(c).pgc == player[t];
+  }
+  std::vector<CTimeMapPlan> plans;
+  plans.reserve(m_pgcs.GetCount());
+  for (const CPgc* pgc : m_pgcs) plans.push_back(pgc->GetTimeMapPlan(alone[pgc->GetTitleNumber() % kTitleNumbers]));
+  return plans;
 }
 
 std::uint32_t CPgcList::GetTimeMapSize() const {
   std::uint32_t size = CTimeMapTableHeader::kSize;
-  for (const CPgc* pgc : m_pgcs) size += 4 + pgc->GetTimeMapSize();
+  for (const CTimeMapPlan& plan : GetTimeMapPlans()) size += 4 + CPgc::GetTimeMapSize(plan);
   return size;
 }
 
 // ---- One map -----------------------------------------------------------------------------------------
 
 bool CPgc::BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const {
-  const CTimeMapPlan plan = GetTimeMapPlan();
+  return BuildTimeMap(sink, out, room, progress, GetTimeMapPlan());
+}
+
+bool CPgc::BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress,
+                        const CTimeMapPlan& plan) const {
   const std::size_t size = CTimeMapHeader::kSize + 4 * std::size_t(plan.entries);
   if (room < size) {
     sink.Error(FormatText("The time map needs %zu bytes, %zu are left.", size, room));
@@ -186,7 +224,9 @@ bool CPgc::BuildTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room,
 
 bool CPgcList::CreateTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t room, CProgressSink* progress) const {
   const std::uint32_t n = m_pgcs.GetCount();
-  const std::size_t size = GetTimeMapSize();
+  const std::vector<CTimeMapPlan> plans = GetTimeMapPlans();
+  std::size_t size = CTimeMapTableHeader::kSize;
+  for (const CTimeMapPlan& plan : plans) size += 4 + CPgc::GetTimeMapSize(plan);
   if (room < size) {
     sink.Error(FormatText("The time map table needs %zu bytes, %zu are left.", size, room));
     return false;
@@ -199,7 +239,7 @@ bool CPgcList::CreateTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t 
     text = progress->GetText();
     progress->SetText("Creating time map ... ");
     std::uint64_t work = 0;
-    for (const CPgc* pgc : m_pgcs) work += pgc->GetTimeMapSize();
+    for (const CTimeMapPlan& plan : plans) work += CPgc::GetTimeMapSize(plan);
     progress->Start(work);
     progress->Advance(0);
   }
@@ -208,8 +248,8 @@ bool CPgcList::CreateTimeMap(CMessageSink& sink, std::uint8_t* out, std::size_t 
   std::size_t offset = CTimeMapTableHeader::kSize + 4 * std::size_t(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     PutBigEndian32(out + CTimeMapTableHeader::kSize + 4 * i, static_cast<std::uint32_t>(offset));
-    if (!m_pgcs[i]->BuildTimeMap(sink, out + offset, room - offset, progress)) return false;
-    offset += m_pgcs[i]->GetTimeMapSize();
+    if (!m_pgcs[i]->BuildTimeMap(sink, out + offset, room - offset, progress, plans[i])) return false;
+    offset += CPgc::GetTimeMapSize(plans[i]);
   }
   header.SetEndAddress(static_cast<std::uint32_t>(offset - 1));
   std::memcpy(out, header.m_bytes, CTimeMapTableHeader::kSize);

@@ -3,14 +3,15 @@
 bool CProblemList::Add(std::unique_ptr<CCheckItem> item) {
   if (!item) return false;
   const CFieldRef& field = item->GetField();
-  const std::string text = item->GetText();
-  for (const CCheckItem* held : m_items)
-    if (held && held->GetField() == field && held->GetText() == text) return false;
+  if (!m_said.emplace(field.m_node, field.m_fieldId, field.m_index, item->GetText()).second) return false;
   m_items.Add(std::move(item));
   return true;
 }
 
-void CProblemList::RemoveAll() { m_items.Clear(); }
+void CProblemList::RemoveAll() {
+  m_items.Clear();
+  m_said.clear();
+}
 
 std::string CProblemList::Format(std::uint32_t n) const {
   std::string text;

@@ -3,7 +3,9 @@
 // checker, or the breakpoints the debugger shows. The list owns its items.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "DVD/source/CheckItem.h"
 #include "DVD/source/DynArray.h"
@@ -31,4 +33,6 @@ public:
 
 private:
   COwningArray<CCheckItem> m_items;
+  // What each held item says, so that a repeat is found without a walk over the list.
+  std::set<std::tuple<const CDvdNode*, std::uint8_t, std::uint64_t, std::string>> m_said;
 };

@@ -14,11 +14,7 @@
 #include "Shared/source/ByteOrder.h"
 
 CTitleList* FindTitleListOf(const CDvdNode* titleSet) {
-  if (!titleSet) return nullptr;
-  for (int i = 0; i < titleSet->GetChildCount(); ++i)
-    if (CDvdNode* child = titleSet->GetChild(i); child && child->GetType() == NODE_TITLES)
-      return static_cast<CTitleList*>(child);
-  return nullptr;
+  return titleSet ? static_cast<CTitleList*>(titleSet->FindChildOfType(NODE_TITLES)) : nullptr;
 }
 
 CTitleList::CTitleList(CDvdNode* titleSet) : CDvdNode(NODE_TITLES, titleSet) {}

@@ -126,6 +126,16 @@ std::uint16_t CVmg::GetChildCount() const {
   return static_cast<std::uint16_t>((m_firstPlay ? 1 : 0) + m_units.GetCount() + 1);
 }
 
+CDvdNode* CVmg::FindChildOfType(std::uint8_t type) const {
+  // The children: First Play when there is one, the language units, the title table.
+  switch (type) {
+    case NODE_PGC: return m_firstPlay.get();
+    case NODE_LANGUAGE_UNIT: return m_units.GetUnit(0);
+    case NODE_VMG_TITLES: return const_cast<CVmgTitles*>(&m_titles);
+    default: return nullptr;
+  }
+}
+
 CDvdNode* CVmg::GetChild(int i) const {
   if (m_firstPlay) {
     if (i == 0) return m_firstPlay.get();

@@ -109,6 +109,7 @@ public:
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
   std::uint16_t GetChildCount() const override;
   CDvdNode* GetChild(int i) const override;
+  CDvdNode* FindChildOfType(std::uint8_t type) const override;
   std::string GetChildName(int i) const override;
   CAngleBlockList* GetDomainBlockList(bool menu) const override {
     return menu ? const_cast<CAngleBlockList*>(&m_menuBlocks) : nullptr;

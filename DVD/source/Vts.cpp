@@ -111,6 +111,16 @@ void CVts::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
 
 std::uint16_t CVts::GetChildCount() const { return static_cast<std::uint16_t>(m_units.GetCount() + 2); }
 
+CDvdNode* CVts::FindChildOfType(std::uint8_t type) const {
+  // The children: the language units, the PGC list, the title list.
+  switch (type) {
+    case NODE_LANGUAGE_UNIT: return m_units.GetUnit(0);
+    case NODE_PGC_LIST: return const_cast<CPgcList*>(&m_pgcs);
+    case NODE_TITLES: return const_cast<CTitleList*>(&m_titles);
+    default: return nullptr;
+  }
+}
+
 CDvdNode* CVts::GetChild(int i) const {
   if (i < 0) return nullptr;
   const std::uint32_t units = m_units.GetCount();

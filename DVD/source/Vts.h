@@ -84,6 +84,7 @@ public:
   // The language units, then "Program Chains", then "Titles".
   std::uint16_t GetChildCount() const override;
   CDvdNode* GetChild(int i) const override;
+  CDvdNode* FindChildOfType(std::uint8_t type) const override;
   std::string GetChildName(int i) const override;
   CAngleBlockList* GetDomainBlockList(bool menu) const override;
 

@@ -284,9 +284,19 @@ bool CMenuButton::Load(CInStream& in, CMessageSink& sink) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
+  CButtonGroup groups[kMaxGroups];
+  for (int g = 0; g < kMaxGroups; ++g) {
+    groups[g].FromRecord(records[g]);
+    for (std::int32_t link : groups[g].links) {
+      if (link < -1 || link > CButtonGroup::kMaxLink) {
+        sink.Error(kUnexpectedArchiveContent);
+        return false;
+      }
+    }
+  }
   SetFlags(flags);
   m_groupCount = count;
-  for (int g = 0; g < kMaxGroups; ++g) m_groups[g].FromRecord(records[g]);
+  for (int g = 0; g < kMaxGroups; ++g) m_groups[g] = groups[g];
   return true;
 }
 

@@ -39,6 +39,9 @@ struct CButtonGroup {
   //   0 group id, 1-3 padding, 4/8/12/16 links left/right/up/down, 20/24/28/32 rectangle x1 y1 x2 y2,
   //   36-43 command, 44 auto action, 45-47 padding, 48 colour scheme; numbers 32-bit little-endian.
   static constexpr std::size_t kRecordSize = 52;
+  // The highest neighbour index a highlight button table can hold (a 6-bit button number less 1); a
+  // project record with any other link, or one below -1, is damaged.
+  static constexpr std::int32_t kMaxLink = 62;
 
   // Display-type bits of this group in the highlight button mode (0 for the normal picture).
   std::uint8_t groupId = 0;

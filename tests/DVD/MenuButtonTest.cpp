@@ -242,7 +242,19 @@ TEST(MenuButtonRecord, DamagedRecordsAreRefused) {
   v2[0] = 2;
   count0[2] = 0;
   count4[2] = 4;
-  Case cases[] = {{"version 2", v2}, {"no groups", count0}, {"four groups", count4}, {"short", good.substr(0, 100)}};
+  // A link of group g in direction d (little-endian 32 bits) after the version, flags and count.
+  auto withLink = [&](int g, int d, std::uint32_t value) {
+    std::string bytes = good;
+    for (int k = 0; k < 4; ++k) bytes[6 + g * CButtonGroup::kRecordSize + 4 + 4 * d + k] = char(value >> (8 * k));
+    return bytes;
+  };
+  Case cases[] = {{"version 2", v2},
+                  {"no groups", count0},
+                  {"four groups", count4},
+                  {"short", good.substr(0, 100)},
+                  {"a link past any highlight's buttons", withLink(0, 1, 0x7FFFFFFF)},
+                  {"a link one past the highest", withLink(0, 0, CButtonGroup::kMaxLink + 1)},
+                  {"a link below none", withLink(2, 3, 0xFFFFFFFE)}};
   for (const auto& c : cases) {
     CMenuButton target(nullptr);
     target.SetFlags(0);
@@ -253,6 +265,13 @@ TEST(MenuButtonRecord, DamagedRecordsAreRefused) {
     EXPECT_EQ(target.GetGroupCount(), 1) << c.what;
     EXPECT_EQ(target.GetFlags(), 0) << c.what;
   }
+  // The highest link a highlight holds, and none, are read.
+  CMenuButton target(nullptr);
+  CMessageSink sink;
+  const std::string highest = withLink(0, 2, CButtonGroup::kMaxLink);
+  CMemoryInStream in(highest.data(), highest.size());
+  EXPECT_TRUE(target.Load(in, sink));
+  EXPECT_EQ(target.GetGroup(0).links[2], CButtonGroup::kMaxLink);
 }
 
 TEST(ButtonText, GroupBlockHasTheExactLayout) {

@@ -69,7 +69,7 @@ TEST_F(PgcTest, LinksResolvePerDomain) {
       {"go-up beyond a menu list", true, 4, 9, -1, "Invalid GoUpPGC destination"},
       {"go-up in a menu", true, 4, 3, 2, ""},
       {"go-up to another title", false, 4, 3, -1, "Invalid GoUpPGC destination"},
-      {"go-up beyond a title list", false, 4, 9, -1, ""},
+      {"go-up beyond a title list", false, 4, 9, -1, "Invalid GoUpPGC destination"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
