@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "DVD/source/DataStream.h"
+#include "DVD/source/DvdChecker.h"
 #include "DVD/source/DvdVisitor.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
@@ -60,6 +61,23 @@ bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& f
     }
   }
   return true;
+}
+
+// Logs what the structure checker finds, as warnings: a disc with problems that players or readers
+// may refuse is still written (users open damaged discs to repair them), but never in silence.
+void WarnOfProblems(CMessageSink& sink, CDvd& dvd) {
+  constexpr std::uint32_t kListed = 50;
+  CDvdChecker checker;
+  CProblemList problems;
+  dvd.Accept(checker, &problems);
+  const std::uint32_t count = problems.GetCount();
+  if (count == 0) return;
+  sink.Warning(FormatText("The disc has %u problem(s) that players may refuse; it is written as it is.", count));
+  for (std::uint32_t i = 0; i < count && i < kListed; ++i) {
+    const CCheckItem* item = problems.GetItem(i);
+    sink.Warning(item->GetField().GetText() + " >> " + item->GetText());
+  }
+  if (count > kListed) sink.Warning(FormatText("... and %u more.", count - kListed));
 }
 
 // Removes the VMG's IFO and BUP: without them the folder is not taken for a disc.
@@ -365,6 +383,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
                         bool writeIfo) {
   if (!CheckExportFolder(sink, *this, given)) return false;
+  WarnOfProblems(sink, *this);
   const std::uint64_t total = GetSourceSize();
   const std::string folder = FolderText(given);
   if (progress) {

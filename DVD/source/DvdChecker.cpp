@@ -11,6 +11,7 @@
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/Pgc.h"
 #include "DVD/source/PgcBlock.h"
+#include "DVD/source/PgcList.h"
 #include "DVD/source/StreamAttributes.h"
 #include "DVD/source/StringHelpers.h"
 #include "DVD/source/Title.h"
@@ -160,6 +161,11 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckPgc(const CFieldRef& field) {
 
 std::unique_ptr<CCheckItem> CDvdChecker::CheckTitles(const CFieldRef& field) {
   const auto& titles = static_cast<const CTitleList&>(*field.m_node);
+  // A title set needs a title and a title PGC: readers refuse to open one without.
+  if (field.m_fieldId == 0 && titles.GetCount() == 0) return Problem(field, "There are no titles in the VTS");
+  const CPgcList* pgcs = titles.GetPgcList();
+  if (field.m_fieldId == 0 && (!pgcs || pgcs->GetCount() == 0))
+    return Problem(field, "There are no title PGCs in the VTS");
   for (std::uint32_t t = 0; t < titles.GetCount(); ++t) {
     std::string message;
     const CFieldRef target = titles.ResolveTitle(t, &message);
@@ -171,6 +177,7 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckTitles(const CFieldRef& field) {
 std::unique_ptr<CCheckItem> CDvdChecker::CheckTitle(const CFieldRef& field) {
   const auto& title = static_cast<const CTitle&>(*field.m_node);
   if (field.m_fieldId == 0) {
+    if (title.GetChapterCount() == 0) return Problem(field, "There are no chapters in the title");
     if (title.GetChapterCount() > kMaxTitleChapters)
       return Problem(field, FormatText("Too many chapters in the title (max %u)", kMaxTitleChapters));
     return nullptr;

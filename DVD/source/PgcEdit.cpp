@@ -634,6 +634,7 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
   auto warn = [&](const std::string& text) {
     if (sink) sink->Warning(GetPath() + ": " + text);
   };
+  bool changed = false;
   auto bypass = [&](int start, std::uint32_t j, const CCommandBytes& link) {
     if (start < 0) {  // a leading run: playback starts at block j instead
       if (!room(0)) {
@@ -641,6 +642,7 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
         return;
       }
       m_pre.Add(MakeLinkCommand(m_pre.GetCommandDomain(), INSTR_LINK_CELL, static_cast<std::uint16_t>(GetFirstCellOfBlock(j) + 1)));
+      changed = true;
       return;
     }
     if (!room(1)) {
@@ -657,6 +659,7 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
       if (line == 0) line = m_cell.Add(link) + 1;
       block->SetCommandNumber(static_cast<std::uint8_t>(line));
       block->SetModified();
+      changed = true;
     }
   };
 
@@ -671,8 +674,12 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
   }
   if (!allHidden && start >= 0 && static_cast<std::uint32_t>(start) + 1 < count)
     bypass(start, count, MakeLinkCommand(domain, INSTR_LINK_TAIL_PGC, 0));
-  if (allHidden) AddPostToPreCommands(false);
-  return false;
+  if (allHidden) {
+    const std::uint32_t before = m_pre.GetCount();
+    AddPostToPreCommands(false);
+    changed = changed || m_pre.GetCount() != before;
+  }
+  return changed;
 }
 
 bool CPgc::CheckCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg) const {

@@ -1,10 +1,12 @@
 #include "DVD/source/Title.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "DVD/source/CellRangeRegistry.h"
 #include "DVD/source/DataStream.h"
 #include "DVD/source/DvdVisitor.h"
+#include "DVD/source/LogCtrl.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/NodeArray.h"
@@ -121,9 +123,32 @@ bool Shift(std::uint16_t& value, std::uint16_t first, int delta) {
 
 void CTitle::RenumberProgramReferences(std::uint16_t p, std::uint16_t first, int delta) {
   bool changed = false;
-  for (CChapter& chapter : m_chapters)
-    if (chapter.pgc == p && chapter.pgc != kUndefinedChapterPart) changed |= Shift(chapter.program, first, delta);
+  std::vector<std::uint32_t> lost;  // chapters whose program was deleted
+  for (std::uint32_t n = 0; n < m_chapters.GetCount(); ++n) {
+    CChapter& chapter = m_chapters[n];
+    if (chapter.pgc != p || chapter.pgc == kUndefinedChapterPart) continue;
+    const bool named = chapter.program != kUndefinedChapterPart;
+    changed |= Shift(chapter.program, first, delta);
+    if (named && chapter.program == kUndefinedChapterPart) lost.push_back(n);
+  }
   if (changed) SetModified();
+  // A chapter without its program would be written as program 0, which players refuse: it goes, and
+  // the log says so. The only chapter of a title stays, moved to the program that took the deleted
+  // one's place (or the last one), so that the title keeps a start.
+  const CTitleList* titles = GetTitleList();
+  const int number = titles ? titles->IndexOfChild(this) + 1 : 0;
+  for (auto it = lost.rbegin(); it != lost.rend(); ++it) {
+    if (m_chapters.GetCount() > 1) {
+      if (g_logSink)
+        g_logSink->Info(FormatText("Chapter %u of title %d lost its program and was removed.", *it + 1, number));
+      DeleteChapter(*it);
+      continue;
+    }
+    const CPgcList* pgcs = GetPgcList();
+    const CPgc* pgc = pgcs ? pgcs->GetPgc(p) : nullptr;
+    if (pgc && pgc->GetProgramCount() > 0)
+      m_chapters[*it].program = static_cast<std::uint16_t>(std::min<std::uint32_t>(first, pgc->GetProgramCount() - 1));
+  }
 }
 
 void CTitle::RenumberPgcReferences(std::uint16_t first, int delta) {

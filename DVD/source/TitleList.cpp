@@ -6,6 +6,7 @@
 #include "DVD/source/DataStream.h"
 #include "DVD/source/Dvd.h"
 #include "DVD/source/DvdVisitor.h"
+#include "DVD/source/LogCtrl.h"
 #include "DVD/source/MessageSink.h"
 #include "DVD/source/NavCommand.h"
 #include "DVD/source/NodeArray.h"
@@ -34,11 +35,7 @@ bool CTitleList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
 }
 
 CPgcList* CTitleList::GetPgcList() const {
-  if (!m_parent) return nullptr;
-  for (int i = 0; i < m_parent->GetChildCount(); ++i)
-    if (CDvdNode* child = m_parent->GetChild(i); child && child->GetType() == NODE_PGC_LIST)
-      return static_cast<CPgcList*>(child);
-  return nullptr;
+  return m_parent ? static_cast<CPgcList*>(m_parent->FindChildOfType(NODE_PGC_LIST)) : nullptr;
 }
 
 void CTitleList::Assign(const CTitleList& other) {
@@ -74,6 +71,11 @@ bool CTitleList::DeleteTitle(std::uint32_t t) {
 bool CTitleList::DeleteTitleWithPgcs(std::uint32_t t) {
   CTitle* title = GetTitle(t);
   if (!title) return false;
+  // A title set without a title is one that players and readers refuse to open.
+  if (m_titles.GetCount() == 1) {
+    if (g_logSink) g_logSink->Warning("The last title of a title set can't be deleted: delete the title set instead.");
+    return false;
+  }
   CDynArray<std::uint16_t> own;
   for (std::uint32_t n = 0; n < title->GetChapterCount(); ++n) {
     const std::uint16_t p = title->GetChapter(n).pgc;

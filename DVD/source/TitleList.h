@@ -52,7 +52,8 @@ public:
   std::uint32_t AddTitle(const CChapter& chapter);
   // "delete VTS title": later titles move up, and every reference to them follows.
   bool DeleteTitle(std::uint32_t t);
-  // "delete VTS title with PGCs": also deletes the PGCs only this title's chapters use.
+  // "delete VTS title with PGCs": also deletes the PGCs only this title's chapters use. The last title
+  // of a title set is refused (false, a warning in the log): the title set goes instead.
   bool DeleteTitleWithPgcs(std::uint32_t t);
   CFieldRef ResolveTitle(std::uint32_t t, std::string* message) const;
   void CollectOtherTitlesPgcs(CDynArray<std::uint16_t>& list, std::uint32_t t) const;

@@ -499,7 +499,7 @@ TEST_F(DomainOperationsTest, BypassOfHiddenBlocksLeavesButtonCommandsAlone) {
   ASSERT_NE(title, nullptr);
   const std::uint32_t cellCommands = title->GetCellCommands().GetCount();
   ASSERT_TRUE(title->GetBlock(hidden)->SetAngleBlock(nullptr, false, false));
-  dvd.BypassHiddenBlocks();
+  EXPECT_TRUE(dvd.BypassHiddenBlocks());
   EXPECT_GT(title->GetCellCommands().GetCount(), cellCommands);
   EXPECT_EQ(ButtonCommands(dvd), before);
 }

@@ -3,6 +3,10 @@
 // passes for a disc. Every test reads a copy of a test disc and compares its bytes afterwards.
 #include <gtest/gtest.h>
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +20,14 @@
 #include <vector>
 
 #include "DVD/source/Dvd.h"
+#include "DVD/source/LanguageUnit.h"
 #include "DVD/source/MessageSink.h"
+#include "DVD/source/NavCommand.h"
+#include "DVD/source/Pgc.h"
+#include "DVD/source/Title.h"
+#include "DVD/source/TitleList.h"
 #include "DVD/source/VobData.h"
+#include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 
@@ -172,5 +182,84 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
     } else {
       EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + out.string() + "/"));
     }
+  }
+}
+
+// Edits keep the tables players read: a chapter whose program is deleted goes (it would be written as
+// program 0), and the last title of a title set stays. libdvdread then opens every title set and
+// finds no chapter without its program.
+TEST_F(DvdExportTest, EditsKeepTheTablesReadersNeed) {
+  CVts* first = m_dvd.GetVts(0);
+  CTitle* title = first->GetTitles().GetTitle(0);
+  ASSERT_EQ(title->GetChapterCount(), 3u);
+  const CChapter last = title->GetChapter(2);
+  CPgc* pgc = first->GetPgcs().GetPgc(last.pgc);
+  ASSERT_TRUE(pgc->DeleteProgramAndBlocks(last.program, true));
+  EXPECT_EQ(title->GetChapterCount(), 2u);
+  for (std::uint32_t c = 0; c < title->GetChapterCount(); ++c)
+    EXPECT_LT(title->GetChapter(c).program, pgc->GetProgramCount());
+
+  CVts* second = m_dvd.GetVts(1);
+  ASSERT_EQ(second->GetTitles().GetCount(), 1u);
+  EXPECT_FALSE(second->GetTitles().DeleteTitleWithPgcs(0));
+  EXPECT_EQ(second->GetTitles().GetCount(), 1u);
+
+  const fs::path out = m_temp / "out";
+  fs::create_directory(out);
+  CMessageSink sink;
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+  EXPECT_FALSE(sink.m_warning);
+  dvd_reader_t* reader = DVDOpen(out.c_str());
+  ASSERT_NE(reader, nullptr);
+  for (int vts = 1; vts <= 2; ++vts) {
+    SCOPED_TRACE(vts);
+    ifo_handle_t* ifo = ifoOpen(reader, vts);
+    ASSERT_NE(ifo, nullptr);
+    ASSERT_NE(ifo->vts_ptt_srpt, nullptr);
+    for (int t = 0; t < ifo->vts_ptt_srpt->nr_of_srpts; ++t)
+      for (int c = 0; c < ifo->vts_ptt_srpt->title[t].nr_of_ptts; ++c) EXPECT_NE(ifo->vts_ptt_srpt->title[t].ptt[c].pgn, 0);
+    ifoClose(ifo);
+  }
+  DVDClose(reader);
+}
+
+// A disc with problems that readers or players refuse is still written (users repair damaged discs),
+// but the export logs each problem as a warning before it writes.
+TEST_F(DvdExportTest, ProblemsPlayersRefuseAreLoggedBeforeWriting) {
+  struct Case {
+    const char* name;
+    std::function<void(CDvd&)> damage;
+    std::string line;  // the end of one warning
+  };
+  const Case cases[] = {
+      {"a title set without titles", [](CDvd& dvd) { ASSERT_TRUE(dvd.GetVts(1)->GetTitles().DeleteTitle(0)); },
+       " >> There are no titles in the VTS"},
+      {"a deleted VMG menu PGC that another one jumps to",
+       [](CDvd& dvd) {
+         CLanguageUnit* unit = dvd.GetVmg().GetLanguageUnits().GetUnit(0);
+         const std::uint32_t added = unit->Add(unit->GetPgc(0)->Clone(unit));
+         unit->GetPgc(0)->GetPostCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_PGC, std::uint16_t(added + 1)));
+         unit->DeletePgc(added, true, false);
+       },
+       " >> Reference to invalid VMG PGC. Was it deleted?"},
+      {"a chapter naming a PGC that is not there",
+       [](CDvd& dvd) { dvd.GetVts(0)->GetTitles().GetTitle(0)->AddChapter(CChapter{40, 0}); },
+       " >> Reference to PGC 41 while there are only 2 PGC(s) available in the VTS."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvd dvd(m_dvd);
+    c.damage(dvd);
+    testsupport::TempDir temp;
+    CMessageSink sink;
+    // Whether the writers can lay such a disc out at all is theirs to say; the warnings come first.
+    dvd.ExportFolder(sink, temp.Path().string(), false, nullptr, true);
+    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_WARNING, "The disc has "));
+    bool found = false;
+    for (const CLogMessage* m : sink.GetMessages())
+      if (m && m->type == LOG_WARNING && m->text && m->text->size() >= c.line.size() &&
+          m->text->compare(m->text->size() - c.line.size(), c.line.size(), c.line) == 0)
+        found = true;
+    EXPECT_TRUE(found);
   }
 }

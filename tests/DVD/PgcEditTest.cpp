@@ -241,7 +241,8 @@ TEST_F(PgcEditTest, HiddenBlocksAreBypassedWithoutOverwritingCellCommands) {
     for (std::size_t b = 0; b < c.ownCommands.size(); ++b)
       if (c.ownCommands[b]) pgc.GetBlock(std::uint32_t(b))->SetCellCommand(Special(INSTR_NOP));
     CMessageSink sink;
-    EXPECT_FALSE(pgc.TransformCommands(1, 0, 0, &sink));
+    // Every case adds a command: the pass says it changed the PGC.
+    EXPECT_TRUE(pgc.TransformCommands(1, 0, 0, &sink));
     std::vector<std::uint8_t> numbers;
     for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks()) numbers.push_back(block->GetCommandNumber());
     EXPECT_EQ(numbers, c.commandNumbers);
@@ -261,7 +262,7 @@ TEST_F(PgcEditTest, BypassRespectsTheCommandLimit) {
   pgc.GetBlock(2)->GetCell(0)->SetStock(false);
   for (std::uint32_t i = 0; i < kMaxPgcCommands; ++i) pgc.GetPostCommands().Add(Special(INSTR_NOP));
   CMessageSink sink;
-  pgc.TransformCommands(1, 0, 0, &sink);
+  EXPECT_FALSE(pgc.TransformCommands(1, 0, 0, &sink));
   EXPECT_EQ(pgc.GetCellCommands().GetCount(), 0u);
   EXPECT_EQ(pgc.GetBlock(0)->GetCommandNumber(), 0);
   EXPECT_TRUE(sink.m_warning);

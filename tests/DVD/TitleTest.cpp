@@ -174,15 +174,23 @@ TEST_F(TitleTest, ChaptersFollowDeletedProgramsAndPgcs) {
   title->RenumberProgramReferences(1, 2, -2);
   std::vector<std::uint16_t> programs;
   for (std::uint32_t c = 0; c < title->GetChapterCount(); ++c) programs.push_back(title->GetChapter(c).program);
-  EXPECT_EQ(programs, (std::vector<std::uint16_t>{0, kUndefinedChapterPart, kUndefinedChapterPart, 3, 0}));
+  // The chapters of the two deleted programs are gone: a chapter without its program would be
+  // written as program 0, which players refuse.
+  EXPECT_EQ(programs, (std::vector<std::uint16_t>{0, 3, 0}));
 
   // A program deleted in the PGC reaches the chapters through the title set.
   ASSERT_TRUE(Pgc(1).DeleteProgram(1, false));
-  EXPECT_EQ(title->GetChapter(3).program, 2);
+  EXPECT_EQ(title->GetChapter(1).program, 2);
   // Deleting PGC 1 (index 0) moves the chapters' PGCs down.
   owner->pgcs->DeletePgc(0, true, false);
   EXPECT_EQ(title->GetChapter(0).pgc, 0);
-  EXPECT_EQ(title->GetChapter(4).pgc, 1);
+  EXPECT_EQ(title->GetChapter(2).pgc, 1);
+
+  // The only chapter of a title stays, at the program that took the deleted one's place.
+  CTitle* single = Titles().GetTitle(Titles().AddTitle(CChapter{0, 1}));
+  single->RenumberProgramReferences(0, 1, -1);
+  ASSERT_EQ(single->GetChapterCount(), 1u);
+  EXPECT_LT(single->GetChapter(0).program, Pgc(0).GetProgramCount());
 }
 
 TEST_F(TitleTest, FirstChapterMakesItsPgcTheEntryOfAFreePgcOnly) {
