@@ -105,8 +105,10 @@ int RunDecodeAudio(const BenchArgs& args) {
     return 1;
   }
   CDecodedAudio audio;
-  if (!DecodeAudioData(data.data(), data.size(), audio) || audio.samples.empty()) {
-    std::fprintf(stderr, "decode-audio: no audio found in %s\n", args[0].c_str());
+  // Frames that all failed are bytes that only looked like audio headers: silence is no decode.
+  if (!DecodeAudioData(data.data(), data.size(), audio) || audio.samples.empty() ||
+      audio.frames == audio.failedFrames) {
+    std::fprintf(stderr, "decode-audio: no audio stream found in %s\n", args[0].c_str());
     return 1;
   }
   if (!WriteWav(args[1], audio)) {

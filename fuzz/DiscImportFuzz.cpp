@@ -115,6 +115,8 @@ void Import(const Disc& disc) {
     CDvdChecker checker;
     CProblemList problems;
     dvd.Accept(checker, &problems);
+    // The sizes an export asks for first, and the checker, take time in proportion to the disc.
+    Check(dvd.GetExportSize() > 0 && dvd.GetSourceSize() > 0);
     CMemoryOutStream saved;
     CFlagSink saveSink;
     Check(dvd.Save(saveSink, saved, nullptr));

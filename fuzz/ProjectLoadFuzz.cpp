@@ -75,6 +75,9 @@ void Load(const std::uint8_t* data, std::size_t size) {
   CDvdChecker checker;
   CProblemList problems;
   dvd.Accept(checker, &problems);
+  // The sizes an export asks for first run over whatever a record may hold, in time in proportion to
+  // it (each counts the IFO sectors at least).
+  Check(dvd.GetExportSize() > 0 && dvd.GetSourceSize() > 0);
   // The record holds what the scans counted: both saves wait for them.
   if (!ScansDone(dvd)) return;
   const std::string saved = SaveDisc(dvd);

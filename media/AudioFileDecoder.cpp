@@ -88,6 +88,9 @@ bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecod
   CMemoryByteStream stream(data, size);
   CAudioRenderer renderer;
   if (!renderer.Open(&stream, true)) return false;
+  // The probe chose no audio stream (a stream of video alone): there is nothing to play, only
+  // silence to lay out.
+  if (renderer.GetStreamId() == 0) return false;
   CAudioPlaybackSettings settings;
   settings.streamId = renderer.GetStreamId();
   settings.substreamId = renderer.GetSubstreamId();

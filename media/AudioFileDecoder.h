@@ -21,7 +21,7 @@ bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedA
 // Decodes an elementary AC-3 stream to stereo through liba52. False when no frame was found.
 bool DecodeAc3Stream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out);
 // Plays the first audio stream of a program stream through the audio renderer at the stream's own
-// rate, as the preview lays it out (stereo). False when the stream has no playable audio.
+// rate, as the preview lays it out (stereo). False when the stream has no audio stream.
 bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecodedAudio& out);
 // Chooses by content: a program stream (pack start code), AC-3 (0B 77) or MPEG audio.
 bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& out);

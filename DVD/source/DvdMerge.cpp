@@ -29,6 +29,26 @@ constexpr std::uint8_t kHighlightedButtonRegister = kSystemRegisterBase + 8;
 constexpr std::uint32_t kTitleMenuCallOperation = 1u << 10;
 // A button number as the highlighted-button register holds it.
 constexpr std::uint16_t kButtonNumberUnit = 1024;
+
+// Video standards as bits 5-4 of the first video attribute byte give them.
+constexpr int kStandardNtsc = 0;
+constexpr int kStandardPal = 1;
+constexpr int kStandardUnknown = -1;
+
+// The standard a disc's title sets declare in their attributes (the first title set with title
+// material, else with menu material): what the discs hold, whether or not they have VMG menus or
+// readable VOB files. kStandardUnknown when no title set has material.
+int DeclaredStandard(const CDvd& dvd) {
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    const CVts& vts = *dvd.GetVts(i);
+    for (const CAngleBlockList* blocks : {&vts.GetTitleBlocks(), &vts.GetMenuBlocks()})
+      if (blocks->GetBlockCount() > 0) {
+        const int standard = blocks->GetStreamSet().m_video.GetStandard();
+        if (standard == kStandardNtsc || standard == kStandardPal) return standard;
+      }
+  }
+  return kStandardUnknown;
+}
 // Stock cells of the selection menus with 2, 3 and 4 buttons.
 constexpr int kPalMergeStockCell = 2;
 constexpr int kNtscMergeStockCell = 5;
@@ -157,7 +177,9 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
     }
     vmgTitles += dvd.GetVmg().GetVmgTitles().GetCount();
     if (!dvd.GetVmg().GetFirstPlayPgc()) lacksFirstPlay = true;
-    (dvd.IsPal() ? anyPal : anyNtsc) = true;
+    const int standard = DeclaredStandard(dvd);
+    if (standard == kStandardPal) anyPal = true;
+    if (standard == kStandardNtsc) anyNtsc = true;
     CStreamSet streams;
     if (dvd.GetVmg().GetMenuBlocks().GetFirstSourceStreamSet(streams, nullptr)) {
       if (!haveReference) {

@@ -150,6 +150,15 @@ TEST_F(DvdMergeTest, CheckMergeWarnsOfDiscsThatDoNotMatch) {
   CAngleBlockList& menus = otherStreams.GetVmg().GetMenuBlocks();
   menus.CopyBlocks(title, pairs);
   menus.MoveBlock(menus.GetBlockCount() - 1u, 0);
+  // A damaged copy of pal_menus whose VOB files are gone: it plays blank material, and its title sets
+  // still say PAL.
+  testsupport::TempDir temp;
+  const std::filesystem::path damagedDir = testsupport::CopyDisc("pal_menus", temp / "VIDEO_TS");
+  for (const auto& entry : std::filesystem::directory_iterator(damagedDir))
+    if (entry.path().extension() == ".VOB") std::filesystem::remove(entry.path());
+  CDvd damaged;
+  CMessageSink importSink;
+  ASSERT_TRUE(damaged.ImportFolder(importSink, damagedDir.string(), nullptr));
   struct Case {
     const char* name;
     std::vector<const CDvd*> discs;
@@ -157,6 +166,10 @@ TEST_F(DvdMergeTest, CheckMergeWarnsOfDiscsThatDoNotMatch) {
   };
   const Case cases[] = {
       {"two PAL discs", {palMenus.get(), palLanguages.get()}, ""},
+      {"a PAL disc without its VOB files and a PAL disc", {&damaged, palLanguages.get()}, ""},
+      {"a PAL disc without its VOB files and an NTSC disc",
+       {&damaged, ntscMenus.get()},
+       "WARNING: PAL and NTSC disks are selected. This may have an undesired effect on the playback of the DVD.\r\n"},
       {"PAL and NTSC",
        {palMenus.get(), ntscMenus.get()},
        "WARNING: PAL and NTSC disks are selected. This may have an undesired effect on the playback of the DVD.\r\n"},
