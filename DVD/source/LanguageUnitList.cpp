@@ -130,6 +130,9 @@ bool CLanguageUnitList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, con
     return damaged(FormatText("it ends at byte %llu of %zu.", static_cast<unsigned long long>(size), available));
   if (entriesEnd > size)
     return damaged(FormatText("%u language units do not fit in %llu bytes.", n, static_cast<unsigned long long>(size)));
+  // Units may share a PGC table, each within the table's bytes; together they may describe no more
+  // than a PGC table may.
+  std::uint64_t described = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint8_t* entry = table + kPgciUtHeaderSize + kPgciUtEntrySize * i;
     const std::uint32_t offset = GetBigEndian32(entry + 4);
@@ -141,6 +144,10 @@ bool CLanguageUnitList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, con
       read = false;
     } else {
       read = unit->ReadIfo(sink, blocks, table + offset, static_cast<std::size_t>(size - offset));
+      described += read ? unit->GetIfoSize() : 0;
+      if (read && described > CPgcList::MaxDescribedBytes(size))
+        read = damaged(FormatText("its units describe more PGCs than its %llu bytes can hold.",
+                                  static_cast<unsigned long long>(size)));
     }
     if (!read) {
       sink.Info(FormatText("Can't read LU (%d)", static_cast<int>(i + 1)));

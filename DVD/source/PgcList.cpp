@@ -162,6 +162,7 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
   }
   // One index of the domain's blocks serves every PGC.
   CBlockCellIndex index(blocks);
+  std::uint64_t described = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     CPgcSearchPointer pointer;
     std::memcpy(&pointer, table + CPgcInfoTableHeader::kSize + CPgcSearchPointer::kSize * i, sizeof pointer);
@@ -174,6 +175,11 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
       read = false;
     } else {
       read = pgc->ReadIfo(sink, ReadPgcCategory(pointer, m_menu), blocks, table + offset, available - offset, &index);
+    }
+    described += read ? CPgcSearchPointer::kSize + pgc->GetIfoSize() : 0;
+    if (read && described > MaxDescribedBytes(available)) {
+      sink.Error(FormatText("The PGC information table describes more PGCs than its %zu bytes can hold.", available));
+      read = false;
     }
     if (!read) {
       sink.Info(FormatText("Can't read PGC (%d)", static_cast<int>(i + 1)));

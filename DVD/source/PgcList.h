@@ -107,6 +107,11 @@ public:
 
   // PGC information table. The reader takes the table's bytes up to the end of the IFO data and
   // never reads past them; false when a PGC was refused or the table is damaged.
+  // Search pointers may share a PGC record (discs share menu PGCs), but PGCs that together would take
+  // more than this many times the table's bytes written out are refused: a damaged table would claim
+  // memory its bytes do not describe.
+  static constexpr std::uint64_t kMaxSharing = 4;
+  static constexpr std::uint64_t MaxDescribedBytes(std::uint64_t tableBytes) { return kMaxSharing * tableBytes + 65536; }
   bool ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::uint8_t* table, std::size_t available,
                CProgressSink* progress = nullptr);
   // Writes the table into zeroed memory of at least GetIfoSize bytes (room).

@@ -353,4 +353,29 @@ TEST_F(PgcIfoTest, TableWithARefusedPgcKeepsThePgcsReadSoFar) {
   }
 }
 
+// Search pointers may share one PGC record, as menus on real discs do, but a table whose PGCs would
+// take far more than its bytes (thousands of pointers to one record) is refused before it claims the
+// memory.
+TEST_F(PgcIfoTest, SharedPgcRecordsAreBoundedByTheTableBytes) {
+  const Bytes record = MakePgc(PgcSpec{{1, 4, 8, 1, 4}, {1, 3, 5}});
+  auto table = [&](std::uint32_t pointers) {
+    const std::uint32_t recordAt = 8 + 8 * pointers;
+    Bytes bytes(recordAt, 0);
+    PutBigEndian16(bytes.data(), static_cast<std::uint16_t>(pointers));
+    PutBigEndian32(bytes.data() + 4, static_cast<std::uint32_t>(recordAt + record.size() - 1));
+    for (std::uint32_t i = 0; i < pointers; ++i) PutBigEndian32(bytes.data() + 8 + 8 * i + 4, recordAt);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+  };
+  for (std::uint32_t pointers : {3u, 3000u}) {
+    SCOPED_TRACE(pointers);
+    const Bytes bytes = table(pointers);
+    CMessageSink sink;
+    CPgcList list(0, m_owner.get());
+    EXPECT_EQ(list.ReadIfo(sink, m_owner->blocks, bytes.data(), bytes.size()), pointers == 3u);
+    EXPECT_EQ(sink.m_error, pointers != 3u);
+    EXPECT_LE(list.GetCount(), 3000u);
+  }
+}
+
 }  // namespace
