@@ -2,7 +2,7 @@
 // otherwise the application starts and runs until its main window closes.
 #include <QApplication>
 
-#include "DvdGui/DvdGuiApp.h"
+#include "DvdGui/shell/DvdGuiApp.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/ShellOpenChannel.h"
 

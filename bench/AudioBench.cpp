@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Shared/source/ByteOrder.h"
+#include "Shared/ByteOrder.h"
 #include "bench/Bench.h"
 #include "media/AudioFileDecoder.h"
 #include "media/MpegAudioDecoder.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "DVD/source/Dvd.h"
-#include "DVD/source/DvdChecker.h"
-#include "DVD/source/ProblemList.h"
-#include "DVD/source/VobData.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/check/DvdChecker.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/vob/VobData.h"
 #include "bench/Bench.h"
 #include "bench/PrintingSink.h"
 

@@ -21,13 +21,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/DataStream.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/ScopedChange.h"
-#include "DVD/source/VobData.h"
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/DataStream.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/vob/VobData.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "bench/PrintingSink.h"

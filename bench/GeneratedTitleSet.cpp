@@ -7,13 +7,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/NavPack.h"
-#include "DVD/source/StreamAttributes.h"
-#include "DVD/source/VobData.h"
-#include "Shared/source/ByteOrder.h"
-#include "Shared/source/MpegProgramStream.h"
+#include "DVD/ifo/AddressTables.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/MpegProgramStream.h"
 
 namespace benchtitles {
 

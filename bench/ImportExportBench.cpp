@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/Dvd.h"
-#include "DVD/source/VobData.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/vob/VobData.h"
 #include "bench/Bench.h"
 #include "bench/PrintingSink.h"
 

@@ -18,14 +18,14 @@
 #include <memory>
 #include <string>
 
-#include "DVD/source/ButtonSet.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcBlock.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/VobData.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/tree/Dvd.h"
+#include "Shared/MessageSink.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 #include "DvdGui/navplayer/NavPlayer.h"
 #include "bench/Bench.h"
 

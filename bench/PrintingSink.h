@@ -2,7 +2,7 @@
 // The message sink of the measurements on whole discs: every message is printed as it comes.
 #include <cstdio>
 
-#include "DVD/source/MessageSink.h"
+#include "Shared/MessageSink.h"
 
 class CPrintingSink : public CMessageSink {
 public:

@@ -14,12 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/DiskVobFile.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/NavPack.h"
-#include "DVD/source/VobData.h"
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/DiskVobFile.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/vob/VobData.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "platform/File.h"

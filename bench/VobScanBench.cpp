@@ -20,14 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/NavPack.h"
-#include "DVD/source/StreamAttributes.h"
-#include "DVD/source/VobData.h"
-#include "Shared/source/ByteOrder.h"
-#include "Shared/source/MpegProgramStream.h"
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/MpegProgramStream.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "bench/QuietStdout.h"

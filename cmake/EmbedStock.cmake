@@ -1,7 +1,7 @@
 # Turns the stock VOB images into one C++ source with their bytes.
 # Run as: cmake -DOUTPUT=<file.cpp> -DINPUTS=<a.vob|b.vob|...> -P EmbedStock.cmake
 # Each image becomes an entry of kStockImages, named by its file name without extension.
-set(_text "// Generated from resources/stock at build time; do not edit.\n#include \"DVD/source/StockImages.h\"\n\nnamespace {\n")
+set(_text "// Generated from resources/stock at build time; do not edit.\n#include \"DVD/vob/StockImages.h\"\n\nnamespace {\n")
 set(_entries "")
 set(_index 0)
 string(REPLACE "|" ";" INPUTS "${INPUTS}")

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DynArray.h"
+#include "Shared/DynArray.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
 #include "controls/TreeListColumn.h"

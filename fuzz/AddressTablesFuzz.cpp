@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/DataStream.h"
-#include "VDS/source/MPEGFramesSet.h"
-#include "VDS/source/MPEGVideoParser.h"
-#include "VDS/source/MPEGVideoSource.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/StreamAttributes.h"
+#include "DVD/ifo/AddressTables.h"
+#include "Shared/DataStream.h"
+#include "VDS/MPEGFramesSet.h"
+#include "VDS/MPEGVideoParser.h"
+#include "VDS/MPEGVideoSource.h"
+#include "Shared/MessageSink.h"
+#include "DVD/ifo/StreamAttributes.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "DVD/source/DVDTypes.h"
+#include "DVD/ifo/DVDTypes.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DataStream.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/DvdChecker.h"
-#include "DVD/source/ProblemList.h"
-#include "DVD/source/VobData.h"
+#include "Shared/DataStream.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/check/DvdChecker.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/vob/VobData.h"
 #include "fuzz/driver/FuzzSupport.h"
 #include "platform/File.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/NavCommandText.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/commands/NavCommandText.h"
 
 using fuzzsupport::Check;
 

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "DVD/source/DVDTypes.h"
-#include "DVD/source/DataStream.h"
-#include "DVD/source/HighlightInfo.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/NavPack.h"
-#include "DVD/source/SectorMap.h"
-#include "DVD/source/button.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "Shared/DataStream.h"
+#include "DVD/vob/HighlightInfo.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/ifo/SectorMap.h"
+#include "DVD/vob/button.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DataStream.h"
-#include "DVD/source/DvdChecker.h"
-#include "DVD/source/LanguageUnitList.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/ProblemList.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/VobData.h"
+#include "Shared/DataStream.h"
+#include "DVD/check/DvdChecker.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "Shared/MessageSink.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 #include "fuzz/driver/FuzzSupport.h"
 
 using fuzzsupport::CFlagSink;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "DVD/source/DataStream.h"
-#include "DVD/source/DvdChecker.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/ProblemList.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/VobData.h"
+#include "Shared/DataStream.h"
+#include "DVD/check/DvdChecker.h"
+#include "Shared/MessageSink.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/StockImages.h"
-#include "DVD/source/StreamAttributes.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/VobData.h"
-#include "Shared/source/ByteOrder.h"
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/StockImages.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
 #include "fuzz/driver/FuzzSupport.h"
 #include "platform/File.h"
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/DataStream.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/VobData.h"
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

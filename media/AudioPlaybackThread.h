@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/source/WorkerThread.h"
+#include "Shared/WorkerThread.h"
 #include "media/AudioPlaybackSettings.h"
 #include "media/PlaybackAudioRenderer.h"
 #include "media/PlaybackClock.h"

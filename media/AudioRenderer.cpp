@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Shared/source/MpegProgramStream.h"
+#include "Shared/MpegProgramStream.h"
 
 
 namespace {

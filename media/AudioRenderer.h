@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/source/BlockDataStream.h"
-#include "DVD/source/CritSec.h"
+#include "DVD/vob/BlockDataStream.h"
+#include "Shared/CritSec.h"
 #include "media/Ac3FrameDecoder.h"
 #include "media/AudioFrameQueue.h"
 #include "media/AudioLeveler.h"

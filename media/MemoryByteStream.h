@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "DVD/source/BlockDataStream.h"
+#include "DVD/vob/BlockDataStream.h"
 
 class CMemoryByteStream : public CByteStream {
 public:

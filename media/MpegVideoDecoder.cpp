@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "DVD/source/CritSec.h"
+#include "Shared/CritSec.h"
 
 namespace {
 constexpr std::uint32_t kSequenceHeaderWindow = 0x1B3;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Shared/source/MpegProgramStream.h"
+#include "Shared/MpegProgramStream.h"
 #include "media/IdctList.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "Shared/source/ByteOrder.h"
+#include "Shared/ByteOrder.h"
 #include "media/MpegVideoKernels.h"
 #include "media/MpegVideoTables.h"
 

@@ -4,7 +4,7 @@
 // threads.
 #include <cstdint>
 
-#include "DVD/source/Callback.h"
+#include "Shared/Callback.h"
 
 enum PlayerEventCode : std::int32_t {
   kPlayerEventClosed = 1,

@@ -16,8 +16,8 @@
 #include <memory>
 #include <mutex>
 
-#include "DVD/source/BlockDataStream.h"
-#include "DVD/source/Callback.h"
+#include "DVD/vob/BlockDataStream.h"
+#include "Shared/Callback.h"
 #include "media/AudioPlaybackThread.h"
 #include "media/PlaybackClock.h"
 #include "media/PlayerEvent.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Shared/source/ByteOrder.h"
-#include "Shared/source/MpegProgramStream.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/MpegProgramStream.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/source/BlockDataStream.h"
-#include "DVD/source/CritSec.h"
+#include "DVD/vob/BlockDataStream.h"
+#include "Shared/CritSec.h"
 
 // One packet as ReadPacket returns it. Clocks and times are in 27 MHz units.
 struct CPesPacket {

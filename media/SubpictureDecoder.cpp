@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "Shared/source/ByteOrder.h"
+#include "Shared/ByteOrder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/source/WorkerThread.h"
+#include "Shared/WorkerThread.h"
 #include "media/PlaybackClock.h"
 #include "media/PlaybackVideoDecoder.h"
 #include "media/PlayerEvent.h"

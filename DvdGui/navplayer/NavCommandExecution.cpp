@@ -1,17 +1,17 @@
 // The command interpreter: one navigation command (condition, register or system-register set,
 // instruction) executed on a player state. It reports through the state's notes and by moving the
 // location; the flow procedures it calls are in NavPlaybackFlow.cpp.
-#include "DVD/source/CommandGroup.h"
-#include "DVD/source/DVDTypes.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/ParentalTable.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcBlock.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/StringHelpers.h"
-#include "DVD/source/Vmg.h"
-#include "DVD/source/Vts.h"
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/ifo/ParentalTable.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
 #include "DvdGui/navplayer/NavPlayerState.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // What moves playback while a cell plays: the navigation timer and the selection end of a menu's
 // buttons as simulated time passes, the buttons of the preview, its position reports and the remote
 // keys. Time is the presentation time of the VOBU the preview reports, from the start of the cell.
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/ButtonSet.h"
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/NavPack.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcBlock.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/StreamAttributes.h"
-#include "DVD/source/StringHelpers.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/button.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/button.h"
 #include "DvdGui/navplayer/NavPlayerState.h"
 
 namespace {

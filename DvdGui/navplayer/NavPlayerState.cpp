@@ -2,19 +2,19 @@
 // register setters with their notes, equality and the description of the location.
 #include "DvdGui/navplayer/NavPlayerState.h"
 
-#include "DVD/source/CommandGroup.h"
-#include "DVD/source/DVDTypes.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/NavCommandText.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcBlock.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/StringHelpers.h"
-#include "DVD/source/Title.h"
-#include "DVD/source/TitleList.h"
-#include "DVD/source/Vmg.h"
-#include "DVD/source/VmgTitles.h"
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/commands/NavCommandText.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/VmgTitles.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DvdNode.h"
-#include "DVD/source/TimeCode.h"
+#include "DVD/node/DvdNode.h"
+#include "DVD/ifo/TimeCode.h"
 #include "DvdGui/navplayer/NavPlayerServices.h"
 #include "DvdGui/navplayer/PlayerRegisters.h"
 #include "DvdGui/navplayer/PlayerSettings.h"

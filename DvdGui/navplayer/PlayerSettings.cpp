@@ -1,6 +1,6 @@
 #include "DvdGui/navplayer/PlayerSettings.h"
 
-#include "DVD/source/DataStream.h"
+#include "Shared/DataStream.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "DvdGui/InterfaceUtils.h"
-#include "DvdGui/MainFrame.h"
+#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/shell/MainFrame.h"
 #include "controls/ControlAnchors.h"
 #include "controls/CreditsWnd.h"
 #include "platform/qt/Profile.h"

@@ -6,17 +6,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/DvdChecker.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/ProblemList.h"
-#include "DVD/source/Vmg.h"
-#include "DVD/source/Vts.h"
-#include "DvdGui/InterfaceUtils.h"
-#include "DvdGui/MainFrame.h"
-#include "DvdGui/Options.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/check/DvdChecker.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/Options.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 

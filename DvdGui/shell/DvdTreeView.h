@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "DVD/source/DvdNode.h"
-#include "DvdGui/CmdTarget.h"
+#include "DVD/node/DvdNode.h"
+#include "DvdGui/shell/CmdTarget.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"

@@ -5,10 +5,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "DVD/source/Dvd.h"
-#include "DvdGui/DocTemplate.h"
-#include "DvdGui/DvdDoc.h"
-#include "DvdGui/ProjectModel.h"
+#include "DVD/tree/Dvd.h"
+#include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/ProjectModel.h"
 #include "DvdGui/shell/WindowPlacement.h"
 #include "controls/ControlAnchors.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "DVD/source/DynArray.h"
+#include "Shared/DynArray.h"
 
 class CControlAnchors;
 class CDocTemplate;

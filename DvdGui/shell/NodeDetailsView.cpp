@@ -4,12 +4,12 @@
 #include <QCursor>
 #include <QResizeEvent>
 
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/PgcList.h"
-#include "DvdGui/DockPaneFrame.h"
-#include "DvdGui/DockingState.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DvdGui/shell/DockPaneFrame.h"
+#include "DvdGui/shell/DockingState.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {

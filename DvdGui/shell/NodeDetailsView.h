@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DvdNode.h"
+#include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PgcView.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "DvdGui/Options.h"
+#include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/OptionsPageParts.h"
 #include "controls/ControlAnchors.h"
 #include "controls/SkinCheckBox.h"

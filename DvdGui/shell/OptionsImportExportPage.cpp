@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "DvdGui/DvdGuiApp.h"
-#include "DvdGui/Options.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/OptionsPageParts.h"
 #include "controls/ControlAnchors.h"
 #include "controls/SkinCheckBox.h"

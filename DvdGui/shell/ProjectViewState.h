@@ -12,7 +12,7 @@
 // it does not compare (the tree's expanded rows, a command list's focus) is said at the record.
 #include <cstdint>
 
-#include "DVD/source/DynArray.h"
+#include "Shared/DynArray.h"
 
 // The buttons list of a cell view.
 struct CButtonsViewState {

@@ -1,8 +1,8 @@
 #include "DvdGui/structure/DomainView.h"
 
-#include "DVD/source/AngleBlock.h"
-#include "DvdGui/DockPaneList.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DvdGui/shell/DockPaneList.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 
 CDomainView::CDomainView(bool previewOnly) : m_previewOnly(previewOnly) { setObjectName("Domain view"); }
 

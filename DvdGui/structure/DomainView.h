@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DynArray.h"
-#include "DVD/source/DvdNode.h"
+#include "Shared/DynArray.h"
+#include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 
 class CAngleBlock;

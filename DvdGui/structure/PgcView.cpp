@@ -1,7 +1,7 @@
 #include "DvdGui/structure/PgcView.h"
 
-#include "DvdGui/DockPaneList.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DvdGui/shell/DockPaneList.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 
 CPgcView::CPgcView() { setObjectName("PGC view"); }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DVD/source/DvdNode.h"
+#include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 
 class CDockPaneList;

@@ -2,7 +2,7 @@
 
 #include <QResizeEvent>
 
-#include "DvdGui/InterfaceUtils.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
 
 CVmgTitlesView::CVmgTitlesView() { setObjectName("VMG titles"); }

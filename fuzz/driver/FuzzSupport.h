@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "DVD/source/MessageSink.h"
+#include "Shared/MessageSink.h"
 
 namespace fuzzsupport {
 

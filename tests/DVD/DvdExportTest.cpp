@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/Dvd.h"
-#include "DVD/source/LanguageUnit.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/Title.h"
-#include "DVD/source/TitleList.h"
-#include "DVD/source/VobData.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "Shared/MessageSink.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/vob/VobData.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "DVD/source/Dvd.h"
-#include "DVD/source/MessageSink.h"
+#include "DVD/tree/Dvd.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestSupport.h"
 

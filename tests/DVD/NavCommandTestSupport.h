@@ -3,7 +3,7 @@
 // stored commands.
 #include <cstdint>
 
-#include "DVD/source/NavCommand.h"
+#include "DVD/commands/NavCommand.h"
 
 namespace cmdtest {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/ButtonSet.h"
-#include "DVD/source/DvdNode.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/button.h"
-#include "DVD/source/LanguageUnitList.h"
-#include "DVD/source/PgcList.h"
-#include "DVD/source/TitleList.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/VobData.h"
-#include "Shared/source/ByteOrder.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/node/DvdNode.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/button.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/TitleList.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 namespace pgctest {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/NavPack.h"
-#include "DVD/source/StreamAttributes.h"
+#include "DVD/ifo/AddressTables.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
-#include "DVD/source/VobCell.h"
-#include "DVD/source/VobData.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 
 namespace celltest {
 

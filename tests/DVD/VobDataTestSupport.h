@@ -13,15 +13,15 @@
 #include <tuple>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/AngleBlock.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/StreamAttributes.h"
-#include "Shared/source/ByteOrder.h"
-#include "Shared/source/MpegProgramStream.h"
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/MessageSink.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/MpegProgramStream.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
-#include "DVD/source/VobData.h"
+#include "DVD/vob/VobData.h"
 
 namespace vobtest {
 

@@ -1,4 +1,4 @@
-#include "Shared/source/dataAccess.h"
+#include "Shared/dataAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "platform/File.h"
 #include "platform/MessageBox.h"
-#include "DVD/source/MessageSink.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

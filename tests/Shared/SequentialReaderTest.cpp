@@ -1,12 +1,12 @@
 // The scan's own front-to-back reader of a file set: the same bytes as the set's reads, through
 // descriptors of its own over the very files the set has open.
-#include "Shared/source/SequentialReader.h"
+#include "Shared/SequentialReader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "Shared/source/dataAccess.h"
+#include "Shared/dataAccess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

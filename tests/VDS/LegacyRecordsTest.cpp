@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "DVD/source/DataStream.h"
-#include "VDS/source/MPEGFramesSet.h"
-#include "VDS/source/MPEGVideoParser.h"
-#include "VDS/source/MPEGVideoSource.h"
-#include "DVD/source/MessageSink.h"
+#include "Shared/DataStream.h"
+#include "VDS/MPEGFramesSet.h"
+#include "VDS/MPEGVideoParser.h"
+#include "VDS/MPEGVideoSource.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

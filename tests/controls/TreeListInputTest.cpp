@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <vector>
 
-#include "DVD/source/DynArray.h"
+#include "Shared/DynArray.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListTipWnd.h"
 #include "tests/controls/support/MouseScript.h"

@@ -13,7 +13,7 @@
 
 #include "media/MemoryByteStream.h"
 #include "media/ProgramStreamReader.h"
-#include "Shared/source/MpegProgramStream.h"
+#include "Shared/MpegProgramStream.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <regex>
 
-#include "Shared/source/MpegProgramStream.h"
+#include "Shared/MpegProgramStream.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/VobData.h"
-#include "Shared/source/ByteOrder.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {

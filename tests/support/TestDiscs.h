@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/AddressTables.h"
-#include "DVD/source/StreamAttributes.h"
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "tests/support/TestSupport.h"
 
 class CMessageSink;

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "DVD/source/VobData.h"
+#include "DVD/vob/VobData.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplacingFile.h"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "DVD/source/ParentalTable.h"
+#include "DVD/ifo/ParentalTable.h"
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
 
 namespace {

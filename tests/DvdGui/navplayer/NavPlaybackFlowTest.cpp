@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "DVD/source/StreamAttributes.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "DvdGui/navplayer/NavPlayer.h"
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
 

@@ -2,9 +2,9 @@
 // chooses, the selection end that activates a button, and the navigation timer at the end of a cell.
 #include <gtest/gtest.h>
 
-#include "DVD/source/ButtonSet.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/VobCell.h"
+#include "DVD/vob/ButtonSet.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/VobCell.h"
 #include "DvdGui/navplayer/NavPlayer.h"
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
 #include "tests/support/TestDiscs.h"

@@ -2,7 +2,7 @@
 // equality for loop detection, breakpoints and the location text.
 #include <gtest/gtest.h>
 
-#include "DVD/source/DataStream.h"
+#include "Shared/DataStream.h"
 #include "DvdGui/navplayer/PlayerRegisters.h"
 #include "DvdGui/navplayer/PlayerSettings.h"
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "DvdGui/navplayer/NavPlayer.h"
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
-#include "DVD/source/MessageSink.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DvdGui/MainFrame.h"
+#include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/AboutDlg.h"
 #include "controls/CreditsWnd.h"
 #include "platform/qt/Profile.h"

@@ -1,22 +1,22 @@
-#include "DvdGui/DvdView.h"
+#include "DvdGui/shell/DvdView.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "DVD/source/Dvd.h"
-#include "DVD/source/LanguageUnit.h"
-#include "DVD/source/LanguageUnitList.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/Vmg.h"
-#include "DVD/source/Vts.h"
-#include "DvdGui/CommandIds.h"
-#include "DvdGui/DocTemplate.h"
-#include "DvdGui/MainFrame.h"
-#include "DvdGui/Options.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/Options.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
-#include "tests/DvdGui/ShellTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

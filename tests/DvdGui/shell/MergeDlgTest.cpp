@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DVD/source/VobData.h"
+#include "DVD/vob/VobData.h"
 #include "DvdGui/shell/MergeDlg.h"
 #include "DvdGui/shell/WindowPlacement.h"
 #include "platform/qt/Profile.h"

@@ -6,16 +6,16 @@
 
 #include <algorithm>
 
-#include "DVD/source/Dvd.h"
-#include "DVD/source/LanguageUnit.h"
-#include "DVD/source/LanguageUnitList.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/Pgc.h"
-#include "DVD/source/Title.h"
-#include "DVD/source/TitleList.h"
-#include "DVD/source/Vmg.h"
-#include "DVD/source/Vts.h"
-#include "DvdGui/DockPaneFrame.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "Shared/MessageSink.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+#include "DvdGui/shell/DockPaneFrame.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DvdGui/CommandIds.h"
-#include "DvdGui/MainFrame.h"
-#include "DvdGui/Options.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/OptionsFormatPage.h"
 #include "DvdGui/shell/OptionsImportExportPage.h"
 #include "DvdGui/shell/OptionsSheet.h"
@@ -22,7 +22,7 @@
 #include "controls/SkinEdit.h"
 #include "controls/XFontDialog.h"
 #include "platform/qt/Profile.h"
-#include "tests/DvdGui/ShellTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The options as read from the settings file: defaults, limits, booleans and the options font.
 #include <gtest/gtest.h>
 
-#include "DvdGui/Options.h"
+#include "DvdGui/shell/Options.h"
 #include "platform/qt/Profile.h"
 #include "tests/support/QtTestSupport.h"
 

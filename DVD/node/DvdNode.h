@@ -1,0 +1,209 @@
+#pragma once
+// Base of every object of the disc model, the services every node offers, and field references.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "DVD/node/CommandDomain.h"
+
+enum DvdNodeType : std::uint8_t {
+  NODE_DVD = 1,
+  NODE_VMG = 2,
+  NODE_VTS = 3,
+  NODE_LANGUAGE_UNITS = 4,
+  NODE_LANGUAGE_UNIT = 5,
+  NODE_PGC_LIST = 6,
+  NODE_PGC = 7,
+  NODE_TITLES = 8,
+  NODE_TITLE = 9,
+  NODE_ANGLE_BLOCK = 10,
+  NODE_ANGLE_BLOCKS = 11,
+  NODE_VOB_CELL = 12,
+  NODE_BUTTON = 13,
+  NODE_BUTTON_SET = 14,
+  NODE_COMMANDS = 15,
+  NODE_PGC_BLOCKS = 16,
+  NODE_VMG_TITLES = 17,
+  NODE_PGC_BLOCK = 18,
+  NODE_STREAMS = 19,
+};
+
+enum DvdNodeFlags : std::uint8_t {
+  NODE_FLAG_BREAKPOINT = 0x02,
+  NODE_FLAG_MODIFIED = 0x08,
+  NODE_FLAG_SWEEP = 0x80,
+};
+
+// Tree-wide notices (Notify): broadcast to a subtree, containers forward them to all children.
+enum NodeNotifyCode : std::uint32_t {
+  NOTIFY_SINGLE_ANGLE = 1,
+  NOTIFY_ANGLES_SPLIT = 2,
+  NOTIFY_COLLECT_USERS = 3,
+  NOTIFY_BLOCK_SPLIT = 4,
+  NOTIFY_SPLIT_CELLS = 5,
+  NOTIFY_ANGLE_COUNT = 6,
+  NOTIFY_HIDDEN = 7,
+  NOTIFY_CLEAR_BREAKPOINTS = 12,
+  NOTIFY_REMOVE_COMMANDS = 13,
+  // p1: a CBlockUserMap* that every PGC adds its PGC blocks to; sender null.
+  NOTIFY_MAP_BLOCK_USERS = 14,
+};
+
+class CDvdNode;
+class CPgcBlock;
+// Of the PGC blocks that play one angle block (NOTIFY_COLLECT_USERS): the first, and the last of
+// those whose PGC has the fewest cell commands.
+struct CBlockUsers {
+  CPgcBlock* first = nullptr;
+  CPgcBlock* fewestCellCommands = nullptr;
+};
+// The users of every angle block of a domain that some PGC plays, from one notice to the domain.
+using CBlockUserMap = std::unordered_map<const CDvdNode*, CBlockUsers>;
+
+// Which command group of a PGC a command group is.
+enum CommandGroupKind : int {
+  COMMANDS_NONE = 0,
+  COMMANDS_PRE = 1,
+  COMMANDS_POST = 2,
+  COMMANDS_CELL = 3,
+};
+
+class CAngleBlockList;
+class CDvdNode;
+class CDvdRootBase;
+class CDvdVisitor;
+class CProblemList;
+
+// One field of one node: problem lists, breakpoints, command destinations, view locations.
+class CFieldRef {
+public:
+  CFieldRef() = default;
+  // The index argument is 32 bits; the upper 32 bits of the stored index are 0.
+  CFieldRef(CDvdNode* node, std::uint8_t fieldId, std::uint32_t index)
+      : m_node(node), m_fieldId(fieldId), m_index(index) {}
+
+  bool IsWithin(const CDvdNode* node) const;
+  std::uint8_t GetButtonGroup() const { return static_cast<std::uint8_t>(m_index & 0xFF); }
+  std::uint64_t GetLinkDirection() const { return m_index >> 8; }
+  std::string GetText() const;
+
+  bool operator==(const CFieldRef& o) const {
+    return m_node == o.m_node && m_fieldId == o.m_fieldId && m_index == o.m_index;
+  }
+
+  CDvdNode* m_node = nullptr;
+  std::uint8_t m_fieldId = 0;
+  std::uint64_t m_index = 0;
+};
+
+class CDvdNode {
+public:
+  CDvdNode(std::uint8_t type, CDvdNode* parent);
+  // Copies type, flags and serial; the new owner sets the parent.
+  CDvdNode(const CDvdNode& other);
+  // Copies the flags and the serial only.
+  CDvdNode& operator=(const CDvdNode& other);
+  virtual ~CDvdNode() = default;
+
+  // Position of a child in this node's own list, -1 when it is not one.
+  virtual int IndexOfChild(const CDvdNode* child) const { return -1; }
+  virtual CDvdNode* Self() { return this; }
+  virtual const CDvdNode* SelfConst() const { return this; }
+  virtual bool IsModified() const { return (m_flags & NODE_FLAG_MODIFIED) != 0; }
+  virtual void ClearModified() { m_flags = static_cast<std::uint8_t>(m_flags & ~NODE_FLAG_MODIFIED); }
+  // Hands a reference to itself (and to its fields) to the visitor (DVD/node/DvdVisitor.h);
+  // containers then let their children accept. True when the visitor reported anything.
+  virtual bool Accept(CDvdVisitor& visitor, CProblemList* problems);
+  virtual void InvalidateCache() {}
+  virtual void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {}
+  // The tree the disc tree pane shows.
+  virtual std::uint16_t GetChildCount() const { return 0; }
+  virtual CDvdNode* GetChild(int i) const { return nullptr; }
+  virtual std::string GetChildName(int i) const { return std::string(); }
+  // The first child of the type; null when there is none. A node with many children of one kind
+  // answers for the others without a walk past them.
+  virtual CDvdNode* FindChildOfType(std::uint8_t type) const;
+
+  // Facts of the concrete classes that the path, the short name and the command domain need.
+  // Language unit: its language code (two bytes, first character in the high byte).
+  virtual std::uint16_t GetLanguageCode() const { return 0; }
+  // Angle block list of a title set: true for its menu list.
+  virtual bool IsMenuBlockList() const { return false; }
+  // Angle block: its number of angles.
+  virtual std::uint32_t GetAngleCount() const { return 1; }
+  // Command group: which group of its PGC it is.
+  virtual int GetCommandGroupKind() const { return COMMANDS_NONE; }
+  // PGC block: its first cell number in the PGC (1-based) and its number of angle entries.
+  virtual std::uint32_t GetFirstCellNumber() const { return 1; }
+  virtual std::uint32_t GetAngleEntryCount() const { return 1; }
+  // PGC block: its cell-command number as stored (1-based, 0 none).
+  virtual std::uint32_t GetCellCommandNumber() const { return 0; }
+  // VMG title table: its number of titles.
+  virtual std::uint32_t GetVmgTitleCount() const { return 0; }
+  // VMG or title set: the angle block list of its menus (menu set) or of its titles.
+  virtual CAngleBlockList* GetDomainBlockList(bool menu) const { return nullptr; }
+
+  CDvdRootBase* GetRoot() const;
+  CDvdNode* GetDomainOwner() const;
+  bool IsEditable() const;
+  void BeginChange(const char* name);
+  void EndChange();
+  void NotifyChanged();
+  std::uint8_t GetCommandDomain() const;
+  std::string GetPath() const;
+  std::string GetShortName() const;
+
+  CDvdNode* GetParent() const { return m_parent; }
+  void SetParent(CDvdNode* parent) { m_parent = parent; }
+  std::uint8_t GetType() const { return m_type; }
+  std::uint8_t GetFlags() const { return m_flags; }
+  void SetFlags(std::uint8_t flags) { m_flags = flags; }
+  void SetModified() { m_flags |= NODE_FLAG_MODIFIED; }
+  bool HasBreakpoint() const { return (m_flags & NODE_FLAG_BREAKPOINT) != 0; }
+  std::uint64_t GetSerial() const { return m_serial; }
+  // Position + 1 of this node in its parent's list, 0 when it has none.
+  int GetNumber() const;
+  // Where this node was last found in its parent's array (IndexOfNode looks there first, so that
+  // asking a long list for the same node again costs no walk); a guess, never trusted unchecked.
+  std::uint32_t GetPlaceHint() const { return m_placeHint; }
+  void SetPlaceHint(std::uint32_t place) const { m_placeHint = place; }
+
+  // The last serial handed out (0 before any node was made).
+  static std::uint64_t GetLastSerial();
+
+protected:
+  CDvdNode* m_parent;
+  std::uint8_t m_type;
+  std::uint8_t m_flags = 0;
+  mutable std::uint32_t m_placeHint = 0;
+  std::uint64_t m_serial;
+
+private:
+  std::uint8_t DomainFrom(const CDvdNode* start) const;
+  std::string CellNumbersText() const;
+};
+
+// The DVD root as the node services see it: the change notices and the editable flag.
+class CDvdRootBase : public CDvdNode {
+public:
+  CDvdRootBase() : CDvdNode(NODE_DVD, nullptr) {}
+  CDvdRootBase(const CDvdRootBase&) = default;
+
+  virtual bool IsEditable() const = 0;
+  virtual void BeginChange(CDvdNode* node, const char* name, const std::string& path) = 0;
+  virtual void EndChange(CDvdNode* node) = 0;
+  virtual void NotifyNodeChanged(CDvdNode* node) = 0;
+  // The video standard of the disc (PAL true); blank material made without a standard of its own
+  // takes it.
+  virtual bool IsPal() const { return false; }
+  // Every stored reference of the given kind (REF_*) from first up to limit moves by delta; with a
+  // negative delta those naming a removed item lose the reference. True when anything changed.
+  virtual bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
+    return false;
+  }
+  // Drops from every domain the angle blocks that no PGC plays any longer.
+  virtual void RemoveUnusedBlocks() {}
+};
+
+// The shared empty function of nodes that have nothing to do.
+inline void NoOp() {}

@@ -1,0 +1,406 @@
+#pragma once
+// Angle blocks and block lists.
+//
+// An angle block (CAngleBlock) is the unit of material a PGC plays: one VOB cell per angle. A normal
+// block has one cell; a multi-angle block has one cell per angle whose material is interleaved on
+// disc. A block list (CAngleBlockList) holds the blocks of one domain in disc order together with the
+// domain's stream attribute set.
+//
+// Lists have two roles. Disc lists belong to the VMG (its menus) or to a title set (its menus, its
+// titles). Source lists belong to a VOB data set: the blocks exactly as found in its VOB files; they
+// have no parent and are never edited. A block copied from a source list remembers per angle the
+// source cell it came from (its original), holding a reference on that cell's data set.
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/node/DvdNode.h"
+#include "Shared/DynArray.h"
+#include "DVD/ifo/StreamAttributes.h"
+
+class CAngleBlockList;
+class CButtonSet;
+class CDiskVobFile;
+class CInStream;
+class CMessageSink;
+class COutStream;
+class CPgc;
+class CProgressSink;
+class CVobCell;
+class CVobData;
+struct CCommandBytes;
+
+// DVD-Video allows at most nine angles per block.
+inline constexpr std::uint32_t kMaxAngles = 9;
+
+// Saved-cell map of a project record: every cell of the source lists of the saved VOB data sets gets
+// a number from 1 (0 stands for none). The writer looks numbers up by cell, the reader by number.
+using CSavedCellMap = std::unordered_map<const CVobCell*, std::uint16_t>;
+using CLoadedCellMap = CDynArray<CVobCell*>;  // entry 0 is none
+
+// Result of CAngleBlock::TryAddAngle.
+enum AddAngleResult : std::uint8_t {
+  ADD_ANGLE_ADDED = 0,
+  ADD_ANGLE_DUPLICATE = 1,  // (VOB id, cell id) already an angle of the block
+  ADD_ANGLE_TOO_MANY = 2,   // the block holds kMaxAngles angles already
+};
+
+class CAngleBlock : public CDvdNode {
+public:
+  // With a cell: the cell becomes angle 1 (its parent becomes this block), the original (may be null)
+  // is added as AddOriginal does, interleaved is taken from the cell's first DSI. Without a cell the
+  // block starts empty (before a project load).
+  CAngleBlock(CVobCell* cell, CVobCell* original, CAngleBlockList* list);
+  // Same flags and serial as the source; copies of its cells. The originals become the source's cells
+  // when takeCellsAsOriginals is set (import from a source list), else the source's originals.
+  CAngleBlock(const CAngleBlock& source, CAngleBlockList* list, bool takeCellsAsOriginals);
+  CAngleBlock(const CAngleBlock&) = delete;
+  CAngleBlock& operator=(const CAngleBlock&) = delete;
+  ~CAngleBlock() override;
+
+  // Node operations.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CAngleBlock* Self() override { return this; }
+  const CAngleBlock* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void InvalidateCache() override;
+  std::uint32_t GetAngleCount() const override { return m_cells.GetCount(); }
+
+  // Deletes the cells, releases the originals, clears interleaved and the caches.
+  void Clear();
+  // A copy of the block (its cells copied, the same originals, a new serial number) inserted right
+  // behind it in its list; this block is marked modified. Null when the block is in no list.
+  CAngleBlock* Duplicate();
+
+  // Block operations (AngleBlockEdit.cpp). They change what the PGCs that play the block see; every
+  // one that changes how many cells the block puts into those PGCs first lets the PGCs renumber the
+  // button references of their other blocks (a cell-range pass) and then tells them what changed.
+  //
+  // Modified with every original entry a cell (an empty array counts): Restore can bring them back.
+  bool CanRestore() const;
+  // The angle cells become copies of the originals (when CanRestore).
+  void Restore();
+  // The content becomes one blank stock cell of the block's own video standard, with the ids of the
+  // former angle 1. A hidden interleaved block cannot be restored; another keeps its originals. False,
+  // with nothing changed, when no blank stock cell of that standard exists.
+  bool Hide();
+  // True when a blank stock cell of the block's standard exists: what Hide needs.
+  bool CanHide() const;
+  // Only the given angle stays (blocks of two or more angles); it becomes angle 1.
+  void KeepAngle(std::uint32_t angle);
+  // Every further angle becomes a block of its own, inserted behind this one in angle order; the PGCs
+  // play the block of the first angle they played.
+  void SplitAngles();
+  // Cuts the block (and the private copies the PGCs that disagree on its button references get) in
+  // two before the VOBU of angle 1; the second parts are inserted behind and played after the first.
+  void SplitAt(int vobu);
+  // The cells become copies of the source's cells with this block's ids: with the same angle count
+  // angle by angle (the originals stay, so Restore brings the former material back), a one-angle
+  // source into a block of another count as its only angle. Other combinations change nothing. With
+  // takeStreams the list takes the stream set of the source's material unless a block carries one.
+  void ReplaceWith(const CAngleBlock* source, bool takeStreams);
+  // The PGC blocks that play the block get the command (its highlight button set to button + 1) as
+  // their cell command, then the block is hidden. False, with nothing changed, when it cannot be hidden.
+  bool BypassMenu(const CCommandBytes& command, std::uint16_t button);
+  // Blank stock material of the other video standard (angle 1, the first original) is swapped for
+  // that of the given one.
+  void MatchVideoStandard(bool isPal);
+
+  CAngleBlockList* GetList() const;
+  CVobCell* GetCell(std::uint32_t angle) const { return angle < m_cells.GetCount() ? m_cells[angle] : nullptr; }
+  const COwningArray<CVobCell>& GetCells() const { return m_cells; }
+  std::uint32_t GetOriginalCount() const { return m_originals.GetCount(); }
+  CVobCell* GetOriginal(std::uint32_t i) const { return i < m_originals.GetCount() ? m_originals[i] : nullptr; }
+
+  // Appends the cell (the block takes it) and its original. When (VOB id, cell id) is already an
+  // angle, or the block holds kMaxAngles angles, nothing is added, the caller keeps the cell and 1 is
+  // returned. Otherwise returns the new interleaved flag (unless set already, the ILVU bit of the
+  // cell's first DSI). Use TryAddAngle to tell the cases apart.
+  std::uint8_t AddAngle(CVobCell* cell, CVobCell* original);
+  AddAngleResult TryAddAngle(CVobCell* cell, CVobCell* original);
+  // Appends an original (may be null) and takes a reference on its data set.
+  void AddOriginal(CVobCell* original);
+  // Releases the originals from n on and keeps n entries.
+  void TruncateOriginals(std::uint32_t n);
+  // Orders the angle cells by VOB id (originals stay as they are).
+  void SortAngles();
+  bool HasCell(std::uint16_t vobId, std::uint8_t cellId) const;
+  // Index of the angle with that (VOB id, cell id), -1 when none.
+  int FindAngle(std::uint16_t vobId, std::uint8_t cellId) const;
+
+  bool IsInterleaved() const { return m_interleaved != 0; }
+  void SetInterleaved(bool interleaved) { m_interleaved = interleaved ? 1 : 0; }
+
+  // The stream set of the owning list (null when the block is in no list).
+  CStreamSet* GetStreamSet() const;
+  // The stream set read from the IFO that the first original cell came from; false when the first
+  // original is none or its data set carries no such set.
+  bool GetSourceStreamSet(CStreamSet& out) const;
+
+  // Button commands of the angle cells.
+  bool HasButtons() const;
+  // Hands every command of every group of every button of every button set of every angle cell to
+  // fn, which returns true when it changed the command. A changed command is written back into its
+  // button and the button set is marked modified; with markAll every button set that has buttons is
+  // marked, changed or not. True when any command changed.
+  using CommandTransform = std::function<bool(CCommandBytes& command)>;
+  bool TransformCommands(const CommandTransform& fn, bool markAll = false);
+  // True when test accepts every such command.
+  bool AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const;
+  // The merge's rewrite of every button command (CCommandBytes::RemapForMerge), and whether it can
+  // run: for mode 2 not when a general register is asked for and a button reads the VMG title
+  // register (command flag 0x10).
+  bool TransformButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value);
+  bool CheckButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const;
+  // References of the kind from from to to in the button commands move by delta
+  // (CCommandBytes::ShiftReferences); with apply every button set with buttons is marked modified.
+  // Without apply nothing changes and the answer is whether some button command refers into the range.
+  bool RenumberButtonReferences(std::uint8_t kind, std::uint16_t from, int delta, std::uint16_t to, bool apply);
+  std::uint16_t GetUsedRegisterMask() const;
+  std::uint32_t GetCommandFlags() const;
+  // Changes the user-operation word of every angle cell (masked, or whole), marking each cell whose
+  // word changed.
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  void SetProhibitedOperations(std::uint32_t word);
+
+  // Sends a change notice to the PGCs of the block's domain (through its title set or the VMG).
+  void NotifyUsers(std::uint32_t code, void* p1, void* p2);
+  // The PGC blocks that play this block: NOTIFY_COLLECT_USERS with p1 a CDynArray<CDvdNode*>*.
+  void CollectUsers(CDynArray<CDvdNode*>& users);
+
+  // Export sizes and address tables. The table sizes count the source ranges and VOBUs, so they are
+  // known before anything is written.
+  std::uint32_t GetCellAddressTableSize() const;
+  std::uint32_t GetVobuAddressMapSize() const;
+  std::uint64_t GetSourceSize() const;
+  std::uint64_t GetOutputSize() const;
+  std::uint64_t GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const;
+  // The same with the block's stream masks: what the tree shows as the block's size.
+  std::uint64_t GetExportSize() const;
+  std::uint64_t GetSize() const { return GetExportSize(); }
+  // One C_ADT entry per output range of every angle cell, then their output VOBU sectors.
+  void AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const;
+
+  // Stream masks, sizes and scan control (AngleBlockStreams.cpp). The masks are the streams that some
+  // available track of some PGC of the domain selects (cached until InvalidateCache).
+  bool GetStreamMasks(std::uint8_t& audio, std::uint32_t& subpicture) const;
+  // Bytes of one stream in the block's material; exact is cleared (never set) while some cell's counts
+  // are estimates.
+  std::uint64_t GetAudioStreamSize(int stream, bool& exact) const;
+  std::uint64_t GetSubpictureStreamSize(int stream, bool& exact) const;
+  // Entry j takes the coding the material's data sets saw for audio stream j (others stay).
+  void GetAudioCodings(std::uint8_t codings[kMaxAudioStreams]) const;
+  // Bit n: sub-picture stream n occurs in the material (cached until InvalidateCache).
+  std::uint32_t GetSubpictureStreamsPresent() const;
+  // Posted to the scan threads of the material's data sets; nothing waits.
+  void StartExactScan();
+  void StopScan();
+  bool IsExactScanRunning() const;
+  bool IsExactScanComplete() const;
+
+  // Caches kept for the stream masks and sizes of the block's material.
+  mutable bool m_subpicturePresenceValid = false;
+  mutable std::uint32_t m_subpicturePresence = 0;
+  mutable bool m_streamMasksValid = false;
+  mutable std::uint8_t m_audioMask = 0;
+  mutable std::uint32_t m_subpictureMask = 0;
+
+  // Project record (written version 3; versions 0 to 3 read). vobDataList: the saved data sets, a
+  // cell's key is its position there.
+  bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList,
+            const CSavedCellMap& cellMap) const;
+  bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
+            const CLoadedCellMap& cellMap, CProgressSink* progress);
+
+  static constexpr std::uint8_t kVersion = 3;
+
+private:
+  std::uint8_t AppendAngle(CVobCell* cell, CVobCell* original);
+  // Lets the PGCs that play the block register how their cell numbers change when it has newCount
+  // angles, and renumbers the button references of the blocks concerned.
+  void RunCellRangePass(std::uint8_t newCount);
+  // The originals become a single none entry unless there is exactly one.
+  void DropOriginalsUnlessOne();
+  // The blank stock cell of the standard of angle 1; null when none exists.
+  const CVobCell* FindBlankStockCell() const;
+  static bool CellIsInterleaved(CVobCell* cell);
+
+  COwningArray<CVobCell> m_cells;
+  CDynArray<CVobCell*> m_originals;
+  std::uint8_t m_interleaved = 0;
+};
+
+class CAngleBlockList : public CDvdNode {
+public:
+  explicit CAngleBlockList(CDvdNode* owner);
+  // Starts with a copy of the stream set (the source list of a VOB data set).
+  CAngleBlockList(const CStreamSet& set, CDvdNode* owner);
+  CAngleBlockList(const CAngleBlockList&) = delete;
+  CAngleBlockList& operator=(const CAngleBlockList&) = delete;
+  ~CAngleBlockList() override;
+
+  // Node operations.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CAngleBlockList* Self() override { return this; }
+  const CAngleBlockList* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void InvalidateCache() override;
+  // A title set's menu list answers true (the owner sets it with SetMenuList).
+  bool IsMenuBlockList() const override { return m_menuList; }
+  void SetMenuList(bool menu) { m_menuList = menu; }
+  // True for the VMG's list and a title set's menu list.
+  bool IsMenuBlocks() const;
+  // The PGCs that play the blocks: the language units of the owner for a menu list, its PGC list for
+  // a title list; null when the owner has none.
+  CDvdNode* GetPgcContainer() const;
+
+  std::uint16_t GetBlockCount() const { return static_cast<std::uint16_t>(m_blocks.GetCount()); }
+  CAngleBlock* GetBlock(std::uint32_t i) const { return i < m_blocks.GetCount() ? m_blocks[i] : nullptr; }
+  int FindBlock(const CAngleBlock* block) const { return m_blocks.Find(block); }
+  void GetBlocks(CDynArray<CAngleBlock*>& out) const;
+  std::uint8_t GetMaxAngleCount() const;
+  // The first block with an angle cell of that (VOB id, cell id) and the angle's index.
+  CAngleBlock* FindBlockByCell(std::uint16_t vobId, std::uint8_t cellId, std::uint32_t* angle) const;
+
+  // List maintenance.
+  CAngleBlock* AddBlock(CVobCell* cell, CVobCell* original);
+  void AppendBlock(CAngleBlock* block);
+  // Nothing happens (and the caller keeps the block) when after is not in the list; returns false then.
+  bool InsertAfter(CAngleBlock* after, CAngleBlock* block);
+  void RemoveBlock(std::uint32_t index, bool refresh);
+  void MoveBlock(std::uint32_t from, std::uint32_t to);
+  // Takes the block out without deleting it; null for a bad index.
+  CAngleBlock* DetachBlock(std::uint32_t index);
+  void DeleteAllBlocks();
+  // Deletes the blocks that no PGC block of the players plays (the PGCs of the domain), from the last
+  // to the first. True when any was deleted; the stream set is then refreshed from an empty one.
+  bool RemoveUnplayedBlocks(const CDynArray<const CPgc*>& players);
+
+  // Copying.
+  void CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals);
+  struct CBlockPair {
+    CAngleBlock* oldBlock;
+    CAngleBlock* newBlock;
+  };
+  using CBlockPairs = CDynArray<CBlockPair>;
+  void Assign(const CAngleBlockList& source, CBlockPairs& pairs);
+  void CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs);
+  void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
+  void MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const;
+
+  // Replaces the blocks with copies of the source list's one-angle blocks: mode 1 block by block in
+  // order (as many as the shorter list has), mode 2 the block holding each source block's (VOB id, cell
+  // id). False for lists with multi-angle blocks and other modes. Different stream sets are warned
+  // about through g_logSink; ending the operation is the caller's task.
+  bool BulkReplace(const CAngleBlockList& source, int mode);
+  // Hide, Restore on every block; whether some block can be restored.
+  void HideAllBlocks();
+  void RestoreAllBlocks();
+  bool HasHiddenBlocks() const;
+  // The menu edits of a domain: every block without a button is hidden; every one-angle block whose
+  // cell is no still yet becomes a still of its own frame when it has buttons and is hidden otherwise.
+  void HideTransitions();
+  void ConvertMenusToStill();
+
+  // Stream sets. SetStreamSet also swaps the blank stock material of a disc list's blocks for that of
+  // the set's video standard.
+  void SetStreamSet(const CStreamSet& set);
+  bool IsPal() const;
+  void MatchVideoStandard();
+  CStreamSet& GetStreamSet() { return m_streams; }
+  const CStreamSet& GetStreamSet() const { return m_streams; }
+  bool GetStreamSetFromBlocks(CStreamSet& out, const CAngleBlock* except) const;
+  bool GetStreamSetFromBlocksIn(CStreamSet& out, const CDynArray<CAngleBlock*>& blocks) const;
+  bool GetFirstSourceStreamSet(CStreamSet& out, const CAngleBlock* except) const;
+  bool GetFirstSourceStreamSetIn(CStreamSet& out, const CDynArray<CAngleBlock*>& blocks) const;
+  void RefreshStreamSet(const CStreamSet& set, const CAngleBlock* except);
+  void RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks);
+
+  std::uint16_t GetUsedRegisterMask() const;
+  // The block forms over every block: OR of the results / AND of the checks.
+  bool TransformCommands(const CAngleBlock::CommandTransform& fn, bool markAll = false);
+  bool AllCommands(const std::function<bool(const CCommandBytes& command)>& test) const;
+  bool TransformButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value);
+  bool CheckButtonCommands(std::uint8_t mode, std::uint8_t which, std::uint16_t value) const;
+  bool RenumberButtonReferences(std::uint8_t kind, std::uint16_t from, int delta, std::uint16_t to, bool apply);
+  // The same over the given blocks (a title set renumbers its menu blocks through GetBlocks).
+  static bool RenumberButtonReferences(const CDynArray<CAngleBlock*>& blocks, std::uint8_t kind, std::uint16_t from,
+                                       int delta, std::uint16_t to);
+
+  // Finds the button sets of every cell (import).
+  bool ParseButtonSets(CMessageSink& sink, CProgressSink* progress);
+
+  // Export. The most groups (angles) one VOB id assignment keeps open.
+  static constexpr std::uint32_t kMaxVobGroups = 9;
+  // Gives the cells the VOB ids and cell ids of the output: cells whose material continues in time
+  // share a VOB. False, with an error, for a block of more than nine angles.
+  bool AssignVobIds(CMessageSink& sink);
+  // Still times, then AssignVobIds: every cell's still time becomes the longest that a PGC block of the
+  // players asks of its block (0 when none does).
+  bool PrepareForExport(CMessageSink& sink, const CDynArray<const CPgc*>& players);
+  // Writes the domain's VOBs block run by block run, keeping the streams whose mask bit is set, and
+  // fills the C_ADT entries and the VOBU sectors of the output.
+  bool WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells, CVobuAddressList& vobus,
+                 CProgressSink* progress, std::uint8_t audioMask = 0xFF, std::uint32_t subpictureMask = 0xFFFFFFFFu);
+  // The same two lists from the cells' output ranges, without writing.
+  void BuildAddressTables(CCellAddressList& cells, CVobuAddressList& vobus) const;
+  std::uint32_t GetCellAddressTableSize() const;
+  std::uint32_t GetVobuAddressMapSize() const;
+  std::uint64_t GetSourceSize() const;
+  std::uint64_t GetOutputSize() const;
+  std::uint64_t GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const;
+  // The same with the domain's stream masks.
+  std::uint64_t GetExportSize() const;
+
+  // Stream masks, sizes and scan control (AngleBlockStreams.cpp). Track masks: bit t for each track
+  // the stream set offers. A source list answers every stream for any tracks.
+  std::uint8_t GetAudioTrackMask() const;
+  std::uint32_t GetSubpictureTrackMask() const;
+  std::uint32_t AudioTracksToStreams(std::uint8_t tracks) const;
+  std::uint32_t SubpictureTracksToStreams(std::uint32_t tracks) const;
+  // The block forms added up (sizes, exact cleared by any block), OR-ed (presence, running), AND-ed
+  // (complete), or applied to every block (codings: all 255 first, then block by block).
+  std::uint64_t GetAudioStreamSize(int stream, bool& exact) const;
+  std::uint64_t GetSubpictureStreamSize(int stream, bool& exact) const;
+  void GetAudioCodings(std::uint8_t codings[kMaxAudioStreams]) const;
+  std::uint32_t GetSubpictureStreamsPresent() const;
+  void StartExactScan();
+  void StopScan();
+  bool IsExactScanRunning() const;
+  bool IsExactScanComplete() const;
+  // The data set of the first cell of every block has finished its preliminary scan.
+  bool IsPreliminaryScanDone() const;
+
+  // The VOB data sets the blocks use, in the order they are saved.
+  void CollectVobData(CDynArray<CVobData*>& out) const;
+
+  // Project record. ownerVobData is set when the list is the source list of that data set.
+  bool Save(CMessageSink& sink, COutStream& out, CVobData* ownerVobData) const;
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData);
+
+  static constexpr std::uint8_t kVersion = 1;
+
+  // Track maps (a cache): entry t = mask of the streams that track t selects in the domain's PGCs.
+  mutable std::uint32_t m_audioTrackMap[8] = {};
+  mutable std::uint32_t m_subpictureTrackMap[32] = {};
+  mutable bool m_trackMapValid = false;
+
+private:
+  void ClearTrackMaps();
+  // The track maps from every PGC of the list's PGC container.
+  void BuildTrackMaps() const;
+
+  COwningArray<CAngleBlock> m_blocks;
+  CStreamSet m_streams;
+  bool m_menuList = false;
+};
+
+// Builds the saved-cell maps of a project record from the source lists of the saved data sets: per
+// data set in saved order, per block, per angle, numbers from 1. Cells past 65535 get no number.
+void MakeSavedCellMap(const CDynArray<CVobData*>& vobDataList, CSavedCellMap& map);
+void MakeLoadedCellMap(const CDynArray<CVobData*>& vobDataList, CLoadedCellMap& map);

@@ -1,0 +1,81 @@
+#include "DVD/tree/CellRangeRegistry.h"
+
+#include <algorithm>
+
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/DynArray.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+
+void CCellRangeRegistry::Add(CPgcBlock* pgcBlock, std::uint16_t first, std::uint16_t last, std::int32_t shift) {
+  Add(pgcBlock, first, last, shift, static_cast<std::uint16_t>(shift < 0 ? -shift : 0));
+}
+
+void CCellRangeRegistry::Add(CPgcBlock* pgcBlock, std::uint16_t first, std::uint16_t last, std::int32_t shift,
+                             std::uint16_t removed) {
+  if (!pgcBlock || !pgcBlock->GetAngleBlock()) return;
+  CCellRangeList* list = FindList(pgcBlock->GetAngleBlock());
+  if (!list) {
+    m_lists.push_back(std::make_unique<CCellRangeList>(pgcBlock->GetAngleBlock()));
+    list = m_lists.back().get();
+  }
+  auto entry = std::make_unique<CCellRangeEntry>();
+  entry->first = first;
+  entry->last = last;
+  entry->shift = shift;
+  entry->removed = removed;
+  entry->pgcBlock = pgcBlock;
+  list->Add(std::move(entry));
+}
+
+CCellRangeList* CCellRangeRegistry::FindList(const CAngleBlock* block) const {
+  for (const auto& list : m_lists)
+    if (list->GetBlock() == block) return list.get();
+  return nullptr;
+}
+
+void CCellRangeRegistry::AddPlayersOfBlocks() {
+  std::vector<CPgc*> registered;
+  for (const auto& list : m_lists)
+    for (const auto& entry : list->GetEntries())
+      if (CPgc* pgc = entry->pgcBlock->GetPgc(); pgc && std::find(registered.begin(), registered.end(), pgc) == registered.end())
+        registered.push_back(pgc);
+
+  std::vector<CPgc*> others;
+  const std::size_t listCount = m_lists.size();
+  for (std::size_t l = 0; l < listCount; ++l) {
+    CDynArray<CDvdNode*> users;
+    m_lists[l]->GetBlock()->CollectUsers(users);
+    for (CDvdNode* user : users) {
+      CPgc* pgc = static_cast<CPgcBlock*>(user)->GetPgc();
+      if (pgc && std::find(registered.begin(), registered.end(), pgc) == registered.end() &&
+          std::find(others.begin(), others.end(), pgc) == others.end())
+        others.push_back(pgc);
+    }
+  }
+  // Nothing moves for them: an empty range for each of their PGC blocks.
+  for (CPgc* pgc : others)
+    for (CPgcBlock* block : pgc->GetBlocks().GetBlocks()) Add(block, 2, 1, 0);
+}
+
+bool CCellRangeRegistry::HasOverlaps(const CAngleBlock* block) const {
+  if (block) {
+    const CCellRangeList* list = FindList(block);
+    return list && list->HasOverlaps(m_kind);
+  }
+  return std::any_of(m_lists.begin(), m_lists.end(), [&](const auto& list) { return list->HasOverlaps(m_kind); });
+}
+
+void CCellRangeRegistry::SplitShared(const CAngleBlock* block, std::vector<CAngleBlock*>* newBlocks) {
+  if (block) {
+    if (CCellRangeList* list = FindList(block)) list->SplitShared(m_kind, *this, newBlocks);
+    return;
+  }
+  // The lists of the duplicates made on the way are added behind; their players agree already.
+  const std::size_t count = m_lists.size();
+  for (std::size_t i = 0; i < count; ++i) m_lists[i]->SplitShared(m_kind, *this, newBlocks);
+}
+
+void CCellRangeRegistry::Finish() {
+  for (const auto& list : m_lists) list->Finish(m_kind);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The short-lived organiser of one edit that changes cell, program or chapter numbers in some PGCs:
+// the PGCs register what moves where for each of their PGC blocks (filed under the angle block each
+// plays), the registry completes the picture with the other players of those blocks, gives PGC blocks
+// that cannot share a block's button references a private duplicate, and finally renumbers the
+// button commands of every registered block. See CellRangeList.h for the rule.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DVD/tree/CellRangeList.h"
+
+class CAngleBlock;
+class CPgcBlock;
+
+class CCellRangeRegistry {
+public:
+  // kind: REF_CELL, REF_PROGRAM or REF_CHAPTER (NavCommand.h).
+  explicit CCellRangeRegistry(std::uint8_t kind) : m_kind(kind) {}
+  CCellRangeRegistry(const CCellRangeRegistry&) = delete;
+  CCellRangeRegistry& operator=(const CCellRangeRegistry&) = delete;
+
+  std::uint8_t GetKind() const { return m_kind; }
+  const std::vector<std::unique_ptr<CCellRangeList>>& GetLists() const { return m_lists; }
+
+  // Files an entry under the angle block the PGC block plays now. With a negative shift the first
+  // -shift numbers of the range named removed items, unless removed says how many did (a range behind
+  // several changes moves by their sum but lost only the items of its own change).
+  void Add(CPgcBlock* pgcBlock, std::uint16_t first, std::uint16_t last, std::int32_t shift);
+  void Add(CPgcBlock* pgcBlock, std::uint16_t first, std::uint16_t last, std::int32_t shift, std::uint16_t removed);
+  // The list of the block; null when it has none.
+  CCellRangeList* FindList(const CAngleBlock* block) const;
+  // Every PGC that plays a registered block but registered nothing gets an empty entry (nothing
+  // moves for it) for each of its PGC blocks.
+  void AddPlayersOfBlocks();
+  // For the block's list, or any list when block is null.
+  bool HasOverlaps(const CAngleBlock* block) const;
+  // For the block's list, or every list when block is null.
+  void SplitShared(const CAngleBlock* block, std::vector<CAngleBlock*>* newBlocks);
+  void Finish();
+
+private:
+  std::uint8_t m_kind;
+  std::vector<std::unique_ptr<CCellRangeList>> m_lists;
+};

@@ -1,0 +1,513 @@
+#include "DVD/tree/Dvd.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Shared/DataStream.h"
+#include "DVD/check/DvdChecker.h"
+#include "DVD/node/DvdVisitor.h"
+#include "Shared/MessageSink.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/node/NodeArray.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/node/ProblemList.h"
+#include "Shared/ProgressSink.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "platform/File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder as the readers and writers take it: ending with a separator.
+std::string FolderText(const std::string& folder) {
+  if (folder.empty() || folder.back() != '/') return folder + '/';
+  return folder;
+}
+
+// The folders the disc's material is read from: the folder of every file of every data set but the
+// program's own (stock images and export images).
+std::vector<std::string> SourceFolders(const CDvd& dvd) {
+  CDynArray<CVobData*> sets;
+  dvd.CollectVobData(sets);
+  std::vector<std::string> folders;
+  for (const CVobData* data : sets) {
+    if (!data || data->IsStockMaterial() || data->GetVtsNumber() == kVobDataMemory) continue;
+    for (std::uint32_t i = 0; i < data->GetFiles().GetCount(); ++i) {
+      const CDataAccess* file = data->GetFiles().GetAt(i);
+      if (!file || file->IsTemporary() || file->GetPath().empty()) continue;
+      const std::string folder = GetFolderOfPath(file->GetPath());
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
+// False, with an error, for a destination an export must not write into: none given (it would be the
+// root of the file system), or one that is, holds or lies inside a folder the disc is read from,
+// where the new files would replace the ones being read.
+bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& folder) {
+  if (folder.empty()) {
+    sink.Error("No folder was given to export the disc into.");
+    return false;
+  }
+  for (const std::string& source : SourceFolders(dvd)) {
+    if (platform::IsSameOrInsideFolder(folder, source) || platform::IsSameOrInsideFolder(source, folder)) {
+      sink.Error(FormatText("Can't export into %s: it is, holds or lies inside %s, a folder the disc is read from.",
+                            folder.c_str(), source.c_str()));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Logs what the structure checker finds, as warnings: a disc with problems that players or readers
+// may refuse is still written (users open damaged discs to repair them), but never in silence.
+void WarnOfProblems(CMessageSink& sink, CDvd& dvd) {
+  constexpr std::uint32_t kListed = 50;
+  CDvdChecker checker;
+  CProblemList problems;
+  dvd.Accept(checker, &problems);
+  const std::uint32_t count = problems.GetCount();
+  if (count == 0) return;
+  sink.Warning(FormatText("The disc has %u problem(s) that players may refuse; it is written as it is.", count));
+  for (std::uint32_t i = 0; i < count && i < kListed; ++i) {
+    const CCheckItem* item = problems.GetItem(i);
+    sink.Warning(item->GetField().GetText() + " >> " + item->GetText());
+  }
+  if (count > kListed) sink.Warning(FormatText("... and %u more.", count - kListed));
+}
+
+// Removes the VMG's IFO and BUP: without them the folder is not taken for a disc.
+void RemoveVmgIfo(const std::string& folder) {
+  platform::RemoveFileQuietly(folder + "VIDEO_TS.IFO");
+  platform::RemoveFileQuietly(folder + "VIDEO_TS.BUP");
+}
+
+}  // namespace
+
+// ---- Node ---------------------------------------------------------------------------------------
+
+CDvd::CDvd() : m_vmg(this) { Reset(); }
+
+CDvd::CDvd(const CDvd& source) : CDvdRootBase(source), m_vmg(this) {
+  m_parent = nullptr;
+  *this = source;
+}
+
+CDvd& CDvd::operator=(const CDvd& source) {
+  if (this == &source) return *this;
+  Clear();
+  m_vmg = source.m_vmg;
+  for (const CVts* set : source.m_titleSets) AddVtsCopy(*set);
+  CDvdNode::operator=(source);
+  return *this;
+}
+
+CDvd::~CDvd() { Clear(); }
+
+void CDvd::Clear() {
+  SetModified();
+  m_vmg.Reset();
+  m_titleSets.Clear();
+  m_titleSets.FreeExtra();
+}
+
+void CDvd::Reset() {
+  Clear();
+  m_titleSets.Add(std::make_unique<CVts>(this));
+}
+
+CVts* CDvd::AddVtsCopy(const CVts& titleSet) {
+  return m_titleSets[m_titleSets.Add(std::make_unique<CVts>(titleSet, this))];
+}
+
+bool CDvd::DeleteVts(std::uint32_t index) {
+  if (index >= m_titleSets.GetCount() || m_titleSets.GetCount() == 1) return false;
+  RenumberReferences(REF_TITLE_SET, static_cast<std::uint16_t>(index + 1), -1, 0xFFFF);
+  m_titleSets.RemoveAt(index);
+  return true;
+}
+
+int CDvd::IndexOfChild(const CDvdNode* child) const {
+  for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i)
+    if (m_titleSets[i] == child) return static_cast<int>(i);
+  return -1;
+}
+
+bool CDvd::IsModified() const {
+  if (CDvdNode::IsModified() || m_vmg.IsModified()) return true;
+  for (const CVts* set : m_titleSets)
+    if (set->IsModified()) return true;
+  return false;
+}
+
+void CDvd::ClearModified() {
+  CDvdNode::ClearModified();
+  m_vmg.ClearModified();
+  for (CVts* set : m_titleSets) set->ClearModified();
+}
+
+bool CDvd::Accept(CDvdVisitor& visitor, CProblemList* problems) {
+  // A walk over the whole disc starts from an empty list.
+  if (problems) problems->RemoveAll();
+  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  reported = m_vmg.Accept(visitor, problems) || reported;
+  for (CVts* set : m_titleSets) reported = set->Accept(visitor, problems) || reported;
+  return reported;
+}
+
+void CDvd::InvalidateCache() {
+  m_vmg.InvalidateCache();
+  for (CVts* set : m_titleSets) set->InvalidateCache();
+}
+
+void CDvd::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
+  if (code == NOTIFY_CLEAR_BREAKPOINTS) SetFlags(static_cast<std::uint8_t>(GetFlags() & ~NODE_FLAG_BREAKPOINT));
+  m_vmg.Notify(sender, code, p1, p2);
+  for (CVts* set : m_titleSets) set->Notify(sender, code, p1, p2);
+}
+
+CDvdNode* CDvd::GetChild(int i) const {
+  if (i == 0) return const_cast<CVmg*>(&m_vmg);
+  return i > 0 ? GetVts(static_cast<std::uint32_t>(i - 1)) : nullptr;
+}
+
+std::string CDvd::GetChildName(int i) const {
+  if (i == 0) return "Video Manager";
+  return i > 0 ? FormatText("Video Title Set %d", i) : std::string();
+}
+
+// ---- Change notices -----------------------------------------------------------------------------
+
+void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
+                const CFieldRef& where) {
+  if (!m_listener) return;
+  CDvdChange change;
+  change.kind = kind;
+  change.node = node;
+  change.destination = where;
+  change.label = label ? label : "";
+  change.place = place;
+  m_listener->Invoke(&change);
+}
+
+void CDvd::BeginChange(CDvdNode* node, const char* name, const std::string& path) {
+  Send(CHANGE_BEGIN, node, name, path);
+}
+
+void CDvd::EndChange(CDvdNode* node) {
+  // Cached masks, sizes and NAV packs of the changed part are computed again before the views
+  // repaint on the notice.
+  if (CDvdNode* owner = node ? node->GetDomainOwner() : this) owner->InvalidateCache();
+  Send(CHANGE_END, node, "", "");
+}
+
+void CDvd::NotifyNodeChanged(CDvdNode* node) { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }
+void CDvd::NotifyOpenNode(const CFieldRef& where) { Send(CHANGE_OPEN_NODE, nullptr, "", "", where); }
+void CDvd::NotifyOpenNodeInNewWindow(const CFieldRef& where) {
+  Send(CHANGE_OPEN_NODE_NEW_WINDOW, nullptr, "", "", where);
+}
+
+bool CDvd::IsPal() const {
+  CStreamSet set(nullptr);
+  bool found = m_vmg.GetMenuBlocks().GetFirstSourceStreamSet(set, nullptr);
+  for (std::uint32_t i = 0; !found && i < m_titleSets.GetCount(); ++i) {
+    found = m_titleSets[i]->GetMenuBlocks().GetFirstSourceStreamSet(set, nullptr) ||
+            m_titleSets[i]->GetTitleBlocks().GetFirstSourceStreamSet(set, nullptr);
+  }
+  return found && set.m_video.GetStandard() == 1;  // bits 5-4 of the first byte: 01 PAL
+}
+
+bool CDvd::RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
+  bool changed = m_vmg.RenumberReferences(kind, first, delta, limit);
+  for (CVts* set : m_titleSets) changed = set->RenumberReferences(kind, first, delta, limit) || changed;
+  return changed;
+}
+
+// ---- Disc-wide passes ---------------------------------------------------------------------------
+
+bool CDvd::BypassHiddenBlocks(CMessageSink* sink) { return TransformCommands(1, 0, 0, sink); }
+
+bool CDvd::TransformCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value, CMessageSink* sink) {
+  bool changed = m_vmg.TransformCommands(mode, which, value, sink);
+  for (CVts* set : m_titleSets) changed = set->TransformCommands(mode, which, value, sink) || changed;
+  return changed;
+}
+
+bool CDvd::CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const {
+  if (!m_vmg.CheckCommands(mode, which, value)) return false;
+  for (const CVts* set : m_titleSets)
+    if (!set->CheckCommands(mode, which, value)) return false;
+  return true;
+}
+
+std::uint16_t CDvd::GetUsedRegisterMask() const {
+  std::uint16_t mask = m_vmg.GetUsedRegisterMask();
+  for (const CVts* set : m_titleSets) mask = static_cast<std::uint16_t>(mask | set->GetUsedRegisterMask());
+  return mask;
+}
+
+void CDvd::UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value) {
+  m_vmg.UpdateProhibitedOperations(mask, value);
+  for (CVts* set : m_titleSets) set->UpdateProhibitedOperations(mask, value);
+}
+
+void CDvd::EnableAllOperations() { UpdateProhibitedOperations(kAllUserOperations, 0); }
+
+void CDvd::RemoveParentalManagement() {
+  m_vmg.RemoveParentalManagement();
+  for (CVts* set : m_titleSets) set->RemoveParentalManagement();
+}
+
+bool CDvd::HasParentalManagement() const {
+  if (m_vmg.HasParentalManagement()) return true;
+  for (const CVts* set : m_titleSets)
+    if (set->HasParentalManagement()) return true;
+  return false;
+}
+
+void CDvd::HideTransitions() {
+  m_vmg.HideTransitions();
+  for (CVts* set : m_titleSets) set->HideTransitions();
+}
+
+void CDvd::ConvertMenusToStill() {
+  m_vmg.ConvertMenusToStill();
+  for (CVts* set : m_titleSets) set->ConvertMenusToStill();
+}
+
+// ---- Sizes --------------------------------------------------------------------------------------
+
+std::vector<CVmgTitleSet> CDvd::DescribeTitleSets() const {
+  std::vector<CVmgTitleSet> sets;
+  for (const CVts* vts : m_titleSets) {
+    CVmgTitleSet set;
+    set.facts = vts->GetTitleSetFacts();
+    set.parental = &vts->GetParentalTable();
+    set.attributes = {vts->GetCategory(), &vts->GetMenuBlocks().GetStreamSet(), &vts->GetTitleBlocks().GetStreamSet()};
+    sets.push_back(std::move(set));
+  }
+  return sets;
+}
+
+std::uint64_t CDvd::GetExportSize() const {
+  const std::vector<CVmgTitleSet> sets = DescribeTitleSets();
+  std::uint64_t bytes = 2 * m_vmg.GetIfoSize(sets) + m_vmg.GetMenuExportSize();
+  for (const CVts* vts : m_titleSets)
+    bytes += 2 * vts->GetIfoSize() + vts->GetMenuExportSize() + vts->GetTitleExportSize();
+  return bytes;
+}
+
+void CDvd::CollectVobData(CDynArray<CVobData*>& out) const {
+  m_vmg.GetMenuBlocks().CollectVobData(out);
+  for (const CVts* vts : m_titleSets) {
+    vts->GetMenuBlocks().CollectVobData(out);
+    vts->GetTitleBlocks().CollectVobData(out);
+  }
+}
+
+std::uint64_t CDvd::GetSourceSize() const {
+  const std::vector<CVmgTitleSet> sets = DescribeTitleSets();
+  std::uint64_t bytes = 2 * m_vmg.GetIfoSize(sets) + m_vmg.GetMenuSourceSize();
+  for (const CVts* vts : m_titleSets)
+    bytes += 2 * vts->GetIfoSize() + vts->GetMenuSourceSize() + vts->GetTitleSourceSize();
+  return bytes;
+}
+
+void CDvd::RemoveUnusedBlocks() {
+  m_vmg.RemoveUnusedMenuBlocks();
+  for (CVts* vts : m_titleSets) {
+    vts->RemoveUnusedMenuBlocks();
+    vts->RemoveUnusedTitleBlocks();
+  }
+}
+
+// ---- Import and export --------------------------------------------------------------------------
+
+bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressSink* progress) {
+  Clear();
+  sink.Info(FormatText("Read DVD from: %s", given.c_str()));
+  const std::string folder = FolderText(given);
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(folder), ec)) {
+    sink.Error("Path to DVD does not exist.");
+    Reset();
+    return false;
+  }
+  if (progress) progress->SetText("Reading VMG.");
+  std::uint32_t count = 0;
+  COwningArray<CParentalTable> parental;
+  if (!m_vmg.ReadIfo(sink, folder, &count, parental, progress)) {
+    sink.Info("can't load VMG.");
+    Reset();
+    return false;
+  }
+  // File names hold two digits: a VMG that announces more title sets is damaged.
+  if (count > kMaxTitleSets) {
+    sink.Error(FormatText("The VMG announces %u title sets; a disc holds at most %u.", count, kMaxTitleSets));
+    Reset();
+    return false;
+  }
+  if (parental.GetCount() > 0 && parental.GetCount() < count)
+    sink.Warning("Parental Management Info is not available for some Title Sets.");
+  if (progress) {
+    progress->Start(count);
+    progress->Advance(0);
+  }
+  const CParentalTable none;
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    if (progress) progress->SetText(FormatText("Reading VTS %u.", i));
+    CVts* vts = m_titleSets[m_titleSets.Add(std::make_unique<CVts>(this))];
+    const CParentalTable& table = i <= parental.GetCount() ? *parental[i - 1] : none;
+    if (!vts->ReadIfo(sink, table, folder, static_cast<std::uint8_t>(i), progress)) {
+      if (!sink.m_canceled) sink.Info(FormatText("can't load VTS %u", i));
+      Reset();
+      return false;
+    }
+    if (progress) {
+      progress->Advance(1);
+      if (progress->IsCancelled()) {
+        sink.Canceled();
+        Reset();
+        return false;
+      }
+    }
+  }
+  RemoveUnusedBlocks();
+  return true;
+}
+
+bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
+                        bool writeIfo) {
+  if (!CheckExportFolder(sink, *this, given)) return false;
+  WarnOfProblems(sink, *this);
+  const std::uint64_t total = GetSourceSize();
+  const std::string folder = FolderText(given);
+  if (progress) {
+    progress->Start(total);
+    progress->Advance(0);
+  }
+  // The folder holds no VMG IFO until the disc is complete: an export that fails or is cancelled
+  // on the way never leaves one, neither its own nor one of an older disc over a mixture of files.
+  if (writeIfo) RemoveVmgIfo(folder);
+  for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i) {
+    if (m_titleSets[i]->Export(sink, folder, onlyModified, static_cast<std::uint8_t>(i + 1), progress, writeIfo) ==
+        0) {
+      if (!sink.m_canceled) sink.Info(FormatText("Can't write VTS %u.", i + 1));
+      RemoveVmgIfo(folder);
+      return false;
+    }
+  }
+  if (m_vmg.Export(sink, folder, onlyModified, DescribeTitleSets(), progress, writeIfo) == 0) {
+    if (!sink.m_canceled) sink.Info("Can't write VMG.");
+    RemoveVmgIfo(folder);
+    return false;
+  }
+  return true;
+}
+
+// ---- Project record -----------------------------------------------------------------------------
+
+bool CDvd::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const {
+  const std::uint32_t count = m_titleSets.GetCount();
+  if (progress) {
+    progress->Start(count + 1);
+    progress->Advance(0);
+  }
+  out.TransferValue(kVersion);
+  out.TransferValue(std::uint8_t(0));
+  out.TransferValue(m_flags);
+  if (progress) progress->SetText("Writing VMG.");
+  if (!m_vmg.Save(sink, out, progress)) return false;
+  if (progress) progress->Advance(1);
+  out.TransferValue(static_cast<std::uint16_t>(count));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (progress) progress->SetText(FormatText("Writing VTS %u.", i + 1));
+    if (!m_titleSets[i]->Save(sink, out, progress)) {
+      if (!sink.m_canceled) sink.Info(FormatText("Can't write VTS %u", i + 1));
+      return false;
+    }
+    if (progress) progress->Advance(1);
+  }
+  return out.m_ok;
+}
+
+bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
+  if (progress) {
+    progress->Start(in.GetSize());
+    progress->SetPosition(0);
+  }
+  std::uint8_t version = 0;
+  in.TransferValue(version);
+  Clear();
+  if (!in.CheckOk(sink)) {
+    Reset();
+    return false;
+  }
+  // Version 2 added a byte that nothing uses; later versions are not ours to read.
+  if (version == 0 || version > kVersion) {
+    sink.Error(kUnexpectedArchiveContent);
+    Reset();
+    return false;
+  }
+  if (version >= 2) in.TransferFiller(CRecordFiller<std::uint8_t>{0});
+  std::uint8_t flags = 0;
+  in.TransferValue(flags);
+  if (!in.CheckOk(sink)) {
+    Reset();
+    return false;
+  }
+  SetFlags(flags);
+  if (progress) progress->SetText("Reading VMG.");
+  if (!m_vmg.Load(sink, in, progress)) {
+    Reset();
+    return false;
+  }
+  std::uint16_t count = 0;
+  in.TransferValue(count);
+  if (!in.CheckOk(sink)) {
+    Reset();
+    return false;
+  }
+  if (count > kMaxTitleSets) {
+    sink.Error(FormatText("Too many titlesets (%d)", int(count)));
+    Reset();
+    return false;
+  }
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    if (progress) progress->SetText(FormatText("Reading VTS %u of %u.", i, unsigned(count)));
+    CVts* vts = m_titleSets[m_titleSets.Add(std::make_unique<CVts>(this))];
+    if (!vts->Load(sink, in, progress)) {
+      sink.Info(FormatText("Can't read VTS %u.", i));
+      Reset();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits) {
+  std::uint8_t stored[4], storedMask[4], storedBits[4];
+  PutBigEndian32(stored, word);
+  PutBigEndian32(storedMask, mask);
+  PutBigEndian32(storedBits, bits);
+  const bool changed = SetMaskedBits(stored, storedMask, storedBits);
+  word = GetBigEndian32(stored);
+  return changed;
+}
+
+bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]) {
+  std::uint8_t next[4];
+  for (int i = 0; i < 4; ++i) next[i] = static_cast<std::uint8_t>((word[i] & ~mask[i]) | bits[i]);
+  // Bits 25 to 31 of the field are reserved.
+  next[0] &= 0x01;
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    changed = changed || next[i] != word[i];
+    word[i] = next[i];
+  }
+  return changed;
+}

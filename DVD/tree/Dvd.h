@@ -1,0 +1,145 @@
+#pragma once
+// The root of the disc model (node type 1): the video manager and the title sets, the disc-wide
+// answers of the tree, and the one place through which the model tells its listener (the project
+// document) that it changes. It also sequences the disc as a whole: import of a VIDEO_TS folder,
+// export of a new file set (every title set, then the VMG), and the project record.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Shared/Callback.h"
+#include "DVD/node/DvdChange.h"
+#include "DVD/node/DvdNode.h"
+#include "Shared/DynArray.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+
+class CInStream;
+class CMessageSink;
+class COutStream;
+class CProgressSink;
+class CVobData;
+
+// A disc holds at most this many title sets (VTS_01 to VTS_99).
+inline constexpr std::uint32_t kMaxTitleSets = 99;
+// The 25 user operations (UOP 0 to 24) of a user-operation word in host order.
+inline constexpr std::uint32_t kAllUserOperations = 0x01FFFFFFu;
+
+class CDvd : public CDvdRootBase {
+public:
+  static constexpr std::uint8_t kVersion = 2;
+
+  // A new disc: an empty VMG and one empty title set, editable, no listener.
+  CDvd();
+  // A silent, editable copy (no listener) with the source's flags and serial.
+  CDvd(const CDvd& source);
+  CDvd& operator=(const CDvd& source);
+  ~CDvd() override;
+
+  // Tree answers.
+  int IndexOfChild(const CDvdNode* child) const override;
+  CDvd* Self() override { return this; }
+  const CDvd* SelfConst() const override { return this; }
+  bool IsModified() const override;
+  void ClearModified() override;
+  bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void InvalidateCache() override;
+  void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
+  std::uint16_t GetChildCount() const override { return static_cast<std::uint16_t>(m_titleSets.GetCount() + 1); }
+  CDvdNode* GetChild(int i) const override;
+  std::string GetChildName(int i) const override;
+
+  // Change notices (CDvdRootBase).
+  bool IsEditable() const override { return m_editable; }
+  void SetEditable(bool editable) { m_editable = editable; }
+  void SetChangeListener(CCallback<CDvdChange*>* listener) { m_listener = listener; }
+  void BeginChange(CDvdNode* node, const char* name, const std::string& path) override;
+  void EndChange(CDvdNode* node) override;
+  void NotifyNodeChanged(CDvdNode* node) override;
+  void NotifyOpenNode(const CFieldRef& where);
+  void NotifyOpenNodeInNewWindow(const CFieldRef& where);
+  bool IsPal() const override;
+  bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) override;
+
+  // The VMG reset, no title set.
+  void Clear();
+  // The VMG reset and one empty title set.
+  void Reset();
+  CVts* AddVtsCopy(const CVts& titleSet);
+  // Refused (false) for the last title set: a disc without one is not a disc players or our own
+  // reader accept.
+  bool DeleteVts(std::uint32_t index);
+
+  CVmg& GetVmg() { return m_vmg; }
+  const CVmg& GetVmg() const { return m_vmg; }
+  std::uint32_t GetVtsCount() const { return m_titleSets.GetCount(); }
+  CVts* GetVts(std::uint32_t i) const { return i < m_titleSets.GetCount() ? m_titleSets[i] : nullptr; }
+
+  // Import, export and the project record.
+  bool ImportFolder(CMessageSink& sink, const std::string& folder, CProgressSink* progress);
+  bool ExportFolder(CMessageSink& sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
+                    bool writeIfo);
+  bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+
+  std::uint64_t GetExportSize() const;
+  std::uint64_t GetSourceSize() const;
+  // Adds the data set of every block list of the disc (VMG menus, each title set's menus and titles)
+  // to out, each once.
+  void CollectVobData(CDynArray<CVobData*>& out) const;
+  void RemoveUnusedBlocks() override;
+
+  // Merging (DvdMerge.cpp). The discs are the chosen projects' roots in the user's order; the merge
+  // reads them and never changes them.
+  //
+  // True when the discs may be merged; text gets the messages for the merge dialog, each ending in
+  // "\r\n" (there may be warnings when the answer is true).
+  static bool CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text);
+  // This root becomes the merge of the discs, which CheckMerge accepted: the title sets of every disc
+  // one after the other, then a selection title set whose still root menu has a button per disc; the
+  // disc starts with that menu, and button k starts what disc k's First Play started.
+  bool Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress);
+  // On a copy of a disc that will follow discs with t VMG titles, m VMG menu PGCs and s title sets:
+  // First Play becomes a VMG menu PGC, and every reference moves behind those of the discs before.
+  // The VMG menu PGC index (from 0) of the former First Play.
+  std::uint16_t PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t vmgPgcOffset, std::uint16_t titleSetOffset);
+
+  // Disc-wide passes: the VMG's, then every title set's, in order.
+  // Mode 1 with both parameters 0: cell commands that make players skip the hidden blocks.
+  bool BypassHiddenBlocks(CMessageSink* sink = nullptr);
+  // The command rewrites of CCommandBytes (mode, which, value); true when anything changed.
+  bool TransformCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value, CMessageSink* sink = nullptr);
+  // Whether every part can take that rewrite; stops at the first that cannot.
+  bool CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const;
+  // Bit n: general register n is used by some command of the disc, buttons included.
+  std::uint16_t GetUsedRegisterMask() const;
+  // Every PGC and every VOB cell: the user-operation bits the mask selects (host order, UOP 0 in bit
+  // 0) take the value's.
+  void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
+  // Every user operation allowed everywhere.
+  void EnableAllOperations();
+  void RemoveParentalManagement();
+  bool HasParentalManagement() const;
+  void HideTransitions();
+  void ConvertMenusToStill();
+
+private:
+  void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
+            const CFieldRef& where = CFieldRef());
+  // What the VMG's tables need of each title set after the title sets were written.
+  std::vector<CVmgTitleSet> DescribeTitleSets() const;
+  // The merge's last title set: its title, and its root menu with a button per disc that starts the
+  // VMG menu PGC of that disc's former First Play (firstPlay[i], from 0).
+  void BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay);
+
+  CVmg m_vmg;
+  COwningArray<CVts> m_titleSets;
+  CCallback<CDvdChange*>* m_listener = nullptr;
+  bool m_editable = true;
+};
+
+// The user-operation word (IFO byte order) with the bits the mask selects replaced; the reserved top
+// bits of its first stored byte cleared. True when the stored word changed.
+bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]);
+// The same for a word held in host order (UOP 0 in bit 0), as the VOB cells keep theirs.
+bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits);

@@ -1,0 +1,639 @@
+#include "DVD/tree/Vmg.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DVD/ifo/AddressTables.h"
+#include "Shared/DataStream.h"
+#include "DVD/vob/DiskVobFile.h"
+#include "DVD/node/DvdVisitor.h"
+#include "Shared/MessageSink.h"
+#include "DVD/node/NodeArray.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "Shared/ProgressSink.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/dataAccess.h"
+#include "platform/File.h"
+
+namespace {
+
+constexpr std::uint32_t kSector = 2048;
+constexpr std::uint64_t SectorsFor(std::uint64_t bytes) { return (bytes + kSector - 1) / kSector; }
+
+}  // namespace
+
+std::uint64_t GetPosCode(std::uint64_t posCode) {
+  std::uint64_t reversed = 0;
+  for (int i = 0; i < 8; ++i) reversed = (reversed << 8) | ((posCode >> (8 * i)) & 0xFF);
+  return reversed;
+}
+
+// ---- Node ---------------------------------------------------------------------------------------
+
+CVmg::CVmg(CDvdNode* parent)
+    : CDvdNode(NODE_VMG, parent), m_menuBlocks(this), m_units(this), m_titles(this) {
+  m_menuBlocks.GetStreamSet().SetMenu(true);
+}
+
+CVmg::~CVmg() { Reset(); }
+
+void CVmg::Reset() {
+  SetModified();
+  m_category = 0;
+  m_volumeCount = 1;
+  m_side = 1;
+  m_posCode = 0;
+  m_volumeNumber = 1;
+  m_firstPlay.reset();
+  m_textData.reset();
+  m_menuBlocks.SetModified();
+  m_menuBlocks.DeleteAllBlocks();
+  m_menuBlocks.GetStreamSet().Clear();
+  m_units.RemoveAll();
+  m_titles.Clear();
+  m_parental.Clear();
+}
+
+CVmg& CVmg::operator=(const CVmg& source) {
+  if (this == &source) return *this;
+  Reset();
+  m_volumeCount = source.m_volumeCount;
+  m_side = source.m_side;
+  m_posCode = source.m_posCode;
+  m_volumeNumber = source.m_volumeNumber;
+  m_category = source.m_category;
+  CAngleBlockPairs pairs;
+  m_menuBlocks.Assign(source.m_menuBlocks, pairs);
+  if (source.m_firstPlay) m_firstPlay = std::make_unique<CPgc>(*source.m_firstPlay, &pairs, this, true);
+  if (source.m_textData) m_textData = std::make_unique<CTextDataBlock>(*source.m_textData);
+  m_units.Assign(source.m_units, &pairs);
+  m_titles.CDvdNode::operator=(source.m_titles);
+  m_titles.Assign(source.m_titles);
+  m_titles.SetFlags(source.m_titles.GetFlags());
+  m_parental.Clear();
+  for (const CParentalEntry* entry : source.m_parental) m_parental.Add(std::make_unique<CParentalEntry>(*entry));
+  CDvdNode::operator=(source);
+  return *this;
+}
+
+bool CVmg::IsModified() const {
+  return CDvdNode::IsModified() || m_menuBlocks.IsModified() || m_units.IsModified() ||
+         (m_firstPlay && m_firstPlay->IsModified()) || m_titles.IsModified();
+}
+
+void CVmg::ClearModified() {
+  CDvdNode::ClearModified();
+  m_menuBlocks.ClearModified();
+  m_units.ClearModified();
+  if (m_firstPlay) m_firstPlay->ClearModified();
+  m_titles.ClearModified();
+}
+
+bool CVmg::Accept(CDvdVisitor& visitor, CProblemList* problems) {
+  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  reported = m_menuBlocks.Accept(visitor, problems) || reported;
+  reported = m_units.Accept(visitor, problems) || reported;
+  if (m_firstPlay) reported = m_firstPlay->Accept(visitor, problems) || reported;
+  return m_titles.Accept(visitor, problems) || reported;
+}
+
+void CVmg::InvalidateCache() {
+  m_menuBlocks.InvalidateCache();
+  m_units.InvalidateCache();
+  if (m_firstPlay) m_firstPlay->InvalidateCache();
+  m_titles.InvalidateCache();
+}
+
+void CVmg::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
+  // Code 10 asks whether the sender lies in this VMG.
+  if (code == 10 && sender == this) {
+    *static_cast<std::uint8_t*>(p1) = 1;
+    return;
+  }
+  if (code == NOTIFY_CLEAR_BREAKPOINTS) SetFlags(static_cast<std::uint8_t>(GetFlags() & ~NODE_FLAG_BREAKPOINT));
+  m_menuBlocks.Notify(sender, code, p1, p2);
+  m_units.Notify(sender, code, p1, p2);
+  if (m_firstPlay) m_firstPlay->Notify(sender, code, p1, p2);
+  m_titles.Notify(sender, code, p1, p2);
+}
+
+std::uint16_t CVmg::GetChildCount() const {
+  return static_cast<std::uint16_t>((m_firstPlay ? 1 : 0) + m_units.GetCount() + 1);
+}
+
+CDvdNode* CVmg::FindChildOfType(std::uint8_t type) const {
+  // The children: First Play when there is one, the language units, the title table.
+  switch (type) {
+    case NODE_PGC: return m_firstPlay.get();
+    case NODE_LANGUAGE_UNIT: return m_units.GetUnit(0);
+    case NODE_VMG_TITLES: return const_cast<CVmgTitles*>(&m_titles);
+    default: return nullptr;
+  }
+}
+
+CDvdNode* CVmg::GetChild(int i) const {
+  if (m_firstPlay) {
+    if (i == 0) return m_firstPlay.get();
+    --i;
+  }
+  if (i < 0) return nullptr;
+  if (std::uint32_t(i) < m_units.GetCount()) return m_units.GetUnit(std::uint32_t(i));
+  return std::uint32_t(i) == m_units.GetCount() ? const_cast<CVmgTitles*>(&m_titles) : nullptr;
+}
+
+std::string CVmg::GetChildName(int i) const {
+  if (m_firstPlay) {
+    if (i == 0) return "First Play";
+    --i;
+  }
+  if (i < 0) return std::string();
+  if (std::uint32_t(i) < m_units.GetCount())
+  {
+    const std::uint16_t code = m_units.GetUnit(std::uint32_t(i))->GetLanguageCode();
+    const char letters[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return FormatText("Menus %s", LanguageCodeText(letters).c_str());
+  }
+  return std::uint32_t(i) == m_units.GetCount() ? "VMG Titles" : std::string();
+}
+
+void CVmg::AddFirstPlayPgc() {
+  m_firstPlay = std::make_unique<CPgc>(1, this);
+  SetModified();
+}
+
+void CVmg::DeleteFirstPlayPgc() {
+  if (!m_firstPlay) return;
+  m_firstPlay.reset();
+  SetModified();
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+struct CVmg::Layout {
+  // Sectors of VMGI_MAT with the First Play PGC, then of each table (0: not written), in file order.
+  std::uint64_t mat = 1, titleSearch = 0, units = 0, parental = 0, attributes = 0, textData = 0, cells = 0,
+                vobus = 0;
+  std::uint32_t parentalBytes = 0;
+  std::uint64_t Total() const { return mat + titleSearch + units + parental + attributes + textData + cells + vobus; }
+};
+
+CVmg::Layout CVmg::MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const {
+  Layout l;
+  if (m_firstPlay) l.mat = SectorsFor(vmgi::kFirstPlayAddress + m_firstPlay->GetIfoSize());
+  std::uint32_t titles = 0;
+  std::vector<const CParentalTable*> parental;
+  for (const CVmgTitleSet& set : titleSets) {
+    titles += static_cast<std::uint32_t>(set.facts.titles.size());
+    parental.push_back(set.parental ? set.parental : &m_parental);
+  }
+  // Room for every title of the title sets, and for every VMG title when a read disc lists more.
+  l.titleSearch = SectorsFor(GetTitleTableSize(titles, m_titles.GetCount()));
+  if (m_units.GetCount() > 0) l.units = SectorsFor(m_units.GetIfoSize());
+  // A title set without a table of its own has no column entries: give the writer an empty one.
+  static const CParentalTable kNone;
+  for (std::size_t i = 0; i < titleSets.size(); ++i)
+    if (!titleSets[i].parental) parental[i] = &kNone;
+  l.parentalBytes = GetParentalTableSize(m_parental, parental);
+  if (l.parentalBytes != 0) l.parental = SectorsFor(l.parentalBytes);
+  l.attributes = SectorsFor(GetVtsAttributeTableSize(static_cast<std::uint32_t>(titleSets.size())));
+  if (m_textData) l.textData = m_textData->GetSize() / kSector + 1;
+  if (m_menuBlocks.GetBlockCount() > 0) {
+    l.cells = SectorsFor(m_menuBlocks.GetCellAddressTableSize());
+    l.vobus = SectorsFor(m_menuBlocks.GetVobuAddressMapSize());
+  }
+  return l;
+}
+
+std::uint64_t CVmg::GetIfoSize(const std::vector<CVmgTitleSet>& titleSets) const {
+  return MakeLayout(titleSets).Total() * kSector;
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+bool CVmg::ReadIfo(CMessageSink& sink, const std::string& folder, std::uint32_t* titleSetCount,
+                   COwningArray<CParentalTable>& parentalTables, CProgressSink* progress) {
+  Reset();
+  sink.Info("Read VMG");
+  CDataAccess file;
+  const std::string path = platform::FindFileInFolder(folder, "VIDEO_TS.IFO");
+  if (!file.OpenExisting(&sink, path, true, true, platform::FileKind::RegularOnly)) {
+    sink.Error("Can't open VIDEO_TS.IFO.");
+    return false;
+  }
+  if (file.GetSize() < kSector) {
+    sink.Error("Bad file size.");
+    return false;
+  }
+  // The tables of a VMG are small; an IFO of more than 64 MiB is not one.
+  if (file.GetSize() > (64u << 20)) {
+    sink.Error("Bad file size.");
+    return false;
+  }
+  std::vector<std::uint8_t> ifo(static_cast<std::size_t>(file.GetSize()));
+  if (file.ReadAt(ifo.data(), 0, ifo.size()) != ifo.size()) {
+    sink.Error("Can't open VIDEO_TS.IFO.");
+    return false;
+  }
+  file.Close();
+  return ReadIfoImage(sink, ifo.data(), ifo.size(), titleSetCount, parentalTables, folder, progress);
+}
+
+bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, std::uint32_t* titleSetCount,
+                        COwningArray<CParentalTable>& parentalTables, const std::string& folder,
+                        CProgressSink* progress) {
+  Reset();
+  CStreamSet streams(nullptr);
+  if (size < kSector) {
+    sink.Error("Bad file size.");
+    return false;
+  }
+  if (std::memcmp(ifo + vmgi::kIdentifier, vmgi::kIdentifierText, 12) != 0) {
+    sink.Error("Bad file format.");
+    return false;
+  }
+  const std::uint32_t vmgLastSector = GetBigEndian32(ifo + vmgi::kLastSectorOfVmg);
+  const std::uint32_t ifoLastSector = GetBigEndian32(ifo + vmgi::kLastSectorOfIfo);
+  m_category = GetBigEndian32(ifo + vmgi::kCategory);
+  m_volumeCount = GetBigEndian16(ifo + vmgi::kVolumeCount);
+  m_volumeNumber = GetBigEndian16(ifo + vmgi::kVolumeNumber);
+  m_side = ifo[vmgi::kSide];
+  const std::uint16_t titleSets = GetBigEndian16(ifo + vmgi::kTitleSetCount);
+  if (titleSetCount) *titleSetCount = titleSets;
+  m_posCode = (std::uint64_t(GetBigEndian32(ifo + vmgi::kPosCode)) << 32) | GetBigEndian32(ifo + vmgi::kPosCode + 4);
+  const std::uint32_t matLastByte = GetBigEndian32(ifo + vmgi::kLastByteOfMat);
+  const std::uint32_t firstPlay = GetBigEndian32(ifo + vmgi::kFirstPlayPgc);
+  const std::uint32_t menuVobs = GetBigEndian32(ifo + vmgi::kMenuVobs);
+  if (!streams.ReadIfo(ifo + vmgi::kMenuAttributes, kMenuAttributeBlockSize, true)) {
+    sink.Error("VMG: error reading streams attributes");
+    return false;
+  }
+  struct TableField {
+    std::size_t offset;
+    const char* check;
+  };
+  const TableField tables[] = {
+      {vmgi::kTitleSearchTable, "tt_srpt <= vmgi_last_sector"},
+      {vmgi::kMenuUnitTable, "vmgm_pgci_ut <= vmgi_last_sector"},
+      {vmgi::kParentalTable, "ptl_mait <= vmgi_last_sector"},
+      {vmgi::kAttributeTable, "vts_atrt <= vmgi_last_sector"},
+      {vmgi::kTextData, "txtdt_mgi <= vmgi_last_sector"},
+      {vmgi::kMenuCellTable, "vmgm_c_adt <= vmgi_last_sector"},
+      {vmgi::kMenuVobuMap, "vmgm_vobu_admap <= vmgi_last_sector"},
+  };
+  auto fails = [&](bool failed, const char* text) {
+    if (failed) sink.Error(text);
+    return failed;
+  };
+  if (fails(vmgLastSector == 0, "vmg_last_sector != 0") ||
+      fails(std::uint64_t(ifoLastSector) * 2 > vmgLastSector, "vmgi_last_sector * 2 <= vmg_last_sector") ||
+      fails(titleSets == 0, "No TitleSets specified in VMG") || fails(matLastByte < 341, "vmgi_last_byte >= 341") ||
+      fails(matLastByte / kSector > ifoLastSector, "vmgi_last_byte / SECTOR_SIZE <= vmgi_last_sector") ||
+      fails(firstPlay >= matLastByte, "first_play_pgc < vmgi_last_byte") ||
+      fails(menuVobs != 0 && (menuVobs <= ifoLastSector || menuVobs >= vmgLastSector),
+            "vmgm_vobs == 0 || (vmgm_vobs > vmgi_last_sector && vmgm_vobs < vmg_last_sector)"))
+    return false;
+  for (const TableField& t : tables)
+    if (fails(GetBigEndian32(ifo + t.offset) > ifoLastSector, t.check)) return false;
+  // The IFO's own fields are not enough: every table and the First Play PGC must lie in the bytes
+  // that were read, or a cut file would be read past its end.
+  for (const TableField& t : tables) {
+    const std::uint64_t at = std::uint64_t(GetBigEndian32(ifo + t.offset)) * kSector;
+    if (at != 0 && at >= size) {
+      sink.Error(FormatText("VIDEO_TS.IFO is cut short: a table (%.*s) starts at byte %llu of %zu.",
+                            int(std::strcspn(t.check, " ")), t.check, static_cast<unsigned long long>(at), size));
+      return false;
+    }
+  }
+  if (firstPlay != 0 && firstPlay >= size) {
+    sink.Error(FormatText("VIDEO_TS.IFO is cut short: the First Play PGC starts at byte %u of %zu.", firstPlay, size));
+    return false;
+  }
+  auto tableAt = [&](std::size_t field) { return std::size_t(GetBigEndian32(ifo + field)) * kSector; };
+
+  if (const std::size_t at = tableAt(vmgi::kTitleSearchTable))
+    if (!m_titles.ReadTitleTable(sink, ifo + at, size - at)) return false;
+  if (const std::size_t at = tableAt(vmgi::kParentalTable))
+    if (!ReadParentalTable(ifo + at, size - at, m_parental, parentalTables, sink)) return false;
+
+  CCellAddressList cells;
+  CVobuAddressList vobus;
+  if (const std::size_t at = tableAt(vmgi::kMenuVobuMap)) {
+    if (!ReadVobuAddressMap(sink, ifo + at, size - at, vobus)) {
+      sink.Error("VMG: error reading admap");
+      return false;
+    }
+  }
+  if (const std::size_t at = tableAt(vmgi::kMenuCellTable)) {
+    if (!ReadCellAddressTable(sink, ifo + at, size - at, cells)) {
+      sink.Error("VMG: error reading cell address table");
+      return false;
+    }
+  }
+  if (tableAt(vmgi::kMenuCellTable) != 0 && cells.GetCount() > 0) {
+    CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder, 0, true, streams, cells, vobus, true, progress, false);
+    if (sink.m_canceled) return false;
+    if (data && !sink.m_error) {
+      data->CopyBlocksTo(m_menuBlocks);
+    } else {
+      sink.m_error = false;
+      m_menuBlocks.SetModified();
+      m_menuBlocks.DeleteAllBlocks();
+      m_menuBlocks.GetStreamSet().Clear();
+      m_menuBlocks.SetStreamSet(streams);
+      sink.Warning("Can't open VIDEO_TS.VOB - will substitute blanks.");
+    }
+  } else {
+    m_menuBlocks.SetStreamSet(streams);
+  }
+  if (firstPlay != 0) {
+    m_firstPlay = std::make_unique<CPgc>(0, this);
+    if (!m_firstPlay->ReadIfo(sink, CPgcCategory{1, 0, 0}, m_menuBlocks, ifo + firstPlay, size - firstPlay)) {
+      sink.Info("VMG: can't read first play pgc");
+      return false;
+    }
+  }
+  if (const std::size_t at = tableAt(vmgi::kMenuUnitTable)) {
+    m_units.RemoveAll();
+    if (!m_units.ReadIfo(sink, m_menuBlocks, ifo + at, size - at)) {
+      sink.Info("VMG: can't read menu");
+      return false;
+    }
+  }
+  if (const std::size_t at = tableAt(vmgi::kTextData)) {
+    m_textData = std::make_unique<CTextDataBlock>();
+    if (!m_textData->ReadIfo(ifo + at, size - at)) {
+      sink.Error("can't read text data");
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+CDynArray<const CPgc*> CVmg::GetMenuPgcs() const {
+  CDynArray<const CPgc*> pgcs;
+  for (std::uint32_t u = 0; u < m_units.GetCount(); ++u) {
+    const CPgcList& list = *m_units.GetUnit(u);
+    for (std::uint32_t p = 0; p < list.GetCount(); ++p) pgcs.Add(list.GetPgc(p));
+  }
+  if (m_firstPlay) pgcs.Add(m_firstPlay.get());
+  return pgcs;
+}
+
+void CVmg::PrepareMenuVobForExport(CMessageSink& sink) { m_menuBlocks.PrepareForExport(sink, GetMenuPgcs()); }
+
+void CVmg::RemoveUnusedMenuBlocks() {
+  if (!m_menuBlocks.RemoveUnplayedBlocks(GetMenuPgcs()) || m_menuBlocks.GetBlockCount() > 0) return;
+  // Without menu material no menu PGC selects a stream (First Play keeps its controls).
+  for (std::uint32_t track = 0; track < 8; ++track) m_units.ClearAudioControl(track);
+  for (std::uint32_t track = 0; track < 32; ++track) m_units.ClearSubpictureControl(track);
+}
+
+bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
+                         const std::vector<CVmgTitleSet>& titleSets, CCellAddressList& cells,
+                         const CVobuAddressList& vobus, std::uint64_t vobBytes) const {
+  const Layout l = MakeLayout(titleSets);
+  const std::uint64_t ifoBytes = l.Total() * kSector;
+  image.assign(static_cast<std::size_t>(ifoBytes), 0);
+  std::uint8_t* ifo = image.data();
+  const std::uint64_t vmgBytes = 2 * ifoBytes + vobBytes;
+
+  std::memcpy(ifo + vmgi::kIdentifier, vmgi::kIdentifierText, 12);
+  PutBigEndian32(ifo + vmgi::kLastSectorOfVmg, static_cast<std::uint32_t>(vmgBytes / kSector - 1));
+  PutBigEndian32(ifo + vmgi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSector - 1));
+  PutBigEndian16(ifo + vmgi::kVersion, vmgi::kFormatVersion);
+  PutBigEndian32(ifo + vmgi::kCategory, m_category);
+  PutBigEndian16(ifo + vmgi::kVolumeCount, m_volumeCount);
+  PutBigEndian16(ifo + vmgi::kVolumeNumber, m_volumeNumber);
+  ifo[vmgi::kSide] = m_side;
+  PutBigEndian16(ifo + vmgi::kTitleSetCount, static_cast<std::uint16_t>(titleSets.size()));
+  std::memcpy(ifo + vmgi::kProvider, vmgi::kProviderText, sizeof vmgi::kProviderText - 1);
+  PutBigEndian32(ifo + vmgi::kPosCode, static_cast<std::uint32_t>(m_posCode >> 32));
+  PutBigEndian32(ifo + vmgi::kPosCode + 4, static_cast<std::uint32_t>(m_posCode));
+  std::uint32_t firstPlaySize = 0;
+  if (m_firstPlay) {
+    firstPlaySize = m_firstPlay->GetIfoSize();
+    PutBigEndian32(ifo + vmgi::kFirstPlayPgc, vmgi::kFirstPlayAddress);
+    if (!m_firstPlay->WriteIfo(sink, ifo + vmgi::kFirstPlayAddress, image.size() - vmgi::kFirstPlayAddress)) {
+      sink.Info("VMG: Can't write First Play PGC");
+      return false;
+    }
+  }
+  PutBigEndian32(ifo + vmgi::kLastByteOfMat, firstPlaySize + 1023);
+  if (m_menuBlocks.GetBlockCount() > 0) PutBigEndian32(ifo + vmgi::kMenuVobs, static_cast<std::uint32_t>(ifoBytes / kSector));
+
+  // Each table from its sector, in file order; the field of a table not written stays 0.
+  std::uint64_t sector = l.mat;
+  auto place = [&](std::size_t field, std::uint64_t sectors) -> std::uint8_t* {
+    if (sectors == 0) return nullptr;
+    PutBigEndian32(ifo + field, static_cast<std::uint32_t>(sector));
+    std::uint8_t* at = ifo + sector * kSector;
+    sector += sectors;
+    return at;
+  };
+  auto room = [&](std::uint64_t sectors) { return static_cast<std::size_t>(sectors * kSector); };
+  std::vector<CTitleSetFacts> facts;
+  std::vector<CVtsAttributes> attributes;
+  std::vector<const CParentalTable*> parental;
+  static const CParentalTable kNone;
+  for (const CVmgTitleSet& set : titleSets) {
+    facts.push_back(set.facts);
+    attributes.push_back(set.attributes);
+    parental.push_back(set.parental ? set.parental : &kNone);
+  }
+  if (std::uint8_t* at = place(vmgi::kTitleSearchTable, l.titleSearch)) {
+    if (!m_titles.WriteTitleTable(sink, at, room(l.titleSearch), vmgBytes, facts)) {
+      if (!sink.m_canceled) sink.Info("VMG: Can't write table of titles");
+      return false;
+    }
+  }
+  if (std::uint8_t* at = place(vmgi::kMenuUnitTable, l.units)) {
+    if (!m_units.WriteIfo(sink, at, room(l.units))) {
+      sink.Info("VMG: Can't write LUs");
+      return false;
+    }
+  }
+  if (std::uint8_t* at = place(vmgi::kParentalTable, l.parental)) WriteParentalTable(at, m_parental, parental);
+  if (std::uint8_t* at = place(vmgi::kAttributeTable, l.attributes)) WriteVtsAttributeTable(at, attributes);
+  if (std::uint8_t* at = place(vmgi::kTextData, l.textData)) m_textData->WriteIfo(at);
+  if (std::uint8_t* at = place(vmgi::kMenuCellTable, l.cells)) {
+    if (!WriteCellAddressTable(sink, at, room(l.cells), cells)) return false;
+  }
+  if (std::uint8_t* at = place(vmgi::kMenuVobuMap, l.vobus)) {
+    if (!WriteVobuAddressMap(sink, at, room(l.vobus), vobus)) return false;
+  }
+  if (!m_menuBlocks.GetStreamSet().WriteIfo(ifo + vmgi::kMenuAttributes, kMenuAttributeBlockSize)) {
+    sink.Error("VMG: error writing streams attributes");
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t CVmg::Export(CMessageSink& sink, const std::string& folder, bool onlyModified,
+                           const std::vector<CVmgTitleSet>& titleSets, CProgressSink* progress, bool writeIfo) {
+  PrepareMenuVobForExport(sink);
+  CCellAddressList cells;
+  CVobuAddressList vobus;
+  std::uint64_t vobBytes = 0;
+  if (m_menuBlocks.GetBlockCount() > 0) {
+    if (onlyModified && !m_menuBlocks.IsModified()) {
+      m_menuBlocks.BuildAddressTables(cells, vobus);
+      vobBytes = GetMenuOutputSize();
+      if (progress) progress->Advance(vobBytes);
+    } else {
+      CDiskVobFile writer;
+      if (!writer.Reopen(sink, folder, 0, true)) {
+        sink.Info("Can't open VIDEO_TS.VOB");
+        return 0;
+      }
+      if (progress) progress->SetText("Writing VMG vob file.");
+      const bool written = m_menuBlocks.WriteVobs(sink, writer, cells, vobus, progress);
+      if (!written && !sink.m_canceled) {
+        sink.Info("Can't write VIDEO_TS.VOB");
+        return 0;
+      }
+      vobBytes = writer.GetWrittenBytes();
+      if (!writer.Finish(sink)) return 0;
+      writer.Close();
+    }
+  }
+  // A cancelled or failed VOB leaves no IFO beside it: a folder with VIDEO_TS.IFO over a cut
+  // VIDEO_TS.VOB would look like a complete disc to players and to a later import.
+  if (sink.m_canceled) {
+    sink.Warning(FormatText("Export cancelled: %sVIDEO_TS.VOB is incomplete and no VIDEO_TS.IFO was written.",
+                            folder.c_str()));
+    return 0;
+  }
+  const std::uint64_t ifoBytes = GetIfoSize(titleSets);
+  const std::uint64_t vmgBytes = 2 * ifoBytes + vobBytes;
+  if (progress) progress->SetText("Writing VMG ifo file.");
+  if (!writeIfo) {
+    if (progress) progress->Advance(2 * ifoBytes);
+    return vmgBytes;
+  }
+  std::vector<std::uint8_t> image;
+  if (!WriteIfoImage(sink, image, titleSets, cells, vobus, vobBytes)) return 0;
+  if (image.size() != ifoBytes) {
+    sink.Error(FormatText("VIDEO_TS.IFO came out at %zu bytes, not the %llu it was laid out for.", image.size(),
+                          static_cast<unsigned long long>(ifoBytes)));
+    return 0;
+  }
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+    if (progress && std::strcmp(name, "VIDEO_TS.BUP") == 0) progress->SetText("Writing VMG bup file.");
+    if (!CDataAccess::WriteNewFile(sink, folder + name, image.data(), image.size())) return 0;
+    if (progress) progress->Advance(ifoBytes);
+  }
+  return sink.m_canceled ? 0 : vmgBytes;
+}
+
+// ---- Project record -----------------------------------------------------------------------------
+
+bool CVmg::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const {
+  (void)progress;
+  out.TransferValue(kVersion);
+  out.TransferValue(m_flags);
+  out.TransferValue(m_category);
+  out.TransferValue(m_volumeCount);
+  out.TransferValue(m_volumeNumber);
+  out.TransferValue(m_side);
+  out.TransferValue(m_posCode);
+  if (!m_menuBlocks.Save(sink, out, nullptr)) {
+    sink.Info("Can't write vob info");
+    return false;
+  }
+  CBlockIndexMap map;
+  m_menuBlocks.MakeBlockIndexMap(map);
+  out.TransferValue(std::uint8_t(m_firstPlay ? 1 : 0));
+  if (m_firstPlay && !m_firstPlay->Save(sink, out, map)) {
+    sink.Info("Can't write First Play PGC");
+    return false;
+  }
+  if (!m_units.Save(sink, out, map)) {
+    sink.Info("Can't write LUs");
+    return false;
+  }
+  out.TransferValue(static_cast<std::uint16_t>(m_titles.GetCount()));
+  for (std::uint32_t i = 0; i < m_titles.GetCount(); ++i) {
+    out.TransferValue(m_titles.GetEntry(i).titleSet);
+    out.TransferValue(m_titles.GetEntry(i).title);
+    out.TransferValue(std::uint8_t(m_titles.HasBreakpointAt(i) ? 1 : 0));
+  }
+  out.TransferValue(std::uint8_t(m_textData ? 1 : 0));
+  if (m_textData) {
+    std::vector<std::uint8_t> bytes(m_textData->GetSize(), 0);
+    m_textData->WriteIfo(bytes.data());
+    out.TransferValue(static_cast<std::uint32_t>(bytes.size()));
+    out.Transfer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  return m_parental.Save(out) && out.m_ok;
+}
+
+bool CVmg::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
+  std::uint8_t version = 0;
+  if (!ReadRecordVersion(sink, in, 0, kVersion, version)) return false;
+  Reset();
+  std::uint8_t flags = 0;
+  in.TransferValue(flags);
+  in.TransferValue(m_category);
+  in.TransferValue(m_volumeCount);
+  in.TransferValue(m_volumeNumber);
+  in.TransferValue(m_side);
+  in.TransferValue(m_posCode);
+  if (!in.CheckOk(sink)) return false;
+  if (!m_menuBlocks.Load(sink, in, progress, nullptr)) return false;
+  CIndexBlockMap map;
+  m_menuBlocks.MakeIndexBlockMap(map);
+  std::uint8_t hasFirstPlay = 0;
+  in.TransferValue(hasFirstPlay);
+  if (!in.CheckOk(sink)) return false;
+  if (hasFirstPlay) {
+    m_firstPlay = std::make_unique<CPgc>(0, this);
+    if (!m_firstPlay->Load(sink, in, map, progress)) return false;
+  }
+  m_units.RemoveAll();
+  if (!m_units.Load(sink, in, map, progress)) return false;
+  std::uint16_t titles = 0;
+  in.TransferValue(titles);
+  for (std::uint16_t i = 0; i < titles && in.m_ok; ++i) {
+    CVmgTitleEntry entry;
+    std::uint8_t breakpoint = 0;
+    in.TransferValue(entry.titleSet);
+    in.TransferValue(entry.title);
+    if (version >= 4) in.TransferValue(breakpoint);
+    if (in.m_ok) m_titles.SetBreakpointAt(m_titles.AddEntry(entry), breakpoint != 0);
+  }
+  if (!in.CheckOk(sink)) return false;
+  if (version >= 2) {
+    std::uint8_t hasText = 0;
+    in.TransferValue(hasText);
+    if (!in.CheckOk(sink)) return false;
+    if (hasText) {
+      std::uint32_t length = 0;
+      in.TransferValue(length);
+      if (!in.CheckOk(sink)) return false;
+      // The length is checked against the bytes the record still holds before anything is made.
+      if (length > in.BytesLeft()) {
+        sink.Error(kUnexpectedArchiveContent);
+        return false;
+      }
+      std::vector<std::uint8_t> bytes(length);
+      in.Transfer(bytes.data(), length);
+      m_textData = std::make_unique<CTextDataBlock>();
+      if (!in.CheckOk(sink)) return false;
+      if (!m_textData->ReadIfo(bytes.data(), bytes.size())) {
+        sink.Error(kUnexpectedArchiveContent);
+        return false;
+      }
+    }
+  }
+  if (version >= 3 && !m_parental.Load(sink, in)) return false;
+  SetFlags(flags);
+  if (progress) progress->SetPosition(in.m_byteCount);
+  return true;
+}

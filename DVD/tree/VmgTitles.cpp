@@ -1,0 +1,207 @@
+#include "DVD/tree/VmgTitles.h"
+
+#include <algorithm>
+
+#include "DVD/commands/CommandTarget.h"
+#include "DVD/node/DvdVisitor.h"
+#include "Shared/MessageSink.h"
+#include "DVD/commands/NavCommand.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/tree/TitleList.h"
+#include "Shared/ByteOrder.h"
+
+namespace {
+
+bool Fail(std::string* message, std::string text) {
+  if (message) *message = std::move(text);
+  return false;
+}
+
+}  // namespace
+
+CVmgTitles::CVmgTitles(CDvdNode* vmg) : CDvdNode(NODE_VMG_TITLES, vmg) {}
+
+CVmgTitles::CVmgTitles(const CVmgTitles& source, CDvdNode* vmg) : CDvdNode(source) {
+  m_parent = vmg;
+  Assign(source);
+}
+
+void CVmgTitles::Assign(const CVmgTitles& source) {
+  if (this == &source) return;
+  m_entries = source.m_entries;
+  m_breakpoints = source.m_breakpoints;
+  SetModified();
+}
+
+bool CVmgTitles::Accept(CDvdVisitor& visitor, CProblemList* problems) {
+  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  for (std::uint32_t i = 0; i < m_entries.GetCount(); ++i)
+    reported = visitor.Visit(CFieldRef(this, 1, i), problems) || reported;
+  return reported;
+}
+
+void CVmgTitles::Notify(CDvdNode*, std::uint32_t code, void*, void*) {
+  if (code == NOTIFY_CLEAR_BREAKPOINTS) ClearBreakpoints();
+}
+
+void CVmgTitles::SetEntry(std::uint32_t i, const CVmgTitleEntry& entry) {
+  m_entries[i] = entry;
+  SetModified();
+}
+
+std::uint32_t CVmgTitles::AddEntry(const CVmgTitleEntry& entry) {
+  m_breakpoints.Add(0);
+  SetModified();
+  return m_entries.Add(entry);
+}
+
+void CVmgTitles::Clear() {
+  m_entries.SetSize(0, false);
+  m_breakpoints.SetSize(0, false);
+  SetModified();
+}
+
+void CVmgTitles::SetBreakpointAt(std::uint32_t i, bool on) {
+  if (i < m_breakpoints.GetCount()) m_breakpoints[i] = on ? 1 : 0;
+}
+
+void CVmgTitles::ClearBreakpoints() {
+  for (std::uint32_t i = 0; i < m_breakpoints.GetCount(); ++i) m_breakpoints[i] = 0;
+}
+
+CFieldRef CVmgTitles::ResolveTitle(std::uint32_t i, std::string* message) const {
+  const std::uint32_t count = m_entries.GetCount();
+  if (i >= count) {
+    Fail(message, FormatText("Reference to VMG title %u while there are only %u title(s)", i + 1, count));
+    return CFieldRef();
+  }
+  const CVmgTitleEntry& entry = m_entries[i];
+  if (entry.titleSet == kUndefinedVmgTitlePart) {
+    Fail(message, "Reference to undefined VTS. Was it deleted?");
+    return CFieldRef();
+  }
+  const std::vector<CDvdNode*> sets = GetTitleSetsOf(this);
+  if (entry.titleSet >= sets.size()) {
+    Fail(message, FormatText("Reference to VTS %u while there are only %zu Video Title Set(s) in this DVD",
+                             entry.titleSet + 1u, sets.size()));
+    return CFieldRef();
+  }
+  if (entry.title == kUndefinedVmgTitlePart) {
+    Fail(message, "Reference to undefined title. Was it deleted?");
+    return CFieldRef();
+  }
+  const CTitleList* titles = FindTitleListOf(sets[entry.titleSet]);
+  const std::uint32_t titleCount = titles ? titles->GetCount() : 0;
+  if (entry.title >= titleCount) {
+    Fail(message, FormatText("Reference to Title %u in VTS %u while there are only %u Title(s) in the VTS",
+                             entry.title + 1u, entry.titleSet + 1u, titleCount));
+    return CFieldRef();
+  }
+  return CFieldRef(titles->GetTitle(entry.title), 0, 0);
+}
+
+bool CVmgTitles::DeleteTitle(std::uint32_t i) {
+  if (i >= m_entries.GetCount()) return false;
+  // Commands naming this VMG title lose the reference; those naming later ones follow them down.
+  if (CDvdRootBase* root = GetRoot())
+    root->RenumberReferences(REF_VMG_TITLE, static_cast<std::uint16_t>(i + 1), -1, 0xFFFF);
+  m_entries.RemoveAt(i);
+  m_breakpoints.RemoveAt(i);
+  SetModified();
+  return true;
+}
+
+bool CVmgTitles::Renumber(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
+  bool changed = false;
+  // Numbers are 1-based; a number below first - delta with a negative delta was removed.
+  auto follow = [&](std::uint8_t& index) {
+    const int n = index + 1;
+    if (delta < 0 && n < first - delta)
+      index = kUndefinedVmgTitlePart;
+    else
+      index = static_cast<std::uint8_t>(index + delta);
+    changed = true;
+  };
+  for (std::uint32_t i = 0; i < m_entries.GetCount(); ++i) {
+    CVmgTitleEntry& entry = m_entries[i];
+    if (kind == REF_TITLE_SET) {
+      if (entry.titleSet == kUndefinedVmgTitlePart) continue;
+      const int n = entry.titleSet + 1;
+      if (n >= first && n <= limit) follow(entry.titleSet);
+    } else if (kind == REF_VTS_TITLE) {
+      if (entry.titleSet == kUndefinedVmgTitlePart || entry.title == kUndefinedVmgTitlePart) continue;
+      if (entry.titleSet + 1 == limit && entry.title + 1 >= first) follow(entry.title);
+    }
+  }
+  if (changed) SetModified();
+  return changed;
+}
+
+bool CVmgTitles::ReadTitleTable(CMessageSink& sink, const std::uint8_t* table, std::size_t available) {
+  if (available < kTitleSearchHeaderSize) {
+    sink.Error("Damaged title search table (TT_SRPT): it is cut short.");
+    return false;
+  }
+  const std::uint32_t n = GetBigEndian16(table);
+  const std::uint64_t needed = kTitleSearchHeaderSize + std::uint64_t(CTitleSearchEntry::kSize) * n;
+  if (needed > available) {
+    sink.Error(FormatText("Damaged title search table (TT_SRPT): %u titles do not fit in the %zu bytes of the IFO.",
+                          n, available));
+    return false;
+  }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint8_t* entry = table + kTitleSearchHeaderSize + CTitleSearchEntry::kSize * k;
+    // A stored 0 (no title set, no title) wraps to 255, undefined.
+    AddEntry({static_cast<std::uint8_t>(entry[6] - 1), static_cast<std::uint8_t>(entry[7] - 1)});
+  }
+  return true;
+}
+
+bool CVmgTitles::WriteTitleTable(CMessageSink& sink, std::uint8_t* table, std::size_t room, std::uint64_t vmgBytes,
+                                 const std::vector<CTitleSetFacts>& titleSets) const {
+  const std::uint32_t n = m_entries.GetCount();
+  if (room < kTitleSearchHeaderSize + std::size_t(CTitleSearchEntry::kSize) * n || n > 0xFFFF) {
+    sink.Error(FormatText("%u VMG titles do not fit in the title search table.", n));
+    return false;
+  }
+  // Each title set starts after the previous one as its export has just written it: IFO, menu VOB,
+  // title VOBs and BUP.
+  std::vector<std::uint64_t> starts(titleSets.size());
+  std::uint64_t start = vmgBytes;
+  for (std::size_t s = 0; s < titleSets.size(); ++s) {
+    starts[s] = start;
+    start += 2 * titleSets[s].ifoBytes + titleSets[s].menuOutputBytes + titleSets[s].titleOutputBytes;
+  }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const CVmgTitleEntry& entry = m_entries[k];
+    if (entry.titleSet >= titleSets.size()) {
+      sink.Error(FormatText("Reference to title in VTS %u while only %zu title sets are available.",
+                            entry.titleSet + 1u, titleSets.size()));
+      return false;
+    }
+    const CTitleSetFacts& set = titleSets[entry.titleSet];
+    if (entry.title >= set.titles.size()) {
+      sink.Error(FormatText("Reference to title %u in VTS %u while only %zu titles are available.", entry.title + 1u,
+                            entry.titleSet + 1u, set.titles.size()));
+      return false;
+    }
+    const CTitleSetFacts::Title& title = set.titles[entry.title];
+    std::uint8_t* out = table + kTitleSearchHeaderSize + CTitleSearchEntry::kSize * k;
+    out[0] = title.playbackType;
+    out[1] = title.angles;
+    PutBigEndian16(out + 2, title.chapters);
+    PutBigEndian16(out + 4, title.parentalMask);
+    out[6] = static_cast<std::uint8_t>(entry.titleSet + 1);
+    out[7] = static_cast<std::uint8_t>(entry.title + 1);
+    PutBigEndian32(out + 8, static_cast<std::uint32_t>(starts[entry.titleSet] / 2048));
+  }
+  PutBigEndian16(table, static_cast<std::uint16_t>(n));
+  PutBigEndian16(table + 2, 0);
+  PutBigEndian32(table + 4, static_cast<std::uint32_t>(7 + CTitleSearchEntry::kSize * n));
+  return true;
+}
+
+std::uint32_t GetTitleTableSize(std::uint32_t titleSetTitles, std::uint32_t vmgTitles) {
+  return static_cast<std::uint32_t>(kTitleSearchHeaderSize +
+                                    CTitleSearchEntry::kSize * std::max(titleSetTitles, vmgTitles));
+}

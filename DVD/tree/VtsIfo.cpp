@@ -1,0 +1,334 @@
+// The title set's IFO file: the reader with its checks, and the export of the whole title set.
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "DVD/ifo/AddressTables.h"
+#include "DVD/vob/DiskVobFile.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/VobData.h"
+#include "DVD/tree/Vts.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/dataAccess.h"
+#include "platform/File.h"
+
+namespace {
+
+constexpr std::uint64_t kSector = kIfoSectorSize;
+// An IFO is a few hundred kilobytes at most; a larger file is not read into memory.
+constexpr std::uint64_t kMaxIfoBytes = 64ull << 20;
+
+std::uint64_t WholeSectors(std::uint64_t bytes) { return (bytes + kSector - 1) / kSector; }
+
+std::string IfoName(std::uint8_t number) { return FormatText("VTS_%02d_0.IFO", number); }
+std::string BupName(std::uint8_t number) { return FormatText("VTS_%02d_0.BUP", number); }
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+// VTS_TMAPT comes from the title PGC list: its size is known before the VOBs are written, its entries
+// are the output sectors the title cells got.
+std::uint64_t TimeMapSize(const CPgcList& pgcs) { return pgcs.GetTimeMapSize(); }
+bool WriteTimeMap(CMessageSink& sink, const CPgcList& pgcs, std::uint8_t* out, std::size_t room,
+                  CProgressSink* progress) {
+  return pgcs.CreateTimeMap(sink, out, room, progress);
+}
+
+}  // namespace
+
+// ---- Reader ------------------------------------------------------------------------------------------
+
+bool CVts::ReadDomain(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, const std::string& folder,
+                      std::uint8_t number, bool menu, std::uint32_t cellTable, std::uint32_t vobuMap,
+                      CProgressSink* progress) {
+  const char* domain = menu ? "VTS menu" : "VTS";
+  CStreamSet streams(this);
+  const bool read = menu ? streams.ReadIfo(ifo + kIfoMenuAttributeBlockOffset, kMenuAttributeBlockSize, true)
+                         : streams.ReadIfo(ifo + kIfoTitleAttributeBlockOffset, kTitleAttributeBlockSize, false);
+  if (!read) {
+    sink.Error(FormatText("%s: error reading streams attributes", domain));
+    return false;
+  }
+  CCellAddressList cells;
+  CVobuAddressList vobus;
+  if (vobuMap != 0 && !ReadVobuAddressMap(sink, ifo, size, vobuMap, vobus)) {
+    sink.Error(FormatText("%s: error reading admap", domain));
+    return false;
+  }
+  if (cellTable != 0 && !ReadCellAddressTable(sink, ifo, size, cellTable, cells)) {
+    sink.Error(FormatText("%s: error reading cell address table", domain));
+    return false;
+  }
+  if (cells.GetCount() == 0) return true;
+  CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
+  const bool hadError = sink.m_error;
+  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder, number, menu, streams, cells, vobus, true, progress,
+                                          false);
+  if (sink.m_canceled) return false;
+  if (data && sink.m_error == hadError) {
+    data->CopyBlocksTo(blocks);
+    return true;
+  }
+  // The PGCs read next get blank cells for the cells they do not find.
+  sink.m_error = hadError;
+  blocks.SetModified();
+  blocks.DeleteAllBlocks();
+  blocks.GetStreamSet().Clear();
+  blocks.SetStreamSet(streams);
+  sink.Warning(menu ? "Can't open title set menu vob - will substitute blanks."
+                    : "Can't open title set vob - will substitute blanks.");
+  return true;
+}
+
+bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std::string& folder, std::uint8_t number,
+                   CProgressSink* progress) {
+  Reset();
+  m_parental = parental;
+  sink.Info(FormatText("Read VTS%d", number));
+  CDataAccess file;
+  if (!file.OpenExisting(&sink, platform::FindFileInFolder(folder, IfoName(number)), true, true,
+                         platform::FileKind::RegularOnly))
+    return false;
+  const std::uint64_t fileSize = file.GetSize();
+  if (fileSize < kSector || fileSize > kMaxIfoBytes) {
+    sink.Error("Bad file size");
+    return false;
+  }
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(fileSize));
+  if (file.ReadAt(image.data(), 0, image.size()) != image.size()) {
+    sink.Error("Bad file size");
+    return false;
+  }
+  file.Close();
+  const std::uint8_t* ifo = image.data();
+  const std::size_t size = image.size();
+  if (std::memcmp(ifo, vtsi::kIdentifier, vtsi::kIdentifierSize) != 0) {
+    sink.Error("Bad file format");
+    return false;
+  }
+  // Every comparison in 64 bits: no value of the file can wrap past a check.
+  const std::uint64_t vtsLast = GetBigEndian32(ifo + vtsi::kLastSectorOfTitleSet);
+  const std::uint64_t ifoLast = GetBigEndian32(ifo + vtsi::kLastSectorOfIfo);
+  const std::uint64_t lastByte = GetBigEndian32(ifo + vtsi::kLastByteOfMat);
+  const std::uint64_t menuVob = GetBigEndian32(ifo + vtsi::kMenuVobStart);
+  const std::uint64_t titleVob = GetBigEndian32(ifo + vtsi::kTitleVobStart);
+  m_category = GetBigEndian32(ifo + vtsi::kCategory);
+  std::array<std::uint32_t, vtsi::kTableCount> tables{};
+  for (int t = 0; t < vtsi::kTableCount; ++t) tables[t] = GetBigEndian32(ifo + vtsi::kTableField[t]);
+
+  auto fail = [&sink](const std::string& text) {
+    sink.Error(text);
+    return false;
+  };
+  if (ifoLast * 2 > vtsLast) return fail("vtsi_last_sector*2 <= vts_last_sector");
+  if (lastByte / kSector > ifoLast) return fail("vtsi_last_byte/SECTOR_SIZE <= vtsi_last_sector");
+  if (menuVob != 0 && (menuVob <= ifoLast || menuVob >= vtsLast))
+    return fail("vtsm_vobs == 0 || (vtsm_vobs > vtsi_last_sector && vtsm_vobs < vts_last_sector)");
+  if (titleVob != 0 && (titleVob <= ifoLast || titleVob >= vtsLast))
+    return fail("vtstt_vobs == 0 || (vtstt_vobs > vtsi_last_sector && vtstt_vobs < vts_last_sector)");
+  for (int t = 0; t < vtsi::kTableCount; ++t)
+    if (tables[t] > ifoLast) return fail(FormatText("%s <= vtsi_last_sector", vtsi::kTableName[t]));
+  // The last-sector field is the file's word about itself; the tables are read only from the bytes
+  // that are there.
+  for (int t = 0; t < vtsi::kTableCount; ++t)
+    if (std::uint64_t(tables[t]) * kSector >= size)
+      return fail(FormatText("%s: sector %u lies past the end of the file (%zu bytes)", vtsi::kTableName[t], tables[t],
+                             size));
+  auto table = [&](int t) { return ifo + std::size_t(tables[t]) * kSector; };
+  auto available = [&](int t) { return size - std::size_t(tables[t]) * kSector; };
+
+  if (!ReadDomain(sink, ifo, size, folder, number, true, tables[vtsi::kMenuCellTable], tables[vtsi::kMenuVobuMap],
+                  progress))
+    return false;
+  if (tables[vtsi::kMenuPgciUt] != 0) {
+    m_units.RemoveAll();
+    if (!m_units.ReadIfo(sink, m_menuBlocks, table(vtsi::kMenuPgciUt), available(vtsi::kMenuPgciUt))) {
+      sink.Info("can't read vts menu.");
+      return false;
+    }
+  }
+  if (!ReadDomain(sink, ifo, size, folder, number, false, tables[vtsi::kTitleCellTable], tables[vtsi::kTitleVobuMap],
+                  progress))
+    return false;
+  if (tables[vtsi::kPttSrpt] != 0 && !m_titles.ReadIfo(sink, table(vtsi::kPttSrpt), available(vtsi::kPttSrpt))) {
+    sink.Info("can't read vts titles.");
+    return false;
+  }
+  if (tables[vtsi::kPgcit] != 0 &&
+      !m_pgcs.ReadIfo(sink, m_titleBlocks, table(vtsi::kPgcit), available(vtsi::kPgcit), progress)) {
+    sink.Info("can't read vts program chains.");
+    return false;
+  }
+  // VTS_TMAPT is not read: the time maps are built anew on export.
+  return true;
+}
+
+// ---- Sizes -------------------------------------------------------------------------------------------
+
+std::array<std::uint64_t, vtsi::kTableCount> CVts::GetTableSizes() const {
+  std::array<std::uint64_t, vtsi::kTableCount> sizes{};
+  if (m_titles.GetCount() != 0) sizes[vtsi::kPttSrpt] = m_titles.GetIfoSize();
+  if (m_pgcs.GetCount() != 0) sizes[vtsi::kPgcit] = m_pgcs.GetIfoSize();
+  if (m_units.GetCount() != 0) sizes[vtsi::kMenuPgciUt] = m_units.GetIfoSize();
+  if (m_pgcs.GetCount() != 0) sizes[vtsi::kTimeMaps] = TimeMapSize(m_pgcs);
+  if (m_menuBlocks.GetBlockCount() != 0) {
+    sizes[vtsi::kMenuCellTable] = m_menuBlocks.GetCellAddressTableSize();
+    sizes[vtsi::kMenuVobuMap] = m_menuBlocks.GetVobuAddressMapSize();
+  }
+  if (m_titleBlocks.GetBlockCount() != 0) {
+    sizes[vtsi::kTitleCellTable] = m_titleBlocks.GetCellAddressTableSize();
+    sizes[vtsi::kTitleVobuMap] = m_titleBlocks.GetVobuAddressMapSize();
+  }
+  return sizes;
+}
+
+std::uint64_t CVts::GetIfoSize() const {
+  std::uint64_t sectors = 1;
+  for (std::uint64_t size : GetTableSizes()) sectors += WholeSectors(size);
+  return sectors * kSector;
+}
+
+// ---- Export ------------------------------------------------------------------------------------------
+
+bool CVts::WriteDomainVobs(CMessageSink& sink, const std::string& folder, std::uint8_t number, bool menu,
+                           bool onlyModified, CCellAddressList& cells, CVobuAddressList& vobus, std::uint64_t& bytes,
+                           CProgressSink* progress) {
+  CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
+  bytes = 0;
+  if (blocks.GetBlockCount() == 0) return true;
+  if (onlyModified && !blocks.IsModified()) {
+    // The VOBs of the previous export stay; their tables come from the cells' output ranges.
+    blocks.BuildAddressTables(cells, vobus);
+    bytes = blocks.GetOutputSize();
+    if (progress) progress->Advance(bytes);
+    return true;
+  }
+  CDiskVobFile writer;
+  // On every way out the writer is finished once more (its messages dropped) and closed.
+  struct WriterGuard {
+    CDiskVobFile& writer;
+    ~WriterGuard() {
+      CMessageSink dropped;
+      writer.Finish(dropped);
+      writer.Close();
+    }
+  } guard{writer};
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  if (!writer.Reopen(sink, base, number, menu)) return false;
+  FormatProgressText(progress, menu ? "Writing VTS %d menu vob file." : "Writing VTS %d vob files.", number);
+  if (!blocks.WriteVobs(sink, writer, cells, vobus, progress)) return false;
+  bytes = writer.GetWrittenBytes();
+  return writer.Finish(sink);
+}
+
+bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uint8_t number, std::uint64_t menuBytes,
+                         std::uint64_t titleBytes, CCellAddressList (&cells)[2], CVobuAddressList (&vobus)[2],
+                         CProgressSink* progress) {
+  const std::array<std::uint64_t, vtsi::kTableCount> sizes = GetTableSizes();
+  const std::uint64_t ifoBytes = GetIfoSize();
+  const std::uint64_t total = 2 * ifoBytes + menuBytes + titleBytes;
+  FormatProgressText(progress, "Writing VTS %d ifo file.", number);
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(ifoBytes), 0);
+  std::uint8_t* ifo = image.data();
+  std::memcpy(ifo, vtsi::kIdentifier, vtsi::kIdentifierSize);
+  PutBigEndian32(ifo + vtsi::kLastSectorOfTitleSet, static_cast<std::uint32_t>(total / kSector - 1));
+  PutBigEndian32(ifo + vtsi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSector - 1));
+  PutBigEndian16(ifo + vtsi::kVersion, vtsi::kFormatVersion);
+  PutBigEndian32(ifo + vtsi::kCategory, m_category);
+  PutBigEndian32(ifo + vtsi::kLastByteOfMat, static_cast<std::uint32_t>(kSector - 1));
+  if (menuBytes != 0) PutBigEndian32(ifo + vtsi::kMenuVobStart, static_cast<std::uint32_t>(ifoBytes / kSector));
+  if (titleBytes != 0)
+    PutBigEndian32(ifo + vtsi::kTitleVobStart, static_cast<std::uint32_t>((ifoBytes + menuBytes) / kSector));
+  // Each block in the form of its domain, whatever set the blocks were last given.
+  CStreamSet menuStreams(m_menuBlocks.GetStreamSet(), nullptr), titleStreams(m_titleBlocks.GetStreamSet(), nullptr);
+  menuStreams.SetMenu(true);
+  titleStreams.SetMenu(false);
+  menuStreams.WriteIfo(ifo + kIfoMenuAttributeBlockOffset, kMenuAttributeBlockSize);
+  titleStreams.WriteIfo(ifo + kIfoTitleAttributeBlockOffset, kTitleAttributeBlockSize);
+
+  std::uint64_t sector = 1;
+  for (int t = 0; t < vtsi::kTableCount; ++t) {
+    if (sizes[t] == 0) continue;
+    PutBigEndian32(ifo + vtsi::kTableField[t], static_cast<std::uint32_t>(sector));
+    std::uint8_t* at = ifo + sector * kSector;
+    const std::size_t room = static_cast<std::size_t>(WholeSectors(sizes[t]) * kSector);
+    bool written = true;
+    switch (t) {
+      case vtsi::kPttSrpt:
+        written = m_titles.WriteIfo(sink, at, room);
+        break;
+      case vtsi::kPgcit:
+        written = m_pgcs.WriteIfo(sink, at, room);
+        break;
+      case vtsi::kMenuPgciUt:
+        written = m_units.WriteIfo(sink, at, room);
+        break;
+      case vtsi::kTimeMaps:
+        written = WriteTimeMap(sink, m_pgcs, at, room, progress);
+        break;
+      case vtsi::kMenuCellTable:
+        written = WriteCellAddressTable(sink, at, room, cells[0]);
+        break;
+      case vtsi::kMenuVobuMap:
+        written = WriteVobuAddressMap(sink, at, room, vobus[0]);
+        break;
+      case vtsi::kTitleCellTable:
+        written = WriteCellAddressTable(sink, at, room, cells[1]);
+        break;
+      case vtsi::kTitleVobuMap:
+        written = WriteVobuAddressMap(sink, at, room, vobus[1]);
+        break;
+    }
+    if (!written) return false;
+    sector += WholeSectors(sizes[t]);
+  }
+  if (sector * kSector != ifoBytes) {
+    sink.Error(FormatText("VTS %d: the IFO tables take %llu bytes instead of %llu.", number,
+                          static_cast<unsigned long long>(sector * kSector), static_cast<unsigned long long>(ifoBytes)));
+    return false;
+  }
+  if (!CDataAccess::WriteNewFile(sink, InFolder(folder, IfoName(number)), image.data(), image.size())) return false;
+  if (progress) progress->Advance(ifoBytes);
+  FormatProgressText(progress, "Writing VTS %d bup file.", number);
+  if (!CDataAccess::WriteNewFile(sink, InFolder(folder, BupName(number)), image.data(), image.size())) return false;
+  if (progress) progress->Advance(ifoBytes);
+  return true;
+}
+
+std::uint64_t CVts::Export(CMessageSink& sink, const std::string& folder, bool onlyModified, std::uint8_t number,
+                           CProgressSink* progress, bool writeIfo) {
+  if (onlyModified && !IsModified() && !writeIfo) return 2 * GetIfoSize() + GetMenuOutputSize() + GetTitleOutputSize();
+  if (!PrepareTitleVobsForExport(sink) || !PrepareMenuVobForExport(sink)) return 0;
+  CCellAddressList cells[2];
+  CVobuAddressList vobus[2];
+  std::uint64_t menuBytes = 0, titleBytes = 0;
+  const bool vobsWritten =
+      WriteDomainVobs(sink, folder, number, true, onlyModified, cells[0], vobus[0], menuBytes, progress) &&
+      WriteDomainVobs(sink, folder, number, false, onlyModified, cells[1], vobus[1], titleBytes, progress);
+  if (!vobsWritten || sink.m_canceled) {
+    // VOBs cut short under an IFO would look like a whole title set: the partial files go, and no IFO
+    // or BUP is left for the title set.
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    for (int part = 0; part <= CDiskVobFile::kMaxTitleParts; ++part)
+      platform::RemoveFileQuietly(base + CDiskVobFile::PartName(number, part));
+    platform::RemoveFileQuietly(InFolder(folder, IfoName(number)));
+    platform::RemoveFileQuietly(InFolder(folder, BupName(number)));
+    return 0;
+  }
+  const std::uint64_t ifoBytes = GetIfoSize();
+  if (writeIfo) {
+    if (!WriteIfoFiles(sink, folder, number, menuBytes, titleBytes, cells, vobus, progress)) {
+      // An IFO without its BUP, or one left from an older disc, would pass for a whole title set.
+      platform::RemoveFileQuietly(InFolder(folder, IfoName(number)));
+      platform::RemoveFileQuietly(InFolder(folder, BupName(number)));
+      return 0;
+    }
+  } else if (progress) {
+    progress->Advance(2 * ifoBytes);
+  }
+  return 2 * ifoBytes + menuBytes + titleBytes;
+}

@@ -1,0 +1,766 @@
+// VOB data sets: opening, sharing, references, release, project records and the stock material.
+#include "DVD/vob/VobData.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
+#include "DVD/vob/StockImages.h"
+#include "DVD/vob/VobCell.h"
+#include "Shared/SequentialReader.h"
+#include "platform/File.h"
+
+namespace fs = std::filesystem;
+
+// Process-wide state. The scheduler comes last so that it is destroyed first: its destructor deletes
+// the data sets while the lists above still exist.
+COwningArray<CVobData> g_vobDataSets;
+COwningArray<CVobData> g_memoryVobData;
+CDynArray<CVobCell*> g_stockCells;
+bool g_stockCreated = false;
+COwningArray<CMovedPath> g_movedPaths;
+CVobDataScheduler g_vobDataScheduler;
+
+namespace {
+
+// Longest path a reference record may hold: what the system allows (PATH_MAX), so that every path
+// a project saves can be read back.
+constexpr std::size_t kMaxPathLength = 4096;
+// The byte after the ids of a cell address in the record: written as 0, ignored when read.
+constexpr CRecordFiller<std::uint8_t> kCellAddressFiller{0};
+
+MovedFilePrompt& PromptHandler() {
+  static MovedFilePrompt handler;
+  return handler;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The title parts (1, 2, ...) of a title set in the folder by number, their names matched without
+// regard to case (the exact name wins when both are there); empty when the folder cannot be listed.
+std::map<int, std::string> FindTitleParts(const std::string& folder, std::uint8_t vtsNumber) {
+  std::map<int, std::string> parts;
+  const std::string prefix = Lower(FormatText("VTS_%02d_", vtsNumber));
+  const std::string suffix = ".vob";
+  std::error_code ec;
+  fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string lower = Lower(name);
+    if (lower.size() <= prefix.size() + suffix.size() || lower.compare(0, prefix.size(), prefix) != 0 ||
+        lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string digits = lower.substr(prefix.size(), lower.size() - prefix.size() - suffix.size());
+    // Part numbers are written without leading zeros ("%d"); 999 is far beyond any disc.
+    if (digits.size() > 3 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const int part = std::stoi(digits);
+    auto [at, added] = parts.emplace(part, it->path().string());
+    if (!added && name == FormatText("VTS_%02d_%d.VOB", vtsNumber, part)) at->second = it->path().string();
+  }
+  return parts;
+}
+
+// Opens only regular files, without blocking: a FIFO or a device named by a project file cannot
+// hang the load.
+bool OpenVobFile(CMessageSink& sink, CDataAccessSet& files, const std::string& path, bool report) {
+  return files.Open(&sink, path, true, report, platform::FileKind::RegularOnly);
+}
+
+// Folders and files compare as canonical paths, exactly (names on Linux are case-sensitive).
+std::string CanonicalText(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) p = fs::path(path).lexically_normal();
+  std::string text = p.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool SamePath(const std::string& a, const std::string& b) { return CanonicalText(a) == CanonicalText(b); }
+
+std::string VobFileName(std::uint8_t vtsNumber, int part) {
+  if (vtsNumber == 0) return "VIDEO_TS.VOB";
+  return FormatText("VTS_%02d_%d.VOB", vtsNumber, part);
+}
+
+// Copies the messages of a private sink into the caller's.
+void ForwardMessages(const CMessageSink& from, CMessageSink& to) {
+  for (const CLogMessage* m : from.GetMessages()) {
+    const char* text = m->text ? m->text->c_str() : "";
+    const char* location = m->location ? m->location->c_str() : "";
+    switch (m->type) {
+      case LOG_ERROR: to.Error(text, location); break;
+      case LOG_WARNING: to.Warning(text, location); break;
+      case LOG_CANCELED: to.Canceled(); break;
+      default: to.Info(text, location); break;
+    }
+  }
+}
+
+bool ReadCount(CInStream& in, bool wide, std::uint32_t& count) {
+  if (wide) return in.TransferValue(count);
+  std::uint16_t narrow = 0;
+  bool ok = in.TransferValue(narrow);
+  count = narrow;
+  return ok;
+}
+
+}  // namespace
+
+void SetMovedFilePrompt(MovedFilePrompt prompt) { PromptHandler() = std::move(prompt); }
+
+std::string PromptForMovedFile(const std::string& path) {
+  if (!PromptHandler()) return std::string();
+  return PromptHandler()(path);
+}
+
+std::string GetFolderOfPath(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty()) return std::string();
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// ---- Construction ----
+
+CVobData::CVobData() : m_sourceList(std::make_unique<CAngleBlockList>(nullptr)) {
+  m_cells.SetGrowStep(100);
+  m_vobus.SetGrowStep(1000);
+}
+
+CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& folder, std::uint8_t vtsNumber,
+                   bool menu, const CStreamSet& streams, const CCellAddressList& cells,
+                   const CVobuAddressList& vobus, bool check, CProgressSink* progress, std::uint64_t savedSize)
+    : CVobData() {
+  m_streams = streams;
+  m_streamSetGiven = 1;
+  for (const CCellAddress* cell : cells)
+    if (cell) m_cells.Add(new CCellAddress(*cell));
+  m_vobus = vobus;
+  m_vobus.SetGrowStep(1000);
+  // The NAV records the table test keeps serve the cells built here, and no later reader.
+  struct CDropTestedNav {
+    CVobData& data;
+    ~CDropTestedNav() { decltype(data.m_testedNav)().swap(data.m_testedNav); }
+  } dropTestedNav{*this};
+
+  if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
+  if (!IsMenu() && RefuseMissingLastPart(sink)) return;
+  if (savedSize != 0 && GetTotalSize() != savedSize) {
+    sink.Error("Not all needed vob files are available.");
+    return;
+  }
+  std::string fault;
+  if (project) {
+    bool hadState = false;
+    if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
+    if (hadState) {
+      // The saved tables and source list are used as they are, so they must still fit the files.
+      if (!TestTables(sink, &fault)) {
+        sink.Error(kUnexpectedArchiveContent);
+        sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+      }
+      return;
+    }
+  }
+
+  // Tables of old project records (check clear) are tested too: the test reads only every 1277th
+  // NAV pack, and tables that no longer fit the files would otherwise make cells outside them.
+  bool tablesGood = TestTables(sink, &fault);
+  if (tablesGood) {
+    // A failed first build is not yet an error of the open: the tables are rebuilt from the
+    // material, and only when that fails too are the first build's messages passed on.
+    CMessageSink firstBuild;
+    if (BuildAngleBlocks(firstBuild, *m_sourceList, progress)) {
+      ForwardMessages(firstBuild, sink);
+      ResetCounters();
+      return;
+    }
+    if (firstBuild.m_canceled) {
+      sink.Canceled();
+      return;
+    }
+    if (!RecoverAndRebuild(sink, progress)) ForwardMessages(firstBuild, sink);
+    return;
+  }
+  RecoverAndRebuild(sink, progress, fault);
+}
+
+bool CVobData::RefuseMissingLastPart(CMessageSink& sink) {
+  // Authoring splits title material into parts of exactly this size; only a full last part can have
+  // had a successor. A shorter one is a cut copy, which the table test and recovery deal with.
+  constexpr std::uint64_t kFullPartBytes = 0x3FFFF800u;
+  constexpr std::uint32_t kMostParts = 9;
+  const std::uint32_t parts = m_files.GetCount();
+  if (parts == 0 || parts >= kMostParts || m_files.GetAt(parts - 1)->GetSize() != kFullPartBytes) return false;
+  std::uint64_t reach = 0;
+  for (const CCellAddress* cell : m_cells) reach = std::max<std::uint64_t>(reach, std::uint64_t(cell->m_lastSector) + 1);
+  if (m_vobus.GetCount() > 0) reach = std::max<std::uint64_t>(reach, std::uint64_t(m_vobus[m_vobus.GetCount() - 1]) + 1);
+  const std::uint64_t total = GetSectorCount();
+  if (reach <= total) return false;
+  sink.Error(FormatText("VOB file %s is missing: the IFO's tables reach sector %llu, beyond the %llu sectors of the "
+                        "%u part(s) there are. The title set is not opened without it.",
+                        (m_path + VobFileName(m_vtsNumber, static_cast<int>(parts) + 1)).c_str(),
+                        static_cast<unsigned long long>(reach - 1), static_cast<unsigned long long>(total), parts));
+  m_files.Clear();
+  return true;
+}
+
+bool CVobData::RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault) {
+  if (sink.m_canceled) return false;
+  sink.Warning("Recovering C_ADT & VOBU_ADMAP tables.");
+  if (!fault.empty()) sink.Warning(FormatText("The IFO's tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+  if (!RecoverCells(sink, progress)) {
+    if (!sink.m_canceled) sink.Info("Failed to recover C_ADT & VOBU_ADMAP tables.");
+    return false;
+  }
+  if (!BuildAngleBlocks(sink, *m_sourceList, progress)) return false;
+  ResetCounters();
+  return true;
+}
+
+CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& path, CProgressSink* progress)
+    : CVobData() {
+  m_vtsNumber = kVobDataLooseFile;
+  m_menu = 0;
+  m_path = path;
+  if (!OpenVobFile(sink, m_files, path, true)) return;
+  if (!RecoverCells(sink, progress)) return;
+  std::string fault;
+  if (project) {
+    bool hadState = false;
+    if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
+    if (hadState) {
+      // The saved source list is used as it is; the stream set (not part of the state) takes the
+      // video standard of the material again, which stills made from these cells rely on.
+      ApplyVideoStandardRule();
+      return;
+    }
+  }
+  if (!BuildAngleBlocks(sink, *m_sourceList, progress)) return;
+  if (m_sourceList->GetBlockCount() > 0) {
+    ApplyVideoStandardRule();
+    m_sourceList->SetStreamSet(m_streams);
+  }
+  ResetCounters();
+}
+
+CVobData::CVobData(CMessageSink& sink, const std::string& name, std::uint64_t size, const std::uint8_t* image,
+                   const CStreamSet* streams)
+    : CVobData() {
+  m_vtsNumber = kVobDataMemory;
+  m_menu = 0;
+  m_path = name;
+  auto file = std::make_unique<CDataAccess>();
+  bool made = size > 0 && image && file->CreateTemp(&sink, size, true);
+  if (made && file->WriteAt(image, 0, size) != size) made = false;
+  if (!made) {
+    sink.Error("Can't create stock cell");
+    return;
+  }
+  m_files.Add(std::move(file));
+  if (!RecoverCells(sink, nullptr)) return;
+  if (streams) {
+    m_streams = *streams;
+    m_streamSetGiven = 1;
+  }
+  if (!BuildAngleBlocks(sink, *m_sourceList, nullptr)) return;
+  if (!streams && m_sourceList->GetBlockCount() > 0) {
+    ApplyVideoStandardRule();
+    m_sourceList->SetStreamSet(m_streams);
+  }
+  ResetCounters();
+}
+
+CVobData::~CVobData() {
+  StopAndJoin();
+  // The cells of the source list release their references on this very data set.
+  m_sourceList.reset();
+  m_streams.Clear();
+  m_files.Clear();
+}
+
+void CVobData::StopAndJoin() {
+  if (HasThread()) {
+    if (IsRunning()) SendCommand(kScanCommandStop, 0);
+    StopThread();
+  }
+}
+
+bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::uint8_t vtsNumber, bool menu) {
+  m_vtsNumber = vtsNumber;
+  m_menu = menu ? 1 : 0;
+  m_path = folder;
+  if (menu || vtsNumber == 0)
+    return OpenVobFile(sink, m_files, platform::FindFileInFolder(folder, VobFileName(vtsNumber, 0)), true);
+  // Every part from 1 up to the highest one there must open: a set opened only up to a gap, or up to
+  // a part that is a folder, a FIFO, a device or a broken link, would silently lose every later part
+  // (and the tables that reach into them would be rebuilt from what is left).
+  const std::map<int, std::string> parts = FindTitleParts(folder, vtsNumber);
+  if (parts.empty()) {
+    sink.Error(FormatText("Can't find VTS %d movie vob file.", vtsNumber).c_str());
+    return false;
+  }
+  auto refuse = [&](const std::string& text) {
+    sink.Error((text + " The title set is not opened without it.").c_str());
+    m_files.Clear();
+    return false;
+  };
+  int expected = 1;
+  for (const auto& [part, path] : parts) {
+    if (part != expected) {
+      return refuse(FormatText("VOB file %s is missing, but part %d of the title set follows.",
+                               (folder + VobFileName(vtsNumber, expected)).c_str(), part));
+    }
+    ++expected;
+    if (!OpenVobFile(sink, m_files, path, false)) {
+      const bool notRegular = platform::IsNotRegularFileError(errno);
+      const std::string reason = notRegular ? std::string("it is not a regular file") : GetLastErrorText().Str();
+      return refuse(FormatText("VOB file %s can't be opened: %s.", path.c_str(), reason.c_str()));
+    }
+    const std::uint64_t size = m_files.GetAt(m_files.GetCount() - 1)->GetSize();
+    if (size % 2048 != 0 && part != parts.rbegin()->first) {
+      return refuse(FormatText("VOB file %s holds %llu bytes, not whole sectors, so the parts after it cannot be "
+                               "placed.",
+                               path.c_str(), static_cast<unsigned long long>(size)));
+    }
+  }
+  return true;
+}
+
+bool CVobData::ReadSector(std::uint32_t sector, std::uint8_t* buffer) const {
+  return m_files.ReadAt(buffer, std::uint64_t(sector) * 2048, 2048) == 2048;
+}
+
+// ---- Creating and registering ----
+
+CVobData* CVobData::Register(CMessageSink& sink, std::unique_ptr<CVobData> data, bool memory) {
+  if (sink.m_canceled || sink.m_error) return nullptr;
+  CVobData* registered = data.get();
+  if (memory) {
+    g_memoryVobData.Add(std::move(data));
+  } else {
+    registered->Start();
+    CVobDataScheduler::Enqueue(data.release());
+  }
+  return registered;
+}
+
+CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
+                                 std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
+                                 const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
+                                 CProgressSink* progress, bool ask, std::uint64_t savedSize) {
+  if (vtsNumber == 0) menu = true;
+  std::string dir = folder;
+  for (const CMovedPath* moved : g_movedPaths) {
+    if (moved->m_named == folder) {
+      dir = moved->m_chosen;
+      break;
+    }
+  }
+  auto findOpen = [&](const std::string& where) -> CVobData* {
+    for (CVobData* data : g_vobDataSets) {
+      if (data->m_vtsNumber == vtsNumber && data->IsMenu() == menu && SamePath(data->m_path, where)) return data;
+    }
+    return nullptr;
+  };
+  CVobData* open = findOpen(dir);
+  if (!open && ask) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+      std::string first = dir + VobFileName(vtsNumber, menu ? 0 : 1);
+      std::string chosen = PromptForMovedFile(first);
+      if (chosen.empty()) {
+        sink.Error(FormatText("File %s is not found", first.c_str()).c_str());
+        return nullptr;
+      }
+      dir = GetFolderOfPath(chosen);
+      for (CMovedPath* moved : g_movedPaths)
+        if (moved->m_named == folder) moved->m_chosen = dir;
+      g_movedPaths.Add(new CMovedPath{folder, dir});
+      open = findOpen(dir);
+    }
+  }
+  if (open) {
+    if (project) ReadArchivedState(sink, *project, progress, open);
+    return open;
+  }
+  // The constructors are private: only the registry makes data sets.
+  std::unique_ptr<CVobData> data(
+      new CVobData(sink, project, dir, vtsNumber, menu, streams, cells, vobus, check, progress, savedSize));
+  return Register(sink, std::move(data), false);
+}
+
+CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::string& path,
+                             CProgressSink* progress, bool ask) {
+  std::string file = path;
+  for (const CMovedPath* moved : g_movedPaths) {
+    if (moved->m_named == path) {
+      file = moved->m_chosen;
+      break;
+    }
+  }
+  auto findOpen = [&](const std::string& where) -> CVobData* {
+    for (CVobData* data : g_vobDataSets)
+      for (std::uint32_t i = 0; i < data->m_files.GetCount(); ++i)
+        if (SamePath(data->m_files.GetAt(i)->GetPath(), where)) return data;
+    return nullptr;
+  };
+  CVobData* open = findOpen(file);
+  if (!open && ask) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+      std::string chosen = PromptForMovedFile(file);
+      if (chosen.empty()) {
+        sink.Error(FormatText("File %s is not found", file.c_str()).c_str());
+        return nullptr;
+      }
+      for (CMovedPath* moved : g_movedPaths)
+        if (moved->m_named == path) moved->m_chosen = chosen;
+      g_movedPaths.Add(new CMovedPath{path, chosen});
+      file = chosen;
+      open = findOpen(file);
+    }
+  }
+  if (open) {
+    if (project) ReadArchivedState(sink, *project, progress, open);
+    return open;
+  }
+  std::unique_ptr<CVobData> data(new CVobData(sink, project, file, progress));
+  return Register(sink, std::move(data), false);
+}
+
+CVobData* CVobData::CreateFromMemory(CMessageSink& sink, std::uint64_t size, const std::uint8_t* image) {
+  std::unique_ptr<CVobData> data(new CVobData(sink, std::string(), size, image, nullptr));
+  return Register(sink, std::move(data), true);
+}
+
+bool CVobData::CreateStockMaterial() {
+  if (g_stockCreated) return true;
+  CMessageSink sink;  // the stock material reports nothing
+  struct StockEntry {
+    const char* name;
+    const char* image;
+    bool merge;
+    std::uint8_t video0;
+  };
+  static const StockEntry kEntries[] = {
+      {kStockEmptyPal, "Empty_Pal", false, 0},
+      {kStockEmptyNtsc, "Empty_Ntsc", false, 0},
+      {kStockMerge2Pal, "Merge_2_Pal", true, 0x53},
+      {kStockMerge2Ntsc, "Merge_2_Ntsc", true, 0x43},
+  };
+  // Stock already registered (after ClearStockCells) is found again rather than made twice.
+  auto findRegistered = [](const char* name) -> CVobData* {
+    for (CVobData* data : g_vobDataSets)
+      if (data->m_stock && data->m_path == name) return data;
+    return nullptr;
+  };
+  CDynArray<CVobCell*> cells;
+  for (const StockEntry& entry : kEntries) {
+    CVobData* data = findRegistered(entry.name);
+    if (!data) {
+      const CStockImage* image = FindStockImage(entry.image);
+      if (!image) return false;
+      std::optional<CStreamSet> streams;
+      if (entry.merge) {
+        streams.emplace();
+        streams->m_video.m_bytes[0] = entry.video0;
+        streams->m_video.m_bytes[1] = 0;
+        streams->SetSubpictureCount(1, true);
+      }
+      std::unique_ptr<CVobData> made(
+          new CVobData(sink, entry.name, image->m_size, image->m_data, streams ? &*streams : nullptr));
+      if (sink.m_canceled || sink.m_error) return false;
+      data = made.release();
+      data->m_stock = true;
+      data->Start();
+      CVobDataScheduler::Enqueue(data);
+    }
+    const CAngleBlockList& list = data->GetSourceList();
+    const std::uint32_t wanted = entry.merge ? 3 : 1;
+    for (std::uint32_t b = 0; b < wanted; ++b) {
+      CAngleBlock* block = list.GetBlock(b);
+      CVobCell* cell = block ? block->GetCell(0) : nullptr;
+      if (!cell) return false;
+      if (!entry.merge) cell->SetStock(true);
+      cells.Add(cell);
+    }
+  }
+  {
+    CCritSecLock lock(g_vobDataScheduler.GetLock());
+    g_stockCells = cells;
+    g_stockCreated = true;
+  }
+  return true;
+}
+
+CVobCell* CVobData::GetStockCell(int index) {
+  if (index < 0 || static_cast<std::uint32_t>(index) >= g_stockCells.GetCount()) return nullptr;
+  return g_stockCells[index];
+}
+
+void CVobData::CopyBlocksTo(CAngleBlockList& list) { list.CopyFrom(*m_sourceList, true); }
+
+// ---- References and release ----
+
+void CVobData::AddRef() { ++m_refCount; }
+
+void CVobData::Release() {
+  std::uint32_t count = m_refCount.load();
+  // A release without its reference is a fault of the caller; the count stays at 0 in a release build.
+  assert(count > 0 && "CVobData::Release without a reference");
+  while (count > 0 && !m_refCount.compare_exchange_weak(count, count - 1)) {
+  }
+}
+
+std::uint32_t CVobData::CountOwnCells() const {
+  std::uint32_t own = 0;
+  if (!m_sourceList) return 0;
+  for (std::uint32_t b = 0; b < m_sourceList->GetBlockCount(); ++b) {
+    const CAngleBlock* block = m_sourceList->GetBlock(b);
+    for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a)
+      if (block->GetCell(a) && block->GetCell(a)->GetVobData() == this) ++own;
+  }
+  return own;
+}
+
+std::uint32_t CVobData::GetOutsideRefCount() const {
+  // The stock material counts its own cells, so it is never released. An export image does not:
+  // otherwise the cells of its own source list would keep it alive for ever.
+  if (m_stock) return m_refCount;
+  std::uint32_t own = CountOwnCells();
+  std::uint32_t count = m_refCount.load();
+  return count > own ? count - own : 0;
+}
+
+int CVobData::CountUnused() {
+  int unused = 0;
+  for (const CVobData* data : g_vobDataSets)
+    if (data->GetOutsideRefCount() == 0) ++unused;
+  return unused;
+}
+
+void CVobData::ReleaseUnused() {
+  // The copy buffers keep their blocks: their cells hold references like the cells of any project,
+  // so the data sets they play count as used and stay.
+  for (std::uint32_t i = g_memoryVobData.GetCount(); i-- > 0;)
+    if (g_memoryVobData[i]->GetOutsideRefCount() == 0) g_memoryVobData.RemoveAt(i);
+  CCritSecLock lock(g_vobDataScheduler.GetLock());
+  for (std::uint32_t i = g_vobDataSets.GetCount(); i-- > 0;)
+    if (g_vobDataSets[i]->GetOutsideRefCount() == 0) g_vobDataSets.RemoveAt(i);
+}
+
+std::shared_ptr<const CNavRecords> CVobData::FindTestedNavRecords(std::uint32_t sector) const {
+  const auto it = std::lower_bound(m_testedNav.begin(), m_testedNav.end(), sector,
+                                   [](const auto& entry, std::uint32_t s) { return entry.first < s; });
+  return it != m_testedNav.end() && it->first == sector ? it->second : nullptr;
+}
+
+int CVobData::FindVobuIndex(std::uint32_t sector) const {
+  const std::uint32_t n = m_vobus.GetCount();
+  if (n == 0 || sector < m_vobus[0] || sector > m_vobus[n - 1]) return -1;
+  std::uint32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo + 1) / 2;
+    if (m_vobus[mid] <= sector)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return static_cast<int>(lo);
+}
+
+// ---- Project records ----
+
+bool CVobData::WriteState(CMessageSink& sink, COutStream& out) {
+  CCritSecLock lock(m_objectLock);
+  if (!m_sourceList->Save(sink, out, this)) return false;
+  if (!m_counters.Save(sink, out)) return false;
+  std::uint8_t scanned = m_scanned.load() ? 1 : 0;
+  std::int32_t blocks = m_blocksPreScanned.load();
+  std::int32_t exact = m_exactNext.load();
+  out.TransferValue(scanned);
+  out.TransferValue(blocks);
+  out.TransferValue(exact);
+  return out.m_ok;
+}
+
+bool CVobData::Save(CMessageSink& sink, COutStream& out) {
+  std::uint8_t version = kRecordVersion;
+  out.TransferValue(version);
+  out.WriteString(m_path);
+  out.TransferValue(m_vtsNumber);
+  out.TransferValue(m_menu);
+  if (!m_streams.Save(sink, out)) return false;
+  std::uint32_t cellCount = m_cells.GetCount();
+  out.TransferValue(cellCount);
+  for (const CCellAddress* cell : m_cells) {
+    out.TransferValue(cell->m_vobId);
+    out.TransferValue(cell->m_cellId);
+    out.TransferFiller(kCellAddressFiller);
+    out.TransferValue(cell->m_firstSector);
+    out.TransferValue(cell->m_lastSector);
+  }
+  std::uint32_t vobuCount = m_vobus.GetCount();
+  out.TransferValue(vobuCount);
+  for (std::uint32_t v : m_vobus) out.TransferValue(v);
+  std::uint64_t size = GetTotalSize();
+  out.TransferValue(size);
+  std::uint8_t stateVersion = m_vtsNumber == kVobDataMemory ? 0 : kStateVersion;
+  out.TransferValue(stateVersion);
+  if (stateVersion != 0 && !WriteState(sink, out)) return false;
+  if (!out.m_ok) {
+    sink.Error(kUnexpectedArchiveContent);
+    return false;
+  }
+  return true;
+}
+
+bool CVobData::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing) {
+  bool hadState = false;
+  return LoadState(sink, in, progress, existing, &hadState);
+}
+
+bool CVobData::LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* existing,
+                         bool* hadState) {
+  *hadState = false;
+  std::uint8_t version = 0;
+  if (!in.TransferValue(version)) return in.CheckOk(sink);
+  if (version == 0) return true;
+  if (version != kStateVersion) {
+    sink.Error(kUnexpectedArchiveContent);
+    return false;
+  }
+  *hadState = true;
+  CCritSecLock lock(m_objectLock);
+  if (!m_sourceList->Load(sink, in, progress, existing ? existing : this)) return false;
+  if (!m_counters.Load(sink, in, progress, existing ? existing->GetVobuCount() : m_vobus.GetCount())) return false;
+  std::uint8_t scanned = 0;
+  std::int32_t blocks = 0;
+  std::int32_t exact = 0;
+  in.TransferValue(scanned);
+  in.TransferValue(blocks);
+  in.TransferValue(exact);
+  if (!in.CheckOk(sink)) return false;
+  // Counters of another table size (a damaged record) are cleared rather than trusted.
+  if (!existing && m_counters.m_entries.GetCount() != m_vobus.GetCount()) {
+    m_counters.Reset();
+    m_counters.SetEntryCount(m_vobus.GetCount());
+    scanned = 0;
+    blocks = 0;
+    exact = 0;
+  }
+  m_scanned = scanned != 0;
+  m_blocksPreScanned = std::max<std::int32_t>(blocks, 0);
+  m_exactNext = std::max<std::int32_t>(exact, 0);
+  PrepareVobuExtents();
+  if (progress) progress->SetPosition(in.m_byteCount);
+  return true;
+}
+
+bool CVobData::ReadArchivedState(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* data) {
+  CVobData holder;
+  return holder.Load(sink, in, progress, data);
+}
+
+CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
+  std::uint8_t version = 0;
+  if (!in.TransferValue(version)) {
+    in.CheckOk(sink);
+    return nullptr;
+  }
+  if (version > kRecordVersion) {
+    sink.Error(kUnexpectedArchiveContent);
+    return nullptr;
+  }
+  char buffer[kMaxPathLength];
+  std::uint32_t cut = in.ReadString(buffer, sizeof buffer);
+  if (cut != 0 || !in.m_ok) {
+    sink.Error(kUnexpectedArchiveContent);
+    return nullptr;
+  }
+  std::string path = buffer;
+  std::uint8_t vtsNumber = 0;
+  std::uint8_t menu = 0;
+  in.TransferValue(vtsNumber);
+  in.TransferValue(menu);
+  if (!in.CheckOk(sink)) return nullptr;
+  CStreamSet streams;
+  if (!streams.Load(sink, in)) return nullptr;
+  if (progress) progress->SetPosition(in.m_byteCount);
+
+  const bool wide = version >= 3;
+  CCellAddressList cells;
+  cells.SetGrowStep(100);
+  std::uint32_t cellCount = 0;
+  if (!ReadCount(in, wide, cellCount) || std::uint64_t(cellCount) * 12 > in.BytesLeft()) {
+    sink.Error(kUnexpectedArchiveContent);
+    return nullptr;
+  }
+  for (std::uint32_t i = 0; i < cellCount; ++i) {
+    auto* cell = new CCellAddress;
+    in.TransferValue(cell->m_vobId);
+    in.TransferValue(cell->m_cellId);
+    in.TransferFiller(kCellAddressFiller);
+    in.TransferValue(cell->m_firstSector);
+    in.TransferValue(cell->m_lastSector);
+    cells.Add(cell);
+  }
+  if (progress) progress->SetPosition(in.m_byteCount);
+  CVobuAddressList vobus;
+  std::uint32_t vobuCount = 0;
+  if (!ReadCount(in, wide, vobuCount) || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) {
+    sink.Error(kUnexpectedArchiveContent);
+    return nullptr;
+  }
+  vobus.SetSize(static_cast<std::int32_t>(vobuCount));
+  for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(vobus[i]);
+  if (progress) progress->SetPosition(in.m_byteCount);
+  std::uint64_t size = 0;
+  in.TransferValue(size);
+  if (!in.CheckOk(sink)) return nullptr;
+
+  CInStream* project = version >= 2 ? &in : nullptr;
+  CVobData* data = nullptr;
+  if (vtsNumber == kVobDataLooseFile) {
+    data = OpenFile(sink, project, path, progress, true);
+  } else if (vtsNumber == kVobDataMemory) {
+    // Stock material: found again by its name among the registered data sets; it has no state.
+    CreateStockMaterial();
+    for (CVobData* candidate : g_vobDataSets)
+      if (candidate->m_stock && candidate->m_path == path) data = candidate;
+    if (project) {
+      std::uint8_t stateVersion = 0;
+      in.TransferValue(stateVersion);
+      if (stateVersion != 0) {
+        sink.Error(kUnexpectedArchiveContent);
+        return nullptr;
+      }
+    }
+    if (!data) {
+      sink.Error(FormatText("File %s is not found", path.c_str()).c_str());
+      return nullptr;
+    }
+  } else {
+    data = OpenTitleSet(sink, project, path, vtsNumber, menu != 0, streams, cells, vobus, false, progress, true, size);
+  }
+  if (sink.m_canceled || sink.m_error || !data) return nullptr;
+  if (data->GetTotalSize() != size) {
+    sink.Error("Not all needed vob files are available.");
+    return nullptr;
+  }
+  return data;
+}

@@ -1,0 +1,461 @@
+// The cell and VOBU tables of a VOB data set: the test against the material, the rebuild from the
+// NAV packs, and the grouping of the cells into angle blocks.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "DVD/tree/AngleBlock.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/NavPack.h"
+#include "Shared/ProgressSink.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/MpegProgramStream.h"
+#include "Shared/dataAccess.h"
+
+namespace {
+
+constexpr std::uint16_t kNoVobId = 0xFFFF;
+constexpr std::uint8_t kNoCellId = 0xFF;
+constexpr std::size_t kRecoveryPiece = 0x100000;  // 512 sectors
+constexpr std::uint32_t kProgressStep = 50;
+// Block building shows its progress from this many cell pieces on, and looks at cancel every step.
+constexpr std::uint32_t kBlockProgressPieces = 1000;
+constexpr std::uint32_t kBlockProgressStep = 64;
+// nv_pck_lbn: the NAV pack's own sector, big-endian, in the PCI's general information.
+constexpr std::size_t kNavLbnOffset = 45;
+
+// Angles a cell's first NAV pack announces: the index of the last used entry of the PCI's angle table
+// + 1, else of the DSI's seamless angle table; 0 when neither names an angle.
+std::uint32_t AnnouncedAngles(const CVobCell* cell) {
+  const CPci& pci = cell->GetFirstPci();
+  for (int i = CPci::kAngles; i-- > 0;)
+    if (pci.GetRawAngleAddress(i) != 0) return static_cast<std::uint32_t>(i) + 1;
+  const CSeamlessAngleInfo& seamless = cell->GetFirstDsi().GetSeamlessAngles();
+  for (int i = CSeamlessAngleInfo::kEntries; i-- > 0;)
+    if (seamless.GetRawAddress(i) != 0) return static_cast<std::uint32_t>(i) + 1;
+  return 0;
+}
+
+// Where a sector of a data set lies: its file and the sector number inside that file.
+struct SectorPlace {
+  const CDataAccess* file = nullptr;
+  std::uint64_t sector = 0;
+  std::string Path() const { return file ? file->GetPath() : std::string(); }
+};
+SectorPlace PlaceOf(const CDataAccessSet& files, std::uint64_t sector) {
+  CDataRange where = files.Locate(sector * 2048, 1);
+  return {where.GetFile(), where.GetOffset() / 2048};
+}
+
+// A run of consecutive sectors of one file without a pack header, told once when it ends: a file of
+// zeros would otherwise leave one warning per sector (millions of them for a few gigabytes).
+class BadSectorRun {
+public:
+  explicit BadSectorRun(const CDataAccessSet& files) : m_files(files) {}
+  // Adds the sector when it continues the run in the same file.
+  bool Extend(std::uint64_t sector) {
+    if (m_count == 0 || sector != m_first + m_count) return false;
+    if (PlaceOf(m_files, sector).file != m_place.file) return false;
+    ++m_count;
+    return true;
+  }
+  void Start(std::uint64_t sector) {
+    m_first = sector;
+    m_count = 1;
+    m_place = PlaceOf(m_files, sector);
+  }
+  // Adds count sectors of one file from first on.
+  void AddRange(CMessageSink& sink, std::uint64_t first, std::uint64_t count) {
+    if (!Extend(first)) {
+      Report(sink);
+      Start(first);
+    }
+    m_count += count - 1;
+  }
+  // Reports the run, if any, and empties it.
+  void Report(CMessageSink& sink) {
+    if (m_count == 0) return;
+    const std::string path = m_place.Path();
+    if (m_count == 1) {
+      sink.Warning(FormatText("Invalid block header in sector %llu in %s",
+                              static_cast<unsigned long long>(m_place.sector), path.c_str())
+                       .c_str());
+    } else {
+      sink.Warning(FormatText("Invalid block header in sectors %llu to %llu in %s (%llu sectors)",
+                              static_cast<unsigned long long>(m_place.sector),
+                              static_cast<unsigned long long>(m_place.sector + m_count - 1), path.c_str(),
+                              static_cast<unsigned long long>(m_count))
+                       .c_str());
+    }
+    m_count = 0;
+  }
+
+private:
+  const CDataAccessSet& m_files;
+  std::uint64_t m_first = 0;
+  std::uint64_t m_count = 0;
+  SectorPlace m_place;
+};
+
+}  // namespace
+
+bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; }
+
+bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
+  auto bad = [&](const std::string& text) {
+    if (fault) *fault = text;
+    return false;
+  };
+  const std::uint64_t total = GetSectorCount();
+  const std::uint32_t cellCount = m_cells.GetCount();
+  const std::uint32_t vobuCount = m_vobus.GetCount();
+  // Material without cells, or cells without VOBUs, would give a domain without its pictures.
+  if (cellCount == 0 && total > 0)
+    return bad(FormatText("the cell table is empty, but the VOB files hold %llu sectors",
+                          static_cast<unsigned long long>(total)));
+  if (vobuCount == 0 && cellCount > 0) return bad("the VOBU map is empty, but the cell table is not");
+  for (const CCellAddress* cell : m_cells) {
+    if (cell->m_lastSector >= total || cell->m_firstSector > cell->m_lastSector)
+      return bad(FormatText("the cell table names sectors %u to %u of VOB %u, cell %u; the VOB files hold %llu",
+                            cell->m_firstSector, cell->m_lastSector, unsigned(cell->m_vobId), unsigned(cell->m_cellId),
+                            static_cast<unsigned long long>(total)));
+  }
+  for (std::uint32_t i = 0; i < vobuCount; ++i) {
+    if (m_vobus[i] >= total)
+      return bad(FormatText("VOBU %u of the VOBU map lies at sector %u, beyond the VOB files", i, m_vobus[i]));
+    if (i > 0 && m_vobus[i] <= m_vobus[i - 1])
+      return bad(FormatText("VOBUs %u and %u of the VOBU map do not ascend", i - 1, i));
+  }
+  std::uint8_t sector[2048];
+  for (std::uint32_t i = 0; i < vobuCount; i += kTableTestStride) {
+    if (!ReadSector(m_vobus[i], sector) || GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i])
+      return bad(FormatText("no NAV pack of its own is at sector %u, where the VOBU map puts VOBU %u", m_vobus[i], i));
+  }
+  std::stable_sort(m_cells.begin(), m_cells.end(), LessByFirstSector);
+  for (std::uint32_t i = 1; i < cellCount; ++i) {
+    if (m_cells[i]->m_firstSector != m_cells[i - 1]->m_lastSector + 1)
+      return bad(FormatText("the cells ending at sector %u and starting at sector %u leave a gap or overlap",
+                            m_cells[i - 1]->m_lastSector, m_cells[i]->m_firstSector));
+  }
+  if (cellCount == 0) return true;
+  // Every VOBU lies in a cell.
+  if (m_vobus[0] < m_cells[0]->m_firstSector || m_vobus[vobuCount - 1] > m_cells[cellCount - 1]->m_lastSector)
+    return bad(FormatText("the VOBUs at sectors %u to %u reach outside the cells (sectors %u to %u)", m_vobus[0],
+                          m_vobus[vobuCount - 1], m_cells[0]->m_firstSector, m_cells[cellCount - 1]->m_lastSector));
+  // At the first and the last VOBU of every cell the NAV pack must agree with both tables: the cell
+  // starts with a VOBU, the VOBUs carry the cell's ids (recovery takes the ids from there), and the
+  // last VOBU ends where the cell ends. A cell boundary moved by a sector, ids that the material
+  // contradicts, a lost last cell or a lost VOBU map entry at a cell's edge all fail here.
+  // The records read here are kept for the cells that the blocks are built of next: they need the
+  // NAV records of their first VOBU at once and those of their last one for the highlight search.
+  m_testedNav.clear();
+  m_testedNav.reserve(2 * std::size_t(cellCount));
+  CDsi dsi;
+  std::uint64_t dsiAt = ~std::uint64_t(0);
+  auto readNav = [&](std::uint32_t at) {
+    if (at == dsiAt) return true;  // the first VOBU of a one-VOBU cell is its last
+    if (!ReadSector(at, sector)) return false;
+    dsi.ReadFromPack(sector);
+    dsiAt = at;
+    // What is no NAV pack stays for the cell to report when it reads the sector itself.
+    if (navpack::IsNavPack(sector)) {
+      auto records = std::make_shared<CNavRecords>();
+      records->m_pci.ReadFromPack(sector);
+      records->m_dsi = dsi;
+      m_testedNav.emplace_back(at, std::move(records));
+    }
+    return true;
+  };
+  for (const CCellAddress* cell : m_cells) {
+    const int first = FindVobuIndex(cell->m_firstSector);
+    if (first < 0 || m_vobus[first] != cell->m_firstSector)
+      return bad(FormatText("VOB %u, cell %u starts at sector %u, where no VOBU starts", unsigned(cell->m_vobId),
+                            unsigned(cell->m_cellId), cell->m_firstSector));
+    // The last VOBU that starts in the cell (FindVobuIndex answers -1 past the map's last entry).
+    const int last = static_cast<int>(std::upper_bound(m_vobus.begin(), m_vobus.end(), cell->m_lastSector) -
+                                      m_vobus.begin()) - 1;
+    for (int k : {first, last}) {
+      const std::uint32_t at = m_vobus[k];
+      if (!readNav(at)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));
+      if (dsi.GetVobId() != cell->m_vobId || dsi.GetCellId() != cell->m_cellId)
+        return bad(FormatText("the NAV pack at sector %u belongs to VOB %u, cell %u, not to VOB %u, cell %u",
+                              at, unsigned(dsi.GetVobId()), unsigned(dsi.GetCellId()), unsigned(cell->m_vobId),
+                              unsigned(cell->m_cellId)));
+      const std::uint64_t end = std::uint64_t(at) + dsi.GetVobuEnd();
+      if (k == last && end != cell->m_lastSector)
+        return bad(FormatText("the last VOBU of VOB %u, cell %u ends at sector %llu, but the cell at sector %u",
+                              unsigned(cell->m_vobId), unsigned(cell->m_cellId), static_cast<unsigned long long>(end),
+                              cell->m_lastSector));
+      if (k == first && k != last && end + 1 != m_vobus[static_cast<std::uint32_t>(k) + 1])
+        return bad(FormatText("the VOBU at sector %u ends at sector %llu, but the VOBU map puts the next at %u", at,
+                              static_cast<unsigned long long>(end), m_vobus[k + 1]));
+    }
+  }
+  return true;
+}
+
+bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
+  m_vobus.RemoveAll();
+  m_cells.Clear();
+  auto fail = [&](const char* text, std::source_location where = std::source_location::current()) {
+    if (text) sink.Error(text, where);
+    m_vobus.RemoveAll();
+    m_cells.Clear();
+    return false;
+  };
+  BadSectorRun badRun(m_files);
+  // A NAV packet fault names what was found and where, after the code it always had.
+  auto failAt = [&](const char* found, std::uint64_t sector,
+                    std::source_location where = std::source_location::current()) {
+    badRun.Report(sink);
+    const SectorPlace place = PlaceOf(m_files, sector);
+    return fail(FormatText("%s in sector %llu of %s.", found, static_cast<unsigned long long>(place.sector),
+                           place.Path().c_str())
+                    .c_str(),
+                where);
+  };
+  auto addPiece = [&](std::uint16_t vobId, std::uint8_t cellId, std::uint32_t first, std::uint32_t last) {
+    auto* cell = new CCellAddress;
+    cell->m_vobId = vobId;
+    cell->m_cellId = cellId;
+    cell->m_firstSector = first;
+    cell->m_lastSector = last;
+    m_cells.Add(cell);
+  };
+
+  const std::uint64_t total = GetSectorCount();
+  if (total == 0 || total > 0xFFFFFFFFull) return fail("Bad segment size");
+
+  std::optional<CProgressState> kept;
+  if (progress) {
+    kept.emplace(progress);
+    progress->SetText("Recovering cells information ... ");
+    progress->Start(total);
+    progress->SetPosition(0);
+  }
+
+  std::uint8_t* buffer = g_bufferPool.Acquire(kRecoveryPiece);
+  if (!buffer) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str());
+  struct PoolRelease {
+    std::uint8_t* p;
+    ~PoolRelease() { g_bufferPool.Release(p); }
+  } release{buffer};
+
+  std::uint16_t vobId = kNoVobId;
+  std::uint8_t cellId = kNoCellId;
+  std::uint32_t first = 0;
+  std::uint64_t pieceStart = 0;  // first sector in the buffer
+  std::uint64_t pieceSectors = 0;
+
+  auto reportProgress = [&](std::uint64_t done) {
+    if (!progress) return true;
+    progress->SetPosition(done);
+    if (!progress->IsCancelled()) return true;
+    sink.Canceled();
+    return false;
+  };
+
+  for (std::uint64_t i = 0; i < total; ++i) {
+    if (i < pieceStart || i >= pieceStart + pieceSectors) {
+      // The holes of a sparse file read as zeros: no packs, one run of bad sectors, nothing to read.
+      const std::uint64_t data = std::min(m_files.FindData(i * 2048) / 2048, total);
+      if (data > i) {
+        badRun.AddRange(sink, i, data - i);
+        i = data - 1;
+        if (!reportProgress(data)) return fail(nullptr);
+        continue;
+      }
+      // A piece never crosses a file boundary.
+      CDataRange range = m_files.Locate(i * 2048, kRecoveryPiece);
+      std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
+      if (length < 2048) length = std::min<std::uint64_t>(2048, (total - i) * 2048);  // sector across files
+      std::size_t got = m_files.ReadAt(buffer, i * 2048, static_cast<std::size_t>(length));
+      if (got == 0) return fail("Bad segment size");
+      // A piece read short is examined as the buffer holds it.
+      std::size_t whole = (got + 2047) / 2048 * 2048;
+      if (whole > got) std::memset(buffer + got, 0, whole - got);
+      pieceStart = i;
+      pieceSectors = whole / 2048;
+    }
+    const std::uint8_t* s = buffer + (i - pieceStart) * 2048;
+    if (!mpegps::HasStartCodePrefix(s)) {
+      // A run of bad sectors (a file of zeros, a damaged stretch) is told once, when it ends.
+      if (!badRun.Extend(i)) {
+        badRun.Report(sink);
+        badRun.Start(i);
+      }
+    } else {
+      badRun.Report(sink);
+    }
+    const std::uint8_t* dsi = nullptr;
+    bool pci = false;
+    std::size_t p = mpegps::FirstPacketOffset(s);
+    while (p + mpegps::kPacketHeaderSize <= 2048) {
+      if (!mpegps::HasStartCodePrefix(s + p)) break;
+      const std::uint8_t id = s[p + 3];
+      const std::size_t length = mpegps::PacketLength(s + p);
+      if (id == mpegps::kPrivateStream2 && p + 6 < 2048) {
+        const std::uint8_t sub = s[p + 6];
+        if (sub == 0) {
+          if (pci) return failAt("BBH1: a second PCI packet", i);
+          pci = true;
+        } else if (sub == 1) {
+          if (dsi) return failAt("BBH2: a second DSI packet", i);
+          // The DSI's ids must lie inside the sector.
+          dsi = p + 7 + 28 <= 2048 ? s + p + 7 : s + 2048 - 28;
+        }
+      }
+      p += 6 + length;
+    }
+    if (pci && dsi) {
+      m_vobus.Add(static_cast<std::uint32_t>(i));
+      const std::uint16_t dsiVob = GetBigEndian16(dsi + 24);
+      const std::uint8_t dsiCell = dsi[27];
+      if (dsiVob != vobId || dsiCell != cellId) {
+        if (i > 0) addPiece(vobId, cellId, first, static_cast<std::uint32_t>(i - 1));
+        vobId = dsiVob;
+        cellId = dsiCell;
+        first = static_cast<std::uint32_t>(i);
+      }
+    } else if (pci) {
+      return failAt("BBH3a: a PCI packet without a DSI packet", i);
+    } else if (dsi) {
+      return failAt("BBH3: a DSI packet without a PCI packet", i);
+    }
+    if ((i + 1) % kProgressStep == 0 && !reportProgress(i + 1)) return fail(nullptr);
+  }
+  badRun.Report(sink);
+  addPiece(vobId, cellId, first, static_cast<std::uint32_t>(total - 1));
+
+  // Sectors before the first NAV pack belong to no cell. Block building could not place them, so
+  // a loose file with leading packs would be unusable: they are left out with a warning.
+  if (m_vobus.GetCount() > 0 && m_cells.GetCount() > 1 && m_cells[0]->m_vobId == kNoVobId &&
+      m_cells[0]->m_cellId == kNoCellId && m_cells[0]->m_firstSector < m_vobus[0]) {
+    sink.Warning(FormatText("Sectors 0 to %u before the first NAV pack are left out.", m_cells[0]->m_lastSector)
+                     .c_str());
+    m_cells.RemoveAt(0);
+  }
+  return true;
+}
+
+bool CVobData::FindSegment(CMessageSink& sink, const CCellAddress& address, const CVobuAddressList& vobus,
+                           CVobuAddressList& out) const {
+  const std::uint32_t n = vobus.GetCount();
+  if (n == 0 || address.m_firstSector < vobus[0] || address.m_firstSector > vobus[n - 1]) {
+    sink.Error("can't find segment");
+    return false;
+  }
+  std::uint32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo + 1) / 2;
+    if (vobus[mid] <= address.m_firstSector)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  for (std::uint32_t i = lo; i < n && vobus[i] <= address.m_lastSector; ++i) out.Add(vobus[i]);
+  return true;
+}
+
+bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProgressSink* progress) {
+  list.SetModified();
+  list.DeleteAllBlocks();
+  list.GetStreamSet().Clear();
+  list.GetStreamSet().m_video.Clear();
+
+  // Each piece takes one step whatever the number of blocks: the block of every (VOB id, cell id)
+  // met so far, and for the join of interleaved cells the latest block whose first cell has a given
+  // cell id together with the last block that ends the backward search for a block to join (its
+  // first cell is not interleaved, or it holds all the angles its NAV pack announces). A block that
+  // ends the search once always will: blocks only gain angles here.
+  std::unordered_map<std::uint32_t, CAngleBlock*> blockOfCell;
+  blockOfCell.reserve(m_cells.GetCount());
+  std::array<std::int32_t, 256> latestWithCellId;
+  latestWithCellId.fill(-1);
+  std::int32_t lastStop = -1;
+  auto endsSearch = [](const CAngleBlock* block) {
+    const CVobCell* head = block->GetCell(0);
+    if (!head || !head->GetFirstDsi().IsInterleaved()) return true;
+    const std::uint32_t announced = AnnouncedAngles(head);
+    return announced > 0 && block->GetAngleCount() >= announced;
+  };
+
+  std::optional<CProgressState> kept;
+  if (progress && m_cells.GetCount() >= kBlockProgressPieces) {
+    kept.emplace(progress);
+    progress->SetText("Building blocks ... ");
+    progress->Start(m_cells.GetCount());
+  }
+
+  const CCellAddress* previous = nullptr;
+  std::uint32_t done = 0;
+  std::int32_t blocks = 0;
+  for (const CCellAddress* address : m_cells) {
+    if (kept && done++ % kBlockProgressStep == 0) {
+      progress->SetPosition(done - 1);
+      if (progress->IsCancelled()) {
+        sink.Canceled();
+        return false;
+      }
+    }
+    if (previous && address->m_firstSector != previous->m_lastSector + 1) {
+      sink.Error("Bad segments info");
+      return false;
+    }
+    previous = address;
+    CVobuAddressList vobus;
+    if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
+
+    const std::uint32_t key = (std::uint32_t(address->m_vobId) << 8) | address->m_cellId;
+    if (auto found = blockOfCell.find(key); found != blockOfCell.end()) {
+      CAngleBlock* block = found->second;
+      block->GetCell(static_cast<std::uint32_t>(block->FindAngle(address->m_vobId, address->m_cellId)))
+          ->AddSegment(*address, vobus);
+      continue;
+    }
+    auto cell = std::make_unique<CVobCell>(this, *address, vobus, nullptr);
+    CAngleBlock* home = nullptr;
+    const std::int32_t candidate = latestWithCellId[cell->GetCellId()];
+    if (cell->GetFirstDsi().IsInterleaved() && candidate > lastStop) {
+      CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(candidate));
+      // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
+      const AddAngleResult added = block->TryAddAngle(cell.get(), nullptr);
+      if (added == ADD_ANGLE_ADDED) {
+        cell.release();
+        home = block;
+        if (endsSearch(block)) lastStop = std::max(lastStop, candidate);
+      } else if (added == ADD_ANGLE_TOO_MANY) {
+        sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
+                                kMaxAngles, unsigned(cell->GetCellId()), unsigned(block->GetCell(0)->GetVobId()),
+                                unsigned(cell->GetVobId())));
+      }
+    }
+    if (!home) {
+      const std::uint8_t cellId = cell->GetCellId();
+      home = list.AddBlock(cell.release(), nullptr);
+      const std::int32_t index = blocks++;
+      latestWithCellId[cellId] = index;
+      if (endsSearch(home)) lastStop = index;
+    }
+    blockOfCell.emplace(key, home);
+  }
+  kept.reset();
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) list.GetBlock(b)->SortAngles();
+  list.SetStreamSet(m_streams);
+  return list.ParseButtonSets(sink, progress);
+}
+
+void CVobData::ApplyVideoStandardRule() {
+  if (!m_sourceList || m_sourceList->GetBlockCount() == 0) return;
+  const CVobCell* cell = m_sourceList->GetBlock(0)->GetCell(0);
+  if (!cell) return;
+  const bool pal = cell->GetFirstPci().GetCellElapsedTime().IsPal();
+  m_streams.m_video.Clear();
+  m_streams.m_video.SetStandard(pal ? 1 : 0);
+  m_streams.SetModified();
+}

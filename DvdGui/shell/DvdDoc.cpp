@@ -1,0 +1,286 @@
+#include "DvdGui/shell/DvdDoc.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <filesystem>
+
+#include "Shared/LogCtrl.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/shell/Archive.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/Options.h"
+#include "DvdGui/shell/WinApp.h"
+
+namespace {
+
+CMainFrame* MainFrame() {
+  CWinApp* app = CWinApp::Get();
+  return app ? app->GetMainWnd() : nullptr;
+}
+
+void RefreshHistory() {
+  if (CMainFrame* frame = MainFrame()) frame->RefreshHistory();
+}
+
+}  // namespace
+
+CDvdDoc::CDvdDoc()
+    : m_listener(std::make_unique<CMemberCallback<CDvdChange*, CDvdDoc>>(this, &CDvdDoc::OnModelChange)) {
+  m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), kCreated, ""));
+
+  OnCommand(ID_EDIT_UNDO, [this] { OnUndo(); });
+  OnUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) { ui->Enable(CanUndo()); });
+  OnCommand(ID_EDIT_REDO, [this] { OnRedo(); });
+  OnUpdate(ID_EDIT_REDO, [this](CCmdUI* ui) { ui->Enable(CanRedo()); });
+  OnCommand(ID_DEBUG_GO, [this] { Go(); });
+  OnUpdate(ID_DEBUG_GO, [this](CCmdUI* ui) {
+    ui->Enable(!m_debugFrame || (!m_debugFrame->IsRunning() && m_debugFrame->CanStep()));
+  });
+  OnCommand(ID_DEBUG_STOP, [this] { OnStopDebug(); });
+  OnUpdate(ID_DEBUG_STOP, [this](CCmdUI* ui) { ui->Enable(m_debugFrame != nullptr); });
+}
+
+CDvdDoc::~CDvdDoc() {
+  StopDebug();
+  EndWaitState();
+  m_revisions.clear();
+  m_listener.reset();
+}
+
+std::unique_ptr<CDvdRevision> CDvdDoc::MakeRevision(std::unique_ptr<CProjectModel> model,
+                                                    const std::string& description, const std::string& place) {
+  auto revision = std::make_unique<CDvdRevision>();
+  revision->model = std::move(model);
+  revision->model->SetChangeListener(m_listener.get());
+  revision->description = description;
+  revision->place = place;
+  return revision;
+}
+
+void CDvdDoc::ResetRevisions(const char* description) {
+  m_revisions.clear();
+  m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), description, ""));
+  m_current = 0;
+  m_exported = -1;
+}
+
+bool CDvdDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return false;
+  ResetRevisions(kCreated);
+  CVobData::ReleaseUnused();
+  return true;
+}
+
+void CDvdDoc::DeleteContents() {
+  ResetRevisions(kNew);
+  CVobData::ReleaseUnused();
+  m_lastExportFolder.clear();
+}
+
+void CDvdDoc::OnChangedViewList() {
+  RefreshHistory();
+  CDocument::OnChangedViewList();
+}
+
+void CDvdDoc::Serialize(CArchive& archive) {
+  if (archive.IsLoading()) {
+    if (!GetModel()->Load(g_logSink, archive.GetInStream(), nullptr))
+      throw CArchiveException("Unexpected archive content");
+  } else {
+    if (!GetModel()->Save(g_logSink, archive.GetOutStream(), nullptr))
+      throw CArchiveException("The project could not be written.");
+  }
+}
+
+template <typename Action>
+void CDvdDoc::ForEachDvdView(Action action) {
+  // A copy: an action may open or close windows.
+  std::vector<CView*> views = GetViews();
+  for (CView* view : views)
+    if (auto* dvdView = dynamic_cast<CDvdView*>(view)) action(dvdView);
+}
+
+std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
+  switch (change->kind) {
+    case CHANGE_OPEN_NODE_NEW_WINDOW: {
+      CDvdView* active = GetActiveDvdView();
+      CProjectViewState state = active ? active->GetViewState() : CProjectViewState{};
+      OpenNewWindow();
+      if (CDvdView* view = GetActiveDvdView()) {
+        view->SetViewState(state);
+        view->OpenDestination(change->destination);
+      }
+      return 0;
+    }
+    case CHANGE_OPEN_NODE:
+      if (CDvdView* view = GetActiveDvdView()) view->OpenDestination(change->destination);
+      return 0;
+    case CHANGE_BEGIN: OnBeginChange(*change); break;
+    case CHANGE_END:
+      SetModifiedFlag();
+      ForEachDvdView([&](CDvdView* view) { view->RefreshAfterEdit(change->node); });
+      break;
+    case CHANGE_WITHOUT_UNDO:
+      SetModifiedFlag();
+      ForEachDvdView([](CDvdView* view) {
+        view->RefreshBreakpoints();
+        view->UpdateNodeStates();
+      });
+      break;
+    default: break;
+  }
+  if (m_debugFrame) m_debugFrame->OnModelChanged();
+  if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory();
+  if (change->kind == CHANGE_END) EndWaitState();
+  return 0;
+}
+
+void CDvdDoc::OnBeginChange(const CDvdChange& change) {
+  if (!m_waitCursor) {
+    m_waitCursor = true;
+    if (CMainFrame* frame = MainFrame()) frame->setEnabled(false);
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  // The redo tail goes; an export among it is no longer one of the revisions.
+  m_revisions.resize(static_cast<std::size_t>(m_current) + 1);
+  if (m_current < m_exported) m_exported = -1;
+
+  // Keep at most R old revisions; a negative count (a hand-edited setting) keeps none.
+  int keep = g_revisionsToKeep < 0 ? 0 : g_revisionsToKeep;
+  int trimmed = 0;
+  if (m_current >= keep) trimmed = keep > 0 ? m_current - keep + 1 : m_current;
+  if (trimmed > 0) {
+    m_revisions.erase(m_revisions.begin(), m_revisions.begin() + trimmed);
+    m_current -= trimmed;
+    m_exported = m_exported - trimmed < 0 ? -1 : m_exported - trimmed;
+  }
+
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  std::string description = std::move(current.description);
+  std::string place = std::move(current.place);
+  current.description = change.label;
+  current.place = change.place;
+  if (keep > 0) {
+    auto snapshot = MakeRevision(current.model->Copy(), description, place);
+    m_revisions.insert(m_revisions.begin() + m_current, std::move(snapshot));
+    ++m_current;
+  }
+  ForEachDvdView([&](CDvdView* view) { view->RebuildLocationHistory(m_current, trimmed); });
+}
+
+void CDvdDoc::EndWaitState() {
+  if (!m_waitCursor) return;
+  m_waitCursor = false;
+  QApplication::restoreOverrideCursor();
+  if (CMainFrame* frame = MainFrame()) frame->setEnabled(true);
+}
+
+void CDvdDoc::GoToRevision(int index) {
+  if (index >= GetRevisionCount()) index = GetRevisionCount() - 1;
+  if (index < 0) index = 0;
+  m_current = index;
+  ShowCurrentRevision();
+}
+
+void CDvdDoc::ShowCurrentRevision() {
+  ForEachDvdView([](CDvdView* view) { view->ShowCurrentRevision(); });
+  RefreshHistory();
+}
+
+bool CDvdDoc::CanUndo() const { return m_current > 0 && !m_debugFrame; }
+bool CDvdDoc::CanRedo() const { return m_current + 1 < GetRevisionCount() && !m_debugFrame; }
+
+void CDvdDoc::OnUndo() {
+  if (!CanUndo()) return;
+  --m_current;
+  ShowCurrentRevision();
+}
+
+void CDvdDoc::OnRedo() {
+  if (!CanRedo()) return;
+  ++m_current;
+  ShowCurrentRevision();
+}
+
+void CDvdDoc::OpenNewWindow() {
+  CDocTemplate* docTemplate = GetDocTemplate();
+  CMainFrame* frame = MainFrame();
+  if (!docTemplate || !frame) return;
+  CMDIChildWnd* child = docTemplate->CreateNewFrame(this, frame->MDIGetActive());
+  docTemplate->InitialUpdateFrame(child, this);
+}
+
+CDvdView* CDvdDoc::GetDvdView() const {
+  return GetViews().empty() ? nullptr : dynamic_cast<CDvdView*>(GetViews().front());
+}
+
+void CDvdDoc::ResetLayouts() {
+  ForEachDvdView([](CDvdView* view) { view->ResetLayout(); });
+  if (m_debugFrame) m_debugFrame->ResetLayout();
+}
+
+void CDvdDoc::StartDebug(bool run) {
+  CMainFrame* frame = MainFrame();
+  std::unique_ptr<CDbgFrame> created = CDbgFrame::Create();
+  if (!frame || !created) return;
+  m_debugFrame = created.release();
+  frame->AddChild(m_debugFrame);
+  m_debugFrame->ActivateFrame();
+  GetModel()->SetEditable(false);
+  // The history shows the debugger's project once the session knows it.
+  if (!m_debugFrame->BeginSession(this, run))
+    StopDebug();
+  else
+    RefreshHistory();
+}
+
+void CDvdDoc::StopDebug() {
+  if (!m_debugFrame) return;
+  CDbgFrame* frame = m_debugFrame;
+  m_debugFrame = nullptr;
+  if (!frame->IsDestroyed()) {
+    frame->BreakPlayback();
+    frame->DestroyWindow();
+  }
+  if (!m_revisions.empty()) GetModel()->SetEditable(true);
+  RefreshHistory();
+}
+
+void CDvdDoc::Go() {
+  if (m_debugFrame) {
+    if (!m_debugFrame->IsRunning()) m_debugFrame->Run();
+    return;
+  }
+  StartDebug(true);
+}
+
+void CDvdDoc::Step() {
+  if (m_debugFrame) {
+    if (!m_debugFrame->IsRunning()) m_debugFrame->Step();
+    return;
+  }
+  StartDebug(false);
+}
+
+bool CDvdDoc::ImportFolder(const std::string& folder) {
+  bool ok = GetModel()->ImportFolder(g_logSink, folder, nullptr);
+  if (!ok && !(g_logSink && g_logSink->m_canceled)) {
+    std::filesystem::path retry = std::filesystem::path(folder) / "VIDEO_TS";
+    std::error_code ec;
+    if (std::filesystem::is_directory(retry, ec)) {
+      // The first attempt's problems are in the log; only the second attempt's end shows the box.
+      if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink))
+        log->FinishOperation(false);
+      else if (g_logSink)
+        g_logSink->Reset();
+      ok = GetModel()->ImportFolder(g_logSink, retry.string() + "/", nullptr);
+    }
+  }
+  if (g_logSink) g_logSink->Reset();
+  return ok;
+}

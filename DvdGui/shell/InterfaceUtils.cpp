@@ -1,0 +1,345 @@
+#include "DvdGui/shell/InterfaceUtils.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QMenu>
+#include <QRect>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "Shared/CritSec.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/tree/Dvd.h"
+#include "Shared/MessageSink.h"
+#include "DVD/commands/NavCommandText.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/shell/DockPaneList.h"
+#include "controls/MessageBox.h"
+#include "controls/NotifyReceiver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMegabyte = 1048576.0;
+constexpr const char* kCommandIdProperty = "quillmoorCommandId";
+
+int BcdValue(std::uint8_t byte) { return (byte >> 4) * 10 + (byte & 0x0F); }
+
+// A letter range of the language and country menus: entries whose name begins with first..last.
+struct CLetterRange {
+  char first;
+  char last;
+};
+
+constexpr CLetterRange kLanguageRanges[] = {{'A', 'A'}, {'B', 'B'}, {'C', 'E'}, {'F', 'H'}, {'I', 'K'},
+                                            {'L', 'N'}, {'O', 'R'}, {'S', 'S'}, {'T', 'T'}, {'U', 'Z'}};
+constexpr CLetterRange kCountryRanges[] = {{'A', 'A'}, {'B', 'B'}, {'C', 'C'}, {'D', 'F'}, {'G', 'H'}, {'I', 'L'},
+                                           {'M', 'M'}, {'N', 'O'}, {'P', 'R'}, {'S', 'S'}, {'T', 'T'}, {'U', 'Z'}};
+
+std::string RangeLabel(const CLetterRange& range) {
+  std::string label(1, range.first);
+  if (range.last != range.first) label += std::string(" - ") + range.last;
+  return label;
+}
+
+// "undefined", then one sub-menu per letter range; the table is walked once in its order, each
+// range taking the following entries while their first letter is not beyond its last letter.
+template <std::size_t N>
+std::unique_ptr<QMenu> CreateTableMenu(QWidget* owner, const CLetterRange (&ranges)[N], int count,
+                                       std::string (*name)(int), int undefinedId, int current) {
+  auto menu = std::make_unique<QMenu>(owner);
+  AddMenuItem(menu.get(), undefinedId, "undefined", "", true, current == -1);
+  int i = 0;
+  for (const CLetterRange& range : ranges) {
+    QMenu* sub = menu->addMenu(QString::fromStdString(RangeLabel(range)));
+    bool holdsCurrent = false;
+    for (; i < count; ++i) {
+      std::string entry = name(i);
+      char letter = entry.empty() ? 'Z' : static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+      if (letter > range.last) break;
+      AddMenuItem(sub, undefinedId + 1 + i, entry, "", true, i == current);
+      holdsCurrent = holdsCurrent || i == current;
+    }
+    // The sub-menu's own item shows that it holds the marked entry.
+    sub->menuAction()->setCheckable(holdsCurrent);
+    sub->menuAction()->setChecked(holdsCurrent);
+  }
+  return menu;
+}
+
+std::string LanguageName(int i) { return GetLanguageName(i); }
+std::string CountryName(int i) { return GetCountryName(i); }
+
+std::optional<std::uint64_t> SystemFreeSpace(const std::string& folder) {
+  QStorageInfo storage(QString::fromStdString(folder));
+  if (!storage.isValid() || !storage.isReady()) return std::nullopt;
+  qint64 available = storage.bytesAvailable();
+  if (available < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(available);
+}
+
+FreeSpaceQuery& FreeSpaceQueryInUse() {
+  static FreeSpaceQuery query = SystemFreeSpace;
+  return query;
+}
+
+// The real path of an existing folder, or an empty path.
+fs::path RealFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::path real = fs::canonical(fs::path(folder), ec);
+  if (ec || !fs::is_directory(real, ec)) return fs::path();
+  return real;
+}
+
+// True when one of the paths is the other or lies below it.
+bool Overlap(const fs::path& a, const fs::path& b) {
+  auto [endA, endB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return endA == a.end() || endB == b.end();
+}
+
+bool IsOldDiscFile(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec) && !entry.is_symlink(ec)) return false;
+  std::string ext = entry.path().extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".ifo" || ext == ".bup" || ext == ".vob";
+}
+
+constexpr std::size_t kListedFiles = 20;
+
+// The disc a destination lies in, or null.
+CDvd* DiscOf(const CFieldRef& destination) {
+  return destination.m_node ? dynamic_cast<CDvd*>(destination.m_node->GetRoot()) : nullptr;
+}
+
+}  // namespace
+
+std::string FormatMegabytes(std::uint64_t bytes) {
+  return FormatText("%.2f Mb", static_cast<double>(bytes) / kMegabyte);
+}
+
+std::string FormatMegabytesCeil(std::uint64_t bytes) {
+  // Whole megabytes plus one for any rest: exact for every count, where a double quotient rounds.
+  std::uint64_t whole = bytes / 1048576u + (bytes % 1048576u != 0 ? 1 : 0);
+  return FormatText("%.0f Mb", static_cast<double>(whole));
+}
+
+std::string FormatPlaybackTime(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t frames) {
+  return FormatText("%02d:%02d:%02d.%02d", BcdValue(hours), BcdValue(minutes), BcdValue(seconds),
+                    BcdValue(frames & 0x3F));
+}
+
+QUrl MakeSiteUrl(const std::string& text) {
+  QUrl url(QString::fromStdString(text).trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != "https" || url.host().isEmpty()) return QUrl();
+  return url;
+}
+
+QUrl MakeMailUrl(const std::string& text) {
+  QString value = QString::fromStdString(text).trimmed();
+  if (value.isEmpty()) return QUrl();
+  if (!value.startsWith("mailto:", Qt::CaseInsensitive)) value.prepend("mailto:");
+  QUrl url(value, QUrl::StrictMode);
+  const QString address = url.path();
+  if (!url.isValid() || url.scheme() != "mailto" || url.hasQuery() || url.hasFragment() || address.count('@') != 1 ||
+      address.startsWith('@') || address.endsWith('@') || address.contains(' '))
+    return QUrl();
+  return url;
+}
+
+int GetComboSelData(const QComboBox* combo) {
+  int index = combo->currentIndex();
+  if (index < 0) return -1;
+  return combo->itemData(index).toInt();
+}
+
+bool SelectComboByData(QComboBox* combo, int value) {
+  int index = combo->findData(value);
+  combo->setCurrentIndex(index >= 0 ? index : 0);
+  return index >= 0;
+}
+
+void FillRegisterCombo(QComboBox* combo, bool generalRegisters, bool systemRegisters, bool value,
+                       std::uint16_t usedMask) {
+  combo->clear();
+  if (value) combo->addItem("value", -1);
+  if (generalRegisters)
+    for (int r = 0; r < 16; ++r) {
+      std::string text = RegisterName(r);
+      if (usedMask & (1u << r)) text += "*";
+      combo->addItem(QString::fromStdString(text), r);
+    }
+  if (systemRegisters)
+    for (int r = 0x80; r <= 0x96; ++r) combo->addItem(QString::fromStdString(RegisterName(r)), r);
+}
+
+int GetMenuCommandId(const QAction* action) {
+  return action ? action->property(kCommandIdProperty).toInt() : 0;
+}
+
+std::unique_ptr<QMenu> CreateLanguageMenu(QWidget* owner, const char* code) {
+  int current = code ? FindLanguage(code) : -2;
+  return CreateTableMenu(owner, kLanguageRanges, GetLanguageCount(), LanguageName, kLanguageMenuUndefined, current);
+}
+
+std::unique_ptr<QMenu> CreateCountryMenu(QWidget* owner, std::optional<std::uint16_t> number) {
+  int current = number ? FindCountry(*number) : -2;
+  return CreateTableMenu(owner, kCountryRanges, GetCountryCount(), CountryName, kCountryMenuUndefined, current);
+}
+
+std::unique_ptr<QMenu> CreateButtonNumberMenu(QWidget* owner, int current) {
+  auto menu = std::make_unique<QMenu>(owner);
+  for (int i = 0; i < kButtonMenuCount; ++i)
+    AddMenuItem(menu.get(), kButtonMenuFirst + i, FormatText("Button %d", i + 1), "", true, i == current);
+  return menu;
+}
+
+std::unique_ptr<QMenu> CreateLanguageOrButtonMenu(QWidget* owner, int currentButton, const char* code) {
+  auto menu = std::make_unique<QMenu>(owner);
+  std::unique_ptr<QMenu> languages = CreateLanguageMenu(menu.get(), code);
+  languages->setTitle("Language Code");
+  menu->addMenu(languages.release());
+  std::unique_ptr<QMenu> buttons = CreateButtonNumberMenu(menu.get(), currentButton);
+  buttons->setTitle("Button");
+  menu->addMenu(buttons.release());
+  return menu;
+}
+
+void AddMenuSeparator(QMenu* menu) { menu->addSeparator(); }
+
+bool CreateChildWindow(QWidget* window, const std::string& name, std::uint32_t style, const QRect& rect,
+                       QWidget* parent, std::uintptr_t id) {
+  if (!window || !parent) return false;
+  window->setParent(parent);
+  window->setWindowTitle(QString::fromStdString(name));
+  CNotifyReceiver::SetControlId(window, id);
+  window->setGeometry(rect);
+  if (style & 0x10000000u) window->show();
+  return true;
+}
+
+void GiveEmptyPaneContents(CDockPaneList& panes, int first) {
+  for (int i = std::max(first, 0); i < panes.GetPaneCount(); ++i) {
+    QDockWidget* bar = panes.GetPane(i).bar;
+    auto* content = new QWidget(bar);
+    content->setObjectName(QString::fromStdString(panes.GetPane(i).caption));
+    bar->setWidget(content);
+  }
+}
+
+QAction* AddMenuItem(QMenu* menu, int id, const std::string& text, const std::string& accelerator, bool enabled,
+                     bool checked) {
+  // A tab before the accelerator text makes the menu show it right-aligned.
+  QString shown = QString::fromStdString(text);
+  if (!accelerator.empty()) shown += '\t' + QString::fromStdString(accelerator);
+  QAction* action = menu->addAction(shown);
+  action->setProperty(kCommandIdProperty, id);
+  action->setCheckable(checked);
+  action->setChecked(checked);
+  action->setEnabled(enabled);
+  return action;
+}
+
+std::vector<std::string> GetSourceFolders() {
+  std::vector<std::string> folders;
+  CCritSecLock lock(g_vobDataScheduler.GetLock());
+  for (const CVobData* data : g_vobDataSets) {
+    if (!data || data->IsStockMaterial()) continue;
+    std::error_code ec;
+    fs::path source(data->GetFolder());
+    // A loose VOB file's set names the file; its folder is what an export must not write into.
+    if (fs::is_regular_file(source, ec)) source = source.parent_path();
+    folders.push_back(source.string());
+  }
+  return folders;
+}
+
+bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles) {
+  return CheckExportDestination(folder, neededBytes, removeOldFiles, GetSourceFolders());
+}
+
+bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
+                            const std::vector<std::string>& sourceFolders) {
+  const fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
+  if (destination.empty()) {
+    CMessageBox::Show("Path specified for DVD export does not exist.");
+    return false;
+  }
+  // Real paths on both sides: a link, "./", ".." or a trailing separator names the same folder, and
+  // an export into a folder below or above the source would still delete or overwrite its files.
+  for (const std::string& source : sourceFolders) {
+    fs::path real = RealFolder(source);
+    if (real.empty() || !Overlap(destination, real)) continue;
+    CMessageBox::Show("Can't export disk to source directory.", CMessageBox::kDefaultCaption,
+                      platform::MessageBoxIcon::Warning);
+    return false;
+  }
+  if (removeOldFiles) {
+    std::vector<fs::path> old;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(destination, ec))
+      if (IsOldDiscFile(entry)) old.push_back(entry.path());
+    std::sort(old.begin(), old.end());
+    if (!old.empty()) {
+      std::string question =
+          "There are *.ifo, *.bup or *.vob files in the destination directory. Remove these files?\n";
+      for (std::size_t i = 0; i < old.size() && i < kListedFiles; ++i) question += "\n" + old[i].string();
+      if (old.size() > kListedFiles) question += FormatText("\n... and %zu more", old.size() - kListedFiles);
+      switch (CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Question,
+                                MessageBoxButtons::YesNoCancel)) {
+        case MessageBoxAnswer::Yes:
+          for (const fs::path& file : old) {
+            std::error_code removeError;
+            if (!fs::remove(file, removeError) || removeError) {
+              CMessageBox::Show(FormatText("Can't remove %s. Stop export.", file.string().c_str()));
+              return false;
+            }
+          }
+          break;
+        case MessageBoxAnswer::No: break;
+        default: return false;
+      }
+    }
+  }
+  return CheckFreeSpace(destination.string(), neededBytes);
+}
+
+bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes) {
+  std::optional<std::uint64_t> available = FreeSpaceQueryInUse()(folder);
+  if (!available) {
+    // Not knowing is no reason to stop, but no reason to promise either: the user decides.
+    std::string question = FormatText(
+        "The free space in %s is unknown. Needed - %llu Mb. Export anyway?", folder.c_str(),
+        static_cast<unsigned long long>(neededBytes / 1048576u));
+    return CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning,
+                             MessageBoxButtons::YesNo) == MessageBoxAnswer::Yes;
+  }
+  if (*available < neededBytes) {
+    CMessageBox::Show(FormatText("Not enough space in %s. Needed - %llu Mb, disk free size - %llu Mb.", folder.c_str(),
+                                 static_cast<unsigned long long>(neededBytes / 1048576u),
+                                 static_cast<unsigned long long>(*available / 1048576u)),
+                      CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
+    return false;
+  }
+  return true;
+}
+
+FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query) {
+  FreeSpaceQuery previous = std::move(FreeSpaceQueryInUse());
+  FreeSpaceQueryInUse() = query ? std::move(query) : FreeSpaceQuery(SystemFreeSpace);
+  return previous;
+}
+
+void OpenDestination(const CFieldRef& destination) {
+  if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNode(destination);
+}
+
+void OpenDestinationInNewWindow(const CFieldRef& destination) {
+  if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNodeInNewWindow(destination);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The user's options: values of the section "Quillmoor Pro Options", each read through a getter
+// with its built-in default, and the globals the rest of the program reads, filled by ApplyOptions.
+#include <cstdint>
+#include <string>
+
+#include "controls/ColorFont.h"
+
+inline constexpr const char* kOptionsSection = "Quillmoor Pro Options";
+// The size of a single-layer disc ("DVD5") in MB, the target size by default.
+inline constexpr int kDvd5SizeMb = 4486;
+// REV is kept within this range whatever the file says.
+inline constexpr int kMaxRevisionsToKeep = 1000;
+
+// A stored size of 0 or less would make every disc too large: it reads as the default.
+int GetTargetSizeMb();
+bool GetSkipBlankFrames();
+int GetButtonLinkDisplay();
+bool GetShowTreeSizes();
+bool GetShowPreviewInfo();
+bool GetShowButtonSegmentInfo();
+bool GetHighlightNavErrors();
+bool GetShowGotoPgc();
+bool GetShowPgcsUsingBlocks();
+// 0 to 1000: a negative stored count keeps no revisions, a larger one 1000.
+int GetRevisionsToKeep();
+int GetShortestBovDuration();
+bool GetCutMotionMenus();
+int GetTestCutDuration();
+int GetTestMenuCutDuration();
+bool GetBypassHiddenParts();
+std::string GetDefaultImportFolder();
+std::string GetDefaultExportFolder();
+std::string GetDefaultTestExportFolder();
+std::string GetDefaultModifiedExportFolder();
+
+void SetSkipBlankFrames(bool skip);
+
+// The options font: the default GUI font until LoadOptionsFont reads "FNT" (its text form) at start.
+CColorFont& GetOptionsFont();
+void LoadOptionsFont();
+// Keeps the font as the options font and writes its text form to "FNT".
+void SaveOptionsFont(const CColorFont& font);
+
+// Copies the options into the globals below (and g_shortestBovDuration, which the disc model's
+// button-over-video search reads, DVD/vob/VobCell.h).
+void ApplyOptions();
+
+extern bool g_skipBlankFrames;
+extern std::uint32_t g_blockPreviewFlags;  // 1 OPSU, 2 OPSGT, 4 SB
+extern std::uint32_t g_treeOptions;        // 1 OPSS, 2 OPHL
+extern std::int32_t g_targetSizeMb;
+extern std::int32_t g_buttonLinkDisplay;
+extern std::uint32_t g_showPreviewInfo;
+extern std::uint32_t g_showButtonSegmentInfo;
+extern std::int32_t g_revisionsToKeep;

@@ -1,0 +1,53 @@
+#include "DvdGui/shell/ProjectModel.h"
+
+#include "DVD/tree/Dvd.h"
+#include "Shared/MessageSink.h"
+
+namespace {
+
+// The disc model of a project: one disc root, whose notices go to the document's listener.
+class CDiscModel : public CProjectModel {
+public:
+  CDiscModel() = default;
+  explicit CDiscModel(const CDvd& source) : m_dvd(source) {}
+
+  std::unique_ptr<CProjectModel> Copy() const override { return std::make_unique<CDiscModel>(m_dvd); }
+  void SetChangeListener(CCallback<CDvdChange*>* listener) override { m_dvd.SetChangeListener(listener); }
+  void SetEditable(bool editable) override { m_dvd.SetEditable(editable); }
+  bool IsEditable() const override { return m_dvd.IsEditable(); }
+  bool IsModified() const override { return m_dvd.IsModified(); }
+  void ClearModified() override { m_dvd.ClearModified(); }
+  CDvdRootBase* GetRoot() override { return &m_dvd; }
+  bool ImportFolder(CMessageSink* sink, const std::string& folder, CProgressSink* progress) override {
+    CMessageSink quiet;
+    return m_dvd.ImportFolder(sink ? *sink : quiet, folder, progress);
+  }
+  bool Load(CMessageSink* sink, CInStream* in, CProgressSink* progress) override {
+    CMessageSink quiet;
+    return in && m_dvd.Load(sink ? *sink : quiet, *in, progress);
+  }
+  bool Save(CMessageSink* sink, COutStream* out, CProgressSink* progress) override {
+    CMessageSink quiet;
+    return out && m_dvd.Save(sink ? *sink : quiet, *out, progress);
+  }
+
+private:
+  CDvd m_dvd;
+};
+
+CProjectModel::Factory& InstalledFactory() {
+  static CProjectModel::Factory factory;
+  return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<CProjectModel> CProjectModel::CreateEmpty() {
+  if (InstalledFactory()) return InstalledFactory()();
+  return std::make_unique<CDiscModel>();
+}
+
+CProjectModel::Factory CProjectModel::SetFactory(Factory factory) {
+  std::swap(InstalledFactory(), factory);
+  return factory;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What a project document needs of the disc model it holds: an empty model, a complete copy for an
+// undo snapshot, the one change listener, the editable flag, the modified marks, and the import,
+// load and save of a disc. The disc root (CDvd) stands behind the model every document gets, unless
+// a test installs a factory of its own.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Shared/Callback.h"
+#include "DVD/node/DvdChange.h"
+
+class CDvdRootBase;
+class CInStream;
+class CMessageSink;
+class COutStream;
+class CProgressSink;
+
+class CProjectModel {
+public:
+  using Factory = std::function<std::unique_ptr<CProjectModel>()>;
+
+  virtual ~CProjectModel() = default;
+
+  // A complete, independent copy (the material is shared by reference); no listener installed.
+  virtual std::unique_ptr<CProjectModel> Copy() const = 0;
+  virtual void SetChangeListener(CCallback<CDvdChange*>* listener) = 0;
+  virtual void SetEditable(bool editable) = 0;
+  virtual bool IsEditable() const = 0;
+  virtual bool IsModified() const = 0;
+  virtual void ClearModified() = 0;
+  // The root node the views show and edit.
+  virtual CDvdRootBase* GetRoot() = 0;
+  virtual bool ImportFolder(CMessageSink* sink, const std::string& folder, CProgressSink* progress) = 0;
+  virtual bool Load(CMessageSink* sink, CInStream* in, CProgressSink* progress) = 0;
+  virtual bool Save(CMessageSink* sink, COutStream* out, CProgressSink* progress) = 0;
+
+  // A new empty model from the installed factory.
+  static std::unique_ptr<CProjectModel> CreateEmpty();
+  // Installs the factory; returns the one it replaces. An empty factory brings back the disc model.
+  static Factory SetFactory(Factory factory);
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The application object's framework part: the document template, the open documents, the main
+// window, the recent-file list and the file commands (new, open, recent, exit). There is one at a
+// time; Get returns it.
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DvdGui/shell/CmdTarget.h"
+
+class CDocTemplate;
+class CDocument;
+class CMainFrame;
+class QWidget;
+
+class CWinApp : public CCmdTarget {
+public:
+  static constexpr const char* kRecentFileSection = "Recent File List";
+  static constexpr const char* kRecentFileEntry = "File%d";
+
+  CWinApp();
+  ~CWinApp() override;
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  static CWinApp* Get() { return s_app; }
+
+  // Start-up with the program's arguments (the first is the program); false ends the program.
+  virtual bool InitInstance(const QStringList& arguments) = 0;
+  virtual int ExitInstance();
+
+  // Opens the project file, or activates its window when it is open already.
+  virtual CDocument* OpenDocumentFile(const std::string& path);
+
+  void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
+  CDocTemplate* GetDocTemplate() const { return m_template.get(); }
+  std::vector<CDocument*> GetDocuments() const;
+  CMainFrame* GetMainWnd() const { return m_mainWnd.get(); }
+  // Asks every modified document; false when the user cancelled.
+  bool SaveAllModified();
+  void CloseAllDocuments();
+
+  // The recent-file list, newest first, kept in the profile as "File1"...
+  void LoadStdProfileSettings(int maxRecentFiles);
+  void AddToRecentFileList(const std::string& path);
+  const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+
+  // The folder of the most recently used project, when it still exists; else the home folder. The
+  // project file dialogs start there.
+  std::string GetLastProjectFolder() const;
+
+  // The project file dialog over the main window: a file name to open (open true) or to save as,
+  // starting at start; empty when the user cancelled.
+  struct CFilePrompt {
+    QWidget* parent = nullptr;
+    std::string caption;
+    std::string start;
+    std::string filter;
+    bool open = true;
+  };
+  using FilePrompter = std::function<std::string(const CFilePrompt&)>;
+  std::string DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
+                               bool open) const;
+  // Installs what stands in for the dialog (tests); returns the one it replaces. Empty: the dialog.
+  static FilePrompter SetFilePrompter(FilePrompter prompter);
+
+  void OnFileNew();
+  void OnFileOpen();
+  void OnOpenRecentFile(std::uint32_t id);
+
+protected:
+  void SetMainWnd(std::unique_ptr<CMainFrame> frame);
+  std::unique_ptr<CMainFrame> m_mainWnd;
+
+private:
+  void SaveRecentFiles() const;
+
+  static CWinApp* s_app;
+  std::unique_ptr<CDocTemplate> m_template;
+  std::vector<std::string> m_recentFiles;
+  int m_maxRecentFiles = 0;
+};

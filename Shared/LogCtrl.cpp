@@ -1,0 +1,81 @@
+#include "Shared/LogCtrl.h"
+
+#include "platform/MessageBox.h"
+
+CMessageSink* g_logSink = nullptr;
+
+CLogCtrl::~CLogCtrl() { CloseLogFile(); }
+
+bool CLogCtrl::OpenLogFile(const std::string& path) {
+  CCritSecLock lock(m_lock);
+  if (m_file) std::fclose(m_file);
+  m_file = std::fopen(path.c_str(), "w");
+  return m_file != nullptr;
+}
+
+void CLogCtrl::CloseLogFile() {
+  CCritSecLock lock(m_lock);
+  if (m_file) std::fclose(m_file);
+  m_file = nullptr;
+}
+
+// Flushed after every line, so the file is complete up to the last message even when the program
+// ends abruptly.
+void CLogCtrl::WriteFileLine(const std::string& line) {
+  if (!m_file) return;
+  std::fputs(line.c_str(), m_file);
+  std::fputc('\n', m_file);
+  std::fflush(m_file);
+}
+
+void CLogCtrl::FinishOperation(bool showBox) {
+  bool problems;
+  {
+    CCritSecLock lock(m_lock);
+    problems = m_error || m_warning;
+    CMessageSink::Reset();
+  }
+  // The box waits for the user; a thread that logs meanwhile must not wait for the box.
+  if (showBox && problems) platform::ShowMessageBox("Quillmoor Pro", kProblemsText, platform::MessageBoxIcon::Warning);
+}
+
+void CLogCtrl::Reset() { FinishOperation(true); }
+
+void CLogCtrl::Canceled() {
+  CCritSecLock lock(m_lock);
+  WriteFileLine("Operation canceled");
+  AppendText("Operation canceled.\n", kBlack, true);
+  CMessageSink::Canceled();
+}
+
+void CLogCtrl::Problem(const char* text, const char* location, std::uint32_t colour) {
+  std::string line = text ? text : "";
+  AppendText(line.c_str(), colour, false);
+  if (location) {
+    std::string where = FormatText(" (%s)", location);
+    AppendText(where.c_str(), kBlack, false);
+    line += where;
+  }
+  AppendText("\n", kBlack, false);
+  WriteFileLine(line);
+}
+
+void CLogCtrl::Error(const char* text, const char* location) {
+  CCritSecLock lock(m_lock);
+  Problem(text, location, kErrorColour);
+  CMessageSink::Error(text, location);
+}
+
+void CLogCtrl::Warning(const char* text, const char* location) {
+  CCritSecLock lock(m_lock);
+  Problem(text, location, kWarningColour);
+  CMessageSink::Warning(text, location);
+}
+
+void CLogCtrl::Info(const char* text, const char* location) {
+  CCritSecLock lock(m_lock);
+  AppendText(text ? text : "", kBlack, false);
+  AppendText("\n", kBlack, false);
+  WriteFileLine(text ? text : "");
+  CMessageSink::Info(text, location);
+}

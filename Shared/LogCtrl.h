@@ -1,0 +1,60 @@
+#pragma once
+// The log behind the process-wide message sink: each message is shown as coloured text (the log pane
+// of the application overrides AppendText; the base shows nothing), mirrored into the log file and
+// kept like the base sink. Any thread may log: every sink call and every append runs under one
+// re-entrant lock, and an operation's end (FinishOperation) shows its summary box outside it.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "Shared/CritSec.h"
+#include "Shared/MessageSink.h"
+
+class CLogCtrl : public CMessageSink {
+public:
+  // Colours as 0xRRGGBB: headers and notes, errors, warnings.
+  static constexpr std::uint32_t kBlack = 0x000000;
+  static constexpr std::uint32_t kErrorColour = 0xC80000;    // RGB(200,0,0)
+  static constexpr std::uint32_t kWarningColour = 0xFF8000;  // RGB(255,128,0)
+
+  static constexpr const char* kProblemsText =
+      "There were problems performing the operation. Please examine the log for details.";
+
+  CLogCtrl() = default;
+  ~CLogCtrl() override;
+
+  // Empties (creates) the log file; lines are appended to it from now on. On failure the log
+  // works as before, without a file.
+  bool OpenLogFile(const std::string& path);
+  void CloseLogFile();
+
+  // Shows the text in the colour (bold or not). "\n" ends a line. A null text does nothing. The
+  // long operations write their header lines with it.
+  virtual void AppendText(const char* text, std::uint32_t colour, bool bold) {}
+
+  // Ends an operation: clears the error, warning and canceled flags and the kept messages; with
+  // showBox, and when errors or warnings were logged, then shows the summary box.
+  void FinishOperation(bool showBox);
+
+  void Reset() override;  // FinishOperation(true)
+  void Canceled() override;
+  // The text in its colour, then " (location)" in black when a location is given.
+  void Error(const char* text, const char* location) override;
+  void Warning(const char* text, const char* location) override;
+  // The text in black; a note's location is neither shown nor written.
+  void Info(const char* text, const char* location) override;
+  using CMessageSink::Error;
+  using CMessageSink::Info;
+  using CMessageSink::Warning;
+
+protected:
+  CCritSec m_lock;
+
+private:
+  void Problem(const char* text, const char* location, std::uint32_t colour);
+  void WriteFileLine(const std::string& line);
+  std::FILE* m_file = nullptr;
+};
+
+// The process-wide sink of the log; null while there is no log.
+extern CMessageSink* g_logSink;

@@ -1,0 +1,129 @@
+#include "DVD/ifo/SectorMap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace {
+
+TEST(SectorMap, AppendJoinsAdjacentRangesAndCountsRemovedSectors) {
+  CSectorMap map;
+  map.Append({100, 109, 0});
+  CSectorRange& joined = map.Append({110, 119, 0});
+  EXPECT_EQ(map.GetCount(), 1u);
+  EXPECT_EQ(joined.first, 100u);
+  EXPECT_EQ(joined.last, 119u);
+  EXPECT_EQ(joined.written, 0u);
+  map.Append({130, 130, 0});
+  map.Append({131, 133, 5});  // adjacent again: written counts add up
+  EXPECT_EQ(map.GetCount(), 2u);
+  EXPECT_EQ(map.GetAt(1).last, 133u);
+  EXPECT_EQ(map.GetAt(1).written, 5u);
+  EXPECT_EQ(map.GetAt(1).GetRemoved(), -1);
+
+  map.Append({200, 200, 3});
+  EXPECT_EQ(map.GetAt(2).GetRemoved(), -2);
+  EXPECT_EQ(map.SkippedAfterCursor(), 20 - 1 - 2);
+}
+
+TEST(SectorMap, GrowsByAThousandAndResetKeepsStorage) {
+  CSectorMap map;
+  EXPECT_EQ(map.GetAllocatedSize(), 16u);
+  map.Append({1, 1, 0});
+  EXPECT_EQ(map.GetAllocatedSize(), 16u + 12u * 1001u);
+  map.SeekTo(5);
+  map.Reset();
+  EXPECT_EQ(map.GetCount(), 0u);
+  EXPECT_EQ(map.GetCursor(), 0u);
+  EXPECT_EQ(map.GetBase(), 0u);
+  EXPECT_EQ(map.GetAllocatedSize(), 16u + 12u * 1001u);
+}
+
+TEST(SectorMap, TranslatesDistancesAcrossRanges) {
+  CSectorMap map;
+  map.Append({100, 109, 0});
+  EXPECT_EQ(map.SeekTo(50), 0u);
+  EXPECT_EQ(map.OldToNew(100), 90u);  // target 150 past the range
+  EXPECT_EQ(map.OldToNew(30), 30u);   // target 80 before it
+  EXPECT_EQ(map.OldToNew(55), 49u);   // target 105 inside: counts 100..105 only
+  EXPECT_EQ(map.NewToOld(20), 20u);   // nothing before the cursor
+  EXPECT_EQ(map.SeekTo(200), 1u);
+  EXPECT_EQ(map.NewToOld(120), 110u);  // target 80: the whole range counts
+  EXPECT_EQ(map.NewToOld(96), 90u);    // target 104 inside: counts 104..109 only
+  EXPECT_EQ(map.OldToNew(100), 100u);  // nothing after the cursor
+  EXPECT_EQ(map.SeekTo(10), 1u);       // the cursor never moves back
+  EXPECT_EQ(map.SkippedAfterCursor(), 0);
+
+  CSectorMap expand;
+  expand.Append({5, 5, 3});
+  expand.SeekTo(0);
+  EXPECT_EQ(expand.OldToNew(10), 12u);
+  expand.SeekTo(10);
+  EXPECT_EQ(expand.NewToOld(10), 12u);
+}
+
+TEST(SectorMap, EmptyMapAndOddInputKeepDistancesInRange) {
+  CSectorMap map;
+  for (std::uint32_t d : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(map.OldToNew(d), d);
+    EXPECT_EQ(map.NewToOld(d), d);
+  }
+  // A base beyond the end of the sector space and a base inside a removed range neither wrap
+  // nor go negative.
+  map.Append({0xFFFFFF00u, 0xFFFFFFFFu, 0});
+  map.SeekTo(0xFFFFFFF0u);
+  EXPECT_EQ(map.OldToNew(0xFFFFFFFFu), 0xFFFFFFFFu);
+  CSectorMap inside;
+  inside.Append({100, 109, 0});
+  inside.SeekTo(100);
+  EXPECT_EQ(inside.OldToNew(5), 0u);
+}
+
+// Against a sector-by-sector layout: for a base and a target outside every range, the translated
+// distance is the distance of their output positions.
+TEST(SectorMap, MatchesSectorBySectorLayout) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    CSectorMap map;
+    std::map<std::uint32_t, CSectorRange> ranges;
+    std::uint32_t s = 0;
+    for (int i = 0; i < 20; ++i) {
+      s += 2 + rng() % 20;  // a gap of kept sectors keeps entries apart
+      std::uint32_t len = 1 + rng() % 10;
+      std::uint32_t written = rng() % 3 == 0 ? len + rng() % 4 : 0;
+      CSectorRange r{s, s + len - 1, written};
+      map.Append(r);
+      ranges[s] = r;
+      s += len;
+    }
+    const std::uint32_t end = s + 30;
+    std::vector<std::int64_t> out(end + 1, -1);  // output position of each kept source sector
+    std::int64_t pos = 0;
+    for (std::uint32_t x = 0; x <= end;) {
+      auto it = ranges.find(x);
+      if (it != ranges.end()) {
+        pos += it->second.written;
+        x = it->second.last + 1;
+      } else {
+        out[x++] = pos++;
+      }
+    }
+    std::vector<std::uint32_t> bases;
+    for (std::uint32_t x = 0; x <= end; ++x)
+      if (out[x] >= 0 && rng() % 8 == 0) bases.push_back(x);
+    for (std::uint32_t base : bases) {
+      map.SeekTo(base);
+      for (int k = 0; k < 20; ++k) {
+        std::uint32_t target = rng() % (end + 1);
+        if (out[target] < 0) continue;
+        if (target >= base)
+          ASSERT_EQ(map.OldToNew(target - base), out[target] - out[base]) << base << "->" << target;
+        else
+          ASSERT_EQ(map.NewToOld(base - target), out[base] - out[target]) << base << "->" << target;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The disc root: the test discs imported and exported whole (libdvdread, lsdvd and the BUPs agree with
+// the source), the project record, damaged and cancelled imports and exports, and the change notices.
+#include <gtest/gtest.h>
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Shared/DataStream.h"
+#include "DVD/tree/Dvd.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "tests/DVD/DvdTestSupport.h"
+#include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DiscPlayback.h"
+#include "tests/support/TestDiscs.h"
+
+namespace fs = std::filesystem;
+using testsupport::LsdvdReport;
+using testsupport::ReadFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+using dvdtest::WalkDisc;
+
+namespace {
+
+// Every file of a folder with its bytes.
+std::map<std::string, Bytes> FolderBytes(const fs::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+  return files;
+}
+
+std::vector<std::string> IfoNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".IFO") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Cancels when asked after the given number of steps were reported.
+class CancelAfter : public CProgressSink {
+public:
+  explicit CancelAfter(std::uint64_t steps) : m_steps(steps) {}
+  void Advance(std::uint64_t amount) override {
+    CProgressSink::Advance(amount);
+    if (amount > 0) ++m_seen;
+  }
+  bool IsCancelled() override { return m_seen >= m_steps; }
+
+private:
+  std::uint64_t m_steps;
+  std::uint64_t m_seen = 0;
+};
+
+// Waits until the background scans of every data set the disc plays have finished.
+bool WaitForScans(const CDvd& dvd) {
+  std::vector<const CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
+  }
+  return vobtest::WaitForScans(lists);
+}
+
+class Recorder : public CCallback<CDvdChange*> {
+public:
+  std::int64_t Invoke(CDvdChange* change) override {
+    kinds.push_back(change->kind);
+    return 0;
+  }
+  std::vector<std::uint32_t> kinds;
+};
+
+class DvdTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
+};
+
+}  // namespace
+
+// Each test disc imported and exported: every IFO opens in libdvdread, every BUP equals its IFO, lsdvd
+// reports the same titles, chapters, lengths, cells and streams, and the source folder is untouched.
+// Saved, loaded and exported again, the IFOs are byte-identical to the direct export.
+TEST_F(DvdTest, TestDiscsImportExportSaveAndLoad) {
+  int checked = 0;
+  for (const char* disc : testsupport::kTestDiscs) {
+    if (!testsupport::DiscPresent(disc)) continue;
+    SCOPED_TRACE(disc);
+    testsupport::TempDir temp;
+    const fs::path source = testsupport::DiscDir(disc);
+    const auto before = FolderBytes(source);
+
+    CMessageSink sink;
+    CDvd dvd;
+    // Given without the trailing separator: the same files are read.
+    ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
+    EXPECT_FALSE(sink.m_error);
+    const fs::path out = temp / "direct" / "VIDEO_TS";
+    fs::create_directories(out);
+    ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    EXPECT_FALSE(sink.m_error);
+
+    EXPECT_EQ(IfoNames(out), IfoNames(source));
+    for (const std::string& name : IfoNames(out)) {
+      SCOPED_TRACE(name);
+      fs::path bup = out / name;
+      bup.replace_extension(".BUP");
+      EXPECT_EQ(ReadFileBytes(out / name), ReadFileBytes(bup));
+    }
+    dvd_reader_t* reader = DVDOpen(out.parent_path().c_str());
+    ASSERT_NE(reader, nullptr);
+    for (std::uint32_t i = 0; i <= dvd.GetVtsCount(); ++i) {
+      ifo_handle_t* ifo = ifoOpen(reader, static_cast<int>(i));
+      EXPECT_NE(ifo, nullptr) << "IFO " << i;
+      if (ifo) ifoClose(ifo);
+    }
+    DVDClose(reader);
+    EXPECT_EQ(LsdvdReport(out.parent_path()), LsdvdReport(source.parent_path()));
+    const std::vector<std::string> walk = WalkDisc(source.parent_path());
+    EXPECT_GT(std::count_if(walk.begin(), walk.end(), [](const std::string& l) { return l.find(" cell ") != l.npos; }), 1);
+    EXPECT_EQ(WalkDisc(out.parent_path()), walk);
+    if (std::getenv("QUILLMOOR_SHOW_WALK"))
+      for (const std::string& line : walk) std::printf("%s\n", line.c_str());
+    EXPECT_EQ(FolderBytes(source), before);
+
+    // The project record: saved, loaded, saved again it is the same; exported, the IFOs are those
+    // of the direct export.
+    ASSERT_TRUE(WaitForScans(dvd));
+    CMemoryOutStream saved;
+    ASSERT_TRUE(dvd.Save(sink, saved, nullptr));
+    CDvd loaded;
+    CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+    ASSERT_TRUE(loaded.Load(sink, in, nullptr));
+    CMemoryOutStream again;
+    ASSERT_TRUE(loaded.Save(sink, again, nullptr));
+    EXPECT_EQ(again.GetBytes(), saved.GetBytes());
+    const fs::path fromProject = temp / "project" / "VIDEO_TS";
+    fs::create_directories(fromProject);
+    ASSERT_TRUE(loaded.ExportFolder(sink, fromProject.string(), false, nullptr, true));
+    for (const std::string& name : IfoNames(out)) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadFileBytes(fromProject / name), ReadFileBytes(out / name));
+    }
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no test disc built";
+}
+
+// Damaged copies of a disc: each gives its reader's message, never a crash, and leaves the source
+// files as they were. A refused import leaves the empty disc; a missing VOB is replaced by blank
+// cells with a warning, and the import goes on.
+TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    bool imported;
+    std::uint32_t type;
+    const char* message;
+  };
+  auto cut = [](const char* file, std::size_t size) {
+    return [=](const fs::path& dir) {
+      Bytes bytes = ReadFileBytes(dir / file);
+      bytes.resize(size);
+      testsupport::WriteFileBytes(dir / file, bytes);
+    };
+  };
+  const Case cases[] = {
+      {"VMG IFO of 2047 bytes", cut("VIDEO_TS.IFO", 2047), false, LOG_ERROR, "Bad file size."},
+      {"VTS IFO of 2047 bytes", cut("VTS_01_0.IFO", 2047), false, LOG_ERROR, "Bad file size"},
+      {"PGCIT beyond the file",
+       [](const fs::path& dir) {
+         Bytes ifo = ReadFileBytes(dir / "VTS_01_0.IFO");
+         PutBigEndian32(ifo.data() + 28, 200);  // the IFO claims 201 sectors
+         PutBigEndian32(ifo.data() + 12, 100000);
+         PutBigEndian32(ifo.data() + 204, 150);
+         testsupport::WriteFileBytes(dir / "VTS_01_0.IFO", ifo);
+       },
+       false, LOG_INFO, "can't load VTS 1"},
+      {"title VOB removed", [](const fs::path& dir) { fs::remove(dir / "VTS_01_1.VOB"); }, true, LOG_WARNING,
+       "Can't open title set vob - will substitute blanks."},
+      {"menu VOB removed", [](const fs::path& dir) { fs::remove(dir / "VTS_01_0.VOB"); }, true, LOG_WARNING,
+       "Can't open title set menu vob - will substitute blanks."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path dir = testsupport::CopyDisc("pal_menus", temp / "VIDEO_TS");
+    c.damage(dir);
+    const auto before = FolderBytes(dir);
+    CMessageSink sink;
+    CDvd dvd;
+    EXPECT_EQ(dvd.ImportFolder(sink, dir.string() + "/", nullptr), c.imported);
+    EXPECT_TRUE(sink.HasMessage(c.type, c.message));
+    if (!c.imported) {
+      EXPECT_EQ(dvd.GetVtsCount(), 1u);
+    }
+    EXPECT_EQ(FolderBytes(dir), before);
+  }
+  CMessageSink sink;
+  CDvd dvd;
+  EXPECT_FALSE(dvd.ImportFolder(sink, "/nonexistent/disc", nullptr));
+  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Path to DVD does not exist."));
+  EXPECT_EQ(dvd.GetVtsCount(), 1u);
+}
+
+// A cancel after the first title set of an export leaves no VMG IFO, so lsdvd does not read the
+// folder as a disc; a cancel during an import leaves the empty disc and the sink's cancel mark.
+TEST_F(DvdTest, CancelledExportAndImport) {
+  if (!testsupport::DiscPresent("multiangle")) GTEST_SKIP() << "no test disc";
+  const fs::path source = testsupport::DiscDir("multiangle");
+  CMessageSink sink;
+  CDvd dvd;
+  ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
+  testsupport::TempDir temp;
+  CancelAfter cancel(1);
+  CMessageSink exportSink;
+  EXPECT_FALSE(dvd.ExportFolder(exportSink, temp.Path().string(), false, &cancel, true));
+  EXPECT_TRUE(exportSink.m_canceled);
+  EXPECT_FALSE(fs::exists(temp / "VIDEO_TS.IFO"));
+  EXPECT_NE(testsupport::RunCommand("lsdvd '" + temp.Path().string() + "' >/dev/null 2>&1"), 0);
+
+  CancelAfter early(1);
+  CMessageSink importSink;
+  CDvd cancelled;
+  EXPECT_FALSE(cancelled.ImportFolder(importSink, source.string(), &early));
+  EXPECT_TRUE(importSink.m_canceled);
+  EXPECT_EQ(cancelled.GetVtsCount(), 1u);
+}
+
+TEST_F(DvdTest, RootRecordVersionsAndLimits) {
+  CMessageSink sink;
+  CDvd dvd;
+  CMemoryOutStream out;
+  ASSERT_TRUE(dvd.Save(sink, out, nullptr));
+  const std::string record = out.GetBytes();
+  ASSERT_GE(record.size(), 3u);
+  EXPECT_EQ(record[0], 2);
+  EXPECT_EQ(record[1], 0);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  std::string version1 = record;
+  version1.erase(1, 1);
+  version1[0] = 1;
+  std::string version0 = record;
+  version0[0] = 0;
+  std::string version3 = record;
+  version3[0] = 3;
+  const Case cases[] = {
+      {"version 2", record, true},
+      {"version 1 without the extra byte", version1, true},
+      {"version 0", version0, false},
+      {"version 3", version3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageSink loadSink;
+    CDvd loaded;
+    CMemoryInStream in(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(loaded.Load(loadSink, in, nullptr), c.loads);
+    if (!c.loads) {
+      EXPECT_TRUE(loadSink.HasMessage(LOG_ERROR, "Unexpected archive content"));
+    }
+    EXPECT_EQ(loaded.GetVtsCount(), 1u);
+  }
+}
+
+TEST_F(DvdTest, TreeAnswersCopiesAndNotices) {
+  CDvd dvd;
+  EXPECT_EQ(dvd.GetVtsCount(), 1u);
+  EXPECT_TRUE(dvd.IsEditable());
+  EXPECT_TRUE(dvd.GetFlags() & NODE_FLAG_MODIFIED);
+  EXPECT_EQ(dvd.GetChild(0), &dvd.GetVmg());
+  EXPECT_EQ(dvd.IndexOfChild(&dvd.GetVmg()), -1);
+  EXPECT_EQ(dvd.IndexOfChild(dvd.GetVts(0)), 0);
+  EXPECT_EQ(dvd.GetChildName(1), "Video Title Set 1");
+  // The last title set cannot go.
+  EXPECT_FALSE(dvd.DeleteVts(0));
+
+  Recorder recorder;
+  dvd.SetChangeListener(&recorder);
+  dvd.SetEditable(false);
+  dvd.AddVtsCopy(*dvd.GetVts(0));
+  dvd.AddVtsCopy(*dvd.GetVts(0));
+  dvd.GetVmg().GetVmgTitles().AddEntry({2, 0});
+  ASSERT_TRUE(dvd.DeleteVts(1));
+  EXPECT_EQ(dvd.GetVtsCount(), 2u);
+  // The VMG title of former title set 3 follows it to number 2.
+  EXPECT_EQ(dvd.GetVmg().GetVmgTitles().GetEntry(0).titleSet, 1);
+
+  dvd.BeginChange(dvd.GetVts(0), "edit", "/VTS 1");
+  dvd.EndChange(dvd.GetVts(0));
+  dvd.NotifyNodeChanged(dvd.GetVts(0));
+  dvd.NotifyOpenNode(CFieldRef(dvd.GetVts(0), 0, 0));
+  EXPECT_EQ(recorder.kinds, (std::vector<std::uint32_t>{CHANGE_BEGIN, CHANGE_END, CHANGE_WITHOUT_UNDO, CHANGE_OPEN_NODE}));
+
+  CDvd copy(dvd);
+  EXPECT_EQ(copy.GetSerial(), dvd.GetSerial());
+  EXPECT_EQ(copy.GetFlags(), dvd.GetFlags());
+  EXPECT_TRUE(copy.IsEditable());
+  copy.BeginChange(&copy, "silent", "/");
+  EXPECT_EQ(recorder.kinds.size(), 4u);
+}
+
+TEST(SetMaskedBits, ReplacesTheMaskedBitsAndClearsTheReservedOnes) {
+  struct Case {
+    const char* name;
+    std::uint8_t word[4], mask[4], bits[4], expected[4];
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing selected", {0x01, 0x02, 0x03, 0x04}, {}, {}, {0x01, 0x02, 0x03, 0x04}, false},
+      {"only the reserved bits change", {0xFF, 0, 0, 0}, {}, {}, {0x01, 0, 0, 0}, true},
+      {"every operation allowed", {0x01, 0xFF, 0xFF, 0xFF}, {0x01, 0xFF, 0xFF, 0xFF}, {}, {0, 0, 0, 0}, true},
+      {"one bit set", {0, 0, 0, 0}, {0, 0, 0, 0x04}, {0, 0, 0, 0x04}, {0, 0, 0, 0x04}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t word[4];
+    std::copy(std::begin(c.word), std::end(c.word), word);
+    EXPECT_EQ(SetMaskedBits(word, c.mask, c.bits), c.changed);
+    EXPECT_TRUE(std::equal(std::begin(word), std::end(word), std::begin(c.expected)));
+  }
+}

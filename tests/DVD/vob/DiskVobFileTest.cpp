@@ -1,0 +1,547 @@
+// The VOB writer of the export: cells of the test discs written VOBU by VOBU, their NAV packs
+// patched and relocated, the output checked pack by pack against the source and against a rescan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/DiskVobFile.h"
+#include "Shared/ProgressSink.h"
+#include "DVD/ifo/TimeCode.h"
+#include "Shared/MpegProgramStream.h"
+#include "tests/DVD/VobCellTestSupport.h"
+
+namespace {
+
+constexpr std::size_t kSector = 2048;
+
+struct ExportResult {
+  std::vector<std::uint8_t> bytes;  // the parts one after the other
+  CCellAddressList cells;
+  CVobuAddressList vobus;
+  int parts = 0;
+};
+
+// Exports every segment of every cell of the domain in source sector order.
+bool ExportDomain(celltest::Domain& domain, const testsupport::TempDir& dir, std::uint8_t vts, bool menu,
+                  std::uint8_t audioMask, std::uint32_t subpictureMask, ExportResult& out) {
+  CMessageSink sink;
+  CDiskVobFile writer;
+  const std::string folder = dir.Path().string() + "/";
+  if (!writer.Open(sink, folder, vts, menu)) return false;
+  std::vector<const CCellAddress*> order(domain.addresses.begin(), domain.addresses.end());
+  std::sort(order.begin(), order.end(),
+            [](const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; });
+  std::map<CVobCell*, int> nextSegment;
+  for (const CCellAddress* a : order) {
+    CVobCell* cell = nullptr;
+    for (auto& c : domain.cells)
+      if (c->GetVobId() == a->m_vobId && c->GetCellId() == a->m_cellId) cell = c.get();
+    if (!cell) return false;
+    const int s = nextSegment[cell]++;
+    if (s == 0) cell->SetVobPtmRange(cell->GetFirstDsi().GetVobStartPtm(), cell->GetFirstDsi().GetVobEndPtm());
+    if (cell->Export(sink, writer, s, audioMask, subpictureMask, out.cells, out.vobus, nullptr) == 0) return false;
+  }
+  if (!writer.Finish(sink)) return false;
+  out.parts = writer.GetPartCount();
+  writer.Close();
+  for (int part = menu ? 0 : 1; part < (menu ? 1 : 10); ++part) {
+    const auto path = dir / CDiskVobFile::PartName(vts, part);
+    if (!std::filesystem::exists(path)) break;
+    const auto b = testsupport::ReadFileBytes(path);
+    out.bytes.insert(out.bytes.end(), b.begin(), b.end());
+  }
+  return !sink.m_error;
+}
+
+// Every NAV pack of the output: its own sector, its VOBU end and the links to the neighbouring VOBUs
+// land where NAV packs of the same cell are. The C_ADT and VOBU map of the output are rebuilt from it.
+void CheckNavConsistency(const std::vector<std::uint8_t>& bytes, CCellAddressList& rescannedCells,
+                         CVobuAddressList& rescannedVobus) {
+  const std::uint32_t count = static_cast<std::uint32_t>(bytes.size() / kSector);
+  std::vector<bool> isNav(count);
+  std::vector<std::uint32_t> cellOf(count);
+  for (std::uint32_t s = 0; s < count; ++s) {
+    const std::uint8_t* p = bytes.data() + std::size_t(s) * kSector;
+    isNav[s] = navpack::IsNavPack(p);
+    if (isNav[s]) {
+      CDsi dsi;
+      dsi.ReadFromPack(p);
+      cellOf[s] = (std::uint32_t(dsi.GetVobId()) << 8) | dsi.GetCellId();
+    }
+  }
+  CCellAddress* current = nullptr;
+  for (std::uint32_t s = 0; s < count; ++s) {
+    if (!isNav[s]) continue;
+    SCOPED_TRACE(testing::Message() << "output sector " << s);
+    const std::uint8_t* p = bytes.data() + std::size_t(s) * kSector;
+    CPci pci;
+    pci.ReadFromPack(p);
+    CDsi dsi;
+    dsi.ReadFromPack(p);
+    EXPECT_EQ(pci.GetLbn(), s);
+    EXPECT_EQ(dsi.GetLbn(), s);
+    const std::uint32_t end = s + dsi.GetVobuEnd();
+    ASSERT_LT(end, count);
+    for (std::uint32_t k = s + 1; k <= end; ++k) EXPECT_FALSE(isNav[k]) << "NAV pack inside the VOBU at " << k;
+    EXPECT_TRUE(end + 1 == count || isNav[end + 1]) << "VOBU end " << end;
+    const CVobuSearchInfo& search = dsi.GetSearchInfo();
+    for (int e = 0; e < CVobuSearchInfo::kEntries; ++e) {
+      const std::uint32_t v = search.GetEntry(e);
+      if (!IsSearchEntryUsed(v) || CVobuSearchInfo::Distance(v) == 0) continue;
+      const bool backward = e > CVobuSearchInfo::kNextVobu;
+      const std::int64_t target = backward ? std::int64_t(s) - CVobuSearchInfo::Distance(v)
+                                           : std::int64_t(s) + CVobuSearchInfo::Distance(v);
+      SCOPED_TRACE(testing::Message() << "search entry " << e);
+      ASSERT_GE(target, 0);
+      ASSERT_LT(target, count);
+      EXPECT_TRUE(isNav[target]);
+      EXPECT_EQ(cellOf[target], cellOf[s]);
+    }
+    if (dsi.IsInterleaved()) {
+      EXPECT_TRUE(isNav[std::min<std::uint32_t>(count - 1, s + dsi.GetIlvuEnd() + 1)] || s + dsi.GetIlvuEnd() + 1 == count);
+      const std::uint32_t next = dsi.GetNextIlvuStart();
+      if (next != 0 && next != 0xFFFFFFFFu) {
+        ASSERT_LT(s + next, count);
+        EXPECT_TRUE(isNav[s + next]);
+      }
+    }
+    rescannedVobus.Add(s);
+    if (!current || (std::uint32_t(current->m_vobId) << 8 | current->m_cellId) != cellOf[s]) {
+      auto a = std::make_unique<CCellAddress>();
+      a->m_vobId = dsi.GetVobId();
+      a->m_cellId = dsi.GetCellId();
+      a->m_firstSector = s;
+      current = a.get();
+      rescannedCells.Add(std::move(a));
+    }
+    current->m_lastSector = end;
+  }
+}
+
+void ExpectSameCells(CCellAddressList& a, CCellAddressList& b) {
+  SortAndMergeCellAddresses(a);
+  SortAndMergeCellAddresses(b);
+  ASSERT_EQ(a.GetCount(), b.GetCount());
+  for (std::uint32_t i = 0; i < a.GetCount(); ++i) {
+    SCOPED_TRACE(testing::Message() << "C_ADT entry " << i);
+    EXPECT_EQ(a[i]->m_vobId, b[i]->m_vobId);
+    EXPECT_EQ(a[i]->m_cellId, b[i]->m_cellId);
+    EXPECT_EQ(a[i]->m_firstSector, b[i]->m_firstSector);
+    EXPECT_EQ(a[i]->m_lastSector, b[i]->m_lastSector);
+  }
+}
+
+void ExpectSameVobus(const CVobuAddressList& a, const CVobuAddressList& b) {
+  ASSERT_EQ(a.GetCount(), b.GetCount());
+  for (std::uint32_t i = 0; i < a.GetCount(); ++i) EXPECT_EQ(a[i], b[i]) << "VOBU " << i;
+}
+
+// The output holds every source pack in place: NAV packs where the source has them, every other pack
+// byte-identical.
+void ExpectEveryPackKept(const std::vector<std::uint8_t>& source, const std::vector<std::uint8_t>& output) {
+  ASSERT_EQ(output.size(), source.size());
+  for (std::size_t s = 0; s < source.size() / kSector; ++s) {
+    const std::uint8_t* in = source.data() + s * kSector;
+    const std::uint8_t* out = output.data() + s * kSector;
+    ASSERT_EQ(navpack::IsNavPack(in), navpack::IsNavPack(out)) << "sector " << s;
+    if (!navpack::IsNavPack(in)) {
+      ASSERT_EQ(std::memcmp(in, out, kSector), 0) << "sector " << s;
+    }
+  }
+}
+
+// Every NAV pack of the output is consistent, and the C_ADT and VOBU map the export built are those a
+// rescan of the output finds (the VOBU list sorted first when blocks were written out of order).
+void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
+  CCellAddressList rescannedCells;
+  CVobuAddressList rescannedVobus;
+  CheckNavConsistency(result.bytes, rescannedCells, rescannedVobus);
+  ExpectSameCells(result.cells, rescannedCells);
+  if (sortVobus) std::sort(result.vobus.begin(), result.vobus.end());
+  ExpectSameVobus(result.vobus, rescannedVobus);
+}
+
+}  // namespace
+
+TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
+  int domains = 0;
+  for (const auto& d : testsupport::AllDomains()) {
+    SCOPED_TRACE(d.Name());
+    celltest::Domain domain;
+    ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, 0xFF, 0xFFFFFFFFu, result));
+    ExpectEveryPackKept(d.VobBytes(), result.bytes);
+    ExpectTablesOfARescan(result, false);
+    // Nothing moved, so the tables are those of the source disc.
+    CCellAddressList sourceCells = domain.addresses;
+    ExpectSameCells(result.cells, sourceCells);
+    ExpectSameVobus(result.vobus, domain.vobus);
+    ++domains;
+  }
+  EXPECT_GT(domains, 0);
+}
+
+TEST(DiskVobFileDiscs, DroppedAudioStreamIsGoneFromTheOutput) {
+  const auto d = testsupport::FindDomain("pal_simple", 1, false);
+  ASSERT_TRUE(d);
+  celltest::Domain domain;
+  ASSERT_TRUE(celltest::OpenDomain(d->disc, d->vts, d->menu, domain));
+  testsupport::TempDir dir;
+  ExportResult result;
+  ASSERT_TRUE(ExportDomain(domain, dir, 1, false, 0x00, 0xFFFFFFFFu, result));
+  const std::vector<std::uint8_t> source = d->VobBytes();
+  EXPECT_LT(result.bytes.size(), source.size());
+  ExpectTablesOfARescan(result, false);
+
+  std::string streams;
+  ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" +
+                                        (dir / "VTS_01_1.VOB").string() + "'",
+                                    &streams),
+            0);
+  EXPECT_NE(streams.find("video"), std::string::npos);
+  EXPECT_EQ(streams.find("audio"), std::string::npos) << streams;
+}
+
+TEST(DiskVobFileDiscs, StillMenuCellExportsOnePictureWithRisingClock) {
+  int checked = 0;
+  for (auto [disc, vts] : std::vector<std::pair<std::string, int>>{{"pal_menus", 0}, {"pal_menus", 1}, {"ntsc_menus", 1}}) {
+    SCOPED_TRACE(disc + " " + std::to_string(vts));
+    celltest::Domain domain;
+    if (!celltest::OpenDomain(disc, vts, true, domain)) GTEST_SKIP() << "no test discs";
+    CVobCell& cell = *domain.cells[0];
+    CMessageSink sink;
+    ASSERT_TRUE(cell.ParseButtonSets(sink, true, nullptr));
+    ASSERT_TRUE(cell.MakeStill());
+    const std::uint32_t picturePacks = cell.GetStillSource()->GetPicturePacks();
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(vts), true, 0xFF, 0xFFFFFFFFu, result));
+    // The video left out of the cell is in the sector map like any other pack left out: every NAV
+    // distance, VOBU end and table entry lands where the output has its packs.
+    ExpectTablesOfARescan(result, false);
+
+    // The cell's output: its picture packs and no other video, a pack clock that rises from pack to
+    // pack, and one picture for ffmpeg.
+    const CSectorPair& range = cell.GetOutputSegments()[0];
+    std::vector<std::uint8_t> bytes(result.bytes.begin() + std::ptrdiff_t(range.first * kSector),
+                                    result.bytes.begin() + std::ptrdiff_t((range.last + 1) * kSector));
+    std::uint32_t video = 0;
+    std::uint64_t previous = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kSector) {
+      const std::uint8_t* pack = bytes.data() + at;
+      if (IsVideoPack(pack)) ++video;
+      const std::uint64_t scr = ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
+      if (at > 0) {
+        EXPECT_GT(scr, previous) << "pack " << at / kSector;
+      }
+      previous = scr;
+    }
+    EXPECT_EQ(video, picturePacks);
+    const auto path = dir / "still.vob";
+    testsupport::WriteFileBytes(path, bytes);
+    celltest::ExpectOnePicture(path);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+TEST(DiskVobFile, DomainSizeLimits) {
+  struct Case {
+    bool menu;
+    std::uint64_t bytes;
+    bool fits;
+    const char* message;
+  } cases[] = {
+      {true, CDiskVobFile::kMaxPartBytes, true, ""},
+      {true, CDiskVobFile::kMaxPartBytes + 2048, false, "Bad index"},
+      {false, CDiskVobFile::kMaxPartBytes * 9, true, ""},
+      {false, CDiskVobFile::kMaxPartBytes * 9 + 2048, false, "Too large VTS. Max 9 VOB files are allowed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.menu << " " << c.bytes);
+    CMessageSink sink;
+    EXPECT_EQ(CDiskVobFile::CheckDomainSize(sink, c.menu, c.bytes), c.fits);
+    if (!c.fits) {
+      EXPECT_TRUE(sink.HasMessage(LOG_ERROR, c.message));
+    }
+  }
+}
+
+namespace {
+
+// A writer whose parts get their lengths without their bytes (the file system keeps a hole): the
+// part split is checked at its real size without writing a gigabyte.
+class SparseVobFile : public CDiskVobFile {
+protected:
+  std::int64_t WritePart(int fd, const std::uint8_t*, std::size_t count, std::uint64_t offset) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    if (std::uint64_t(st.st_size) < offset + count && ::ftruncate(fd, off_t(offset + count)) != 0) return -1;
+    return std::int64_t(count);
+  }
+};
+
+}  // namespace
+
+TEST(DiskVobFile, TitlePartsSplitExactlyAtTheLimitAndAMenuNeverSplits) {
+  testsupport::TempDir dir;
+  const std::vector<std::uint8_t> chunk(std::size_t(64) << 20, 0x5A);
+  auto fill = [&](CDiskVobFile& writer, CMessageSink& sink, std::uint64_t bytes) {
+    while (bytes > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
+      if (!writer.Write(sink, chunk.data(), n)) return false;
+      bytes -= n;
+    }
+    return true;
+  };
+  {
+    CMessageSink sink;
+    SparseVobFile writer;
+    ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(fill(writer, sink, CDiskVobFile::kMaxPartBytes));
+    EXPECT_EQ(writer.GetPartCount(), 1u);
+    ASSERT_TRUE(fill(writer, sink, 2 * kSector));
+    EXPECT_EQ(writer.GetPartCount(), 2u);
+    ASSERT_TRUE(writer.Finish(sink));
+    writer.Close();
+    EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_1.VOB"), CDiskVobFile::kMaxPartBytes);
+    EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_2.VOB"), 2 * kSector);
+    std::filesystem::remove(dir / "VTS_03_1.VOB");
+  }
+  {
+    // Reopening the domain removes the old parts.
+    CMessageSink sink;
+    CDiskVobFile writer;
+    ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(writer.Finish(sink));
+    writer.Close();
+    EXPECT_FALSE(std::filesystem::exists(dir / "VTS_03_2.VOB"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "VTS_03_1.VOB"), 0u);
+  }
+  {
+    // A menu domain is one file: the byte past its limit is refused, and the unfinished file removed.
+    CMessageSink sink;
+    SparseVobFile writer;
+    ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, true));
+    ASSERT_TRUE(fill(writer, sink, CDiskVobFile::kMaxPartBytes));
+    EXPECT_FALSE(fill(writer, sink, kSector));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Bad index"));
+    EXPECT_EQ(writer.GetPartCount(), 1u);
+    writer.Close();
+    EXPECT_FALSE(std::filesystem::exists(dir / "VTS_03_0.VOB"));
+  }
+}
+
+// ---- Block export -------------------------------------------------------------------------------
+
+namespace {
+
+// A list over copies of the source list's blocks; blocks of at least dropLastAngleOf angles (when
+// above 1) lose their last angle.
+std::unique_ptr<CAngleBlockList> CopyBlocks(const CAngleBlockList& source, std::uint32_t dropLastAngleOf) {
+  auto list = std::make_unique<CAngleBlockList>(nullptr);
+  for (std::uint32_t b = 0; b < source.GetBlockCount(); ++b) {
+    const CAngleBlock* from = source.GetBlock(b);
+    std::uint32_t angles = from->GetAngleCount();
+    if (angles >= dropLastAngleOf && dropLastAngleOf > 1) --angles;
+    CAngleBlock* block = nullptr;
+    for (std::uint32_t a = 0; a < angles; ++a) {
+      CVobCell* cell = new CVobCell(*from->GetCell(a), nullptr);
+      if (!block)
+        block = list->AddBlock(cell, nullptr);
+      else
+        block->AddAngle(cell, nullptr);
+    }
+    block->SetInterleaved(from->IsInterleaved());
+  }
+  return list;
+}
+
+bool WriteList(CAngleBlockList& list, const testsupport::TempDir& dir, std::uint8_t vts, bool menu,
+               ExportResult& out) {
+  CMessageSink sink;
+  if (!list.AssignVobIds(sink)) return false;
+  CDiskVobFile writer;
+  if (!writer.Open(sink, dir.Path().string() + "/", vts, menu)) return false;
+  if (!list.WriteVobs(sink, writer, out.cells, out.vobus, nullptr)) return false;
+  writer.Close();
+  for (int part = menu ? 0 : 1; part < (menu ? 1 : 10); ++part) {
+    const auto path = dir / CDiskVobFile::PartName(vts, part);
+    if (!std::filesystem::exists(path)) break;
+    const auto b = testsupport::ReadFileBytes(path);
+    out.bytes.insert(out.bytes.end(), b.begin(), b.end());
+  }
+  return !sink.m_error;
+}
+
+}  // namespace
+
+TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
+  int domains = 0;
+  for (const auto& d : testsupport::AllDomains()) {
+    SCOPED_TRACE(d.Name());
+    CMessageSink sink;
+    CVobData* data = testsupport::OpenDomain(sink, d, d.videoTs);
+    ASSERT_TRUE(data);
+    auto list = CopyBlocks(data->GetSourceList(), 0);
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(WriteList(*list, dir, static_cast<std::uint8_t>(d.vts), d.menu, result));
+    ExpectEveryPackKept(d.VobBytes(), result.bytes);
+    ExpectTablesOfARescan(result, true);
+    // The tables built from the cells' output ranges are the same.
+    CCellAddressList built;
+    CVobuAddressList builtVobus;
+    list->BuildAddressTables(built, builtVobus);
+    ExpectSameCells(built, result.cells);
+    ExpectSameVobus(builtVobus, result.vobus);
+    ++domains;
+  }
+  EXPECT_GT(domains, 0);
+}
+
+TEST(BlockVobExportDiscs, MultiAngleTitleWithoutItsLastAngleStaysConsistent) {
+  const auto d = testsupport::FindDomain("multiangle", 1, false);
+  ASSERT_TRUE(d);
+  CMessageSink sink;
+  CVobData* data = testsupport::OpenDomain(sink, *d, d->videoTs);
+  ASSERT_TRUE(data);
+  // Every block of two or more angles loses its last angle: the interleaved units of the other
+  // angles now have left-out sectors right after them.
+  auto list = CopyBlocks(data->GetSourceList(), 2);
+  testsupport::TempDir dir;
+  ExportResult result;
+  ASSERT_TRUE(WriteList(*list, dir, 1, false, result));
+  EXPECT_LT(result.bytes.size(), d->VobBytes().size());
+  ExpectTablesOfARescan(result, true);
+}
+
+TEST(BlockVobExportDiscs, CancelledExportLeavesNoVobParts) {
+  const auto d = testsupport::FindDomain("pal_menus", 1, false);
+  ASSERT_TRUE(d);
+  CMessageSink openSink;
+  CVobData* data = testsupport::OpenDomain(openSink, *d, d->videoTs);
+  ASSERT_TRUE(data);
+  // A cancel while the first NAV pack is handed in, while the packs of a VOBU are, and late.
+  struct CancelAfter : CProgressSink {
+    int left;
+    explicit CancelAfter(int n) : left(n) {}
+    bool IsCancelled() override { return --left < 0; }
+  };
+  for (int asks : {0, 1, 40}) {
+    SCOPED_TRACE(asks);
+    auto list = CopyBlocks(data->GetSourceList(), 0);
+    testsupport::TempDir dir;
+    CMessageSink sink;
+    ASSERT_TRUE(list->AssignVobIds(sink));
+    CDiskVobFile writer;
+    ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 1, false));
+    CCellAddressList cells;
+    CVobuAddressList vobus;
+    CancelAfter progress(asks);
+    EXPECT_FALSE(list->WriteVobs(sink, writer, cells, vobus, &progress));
+    EXPECT_TRUE(sink.m_canceled);
+    // The title set's export finishes the writer once more on its way out, its messages discarded.
+    CMessageSink discarded;
+    writer.Finish(discarded);
+    writer.Close();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  }
+}
+
+TEST(DiskVobFile, StillPictureInPlaceOfTheFirstVobusVideo) {
+  // A menu frame of the test disc (4 picture packs) on a cell of three VOBUs of video packs and one
+  // audio pack each, the packs' clocks as close as the mux rate allows. With less video than picture
+  // the packs after the picture move on in the clock; with more, the rest of the video is left out.
+  celltest::Domain menu;
+  celltest::PackTemplates templates;
+  if (!celltest::OpenDomain("pal_menus", 1, true, menu) || !celltest::LoadTemplates(templates))
+    GTEST_SKIP() << "no test discs";
+  for (const std::uint32_t video : {2u, 7u}) {
+    SCOPED_TRACE(testing::Message() << video << " video packs a VOBU");
+    const std::uint32_t vobuSectors = 1 + video + 1;
+    std::vector<std::uint8_t> image =
+        celltest::MakeImage(templates, {{0, 45000}, {45000, 90000}, {90000, 135000}}, video + 1);
+    const std::uint64_t start = 27000000;
+    for (std::size_t s = 0; s < image.size() / kSector; ++s) {
+      std::uint8_t* pack = image.data() + s * kSector;
+      CPackClock(start + s * CPackClock::kTicksPerPack).WriteScr(pack + 4);
+      if (s % vobuSectors == vobuSectors - 1) {  // the last pack of each VOBU carries AC-3 stream 0
+        const std::size_t pes = mpegps::FirstPacketOffset(pack);
+        pack[pes + 3] = mpegps::kPrivateStream1;
+        pack[pes + 9 + pack[pes + 8]] = 0x80;
+      }
+    }
+    // Each VOBU's search information names its neighbours: the distances cross the packs the
+    // picture replaces.
+    for (std::uint32_t v = 0; v < 3; ++v) {
+      std::uint8_t* nav = image.data() + std::size_t(v) * vobuSectors * kSector;
+      CDsi dsi;
+      dsi.ReadFromPack(nav);
+      CVobuSearchInfo& search = dsi.GetSearchInfo();
+      for (int e = 0; e < CVobuSearchInfo::kEntries; ++e) search.SetEntry(e, CVobuSearchInfo::kEndOfCell);
+      search.SetEntry(CVobuSearchInfo::kNextVideo, CVobuSearchInfo::kEndOfCellVideo);
+      search.SetEntry(CVobuSearchInfo::kPreviousVideo, CVobuSearchInfo::kEndOfCellVideo);
+      if (v < 2) {
+        search.SetEntry(CVobuSearchInfo::kNextVobu, 0x80000000u | vobuSectors);
+        search.SetEntry(CVobuSearchInfo::kForwardOne, 0x80000000u | vobuSectors);
+      }
+      if (v > 0) {
+        search.SetEntry(CVobuSearchInfo::kPreviousVobu, 0x80000000u | vobuSectors);
+        search.SetEntry(CVobuSearchInfo::kBackwardOne, 0x80000000u | vobuSectors);
+      }
+      dsi.WriteToPack(nav);
+    }
+    celltest::Domain domain;
+    domain.data = celltest::MemoryData(image);
+    ASSERT_NE(domain.data, nullptr);
+    domain.cells.push_back(celltest::WholeCell(domain.data, 3, video + 1));
+    auto address = std::make_unique<CCellAddress>();
+    address->m_vobId = 1;
+    address->m_cellId = 1;
+    address->m_firstSector = 0;
+    address->m_lastSector = 3 * vobuSectors - 1;
+    domain.addresses.Add(std::move(address));
+    CVobCell& cell = *domain.cells[0];
+    ASSERT_TRUE(cell.ReplaceWithStill(*menu.cells[0], 0));
+    const std::uint32_t picture = cell.GetStillSource()->GetPicturePacks();
+    ASSERT_EQ(picture, 4u);
+
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(ExportDomain(domain, dir, 1, true, 0xFF, 0xFFFFFFFFu, result));
+    ExpectTablesOfARescan(result, false);
+    // NAV, the picture and the audio pack; then NAV and audio twice; the clock rising throughout.
+    std::string kinds;
+    std::uint64_t previous = 0;
+    for (std::size_t s = 0; s < result.bytes.size() / kSector; ++s) {
+      const std::uint8_t* pack = result.bytes.data() + s * kSector;
+      kinds += navpack::IsNavPack(pack) ? 'N' : IsVideoPack(pack) ? 'V' : 'A';
+      const std::uint64_t scr = ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
+      if (s > 0) {
+        EXPECT_GT(scr, previous) << "pack " << s;
+      }
+      previous = scr;
+    }
+    EXPECT_EQ(kinds, "NVVVVANANA");
+    // The first VOBU's reference picture ends at the picture's last pack; the others refer to none.
+    CDsi first;
+    first.ReadFromPack(result.bytes.data());
+    EXPECT_EQ(first.GetReferenceEnd(0), picture);
+    CDsi second;
+    second.ReadFromPack(result.bytes.data() + std::size_t(picture + 2) * kSector);
+    EXPECT_EQ(second.GetReferenceEnd(0), 0u);
+  }
+}

@@ -1,0 +1,294 @@
+#include "Shared/DataStream.h"
+
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Shared/MessageSink.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// Files in a folder (a failed save must leave no temporary one behind).
+int FileCount(const std::filesystem::path& folder) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) (void)entry, ++files;
+  return files;
+}
+
+// Delivers at most `limit` bytes in total.
+class ShortStream : public CInStream {
+public:
+  explicit ShortStream(std::uint32_t limit) : m_limit(limit) {}
+  std::uint32_t Read(void* buffer, std::uint32_t n) override {
+    std::uint32_t take = std::min(n, m_limit);
+    std::memset(buffer, 0x5A, take);
+    m_limit -= take;
+    return take;
+  }
+  std::uint64_t GetSize() override { return 1000; }
+
+private:
+  std::uint32_t m_limit;
+};
+
+TEST(DataStream, StringRecordLayoutAndRead) {
+  CMemoryOutStream out;
+  out.WriteString("abc");
+  out.WriteString("");
+  EXPECT_EQ(out.GetBytes(), Bytes({4, 0, 0, 0, 'a', 'b', 'c', 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(out.m_byteCount, 13u);
+  EXPECT_TRUE(out.m_ok);
+
+  // A record longer than the buffer: the buffer is filled and terminated, the rest skipped.
+  CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+  char small[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(in.ReadString(small, 3), 1u);
+  EXPECT_STREQ(small, "ab");
+  std::string empty = "junk";
+  EXPECT_TRUE(in.ReadString(empty));
+  EXPECT_EQ(empty, "");
+  EXPECT_TRUE(in.m_ok);
+  EXPECT_EQ(in.m_byteCount, 13u);
+}
+
+TEST(DataStream, DamagedStringRecordsAreRefused) {
+  // A length beyond the bytes left, and a zero length.
+  for (const std::string& bytes : {Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'a'}), Bytes({0, 0, 0, 0}), Bytes({9, 0, 0})}) {
+    CMemoryInStream in(bytes.data(), bytes.size());
+    std::string text;
+    EXPECT_FALSE(in.ReadString(text));
+    EXPECT_FALSE(in.m_ok);
+    CMemoryInStream in2(bytes.data(), bytes.size());
+    char buf[8] = "zzzzzzz";
+    in2.ReadString(buf, sizeof buf);
+    EXPECT_FALSE(in2.m_ok);
+    EXPECT_STREQ(buf, "");
+    CMessageSink sink;
+    EXPECT_FALSE(in2.CheckOk(sink));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Unexpected archive content"));
+  }
+}
+
+TEST(DataStream, ShortTransferCountsAndClearsOk) {
+  ShortStream in(3);
+  std::uint32_t value = 0;
+  EXPECT_EQ(in.Transfer(&value, 4), 3u);
+  EXPECT_EQ(in.m_byteCount, 3u);
+  EXPECT_FALSE(in.m_ok);
+}
+
+TEST(DataStream, HexStreamsRoundTripAnyBytes) {
+  CHexOutStream out;
+  std::uint8_t two[] = {0x01, 0xFF};
+  out.Transfer(two, 2);
+  EXPECT_EQ(out.GetText(), "01FF");
+
+  CHexInStream in("01FF");
+  EXPECT_EQ(in.GetSize(), 2u);
+  std::uint8_t back[2] = {};
+  EXPECT_EQ(in.Transfer(back, 2), 2u);
+  EXPECT_EQ(back[0], 0x01);
+  EXPECT_EQ(back[1], 0xFF);
+  EXPECT_EQ(in.Transfer(back, 1), 0u);  // past the end
+  EXPECT_FALSE(in.m_ok);
+
+  CHexInStream lower("01fF");
+  EXPECT_EQ(lower.Transfer(back, 2), 0u);
+  EXPECT_FALSE(lower.m_ok);
+
+  CHexOutStream all;
+  std::uint8_t bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  all.Transfer(bytes, 100);
+  all.Transfer(bytes + 100, 156);
+  all.WriteString("settings");
+  CHexInStream allIn(all.GetText());
+  std::uint8_t read[256];
+  ASSERT_EQ(allIn.Transfer(read, 256), 256u);
+  EXPECT_EQ(std::memcmp(read, bytes, 256), 0);
+  std::string text;
+  EXPECT_TRUE(allIn.ReadString(text));
+  EXPECT_EQ(text, "settings");
+}
+
+TEST(DataStream, ProjectFileSaveFailsCleanlyOnFullDevice) {
+  CArchiveOutStream full;
+  std::string error;
+  ASSERT_TRUE(full.Open("/dev/full", &error)) << error;
+  std::vector<char> record(64 * 1024, 'x');
+  full.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+  EXPECT_FALSE(full.Commit(&error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(DataStream, FailedSaveKeepsThePreviousFile) {
+  testsupport::TempDir dir;
+  std::string path = (dir / "disc.qvp").string();
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+
+  // A file-size limit stands in for a full disk.
+  bool committed;
+  std::string error;
+  {
+    testsupport::ScopedFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.IsSet());
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error));
+    std::vector<char> record(100000, 'y');
+    out.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+    committed = out.Commit(&error);
+  }
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(FileCount(dir.Path()), 1);  // no temporary file left behind
+
+  // A complete save replaces it, and reads back.
+  {
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error));
+    out.WriteString("abc");
+    ASSERT_TRUE(out.Commit(&error)) << error;
+  }
+  CArchiveInStream in;
+  ASSERT_TRUE(in.Open(path, &error));
+  EXPECT_EQ(in.GetSize(), 8u);
+  std::string text;
+  EXPECT_TRUE(in.ReadString(text));
+  EXPECT_EQ(text, "abc");
+}
+
+// Saving over a project keeps what the file was: its mode, and the file a symbolic link names.
+TEST(DataStream, SaveKeepsModeAndFollowsLinks) {
+  testsupport::TempDir dir;
+  const std::string real = (dir / "real.qvp").string();
+  const std::string link = (dir / "link.qvp").string();
+  testsupport::WriteFileBytes(real, {1, 2, 3});
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  auto save = [](const std::string& path, const char* text) {
+    std::string error;
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error)) << error;
+    out.WriteString(text);
+    ASSERT_TRUE(out.Commit(&error)) << error;
+  };
+  auto mode = [&] {
+    struct stat st {};
+    return ::stat(real.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  save(real, "ab");
+  EXPECT_EQ(mode(), 0600u);
+  save(link, "abc");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(testsupport::ReadFileBytes(real), (std::vector<std::uint8_t>{4, 0, 0, 0, 'a', 'b', 'c', 0}));
+  EXPECT_EQ(mode(), 0600u);
+  EXPECT_EQ(FileCount(dir.Path()), 2);
+}
+
+// Every step of the save can fail; whichever does, the previous project stays as it was (bytes
+// and mode), no temporary file is left beside it, and the reason is the system's text of the failure.
+TEST(DataStream, EachFailedSaveStepKeepsThePreviousFile) {
+  using Step = platform::CReplacingFile::Step;
+  struct Case {
+    const char* name;
+    Step step;
+    int error;
+    std::size_t recordSize;  // a large record is written at once, a small one at the commit
+    bool openFails;
+  };
+  const Case cases[] = {
+      {"temporary file cannot be made", Step::Create, EACCES, 16, true},
+      {"small record, write fails at the commit", Step::Write, ENOSPC, 16, false},
+      {"large record, write fails at once", Step::Write, EDQUOT, 1 << 20, false},
+      {"sync fails", Step::Sync, EIO, 16, false},
+      {"close fails", Step::Close, EIO, 16, false},
+      {"rename fails", Step::Rename, EXDEV, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = (dir / "disc.qvp").string();
+    testsupport::WriteFileBytes(path, {1, 2, 3});
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::string error;
+    {
+      testsupport::ScopedReplaceFault fault(c.step, c.error);
+      CArchiveOutStream out;
+      EXPECT_EQ(out.Open(path, &error), !c.openFails);
+      if (!c.openFails) {
+        std::vector<char> record(c.recordSize, 'z');
+        out.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+        EXPECT_FALSE(out.Commit(&error));
+      }
+    }
+    EXPECT_EQ(error, std::strerror(c.error));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FileCount(dir.Path()), 1);
+  }
+}
+
+// A stream dropped without Commit leaves the previous file and no temporary one.
+TEST(DataStream, SaveWithoutCommitLeavesNothing) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "disc.qvp").string();
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+  {
+    std::string error;
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(path, &error)) << error;
+    out.WriteString("never committed");
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(FileCount(dir.Path()), 1);
+}
+
+// A project larger than the read block comes back whole through small and large reads.
+TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "big.qvp").string();
+  std::vector<std::uint8_t> bytes(200000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+  testsupport::WriteFileBytes(path, bytes);
+  std::string error;
+  CArchiveInStream in;
+  ASSERT_TRUE(in.Open(path, &error)) << error;
+  EXPECT_EQ(in.GetSize(), bytes.size());
+  std::vector<std::uint8_t> back(bytes.size() + 10);
+  std::size_t at = 0;
+  for (std::uint32_t step : {1u, 3u, 65535u, 100000u, 7u}) {
+    ASSERT_EQ(in.Transfer(back.data() + at, step), step);
+    at += step;
+  }
+  const std::uint32_t rest = static_cast<std::uint32_t>(bytes.size() - at);
+  EXPECT_EQ(in.Transfer(back.data() + at, rest + 10), rest);  // short at the end
+  EXPECT_FALSE(in.m_ok);
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+}
+
+TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
+  testsupport::TempDir dir;
+  std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  CArchiveInStream in;
+  EXPECT_FALSE(in.Open(fifo, &error));  // must not block
+  EXPECT_FALSE(error.empty());
+  CArchiveInStream missing;
+  EXPECT_FALSE(missing.Open((dir / "none.qvp").string(), &error));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "Shared/DynArray.h"
+
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counted {
+  static int alive;
+  int value;
+  explicit Counted(int v) : value(v) { ++alive; }
+  Counted(const Counted& o) : value(o.value) { ++alive; }
+  ~Counted() { --alive; }
+};
+int Counted::alive = 0;
+
+TEST(DynArray, GrowthAllocatesExactlyWithoutGrowStep) {
+  CDynArray<std::uint32_t> a;
+  a.Add(7);
+  EXPECT_EQ(a.GetCapacity(), 1u);
+  a.Add(8);
+  EXPECT_EQ(a.GetCapacity(), 2u);
+  a.SetGrowStep(1000);
+  a.Add(9);
+  EXPECT_EQ(a.GetCapacity(), 1003u);
+  EXPECT_EQ(a.GetAllocatedSize(), 1003u * 4 + 16);
+}
+
+// A list built one element at a time (the blocks of a title set of thousands of cells) keeps every
+// element at its index while its storage grows geometrically: a handful of growths, not one per append.
+TEST(DynArray, AppendsKeepOrderAndGrowGeometrically) {
+  struct Case {
+    const char* name;
+    std::uint32_t growStep;
+    std::uint32_t appends;
+    bool atFront;  // InsertAt(0) instead of Add
+    std::uint32_t maxGrowths;
+  };
+  const Case cases[] = {
+      {"100,000 appends without grow step", 0, 100000, false, 18},
+      {"100,000 appends with grow step 1000", 1000, 100000, false, 8},
+      {"5,000 inserts at the front", 0, 5000, true, 14},
+      {"one append", 0, 1, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDynArray<std::uint32_t> a;
+    a.SetGrowStep(c.growStep);
+    std::uint32_t growths = 0;
+    std::uint32_t capacity = 0;
+    for (std::uint32_t i = 0; i < c.appends; ++i) {
+      if (c.atFront)
+        a.InsertAt(0, i);
+      else
+        EXPECT_EQ(a.Add(i), i);
+      if (a.GetCapacity() != capacity) ++growths;
+      capacity = a.GetCapacity();
+      ASSERT_GE(capacity, a.GetCount());
+    }
+    EXPECT_LE(growths, c.maxGrowths);
+    ASSERT_EQ(a.GetCount(), c.appends);
+    for (std::uint32_t i = 0; i < c.appends; ++i) ASSERT_EQ(a[i], c.atFront ? c.appends - 1 - i : i);
+    // A copy holds the elements and no more room than the source's count plus its grow step.
+    const CDynArray<std::uint32_t> copy(a);
+    EXPECT_EQ(copy.GetCapacity(), c.appends + c.growStep);
+    EXPECT_EQ(std::memcmp(copy.GetData(), a.GetData(), c.appends * sizeof(std::uint32_t)), 0);
+  }
+}
+
+// SetSize with clear zeroes all storage that comes into use, however far the capacity grew past n.
+TEST(DynArray, ClearedGrowthZeroesEveryNewElement) {
+  CDynArray<std::uint8_t> a;
+  for (int i = 0; i < 4; ++i) a.Add(0xAB);
+  ASSERT_EQ(a.GetCapacity(), 4u);
+  a.SetSize(5, true);  // grows to twice the old capacity
+  ASSERT_EQ(a.GetCapacity(), 8u);
+  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(a[i], 0) << i;
+  a.SetSize(static_cast<std::int32_t>(a.GetCapacity()), false);
+  for (std::uint32_t i = 0; i < a.GetCount(); ++i) EXPECT_EQ(a[i], 0) << i;
+}
+
+TEST(DynArray, OwningArrayOfManyAppendsKeepsEachObjectAtItsIndex) {
+  Counted::alive = 0;
+  {
+    COwningArray<Counted> a;
+    for (int i = 0; i < 10000; ++i) EXPECT_EQ(a.Add(std::make_unique<Counted>(i)), static_cast<std::uint32_t>(i));
+    EXPECT_EQ(Counted::alive, 10000);
+    for (std::uint32_t i = 0; i < a.GetCount(); ++i) ASSERT_EQ(a[i]->value, static_cast<int>(i));
+    a.RemoveAt(0);
+    EXPECT_EQ(a[0]->value, 1);
+    EXPECT_EQ(Counted::alive, 9999);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(DynArray, ValueShrinkThenGrowKeepsOldValuesUnlessCleared) {
+  CDynArray<std::uint16_t> a;
+  for (std::uint16_t i = 0; i < 5; ++i) a.Add(static_cast<std::uint16_t>(i + 10));
+  a.SetSize(2);
+  a.SetSize(5, false);
+  EXPECT_EQ(a[4], 14);
+  a.SetSize(5, true);
+  EXPECT_EQ(a[4], 0);
+  a.InsertAt(0, 99);
+  EXPECT_EQ(a[0], 99);
+  EXPECT_EQ(a.GetCount(), 6u);
+}
+
+TEST(DynArray, OwningArrayDeletesWhatLeaves) {
+  Counted::alive = 0;
+  {
+    COwningArray<Counted> a;
+    for (int i = 0; i < 4; ++i) a.Add(new Counted(i));
+    a.RemoveAt(1);
+    EXPECT_EQ(Counted::alive, 3);
+    EXPECT_EQ(a[0]->value, 0);
+    EXPECT_EQ(a[1]->value, 2);
+    EXPECT_EQ(a[2]->value, 3);
+    a.SetSize(1);
+    EXPECT_EQ(Counted::alive, 1);
+
+    COwningArray<Counted> b;
+    b.Add(new Counted(42));
+    b = b;  // self-assignment keeps everything
+    EXPECT_EQ(b[0]->value, 42);
+    a = b;
+    EXPECT_EQ(Counted::alive, 2);
+    EXPECT_NE(a[0], b[0]);
+    EXPECT_EQ(a[0]->value, 42);
+
+    a.SetSize(0, true);
+    a.FreeExtra();
+    EXPECT_EQ(a.GetData(), nullptr);
+    EXPECT_EQ(a.GetCapacity(), 0u);
+    EXPECT_EQ(Counted::alive, 1);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
+}  // namespace

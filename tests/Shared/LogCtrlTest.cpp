@@ -1,0 +1,113 @@
+#include "Shared/LogCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(LogCtrl, WritesLinesAndShowsProblemBoxOnReset) {
+  testsupport::TempDir dir;
+  std::vector<std::string> boxes;
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
+
+  CLogCtrl log;
+  ASSERT_TRUE(log.OpenLogFile((dir / "quillmoor.log").string()));
+  log.Info("Reading VIDEO_TS.IFO", "1:a.cpp");
+  log.Reset();
+  EXPECT_TRUE(boxes.empty());  // notes alone are no problem
+
+  log.Error("Bad table size", "12:Pgc.cpp");
+  log.Warning("Odd cell", "7:Cell.cpp");
+  log.Canceled();
+  EXPECT_TRUE(log.m_error && log.m_canceled);
+  log.Reset();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], CLogCtrl::kProblemsText);
+  EXPECT_FALSE(log.m_error || log.m_canceled);
+  log.CloseLogFile();
+
+  auto bytes = testsupport::ReadFileBytes(dir / "quillmoor.log");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "Reading VIDEO_TS.IFO\nBad table size (12:Pgc.cpp)\nOdd cell (7:Cell.cpp)\nOperation canceled\n");
+}
+
+// What a log window is asked to show: the text in its colour, the location after it in black.
+class CRecordingLog : public CLogCtrl {
+public:
+  struct Piece {
+    std::string text;
+    std::uint32_t colour;
+    bool bold;
+    bool operator==(const Piece&) const = default;
+  };
+  void AppendText(const char* text, std::uint32_t colour, bool bold) override {
+    if (text) pieces.push_back({text, colour, bold});
+  }
+  std::vector<Piece> pieces;
+};
+
+TEST(LogCtrl, EachMessageKindIsShownInItsColour) {
+  using Piece = CRecordingLog::Piece;
+  struct Case {
+    const char* name;
+    void (*log)(CLogCtrl&);
+    std::vector<Piece> pieces;
+  };
+  const Case cases[] = {
+      {"error with location", [](CLogCtrl& l) { l.Error("Bad", "3:a.cpp"); },
+       {{"Bad", CLogCtrl::kErrorColour, false}, {" (3:a.cpp)", CLogCtrl::kBlack, false}, {"\n", 0, false}}},
+      {"error without location", [](CLogCtrl& l) { l.Error("Bad", nullptr); },
+       {{"Bad", CLogCtrl::kErrorColour, false}, {"\n", 0, false}}},
+      {"warning with location", [](CLogCtrl& l) { l.Warning("Odd", "4:b.cpp"); },
+       {{"Odd", CLogCtrl::kWarningColour, false}, {" (4:b.cpp)", CLogCtrl::kBlack, false}, {"\n", 0, false}}},
+      {"note hides its location", [](CLogCtrl& l) { l.Info("Note", "5:c.cpp"); },
+       {{"Note", CLogCtrl::kBlack, false}, {"\n", 0, false}}},
+      {"cancel in bold", [](CLogCtrl& l) { l.Canceled(); }, {{"Operation canceled.\n", CLogCtrl::kBlack, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRecordingLog log;
+    c.log(log);
+    EXPECT_EQ(log.pieces, c.pieces);
+  }
+}
+
+// The summary box comes once per operation with problems, never for notes and cancels alone.
+TEST(LogCtrl, FinishOperationShowsTheBoxOnceAfterProblems) {
+  std::vector<std::string> boxes;
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
+  CLogCtrl log;
+  log.Info("note", nullptr);
+  log.Canceled();
+  log.Reset();
+  EXPECT_TRUE(boxes.empty());
+  log.Warning("odd", nullptr);
+  log.FinishOperation(false);  // between the import's two attempts: no box, flags cleared
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(log.m_warning);
+  log.Warning("odd", nullptr);
+  log.Reset();
+  log.Reset();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(log.GetMessages().GetCount(), 0u);
+}
+
+TEST(LogCtrl, ConcurrentAppendsKeepEveryMessage) {
+  CLogCtrl log;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&log] {
+      for (int i = 0; i < 500; ++i) log.Info("scan", nullptr);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(log.GetMessages().GetCount(), 2000u);
+}
+
+}  // namespace
