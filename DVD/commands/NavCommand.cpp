@@ -135,6 +135,14 @@ constexpr OperandLayout kSetL3R45{kSetOperatorField, {3, 0, 8}, kSetImmediateFie
 constexpr OperandLayout kSetL1R23{kSetOperatorField, {1, 4, 4}, kSetImmediateField, Both({2, 0, 16})};
 constexpr OperandLayout kSetL1R2{kSetOperatorField, {1, 4, 4}, kSetImmediateField, {{2, 0, 16}, {2, 0, 8}}};
 
+// Every immediate right operand lies in a field of the width the editors check typed values against.
+static_assert(kCompareL3R45.right.immediate.count == CNavOperation::kImmediateBits &&
+              kCompareL2R67.right.immediate.count == CNavOperation::kImmediateBits &&
+              kCompareL1R45.right.immediate.count == CNavOperation::kImmediateBits &&
+              kSetL3R45.right.immediate.count == CNavOperation::kImmediateBits &&
+              kSetL1R23.right.immediate.count == CNavOperation::kImmediateBits &&
+              kSetL1R2.right.immediate.count == CNavOperation::kImmediateBits);
+
 // Where an instruction or a system-set kind may stand, as sets of domain flags (CommandDomain.h): the
 // domain must hold a flag of `needs` and one of `alsoNeeds` (each when given), and no flag of
 // `refuses` - or, when `refusesWith` is given, not one of `refuses` together with one of `refusesWith`.
@@ -463,6 +471,13 @@ bool CNavSystemSet::IsAllowedInDomain(std::uint32_t domain, int kind) const {
   return row && Admits(row->accepted, domain);
 }
 
+int CNavSystemSet::GetValueBits(int n) const {
+  const SystemSetRow* row = FindSystemSet(m_kind);
+  if (!row || n < 0 || n > 2) return 0;
+  const ValueField& value = n == 0 ? row->a : n == 1 ? row->b : row->c;
+  return value.For(m_immediate != 0).count;
+}
+
 std::uint16_t CNavSystemSet::GetGeneralRegisterMask() const {
   std::uint16_t mask = 0;
   auto add = [&mask](std::uint32_t code) {
@@ -561,6 +576,11 @@ bool CNavInstruction::SetHighlightButton(std::uint16_t button) {
     }
   }
   return false;
+}
+
+int CNavInstruction::GetParamBits(int n) const {
+  if (m_index >= INSTR_COUNT || n < 0 || n > 2) return 0;
+  return kInstructions[m_index].params[n].count;
 }
 
 bool CNavInstruction::IsAllowedInDomain(std::uint32_t domain, int index) const {

@@ -231,6 +231,9 @@ struct CNavOperand {
 // Compare or set part of a command.
 class CNavOperation : public CNavOperand {
 public:
+  // Width of the field an immediate right operand is stored in, in every layout of the command.
+  static constexpr int kImmediateBits = 16;
+
   virtual ~CNavOperation() = default;
 
   virtual int GetOperatorCount() const = 0;
@@ -292,6 +295,9 @@ public:
   // Name of a kind; the part's own kind when kind is negative.
   const char* GetKindName(int kind = -1) const;
   std::string GetText() const;
+  // Width of the field value n (0 first, 1 second, 2 third) is stored in for the part's kind and
+  // immediate flag; 0 when the kind has no such value.
+  int GetValueBits(int n) const;
 
   std::uint16_t GetGeneralRegisterMask() const;
   std::uint32_t GetSystemRegisterMask() const;
@@ -347,6 +353,8 @@ public:
   const char* GetName(int index = -1) const;
   const char* GetDescription(int index = -1) const;
   int GetParamCount() const;
+  // Width of the field parameter n of the part's instruction is stored in; 0 when it has none.
+  int GetParamBits(int n) const;
   const char* GetParamName(int n) const;
   const char* GetParamHelp(int n) const;
   std::string GetText() const;
