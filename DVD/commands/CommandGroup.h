@@ -68,6 +68,9 @@ public:
   // Clears the breakpoint flag and every mark.
   void ClearBreakpoints();
 
+  // The commands of the three groups of its PGC together (kMaxPgcCommands is their limit); the
+  // group's own count when it belongs to no PGC.
+  std::uint32_t GetPgcCommandCount() const;
   // The field reference of a command line: field 1 pre, 2 post, 3 cell, 0 for no group.
   CFieldRef MakeCommandRef(std::uint32_t index);
   // Some command is a link, jump or call.

@@ -69,13 +69,25 @@ const CNavCommand* GetCopiedCommand(std::uint32_t index) {
   return index < Buffers().commands.GetCount() ? Buffers().commands[index] : nullptr;
 }
 
+namespace {
+
+bool IsPastableInDomain(const CNavCommand& command, std::uint32_t domain) {
+  const CNavInstruction& instruction = command.Instruction();
+  if (!instruction.IsNone() && !instruction.IsAllowedInDomain(domain)) return false;
+  return command.GetKind() != NAV_KIND_SYSTEM_SET || command.SystemSet().IsAllowedInDomain(domain);
+}
+
+}  // namespace
+
 bool CanPasteCommands(std::uint32_t domain) {
-  for (const CNavCommand* command : Buffers().commands) {
-    const CNavInstruction& instruction = command->Instruction();
-    if (!instruction.IsNone() && !instruction.IsAllowedInDomain(domain)) return false;
-    if (command->GetKind() == NAV_KIND_SYSTEM_SET && !command->SystemSet().IsAllowedInDomain(domain)) return false;
-  }
+  for (const CNavCommand* command : Buffers().commands)
+    if (!IsPastableInDomain(*command, domain)) return false;
   return true;
+}
+
+bool CanPasteCommand(std::uint32_t index, std::uint32_t domain) {
+  const CNavCommand* command = GetCopiedCommand(index);
+  return command && IsPastableInDomain(*command, domain);
 }
 
 // ---- PGCs ------------------------------------------------------------------------------------------

@@ -51,6 +51,8 @@ const CNavCommand* GetCopiedCommand(std::uint32_t index);
 // True when every copied command's instruction (unless it has none) and system-set kind (for a
 // system-set command) may stand in the domain; true for an empty buffer.
 bool CanPasteCommands(std::uint32_t domain);
+// The same for copied command index alone; false when there is no such command.
+bool CanPasteCommand(std::uint32_t index, std::uint32_t domain);
 
 // PGCs.
 void ClearCopiedPgcs();

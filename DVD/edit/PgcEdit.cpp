@@ -115,6 +115,12 @@ std::uint32_t CCommandGroup::InsertRun(std::uint32_t k, const CCommandBytes* com
   return k;
 }
 
+std::uint32_t CCommandGroup::GetPgcCommandCount() const {
+  const CPgc* pgc = PgcOfGroup(*this);
+  if (!pgc) return GetCount();
+  return pgc->GetPreCommands().GetCount() + pgc->GetPostCommands().GetCount() + pgc->GetCellCommands().GetCount();
+}
+
 void CCommandGroup::Delete(std::uint32_t k) {
   if (k >= m_commands.GetCount()) return;
   if (CPgc* pgc = m_kind == COMMANDS_CELL ? PgcOfGroup(*this) : nullptr) {

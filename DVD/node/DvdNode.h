@@ -203,6 +203,8 @@ public:
   }
   // Drops from every domain the angle blocks that no PGC plays any longer.
   virtual void RemoveUnusedBlocks() {}
+  // The general registers some command of the disc uses (bit n: register n).
+  virtual std::uint16_t GetUsedRegisterMask() const { return 0; }
 };
 
 // The shared empty function of nodes that have nothing to do.

@@ -112,7 +112,7 @@ public:
   // Whether every part can take that rewrite; stops at the first that cannot.
   bool CheckCommands(std::uint8_t mode, std::uint16_t which, std::uint16_t value) const;
   // Bit n: general register n is used by some command of the disc, buttons included.
-  std::uint16_t GetUsedRegisterMask() const;
+  std::uint16_t GetUsedRegisterMask() const override;
   // Every PGC and every VOB cell: the user-operation bits the mask selects (host order, UOP 0 in bit
   // 0) take the value's.
   void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
