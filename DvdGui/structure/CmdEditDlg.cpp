@@ -110,8 +110,11 @@ void CCmdEditDlg::RecalcLayout() {
   int x = m_kind->x() - HorizontalUnits(metrics, 3);
   int y = m_kind->geometry().bottom() + 1 + VerticalUnits(metrics, 2);
   int right = m_kind->geometry().right();
+  // The panels of a kind stand as one column of equal width.
+  int width = 0;
+  for (CCmdEditorPanel* panel : m_shown) width = std::max(width, panel->sizeHint().expandedTo(panel->minimumSizeHint()).width());
   for (CCmdEditorPanel* panel : m_shown) {
-    panel->resize(panel->sizeHint().expandedTo(panel->minimumSizeHint()));
+    panel->resize(width, panel->sizeHint().expandedTo(panel->minimumSizeHint()).height());
     panel->move(x, y);
     panel->show();
     y += panel->height();

@@ -20,6 +20,8 @@ public:
   CCmdEditorPanel(std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent);
 
   std::uint16_t GetUsedMask() const { return m_usedMask; }
+  // Shows the part in the controls (the System Set panel fills its sub-panel when it shows it).
+  virtual void Fill() {}
 
   // Checks the number fields the panel shows and uses against the widths of their command fields;
   // false with a message naming the first field that does not hold its number.

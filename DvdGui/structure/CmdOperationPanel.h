@@ -32,7 +32,7 @@ public:
                      CCmdPanelCallback* callback, QWidget* parent);
 
   // Shows the part in the controls.
-  void Fill();
+  void Fill() override;
   // Switches the part on (the operator selected in the combo) or off (operator 0).
   void UpdateControls(bool on);
   bool IsOperationChecked() const;

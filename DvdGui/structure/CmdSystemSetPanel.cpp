@@ -63,31 +63,15 @@ CCmdSystemSetPanel::CCmdSystemSetPanel(CNavSystemSet* part, std::uint16_t usedMa
 }
 
 void CCmdSystemSetPanel::ShowSubPanel(int kind) {
-  for (CCmdEditorPanel* sub : std::initializer_list<CCmdEditorPanel*>{m_streams, m_timer, m_registerMode, m_karaoke, m_highlight})
-    sub->hide();
-  switch (kind) {
-    case SYSSET_STREAMS:
-      m_streams->show();
-      m_streams->Fill();
-      break;
-    case SYSSET_NAV_TIMER:
-      m_timer->show();
-      m_timer->Fill();
-      break;
-    case SYSSET_REGISTER_MODE:
-      m_registerMode->show();
-      m_registerMode->Fill();
-      break;
-    case SYSSET_KARAOKE:
-      m_karaoke->show();
-      m_karaoke->Fill();
-      break;
-    case SYSSET_HIGHLIGHT:
-      m_highlight->show();
-      m_highlight->Fill();
-      break;
-    default:
-      break;
+  const std::pair<int, CCmdEditorPanel*> subPanels[] = {
+      {SYSSET_STREAMS, m_streams},     {SYSSET_NAV_TIMER, m_timer}, {SYSSET_REGISTER_MODE, m_registerMode},
+      {SYSSET_KARAOKE, m_karaoke},     {SYSSET_HIGHLIGHT, m_highlight},
+  };
+  for (const auto& [subKind, sub] : subPanels) sub->hide();
+  for (const auto& [subKind, sub] : subPanels) {
+    if (subKind != kind) continue;
+    sub->show();
+    sub->Fill();
   }
 }
 

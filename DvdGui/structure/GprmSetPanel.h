@@ -16,7 +16,7 @@ public:
 
   CGprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent);
 
-  void Fill();
+  void Fill() override;
 
 private:
   void StoreSource();

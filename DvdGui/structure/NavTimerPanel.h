@@ -15,7 +15,7 @@ public:
 
   CNavTimerPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent);
 
-  void Fill();
+  void Fill() override;
 
 private:
   void Store();

@@ -27,7 +27,7 @@ public:
 
   CSetStnPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent);
 
-  void Fill();
+  void Fill() override;
 
 private:
   enum Stream { kAudio, kSubpicture, kAngle, kStreamCount };

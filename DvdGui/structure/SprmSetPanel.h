@@ -22,7 +22,7 @@ public:
   CSprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent,
                 const std::string& registerName, bool buttonMenu);
 
-  void Fill();
+  void Fill() override;
   std::unique_ptr<QMenu> CreateValueMenu();
   // A "Button %d" command puts the button number times 1024 into the value field.
   void OnValueMenuCommand(int id);

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "DVD/source/Dvd.h"
 #include "DvdGui/InterfaceUtils.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 namespace cmdedittest {
 
@@ -40,11 +42,15 @@ inline std::vector<int> Entries(const QComboBox* combo) {
   return data;
 }
 
-// A command made the way the editor makes it.
-struct CommandSpec {
-  std::uint8_t kind = 0;
-  std::uint8_t instruction = 38;
-  std::uint16_t params[3] = {};
-};
+// Waits for the background scans of every domain of the disc: a project record holds what they found,
+// so two saves compare equal only once they are done.
+inline bool WaitForDiscScans(const CDvd& dvd) {
+  std::vector<const CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
+  }
+  return vobtest::WaitForScans(lists);
+}
 
 }  // namespace cmdedittest

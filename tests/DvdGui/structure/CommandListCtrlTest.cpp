@@ -21,6 +21,7 @@
 #include "DvdGui/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -96,6 +97,7 @@ public:
   void SetUp() override {
     if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "pal_simple was not built";
     ASSERT_TRUE(dvd.ImportFolder(sink, testsupport::DiscDir("pal_simple").string(), nullptr));
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(dvd));
     pgc = dvd.GetVts(0)->GetPgcs().GetPgc(0);
     ASSERT_NE(pgc, nullptr);
     dvd.SetChangeListener(&notices);
@@ -428,6 +430,21 @@ TEST_F(CommandListCtrlTest, DebuggerModeIsReadOnlyAndMarksTheExecutedLine) {
   debug.SelectLocation(group.MakeCommandRef(0), false);
   EXPECT_EQ(debug.GetList()->FindItemByData(2, nullptr)->GetBkColor(1), kNoColor);
   EXPECT_EQ(debug.GetList()->FindItemByData(0, nullptr)->GetBkColor(0), CCommandListCtrl::kExecutedColor);
+
+  // The player's location of a cell command names the block: its cell-command number picks the line
+  // in the cell commands of the block's PGC, and the pre commands take no notice of it.
+  ASSERT_GT(pgc->GetBlockCount(), 0u);
+  CPgcBlock* block = pgc->GetBlock(0);
+  const std::uint8_t number = block->GetCommandNumber();
+  Fill(pgc->GetCellCommands(), Numbered(3));
+  block->SetCommandNumber(2);
+  debug.SetCommands(&pgc->GetCellCommands(), nullptr);
+  debug.SelectLocation(CFieldRef(block, 3, 0), false);
+  EXPECT_EQ(debug.GetViewState().line, 1);
+  pane.SetCommands(&group, nullptr);
+  pane.SelectLocation(CFieldRef(block, 3, 0), false);
+  EXPECT_EQ(SelectedLine(), 0);
+  block->SetCommandNumber(number);
   EXPECT_TRUE(notices.texts.empty());
 }
 
