@@ -1,7 +1,43 @@
 #include "DvdGui/structure/PgcView.h"
 
+#include <QDockWidget>
+
+#include "DVD/tree/Pgc.h"
 #include "DvdGui/shell/DockPaneList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/CommandListCtrl.h"
+
+namespace {
+
+// The three command panes: caption, window name and control id.
+struct CommandPane {
+  const char* caption;
+  const char* windowName;
+  std::uint32_t id;
+};
+constexpr CommandPane kCommandPanes[3] = {
+    {"Pre Commands", "Pre commands", 1188},
+    {"Post Commands", "Post commands", 1189},
+    {"Cell Commands", "Cell commands", 1190},
+};
+
+CCommandListState ToListState(const CItemFocusViewState& state) {
+  return {state.row, state.item, state.focused != 0};
+}
+
+CItemFocusViewState FromListState(const CCommandListState& state) {
+  return {state.scrollRow, state.line, state.focus ? 1 : 0};
+}
+
+CItemFocusViewState CPgcViewState::*const kCommandStates[3] = {
+    &CPgcViewState::preCommands, &CPgcViewState::postCommands, &CPgcViewState::cellCommands};
+
+CCommandGroup* GroupOf(CPgc* pgc, int group) {
+  if (!pgc) return nullptr;
+  return group == 0 ? &pgc->GetPreCommands() : group == 1 ? &pgc->GetPostCommands() : &pgc->GetCellCommands();
+}
+
+}  // namespace
 
 CPgcView::CPgcView() { setObjectName("PGC view"); }
 
@@ -21,6 +57,22 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
     panes->AddTabbedPane("CLUT", extras);
     panes->AddTabbedPane("Programs", blocks);
     GiveEmptyPaneContents(*panes, first);
+    // The command panes hold their lists in place of the empty contents.
+    for (int i = first; i < panes->GetPaneCount(); ++i) {
+      QDockWidget* bar = panes->GetPane(i).bar;
+      int group = 0;
+      while (group < 3 && panes->GetPane(i).caption != kCommandPanes[group].caption) ++group;
+      if (group == 3) continue;
+      auto* list = new CCommandListCtrl(false);
+      if (!list->Create(kCommandPanes[group].windowName, bar, this, kCommandPanes[group].id)) {
+        delete list;
+        return false;
+      }
+      QWidget* empty = bar->widget();
+      bar->setWidget(list);
+      delete empty;
+      m_commandLists[group] = list;
+    }
   }
   if (style & 0x10000000u) show();
   return true;
@@ -33,4 +85,36 @@ void CPgcView::SetViewFont(const QFont* font) {
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
   m_pgc = pgc;
   m_state = state ? *state : CPgcViewState{};
+  for (int group = 0; group < 3; ++group) {
+    if (!m_commandLists[group]) continue;
+    const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
+    m_commandLists[group]->SetCommands(GroupOf(pgc, group), state ? &listState : nullptr);
+  }
+}
+
+CPgcViewState CPgcView::GetViewState() const {
+  CPgcViewState state = m_state;
+  for (int group = 0; group < 3; ++group)
+    if (m_commandLists[group]) state.*kCommandStates[group] = FromListState(m_commandLists[group]->GetViewState());
+  return state;
+}
+
+void CPgcView::SetViewState(const CPgcViewState& state) {
+  m_state = state;
+  for (int group = 0; group < 3; ++group)
+    if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
+}
+
+void CPgcView::SelectLocation(const CFieldRef& where) {
+  for (const QPointer<CCommandListCtrl>& list : m_commandLists)
+    if (list) list->SelectLocation(where, true);
+}
+
+void CPgcView::RefreshBreakpoints() {
+  for (const QPointer<CCommandListCtrl>& list : m_commandLists)
+    if (list) list->RefreshBreakpoints();
+}
+
+CCommandListCtrl* CPgcView::GetCommandList(int group) const {
+  return group >= 0 && group < 3 ? m_commandLists[group].data() : nullptr;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The detail view of one program chain, hosted in the node details pane's second docking pane frame.
 // It declares its panes to the frame (the command lists, tracks, attributes, colour table, block
-// strip, buttons and programs); until their contents exist it keeps the PGC and the state it was
-// given and gives that state back.
+// strip, buttons and programs) and hands the PGC and their parts of its state to the panes that exist
+// (the pre, post and cell command lists); of the others it keeps the state it was given and gives it
+// back.
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 
+class CCommandListCtrl;
 class CDockPaneList;
 class CPgc;
 
@@ -24,14 +27,20 @@ public:
   // Shows a PGC (none empties the view), restoring the state when one is given.
   void SetNode(CPgc* pgc, const CPgcViewState* state);
   CPgc* GetNode() const { return m_pgc; }
-  CPgcViewState GetViewState() const { return m_state; }
-  void SetViewState(const CPgcViewState& state) { m_state = state; }
+  CPgcViewState GetViewState() const;
+  void SetViewState(const CPgcViewState& state);
   bool IsSameViewState(const CPgcViewState& a, const CPgcViewState& b) const { return ViewStatesEqual(a, b); }
-  void SelectLocation(const CFieldRef& where) {}
+  // The command lists select the line a reference names (and take the focus); others ignore it.
+  void SelectLocation(const CFieldRef& where);
   void StopPreview() {}
-  void RefreshBreakpoints() {}
+  void RefreshBreakpoints();
+
+  // The command list panes: 0 pre, 1 post, 2 cell commands (null before Create).
+  CCommandListCtrl* GetCommandList(int group) const;
 
 private:
   CPgc* m_pgc = nullptr;
   CPgcViewState m_state;
+  // Owned by their docking bars.
+  QPointer<CCommandListCtrl> m_commandLists[3];
 };

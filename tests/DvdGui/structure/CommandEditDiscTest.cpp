@@ -22,6 +22,9 @@
 #include "DVD/source/MessageSink.h"
 #include "DvdGui/DvdDoc.h"
 #include "DvdGui/DvdGuiApp.h"
+#include "DvdGui/DvdView.h"
+#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/structure/PgcView.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "controls/TreeListCtrl.h"
@@ -119,11 +122,17 @@ TEST(CommandEditDiscTest, CopiedAndNewCommandsReachTheExportAndUndoGivesTheProje
     const std::uint32_t before = pre.GetCount();
     const CCommandBytes line1 = pre.GetCommand(0);
 
-    QWidget host;
-    CCommandListCtrl pane(false);
-    ASSERT_TRUE(pane.Create("Pre commands", &host, nullptr, 1188));
-    pane.SetCommands(&pre, nullptr);
-    host.show();
+    // The PGC chosen in the project window's disc tree; its PGC view shows its pre commands.
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    ASSERT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
+    CPgcView& pgcView = view->GetNodeView().GetPgcView();
+    ASSERT_EQ(pgcView.GetNode(), &pgc);
+    CCommandListCtrl& pane = *pgcView.GetCommandList(0);
+    ASSERT_EQ(pane.objectName().toStdString(), "Pre commands");
+    ASSERT_EQ(pane.GetGroup(), &pre);
+    EXPECT_EQ(pgcView.GetCommandList(2)->GetGroup(), &pgc.GetCellCommands());
     QWidget* list = pane.GetList();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
