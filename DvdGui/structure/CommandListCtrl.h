@@ -99,6 +99,11 @@ public:
 
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
+  // The size the PGC view declares its command panes with; a docking bar gives the pane at least
+  // room for a few rows.
+  QSize sizeHint() const override { return {400, 180}; }
+  QSize minimumSizeHint() const override { return {100, 60}; }
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
