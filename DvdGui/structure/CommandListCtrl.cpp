@@ -131,7 +131,7 @@ void CCommandListCtrl::SetCommands(CCommandGroup* group, const CCommandListState
   }
   m_list->SetRedraw(true);
   SetViewState(state ? *state : CCommandListState{});
-  m_list->SetColumnWidth(kLineColumn, -1);
+  m_list->SetColumnWidth(kLineColumn, -3);  // fitted to the line numbers
 }
 
 CCommandListState CCommandListCtrl::GetViewState() const {

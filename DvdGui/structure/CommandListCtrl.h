@@ -102,7 +102,7 @@ public:
   // The size the PGC view declares its command panes with; a docking bar gives the pane at least
   // room for a few rows.
   QSize sizeHint() const override { return {400, 180}; }
-  QSize minimumSizeHint() const override { return {100, 60}; }
+  QSize minimumSizeHint() const override { return {100, 100}; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

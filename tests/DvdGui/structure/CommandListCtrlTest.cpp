@@ -176,6 +176,8 @@ TEST_F(CommandListCtrlTest, RowsShowLineNumberMarkAndText) {
     marks.push_back(row->GetImage(0));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{" 1  ", " 2  ", " 3  "}));
+  EXPECT_GE(pane.GetList()->GetColumnWidth(0), pane.GetList()->GetTextWidth(" 3  ", pane.GetList()->GetFont()))
+      << "the Line column is fitted to its numbers";
   EXPECT_EQ(texts[0], CNavCommand(group.GetCommandDomain(), SetValue(5)).GetText());
   EXPECT_EQ(texts[1], CNavCommand(group.GetCommandDomain(), Goto(1)).GetText());
   EXPECT_EQ(marks, (std::vector<int>{0, 1, 0}));
