@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-#include "DvdGui/InterfaceUtils.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
 #include "DvdGui/structure/CmdOperationPanel.h"
 #include "DvdGui/structure/CmdSystemSetPanel.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "DVD/source/Callback.h"
-#include "DVD/source/NavCommand.h"
+#include "Shared/Callback.h"
+#include "DVD/commands/NavCommand.h"
 
 class CCmdEditorPanel;
 class CCmdInstructionPanel;

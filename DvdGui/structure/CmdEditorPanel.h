@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DVD/source/Callback.h"
+#include "Shared/Callback.h"
 
 class CCmdEditorPanel;
 class QComboBox;

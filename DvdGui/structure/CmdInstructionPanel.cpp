@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
-#include "DVD/source/NavCommand.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/commands/NavCommand.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CCmdInstructionPanel::CCmdInstructionPanel(CNavInstruction* part, CCmdPanelCallback* callback, QWidget* parent)

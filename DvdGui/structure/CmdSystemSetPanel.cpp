@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "DVD/source/NavCommand.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/commands/NavCommand.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/GprmSetPanel.h"
 #include "DvdGui/structure/NavTimerPanel.h"
 #include "DvdGui/structure/SetStnPanel.h"

@@ -2,7 +2,7 @@
 
 #include <QSignalBlocker>
 
-#include "DVD/source/StringHelpers.h"
+#include "Shared/StringHelpers.h"
 
 CCmdValueEdit::CCmdValueEdit(const std::string& name, int bits, QWidget* parent)
     : QLineEdit(parent), m_name(name), m_bits(bits) {

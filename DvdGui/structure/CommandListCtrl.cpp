@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <set>
 
-#include "DVD/source/Clipboard.h"
-#include "DVD/source/CommandGroup.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/ScopedChange.h"
-#include "DVD/source/StringHelpers.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/edit/Clipboard.h"
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/node/ScopedChange.h"
+#include "Shared/StringHelpers.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListImages.h"

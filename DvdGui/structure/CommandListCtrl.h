@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DvdNode.h"
+#include "DVD/node/DvdNode.h"
 #include "DvdGui/structure/CommandListState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"

@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "DVD/source/NavCommand.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/commands/NavCommand.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CGprmSetPanel::CGprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,

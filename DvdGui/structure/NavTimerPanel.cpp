@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
-#include "DVD/source/NavCommand.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/commands/NavCommand.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CNavTimerPanel::CNavTimerPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,

@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/StringHelpers.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/commands/NavCommand.h"
+#include "Shared/StringHelpers.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 
 namespace {
 

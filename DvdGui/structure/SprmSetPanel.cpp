@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "DVD/source/NavCommand.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/commands/NavCommand.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CSprmSetPanel::CSprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/NavCommand.h"
+#include "DVD/commands/NavCommand.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
 #include "DvdGui/structure/CmdOperationPanel.h"
 #include "DvdGui/structure/CmdSystemSetPanel.h"

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "DVD/source/Dvd.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/tree/Dvd.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 namespace cmdedittest {

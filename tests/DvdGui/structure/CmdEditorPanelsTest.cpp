@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/DVDTypes.h"
-#include "DVD/source/NavCommand.h"
-#include "DVD/source/NavCommandText.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/commands/NavCommandText.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
 #include "DvdGui/structure/CmdOperationPanel.h"
 #include "DvdGui/structure/CmdSystemSetPanel.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "DVD/source/Clipboard.h"
-#include "DVD/source/DataStream.h"
-#include "DVD/source/Dvd.h"
-#include "DVD/source/DvdChange.h"
-#include "DVD/source/MessageSink.h"
-#include "DVD/source/VobData.h"
-#include "DvdGui/InterfaceUtils.h"
+#include "DVD/edit/Clipboard.h"
+#include "Shared/DataStream.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/node/DvdChange.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
