@@ -44,8 +44,8 @@ COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
   m_showPgcsUsingBlocks = GetShowPgcsUsingBlocks();
   m_revisions = GetRevisionsToKeep();
 
-  setMinimumSize(440, 330);
-  resize(440, 330);
+  setMinimumSize(options_page::kPageWidth, options_page::kPageHeight);
+  resize(options_page::kPageWidth, options_page::kPageHeight);
   auto group = [this](const char* title, QRect r) { return options_page::AddGroup(this, title, r); };
   auto label = [this](const char* text, QRect r) { return options_page::AddLabel(this, text, r); };
   auto check = [this](int id, const char* text, QRect r, bool* value) {
@@ -60,45 +60,45 @@ COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
     return box;
   };
 
-  QWidget* fontGroup = group("Font", QRect(8, 8, 207, 82));
-  m_sample = label("Sample", QRect(16, 26, 191, 26));
+  QWidget* fontGroup = group("Font", options_page::Place(8, 8, 207, 82));
+  m_sample = label("Sample", options_page::Place(16, 26, 191, 26));
   m_sample->setAlignment(Qt::AlignCenter);
   m_change = new QPushButton("Change...", this);
-  m_change->setGeometry(16, 56, 92, 26);
+  m_change->setGeometry(options_page::Place(16, 56, 92, 26));
   m_reset = new QPushButton("Reset", this);
-  m_reset->setGeometry(115, 56, 92, 26);
+  m_reset->setGeometry(options_page::Place(115, 56, 92, 26));
 
-  QWidget* undoGroup = group("Undo/Redo", QRect(8, 98, 207, 56));
-  QLabel* revisionsLabel = label("Old revisions amount", QRect(16, 122, 120, 20));
+  QWidget* undoGroup = group("Undo/Redo", options_page::Place(8, 98, 207, 56));
+  QLabel* revisionsLabel = label("Old revisions amount", options_page::Place(16, 122, 120, 20));
   m_revisionsList = new CSkinComboBox(this);
-  m_revisionsList->setGeometry(136, 119, 72, 26);
+  m_revisionsList->setGeometry(options_page::Place(136, 119, 72, 26));
 
-  QWidget* buttonsGroup = group("Buttons pane ", QRect(8, 162, 207, 50));
-  QWidget* segmentInfo = check(kShowSegmentInfo, "Show buttons segment info", QRect(16, 184, 190, 20), &m_showSegmentInfo);
+  QWidget* buttonsGroup = group("Buttons pane ", options_page::Place(8, 162, 207, 50));
+  QWidget* segmentInfo = check(kShowSegmentInfo, "Show buttons segment info", options_page::Place(16, 184, 190, 20), &m_showSegmentInfo);
 
-  QWidget* previewGroup = group("Domain Content Preview", QRect(225, 8, 207, 100));
-  QWidget* skipBlank = check(kSkipBlankFrames, "Skip blank frames at blocks start", QRect(233, 28, 196, 20), &m_skipBlankFrames);
-  QWidget* gotoPgc = check(kShowGotoPgc, "Show \"Goto PGC\" in pop-up menu", QRect(233, 52, 196, 20), &m_showGotoPgc);
-  QWidget* pgcsUsing = check(kShowPgcsUsingBlocks, "Show pgc/cell ", QRect(233, 76, 196, 20), &m_showPgcsUsingBlocks);
+  QWidget* previewGroup = group("Domain Content Preview", options_page::Place(225, 8, 207, 100));
+  QWidget* skipBlank = check(kSkipBlankFrames, "Skip blank frames at blocks start", options_page::Place(233, 28, 196, 20), &m_skipBlankFrames);
+  QWidget* gotoPgc = check(kShowGotoPgc, "Show \"Goto PGC\" in pop-up menu", options_page::Place(233, 52, 196, 20), &m_showGotoPgc);
+  QWidget* pgcsUsing = check(kShowPgcsUsingBlocks, "Show pgc/cell ", options_page::Place(233, 76, 196, 20), &m_showPgcsUsingBlocks);
 
-  QWidget* blockGroup = group("Block Preview", QRect(225, 116, 207, 96));
-  QLabel* linksLabel = label("Button link pointers", QRect(233, 140, 112, 20));
+  QWidget* blockGroup = group("Block Preview", options_page::Place(225, 116, 207, 96));
+  QLabel* linksLabel = label("Button link pointers", options_page::Place(233, 140, 112, 20));
   m_linksList = new CSkinComboBox(this);
-  m_linksList->setGeometry(345, 137, 82, 26);
-  QWidget* previewInfo = check(kShowPreviewInfo, "Show info", QRect(233, 174, 190, 20), &m_showPreviewInfo);
+  m_linksList->setGeometry(options_page::Place(345, 137, 82, 26));
+  QWidget* previewInfo = check(kShowPreviewInfo, "Show info", options_page::Place(233, 174, 190, 20), &m_showPreviewInfo);
 
-  QWidget* treeGroup = group("Dvd Tree ", QRect(8, 220, 424, 102));
-  QWidget* sizes = check(kShowSizes, "Show sizes", QRect(16, 240, 200, 20), &m_showSizes);
-  QWidget* highlight = check(kHighlightErrors, "Highlight DVD navigation errors", QRect(225, 240, 200, 20), &m_highlightErrors);
-  QLabel* sizeLabel = label("Target size", QRect(16, 272, 80, 20));
+  QWidget* treeGroup = group("Dvd Tree ", options_page::Place(8, 220, 424, 102));
+  QWidget* sizes = check(kShowSizes, "Show sizes", options_page::Place(16, 240, 200, 20), &m_showSizes);
+  QWidget* highlight = check(kHighlightErrors, "Highlight DVD navigation errors", options_page::Place(225, 240, 200, 20), &m_highlightErrors);
+  QLabel* sizeLabel = label("Target size", options_page::Place(16, 272, 80, 20));
   m_sizeList = new CSkinComboBox(this);
-  m_sizeList->setGeometry(110, 269, 100, 26);
+  m_sizeList->setGeometry(options_page::Place(110, 269, 100, 26));
   m_sizeEdit = new CSkinEdit(this);
-  m_sizeEdit->setGeometry(225, 270, 150, 24);
+  m_sizeEdit->setGeometry(options_page::Place(225, 270, 150, 24));
   m_sizeEdit->setAlignment(Qt::AlignRight);
   m_sizeEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d{0,9}"), m_sizeEdit));
-  QLabel* mb = label("Mb", QRect(382, 272, 40, 20));
-  QLabel* mbNote = label("(1 Mb = 1048576 bytes)", QRect(225, 298, 200, 18));
+  QLabel* mb = label("Mb", options_page::Place(382, 272, 40, 20));
+  QLabel* mbNote = label("(1 Mb = 1048576 bytes)", options_page::Place(225, 298, 200, 18));
 
   auto* anchors = new CControlAnchors(this);
   for (QWidget* w : {fontGroup, static_cast<QWidget*>(m_sample), undoGroup, buttonsGroup, segmentInfo, sizes})

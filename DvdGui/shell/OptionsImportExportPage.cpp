@@ -51,8 +51,8 @@ COptionsImportExportPage::COptionsImportExportPage(QWidget* parent) : QWidget(pa
   m_shortestBov = GetShortestBovDuration();
   m_bypassHidden = GetBypassHiddenParts();
 
-  setMinimumSize(440, 330);
-  resize(440, 330);
+  setMinimumSize(options_page::kPageWidth, options_page::kPageHeight);
+  resize(options_page::kPageWidth, options_page::kPageHeight);
   auto group = [this](const char* title, QRect r) { return options_page::AddGroup(this, title, r); };
   auto label = [this](const char* text, QRect r) { return options_page::AddLabel(this, text, r); };
   auto secondsEdit = [this](QRect r, std::int32_t* value) {
@@ -64,47 +64,47 @@ COptionsImportExportPage::COptionsImportExportPage(QWidget* parent) : QWidget(pa
     return edit;
   };
 
-  QWidget* bovGroup = group("Button Over Video (BOV) search  mode", QRect(8, 8, 207, 62));
-  label("Shortest BOV duration", QRect(16, 34, 120, 20));
+  QWidget* bovGroup = group("Button Over Video (BOV) search  mode", options_page::Place(8, 8, 207, 62));
+  label("Shortest BOV duration", options_page::Place(16, 34, 120, 20));
   m_bovList = new CSkinComboBox(this);
-  m_bovList->setGeometry(140, 31, 70, 26);
+  m_bovList->setGeometry(options_page::Place(140, 31, 70, 26));
   for (const char* entry : kBovEntries) m_bovList->addItem(entry);
   m_bovList->setCurrentIndex(BovEntryOf(m_shortestBov));
   connect(m_bovList, &QComboBox::currentIndexChanged, this, [this](int entry) { m_shortestBov = BovValueOf(entry); });
 
-  QWidget* bypassGroup = group("Auto bypass", QRect(8, 78, 207, 50));
+  QWidget* bypassGroup = group("Auto bypass", options_page::Place(8, 78, 207, 50));
   m_bypass = new CSkinCheckBox("Bypass hidden parts before export", this);
-  m_bypass->setGeometry(16, 100, 196, 20);
+  m_bypass->setGeometry(options_page::Place(16, 100, 196, 20));
   m_bypass->setChecked(m_bypassHidden);
   connect(m_bypass, &QCheckBox::clicked, this, [this] { m_bypassHidden = m_bypass->isChecked(); });
 
-  QWidget* testGroup = group("Test DVD export", QRect(225, 8, 207, 120));
-  QLabel* sceneLabel = label("Cut scenes at     ", QRect(233, 36, 110, 20));
-  m_sceneCut = secondsEdit(QRect(345, 34, 50, 24), &m_sceneCutSeconds);
-  QLabel* sceneSec = label("sec", QRect(400, 36, 28, 20));
+  QWidget* testGroup = group("Test DVD export", options_page::Place(225, 8, 207, 120));
+  QLabel* sceneLabel = label("Cut scenes at     ", options_page::Place(233, 36, 110, 20));
+  m_sceneCut = secondsEdit(options_page::Place(345, 34, 50, 24), &m_sceneCutSeconds);
+  QLabel* sceneSec = label("sec", options_page::Place(400, 36, 28, 20));
   m_cutMenus = new CSkinCheckBox("Cut motion menus at ", this);
-  m_cutMenus->setGeometry(233, 72, 110, 20);
+  m_cutMenus->setGeometry(options_page::Place(233, 72, 110, 20));
   m_cutMenus->setChecked(m_cutMotionMenus);
-  m_menuCut = secondsEdit(QRect(345, 70, 50, 24), &m_menuCutSeconds);
+  m_menuCut = secondsEdit(options_page::Place(345, 70, 50, 24), &m_menuCutSeconds);
   m_menuCut->setEnabled(m_cutMotionMenus);
-  QLabel* menuSec = label("sec", QRect(400, 72, 28, 20));
+  QLabel* menuSec = label("sec", options_page::Place(400, 72, 28, 20));
   connect(m_cutMenus, &QCheckBox::clicked, this, [this] {
     m_cutMotionMenus = m_cutMenus->isChecked();
     m_menuCut->setEnabled(m_cutMotionMenus);
   });
 
-  QWidget* foldersGroup = group("Default directories", QRect(8, 136, 424, 186));
+  QWidget* foldersGroup = group("Default directories", options_page::Place(8, 136, 424, 186));
   auto* anchors = new CControlAnchors(this);
   for (int folder = kImport; folder <= kModifiedExport; ++folder) {
     const int y = 160 + 40 * folder;
-    label(kFolderRows[folder].label, QRect(16, y + 2, 96, 20));
+    label(kFolderRows[folder].label, options_page::Place(16, y + 2, 96, 20));
     m_folderEdits[folder] = new CSkinEdit(this);
-    m_folderEdits[folder]->setGeometry(112, y, 228, 24);
+    m_folderEdits[folder]->setGeometry(options_page::Place(112, y, 228, 24));
     m_folderEdits[folder]->setText(QString::fromStdString(m_folders[folder]));
     connect(m_folderEdits[folder], &QLineEdit::textChanged, this,
             [this, folder](const QString& text) { m_folders[folder] = text.toStdString(); });
     m_folderButtons[folder] = new QPushButton("Select...", this);
-    m_folderButtons[folder]->setGeometry(346, y - 1, 78, 26);
+    m_folderButtons[folder]->setGeometry(options_page::Place(346, y - 1, 78, 26));
     connect(m_folderButtons[folder], &QPushButton::clicked, this,
             [this, folder] { OnSelectFolder(static_cast<Folder>(folder)); });
     anchors->AddHorizontal(m_folderEdits[folder], 0, 100);

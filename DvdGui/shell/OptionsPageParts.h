@@ -10,6 +10,14 @@
 
 namespace options_page {
 
+// The pages are laid out on a 440 x 330 grid whose columns are widened so that the labels fit.
+inline constexpr double kColumnScale = 1.35;
+inline QRect Place(int x, int y, int width, int height) {
+  return QRect(static_cast<int>(x * kColumnScale), y, static_cast<int>(width * kColumnScale), height);
+}
+inline constexpr int kPageWidth = static_cast<int>(440 * kColumnScale);
+inline constexpr int kPageHeight = 330;
+
 inline CSkinGroupBox* AddGroup(QWidget* page, const char* title, QRect where) {
   auto* box = new CSkinGroupBox(title, page);
   box->setGeometry(where);

@@ -185,3 +185,19 @@ TEST_F(FolderTabBarTest, RenameTakesEnterOnlyAndNeedsItsStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderTabBarTest, SelectedTabOpensInTheWindowColour) {
+  Make(0);
+  bar->SetCurSel(1);
+  const QImage image = bar->grab().toImage();
+  const QColor base = QApplication::palette().color(QPalette::Base);
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  // Inside the selected trapezoid, left of its label; inside tab 0 likewise; beyond the tabs.
+  EXPECT_EQ(image.pixelColor(44 + 12, 2), base);
+  EXPECT_EQ(image.pixelColor(4, 2), face);
+  EXPECT_EQ(image.pixelColor(300, 10), face);
+}
+
+}  // namespace
