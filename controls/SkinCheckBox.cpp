@@ -1,7 +1,6 @@
 #include "controls/SkinCheckBox.h"
 
 #include <QStyleOptionButton>
-#include <QStylePainter>
 
 #include "controls/SkinImageList.h"
 #include "controls/SkinStyle.h"
@@ -19,18 +18,9 @@ int CSkinCheckBox::BoxStateCode() const {
 void CSkinCheckBox::paintEvent(QPaintEvent* event) {
   const std::vector<QPixmap> glyphs = CSkinImageList::Load(CSkinImageList::CheckBoxSheet(g_skinStyle), CSkinImageList::kGlyphSize);
   if (glyphs.empty()) return QCheckBox::paintEvent(event);
-  QStylePainter painter(this);
   QStyleOptionButton option;
   initStyleOption(&option);
-  const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
-  option.rect = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
-  painter.drawControl(QStyle::CE_CheckBoxLabel, option);
-  const QPoint at(indicator.left(), indicator.top() + (indicator.height() - CSkinImageList::kGlyphSize) / 2);
-  painter.drawPixmap(at, glyphs[static_cast<std::size_t>(GlyphOf(BoxStateCode()))]);
-  if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-  }
+  CSkinImageList::PaintGlyphButton(this, option, glyphs[static_cast<std::size_t>(GlyphOf(BoxStateCode()))],
+                                   {QStyle::SE_CheckBoxIndicator, QStyle::SE_CheckBoxContents,
+                                    QStyle::SE_CheckBoxFocusRect, QStyle::CE_CheckBoxLabel});
 }

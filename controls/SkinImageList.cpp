@@ -1,7 +1,9 @@
 #include "controls/SkinImageList.h"
 
+#include <QAbstractButton>
 #include <QPainter>
-#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace {
 
@@ -100,3 +102,20 @@ int CSkinImageList::CheckBoxSheet(int skinStyle) {
 }
 
 int CSkinImageList::RadioSheet(int skinStyle) { return skinStyle >= 1 && skinStyle <= 3 ? kRadioSheets[skinStyle - 1] : 0; }
+
+void CSkinImageList::PaintGlyphButton(QAbstractButton* button, QStyleOptionButton option, const QPixmap& glyph,
+                                      const CButtonParts& parts) {
+  QStylePainter painter(button);
+  QStyle* style = button->style();
+  const QRect indicator = style->subElementRect(parts.indicator, &option, button);
+  const QRect focus = style->subElementRect(parts.focus, &option, button);
+  option.rect = style->subElementRect(parts.contents, &option, button);
+  painter.drawControl(parts.label, option);
+  painter.drawPixmap(QPoint(indicator.left(), indicator.top() + (indicator.height() - glyph.height()) / 2), glyph);
+  if (button->hasFocus()) {
+    QStyleOptionFocusRect frame;
+    frame.initFrom(button);
+    frame.rect = focus;
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+  }
+}

@@ -4,8 +4,12 @@
 // stay transparent.
 #include <QImage>
 #include <QPixmap>
+#include <QStyle>
 #include <cstdint>
 #include <vector>
+
+class QAbstractButton;
+class QStyleOptionButton;
 
 class CSkinImageList {
 public:
@@ -26,4 +30,16 @@ public:
   // The sheet for the current skin style, or 0 when the style draws the standard glyphs.
   static int CheckBoxSheet(int skinStyle);
   static int RadioSheet(int skinStyle);
+
+  // Paints a check box or radio button with a skin glyph in place of the standard indicator: the
+  // label in the contents area, the glyph at the indicator's left, vertically centred, and the focus
+  // frame.
+  struct CButtonParts {
+    QStyle::SubElement indicator;
+    QStyle::SubElement contents;
+    QStyle::SubElement focus;
+    QStyle::ControlElement label;
+  };
+  static void PaintGlyphButton(QAbstractButton* button, QStyleOptionButton option, const QPixmap& glyph,
+                               const CButtonParts& parts);
 };

@@ -1,7 +1,6 @@
 #include "controls/SkinRadioButton.h"
 
 #include <QStyleOptionButton>
-#include <QStylePainter>
 
 #include "controls/SkinImageList.h"
 #include "controls/SkinStyle.h"
@@ -25,12 +24,9 @@ int CSkinRadioButton::GlyphOf(int stateCode) {
 void CSkinRadioButton::paintEvent(QPaintEvent* event) {
   const std::vector<QPixmap> glyphs = CSkinImageList::Load(CSkinImageList::RadioSheet(g_skinStyle), CSkinImageList::kGlyphSize);
   if (glyphs.empty()) return QRadioButton::paintEvent(event);
-  QStylePainter painter(this);
   QStyleOptionButton option;
   initStyleOption(&option);
-  const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
-  option.rect = style()->subElementRect(QStyle::SE_RadioButtonContents, &option, this);
-  painter.drawControl(QStyle::CE_RadioButtonLabel, option);
-  const QPoint at(indicator.left(), indicator.top() + (indicator.height() - CSkinImageList::kGlyphSize) / 2);
-  painter.drawPixmap(at, glyphs[static_cast<std::size_t>(GlyphOf(BoxStateCode()))]);
+  CSkinImageList::PaintGlyphButton(this, option, glyphs[static_cast<std::size_t>(GlyphOf(BoxStateCode()))],
+                                   {QStyle::SE_RadioButtonIndicator, QStyle::SE_RadioButtonContents,
+                                    QStyle::SE_RadioButtonFocusRect, QStyle::CE_RadioButtonLabel});
 }
