@@ -49,13 +49,7 @@ COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
   auto group = [this](const char* title, QRect r) { return options_page::AddGroup(this, title, r); };
   auto label = [this](const char* text, QRect r) { return options_page::AddLabel(this, text, r); };
   auto check = [this](int id, const char* text, QRect r, bool* value) {
-    auto* box = new CSkinCheckBox(text, this);
-    box->setGeometry(r);
-    box->setChecked(*value);
-    connect(box, &QCheckBox::clicked, this, [box, value] {
-      *value = !*value;
-      box->setChecked(*value);
-    });
+    CSkinCheckBox* box = options_page::AddFlipCheck(this, text, r, value);
     m_checks.push_back({id, box});
     return box;
   };

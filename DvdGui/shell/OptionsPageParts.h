@@ -1,11 +1,12 @@
 #pragma once
-// The pieces both options pages are built of: skinned group boxes behind their controls, plain
+// The pieces the options pages are built of: skinned group boxes behind their controls, plain
 // labels, and the reading of a numeric edit.
 #include <QLabel>
 #include <QRect>
 #include <QString>
 #include <cstdint>
 
+#include "controls/SkinCheckBox.h"
 #include "controls/SkinGroupBox.h"
 
 namespace options_page {
@@ -29,6 +30,18 @@ inline QLabel* AddLabel(QWidget* page, const char* text, QRect where) {
   auto* label = new QLabel(text, page);
   label->setGeometry(where);
   return label;
+}
+
+// A check box that flips the stored boolean on each click and shows the new value.
+inline CSkinCheckBox* AddFlipCheck(QWidget* page, const char* text, QRect where, bool* value) {
+  auto* box = new CSkinCheckBox(text, page);
+  box->setGeometry(where);
+  box->setChecked(*value);
+  QObject::connect(box, &QCheckBox::clicked, page, [box, value] {
+    *value = !*value;
+    box->setChecked(*value);
+  });
+  return box;
 }
 
 // The edit's unsigned number, 0 when it holds none.

@@ -15,6 +15,7 @@
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/OptionsFormatPage.h"
 #include "DvdGui/shell/OptionsImportExportPage.h"
+#include "DvdGui/shell/OptionsPerformancePage.h"
 #include "DvdGui/shell/OptionsSheet.h"
 #include "controls/SelectFolderDialog.h"
 #include "controls/SkinCheckBox.h"
@@ -95,6 +96,37 @@ TEST_F(OptionsSheetTest, ListsShowTheStoredValuesAndKeepThemUntouched) {
     sheet.GetImportExportPage().SaveValues();
     EXPECT_EQ(Read("INC"), c.stored);
   }
+}
+
+TEST_F(OptionsSheetTest, PerformancePageFlipsItsFourSwitchesAndWritesNothing) {
+  Write("OPHL", 0);
+  Write("OPSS", 7);
+  Write("OPSGT", 1);
+  Write("OPSU", 0);
+  COptionsPerformancePage page;
+  EXPECT_EQ(page.windowTitle(), "Performance");
+  struct Case {
+    int id;
+    const char* text;
+    bool stored;
+    bool (COptionsPerformancePage::*value)() const;
+  };
+  for (const Case& c : {Case{1050, "Highlight DVD navigation errors", false, &COptionsPerformancePage::GetHighlightErrors},
+                        Case{1051, "Show sizes", true, &COptionsPerformancePage::GetShowSizes},
+                        Case{1056, "Create \"Goto PGC\" item in pop-up menu", true, &COptionsPerformancePage::GetShowGotoPgc},
+                        Case{1067, "Show PGCs using blocks", false, &COptionsPerformancePage::GetShowPgcsUsingBlocks}}) {
+    SCOPED_TRACE(c.text);
+    CSkinCheckBox* box = page.GetCheckBox(c.id);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), c.text);
+    EXPECT_EQ(box->isChecked(), c.stored);
+    box->click();
+    EXPECT_EQ(box->isChecked(), !c.stored);
+    EXPECT_EQ((page.*c.value)(), !c.stored);
+  }
+  EXPECT_EQ(Read("OPHL"), 0);
+  EXPECT_EQ(Read("OPSS"), 7);
+  EXPECT_EQ(Read("OPSU"), 0);
 }
 
 TEST_F(OptionsSheetTest, CutMotionMenusSwitchesItsEditAndNumbersMustBePositive) {
