@@ -1,5 +1,8 @@
 #include "DvdGui/structure/CmdEditorPanel.h"
 
+#include <QComboBox>
+
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CCmdEditorPanel::CCmdEditorPanel(std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent)
@@ -17,6 +20,15 @@ bool CCmdEditorPanel::CheckValues(std::string* message) const {
 
 void CCmdEditorPanel::Changed() {
   if (m_callback) m_callback->Invoke(this);
+}
+
+std::uint16_t CCmdEditorPanel::ReadSource(const QComboBox* source, CCmdValueEdit* value, int bits,
+                                          std::uint8_t* immediate) {
+  const int selected = GetComboSelData(source);
+  *immediate = selected == -1 ? 1 : 0;
+  value->setVisible(*immediate != 0);
+  value->SetBits(bits);
+  return *immediate ? value->GetNumber() : static_cast<std::uint16_t>(selected);
 }
 
 QString CCmdEditorPanel::WrapTip(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "Shared/Callback.h"
 
 class CCmdEditorPanel;
+class CCmdValueEdit;
 class QComboBox;
 
 using CCmdPanelCallback = CCallback<CCmdEditorPanel*>;
@@ -33,6 +34,10 @@ public:
 protected:
   // Reports a change of the part to the dialog.
   void Changed();
+  // A source combo ("value" or a register) with its value field: the immediate flag says whether
+  // "value" is chosen, the field is shown only then and checked against the command field's width
+  // in bits; returns what the command field holds, the typed number or the register.
+  static std::uint16_t ReadSource(const QComboBox* source, CCmdValueEdit* value, int bits, std::uint8_t* immediate);
   // Tooltips wrap at 300 pixels.
   static QString WrapTip(const std::string& text);
 

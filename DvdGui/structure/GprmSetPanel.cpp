@@ -76,11 +76,7 @@ void CGprmSetPanel::Fill() {
 }
 
 void CGprmSetPanel::StoreSource() {
-  const bool value = GetComboSelData(m_source) == -1;
-  m_part->m_immediate = value ? 1 : 0;
-  m_value->setVisible(value);
-  m_value->SetBits(m_part->GetValueBits(1));
-  m_part->m_b = value ? m_value->GetNumber() : static_cast<std::uint16_t>(GetComboSelData(m_source));
+  m_part->m_b = ReadSource(m_source, m_value, m_part->GetValueBits(1), &m_part->m_immediate);
 }
 
 void CGprmSetPanel::StoreMode() { m_part->m_c = m_registerMode->isChecked() ? 0 : 1; }

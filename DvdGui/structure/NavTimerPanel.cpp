@@ -53,11 +53,7 @@ void CNavTimerPanel::Fill() {
 }
 
 void CNavTimerPanel::Store() {
-  const bool value = GetComboSelData(m_source) == -1;
-  m_part->m_immediate = value ? 1 : 0;
-  m_value->setVisible(value);
-  m_value->SetBits(m_part->GetValueBits(0));
+  m_part->m_a = ReadSource(m_source, m_value, m_part->GetValueBits(0), &m_part->m_immediate);
   m_pgc->SetBits(m_part->GetValueBits(1));
-  m_part->m_a = value ? m_value->GetNumber() : static_cast<std::uint16_t>(GetComboSelData(m_source));
   m_part->m_b = m_pgc->GetNumber();
 }

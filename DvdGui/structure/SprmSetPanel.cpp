@@ -53,12 +53,8 @@ void CSprmSetPanel::Fill() {
 }
 
 void CSprmSetPanel::OnSourceChanged() {
-  const bool value = GetComboSelData(m_source) == -1;
-  m_part->m_immediate = value ? 1 : 0;
-  m_value->setVisible(value);
-  m_valueMenu->setVisible(value && m_buttonMenu);
-  m_value->SetBits(m_part->GetValueBits(0));
-  m_part->m_a = value ? m_value->GetNumber() : static_cast<std::uint16_t>(GetComboSelData(m_source));
+  m_part->m_a = ReadSource(m_source, m_value, m_part->GetValueBits(0), &m_part->m_immediate);
+  m_valueMenu->setVisible(m_part->m_immediate && m_buttonMenu);
   Changed();
 }
 
