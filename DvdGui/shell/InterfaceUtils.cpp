@@ -289,7 +289,7 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
     if (!old.empty()) {
       std::string question =
           "There are *.ifo, *.bup or *.vob files in the destination directory. Remove these files?\n";
-      for (std::size_t i = 0; i < old.size() && i < kListedFiles; ++i) question += "\n" + old[i].string();
+      for (std::size_t i = 0; i < old.size() && i < kListedFiles; ++i) question += FormatText("\n%s", old[i].c_str());
       if (old.size() > kListedFiles) question += FormatText("\n... and %zu more", old.size() - kListedFiles);
       switch (CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Question,
                                 MessageBoxButtons::YesNoCancel)) {

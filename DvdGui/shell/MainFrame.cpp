@@ -23,6 +23,7 @@
 
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/DockingState.h"
@@ -502,7 +503,7 @@ void CMainFrame::UpdateRecentFiles(QMenu* menu) {
   const auto& files = app->GetRecentFiles();
   placeholder->setVisible(files.empty());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    CMenuItem item{"&" + std::to_string(i + 1) + " " + files[i], static_cast<std::uint32_t>(ID_FILE_MRU_FIRST + i), {}};
+    CMenuItem item{FormatText("&%zu %s", i + 1, files[i].c_str()), static_cast<std::uint32_t>(ID_FILE_MRU_FIRST + i), {}};
     QAction* action = MakeAction(item, menu);
     action->setProperty(kRecentFileProperty, item.id);
     menu->insertAction(placeholder, action);
@@ -543,7 +544,7 @@ void CMainFrame::FillWindowList(QMenu* menu) {
   menu->addSeparator()->setProperty(kWindowItemProperty, true);
   const std::size_t listed = std::min<std::size_t>(windows.size(), ID_WINDOW_LIST_LAST - ID_WINDOW_LIST_FIRST + 1);
   for (std::size_t i = 0; i < listed; ++i) {
-    CMenuItem item{"&" + std::to_string(i + 1) + " " + windows[i]->windowTitle().toStdString(),
+    CMenuItem item{FormatText("&%zu %s", i + 1, windows[i]->windowTitle().toStdString().c_str()),
                    static_cast<std::uint32_t>(ID_WINDOW_LIST_FIRST + i), {}};
     QAction* action = MakeAction(item, menu);
     action->setProperty(kWindowItemProperty, true);
