@@ -50,6 +50,7 @@ public:
   explicit CFolderTabBar(int tabHeight);
   ~CFolderTabBar() override;
 
+  using CCustomDrawCtrl::Create;
   virtual bool Create(std::uint32_t style, const QRect& rect, QWidget* parent, std::uint32_t id, int tabStyle);
 
   int AddTab(const std::string& label);

@@ -16,5 +16,5 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  CTreeListHeaderWnd* m_header;
+  [[maybe_unused]] CTreeListHeaderWnd* m_header;
 };

@@ -15,5 +15,5 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  CTreeListCtrl* m_control;
+  [[maybe_unused]] CTreeListCtrl* m_control;
 };

@@ -40,7 +40,7 @@ public:
   const std::vector<CAngleBlock*>& GetBlocks() const { return m_blocks; }
 
 private:
-  bool m_previewOnly;
+  [[maybe_unused]] bool m_previewOnly;
   bool m_allowReorder = false;
   std::vector<CAngleBlock*> m_blocks;
   CDomainViewState m_state;

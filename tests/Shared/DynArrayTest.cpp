@@ -123,7 +123,8 @@ TEST(DynArray, OwningArrayDeletesWhatLeaves) {
 
     COwningArray<Counted> b;
     b.Add(new Counted(42));
-    b = b;  // self-assignment keeps everything
+    const COwningArray<Counted>& same = b;
+    b = same;  // self-assignment keeps everything
     EXPECT_EQ(b[0]->value, 42);
     a = b;
     EXPECT_EQ(Counted::alive, 2);

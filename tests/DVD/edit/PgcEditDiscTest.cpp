@@ -24,7 +24,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kSector = 2048;
 using pgctest::kIfoPartOfTitleTable;
 using pgctest::kIfoTitlePgcTable;
 
