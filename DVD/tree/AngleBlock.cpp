@@ -576,13 +576,10 @@ void CAngleBlockList::CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPa
     if (!old) continue;
     CAngleBlock* copy = new CAngleBlock(*old, this, false);
     AppendBlock(copy);
-    bool found = false;
-    for (CBlockPair& pair : pairs)
-      if (pair.oldBlock == old) {
-        pair.newBlock = copy;
-        found = true;
-      }
-    if (!found) pairs.Add(CBlockPair{old, copy});
+    if (CBlockPair* pair = pairs.Find(old))
+      pair->newBlock = copy;  // a block listed twice maps to its last copy
+    else
+      pairs.Add(CBlockPair{old, copy});
   }
 }
 

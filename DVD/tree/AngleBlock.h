@@ -287,7 +287,36 @@ public:
     CAngleBlock* oldBlock;
     CAngleBlock* newBlock;
   };
-  using CBlockPairs = CDynArray<CBlockPair>;
+  // The old block -> new block pairs of a copy, in the order they were made, with an index by old
+  // block so that a copy of a whole domain looks each block up in constant time.
+  class CBlockPairs {
+  public:
+    void Add(const CBlockPair& pair) {
+      m_index.emplace(pair.oldBlock, m_pairs.GetCount());  // the first pair of a block wins
+      m_pairs.Add(pair);
+    }
+    void RemoveAll() {
+      m_pairs.RemoveAll();
+      m_index.clear();
+    }
+    // The pair of the old block, null when there is none.
+    CBlockPair* Find(const CAngleBlock* oldBlock) {
+      const auto it = m_index.find(oldBlock);
+      return it == m_index.end() ? nullptr : &m_pairs[it->second];
+    }
+    const CBlockPair* Find(const CAngleBlock* oldBlock) const {
+      const auto it = m_index.find(oldBlock);
+      return it == m_index.end() ? nullptr : &m_pairs[it->second];
+    }
+    std::uint32_t GetCount() const { return m_pairs.GetCount(); }
+    const CBlockPair& operator[](std::uint32_t i) const { return m_pairs[i]; }
+    const CBlockPair* begin() const { return m_pairs.begin(); }
+    const CBlockPair* end() const { return m_pairs.end(); }
+
+  private:
+    CDynArray<CBlockPair> m_pairs;
+    std::unordered_map<const CAngleBlock*, std::uint32_t> m_index;
+  };
   void Assign(const CAngleBlockList& source, CBlockPairs& pairs);
   void CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs);
   void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;

@@ -59,11 +59,7 @@ void CPgc::CopyContents(const CPgc& source, const CAngleBlockPairs* map, bool ke
   for (const CPgcBlock* block : source.m_blocks.GetBlocks()) {
     CAngleBlock* angleBlock = block->GetAngleBlock();
     if (map) {
-      for (const auto& pair : *map)
-        if (pair.oldBlock == angleBlock) {
-          angleBlock = pair.newBlock;
-          break;
-        }
+      if (const auto* pair = map->Find(angleBlock)) angleBlock = pair->newBlock;
     }
     auto copy = std::make_unique<CPgcBlock>(block->GetSeamless(), block->GetRestricted(), block->GetStillTime(),
                                             block->GetCommandNumber(), angleBlock, block->GetAngles(), this);

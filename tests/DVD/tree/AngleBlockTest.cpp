@@ -371,7 +371,21 @@ TEST(AngleBlock, ListUpkeep) {
     EXPECT_NE(copy.GetBlock(i), list.GetBlock(i));
     EXPECT_EQ(copy.GetBlock(i)->GetSerial(), list.GetBlock(i)->GetSerial());
     EXPECT_EQ(copy.GetBlock(i)->GetCell(0)->GetParent(), copy.GetBlock(i));
+    EXPECT_EQ(pairs.Find(list.GetBlock(i)), &pairs[i]);
   }
+  EXPECT_EQ(pairs.Find(copy.GetBlock(0)), nullptr);
+
+  // A block listed twice is copied twice and maps to its last copy.
+  CDynArray<CAngleBlock*> twice;
+  twice.Add(list.GetBlock(1));
+  twice.Add(list.GetBlock(0));
+  twice.Add(list.GetBlock(1));
+  CAngleBlockList copies(nullptr);
+  copies.CopyBlocks(twice, pairs);
+  ASSERT_EQ(copies.GetBlockCount(), 3);
+  ASSERT_EQ(pairs.GetCount(), 2u);
+  EXPECT_EQ(pairs.Find(list.GetBlock(1))->newBlock, copies.GetBlock(2));
+  EXPECT_EQ(pairs.Find(list.GetBlock(0))->newBlock, copies.GetBlock(1));
 
   list.DeleteAllBlocks();
   EXPECT_EQ(list.GetBlockCount(), 0);
