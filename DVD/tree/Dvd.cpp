@@ -328,6 +328,8 @@ void CDvd::RemoveUnusedBlocks() {
 // ---- Import and export --------------------------------------------------------------------------
 
 bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressSink* progress) {
+  // The stream scans of the data sets read the disc while the import would: they start after it.
+  const CVobDataScheduler::CHold holdScans;
   Clear();
   sink.Info(FormatText("Read DVD from: %s", given.c_str()));
   const std::string folder = FolderText(given);

@@ -350,6 +350,15 @@ public:
   static void Enqueue(CVobData* data);
   // Empties g_stockCells and clears g_stockCreated.
   static void ClearStockCells();
+  // While one is held, no data set starts its preliminary scan: a long operation that registers
+  // data sets (an import) keeps the machine to itself, and the scans start when the last hold ends.
+  class CHold {
+  public:
+    CHold();
+    ~CHold();
+    CHold(const CHold&) = delete;
+    CHold& operator=(const CHold&) = delete;
+  };
   // The registry lock.
   CCritSec& GetLock() { return m_objectLock; }
   // Stops the thread and deletes every data set (the end of the program; also used by tests).
@@ -361,6 +370,7 @@ protected:
 private:
   enum State : std::int32_t { kIdle, kPicking };
   std::atomic<State> m_state{kIdle};
+  std::atomic<std::int32_t> m_holds{0};
 };
 
 extern COwningArray<CVobData> g_vobDataSets;

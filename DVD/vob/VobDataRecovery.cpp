@@ -16,6 +16,8 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/MpegProgramStream.h"
 #include "Shared/dataAccess.h"
+#include "DVD/vob/NavRecordPool.h"
+#include "Shared/SectorRunReader.h"
 
 namespace {
 
@@ -153,19 +155,37 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
   // contradicts, a lost last cell or a lost VOBU map entry at a cell's edge all fail here.
   // The records read here are kept for the cells that the blocks are built of next: they need the
   // NAV records of their first VOBU at once and those of their last one for the highlight search.
+  // The last VOBU that starts in the cell (FindVobuIndex answers -1 past the map's last entry).
+  auto lastVobuOf = [&](const CCellAddress* cell) {
+    return static_cast<int>(std::upper_bound(m_vobus.begin(), m_vobus.end(), cell->m_lastSector) - m_vobus.begin()) - 1;
+  };
+  // The NAV packs to read, ascending (the cells are sorted and do not overlap): neighbours share reads.
+  std::vector<std::uint32_t> navSectors;
+  navSectors.reserve(2 * std::size_t(cellCount));
+  for (const CCellAddress* cell : m_cells) {
+    const int first = FindVobuIndex(cell->m_firstSector);
+    const int last = lastVobuOf(cell);
+    if (first < 0 || m_vobus[static_cast<std::uint32_t>(first)] != cell->m_firstSector || last < first) break;
+    navSectors.push_back(m_vobus[static_cast<std::uint32_t>(first)]);
+    if (last != first) navSectors.push_back(m_vobus[static_cast<std::uint32_t>(last)]);
+  }
   m_testedNav.clear();
-  m_testedNav.reserve(2 * std::size_t(cellCount));
+  m_testedNav.reserve(navSectors.size());
+  CNavRecordPool pool(navSectors.size());
+  CSectorRunReader reader(m_files, std::move(navSectors));
   CDsi dsi;
   std::uint64_t dsiAt = ~std::uint64_t(0);
   auto readNav = [&](std::uint32_t at) {
     if (at == dsiAt) return true;  // the first VOBU of a one-VOBU cell is its last
-    if (!ReadSector(at, sector)) return false;
-    dsi.ReadFromPack(sector);
+    const std::uint8_t* nav = reader.Read(at);
+    if (!nav) return false;
+    dsi.ReadFromPack(nav);
     dsiAt = at;
     // What is no NAV pack stays for the cell to report when it reads the sector itself.
-    if (navpack::IsNavPack(sector)) {
-      auto records = std::make_shared<CNavRecords>();
-      records->m_pci.ReadFromPack(sector);
+    if (navpack::IsNavPack(nav)) {
+      std::shared_ptr<CNavRecords> records = pool.Take();
+      if (!records) records = std::make_shared<CNavRecords>();
+      records->m_pci.ReadFromPack(nav);
       records->m_dsi = dsi;
       m_testedNav.emplace_back(at, std::move(records));
     }
@@ -176,9 +196,7 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
     if (first < 0 || m_vobus[first] != cell->m_firstSector)
       return bad(FormatText("VOB %u, cell %u starts at sector %u, where no VOBU starts", unsigned(cell->m_vobId),
                             unsigned(cell->m_cellId), cell->m_firstSector));
-    // The last VOBU that starts in the cell (FindVobuIndex answers -1 past the map's last entry).
-    const int last = static_cast<int>(std::upper_bound(m_vobus.begin(), m_vobus.end(), cell->m_lastSector) -
-                                      m_vobus.begin()) - 1;
+    const int last = lastVobuOf(cell);
     for (int k : {first, last}) {
       const std::uint32_t at = m_vobus[k];
       if (!readNav(at)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));

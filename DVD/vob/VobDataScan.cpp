@@ -426,6 +426,12 @@ CVobDataScheduler::~CVobDataScheduler() { Shutdown(); }
 
 void CVobDataScheduler::Kick() { g_vobDataScheduler.PostCommand(kCommandPick, 0); }
 
+CVobDataScheduler::CHold::CHold() { ++g_vobDataScheduler.m_holds; }
+
+CVobDataScheduler::CHold::~CHold() {
+  if (--g_vobDataScheduler.m_holds == 0 && g_vobDataScheduler.HasThread()) Kick();
+}
+
 void CVobDataScheduler::Enqueue(CVobData* data) {
   // The thread is started here, on the interface thread; scan threads only post to it.
   g_vobDataScheduler.Start();
@@ -476,11 +482,13 @@ int CVobDataScheduler::Run() {
       continue;
     }
     if (m_state == kPicking) {
-      CCritSecLock lock(m_objectLock);
-      for (CVobData* data : g_vobDataSets) {
-        if (!data->IsScanned()) {
-          SendStartCommand(data);
-          break;
+      if (m_holds.load() == 0) {
+        CCritSecLock lock(m_objectLock);
+        for (CVobData* data : g_vobDataSets) {
+          if (!data->IsScanned()) {
+            SendStartCommand(data);
+            break;
+          }
         }
       }
       m_state = kIdle;

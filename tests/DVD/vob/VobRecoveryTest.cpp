@@ -585,9 +585,10 @@ TEST(VobRecovery, BlockBuildingOfALargeDomainCanBeCancelled) {
 
 TEST(VobRecovery, OpeningATitleSetReadsEachNavPackOnce) {
   // Cells of 1, 2, 2 and 3 one-sector VOBUs with one highlight throughout. The table test reads the
-  // NAV packs of every cell's first and last VOBU (and, as its sample of every 1277th VOBU, the first
-  // one once more); the cells are made from what it read, so building the blocks and searching the
-  // button sets reads nothing, and neither do the cells' caches afterwards.
+  // NAV packs of every cell's first and last VOBU, neighbours in one read (here all seven), and, as
+  // its sample of every 1277th VOBU, the first one once more; the cells are made from what it read,
+  // so building the blocks and searching the button sets reads nothing, and neither do the cells'
+  // caches afterwards.
   std::vector<NavFields> packs;
   CCellAddressList cells;
   for (const auto& [cell, vobus] : std::vector<std::pair<std::uint8_t, int>>{{1, 1}, {2, 2}, {3, 2}, {4, 3}}) {
@@ -609,7 +610,7 @@ TEST(VobRecovery, OpeningATitleSetReadsEachNavPackOnce) {
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(sink.HasMessage(LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
   const CDataAccess* file = data->GetFiles().GetAt(0);
-  EXPECT_EQ(file->GetReadCount(), 1u + 7u);
+  EXPECT_EQ(file->GetReadCount(), 1u + 1u);
   const CAngleBlockList& list = data->GetSourceList();
   ASSERT_EQ(list.GetBlockCount(), 4u);
   for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
@@ -620,7 +621,7 @@ TEST(VobRecovery, OpeningATitleSetReadsEachNavPackOnce) {
     EXPECT_EQ(cell->GetLastPci().GetLbn(), cell->GetVobuSectors()[cell->GetVobuCount() - 1]);
     EXPECT_EQ(cell->GetButtonSets().GetCount(), 1u);
   }
-  EXPECT_EQ(file->GetReadCount(), 1u + 7u);
+  EXPECT_EQ(file->GetReadCount(), 1u + 1u);
   // A data set once made looks no NAV records up from its table test any more.
   EXPECT_EQ(data->FindTestedNavRecords(0), nullptr);
   CVobData::ReleaseUnused();
