@@ -137,6 +137,18 @@ std::size_t CDataAccess::WriteAt(const void* buffer, std::uint64_t offset, std::
   return moved;
 }
 
+std::int64_t CDataAccess::CopyTo(std::uint64_t offset, int toFd, std::uint64_t toOffset, std::size_t count) {
+  ++m_reads;
+  CCritSecLock lock(m_lock);
+  if (m_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  const std::int64_t n = platform::CopyAt(m_fd, offset, toFd, toOffset, count);
+  m_position = offset + std::uint64_t(n > 0 ? n : 0);
+  return n;
+}
+
 std::uint64_t CDataAccess::FindData(std::uint64_t offset) const {
   CCritSecLock lock(m_lock);
   return m_fd >= 0 ? platform::FindData(m_fd, offset, m_size) : offset;

@@ -48,6 +48,9 @@ public:
   // Bytes moved; fewer than count at the end of the file, 0 when the system call fails.
   std::size_t ReadAt(void* buffer, std::uint64_t offset, std::size_t count);
   std::size_t WriteAt(const void* buffer, std::uint64_t offset, std::size_t count);
+  // Copies count bytes from offset into the file open as toFd at toOffset inside the system
+  // (platform::CopyAt): the bytes copied, -1 when none could be.
+  std::int64_t CopyTo(std::uint64_t offset, int toFd, std::uint64_t toOffset, std::size_t count);
   // The first offset at or after offset that holds data (holes of a sparse file are passed over).
   std::uint64_t FindData(std::uint64_t offset) const;
 

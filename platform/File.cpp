@@ -159,6 +159,27 @@ std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_
   return std::int64_t(done);
 }
 
+std::int64_t CopyAt(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    if (!FitsOffset(fromOffset + done) || !FitsOffset(toOffset + done)) {
+      if (done > 0) break;
+      errno = EFBIG;
+      return -1;
+    }
+    off_t in = static_cast<off_t>(fromOffset + done);
+    off_t out = static_cast<off_t>(toOffset + done);
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, count - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? std::int64_t(done) : -1;
+    }
+    if (n == 0) break;  // end of the source
+    done += static_cast<std::size_t>(n);
+  }
+  return std::int64_t(done);
+}
+
 bool GetFileSize(int fd, std::uint64_t& size) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;

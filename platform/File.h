@@ -37,6 +37,11 @@ std::string GetTempFolder();
 std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);
 // Writes count bytes at offset; -1 when the system call fails (bytes already written are lost).
 std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);
+// Copies bytes from one file into another inside the system, without passing them through the
+// process (copy_file_range). Returns the bytes copied, fewer than count at the end of the source, or
+// -1 when nothing could be copied; a file system or a pair of files that cannot copy this way fails
+// with errno EXDEV, EINVAL, ENOSYS or EOPNOTSUPP, and the caller copies through memory instead.
+std::int64_t CopyAt(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::size_t count);
 bool GetFileSize(int fd, std::uint64_t& size);
 // The first offset at or after offset where the file holds data: the holes of a sparse file, which
 // read as zeros, are passed over. offset itself when the system cannot tell; size when only a hole

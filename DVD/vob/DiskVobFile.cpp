@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kSector = 2048;
 // Copies go through buffers of this size: near the speed of a plain file copy.
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
+// Bytes of one copy inside the system: a cancel or a failure is seen after at most this many.
+constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
 
 std::uint32_t ReadBe32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -122,6 +124,7 @@ void CDiskVobFile::Close() {
   m_lastScr = 0;
   m_lastVobId = 0;
   m_lastStillCell = false;
+  m_copyInSystem = true;
   m_queue.clear();
   m_queuedBytes = 0;
   m_totalWritten = 0;
@@ -178,13 +181,13 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
   return !sink.m_canceled && !sink.m_error;
 }
 
-void CDiskVobFile::AddDataRange(const CDataRange& range) {
+void CDiskVobFile::AddDataRange(const CDataRange& range, bool asIs) {
   if (m_queue.empty() || range.GetLength() == 0) return;
   QueuedVobu& vobu = *m_queue.back();
   vobu.bytes += range.GetLength();
   m_queuedBytes += range.GetLength();
-  if (!vobu.ranges.empty() && vobu.ranges.back().Append(range)) return;
-  vobu.ranges.push_back(range);
+  if (!vobu.ranges.empty() && vobu.ranges.back().asIs == asIs && vobu.ranges.back().range.Append(range)) return;
+  vobu.ranges.push_back(QueuedRange{range, asIs});
 }
 
 bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
@@ -219,8 +222,17 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   m_lastStillCell = vobu.stillCell;
   if (!Write(sink, nav, kSector)) return false;
   clock += CPackClock::kTicksPerPack;
-  for (const CDataRange& range : vobu.ranges)
-    if (!WriteRange(sink, range, clock, vobu.stillCell)) return false;
+  for (const QueuedRange& queued : vobu.ranges) {
+    CDataRange rest = queued.range;
+    if (queued.asIs && !vobu.stillCell) {
+      // Packs written as they are read keep their own clock values: only the clock moves on.
+      std::uint64_t copied = 0;
+      if (!CopyRangeInSystem(sink, rest, copied)) return false;
+      clock += copied / kSector * CPackClock::kTicksPerPack;
+      rest = CDataRange::SubRange(rest, copied, rest.GetLength() - copied);
+    }
+    if (rest.GetLength() > 0 && !WriteRange(sink, rest, clock, vobu.stillCell)) return false;
+  }
   m_queuedBytes -= vobu.bytes;
   m_queue.pop_front();
   return true;
@@ -237,6 +249,41 @@ std::uint64_t CDiskVobFile::PlacePack(std::uint8_t* pack, std::uint64_t clock, b
   }
   m_lastScr = scr;
   return scr;
+}
+
+std::int64_t CDiskVobFile::CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
+                                    std::uint64_t offset) {
+  return from.CopyTo(fromOffset, fd, offset, count);
+}
+
+bool CDiskVobFile::CopyRangeInSystem(CMessageSink& sink, const CDataRange& range, std::uint64_t& copied) {
+  std::uint64_t done = 0;
+  // The pack clock of the last pack written is only asked for by a still cell's VOBUs, which are
+  // never copied this way, after a NAV pack that sets it again.
+  bool opened = true;
+  while (m_copyInSystem && range.GetFile() && done < range.GetLength()) {
+    if (m_fd < 0 || m_partWritten >= kMaxPartBytes) {
+      if (!(opened = OpenNextPart(sink))) break;
+    }
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>({range.GetLength() - done, kMaxPartBytes - m_partWritten, kCopyInSystemBytes}));
+    m_finished = false;
+    const std::int64_t moved = CopyPart(m_fd, *range.GetFile(), range.GetOffset() + done, n, m_partWritten);
+    if (moved <= 0) {
+      m_copyInSystem = false;
+      break;
+    }
+    m_partWritten += std::uint64_t(moved);
+    m_totalWritten += std::uint64_t(moved);
+    done += std::uint64_t(moved);
+    if (std::uint64_t(moved) < n) m_copyInSystem = false;  // cut short: the write path finds out why
+  }
+  // A copy cut inside a pack is taken up again from the pack's start, which is written once more.
+  const std::uint64_t partial = done % kSector;
+  m_partWritten -= partial;
+  m_totalWritten -= partial;
+  copied = done - partial;
+  return opened;
 }
 
 bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock, bool stillCell) {

@@ -59,8 +59,10 @@ public:
   // in time: every pack that would not come after the one before it in the pack clock (within the
   // VOB) is given the next place.
   bool QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell = false);
-  // A range of packs following the newest queued NAV pack in the output.
-  void AddDataRange(const CDataRange& range);
+  // A range of packs following the newest queued NAV pack in the output. With asIs every pack of
+  // it is written exactly as read (no picture pack made here, no still cell): the bytes may then go
+  // from file to file inside the system.
+  void AddDataRange(const CDataRange& range, bool asIs = false);
   // Source sectors left out (written = 0) or replaced by `written` output sectors.
   void AddSkippedRange(const CSectorRange& range) { m_sectorMap.Append(range); }
 
@@ -80,11 +82,19 @@ protected:
   // Writes count bytes at offset of the open part (descriptor fd); the bytes written, -1 on failure.
   // A test writer may store less, as long as the part gets its length.
   virtual std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
+  // Copies count bytes of a file from fromOffset into the open part (descriptor fd) at offset inside
+  // the system; the bytes copied, -1 when none could be (the writer then copies through memory).
+  virtual std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
+                                std::uint64_t offset);
 
 private:
+  struct QueuedRange {
+    CDataRange range;
+    bool asIs = false;
+  };
   struct QueuedVobu {
     std::unique_ptr<std::uint8_t[]> nav;
-    std::vector<CDataRange> ranges;
+    std::vector<QueuedRange> ranges;
     std::uint32_t furthest = 0;
     std::uint64_t bytes = 2048;
     bool stillCell = false;
@@ -94,6 +104,10 @@ private:
   bool OpenNextPart(CMessageSink& sink);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
   bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock, bool stillCell);
+  // Copies as much of an as-is range as the system copies file to file, from its start on, in whole
+  // packs (copied: the bytes done). The rest is left to WriteRange, which reads, writes and reports.
+  // False, with an error, when the next part cannot be opened.
+  bool CopyRangeInSystem(CMessageSink& sink, const CDataRange& range, std::uint64_t& copied);
   // The SCR a pack is written with; updates the clock of the last pack written.
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
@@ -115,4 +129,6 @@ private:
   std::deque<std::unique_ptr<QueuedVobu>> m_queue;
   CSectorMap m_sectorMap;
   std::vector<std::uint8_t> m_buffer;
+  // Cleared when the system refused a copy: the rest of the domain goes through memory.
+  bool m_copyInSystem = true;
 };

@@ -224,18 +224,23 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     if (packCount > 0) {
       std::uint32_t runStart = 0;  // first kept pack of the run being collected
       std::uint32_t runLength = 0;
-      auto add = [&](const CDataAccessSet& from, std::uint64_t at, std::uint64_t left) {
+      // The writer gives a video pack without a clock value the next one; every other pack of a
+      // cell that is no still cell is written as it is read.
+      bool runAsIs = m_still == nullptr;
+      auto add = [&](const CDataAccessSet& from, std::uint64_t at, std::uint64_t left, bool asIs) {
         while (left > 0) {
           const CDataRange piece = from.Locate(at, left);
           if (piece.GetLength() == 0) break;
-          writer.AddDataRange(piece);
+          writer.AddDataRange(piece, asIs);
           at += piece.GetLength();
           left -= piece.GetLength();
         }
       };
       auto flush = [&]() {
-        if (runLength) add(files, base + std::uint64_t(runStart) * kSector, std::uint64_t(runLength) * kSector);
+        if (runLength)
+          add(files, base + std::uint64_t(runStart) * kSector, std::uint64_t(runLength) * kSector, runAsIs);
         runLength = 0;
+        runAsIs = m_still == nullptr;
       };
       for (std::uint32_t k = 0; k < packCount; ++k) {
         const std::uint8_t* pack = buffer.data() + std::size_t(k) * kSector;
@@ -251,7 +256,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
             // The picture takes this video pack's place; the last one it replaces takes all the
             // picture packs still to come.
             const std::uint32_t count = k == still.lastVideo ? still.packs - still.added : 1;
-            add(still.vobu->GetFiles(), std::uint64_t(still.added + 1) * kSector, std::uint64_t(count) * kSector);
+            add(still.vobu->GetFiles(), std::uint64_t(still.added + 1) * kSector, std::uint64_t(count) * kSector, false);
             if (count > 1) writer.AddSkippedRange({sector, sector, count});
             skipped -= std::int64_t(count) - 1;
             still.added += count;
@@ -271,6 +276,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
         }
         if (!runLength) runStart = k;
         ++runLength;
+        if (IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) runAsIs = false;
         result += kSector;
       }
       flush();

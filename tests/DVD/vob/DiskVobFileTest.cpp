@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -33,9 +34,11 @@ struct ExportResult {
 
 // Exports every segment of every cell of the domain in source sector order.
 bool ExportDomain(celltest::Domain& domain, const testsupport::TempDir& dir, std::uint8_t vts, bool menu,
-                  std::uint8_t audioMask, std::uint32_t subpictureMask, ExportResult& out) {
+                  std::uint8_t audioMask, std::uint32_t subpictureMask, ExportResult& out,
+                  CDiskVobFile* through = nullptr) {
   CMessageSink sink;
-  CDiskVobFile writer;
+  CDiskVobFile own;
+  CDiskVobFile& writer = through ? *through : own;
   const std::string folder = dir.Path().string() + "/";
   if (!writer.Open(sink, folder, vts, menu)) return false;
   std::vector<const CCellAddress*> order(domain.addresses.begin(), domain.addresses.end());
@@ -171,7 +174,64 @@ void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
   ExpectSameVobus(result.vobus, rescannedVobus);
 }
 
+// A writer whose copies inside the system are refused, cut to a few bytes each, or counted.
+class CopyingVobFile : public CDiskVobFile {
+public:
+  enum Mode { kCount, kRefuse, kShort };
+  explicit CopyingVobFile(Mode mode) : m_mode(mode) {}
+  std::uint64_t m_copied = 0;
+
+protected:
+  std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
+                        std::uint64_t offset) override {
+    if (m_mode == kRefuse) {
+      errno = EXDEV;
+      return -1;
+    }
+    // Short copies end inside a pack, after which the writer copies through memory.
+    const std::int64_t n = CDiskVobFile::CopyPart(fd, from, fromOffset, m_mode == kShort ? std::min<std::size_t>(count, 3000) : count, offset);
+    if (n > 0) m_copied += std::uint64_t(n);
+    return n;
+  }
+
+private:
+  Mode m_mode;
+};
+
 }  // namespace
+
+TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes) {
+  int domains = 0;
+  for (const auto& d : testsupport::AllDomains()) {
+    SCOPED_TRACE(d.Name());
+    struct Case {
+      const char* name;
+      CopyingVobFile::Mode mode;
+    } cases[] = {{"in the system", CopyingVobFile::kCount},
+                 {"through memory", CopyingVobFile::kRefuse},
+                 {"cut inside a pack", CopyingVobFile::kShort}};
+    std::vector<std::uint8_t> first;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      celltest::Domain domain;
+      ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+      testsupport::TempDir dir;
+      ExportResult result;
+      CopyingVobFile writer(c.mode);
+      ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, 0xFF, 0xFFFFFFFFu, result, &writer));
+      if (c.mode == CopyingVobFile::kCount) {
+        EXPECT_GT(writer.m_copied, 0u);
+      }
+      if (first.empty()) {
+        first = result.bytes;
+      } else {
+        EXPECT_TRUE(result.bytes == first);
+      }
+    }
+    ++domains;
+  }
+  EXPECT_GT(domains, 0);
+}
 
 TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
   int domains = 0;
