@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,37 +19,94 @@
 
 namespace {
 
+// The whole file in one read.
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return {};
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  if (std::fseek(in, 0, SEEK_END) == 0) {
+    const long size = std::ftell(in);
+    if (size > 0) bytes.resize(static_cast<std::size_t>(size));
+    std::rewind(in);
+  }
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
+  return bytes;
 }
 
-// A canonical 44-byte header and the samples, little-endian.
-bool WriteWav(const std::string& path, const CDecodedAudio& audio) {
-  const std::uint32_t dataBytes = static_cast<std::uint32_t>(audio.samples.size() * 2);
-  const std::uint32_t channels = static_cast<std::uint32_t>(audio.channels);
-  const std::uint32_t rate = static_cast<std::uint32_t>(audio.sampleRate);
-  std::vector<std::uint8_t> bytes(44 + std::size_t(dataBytes));
-  std::uint8_t* h = bytes.data();
-  std::copy_n("RIFF", 4, h);
-  PutLittleEndian32(h + 4, 36 + dataBytes);
-  std::copy_n("WAVEfmt ", 8, h + 8);
-  PutLittleEndian32(h + 16, 16);
-  PutLittleEndian16(h + 20, 1);  // PCM
-  PutLittleEndian16(h + 22, static_cast<std::uint16_t>(channels));
-  PutLittleEndian32(h + 24, rate);
-  PutLittleEndian32(h + 28, rate * channels * 2);
-  PutLittleEndian16(h + 32, static_cast<std::uint16_t>(channels * 2));
-  PutLittleEndian16(h + 34, 16);
-  std::copy_n("data", 4, h + 36);
-  PutLittleEndian32(h + 40, dataBytes);
-  for (std::size_t i = 0; i < audio.samples.size(); ++i)
-    PutLittleEndian16(h + 44 + 2 * i, static_cast<std::uint16_t>(audio.samples[i]));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out.flush());
-}
+// A 16-bit PCM WAV file written as the samples come: a canonical 44-byte header whose sizes are
+// filled in when the last sample is in.
+class CWavWriter {
+public:
+  explicit CWavWriter(std::string path) : m_path(std::move(path)) {}
+  ~CWavWriter() {
+    if (m_out) std::fclose(m_out);
+  }
+
+  // Opens the file with the header at the first samples.
+  void Write(const std::int16_t* samples, std::size_t count, int rate, int channels) {
+    if (m_failed) return;
+    if (!m_out && !Open(rate, channels)) return;
+    m_buffer.resize(count * 2);
+    for (std::size_t i = 0; i < count; ++i) PutLittleEndian16(m_buffer.data() + 2 * i, static_cast<std::uint16_t>(samples[i]));
+    m_failed = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) != m_buffer.size();
+    m_dataBytes += m_buffer.size();
+  }
+
+  // Fills in the sizes and closes the file; false when something could not be written (the file is
+  // then removed).
+  bool Finish() {
+    if (!m_out) return !m_failed;
+    std::uint8_t size[4];
+    const std::uint32_t data = static_cast<std::uint32_t>(m_dataBytes);
+    PutLittleEndian32(size, 36 + data);
+    bool ok = !m_failed && std::fseek(m_out, 4, SEEK_SET) == 0 && std::fwrite(size, 1, 4, m_out) == 4;
+    PutLittleEndian32(size, data);
+    ok = ok && std::fseek(m_out, 40, SEEK_SET) == 0 && std::fwrite(size, 1, 4, m_out) == 4;
+    ok = std::fclose(m_out) == 0 && ok;
+    m_out = nullptr;
+    if (!ok) std::remove(m_path.c_str());
+    return ok;
+  }
+
+  // Closes and removes the file: what was written is no result.
+  void Discard() {
+    if (!m_out) return;
+    std::fclose(m_out);
+    m_out = nullptr;
+    std::remove(m_path.c_str());
+  }
+
+private:
+  bool Open(int rate, int channels) {
+    m_out = std::fopen(m_path.c_str(), "wb");
+    if (!m_out) {
+      m_failed = true;
+      return false;
+    }
+    std::uint8_t h[44];
+    std::copy_n("RIFF", 4, h);
+    PutLittleEndian32(h + 4, 36);
+    std::copy_n("WAVEfmt ", 8, h + 8);
+    PutLittleEndian32(h + 16, 16);
+    PutLittleEndian16(h + 20, 1);  // PCM
+    PutLittleEndian16(h + 22, static_cast<std::uint16_t>(channels));
+    PutLittleEndian32(h + 24, static_cast<std::uint32_t>(rate));
+    PutLittleEndian32(h + 28, static_cast<std::uint32_t>(rate * channels * 2));
+    PutLittleEndian16(h + 32, static_cast<std::uint16_t>(channels * 2));
+    PutLittleEndian16(h + 34, 16);
+    std::copy_n("data", 4, h + 36);
+    PutLittleEndian32(h + 40, 0);
+    m_failed = std::fwrite(h, 1, sizeof h, m_out) != sizeof h;
+    return !m_failed;
+  }
+
+  std::string m_path;
+  std::FILE* m_out = nullptr;
+  std::vector<std::uint8_t> m_buffer;
+  std::uint64_t m_dataBytes = 0;
+  bool m_failed = false;
+};
 
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -92,6 +148,19 @@ double FfmpegSeconds(const std::string& path, const std::string& decoder) {
   return seconds;
 }
 
+// The CPU seconds of a command and its children, or -1 when it failed.
+double CommandCpuSeconds(const std::string& command) {
+  auto children = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
+           double(usage.ru_stime.tv_usec) / 1e6;
+  };
+  const double start = children();
+  if (std::system(command.c_str()) != 0) return -1;
+  return children() - start;
+}
+
 }  // namespace
 
 int RunDecodeAudio(const BenchArgs& args) {
@@ -104,19 +173,24 @@ int RunDecodeAudio(const BenchArgs& args) {
     std::fprintf(stderr, "decode-audio: cannot read %s\n", args[0].c_str());
     return 1;
   }
+  // The samples go to the file as they are decoded, as a converting program writes them.
   CDecodedAudio audio;
+  CWavWriter wav(args[1]);
+  const bool found = DecodeAudioData(data.data(), data.size(), audio, [&](const std::int16_t* samples, std::size_t count) {
+    wav.Write(samples, count, audio.sampleRate, audio.channels);
+  });
   // Frames that all failed are bytes that only looked like audio headers: silence is no decode.
-  if (!DecodeAudioData(data.data(), data.size(), audio) || audio.samples.empty() ||
-      audio.frames == audio.failedFrames) {
+  if (!found || audio.sampleCount == 0 || audio.frames == audio.failedFrames) {
+    wav.Discard();
     std::fprintf(stderr, "decode-audio: no audio stream found in %s\n", args[0].c_str());
     return 1;
   }
-  if (!WriteWav(args[1], audio)) {
+  if (!wav.Finish()) {
     std::fprintf(stderr, "decode-audio: cannot write %s\n", args[1].c_str());
     return 1;
   }
   std::printf("%s: %d Hz, %d channels, %zu samples per channel, %d frames (%d silent)\n", args[0].c_str(),
-              audio.sampleRate, audio.channels, audio.samples.size() / std::size_t(audio.channels), audio.frames,
+              audio.sampleRate, audio.channels, static_cast<std::size_t>(audio.sampleCount / std::uint64_t(audio.channels)), audio.frames,
               audio.failedFrames);
   return 0;
 }
@@ -132,7 +206,7 @@ int RunMpegAudioBench(const BenchArgs&) {
   };
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillmoor-bench-audio";
   std::filesystem::create_directories(folder);
-  std::printf("%-44s %10s %10s %8s\n", "stream (60 s)", "ours s", "ffmpeg s", "ratio");
+  std::printf("%-44s %10s %10s %8s %8s\n", "stream (60 s)", "ours s", "ffmpeg s", "ratio", "median");
   for (const Stream& s : streams) {
     const std::string path = (folder / "stream.bin").string();
     const std::string encode = "ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc=0.3*sin(2*PI*(200+90*t)*t)|"
@@ -143,19 +217,43 @@ int RunMpegAudioBench(const BenchArgs&) {
       return 1;
     }
     const std::vector<std::uint8_t> data = ReadFile(path);
-    // The best of three runs each, as the machine may be busy.
-    double ours = 1e9, theirs = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      ours = std::min(ours, TimeOurDecoder(data));
-      theirs = std::min(theirs, FfmpegSeconds(path, s.ffmpegDecoder));
+    // Whole programs turning the stream into a WAV file: decode-audio of this program against
+    // ffmpeg writing the same file, the CPU time of each process.
+    const std::string wav = (folder / "out.wav").string();
+    const std::string oursWhole = SelfPath() + " decode-audio " + path + " " + wav + " >/dev/null";
+    const std::string theirsWhole = "ffmpeg -nostdin -loglevel error -y -threads 1 -c:a " + std::string(s.ffmpegDecoder) +
+                                    " -i " + path + " " + wav + " >/dev/null 2>&1";
+    // Rounds taken in turns, as the machine may be busy: the best of each, and the median of the
+    // rounds' ratios.
+    double ours = 1e9, theirs = 1e9, oursProcess = 1e9, theirsProcess = 1e9;
+    std::vector<double> ratios, processRatios;
+    for (int run = 0; run < 5; ++run) {
+      const double o = TimeOurDecoder(data);
+      const double t = FfmpegSeconds(path, s.ffmpegDecoder);
+      const double op = CommandCpuSeconds(oursWhole);
+      const double tp = CommandCpuSeconds(theirsWhole);
+      if (o > 0 && t > 0) ratios.push_back(t / o);
+      if (op > 0 && tp > 0) processRatios.push_back(tp / op);
+      if (o > 0) ours = std::min(ours, o);
+      if (t > 0) theirs = std::min(theirs, t);
+      if (op > 0) oursProcess = std::min(oursProcess, op);
+      if (tp > 0) theirsProcess = std::min(theirsProcess, tp);
     }
-    if (ours < 0) {
+    if (ours >= 1e9) {
       std::fprintf(stderr, "mpeg-audio: our decoder found no frame\n");
       return 1;
     }
-    std::printf("%-44s %10.3f %10.3f %8.2f\n", s.name, ours, theirs, ours > 0 && theirs > 0 ? theirs / ours : 0.0);
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("%-44s %10.3f %10.3f %8.2f %8.2f\n", s.name, ours, theirs, theirs / ours, median(ratios));
+    std::printf("%-44s %10.3f %10.3f %8.2f %8.2f\n", "  whole process, to a WAV file", oursProcess, theirsProcess,
+                theirsProcess / oursProcess, median(processRatios));
   }
-  std::printf("ratio = ffmpeg's time (user time of -benchmark, demuxing included) / ours; goal >= 1.0\n");
+  std::printf("ratio = ffmpeg's time / ours from the best of 5 rounds, median = of the rounds' ratios: the decoders\n"
+              "alone (user time of ffmpeg's -benchmark, demuxing included) and the whole processes (decode-audio\n"
+              "against ffmpeg -i F out.wav, CPU time); goal >= 1.0\n");
   std::filesystem::remove_all(folder);
   return 0;
 }

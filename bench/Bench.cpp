@@ -14,3 +14,9 @@ fs::path VideoTsOf(const fs::path& source) {
   }
   return source / "VIDEO_TS";
 }
+
+std::string SelfPath() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("quillmoor-bench") : self.string();
+}

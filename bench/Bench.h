@@ -14,6 +14,9 @@ inline double SecondsSince(BenchClock::time_point from) {
   return std::chrono::duration<double>(BenchClock::now() - from).count();
 }
 
+// This program's own path, for measuring one of its commands as a whole process.
+std::string SelfPath();
+
 // The VIDEO_TS folder of a disc given as SRC: SRC itself when it holds VIDEO_TS.IFO, else SRC/VIDEO_TS.
 std::filesystem::path VideoTsOf(const std::filesystem::path& source);
 
@@ -34,8 +37,8 @@ int RunTreeListBench(const BenchArgs& args);
 // The VOB data sets on generated title sets: the exact stream scan against a sequential read of the
 // same files, the open against libdvdread, and the weight of a copy of the cells.
 int RunVobScanBench(const BenchArgs& args);
-// Imports the disc in SRC and exports it to DST, printing every message, then the import and export
-// times and the export time as a ratio to a plain copy of the same VOB and IFO files.
+// Imports the disc in SRC and exports it to DST, in rounds taken in turns with a `cp -r` of the
+// folder (file to file in the system) and a copy through a 4 MiB buffer: the times and their ratios.
 int RunImportExportBench(const BenchArgs& args);
 // Imports the disc in DISC_FOLDER, runs the structure checker over it, prints what it found and the
 // time of one check as a ratio to the import time measured in the same run.

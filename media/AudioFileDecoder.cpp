@@ -9,7 +9,20 @@
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
 
-bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
+namespace {
+
+// Hands samples to the sink, or keeps them.
+void Emit(CDecodedAudio& out, const AudioSampleSink& sink, const std::int16_t* samples, std::size_t count) {
+  out.sampleCount += count;
+  if (sink)
+    sink(samples, count);
+  else
+    out.samples.insert(out.samples.end(), samples, samples + count);
+}
+
+}  // namespace
+
+bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out, const AudioSampleSink& sink) {
   out = {};
   std::unique_ptr<CMpegAudioDecoder> decoder(CreateMpegAudioDecoder());
   if (!decoder) return false;
@@ -19,7 +32,8 @@ bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedA
   decoder->SetInput(&input);
   std::int16_t pcm[CMpegAudioDecoder::kMaxSamples];
   decoder->SetOutput(pcm);
-  out.samples.reserve(size * 16);  // about what a stream of 128 kbit/s or more decodes to
+  if (!sink) out.samples.reserve(size * 16);  // about what a stream of 128 kbit/s or more decodes to
+  std::vector<std::int16_t> frame;
   for (;;) {
     try {
       decoder->PrepareFrame();
@@ -45,20 +59,22 @@ bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedA
       count = 0;
     }
     // Keep the output in the first frame's channel count.
-    const std::size_t at = out.samples.size();
-    out.samples.resize(at + std::size_t(perChannel * out.channels), 0);
-    std::int16_t* dest = out.samples.data() + at;
     if (count && channels == out.channels) {
-      std::copy(pcm, pcm + perChannel * channels, dest);
-    } else if (count) {
+      Emit(out, sink, pcm, std::size_t(perChannel * channels));
+      continue;
+    }
+    frame.assign(std::size_t(perChannel * out.channels), 0);
+    std::int16_t* dest = frame.data();
+    if (count) {
       for (int i = 0; i < perChannel; ++i)
         for (int c = 0; c < out.channels; ++c) dest[i * out.channels + c] = pcm[i * channels + (c < channels ? c : 0)];
     }
+    Emit(out, sink, frame.data(), frame.size());
   }
   return out.frames > 0;
 }
 
-bool DecodeAc3Stream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
+bool DecodeAc3Stream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out, const AudioSampleSink& sink) {
   out = {};
   CAc3FrameDecoder decoder;
   if (!decoder.Open()) return false;
@@ -77,13 +93,14 @@ bool DecodeAc3Stream(const std::uint8_t* data, std::size_t size, CDecodedAudio& 
       out.channels = 2;
     }
     if (!decoder.Decode(data + i, bytes, pcm)) ++out.failedFrames;
-    out.samples.insert(out.samples.end(), pcm, pcm + 2 * CAc3FrameDecoder::kSamplesPerFrame);
+    Emit(out, sink, pcm, 2 * CAc3FrameDecoder::kSamplesPerFrame);
     i += std::size_t(bytes);
   }
   return out.frames > 0;
 }
 
-bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
+bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecodedAudio& out,
+                              const AudioSampleSink& sink) {
   out = {};
   CMemoryByteStream stream(data, size);
   CAudioRenderer renderer;
@@ -104,19 +121,20 @@ bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecod
   std::int16_t* block = nullptr;
   // The stream's length bounds the sound: at most a second of it per 2 KiB pack, and more.
   const std::size_t limit = (size / 2048 + 10) * std::size_t(rate) * 2;
-  while (renderer.Read(&block, kBlock) && out.samples.size() < limit) {
-    out.samples.insert(out.samples.end(), block, block + 2 * kBlock);
+  while (renderer.Read(&block, kBlock) && out.sampleCount < limit) {
+    Emit(out, sink, block, 2 * kBlock);
     ++out.frames;
   }
   renderer.Stop();
   return out.frames > 0;
 }
 
-bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& out) {
-  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA) return DecodeProgramStreamAudio(data, size, out);
+bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& out, const AudioSampleSink& sink) {
+  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA)
+    return DecodeProgramStreamAudio(data, size, out, sink);
   for (std::size_t i = 0; i + 1 < size && i < 4096; ++i) {
-    if (data[i] == 0x0B && data[i + 1] == 0x77) return DecodeAc3Stream(data, size, out);
+    if (data[i] == 0x0B && data[i + 1] == 0x77) return DecodeAc3Stream(data, size, out, sink);
     if (data[i] == 0xFF && (data[i + 1] & 0xE0) == 0xE0) break;
   }
-  return DecodeMpegAudioStream(data, size, out);
+  return DecodeMpegAudioStream(data, size, out, sink);
 }
