@@ -4,12 +4,10 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "bench/Bench.h"
-#include "media/MemoryByteStream.h"
+#include "bench/FileByteStream.h"
 #include "media/MpegVideoDecoder.h"
 
 namespace {
@@ -29,13 +27,12 @@ int RunDecodeVideo(const BenchArgs& args) {
   // Without OUT the frames are decoded and given back unwritten, and the time is the process's CPU
   // time: the decoder's alone, for comparing builds.
   const bool writeFrames = args.size() == 2;
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
+  // The file is read as the decoder goes, as a program that decodes a file does.
+  CFileByteStream source;
+  if (!source.Open(args[0])) {
     std::fprintf(stderr, "decode-video: cannot read %s\n", args[0].c_str());
     return 1;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CMemoryByteStream source(std::move(bytes));
   std::FILE* out = writeFrames ? std::fopen(args[1].c_str(), "wb") : nullptr;
   if (writeFrames && !out) {
     std::fprintf(stderr, "decode-video: cannot write %s\n", args[1].c_str());
