@@ -23,7 +23,7 @@ const CBenchCommand kCommands[] = {
     {"vob-scan", RunVobScanBench,
      "[FOLDER [MB [CELLS]]]: exact scan against a sequential read, open against libdvdread, cell copies"},
     {"import-export", RunImportExportBench,
-     "SRC DST: import the disc in SRC, export it to DST, time both against a plain copy of its files"},
+     "SRC DST: import and export of the disc in SRC, against cp -r of its folder and a buffered copy"},
     {"check", RunCheckBench, "DISC_FOLDER: the structure checker over an imported disc, against the import time"},
     {"vob-export", RunVobExportBench,
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},

@@ -1,18 +1,23 @@
 // quillmoor-bench disc-model [FOLDER [CELLS [SETS [VOBU_SECTORS]]]]: the disc model at real size. A
 // generated disc (SETS title sets of CELLS cells in all, each cell two VOBUs of VOBU_SECTORS sectors
 // with NAV, video, AC-3 and sub-picture packs; a VMG made over them by `dvdauthor -T`) is written once
-// into FOLDER (by default $XDG_CACHE_HOME/quillmoor-bench/disc-CELLS-SETS-VOBU_SECTORS) and reused.
-// In one run it times, each the best of three:
+// into FOLDER and reused. Without FOLDER three discs are measured, made in
+// $XDG_CACHE_HOME/quillmoor-bench/disc-CELLS-SETS-VOBU_SECTORS: CELLS cells (10,000) in one title set
+// and spread over four, and a quarter of them in one title set, so that the snapshot's time per cell
+// shows at two sizes. For each disc, in one run:
 //   - our import against libdvdread opening every IFO (ifoOpen) and reading the first NAV pack of
-//     every cell, or the NAV pack of every VOBU, and against reading every byte of the disc once;
-//   - the undo snapshot (a whole copy of the disc) with the heap it adds, and one edit with its begin
-//     and end notices answered as the project document answers them (a snapshot on the begin);
-//   - the project save into a file and its load.
+//     every cell, or the NAV pack of every VOBU, and against reading every byte of the disc once, in
+//     interleaved rounds: the best times, and the median of the rounds' ratios, in wall and in CPU
+//     time (the process's, so the import's own threads count);
+//   - the undo snapshot (a whole copy of the disc) with the heap it adds, and its time per cell;
+// and for the first disc one edit with its begin and end notices answered as the project document
+// answers them (a snapshot on the begin), and the project save into a file and its load.
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -165,73 +170,155 @@ private:
   std::vector<std::unique_ptr<CDvd>> m_revisions;
 };
 
-}  // namespace
+// The process's CPU time in seconds: every thread's, so that work an import leaves to its threads counts.
+double ProcessCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
-int RunDiscModelBench(const BenchArgs& args) {
-  const std::uint32_t cells = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 10000;
-  const std::uint32_t sets = args.size() > 2 ? std::clamp(std::atoi(args[2].c_str()), 1, 99) : 4;
-  const std::uint32_t vobuSectors = args.size() > 3 ? std::max(2, std::atoi(args[3].c_str())) : 50;
-  fs::path folder;
-  if (!args.empty()) {
-    folder = args[0];
-  } else {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    const fs::path base = cache && *cache ? fs::path(cache) : home && *home ? fs::path(home) / ".cache"
-                                                                            : fs::path(platform::GetTempFolder());
-    folder = base / "quillmoor-bench" /
-             ("disc-" + std::to_string(cells) + "-" + std::to_string(sets) + "-" + std::to_string(vobuSectors));
+// Wall and CPU seconds of one measured step.
+struct CTimes {
+  double wall = -1;
+  double cpu = -1;
+};
+
+template <typename Step>
+CTimes Measure(Step step) {
+  const double cpu = ProcessCpuSeconds();
+  const BenchClock::time_point start = BenchClock::now();
+  if (!step()) return {};
+  return {SecondsSince(start), ProcessCpuSeconds() - cpu};
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The best of the rounds' times and the median of their ratios to the anchor's times of the same rounds.
+struct CAgainst {
+  std::vector<double> ours, theirs;
+  void Add(double a, double b) {
+    if (a <= 0 || b <= 0) return;
+    ours.push_back(a);
+    theirs.push_back(b);
   }
-  if (!MakeDisc(folder, cells, sets, vobuSectors)) return 1;
-  const fs::path videoTs = folder / "VIDEO_TS";
-  CVobData::CreateStockMaterial();
+  double BestOurs() const { return ours.empty() ? -1 : *std::min_element(ours.begin(), ours.end()); }
+  double BestTheirs() const { return theirs.empty() ? -1 : *std::min_element(theirs.begin(), theirs.end()); }
+  double MedianRatio() const {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < ours.size(); ++i) r.push_back(ours[i] / theirs[i]);
+    return Median(r);
+  }
+  void Print(const char* what) const {
+    if (ours.empty()) {
+      std::printf("  against %s: no figure\n", what);
+      return;
+    }
+    std::printf("  against %s: ours %.4f s, theirs %.4f s; ratio of the best %.2f, median of the rounds %.2f\n", what,
+                BestOurs(), BestTheirs(), BestOurs() / BestTheirs(), MedianRatio());
+  }
+};
 
+constexpr int kRounds = 5;
+
+// The default place of a generated disc.
+fs::path CacheFolderOf(std::uint32_t cells, std::uint32_t sets, std::uint32_t vobuSectors) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path base = cache && *cache ? fs::path(cache) : home && *home ? fs::path(home) / ".cache"
+                                                                          : fs::path(platform::GetTempFolder());
+  return base / "quillmoor-bench" /
+         ("disc-" + std::to_string(cells) + "-" + std::to_string(sets) + "-" + std::to_string(vobuSectors));
+}
+
+// One generated disc: the import in interleaved rounds against libdvdread and a read of every byte,
+// then the undo snapshot. The imported disc stays in dvd for the steps after.
+bool MeasureDisc(const fs::path& folder, std::uint32_t sets, std::unique_ptr<CDvd>& dvd) {
+  const fs::path videoTs = folder / "VIDEO_TS";
   // The disc's bytes once, untimed, so that every figure reads from the page cache.
   const std::uint64_t bytes = ReadAllBytes(videoTs);
-  const double megabytes = double(bytes) / 1048576.0;
-
-  double read = -1, dvdread = -1, dvdreadVobus = -1, import = -1;
-  std::unique_ptr<CDvd> dvd;
-  for (int round = 0; round < 3; ++round) {
-    BenchClock::time_point start = BenchClock::now();
-    ReadAllBytes(videoTs);
-    read = Best(read, SecondsSince(start));
-    const double theirs = OpenWithDvdRead(folder, sets, false);
-    if (theirs >= 0) dvdread = Best(dvdread, theirs);
-    const double everyNav = OpenWithDvdRead(folder, sets, true);
-    if (everyNav >= 0) dvdreadVobus = Best(dvdreadVobus, everyNav);
+  CAgainst cellNavWall, cellNavCpu, everyNavWall, everyNavCpu, readWall;
+  for (int round = 0; round < kRounds; ++round) {
+    const CTimes read = Measure([&] { return ReadAllBytes(videoTs) > 0; });
+    const CTimes theirs = Measure([&] { return OpenWithDvdRead(folder, sets, false) >= 0; });
+    const CTimes every = Measure([&] { return OpenWithDvdRead(folder, sets, true) >= 0; });
     dvd.reset();
     CVobData::ReleaseUnused();
     dvd = std::make_unique<CDvd>();
     CPrintingSink sink;
-    start = BenchClock::now();
-    if (!dvd->ImportFolder(sink, videoTs.string(), nullptr)) {
+    const CQuietStdout quiet;
+    const CTimes import = Measure([&] { return dvd->ImportFolder(sink, videoTs.string(), nullptr); });
+    if (import.wall < 0) {
       std::printf("import failed\n");
-      return 1;
+      return false;
     }
-    import = Best(import, SecondsSince(start));
     WaitForScans(*dvd);
+    cellNavWall.Add(import.wall, theirs.wall);
+    cellNavCpu.Add(import.cpu, theirs.cpu);
+    everyNavWall.Add(import.wall, every.wall);
+    everyNavCpu.Add(import.cpu, every.cpu);
+    readWall.Add(import.wall, read.wall);
   }
   const std::uint32_t cellCount = CountCells(*dvd);
-  std::printf("disc: %.1f MB, %u title sets, %u title cells\n", megabytes, dvd->GetVtsCount(), cellCount);
-  std::printf("import %.4f s; libdvdread IFOs and cell NAV packs %.4f s, import/libdvdread %.2f; with every VOBU's "
-              "NAV pack %.4f s, import/libdvdread %.2f; read of every byte %.4f s (%.0f MB/s), import/read %.3f\n",
-              import, dvdread, dvdread > 0 ? import / dvdread : 0.0, dvdreadVobus,
-              dvdreadVobus > 0 ? import / dvdreadVobus : 0.0, read, read > 0 ? megabytes / read : 0.0,
-              read > 0 ? import / read : 0.0);
+  std::printf("disc %s: %.1f MB, %u title sets, %u title cells; %d interleaved rounds\n", folder.c_str(),
+              double(bytes) / 1048576.0, dvd->GetVtsCount(), cellCount, kRounds);
+  std::printf(" import, wall time:\n");
+  everyNavWall.Print("libdvdread reading the IFOs and every VOBU's NAV pack");
+  cellNavWall.Print("libdvdread reading the IFOs and every cell's first NAV pack");
+  readWall.Print("a read of every byte of the disc");
+  std::printf(" import, CPU time of the process:\n");
+  everyNavCpu.Print("libdvdread reading the IFOs and every VOBU's NAV pack");
+  cellNavCpu.Print("libdvdread reading the IFOs and every cell's first NAV pack");
 
-  // The undo snapshot: a whole copy, its time the best of three, the heap it adds.
+  // The undo snapshot: a whole copy, its time the best of the rounds, the heap it adds.
   double snapshot = -1;
   std::size_t added = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     const std::size_t before = HeapInUse();
     const BenchClock::time_point start = BenchClock::now();
     auto copy = std::make_unique<CDvd>(*dvd);
     snapshot = Best(snapshot, SecondsSince(start));
     added = HeapInUse() - before;
   }
-  std::printf("undo snapshot %.2f ms, %.2f MB added (%.0f bytes a cell)\n", snapshot * 1000.0,
-              double(added) / 1048576.0, cellCount ? double(added) / cellCount : 0.0);
+  std::printf(" undo snapshot %.2f ms (%.3f us a cell), %.2f MB added (%.0f bytes a cell)\n", snapshot * 1000.0,
+              cellCount ? snapshot * 1e6 / cellCount : 0.0, double(added) / 1048576.0,
+              cellCount ? double(added) / cellCount : 0.0);
+  return true;
+}
+
+}  // namespace
+
+int RunDiscModelBench(const BenchArgs& args) {
+  const std::uint32_t cells = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 10000;
+  const std::uint32_t sets = args.size() > 2 ? std::clamp(std::atoi(args[2].c_str()), 1, 99) : 4;
+  const std::uint32_t vobuSectors = args.size() > 3 ? std::max(2, std::atoi(args[3].c_str())) : 50;
+  struct CDisc {
+    fs::path folder;
+    std::uint32_t cells, sets;
+  };
+  std::vector<CDisc> discs;
+  if (!args.empty()) {
+    discs.push_back({args[0], cells, sets});
+  } else {
+    discs.push_back({CacheFolderOf(cells, 1, vobuSectors), cells, 1});
+    discs.push_back({CacheFolderOf(cells, 4, vobuSectors), cells, 4});
+    const std::uint32_t quarter = std::max<std::uint32_t>(1, cells / 4);
+    discs.push_back({CacheFolderOf(quarter, 1, vobuSectors), quarter, 1});
+  }
+  for (const CDisc& disc : discs)
+    if (!MakeDisc(disc.folder, disc.cells, disc.sets, vobuSectors)) return 1;
+  CVobData::CreateStockMaterial();
+
+  std::unique_ptr<CDvd> first;
+  for (std::size_t d = 0; d < discs.size(); ++d) {
+    std::unique_ptr<CDvd> dvd;
+    if (!MeasureDisc(discs[d].folder, discs[d].sets, dvd)) return 1;
+    if (d == 0) first = std::move(dvd);
+  }
+  CDvd* dvd = first.get();
 
   // One edit with its notices, answered by a snapshot on the begin.
   CSnapshotTaker taker(*dvd);
@@ -247,7 +334,7 @@ int RunDiscModelBench(const BenchArgs& args) {
     edit = Best(edit, SecondsSince(start));
   }
   dvd->SetChangeListener(nullptr);
-  std::printf("one edit with its begin and end notices and the snapshot %.2f ms\n", edit * 1000.0);
+  std::printf("first disc: one edit with its begin and end notices and the snapshot %.2f ms\n", edit * 1000.0);
 
   // Project save into a file and load from it.
   const CScratchFolder scratch(platform::GetTempFolder(), "quillmoor-project");

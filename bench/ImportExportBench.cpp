@@ -1,8 +1,15 @@
 // quillmoor-bench import-export SRC DST: imports the disc in SRC (a folder holding VIDEO_TS/ or the
-// VIDEO_TS folder itself), exports it into DST/VIDEO_TS, prints every message of the import and the
-// export, and ends with one line of figures: the import time, the export time and the time of a
-// plain copy of the same VOB and IFO bytes into DST/plain-copy, measured in the same run, with the
-// export/copy ratio. Exits with 1 when the import or the export fails.
+// VIDEO_TS folder itself) and exports it into DST/VIDEO_TS, against what a user would run instead: a
+// `cp -r` of the folder (every file copied file to file inside the system, copy_file_range, as cp
+// does), and a copy of the VOB and IFO files through a 4 MiB buffer. Rounds are taken in turns, each
+// writing into a new folder that is removed after it (untimed); the figures are the best times and
+// the median of the rounds' ratios. The messages of the first import and export are printed. Exits
+// with 1 when the import or the export fails.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,20 +20,20 @@
 #include "DVD/vob/VobData.h"
 #include "bench/Bench.h"
 #include "bench/PrintingSink.h"
+#include "bench/QuietStdout.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Copies the disc's VOB and IFO files through a 4 MiB buffer, as an export writes them.
-bool PlainCopy(const fs::path& from, const fs::path& to, std::uint64_t* bytes) {
+constexpr int kRounds = 3;
+
+// Copies the disc's VOB and IFO files through a 4 MiB buffer, as an export through memory writes them.
+bool BufferedCopy(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_directories(to, ec);
   fs::directory_iterator files(from, ec);
-  if (ec) {
-    std::fprintf(stderr, "can't read %s: %s\n", from.c_str(), ec.message().c_str());
-    return false;
-  }
+  if (ec) return false;
   std::vector<char> buffer(4 << 20);
   for (const auto& entry : files) {
     const std::string ext = entry.path().extension().string();
@@ -34,16 +41,55 @@ bool PlainCopy(const fs::path& from, const fs::path& to, std::uint64_t* bytes) {
     std::FILE* in = std::fopen(entry.path().c_str(), "rb");
     std::FILE* out = std::fopen((to / entry.path().filename()).c_str(), "wb");
     bool ok = in && out;
-    for (std::size_t n; ok && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+    for (std::size_t n; ok && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
       ok = std::fwrite(buffer.data(), 1, n, out) == n;
-      *bytes += n;
-    }
     if (in) std::fclose(in);
     if (out) ok = std::fclose(out) == 0 && ok;
     if (!ok) return false;
   }
   return true;
 }
+
+// Copies every file of the folder as `cp -r` does: file to file inside the system.
+bool SystemCopy(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  fs::directory_iterator files(from, ec);
+  if (ec) return false;
+  for (const auto& entry : files) {
+    if (!entry.is_regular_file(ec)) continue;
+    const int in = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open((to / entry.path().filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    struct stat st {};
+    ok = ok && ::fstat(in, &st) == 0;
+    for (off_t left = ok ? st.st_size : 0; ok && left > 0;) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
+      ok = n > 0;
+      left -= n;
+    }
+    if (in >= 0) ::close(in);
+    if (out >= 0) ok = ::close(out) == 0 && ok;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::uint64_t FolderBytes(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
+  return bytes;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -53,46 +99,79 @@ int RunImportExportBench(const BenchArgs& args) {
     return 2;
   }
   const fs::path source = VideoTsOf(args[0]);
-  const fs::path target = fs::path(args[1]) / "VIDEO_TS";
+  const fs::path base(args[1]);
   std::error_code ec;
-  fs::create_directories(target, ec);
+  fs::create_directories(base, ec);
   if (ec) {
-    std::fprintf(stderr, "can't make %s: %s\n", target.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "can't make %s: %s\n", base.c_str(), ec.message().c_str());
     return 1;
   }
   CVobData::CreateStockMaterial();
 
-  // One untimed copy first, so that the export and the timed copy both read from the page cache.
-  std::uint64_t bytes = 0;
-  if (!PlainCopy(source, fs::path(args[1]) / "plain-copy", &bytes)) {
+  // One untimed copy first, so that every step reads from the page cache.
+  if (!BufferedCopy(source, base / "warm-up")) {
     std::printf("plain copy failed\n");
     return 1;
   }
+  fs::remove_all(base / "warm-up", ec);
 
-  CPrintingSink sink;
-  CDvd dvd;
-  auto start = std::chrono::steady_clock::now();
-  if (!dvd.ImportFolder(sink, source.string(), nullptr)) {
-    std::printf("import failed\n");
-    return 1;
+  std::vector<double> imports, exports, systemCopies, bufferedCopies;
+  std::vector<double> ratioSystem, ratioBuffered, ratioExportSystem;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path target = base / "VIDEO_TS";
+    fs::remove_all(target, ec);
+    fs::create_directories(target, ec);
+    CDvd dvd;
+    {
+      // The messages of the first round only.
+      CPrintingSink sink;
+      std::unique_ptr<CQuietStdout> quiet(round > 0 ? new CQuietStdout : nullptr);
+      auto start = BenchClock::now();
+      if (!dvd.ImportFolder(sink, source.string(), nullptr)) {
+        quiet.reset();
+        std::printf("import failed\n");
+        return 1;
+      }
+      imports.push_back(SecondsSince(start));
+      start = BenchClock::now();
+      if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) {
+        quiet.reset();
+        std::printf("export failed\n");
+        return 1;
+      }
+      exports.push_back(SecondsSince(start));
+    }
+    const fs::path systemCopy = base / "cp-r";
+    fs::remove_all(systemCopy, ec);
+    auto start = BenchClock::now();
+    if (!SystemCopy(source, systemCopy)) {
+      std::printf("copy file to file failed\n");
+      return 1;
+    }
+    systemCopies.push_back(SecondsSince(start));
+    fs::remove_all(systemCopy, ec);
+    const fs::path bufferedCopy = base / "plain-copy";
+    fs::remove_all(bufferedCopy, ec);
+    start = BenchClock::now();
+    if (!BufferedCopy(source, bufferedCopy)) {
+      std::printf("plain copy failed\n");
+      return 1;
+    }
+    bufferedCopies.push_back(SecondsSince(start));
+    fs::remove_all(bufferedCopy, ec);
+    const double both = imports.back() + exports.back();
+    ratioSystem.push_back(both / systemCopies.back());
+    ratioBuffered.push_back(both / bufferedCopies.back());
+    ratioExportSystem.push_back(exports.back() / systemCopies.back());
   }
-  const double import = SecondsSince(start);
-
-  start = std::chrono::steady_clock::now();
-  if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) {
-    std::printf("export failed\n");
-    return 1;
-  }
-  const double exported = SecondsSince(start);
-
-  bytes = 0;
-  start = std::chrono::steady_clock::now();
-  if (!PlainCopy(source, fs::path(args[1]) / "plain-copy", &bytes)) {
-    std::printf("plain copy failed\n");
-    return 1;
-  }
-  const double copy = SecondsSince(start);
-  std::printf("import %.3f s, export %.3f s, plain copy of %.1f MB %.3f s, export/copy %.2f\n", import, exported,
-              double(bytes) / 1048576.0, copy, copy > 0 ? exported / copy : 0.0);
+  std::printf("disc of %.1f MB, %d rounds in turns (best times; ratios: of the best, median of the rounds)\n",
+              double(FolderBytes(source)) / 1048576.0, kRounds);
+  std::printf("import %.3f s, export %.3f s, cp -r (file to file in the system) %.3f s, copy through a 4 MiB buffer "
+              "%.3f s\n",
+              Min(imports), Min(exports), Min(systemCopies), Min(bufferedCopies));
+  std::printf("import+export / cp -r %.2f, median %.2f; export / cp -r %.2f, median %.2f; import+export / buffered "
+              "copy %.2f, median %.2f\n",
+              (Min(imports) + Min(exports)) / Min(systemCopies), Median(ratioSystem), Min(exports) / Min(systemCopies),
+              Median(ratioExportSystem), (Min(imports) + Min(exports)) / Min(bufferedCopies), Median(ratioBuffered));
   return 0;
 }
