@@ -74,16 +74,23 @@ int RunMpegVideoBench(const BenchArgs&) {
 
   const std::string ffmpeg = "ffmpeg -nostdin -loglevel error -threads 1 -i " + path + " -an -f null - >/dev/null";
   const std::string libmpeg2 = "mpeg2dec -s -o null " + path + " >/dev/null 2>&1";
+  // The whole programs side by side: decode-video without an output file, as mpeg2dec -o null.
+  const std::string oursWhole = SelfPath() + " decode-video " + path + " >/dev/null 2>&1";
   // Five rounds, the decoders taken in turns: the fastest run of each, and the median of the
   // rounds' ratios, as the machine's load changes less within a round than across the run.
   constexpr int kRounds = 5;
-  double ours = 1e9, ffmpegSeconds = 1e9, libmpeg2Seconds = 1e9;
-  std::vector<double> ffmpegRatios, libmpeg2Ratios;
+  double ours = 1e9, ffmpegSeconds = 1e9, libmpeg2Seconds = 1e9, oursProcess = 1e9;
+  std::vector<double> ffmpegRatios, libmpeg2Ratios, processRatios;
   int frames = 0;
   for (int run = 0; run < kRounds; ++run) {
     const double o = TimeOurDecoder(bytes, &frames);
     const double f = TimeCommand(ffmpeg);
     const double l = TimeCommand(libmpeg2);
+    const double p = TimeCommand(oursWhole);
+    if (p > 0) {
+      oursProcess = std::min(oursProcess, p);
+      if (l > 0) processRatios.push_back(l / p);
+    }
     if (o <= 0) {
       std::fprintf(stderr, "mpeg-video: our decoder failed on the test stream\n");
       std::filesystem::remove_all(folder);
@@ -122,6 +129,11 @@ int RunMpegVideoBench(const BenchArgs&) {
   line("ours", ours, {});
   line("ffmpeg -threads 1", ffmpegSeconds, ffmpegRatios);
   line("libmpeg2 (mpeg2dec -s -o null)", libmpeg2Seconds, libmpeg2Ratios);
+  if (oursProcess < 1e9 && libmpeg2Seconds < 1e9) {
+    std::printf("whole processes: decode-video %.3f s, mpeg2dec -s -o null %.3f s of CPU time; ratio %.2f, median %.2f\n",
+                oursProcess, libmpeg2Seconds, libmpeg2Seconds / oursProcess,
+                processRatios.empty() ? 0.0 : median(processRatios));
+  }
   std::printf("ratio = that decoder's fastest CPU time / ours; median = the median of the rounds' ratios (above 1: ours\n"
               "is faster); goal >= 1.0 against libmpeg2\n");
   return 0;
