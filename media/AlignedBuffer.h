@@ -25,7 +25,10 @@ public:
 
 private:
   std::uint16_t m_alignment;
+  struct CFree {
+    void operator()(std::uint8_t* p) const;
+  };
   std::size_t m_capacity = 0;
-  std::unique_ptr<std::uint8_t[]> m_raw;
+  std::unique_ptr<std::uint8_t, CFree> m_raw;
   std::size_t m_offset = 0;
 };
