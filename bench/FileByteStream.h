@@ -1,9 +1,9 @@
 #pragma once
-// A file read as a byte stream through a large buffer, as a program that decodes a file front to back
-// reads it: the measurements that run as whole programs take their input this way instead of reading
-// it whole first.
+// A file read as a byte stream through a large buffer of its own, as a program that decodes a file
+// front to back reads it: the measurements that run as whole programs take their input this way
+// instead of reading it whole first. Positions are kept here, so Tell and a Seek within the buffer
+// cost no system call.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,13 @@ public:
   std::uint64_t GetSize() const override { return m_size; }
 
 private:
+  void Close();
+
   std::string m_path;
-  std::FILE* m_file = nullptr;
-  std::vector<char> m_buffer;
+  int m_fd = -1;
+  std::vector<std::uint8_t> m_buffer;
+  std::uint64_t m_bufferStart = 0;  // the file offset of m_buffer[0]
+  std::size_t m_bufferFill = 0;     // bytes of the file in m_buffer
   std::uint64_t m_size = 0;
+  std::uint64_t m_position = 0;
 };
