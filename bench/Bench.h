@@ -32,8 +32,6 @@ int RunDecodeVideo(const BenchArgs& args);
 // Our MPEG-2 video decoder's speed on a 60 s PAL DVD stream against ffmpeg (one thread) and libmpeg2.
 int RunMpegVideoBench(const BenchArgs& args);
 
-// A tree-list control of N items painted offscreen while it scrolls; --show opens it in a window.
-int RunTreeListBench(const BenchArgs& args);
 // The VOB data sets on generated title sets: the exact stream scan against a sequential read of the
 // same files, the open against libdvdread, and the weight of a copy of the cells.
 int RunVobScanBench(const BenchArgs& args);

@@ -29,7 +29,6 @@ const CBenchCommand kCommands[] = {
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},
     {"disc-model", RunDiscModelBench,
      "[FOLDER [CELLS [SETS [VOBU_SECTORS]]]]: import, undo snapshot, edit, project save and load of a generated disc"},
-    {"treelist-bench", RunTreeListBench, "[N] [--show]: a tree-list control of N items (10000) painted while it scrolls"},
     {"navplay", RunNavPlay,
      "[-c] [-v] [-a N] [-n STATES] [-s SEED] PATH: the disc's navigation run headless, one line per cell and button"},
 };

@@ -1,4 +1,4 @@
-// treelist-bench [N] [--show]: N items in three levels, half of the top-level items expanded, in an
+// quillmoor-treelist-bench [N] [--show]: N items in three levels, half of the top-level items expanded, in an
 // 800 x 600 tree-list control painted offscreen while it scrolls from top to bottom. Prints
 //   items=N rows=R painted_rows=P ms_per_paint=T
 // where P is the largest number of rows one paint visited. --show opens the control in a window.
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "bench/Bench.h"
 #include "controls/NotifyReceiver.h"
 #include "controls/TreeListCtrl.h"
 
@@ -52,10 +51,11 @@ void Fill(CTreeListCtrl& ctrl, int total) {
 
 }  // namespace
 
-int RunTreeListBench(const BenchArgs& args) {
+int main(int argc, char** argv) {
   int total = 10000;
   bool show = false;
-  for (const std::string& a : args) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
     if (a == "--show")
       show = true;
     else
@@ -64,7 +64,7 @@ int RunTreeListBench(const BenchArgs& args) {
   if (total < 1) total = 1;
   if (!show && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
-  char name[] = "quillmoor-bench";
+  char name[] = "quillmoor-treelist-bench";
   char* qtArgv[] = {name, nullptr};
   QApplication app(qtArgc, qtArgv);
 
