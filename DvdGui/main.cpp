@@ -1,6 +1,7 @@
 // The program: a start with --shell-open PATH hands PATH to the running instance and ends;
 // otherwise the application starts and runs until its main window closes.
 #include <QApplication>
+#include <QIcon>
 
 #include "DvdGui/shell/DvdGuiApp.h"
 #include "controls/MessageBox.h"
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName("Quillmoor Pro");
+  // The desktop entry the installation puts in share/applications, and its icon on every window.
+  QGuiApplication::setDesktopFileName("quillmoor");
+  QApplication::setWindowIcon(CDvdGuiApp::ProgramIcon());
   const QStringList arguments = QApplication::arguments();
   int option = arguments.indexOf("--" + QString(CDvdGuiApp::kShellOpenOption));
   if (option >= 0 && option + 1 < arguments.size() &&

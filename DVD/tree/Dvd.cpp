@@ -343,7 +343,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
   std::uint32_t count = 0;
   COwningArray<CParentalTable> parental;
   if (!m_vmg.ReadIfo(sink, folder, &count, parental, progress)) {
-    sink.Info("can't load VMG.");
+    if (!sink.m_canceled) sink.Info("can't load VMG.");
     Reset();
     return false;
   }

@@ -211,8 +211,9 @@ bool CLanguageUnitList::Load(CMessageSink& sink, CInStream& in, const CIndexBloc
   std::uint16_t count = 0;
   if (!ReadRecordVersion(sink, in, kVersion, kVersion, version)) return false;
   if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
-  SetFlags(flags);
+  // The stored flags last: emptying the list marks it modified, which the file did not say.
   RemoveAll();
+  SetFlags(flags);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint8_t code[2] = {0, 0};
     in.Transfer(code, sizeof code);

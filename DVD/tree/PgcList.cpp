@@ -253,8 +253,6 @@ bool CPgcList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map
   }
   std::uint8_t flags = 0;
   in.TransferValue(flags);
-  SetFlags(flags);
-  SetModified();
   m_pgcs.Clear();
   std::uint8_t menu = 0;
   std::uint16_t count = 0;
@@ -270,5 +268,7 @@ bool CPgcList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map
       return false;
     }
   }
+  // The stored flags last: adding the PGCs marks the list modified, which the file did not say.
+  SetFlags(flags);
   return true;
 }

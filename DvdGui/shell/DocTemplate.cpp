@@ -44,6 +44,18 @@ void CDocTemplate::SetDefaultTitle(CDocument* document) {
   document->SetTitle(GetDocString(kDocName) + std::to_string(++m_untitledCount));
 }
 
+void CDocTemplate::ReturnDefaultTitle(CDocument* document) {
+  if (m_untitledCount > 0 && document->GetTitle() == GetDocString(kDocName) + std::to_string(m_untitledCount))
+    --m_untitledCount;
+}
+
+CDocument* CDocTemplate::CreateNewDocument() {
+  CDocument* document = m_createDocument();
+  AddDocument(document);
+  SetDefaultTitle(document);
+  return document;
+}
+
 CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document, CMDIChildWnd* other) {
   CMDIChildWnd* frame = m_createFrame();
   CView* view = m_createView();

@@ -45,6 +45,11 @@ public:
   CMDIChildWnd* CreateNewFrame(CDocument* document, CMDIChildWnd* other);
   void InitialUpdateFrame(CMDIChildWnd* frame, CDocument* document, bool makeVisible = true);
   void SetDefaultTitle(CDocument* document);
+  // A new document of the template titled by SetDefaultTitle, without a window.
+  CDocument* CreateNewDocument();
+  // A new project that is discarded (a failed import or merge) gives its number back, so the next
+  // one gets it.
+  void ReturnDefaultTitle(CDocument* document);
 
   const std::vector<CDocument*>& GetDocuments() const { return m_documents; }
   void AddDocument(CDocument* document);

@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMetaObject>
+#include <QThread>
 
-#include <filesystem>
-
-#include "Shared/LogCtrl.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/shell/Archive.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DbgFrame.h"
 #include "DvdGui/shell/DocTemplate.h"
@@ -43,6 +41,7 @@ CDvdDoc::CDvdDoc()
   });
   OnCommand(ID_DEBUG_STOP, [this] { OnStopDebug(); });
   OnUpdate(ID_DEBUG_STOP, [this](CCmdUI* ui) { ui->Enable(m_debugFrame != nullptr); });
+  AddExportCommands();
 }
 
 CDvdDoc::~CDvdDoc() {
@@ -87,16 +86,6 @@ void CDvdDoc::OnChangedViewList() {
   CDocument::OnChangedViewList();
 }
 
-void CDvdDoc::Serialize(CArchive& archive) {
-  if (archive.IsLoading()) {
-    if (!GetModel()->Load(g_logSink, archive.GetInStream(), nullptr))
-      throw CArchiveException("Unexpected archive content");
-  } else {
-    if (!GetModel()->Save(g_logSink, archive.GetOutStream(), nullptr))
-      throw CArchiveException("The project could not be written.");
-  }
-}
-
 template <typename Action>
 void CDvdDoc::ForEachDvdView(Action action) {
   // A copy: an action may open or close windows.
@@ -106,6 +95,12 @@ void CDvdDoc::ForEachDvdView(Action action) {
 }
 
 std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
+  // A model written by a worker tells the interface thread, and waits.
+  if (QThread::currentThread() != qApp->thread()) {
+    std::int64_t result = 0;
+    QMetaObject::invokeMethod(qApp, [&] { result = OnModelChange(change); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
   switch (change->kind) {
     case CHANGE_OPEN_NODE_NEW_WINDOW: {
       CDvdView* active = GetActiveDvdView();
@@ -265,22 +260,4 @@ void CDvdDoc::Step() {
     return;
   }
   StartDebug(false);
-}
-
-bool CDvdDoc::ImportFolder(const std::string& folder) {
-  bool ok = GetModel()->ImportFolder(g_logSink, folder, nullptr);
-  if (!ok && !(g_logSink && g_logSink->m_canceled)) {
-    std::filesystem::path retry = std::filesystem::path(folder) / "VIDEO_TS";
-    std::error_code ec;
-    if (std::filesystem::is_directory(retry, ec)) {
-      // The first attempt's problems are in the log; only the second attempt's end shows the box.
-      if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink))
-        log->FinishOperation(false);
-      else if (g_logSink)
-        g_logSink->Reset();
-      ok = GetModel()->ImportFolder(g_logSink, retry.string() + "/", nullptr);
-    }
-  }
-  if (g_logSink) g_logSink->Reset();
-  return ok;
 }

@@ -18,6 +18,7 @@
 
 class CDbgFrame;
 class CDvdView;
+class CProgressWndSink;
 
 class CDvdDoc : public CDocument {
 public:
@@ -30,7 +31,11 @@ public:
   bool OnNewDocument() override;
   void DeleteContents() override;
   void OnChangedViewList() override;
+  bool OnOpenDocument(const std::string& path) override;
+  // Reads and writes the project file on a worker behind the progress window.
   void Serialize(CArchive& archive) override;
+  // "Error saving project" or "Error loading project".
+  void ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) override;
 
   // The model's listener.
   std::int64_t OnModelChange(CDvdChange* change);
@@ -52,9 +57,29 @@ public:
   void OnStopDebug() { StopDebug(); }
   CDbgFrame* GetDebugFrame() const { return m_debugFrame; }
 
-  // Reads the disc of a folder into the current revision; a failure other than a cancel is tried
-  // once more in the folder's VIDEO_TS subfolder.
-  bool ImportFolder(const std::string& folder);
+  // Reads the disc of a folder into the current revision on a worker behind the progress window.
+  // A folder without VIDEO_TS.IFO but with a VIDEO_TS subfolder is read from that at once; any
+  // other failure but a cancel is tried once more in the subfolder, and the first attempt's
+  // messages reach the log only when that fails too.
+  bool ImportFolder(const std::string& folder, CProgressWndSink& progress);
+
+  // Export DVD: asks for the folder, checks it, exports, and adds the revision "export" when the
+  // project was modified.
+  void OnExportDvd();
+  // Writes a copy of the current revision into the folder on a worker (the project is not
+  // touched). askBeforeRemoving: old disc files in the folder are removed after a question; else
+  // the folder was checked already and its files are left as the user chose.
+  bool ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving, bool onlyModified = false);
+  // Update export: the parts changed since the last export, into the last export folder.
+  void OnUpdateExport();
+  bool CanUpdateExport() const;
+  // Export modified files: the changed parts into a folder chosen by the user.
+  void OnExportModified();
+  // Export test DVD: the whole disc into a folder chosen by the user.
+  void OnExportTestDvd();
+  // The export of a command after its folder was chosen; the "export" revision follows success
+  // when recordExport.
+  bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport);
 
   int GetRevisionCount() const { return static_cast<int>(m_revisions.size()); }
   int GetCurrentRevision() const { return m_current; }
@@ -63,8 +88,13 @@ public:
   int GetExportedRevision() const { return m_exported; }
   void SetExportedRevision(int index) { m_exported = index; }
   const std::string& GetLastExportFolder() const { return m_lastExportFolder; }
+  void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
+  bool GetBypassAtExport() const { return m_bypassAtExport; }
 
 private:
+  void AddExportCommands();
+  // The current revision takes the model (read by a worker while no window showed it).
+  void InstallModel(std::unique_ptr<CProjectModel> model);
   // Replaces every revision by one empty model with that description.
   void ResetRevisions(const char* description);
   std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,

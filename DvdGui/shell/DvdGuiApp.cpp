@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 
@@ -27,6 +28,7 @@
 #include "DvdGui/shell/OptionsImportExportPage.h"
 #include "DvdGui/shell/OptionsSheet.h"
 #include "controls/SelectFolderDialog.h"
+#include "DvdGui/shell/ProgressWndSink.h"
 #include "controls/MessageBox.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/Profile.h"
@@ -50,7 +52,11 @@ void OnInterfaceThread(Fn fn) {
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
 }
 
+std::atomic<int> g_relocations{0};
+
 std::string AskForMovedFile(const std::string& missing) {
+  // The program is ending: the question counts as declined.
+  if (CProgressWndSink::IsQuitRequested()) return std::string();
   if (CMessageBox::Show(FormatText(kMovedFileQuestion, missing.c_str()), CMessageBox::kDefaultCaption,
                         platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNo) != MessageBoxAnswer::Yes)
     return std::string();
@@ -62,13 +68,19 @@ std::string AskForMovedFile(const std::string& missing) {
                                                 "DVD vob file (*.vob)");
     chosen = path.toStdString();
   });
+  if (!chosen.empty()) ++g_relocations;
   return chosen;
 }
 
 }  // namespace
 
 CDvdGuiApp::CDvdGuiApp() {
+  CProgressWndSink::ClearQuitRequest();
   OnCommand(ID_IMPORT_DVD, [this] { OnImportDvd(); });
+  OnCommand(ID_MERGE_DVDS, [this] { OnMergeDvds(); });
+  OnUpdate(ID_MERGE_DVDS, [](CCmdUI* ui) { ui->Enable(true); });
+  OnCommand(ID_EXPORT_ALL, [this] { OnExportAll(); });
+  OnUpdate(ID_EXPORT_ALL, [this](CCmdUI* ui) { ui->Enable(GetDocuments().size() >= 2); });
   OnCommand(ID_SKIP_BLANK_FRAMES, [this] { OnSkipBlankFrames(); });
   OnUpdate(ID_SKIP_BLANK_FRAMES, [](CCmdUI* ui) { ui->SetCheck(GetSkipBlankFrames() ? 1 : 0); });
   OnCommand(ID_RELEASE_ASSETS, [this] { OnReleaseAssets(); });
@@ -78,7 +90,20 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_APP_ABOUT, [this] { OnAbout(); });
 }
 
+namespace {
+FolderPicker& InstalledPicker() {
+  static FolderPicker picker;
+  return picker;
+}
+}  // namespace
+
+FolderPicker SetFolderPicker(FolderPicker picker) {
+  std::swap(InstalledPicker(), picker);
+  return picker;
+}
+
 std::string SelectFolder(const std::string& title, const std::string& startFolder) {
+  if (InstalledPicker()) return InstalledPicker()(title, startFolder);
   CWinApp* app = CWinApp::Get();
   CSelectFolderDialog dialog(true, startFolder, std::string(), app ? app->GetMainWnd() : nullptr);
   dialog.SetTitle(title);
@@ -99,6 +124,14 @@ void CDvdGuiApp::InstallModelPrompts() {
         CMessageBox::Show(text, title, icon, MessageBoxButtons::Ok);
       });
   SetMovedFilePrompt(AskForMovedFile);
+}
+
+int CDvdGuiApp::GetRelocationCount() { return g_relocations; }
+
+QIcon CDvdGuiApp::ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QString(":/desktop/quillmoor-%1.png").arg(size));
+  return icon;
 }
 
 bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
@@ -128,15 +161,9 @@ bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
   SetMainWnd(std::move(frame));
   m_mainWnd->setAcceptDrops(true);
 
-  // SIGTERM and SIGINT close the window like File > Exit; an open box is dismissed first (as with
-  // Esc), and the close follows once control is back in the main loop.
-  m_signals = std::make_unique<platform::CTerminationSignals>([this] {
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    QTimer::singleShot(0, m_mainWnd.get(), [this] {
-      if (QApplication::activeModalWidget()) return;  // the next signal tries again
-      m_mainWnd->close();
-    });
-  });
+  // SIGTERM and SIGINT close the window like File > Exit, once the running operation and any open
+  // box are out of the way.
+  m_signals = std::make_unique<platform::CTerminationSignals>([this] { RequestQuit(); });
   // Another start hands its path over here. The file type is registered by the installation, not
   // at every start, so a user's choice of program for project files stays.
   m_shellOpen = std::make_unique<platform::CShellOpenChannel>();
@@ -181,26 +208,19 @@ CDocument* CDvdGuiApp::OpenDocumentFile(const std::string& path) {
 
 CDocument* CDvdGuiApp::OpenProjectFile(const std::string& path) { return CWinApp::OpenDocumentFile(path); }
 
-CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
-  CDocTemplate* docTemplate = GetDocTemplate();
-  if (!docTemplate) return nullptr;
-  auto* document = dynamic_cast<CDvdDoc*>(docTemplate->OpenDocumentFile(std::string()));
-  if (!document) return nullptr;
-  if (!document->ImportFolder(folder)) {
-    document->OnCloseDocument();
-    return nullptr;
-  }
-  m_lastImportFolder = folder;
-  platform::WriteProfileString(CMainFrame::kSettingsSection, "MF_ID", folder);
-  document->UpdateAllViews(nullptr);
-  return document;
+void CDvdGuiApp::RequestQuit() {
+  CProgressWndSink::RequestQuit();
+  // An open box is answered as by Esc.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  QTimer::singleShot(0, m_mainWnd.get(), [this] { CloseWhenIdle(); });
 }
 
-void CDvdGuiApp::OnImportDvd() {
-  std::string start = GetDefaultImportFolder();
-  if (start.empty()) start = m_lastImportFolder;
-  QString folder = QFileDialog::getExistingDirectory(m_mainWnd.get(), "Select DVD folder", QString::fromStdString(start));
-  if (!folder.isEmpty()) ImportDvd(WithTrailingSeparator(folder.toStdString()));
+void CDvdGuiApp::CloseWhenIdle() {
+  if (CProgressWndSink::IsWorkerRunning() || QApplication::activeModalWidget()) {
+    QTimer::singleShot(50, m_mainWnd.get(), [this] { CloseWhenIdle(); });
+    return;
+  }
+  m_mainWnd->close();
 }
 
 void CDvdGuiApp::OnSkipBlankFrames() {

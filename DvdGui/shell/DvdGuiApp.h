@@ -2,8 +2,12 @@
 // The application: start-up in its fixed order, the rule that decides how a path handed to the
 // program is opened (a disc folder, a path without extension or a VOB or IFO file is imported as a
 // disc; anything else is opened as a project), and the application's own commands.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QIcon>
 
 #include "DvdGui/shell/WinApp.h"
 
@@ -16,6 +20,9 @@ class CTerminationSignals;
 
 // The folder picker over the main window; the chosen folder, or empty when the user cancelled.
 std::string SelectFolder(const std::string& title, const std::string& startFolder);
+// Tests answer the folder question themselves; returns the previous picker (empty: the dialog).
+using FolderPicker = std::function<std::string(const std::string& title, const std::string& startFolder)>;
+FolderPicker SetFolderPicker(FolderPicker picker);
 
 class CDvdGuiApp : public CWinApp {
 public:
@@ -30,8 +37,11 @@ public:
   int ExitInstance() override;
   CDocument* OpenDocumentFile(const std::string& path) override;
 
-  // A new project with the disc of the folder; null when the import failed.
+  // A new project with the disc of the folder; null when the import failed or was cancelled.
   virtual CDvdDoc* ImportDvd(const std::string& folder);
+  // A new project merged from the projects' current revisions, in that order; null when the merge
+  // failed (no window opens then).
+  CDvdDoc* MergeDvds(const std::vector<CDvdDoc*>& projects);
   // The project file, through the document template.
   virtual CDocument* OpenProjectFile(const std::string& path);
 
@@ -41,14 +51,26 @@ public:
   // Saves the pages after OK, re-applies the options and updates every project's views.
   void OnOptions();
   void OnAbout();
+  void OnMergeDvds();
+  // Every open project into a subfolder of one folder, named after the project.
+  void OnExportAll();
   void OnSkipBlankFrames();
   void OnReleaseAssets();
   void OnResetLayout();
 
   // Message boxes and the moved-file question of the disc model go through the program's box.
   static void InstallModelPrompts();
+  // The program's icon at every size it is drawn in.
+  static QIcon ProgramIcon();
+  // How many times a moved disc was found at a new place (the moved-file question answered).
+  static int GetRelocationCount();
+  // A quit request (SIGTERM, SIGINT): the running operation is cancelled where it can be, an open
+  // box is closed, and the main window closes once no operation or box is left.
+  void RequestQuit();
 
 private:
+  void CloseWhenIdle();
+
   std::string m_lastImportFolder;
   std::unique_ptr<platform::CShellOpenChannel> m_shellOpen;
   std::unique_ptr<platform::CTerminationSignals> m_signals;

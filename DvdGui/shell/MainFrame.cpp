@@ -38,6 +38,7 @@
 #include "DvdGui/shell/WindowsListDlg.h"
 #include "DvdGui/shell/UiThemeStyle.h"
 #include "DvdGui/shell/WinApp.h"
+#include "DvdGui/shell/ProgressWndSink.h"
 #include "controls/AutoHidePanes.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
@@ -47,6 +48,7 @@ constexpr const char* kCommandIdProperty = "quillmoorCommandId";
 constexpr const char* kRecentFileProperty = "quillmoorRecentFile";
 constexpr const char* kWindowItemProperty = "quillmoorWindowItem";
 constexpr const char* kToolBarImages = ":/toolbar/main.png";
+constexpr const char* kToolBarImagesDoubled = ":/toolbar/main@2x.png";
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 15;
 constexpr int kDefaultBarSize = 200;
@@ -266,6 +268,8 @@ void CMainFrame::CreateToolBar() {
   m_toolBar->setObjectName("Toolbar");
   m_toolBar->setIconSize(QSize(kButtonWidth, kButtonHeight));
   QPixmap strip(kToolBarImages);
+  // The same images at twice the size, for a scale factor of 2: each button carries both.
+  QPixmap doubled(kToolBarImagesDoubled);
   for (const CToolBarButton& button : GetToolBarResource()) {
     if (button.id == 0) {
       m_toolBar->addSeparator();
@@ -273,7 +277,15 @@ void CMainFrame::CreateToolBar() {
     }
     CMenuItem item{button.tooltip, button.id, {}};
     QAction* action = MakeAction(item, m_toolBar);
-    if (!strip.isNull()) action->setIcon(QIcon(strip.copy(button.image * kButtonWidth, 0, kButtonWidth, kButtonHeight)));
+    if (!strip.isNull()) {
+      QIcon icon(strip.copy(button.image * kButtonWidth, 0, kButtonWidth, kButtonHeight));
+      if (!doubled.isNull()) {
+        QPixmap large = doubled.copy(button.image * kButtonWidth * 2, 0, kButtonWidth * 2, kButtonHeight * 2);
+        large.setDevicePixelRatio(2.0);
+        icon.addPixmap(large);
+      }
+      action->setIcon(icon);
+    }
     action->setToolTip(button.tooltip);
     action->setStatusTip(QString::fromStdString(GetStatusText(button.id)));
     m_toolBar->addAction(action);
@@ -654,8 +666,17 @@ bool CMainFrame::LoadLayoutFile(const std::string& path) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A long operation is cancelled where it can be, and finishes before the window goes.
+  if (CProgressWndSink::IsWorkerRunning()) {
+    CProgressWndSink::RequestQuit();
+    event->ignore();
+    QTimer::singleShot(50, this, [this] { close(); });
+    return;
+  }
   CWinApp* app = CWinApp::Get();
   if (app && !app->SaveAllModified()) {
+    // The user keeps the program: a quit request that led here is over.
+    CProgressWndSink::ClearQuitRequest();
     event->ignore();
     return;
   }

@@ -71,6 +71,8 @@ std::vector<CMenuItem> ProjectMenu() {
       {"&File", 0,
        {{"&Import DVD...\tCtrl+I", ID_IMPORT_DVD, {}},
         {"&Export DVD...\tCtrl+E", ID_EXPORT_DVD, {}},
+        {"&Update export\tCtrl+U", ID_UPDATE_EXPORT, {}},
+        {"Export &modified files...\tCtrl+M", ID_EXPORT_MODIFIED, {}},
         {"Export &test DVD...\tCtrl+T", ID_EXPORT_TEST_DVD, {}},
         {"Export A&ll...\tCtrl+Shift+E", ID_EXPORT_ALL, {}},
         kSeparator,
@@ -107,9 +109,9 @@ const std::vector<CMenuItem>& GetMenuResource(std::uint32_t resourceId) {
 const std::vector<CAccelerator>& GetAcceleratorTable() {
   static const std::vector<CAccelerator> table{
       {"Ctrl+C", 57634},         {"Ctrl+Ins", 57634},          {"Ctrl+E", ID_EXPORT_DVD},
-      {"Ctrl+Shift+E", ID_EXPORT_ALL}, {"Ctrl+I", ID_IMPORT_DVD}, {"Ctrl+M", 32831},
+      {"Ctrl+Shift+E", ID_EXPORT_ALL}, {"Ctrl+I", ID_IMPORT_DVD}, {"Ctrl+M", ID_EXPORT_MODIFIED},
       {"Ctrl+N", ID_FILE_NEW},   {"Ctrl+O", ID_FILE_OPEN},     {"Ctrl+S", ID_FILE_SAVE},
-      {"Ctrl+T", ID_EXPORT_TEST_DVD}, {"Ctrl+U", 32780},       {"Ctrl+V", 57637},
+      {"Ctrl+T", ID_EXPORT_TEST_DVD}, {"Ctrl+U", ID_UPDATE_EXPORT},       {"Ctrl+V", 57637},
       {"Shift+Ins", 57637},      {"Ctrl+X", 57635},            {"Shift+Del", 57635},
       {"Ctrl+Z", ID_EDIT_UNDO},  {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+Y", ID_EDIT_REDO},
       {"Ctrl+W", ID_WINDOW_NEW}, {"F5", ID_DEBUG_GO},          {"Shift+F5", ID_DEBUG_STOP},
@@ -158,6 +160,10 @@ std::string GetStatusText(std::uint32_t id) {
       {ID_WINDOWS_LIST, "Manages the currently open windows"},
       {ID_IMPORT_DVD, "Imports a DVD from its VIDEO_TS folder into a new project"},
       {ID_EXPORT_DVD, "Writes the edited DVD to a folder"},
+      {ID_UPDATE_EXPORT, "Update parts of the disk changed since the last export \nUpdate export (Ctrl+U)"},
+      {ID_EXPORT_MODIFIED, "Export only modified files\nExport modified files (Ctrl+M)"},
+      {ID_EXPORT_TEST_DVD, "Fast export test DVD to specified directory \nExport test DVD (Ctrl+T)"},
+      {ID_EXPORT_ALL, "Export all projects to specified directory \nExport all projects (Ctrl+Shift+E)"},
       {ID_FILE_NEW, "Creates a new project"},
       {ID_FILE_OPEN, "Opens a saved project"},
       {ID_FILE_SAVE, "Saves the active project"},
@@ -180,5 +186,8 @@ std::string GetStatusText(std::uint32_t id) {
       {32813, "Operation opposite to that of Circles."},
   };
   auto it = texts.find(id);
-  return it == texts.end() ? std::string() : it->second;
+  if (it == texts.end()) return std::string();
+  // A text may carry its tooltip after a line break; the status bar shows the part before it.
+  std::string text = it->second;
+  return text.substr(0, text.find('\n'));
 }

@@ -35,6 +35,7 @@ private:
 
 // The window whose worker runs, for a quit request (interface thread only).
 CProgressWndSink* g_running = nullptr;
+std::atomic<bool> g_quitRequested{false};
 
 }  // namespace
 
@@ -128,8 +129,13 @@ void CProgressWndSink::ApplyUpdate() {
 bool CProgressWndSink::IsWorkerRunning() { return g_running != nullptr; }
 
 void CProgressWndSink::RequestQuit() {
+  g_quitRequested = true;
   if (g_running && g_running->HasCancel()) g_running->OnCancel();
 }
+
+bool CProgressWndSink::IsQuitRequested() { return g_quitRequested; }
+
+void CProgressWndSink::ClearQuitRequest() { g_quitRequested = false; }
 
 bool CProgressWndSink::RunOnWorker(const std::function<bool()>& work) {
   QEventLoop loop;

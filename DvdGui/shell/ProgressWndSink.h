@@ -42,8 +42,12 @@ public:
   bool RunOnWorker(const std::function<bool()>& work);
   // True while some window runs a worker.
   static bool IsWorkerRunning();
-  // A request to end the program: the running operation is cancelled where it can be.
+  // A request to end the program: the running operation is cancelled where it can be, and the
+  // operations that end after it show no boxes of their own.
   static void RequestQuit();
+  static bool IsQuitRequested();
+  // A new start of the application forgets an earlier request.
+  static void ClearQuitRequest();
 
 private:
   enum Pending : unsigned { kText = 1, kRange = 2, kPosition = 4 };

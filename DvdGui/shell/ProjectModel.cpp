@@ -30,8 +30,33 @@ public:
     CMessageSink quiet;
     return out && m_dvd.Save(sink ? *sink : quiet, *out, progress);
   }
+  std::uint64_t GetExportSize() const override { return m_dvd.GetExportSize(); }
+  bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified,
+                    CProgressSink* progress) override {
+    CMessageSink quiet;
+    return m_dvd.ExportFolder(sink ? *sink : quiet, folder, onlyModified, progress, true);
+  }
+  void BypassHiddenBlocks(CMessageSink* sink) override { m_dvd.BypassHiddenBlocks(sink); }
+  bool CheckMerge(const std::vector<const CProjectModel*>& discs, std::string& text) const override {
+    CDynArray<const CDvd*> roots;
+    return Roots(discs, roots) && CDvd::CheckMerge(roots, text);
+  }
+  bool Merge(const std::vector<const CProjectModel*>& discs, CProgressSink* progress) override {
+    CDynArray<const CDvd*> roots;
+    return Roots(discs, roots) && m_dvd.Merge(roots, progress);
+  }
 
 private:
+  // The discs of the models; false when one is not a disc.
+  static bool Roots(const std::vector<const CProjectModel*>& discs, CDynArray<const CDvd*>& roots) {
+    for (const CProjectModel* disc : discs) {
+      const auto* model = dynamic_cast<const CDiscModel*>(disc);
+      if (!model) return false;
+      roots.Add(&model->m_dvd);
+    }
+    return true;
+  }
+
   CDvd m_dvd;
 };
 

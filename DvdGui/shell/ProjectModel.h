@@ -1,11 +1,13 @@
 #pragma once
 // What a project document needs of the disc model it holds: an empty model, a complete copy for an
 // undo snapshot, the one change listener, the editable flag, the modified marks, and the import,
-// load and save of a disc. The disc root (CDvd) stands behind the model every document gets, unless
+// load, save, export and merge of a disc. The disc root (CDvd) stands behind the model every document gets, unless
 // a test installs a factory of its own.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Shared/Callback.h"
 #include "DVD/node/DvdChange.h"
@@ -34,6 +36,20 @@ public:
   virtual bool ImportFolder(CMessageSink* sink, const std::string& folder, CProgressSink* progress) = 0;
   virtual bool Load(CMessageSink* sink, CInStream* in, CProgressSink* progress) = 0;
   virtual bool Save(CMessageSink* sink, COutStream* out, CProgressSink* progress) = 0;
+  // The bytes an export writes. A model that cannot export answers 0 and refuses to.
+  virtual std::uint64_t GetExportSize() const { return 0; }
+  // Writes the disc as a new file set into the folder; onlyModified writes only the title sets and
+  // the VMG whose parts changed.
+  virtual bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified,
+                            CProgressSink* progress) {
+    return false;
+  }
+  // Cell commands that make players skip the hidden blocks.
+  virtual void BypassHiddenBlocks(CMessageSink* sink) {}
+  // Whether the models may be merged, with the messages for the user (each ending in "\r\n").
+  virtual bool CheckMerge(const std::vector<const CProjectModel*>& discs, std::string& text) const { return false; }
+  // This model becomes the merge of the discs, which CheckMerge accepted.
+  virtual bool Merge(const std::vector<const CProjectModel*>& discs, CProgressSink* progress) { return false; }
 
   // A new empty model from the installed factory.
   static std::unique_ptr<CProjectModel> CreateEmpty();

@@ -1,0 +1,210 @@
+// The long operations of a project: import of a disc, project load and save, and the exports. Each
+// runs its one model call on a worker behind the progress window; the steps around it stay on the
+// interface thread.
+#include <QApplication>
+#include <QCursor>
+
+#include <filesystem>
+
+#include "Shared/LogCtrl.h"
+#include "DvdGui/shell/Archive.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/Options.h"
+#include "DvdGui/shell/WinApp.h"
+#include "DvdGui/shell/LongOperation.h"
+#include "DvdGui/shell/ProgressWndSink.h"
+#include "controls/MessageBox.h"
+#include "platform/qt/Profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kExportFolderEntry = "MF_ED";
+
+// The disc's own subfolder of a folder ("VIDEO_TS", or "video_ts" where only that exists), with a
+// trailing separator; empty when there is none.
+std::string VideoTsSubfolder(const std::string& folder) {
+  std::error_code ec;
+  for (const char* name : {"VIDEO_TS", "video_ts"}) {
+    fs::path path = fs::path(folder) / name;
+    if (fs::is_directory(path, ec)) return path.string() + "/";
+  }
+  return std::string();
+}
+
+bool HoldsVmg(const std::string& folder) {
+  std::error_code ec;
+  for (const char* name : {"VIDEO_TS.IFO", "video_ts.ifo"})
+    if (fs::exists(fs::path(folder) / name, ec)) return true;
+  return false;
+}
+
+void SendKept(const CMessageSink& kept) {
+  if (g_logSink) ReplayMessages(kept, *g_logSink);
+}
+
+}  // namespace
+
+void CDvdDoc::AddExportCommands() {
+  OnCommand(ID_EXPORT_DVD, [this] { OnExportDvd(); });
+  OnUpdate(ID_EXPORT_DVD, [](CCmdUI* ui) { ui->Enable(true); });
+  OnCommand(ID_UPDATE_EXPORT, [this] { OnUpdateExport(); });
+  OnUpdate(ID_UPDATE_EXPORT, [this](CCmdUI* ui) { ui->Enable(CanUpdateExport()); });
+  OnCommand(ID_EXPORT_MODIFIED, [this] { OnExportModified(); });
+  OnUpdate(ID_EXPORT_MODIFIED, [this](CCmdUI* ui) { ui->Enable(GetModel()->IsModified()); });
+  OnCommand(ID_EXPORT_TEST_DVD, [this] { OnExportTestDvd(); });
+  OnUpdate(ID_EXPORT_TEST_DVD, [](CCmdUI* ui) { ui->Enable(true); });
+}
+
+void CDvdDoc::InstallModel(std::unique_ptr<CProjectModel> model) {
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  current.model = std::move(model);
+  current.model->SetChangeListener(m_listener.get());
+}
+
+bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress) {
+  // A disc folder given by its parent is read from its VIDEO_TS subfolder straight away.
+  const std::string subfolder = VideoTsSubfolder(folder);
+  const bool direct = !subfolder.empty() && !HoldsVmg(folder);
+  // The model is read on the worker while no window shows it, then takes the current revision's
+  // place.
+  std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
+  CMessageSink first;
+  bool ok = progress.RunOnWorker([&] { return model->ImportFolder(&first, direct ? subfolder : folder, &progress); });
+  if (ok || first.m_canceled || direct || subfolder.empty()) {
+    SendKept(first);
+  } else {
+    model = CProjectModel::CreateEmpty();
+    CMessageSink second;
+    ok = progress.RunOnWorker([&] { return model->ImportFolder(&second, subfolder, &progress); });
+    // The first attempt's problems matter only when the second one fails as well.
+    if (!ok) SendKept(first);
+    LogOperationHeader("Attempt import from VIDEO_TS subdirectory...");
+    SendKept(second);
+  }
+  if (ok) InstallModel(std::move(model));
+  return ok;
+}
+
+bool CDvdDoc::OnOpenDocument(const std::string& path) {
+  const int relocations = CDvdGuiApp::GetRelocationCount();
+  if (!CDocument::OnOpenDocument(path)) return false;
+  // A disc found at its new place is saved there next time.
+  if (CDvdGuiApp::GetRelocationCount() != relocations) SetModifiedFlag(true);
+  return true;
+}
+
+void CDvdDoc::Serialize(CArchive& archive) {
+  CProgressWndSink progress;
+  if (archive.IsLoading()) {
+    LogOperationHeader("Reading project...");
+    progress.BeginModal("Reading project ... ", true, true, true);
+    std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
+    CInStream* in = archive.GetInStream();
+    bool ok = progress.RunOnWorker([&] { return model->Load(g_logSink, in, &progress); });
+    FinishLogOperation(true);
+    if (!ok) throw CArchiveException("Unexpected archive content");
+    InstallModel(std::move(model));
+  } else {
+    LogOperationHeader("Saving project...");
+    progress.BeginModal("Saving project ... ", true, false, false);
+    CProjectModel* model = GetModel();
+    COutStream* out = archive.GetOutStream();
+    bool ok = progress.RunOnWorker([&] { return model->Save(g_logSink, out, &progress); });
+    FinishLogOperation(true);
+    if (!ok) throw CArchiveException("The project could not be written.");
+    if (CWinApp::Get() && CWinApp::Get()->GetMainWnd()) CWinApp::Get()->GetMainWnd()->update();
+  }
+}
+
+void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) {
+  if (CProgressWndSink::IsQuitRequested()) return;
+  CMessageBox::Show(saving ? "Error saving project" : "Error loading project", CMessageBox::kDefaultCaption,
+                    platform::MessageBoxIcon::Warning);
+}
+
+bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
+                        bool onlyModified) {
+  LogOperationHeader("Export dvd(" + folder + ")...");
+  if (progress) progress->SetText("Preparing disk for export...");
+  // The copy is exported; the project and its views are not touched while the worker writes.
+  std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
+  bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
+  if (ok) {
+    if (GetBypassHiddenParts()) copy->BypassHiddenBlocks(g_logSink);
+    CMainWindowPlacement placement = MinimizeMainWindow();
+    auto work = [&] { return copy->ExportFolder(g_logSink, folder, onlyModified, progress); };
+    ok = progress ? progress->RunOnWorker(work) : work();
+    RestoreMainWindow(placement);
+  }
+  FinishLogOperation(true);
+  return ok;
+}
+
+bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport) {
+  // The destination is checked before anything else shows; the driver checks it once more with the
+  // copy it exports, without asking again.
+  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) return false;
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  CProgressWndSink progress;
+  progress.BeginModal("Exporting DVD ... ", true, true, true);
+  CMainWindowPlacement placement = MinimizeMainWindow();
+  const bool modified = GetModel()->IsModified();
+  const bool ok = ExportDvd(folder, &progress, false, onlyModified);
+  if (ok && recordExport) {
+    m_bypassAtExport = GetBypassHiddenParts();
+    m_exported = m_current;
+    if (modified) {
+      // One undoable step: the written state is the one without modified marks.
+      CDvdRootBase* root = GetModel()->GetRoot();
+      root->BeginChange(root, "export", std::string());
+      GetModel()->ClearModified();
+      root->EndChange(root);
+    }
+  }
+  RestoreMainWindow(placement);
+  QApplication::restoreOverrideCursor();
+  QApplication::beep();
+  return ok;
+}
+
+void CDvdDoc::OnExportDvd() {
+  std::string remembered = m_lastExportFolder;
+  if (remembered.empty()) remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
+  std::string folder = SelectFolder("Select directory for DVD export",
+                                    ExistingStartFolder(remembered, GetDefaultExportFolder()));
+  if (folder.empty()) return;
+  m_lastExportFolder = folder;
+  platform::WriteProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, folder);
+  if (!RunExport(folder, false, true, true)) m_lastExportFolder.clear();
+}
+
+bool CDvdDoc::CanUpdateExport() const {
+  return !m_lastExportFolder.empty() &&
+         ((m_exported >= 0 && m_exported < m_current) || GetBypassHiddenParts() != m_bypassAtExport);
+}
+
+void CDvdDoc::OnUpdateExport() {
+  if (!CanUpdateExport()) return;
+  // The folder holds the last export; only what changed since is written over it.
+  if (!RunExport(m_lastExportFolder, true, false, true)) m_lastExportFolder.clear();
+}
+
+void CDvdDoc::OnExportModified() {
+  std::string folder = SelectFolder("Select directory for DVD export",
+                                    ExistingStartFolder(GetDefaultModifiedExportFolder(), m_lastExportFolder));
+  if (folder.empty()) return;
+  RunExport(folder, true, false, false);
+}
+
+void CDvdDoc::OnExportTestDvd() {
+  std::string folder = SelectFolder("Select directory for DVD export",
+                                    ExistingStartFolder(GetDefaultTestExportFolder(), m_lastExportFolder));
+  if (folder.empty()) return;
+  RunExport(folder, false, true, false);
+}

@@ -1,0 +1,337 @@
+// Import, export, merge, project load and save on the test discs, through the running program.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QShowEvent>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "Shared/LogCtrl.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/LogPane.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/LongOperation.h"
+#include "DvdGui/shell/ProgressWndSink.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/support/DiscPlayback.h"
+#include "tests/support/TestDiscs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Cancels every progress window of the named operation as soon as it shows, before its worker runs.
+class CancelOnShow : public QObject {
+public:
+  explicit CancelOnShow(std::string title) : m_title(std::move(title)) { qApp->installEventFilter(this); }
+  ~CancelOnShow() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* wnd = dynamic_cast<CProgressWnd*>(watched);
+    if (wnd && event->type() == QEvent::Show && wnd->GetTitle() == m_title && !wnd->IsCancelled()) wnd->OnCancel();
+    return false;
+  }
+
+private:
+  std::string m_title;
+};
+
+// Answers the folder question with the given folder while it exists.
+class PickedFolder {
+public:
+  explicit PickedFolder(const fs::path& folder)
+      : m_previous(SetFolderPicker([folder](const std::string&, const std::string&) { return folder.string(); })) {}
+  ~PickedFolder() { SetFolderPicker(std::move(m_previous)); }
+
+private:
+  FolderPicker m_previous;
+};
+
+std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
+  return files;
+}
+
+// What a project file holds of a data set depends on whether its background scan is done.
+bool WaitForScans(CDvdDoc* doc) {
+  CDynArray<CVobData*> sets;
+  testsupport::DiscOf(doc).CollectVobData(sets);
+  return QTest::qWaitFor([&] {
+    for (CVobData* data : sets)
+      if (!data->IsScanned() || data->GetScanState() != kScanIdle) return false;
+    return true;
+  }, 60000);
+}
+
+class LongOperationsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testsupport::DiscPresent("pal_simple") || !testsupport::DiscPresent("pal_menus"))
+      GTEST_SKIP() << "test discs not built";
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+  }
+  void TearDown() override { testsupport::ProcessDeferredDeletes(); }
+
+  std::string Log() const { return app.GetMainWnd()->GetLogPane()->toPlainText().toStdString(); }
+  std::string LastLogLine() const {
+    QStringList lines = app.GetMainWnd()->GetLogPane()->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
+  }
+  int BoxCount(const std::string& text) const {
+    int n = 0;
+    for (const std::string& shown : boxes.Texts()) n += shown.rfind(text, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  static std::string Folder(const fs::path& path) { return path.string() + "/"; }
+  static std::vector<std::string> Revisions(CDvdDoc* doc) {
+    std::vector<std::string> names;
+    for (int i = 0; i < doc->GetRevisionCount(); ++i) names.push_back(doc->GetRevision(i).description);
+    return names;
+  }
+  bool NoProgressWindowShown() const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (dynamic_cast<CProgressWnd*>(w) && w->isVisible()) return false;
+    return true;
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  testsupport::TempDir scratch;
+  CDvdGuiApp app;
+};
+
+TEST_F(LongOperationsTest, ImportOfADiscFolderAndOfItsParentGivesOneProjectEach) {
+  const fs::path videoTs = testsupport::DiscDir("pal_simple");
+  const fs::path folders[] = {videoTs, videoTs.parent_path()};
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.string());
+    const std::size_t before = app.GetDocuments().size();
+    CDvdDoc* doc = app.ImportDvd(Folder(folder));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(app.GetDocuments().size(), before + 1);
+    EXPECT_GE(testsupport::DiscOf(doc).GetVtsCount(), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Revisions(doc), std::vector<std::string>{"created"});
+    EXPECT_EQ(app.GetLastImportFolder(), Folder(folder));
+  }
+  // The parent was read from its VIDEO_TS subfolder at once: no failed first attempt in the log.
+  EXPECT_EQ(Log().find("Can't open VIDEO_TS.IFO"), std::string::npos) << Log();
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+  EXPECT_TRUE(NoProgressWindowShown());
+}
+
+TEST_F(LongOperationsTest, CancelledImportLeavesNoProjectAndEndsTheLogWithTheCancel) {
+  CancelOnShow cancel("Importing DVD ... ");
+  EXPECT_EQ(app.ImportDvd(Folder(testsupport::DiscDir("pal_menus"))), nullptr);
+  EXPECT_TRUE(app.GetDocuments().empty());
+  EXPECT_EQ(LastLogLine(), "Operation canceled.");
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+  EXPECT_TRUE(NoProgressWindowShown());
+}
+
+TEST_F(LongOperationsTest, AFolderThatIsNoDiscShowsTheProblemsBoxOnceAndUsesNoProjectNumber) {
+  fs::create_directories(scratch / "empty");
+  fs::create_directories(scratch / "parent/VIDEO_TS");
+  fs::create_directories(scratch / "garbage/VIDEO_TS");
+  testsupport::WriteFileBytes(scratch / "garbage/VIDEO_TS.IFO", std::vector<std::uint8_t>(4096, 0x5A));
+  const char* folders[] = {"empty", "parent", "garbage", "missing"};
+  int imports = 0;
+  for (const char* name : folders) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(app.ImportDvd(Folder(scratch / name)), nullptr);
+    EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), ++imports);
+    EXPECT_TRUE(app.GetDocuments().empty());
+  }
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetTitle(), "project1");
+}
+
+TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTheExportStep) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path first = scratch / "first";
+  fs::create_directories(first);
+  {
+    PickedFolder picked(first);
+    doc->OnExportDvd();
+  }
+  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
+    EXPECT_TRUE(fs::exists(first / name)) << name;
+  EXPECT_EQ(testsupport::LsdvdReport(first), testsupport::LsdvdReport(testsupport::DiscDir("pal_menus")));
+  // Not modified: no revision, nothing to update.
+  EXPECT_EQ(Revisions(doc), std::vector<std::string>{"created"});
+  EXPECT_EQ(doc->GetLastExportFolder(), first.string());
+  EXPECT_FALSE(doc->CanUpdateExport());
+
+  const std::uint32_t titles = testsupport::DiscEdits(doc);
+  testsupport::EditDisc(doc, "add title");
+  ASSERT_TRUE(doc->GetModel()->IsModified());
+  const fs::path second = scratch / "second";
+  fs::create_directories(second);
+  {
+    PickedFolder picked(second);
+    doc->OnExportDvd();
+  }
+  EXPECT_TRUE(fs::exists(second / "VIDEO_TS.IFO"));
+  EXPECT_EQ(Revisions(doc), (std::vector<std::string>{"created", "add title", "export"}));
+  EXPECT_FALSE(doc->GetModel()->IsModified());
+  EXPECT_TRUE(doc->CanUpdateExport());
+  doc->OnUndo();
+  EXPECT_TRUE(doc->GetModel()->IsModified());
+  EXPECT_EQ(testsupport::DiscEdits(doc), titles + 1);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+}
+
+TEST_F(LongOperationsTest, ExportIntoTheSourceIsRefusedAndTheSourceStaysAsItWas) {
+  const fs::path source = testsupport::DiscDir("pal_simple");
+  CDvdDoc* doc = app.ImportDvd(Folder(source));
+  ASSERT_NE(doc, nullptr);
+  const auto before = FolderBytes(source);
+  {
+    PickedFolder picked(source);
+    doc->OnExportDvd();
+  }
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can't export disk to source directory."});
+  EXPECT_EQ(FolderBytes(source), before);
+  EXPECT_TRUE(doc->GetLastExportFolder().empty());
+}
+
+TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  CancelOnShow cancel("Exporting DVD ... ");
+  {
+    PickedFolder picked(scratch.Path());
+    doc->OnExportDvd();
+  }
+  EXPECT_FALSE(fs::exists(scratch / "VIDEO_TS.IFO"));
+  EXPECT_TRUE(doc->GetLastExportFolder().empty());
+  EXPECT_EQ(Revisions(doc), std::vector<std::string>{"created"});
+  EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+  EXPECT_TRUE(NoProgressWindowShown());
+}
+
+TEST_F(LongOperationsTest, TheQuestionAboutOldFilesComesOnce) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  testsupport::WriteFileBytes(scratch / "OLD.VOB", {1, 2, 3});
+  boxes.Push(MessageBoxAnswer::No);
+  {
+    PickedFolder picked(scratch.Path());
+    doc->OnExportDvd();
+  }
+  EXPECT_EQ(BoxCount("There are *.ifo, *.bup or *.vob files"), 1);
+  EXPECT_TRUE(fs::exists(scratch / "OLD.VOB"));
+  EXPECT_TRUE(fs::exists(scratch / "VIDEO_TS.IFO"));
+}
+
+TEST_F(LongOperationsTest, SaveOpenAndSaveAgainGiveTheSameBytes) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path a = scratch / "a.qvp", b = scratch / "b.qvp";
+  ASSERT_TRUE(WaitForScans(doc));
+  ASSERT_TRUE(doc->DoSave(a.string()));
+  doc->OnCloseDocument();
+  auto* opened = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(a.string()));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(Revisions(opened), std::vector<std::string>{"new"});
+  EXPECT_FALSE(opened->IsModified());
+  ASSERT_TRUE(WaitForScans(opened));
+  ASSERT_TRUE(opened->DoSave(b.string()));
+  const auto bytesA = testsupport::ReadFileBytes(a), bytesB = testsupport::ReadFileBytes(b);
+  ASSERT_EQ(bytesA.size(), bytesB.size());
+  for (std::size_t i = 0; i < bytesA.size(); ++i)
+    if (bytesA[i] != bytesB[i]) {
+      ADD_FAILURE() << "first difference at byte " << i;
+      break;
+    }
+  EXPECT_NE(Log().find("Reading project..."), std::string::npos);
+  EXPECT_NE(Log().find("Saving project..."), std::string::npos);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path path = scratch / "p.qvp";
+  ASSERT_TRUE(doc->DoSave(path.string()));
+  const auto saved = testsupport::ReadFileBytes(path);
+  testsupport::EditDisc(doc, "add title");
+  {
+    // A full disk: the file cannot grow past a few bytes.
+    testsupport::ScopedFileSizeLimit full(64);
+    ASSERT_TRUE(full.IsSet());
+    EXPECT_FALSE(doc->DoSave(path.string()));
+  }
+  {
+    // A folder the program may not write into.
+    testsupport::ScopedReplaceFault denied(platform::CReplacingFile::Step::Create, EACCES);
+    EXPECT_FALSE(doc->DoSave(path.string()));
+  }
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error saving project", "Error saving project"}));
+  EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path good = scratch / "good.qvp";
+  ASSERT_TRUE(doc->DoSave(good.string()));
+  doc->OnCloseDocument();
+  const auto bytes = testsupport::ReadFileBytes(good);
+  testsupport::WriteFileBytes(scratch / "garbage.qvp", std::vector<std::uint8_t>(5000, 0xA7));
+  testsupport::WriteFileBytes(scratch / "truncated.qvp",
+                              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+  ASSERT_EQ(mkfifo((scratch / "fifo.qvp").c_str(), 0600), 0);
+  const char* names[] = {"garbage.qvp", "truncated.qvp", "fifo.qvp", "missing.qvp"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(app.OpenDocumentFile((scratch / name).string()), nullptr);
+    EXPECT_EQ(boxes.Texts().back(), "Error loading project");
+    EXPECT_TRUE(app.GetDocuments().empty());
+  }
+}
+
+TEST_F(LongOperationsTest, MergeOfTwoProjectsOpensOneNewProjectAndAFailedOneNone) {
+  CDvdDoc* a = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  CDvdDoc* b = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  CDvdDoc* merged = app.MergeDvds({a, b});
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(app.GetDocuments().size(), 3u);
+  EXPECT_EQ(merged->GetTitle(), "project3");
+  EXPECT_FALSE(merged->GetViews().empty());
+  EXPECT_FALSE(merged->IsModified());
+  EXPECT_EQ(testsupport::DiscOf(merged).GetVtsCount(),
+            testsupport::DiscOf(a).GetVtsCount() + testsupport::DiscOf(b).GetVtsCount() + 1);
+  EXPECT_TRUE(boxes.Texts().empty());
+
+  // A model that cannot merge: no project, no number used up, and the log says why.
+  {
+    testsupport::FakeModels fakes;
+    EXPECT_EQ(app.MergeDvds({a, b}), nullptr);
+  }
+  EXPECT_EQ(app.GetDocuments().size(), 3u);
+  EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 1);
+  EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+  CDvdDoc* next = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->GetTitle(), "project4");
+}
+
+}  // namespace
