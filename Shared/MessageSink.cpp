@@ -62,3 +62,17 @@ std::string MakeSourceLocation(const char* fileName, int line) {
 std::string MakeSourceLocation(std::source_location where) {
   return MakeSourceLocation(where.file_name(), static_cast<int>(where.line()));
 }
+
+void ForwardMessages(const CMessageSink& from, CMessageSink& to) {
+  for (const CLogMessage* m : from.GetMessages()) {
+    if (!m) continue;
+    const char* text = m->text ? m->text->c_str() : "";
+    const char* location = m->location ? m->location->c_str() : nullptr;
+    switch (m->type) {
+      case LOG_ERROR: to.Error(text, location); break;
+      case LOG_WARNING: to.Warning(text, location); break;
+      case LOG_CANCELED: to.Canceled(); break;
+      default: to.Info(text, location); break;
+    }
+  }
+}

@@ -70,3 +70,7 @@ private:
 // "%d:%s": source line and the file name without its folders.
 std::string MakeSourceLocation(const char* fileName, int line);
 std::string MakeSourceLocation(std::source_location where);
+
+// Sends the messages a sink kept to another sink, in their order (messages kept aside while an
+// attempt may still be retried).
+void ForwardMessages(const CMessageSink& from, CMessageSink& to);

@@ -12,6 +12,7 @@ packages=(
   libdvdread-dev libdvdnav-dev
   python3
   fonts-liberation
+  desktop-file-utils shared-mime-info
   clang-16 libclang-rt-16-dev
 )
 

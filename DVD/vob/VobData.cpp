@@ -95,20 +95,6 @@ std::string VobFileName(std::uint8_t vtsNumber, int part) {
   return FormatText("VTS_%02d_%d.VOB", vtsNumber, part);
 }
 
-// Copies the messages of a private sink into the caller's.
-void ForwardMessages(const CMessageSink& from, CMessageSink& to) {
-  for (const CLogMessage* m : from.GetMessages()) {
-    const char* text = m->text ? m->text->c_str() : "";
-    const char* location = m->location ? m->location->c_str() : "";
-    switch (m->type) {
-      case LOG_ERROR: to.Error(text, location); break;
-      case LOG_WARNING: to.Warning(text, location); break;
-      case LOG_CANCELED: to.Canceled(); break;
-      default: to.Info(text, location); break;
-    }
-  }
-}
-
 bool ReadCount(CInStream& in, bool wide, std::uint32_t& count) {
   if (wide) return in.TransferValue(count);
   std::uint16_t narrow = 0;

@@ -45,7 +45,7 @@ bool HoldsVmg(const std::string& folder) {
 }
 
 void SendKept(const CMessageSink& kept) {
-  if (g_logSink) ReplayMessages(kept, *g_logSink);
+  if (g_logSink) ForwardMessages(kept, *g_logSink);
 }
 
 }  // namespace

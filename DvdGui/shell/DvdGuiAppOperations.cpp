@@ -100,7 +100,7 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
   } else {
     // The merge says why only in its progress text, which goes with the window: the log keeps it.
     std::string why = progress.GetText();
-    if (g_logSink) g_logSink->Error(why.empty() ? std::string("The projects could not be merged.") : why, "");
+    if (g_logSink) g_logSink->Error(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);
     delete document;
     document = nullptr;

@@ -50,19 +50,6 @@ void FinishLogOperation(bool showBox) {
     g_logSink->Reset();
 }
 
-void ReplayMessages(const CMessageSink& kept, CMessageSink& to) {
-  for (const CLogMessage* m : kept.GetMessages()) {
-    if (!m) continue;
-    const char* text = m->text ? m->text->c_str() : "";
-    const char* location = m->location ? m->location->c_str() : nullptr;
-    switch (m->type) {
-      case LOG_ERROR: to.Error(text, location); break;
-      case LOG_WARNING: to.Warning(text, location); break;
-      case LOG_CANCELED: to.Canceled(); break;
-      default: to.Info(text, location); break;
-    }
-  }
-}
 
 std::string ExistingStartFolder(const std::string& remembered, const std::string& fallback) {
   std::error_code ec;

@@ -25,6 +25,26 @@ TEST(MessageSink, FlagsAndKeptMessages) {
   EXPECT_FALSE(sink.m_error || sink.m_warning || sink.m_canceled);
 }
 
+TEST(MessageSink, ForwardedMessagesKeepTheirOrderKindsAndLocations) {
+  CMessageSink kept, to;
+  kept.Info("Read DVD from: /disc", nullptr);
+  kept.Warning("odd table", "12:Vmg.cpp");
+  kept.Error("Can't open VIDEO_TS.IFO.", "40:Vmg.cpp");
+  kept.Canceled();
+  ForwardMessages(kept, to);
+  ASSERT_EQ(to.GetMessages().GetCount(), 4u);
+  const std::uint32_t types[] = {LOG_INFO, LOG_WARNING, LOG_ERROR, LOG_CANCELED};
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CLogMessage& a = *kept.GetMessages()[i];
+    const CLogMessage& b = *to.GetMessages()[i];
+    EXPECT_EQ(b.type, types[i]);
+    EXPECT_EQ(b.location, a.location);  // none stays none
+    if (a.text) EXPECT_EQ(b.text, a.text);
+  }
+  EXPECT_TRUE(to.m_error && to.m_warning && to.m_canceled);
+}
+
 TEST(MessageSink, SourceLocations) {
   EXPECT_EQ(MakeSourceLocation("/a/b/VobData.cpp", 12), "12:VobData.cpp");
   EXPECT_EQ(MakeSourceLocation("c:\\src\\Pgc.cpp", 3), "3:Pgc.cpp");

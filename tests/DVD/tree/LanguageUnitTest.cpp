@@ -337,7 +337,7 @@ TEST_F(LanguageUnitTest, ProjectRecordRoundTripsAndADamagedUnitLeavesNone) {
   domain.owner->blocks.MakeBlockIndexMap(save);
   domain.owner->blocks.MakeIndexBlockMap(load);
 
-  // A load marks the list modified: both sides are compared unmarked.
+  // Compared unmarked: an import leaves marks of its own.
   list.ClearModified();
   CMemoryOutStream out;
   ASSERT_TRUE(list.Save(sink, out, save));
@@ -350,8 +350,8 @@ TEST_F(LanguageUnitTest, ProjectRecordRoundTripsAndADamagedUnitLeavesNone) {
   CMemoryInStream in(saved.data(), saved.size());
   ASSERT_TRUE(loaded.Load(sink, in, load, nullptr));
   EXPECT_EQ(in.m_byteCount, saved.size());
-  EXPECT_TRUE(loaded.IsModified());
-  loaded.ClearModified();
+  // The stored flags stand: a project opened and saved again is the same file.
+  EXPECT_FALSE(loaded.IsModified());
   CMemoryOutStream again;
   ASSERT_TRUE(loaded.Save(sink, again, save));
   EXPECT_EQ(again.GetBytes(), saved);

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "DVD/vob/VobData.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/Options.h"
@@ -20,6 +23,9 @@
 #include "platform/qt/Settings.h"
 #include "platform/qt/ShellOpenChannel.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -197,23 +203,67 @@ QProcessEnvironment ProgramEnvironment(const testsupport::SettingsSandbox& setti
   return env;
 }
 
+// The program takes signals before it listens for shell opens: once it answers there, it is up.
+bool WaitUntilListening(QProcess& program) {
+  QLocalSocket probe;
+  bool up = QTest::qWaitFor([&] {
+    probe.connectToServer(platform::CShellOpenChannel::Name());
+    return probe.waitForConnected(100) || program.state() == QProcess::NotRunning;
+  }, 60000);
+  probe.abort();
+  return up;
+}
+
 TEST_F(DvdGuiAppTest, TerminationClosesTheWindowLikeExitAndEndsWithZero) {
   QProcess program;
   program.setProcessEnvironment(ProgramEnvironment(settings));
   program.start(QUILLMOOR_APP, {});
   ASSERT_TRUE(program.waitForStarted(20000));
-  // The program takes signals before it listens for shell opens: once it answers there, it is up.
-  QLocalSocket probe;
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    probe.connectToServer(platform::CShellOpenChannel::Name());
-    return probe.waitForConnected(100) || program.state() == QProcess::NotRunning;
-  }, 60000));
-  probe.abort();
+  EXPECT_TRUE(WaitUntilListening(program));
   program.terminate();
   EXPECT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
   EXPECT_NE(settings.IniText().find("MF_MX=0"), std::string::npos);  // written by the close
+}
+
+// A quit request while the moved-file question of a project load is open: the question counts as
+// declined, the load ends without a box, and the program ends.
+TEST_F(DvdGuiAppTest, TerminationDuringTheMovedFileQuestionEndsTheProgram) {
+  if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "test discs not built";
+  testsupport::TempDir dir;
+  const fs::path disc = dir / "disc/VIDEO_TS";
+  fs::create_directories(disc);
+  for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
+    fs::copy_file(entry.path(), disc / entry.path().filename());
+  const std::string project = (dir / "moved.qvp").string();
+  {
+    CMessageSink sink;
+    CDvd dvd;
+    ASSERT_TRUE(dvd.ImportFolder(sink, disc.string() + "/", nullptr));
+    CArchiveOutStream out;
+    ASSERT_TRUE(out.Open(project, nullptr));
+    ASSERT_TRUE(dvd.Save(sink, out, nullptr));
+    ASSERT_TRUE(out.Commit(nullptr));
+  }
+  CVobData::ReleaseUnused();
+  fs::rename(dir / "disc", dir / "elsewhere");
+
+  QProcess program;
+  program.setProcessEnvironment(ProgramEnvironment(settings));
+  program.start(QUILLMOOR_APP, {QString::fromStdString(project)});
+  ASSERT_TRUE(program.waitForStarted(20000));
+  EXPECT_TRUE(WaitUntilListening(program));
+  QTest::qWait(3000);  // the load reaches the missing disc and asks
+  program.terminate();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000));
+  if (program.state() != QProcess::NotRunning) program.kill();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  const auto bytes = testsupport::ReadFileBytes(settings.StateDir() / "QuillmoorPro" / "quillmoor.log");
+  const std::string log(bytes.begin(), bytes.end());
+  EXPECT_NE(log.find("is not found"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Unexpected archive content"), std::string::npos) << log;
 }
 
 TEST_F(DvdGuiAppTest, ASecondStartHandsItsPathToTheRunningInstanceAndEnds) {

@@ -191,6 +191,15 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   doc->OnUndo();
   EXPECT_TRUE(doc->GetModel()->IsModified());
   EXPECT_EQ(testsupport::DiscEdits(doc), titles + 1);
+
+  // Update export writes what changed since into the same folder.
+  testsupport::EditDisc(doc, "add another title");
+  ASSERT_TRUE(doc->CanUpdateExport());
+  const auto vmgBefore = testsupport::ReadFileBytes(second / "VIDEO_TS.IFO");
+  doc->OnUpdateExport();
+  EXPECT_NE(testsupport::ReadFileBytes(second / "VIDEO_TS.IFO"), vmgBefore);
+  EXPECT_EQ(doc->GetLastExportFolder(), second.string());
+  EXPECT_EQ(Revisions(doc).back(), "export");
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
 }
