@@ -40,7 +40,7 @@ TEST(MessageSink, ForwardedMessagesKeepTheirOrderKindsAndLocations) {
     const CLogMessage& b = *to.GetMessages()[i];
     EXPECT_EQ(b.type, types[i]);
     EXPECT_EQ(b.location, a.location);  // none stays none
-    if (a.text) EXPECT_EQ(b.text, a.text);
+    EXPECT_EQ(b.text, a.text);
   }
   EXPECT_TRUE(to.m_error && to.m_warning && to.m_canceled);
 }
