@@ -10,6 +10,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DvdGui/shell/ProgressWndSink.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/MainFrame.h"
@@ -33,7 +34,8 @@ protected:
     ASSERT_TRUE(app->InitInstance({"quillmoor"}));
     doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string()));
+    CProgressWndSink progress;
+    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
     view = doc->GetDvdView();
     ASSERT_NE(view, nullptr);
     view->OnUpdate(nullptr, 0);
