@@ -111,5 +111,6 @@ private:
   bool m_bypassAtExport = false;
   std::unique_ptr<CMemberCallback<CDvdChange*, CDvdDoc>> m_listener;
   CDbgFrame* m_debugFrame = nullptr;
+  std::unique_ptr<CProjectModel> m_replacedModel;  // the model InstallModel took the place of
   bool m_waitCursor = false;  // a begin notice showed the wait cursor and disabled the window
 };

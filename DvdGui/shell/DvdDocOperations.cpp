@@ -63,6 +63,8 @@ void CDvdDoc::AddExportCommands() {
 
 void CDvdDoc::InstallModel(std::unique_ptr<CProjectModel> model) {
   CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  // The views still hold nodes of the model they showed until they update: it stays alive.
+  m_replacedModel = std::move(current.model);
   current.model = std::move(model);
   current.model->SetChangeListener(m_listener.get());
 }
