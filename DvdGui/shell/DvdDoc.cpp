@@ -94,6 +94,15 @@ void CDvdDoc::ForEachDvdView(Action action) {
     if (auto* dvdView = dynamic_cast<CDvdView*>(view)) action(dvdView);
 }
 
+void CDvdDoc::InstallModel(std::unique_ptr<CProjectModel> model) {
+  // The views let go of the model they showed before it goes; their next update fills them as a
+  // new window's first one (the disc selected and open).
+  ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  current.model = std::move(model);
+  current.model->SetChangeListener(m_listener.get());
+}
+
 std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   // A model written by a worker tells the interface thread, and waits.
   if (QThread::currentThread() != qApp->thread()) {

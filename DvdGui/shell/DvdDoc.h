@@ -93,7 +93,8 @@ public:
 
 private:
   void AddExportCommands();
-  // The current revision takes the model (read by a worker while no window showed it).
+  // The current revision takes the model (read by a worker while no window showed it); the views
+  // are emptied first.
   void InstallModel(std::unique_ptr<CProjectModel> model);
   // Replaces every revision by one empty model with that description.
   void ResetRevisions(const char* description);
@@ -111,6 +112,5 @@ private:
   bool m_bypassAtExport = false;
   std::unique_ptr<CMemberCallback<CDvdChange*, CDvdDoc>> m_listener;
   CDbgFrame* m_debugFrame = nullptr;
-  std::unique_ptr<CProjectModel> m_replacedModel;  // the model InstallModel took the place of
   bool m_waitCursor = false;  // a begin notice showed the wait cursor and disabled the window
 };

@@ -61,14 +61,6 @@ void CDvdDoc::AddExportCommands() {
   OnUpdate(ID_EXPORT_TEST_DVD, [](CCmdUI* ui) { ui->Enable(true); });
 }
 
-void CDvdDoc::InstallModel(std::unique_ptr<CProjectModel> model) {
-  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
-  // The views still hold nodes of the model they showed until they update: it stays alive.
-  m_replacedModel = std::move(current.model);
-  current.model = std::move(model);
-  current.model->SetChangeListener(m_listener.get());
-}
-
 bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress) {
   // A disc folder given by its parent is read from its VIDEO_TS subfolder straight away.
   const std::string subfolder = VideoTsSubfolder(folder);
