@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QShowEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -52,6 +55,27 @@ public:
 
 private:
   FolderPicker m_previous;
+};
+
+// Answers every file question with the file of the asked name in the folder.
+class PickedFile : public QObject {
+public:
+  explicit PickedFile(fs::path folder) : m_folder(std::move(folder)) { qApp->installEventFilter(this); }
+  ~PickedFile() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (dialog && event->type() == QEvent::Show) {
+      QTimer::singleShot(0, dialog, [this, dialog] {
+        const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(QString::fromStdString((m_folder / name.toStdString()).string()));
+        static_cast<QDialog*>(dialog)->accept();
+      });
+    }
+    return false;
+  }
+
+private:
+  fs::path m_folder;
 };
 
 std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& folder) {
@@ -341,6 +365,42 @@ TEST_F(LongOperationsTest, MergeOfTwoProjectsOpensOneNewProjectAndAFailedOneNone
   CDvdDoc* next = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->GetTitle(), "project4");
+}
+
+// A project whose disc was moved: declined, the load names the missing file; found at its new
+// place, the project is modified and its next save holds the new place.
+TEST_F(LongOperationsTest, AMovedDiscIsAskedForAndItsNewPlaceIsSaved) {
+  const fs::path disc = scratch / "disc/VIDEO_TS";
+  fs::create_directories(disc);
+  for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
+    fs::copy_file(entry.path(), disc / entry.path().filename());
+  const fs::path project = scratch / "moved.qvp";
+  CDvdDoc* doc = app.ImportDvd(Folder(disc));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(WaitForScans(doc));
+  ASSERT_TRUE(doc->DoSave(project.string()));
+  doc->OnCloseDocument();
+  CVobData::ReleaseUnused();
+  fs::rename(scratch / "disc", scratch / "elsewhere");
+
+  boxes.Push(MessageBoxAnswer::No);
+  EXPECT_EQ(app.OpenDocumentFile(project.string()), nullptr);
+  EXPECT_EQ(boxes.Texts().back(), "Error loading project");
+  EXPECT_NE(Log().find("is not found"), std::string::npos);
+  EXPECT_EQ(Log().find("Unexpected archive content"), std::string::npos);
+
+  boxes.Push(MessageBoxAnswer::Yes);
+  PickedFile picker(scratch / "elsewhere/VIDEO_TS");
+  auto* opened = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(project.string()));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->IsModified());
+  ASSERT_TRUE(WaitForScans(opened));
+  ASSERT_TRUE(opened->DoSave(project.string()));
+  EXPECT_FALSE(opened->IsModified());
+  const auto bytes = testsupport::ReadFileBytes(project);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find((scratch / "elsewhere/VIDEO_TS").string()), std::string::npos);
+  EXPECT_EQ(text.find((scratch / "disc/VIDEO_TS").string()), std::string::npos);
 }
 
 }  // namespace
