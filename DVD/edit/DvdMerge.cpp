@@ -297,6 +297,9 @@ bool CDvd::Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
       steps.Advance(1);
     }
     m_vmg.MergeFrom(copy->GetVmg());
+    for (const std::string& folder : copy->GetImportFolders())
+      if (std::find(m_importFolders.begin(), m_importFolders.end(), folder) == m_importFolders.end())
+        m_importFolders.push_back(folder);
     steps.Advance(1);
   }
 

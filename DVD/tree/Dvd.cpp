@@ -27,12 +27,13 @@ std::string FolderText(const std::string& folder) {
   return folder;
 }
 
-// The folders the disc's material is read from: the folder of every file of every data set but the
-// program's own (stock images and export images).
+// The folders the disc is read from: those it was imported from (its IFOs, also when no title set
+// has VOB material) and the folder of every file of every data set but the program's own (stock
+// images and export images).
 std::vector<std::string> SourceFolders(const CDvd& dvd) {
   CDynArray<CVobData*> sets;
   dvd.CollectVobData(sets);
-  std::vector<std::string> folders;
+  std::vector<std::string> folders = dvd.GetImportFolders();
   for (const CVobData* data : sets) {
     if (!data || data->IsStockMaterial() || data->GetVtsNumber() == kVobDataMemory) continue;
     for (std::uint32_t i = 0; i < data->GetFiles().GetCount(); ++i) {
@@ -102,6 +103,7 @@ CDvd& CDvd::operator=(const CDvd& source) {
   Clear();
   m_vmg = source.m_vmg;
   for (const CVts* set : source.m_titleSets) AddVtsCopy(*set);
+  m_importFolders = source.m_importFolders;
   CDvdNode::operator=(source);
   return *this;
 }
@@ -113,6 +115,7 @@ void CDvd::Clear() {
   m_vmg.Reset();
   m_titleSets.Clear();
   m_titleSets.FreeExtra();
+  m_importFolders.clear();
 }
 
 void CDvd::Reset() {
@@ -339,6 +342,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     Reset();
     return false;
   }
+  m_importFolders.push_back(folder);
   if (progress) progress->SetText("Reading VMG.");
   std::uint32_t count = 0;
   COwningArray<CParentalTable> parental;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Shared/Callback.h"
 #include "DVD/node/DvdChange.h"
@@ -82,6 +83,10 @@ public:
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
 
+  // The folders the disc was imported from (a merge holds those of its discs); kept by copies,
+  // empty for a new disc and for a loaded project, whose record holds no folder.
+  const std::vector<std::string>& GetImportFolders() const { return m_importFolders; }
+
   std::uint64_t GetExportSize() const;
   std::uint64_t GetSourceSize() const;
   // Adds the data set of every block list of the disc (VMG menus, each title set's menus and titles)
@@ -136,6 +141,7 @@ private:
   COwningArray<CVts> m_titleSets;
   CCallback<CDvdChange*>* m_listener = nullptr;
   bool m_editable = true;
+  std::vector<std::string> m_importFolders;
 };
 
 // The user-operation word (IFO byte order) with the bits the mask selects replaced; the reserved top

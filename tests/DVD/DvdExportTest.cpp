@@ -118,6 +118,23 @@ TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
   EXPECT_FALSE(fs::exists(m_source / "inner" / "VIDEO_TS.IFO"));
 }
 
+// A disc whose title sets have no VOB material is still read from its folder (its IFOs): the copy an
+// export works on refuses that folder too.
+TEST_F(DvdExportTest, RefusesTheFolderOfADiscWithoutVobMaterial) {
+  const fs::path bare = testsupport::CopyDisc("pal_menus", m_temp / "bare" / "VIDEO_TS");
+  for (const auto& entry : fs::directory_iterator(bare))
+    if (entry.path().extension() == ".VOB") fs::remove(entry.path());
+  const auto before = FolderBytes(bare);
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, bare.string(), nullptr));
+  CDvd copy(dvd);
+  EXPECT_FALSE(copy.ExportFolder(sink, (bare / ".").string(), false, nullptr, true));
+  EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't export into " + (bare / ".").string() +
+                                                          ": it is, holds or lies inside " + bare.string()));
+  EXPECT_EQ(FolderBytes(bare), before);
+}
+
 // Names in the destination that lead to the source files (hard and symbolic links) or to something
 // that is no file (a FIFO) are replaced by new files; nothing is written through them.
 TEST_F(DvdExportTest, NamesInTheDestinationAreReplacedNotWrittenThrough) {
