@@ -63,10 +63,10 @@ bool EndsThePgc(const CCommandBytes& command, std::uint32_t domain, const std::s
 // leads, or why it leads nowhere; then whether it may stand in the domain. The loop test is the
 // command group's own.
 std::string CheckStoredCommand(const CCommandBytes& command, const CFieldRef& location, CFieldRef* target,
-                               const CBlockUserMap* blockUsers = nullptr) {
+                               const CBlockUserMap* blockUsers, const CPgcTitleMap* pgcTitles) {
   const std::uint32_t domain = location.m_node->GetCommandDomain();
   std::string message;
-  *target = command.ResolveTarget(location, &message, blockUsers);
+  *target = command.ResolveTarget(location, &message, blockUsers, pgcTitles);
   if (!target->m_node && !message.empty() && !EndsThePgc(command, domain, message)) return message;
   return CheckCommandInDomain(domain, command);
 }
@@ -107,6 +107,14 @@ const CBlockUserMap* CDvdChecker::BlockUsersOf(const CDvdNode& node) {
   if (!owner) return nullptr;
   auto [it, made] = m_blockUsers.try_emplace(owner);
   if (made) owner->Notify(nullptr, NOTIFY_MAP_BLOCK_USERS, &it->second, nullptr);
+  return &it->second;
+}
+
+const CPgcTitleMap* CDvdChecker::PgcTitlesOf(const CDvdNode& node) {
+  CDvdNode* owner = node.GetDomainOwner();
+  if (!owner || owner->GetType() != NODE_VTS) return nullptr;
+  auto [it, made] = m_pgcTitles.try_emplace(owner);
+  if (made) it->second = MapTitlesOfPgcs(FindTitleListOf(owner));
   return &it->second;
 }
 
@@ -196,7 +204,7 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckButton(const CFieldRef& field) {
   switch (field.m_fieldId) {
     case BUTTON_FIELD_COMMAND: {
       CFieldRef target;
-      std::string message = CheckStoredCommand(group.command, field, &target, BlockUsersOf(button));
+      std::string message = CheckStoredCommand(group.command, field, &target, BlockUsersOf(button), nullptr);
       return message.empty() ? nullptr : Problem(field, std::move(message));
     }
     case BUTTON_FIELD_COLOR_SCHEME:
@@ -243,7 +251,8 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckCommands(const CFieldRef& field) {
   if (field.m_fieldId < COMMANDS_PRE || field.m_fieldId > COMMANDS_CELL || field.m_index >= group.GetCount())
     return nullptr;
   CFieldRef target;
-  std::string message = CheckStoredCommand(group.GetCommand(static_cast<std::uint32_t>(field.m_index)), field, &target);
+  std::string message = CheckStoredCommand(group.GetCommand(static_cast<std::uint32_t>(field.m_index)), field, &target,
+                                           nullptr, PgcTitlesOf(group));
   if (!message.empty()) return Problem(field, std::move(message));
   if (target == field) return Problem(field, "Infinite loop. Command points to itself.");
   return nullptr;

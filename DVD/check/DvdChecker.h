@@ -6,7 +6,8 @@
 // wrong, at most one problem per field.
 //
 // A checker remembers which PGC blocks play each angle block of a domain from the first button it
-// checks there, so that a walk costs the same for every button: make a new checker for each walk.
+// checks there, and the titles of a title set by the PGCs they play from the first command it checks
+// there, so that a walk costs the same for every button and command: make a new checker for each walk.
 #include <memory>
 #include <unordered_map>
 
@@ -39,4 +40,8 @@ private:
   const CBlockUserMap* BlockUsersOf(const CDvdNode& node);
 
   std::unordered_map<const CDvdNode*, CBlockUserMap> m_blockUsers;  // by domain owner
+  // The titles of the node's title set mapped by PGC; null outside a title set.
+  const CPgcTitleMap* PgcTitlesOf(const CDvdNode& node);
+
+  std::unordered_map<const CDvdNode*, CPgcTitleMap> m_pgcTitles;  // by title set
 };

@@ -50,6 +50,18 @@ std::vector<CPgcList*> GetLanguageUnits(const CDvdNode* owner) {
   return units;
 }
 
+CPgcTitleMap MapTitlesOfPgcs(const CTitleList* titles) {
+  CPgcTitleMap map;
+  for (std::uint32_t t = 0; titles && t < titles->GetCount(); ++t) {
+    const CTitle* title = titles->GetTitle(t);
+    for (std::uint32_t c = 0; c < title->GetChapterCount(); ++c) {
+      std::vector<std::uint32_t>& players = map[title->GetChapter(c).pgc];
+      if (players.empty() || players.back() != t) players.push_back(t);
+    }
+  }
+  return map;
+}
+
 // ---- Reference checks ----------------------------------------------------------------------------------
 
 bool CheckLineRef(std::uint32_t n, const CCommandGroup* group, std::string* message) {
@@ -148,7 +160,7 @@ CPgc* FindVtsMenu(const CDvdNode* titleSet, std::uint8_t type, std::string* mess
 // ---- Resolution -------------------------------------------------------------------------------------
 
 CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* message,
-                                       const CBlockUserMap* blockUsers) const {
+                                       const CBlockUserMap* blockUsers, const CPgcTitleMap* pgcTitles) const {
   std::string ignored;
   std::string& text = message ? *message : ignored;
   text.clear();
@@ -277,17 +289,14 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
     case INSTR_LINK_CHAPTER: {
       if (!titleSet || !list || !pgc || !(pgc->GetDomain() & DOMAIN_TT)) return fail("Command can only be used in VTS PGC.");
       CTitleList* titles = FindTitleListOf(titleSet);
-      const int self = list->IndexOfChild(pgc);
-      CTitle* found = nullptr;
-      for (std::uint32_t t = titles ? titles->GetCount() : 0; t-- > 0;) {
-        CTitle* title = titles->GetTitle(t);
-        bool plays = false;
-        for (std::uint32_t c = 0; c < title->GetChapterCount() && !plays; ++c) plays = title->GetChapter(c).pgc == self;
-        if (!plays) continue;
-        if (!CheckChapterRef(p1, title, &text)) return CFieldRef();
-        found = title;
-      }
-      return found ? CFieldRef(found, 1, p1 - 1u) : CFieldRef();
+      const CPgcTitleMap mapped = pgcTitles ? CPgcTitleMap() : MapTitlesOfPgcs(titles);
+      const CPgcTitleMap& players = pgcTitles ? *pgcTitles : mapped;
+      const auto it = players.find(static_cast<std::uint32_t>(list->IndexOfChild(pgc)));
+      if (!titles || it == players.end()) return CFieldRef();
+      // Every title with a chapter in this PGC must have the chapter; the link leads into the first.
+      for (auto t = it->second.rbegin(); t != it->second.rend(); ++t)
+        if (!CheckChapterRef(p1, titles->GetTitle(*t), &text)) return CFieldRef();
+      return CFieldRef(titles->GetTitle(it->second.front()), 1, p1 - 1u);
     }
     case INSTR_LINK_PROGRAM:
       if (!CheckProgramRef(p1, pgc, &text)) return CFieldRef();

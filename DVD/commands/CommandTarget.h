@@ -31,5 +31,7 @@ CPgc* FindVtsMenu(const CDvdNode* titleSet, std::uint8_t type, std::string* mess
 // The title sets of the disc that holds the node, in order; none when the node is on no disc.
 std::vector<CDvdNode*> GetTitleSetsOf(const CDvdNode* node);
 
+// The titles of the list mapped by the title PGCs their chapters name; one walk of the chapters.
+CPgcTitleMap MapTitlesOfPgcs(const CTitleList* titles);
 // The language units of a title set or the VMG, in order.
 std::vector<CPgcList*> GetLanguageUnits(const CDvdNode* owner);

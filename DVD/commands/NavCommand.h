@@ -83,9 +83,11 @@ struct CCommandBytes {
   // null reference with the reason in message when it leads nowhere it should (CommandTarget.cpp).
   // A button's context is the PGC blocks of its domain that play its angle block; a caller that
   // resolves many buttons passes the map of its domain's block users (NOTIFY_MAP_BLOCK_USERS), or
-  // null to have them collected for this one button.
+  // null to have them collected for this one button. Likewise a caller that resolves many chapter
+  // links of a title set passes its titles mapped by PGC (MapTitlesOfPgcs), or null to have them
+  // mapped for this one command.
   CFieldRef ResolveTarget(const CFieldRef& location, std::string* message,
-                          const CBlockUserMap* blockUsers = nullptr) const;
+                          const CBlockUserMap* blockUsers = nullptr, const CPgcTitleMap* pgcTitles = nullptr) const;
 };
 
 // Byte-by-byte equality of two stored commands.

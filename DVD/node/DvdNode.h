@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "DVD/node/CommandDomain.h"
 
@@ -59,6 +60,9 @@ struct CBlockUsers {
 };
 // The users of every angle block of a domain that some PGC plays, from one notice to the domain.
 using CBlockUserMap = std::unordered_map<const CDvdNode*, CBlockUsers>;
+// The titles of a title set (by index from 0, ascending) with a chapter in each of its title PGCs (by
+// index from 0); MapTitlesOfPgcs (CommandTarget.h) makes it.
+using CPgcTitleMap = std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>;
 
 // Which command group of a PGC a command group is.
 enum CommandGroupKind : int {

@@ -214,3 +214,39 @@ TEST_F(CommandTargetTest, CellAndButtonLinksFollowTheBlockThatPlaysThem) {
   EXPECT_EQ(orphan->GetGroup(0).command.ResolveTarget(CFieldRef(orphan, 0, 0), &message).m_node, nullptr);
   EXPECT_EQ(message, "Button not used in any PGC.");
 }
+
+// A chapter link must fit every title with a chapter in its PGC and leads into the first of them; the
+// titles mapped once by PGC give the same verdicts as the walk made for a single command.
+TEST_F(CommandTargetTest, ChapterLinksFitEveryTitleThatPlaysTheirPgc) {
+  CTitleList& titles = *FindTitleListOf(&disc.vts);
+  titles.AddTitle(CChapter{1, 0});  // title 2: PGC 2, then two chapters in PGC 1
+  titles.GetTitle(1)->AddChapter(CChapter{0, 0});
+  titles.GetTitle(1)->AddChapter(CChapter{0, 1});
+  pgctest::AddPgc(*disc.vts.pgcs);  // PGC 3: in no title
+  const CPgcTitleMap mapped = MapTitlesOfPgcs(&titles);
+  struct Case {
+    const char* name;
+    std::uint32_t pgc;
+    std::uint16_t chapter;
+    CFieldRef target;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fits both titles", 0, 2, CFieldRef(titles.GetTitle(0), 1, 1), ""},
+      {"beyond the first title", 0, 3, CFieldRef(), "Reference to Chapter 3 while there are only 2 Chapter(s) available in Title 1."},
+      {"beyond both: the last is named", 0, 4, CFieldRef(), "Reference to Chapter 4 while there are only 3 Chapter(s) available in Title 2."},
+      {"the other title's PGC", 1, 3, CFieldRef(titles.GetTitle(1), 1, 2), ""},
+      {"a PGC in no title", 2, 1, CFieldRef(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCommandGroup& group = disc.vts.pgcs->GetPgc(c.pgc)->GetPreCommands();
+    const CCommandBytes command = Link(INSTR_LINK_CHAPTER, c.chapter);
+    const CFieldRef where = group.MakeCommandRef(group.Add(command));
+    for (const CPgcTitleMap* map : {static_cast<const CPgcTitleMap*>(nullptr), &mapped}) {
+      std::string message = "stale";
+      EXPECT_TRUE(command.ResolveTarget(where, &message, nullptr, map) == c.target);
+      EXPECT_EQ(message, c.message);
+    }
+  }
+}
