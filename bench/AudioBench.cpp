@@ -179,8 +179,8 @@ int RunDecodeAudio(const BenchArgs& args) {
   const bool found = DecodeAudioData(data.data(), data.size(), audio, [&](const std::int16_t* samples, std::size_t count) {
     wav.Write(samples, count, audio.sampleRate, audio.channels);
   });
-  // Frames that all failed are bytes that only looked like audio headers: silence is no decode.
-  if (!found || audio.sampleCount == 0 || audio.frames == audio.failedFrames) {
+  // Frames that mostly failed are bytes that only looked like audio headers: silence is no decode.
+  if (!found || !HoldsAudio(audio)) {
     wav.Discard();
     std::fprintf(stderr, "decode-audio: no audio stream found in %s\n", args[0].c_str());
     return 1;

@@ -138,3 +138,7 @@ bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& 
   }
   return DecodeMpegAudioStream(data, size, out, sink);
 }
+
+bool HoldsAudio(const CDecodedAudio& audio) {
+  return audio.sampleCount > 0 && audio.frames > 0 && audio.failedFrames * 2 < audio.frames;
+}

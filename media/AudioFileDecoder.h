@@ -35,3 +35,6 @@ bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecod
                               const AudioSampleSink& sink = nullptr);
 // Chooses by content: a program stream (pack start code), AC-3 (0B 77) or MPEG audio.
 bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& out, const AudioSampleSink& sink = nullptr);
+// Whether a decode found an audio stream: samples, of which most frames decoded. Bytes that are no
+// audio (random data) look like a frame header here and there, and those "frames" mostly fail.
+bool HoldsAudio(const CDecodedAudio& audio);

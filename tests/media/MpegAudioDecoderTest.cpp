@@ -66,6 +66,7 @@ void CheckAgainstFfmpeg(const CEncodeCase& c, const std::string& signal) {
   const std::vector<std::int16_t> expected = audiotest::ReadPcm(reference);
   CDecodedAudio ours;
   ASSERT_TRUE(DecodeMpegAudioStream(bytes.data(), bytes.size(), ours));
+  EXPECT_TRUE(HoldsAudio(ours));
   EXPECT_EQ(ours.sampleRate, c.rate);
   EXPECT_EQ(ours.channels, c.channels);
   ASSERT_GT(expected.size(), 10000u);
@@ -396,6 +397,20 @@ TEST(MpegAudioDecoderTest, HeaderSearchLengthsAndErrors) {
   }
   CMpegAudioDecoder decoder;
   for (int code : {1, 2, 7, 8}) EXPECT_STREQ(decoder.GetErrorText(code), "Error");
+}
+
+// Random bytes hold a frame header here and there; what they decode to is no audio stream.
+TEST(MpegAudioDecoderTest, RandomBytesHoldNoAudio) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(200 * 1024);
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    CDecodedAudio audio;
+    if (DecodeAudioData(bytes.data(), bytes.size(), audio)) {
+      EXPECT_FALSE(HoldsAudio(audio)) << audio.frames;
+    }
+  }
 }
 
 TEST(MpegAudioDecoderTest, FullScaleSineClipsInsteadOfWrapping) {
