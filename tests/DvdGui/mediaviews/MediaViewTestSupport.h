@@ -1,0 +1,111 @@
+#pragma once
+// What the tests of the cell view and its hosts share: a preview port that answers at once on the
+// calling thread with frames of a chosen size, and the cells of the test discs.
+#include <QApplication>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
+#include "Shared/MessageSink.h"
+#include "media/ImageBuffer.h"
+#include "tests/support/TestSupport.h"
+
+namespace mediatest {
+
+// A player without threads: Seek shows a grey frame at once (event 2), Play and Pause report
+// events 4 and 3, Close event 1, all on the caller's thread.
+class CFakePort : public CPreviewPort {
+public:
+  bool Open(CByteStream* source, bool, const std::uint8_t palette[64], CPlayerEventSink* sink) override {
+    ++opens;
+    if (!source || !openSucceeds) return false;
+    std::memcpy(lastPalette, palette, 64);
+    m_sink = sink;
+    return true;
+  }
+  bool Close() override {
+    CPlayerEventSink* sink = m_sink;
+    m_sink = nullptr;
+    m_playing = false;
+    if (sink) Send(sink, kPlayerEventClosed);
+    return true;
+  }
+  std::int64_t Seek(std::int64_t position) override {
+    seeks.push_back(position);
+    m_position = position;
+    if (!m_sink) return position;
+    CImageBuffer frame;
+    frame.SetFormat(width, height, kFormatYuv420, kFrameProgressive);
+    std::memset(frame.GetData(), 128, frame.GetImageSize());
+    CPlayerEvent event{kPlayerEventFrame, reinterpret_cast<std::int64_t>(&frame), 0};
+    m_sink->Invoke(&event);
+    return position;
+  }
+  void Play() override {
+    m_playing = true;
+    if (m_sink) Send(m_sink, kPlayerEventStarted);
+  }
+  void Pause() override {
+    m_playing = false;
+    if (m_sink) Send(m_sink, kPlayerEventStopped);
+  }
+  void SelectAudioStream(std::uint8_t, std::uint8_t) override {}
+  void SelectSubpictureStream(std::uint8_t) override {}
+  bool IsPlaying() const override { return m_playing; }
+  std::uint32_t GetFrameWidth() const override { return m_sink ? width : 0; }
+  std::uint32_t GetFrameHeight() const override { return m_sink ? height : 0; }
+  std::int64_t GetPicturePosition() const override { return m_position; }
+  std::uint8_t GetAudioStreamId() const override { return 0x80; }
+  std::uint8_t GetAudioSubstreamId() const override { return 0; }
+  std::int32_t GetSubpictureSubstreamId() const override { return 0x20; }
+
+  // Ends the stream as the player does at its end.
+  void EndOfStream() {
+    if (m_sink) Send(m_sink, kPlayerEventEndOfStream);
+  }
+
+  std::uint32_t width = 720;
+  std::uint32_t height = 576;
+  bool openSucceeds = true;
+  int opens = 0;
+  std::vector<std::int64_t> seeks;
+  std::uint8_t lastPalette[64] = {};
+
+private:
+  static void Send(CPlayerEventSink* sink, std::int32_t code) {
+    CPlayerEvent event{code, 0, 0};
+    sink->Invoke(&event);
+  }
+  CPlayerEventSink* m_sink = nullptr;
+  bool m_playing = false;
+  std::int64_t m_position = 0;
+};
+
+inline std::unique_ptr<CDvd> ImportDisc(const std::string& disc) {
+  auto dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  if (!dvd->ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr)) return nullptr;
+  return dvd;
+}
+
+// The first cell of a domain's blocks that the test accepts.
+template <typename Test>
+CVobCell* FindCell(CAngleBlockList& blocks, Test test) {
+  for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b)
+    for (CVobCell* cell : blocks.GetBlock(b)->GetCells())
+      if (test(*cell)) return cell;
+  return nullptr;
+}
+
+// Runs the calls the player's events posted to the interface thread.
+inline void Drain() { QApplication::processEvents(); }
+
+}  // namespace mediatest
