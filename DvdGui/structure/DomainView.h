@@ -1,8 +1,9 @@
 #pragma once
 // The detail view of a domain's material (the VMG menus, a title set's titles, a menu language unit
-// or a PGC list), hosted in the node details pane's first docking pane frame. It declares its panes
-// ("Domain Content", "Video", "SubPicture Tracks", "Audio Tracks") to the frame; until their
-// contents exist it keeps the blocks and the state it was given and gives that state back.
+// or a PGC list), hosted in the node details pane's first docking pane frame. Its centre is the block
+// view "BV" with the picture of a block; it declares its panes ("Domain Content", "Video",
+// "SubPicture Tracks", "Audio Tracks") to the frame and fills "Video" with the domain's video
+// attributes. Of the panes whose contents do not exist yet it keeps the state it was given.
 #include <QWidget>
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 
 class CAngleBlock;
 class CAngleBlockList;
+class CBlockView;
 class CDockPaneList;
+class CVideoAttributesView;
 
 class CDomainView : public QWidget {
 public:
@@ -28,19 +31,29 @@ public:
   void SetBlockList(CAngleBlockList* list, const CDomainViewState* state);
   // A collected set of blocks.
   void SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomainViewState* state);
-  CDomainViewState GetViewState() const { return m_state; }
-  void SetViewState(const CDomainViewState& state) { m_state = state; }
+  CDomainViewState GetViewState() const;
+  void SetViewState(const CDomainViewState& state);
   bool IsSameViewState(const CDomainViewState& a, const CDomainViewState& b) const { return ViewStatesEqual(a, b); }
-  void SelectLocation(const CFieldRef& where) {}
-  void StopPreview() {}
+  void SelectLocation(const CFieldRef& where);
+  void StopPreview();
   // Whether the block strip may move and reorder the blocks.
   void SetAllowReorder(bool allow) { m_allowReorder = allow; }
   bool GetAllowReorder() const { return m_allowReorder; }
 
   const std::vector<CAngleBlock*>& GetBlocks() const { return m_blocks; }
+  CBlockView* GetBlockView() const { return m_blockView; }
+  CVideoAttributesView* GetVideoView() const { return m_video; }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  [[maybe_unused]] bool m_previewOnly;
+  // The block the view shows: the strip's selected entry as the state names it, else the first.
+  CAngleBlock* ShownBlock() const;
+
+  CBlockView* m_blockView = nullptr;
+  CVideoAttributesView* m_video = nullptr;
+  bool m_previewOnly;
   bool m_allowReorder = false;
   std::vector<CAngleBlock*> m_blocks;
   CDomainViewState m_state;

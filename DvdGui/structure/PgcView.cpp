@@ -3,8 +3,11 @@
 #include <QDockWidget>
 
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/DockPaneList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 
 namespace {
@@ -44,6 +47,8 @@ CPgcView::CPgcView() { setObjectName("PGC view"); }
 bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
                       std::uint32_t id, CDockPaneList* panes) {
   if (!CreateChildWindow(this, name, 0, rect, parent, id)) return false;
+  m_blockView = new CBlockView(false);
+  if (!m_blockView->Create("IV", 0x10000000u, QRect(QPoint(0, 0), rect.size()), this, 1159)) return false;
   if (panes) {
     const int first = panes->GetPaneCount();
     const int pre = panes->AddPane("Pre Commands", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
@@ -60,6 +65,7 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
     // The command panes hold their lists in place of the empty contents.
     for (int i = first; i < panes->GetPaneCount(); ++i) {
       QDockWidget* bar = panes->GetPane(i).bar;
+      if (panes->GetPane(i).caption == "Buttons") m_blockView->GetCellView()->CreateButtonsPane(bar);
       int group = 0;
       while (group < 3 && panes->GetPane(i).caption != kCommandPanes[group].caption) ++group;
       if (group == 3) continue;
@@ -80,6 +86,7 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
 
 void CPgcView::SetViewFont(const QFont* font) {
   if (font) setFont(*font);
+  if (m_blockView) m_blockView->SetViewFont(font);
 }
 
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
@@ -90,12 +97,32 @@ void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
     const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
     m_commandLists[group]->SetCommands(GroupOf(pgc, group), state ? &listState : nullptr);
   }
+  ShowBlock(state ? state->blockIndex : 0, state);
+}
+
+void CPgcView::ShowBlock(int index, const CPgcViewState* state) {
+  if (!m_blockView) return;
+  if (!m_pgc) {
+    m_blockView->SetBlock(nullptr, nullptr, nullptr);
+    return;
+  }
+  const int count = static_cast<int>(m_pgc->GetBlockCount());
+  if (index < 0 || index >= count) index = 0;
+  if (count == 0) {
+    m_blockView->SetBlock(nullptr, nullptr, nullptr);
+  } else {
+    CPgcBlock* block = m_pgc->GetBlock(static_cast<std::uint32_t>(index));
+    m_blockView->SetBlock(block->GetAngleBlock(), &block->GetAngles(), state ? &state->block : nullptr);
+  }
+  m_shownBlock = index;
 }
 
 CPgcViewState CPgcView::GetViewState() const {
   CPgcViewState state = m_state;
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) state.*kCommandStates[group] = FromListState(m_commandLists[group]->GetViewState());
+  if (m_blockView) state.block = m_blockView->GetViewState();
+  state.blockIndex = m_shownBlock;
   return state;
 }
 
@@ -103,11 +130,22 @@ void CPgcView::SetViewState(const CPgcViewState& state) {
   m_state = state;
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
+  ShowBlock(state.blockIndex, &state);
 }
 
 void CPgcView::SelectLocation(const CFieldRef& where) {
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list) list->SelectLocation(where, true);
+  if (m_blockView) m_blockView->SelectLocation(where);
+}
+
+void CPgcView::StopPreview() {
+  if (m_blockView) m_blockView->GetCellView()->StopPreview();
+}
+
+void CPgcView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_blockView) m_blockView->setGeometry(rect());
 }
 
 void CPgcView::RefreshBreakpoints() {

@@ -1,9 +1,10 @@
 #pragma once
 // The detail view of one program chain, hosted in the node details pane's second docking pane frame.
-// It declares its panes to the frame (the command lists, tracks, attributes, colour table, block
-// strip, buttons and programs) and hands the PGC and their parts of its state to the panes that exist
-// (the pre, post and cell command lists); of the others it keeps the state it was given and gives it
-// back.
+// Its centre is the block view "IV" with the picture of a block of the PGC; it declares its panes to
+// the frame (the command lists, tracks, attributes, colour table, block strip, buttons and
+// programs), hands the PGC and their parts of its state to the panes that exist (the pre, post and
+// cell command lists, and the buttons list the block view's cell view puts into "Buttons"); of the
+// others it keeps the state it was given and gives it back.
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 
+class CBlockView;
 class CCommandListCtrl;
 class CDockPaneList;
 class CPgc;
@@ -27,18 +29,27 @@ public:
   // Shows a PGC (none empties the view), restoring the state when one is given.
   void SetNode(CPgc* pgc, const CPgcViewState* state);
   CPgc* GetNode() const { return m_pgc; }
+  // Shows a block of the PGC in the block view (an index out of range shows the first).
+  void ShowBlock(int index, const CPgcViewState* state);
   CPgcViewState GetViewState() const;
   void SetViewState(const CPgcViewState& state);
   bool IsSameViewState(const CPgcViewState& a, const CPgcViewState& b) const { return ViewStatesEqual(a, b); }
-  // The command lists select the line a reference names (and take the focus); others ignore it.
+  // The command lists select the line a reference names (and take the focus), the block view the
+  // cell, button set and button; others ignore it.
   void SelectLocation(const CFieldRef& where);
-  void StopPreview() {}
+  void StopPreview();
   void RefreshBreakpoints();
 
   // The command list panes: 0 pre, 1 post, 2 cell commands (null before Create).
   CCommandListCtrl* GetCommandList(int group) const;
+  CBlockView* GetBlockView() const { return m_blockView; }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  CBlockView* m_blockView = nullptr;
+  int m_shownBlock = 0;
   CPgc* m_pgc = nullptr;
   CPgcViewState m_state;
   // Owned by their docking bars.
