@@ -19,6 +19,7 @@ class QPushButton;
 class CTrackAttributesDlg : public QDialog {
 public:
   using CItems = std::vector<std::pair<const char*, int>>;
+  ~CTrackAttributesDlg() override;
 
   const std::uint8_t* GetRecord() const { return m_record.data(); }
   // Sets the language to an index of the table (-1 "undefined"), as the pop-up's entries do.
@@ -30,7 +31,6 @@ protected:
   // languageShift: where the record's two language-type bits lie in byte 0.
   CTrackAttributesDlg(const std::uint8_t* record, std::size_t size, int languageShift, const char* title,
                       const char* placement, const CItems& descriptions, QWidget* parent);
-  ~CTrackAttributesDlg() override;
 
   // A labelled combo below the others whose selection writes value << shift into the bits of byte.
   QComboBox* AddCombo(const char* label, const CItems& items, int byte, int shift, int width, int valueOffset = 0);

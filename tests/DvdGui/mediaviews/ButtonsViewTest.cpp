@@ -1,0 +1,129 @@
+// The buttons list on the menus of pal_menus: rows against the buttons the menus were authored with,
+// the display-mode tabs, and moving buttons with Ctrl+U and Ctrl+D.
+#include "DvdGui/mediaviews/ButtonsView.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "DVD/vob/ButtonSet.h"
+#include "controls/FolderTabBar.h"
+#include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+class CNoticeLog : public QWidget, public CNotifyReceiver {
+public:
+  std::intptr_t OnNotify(std::uintptr_t, NMHDR* header) override {
+    const auto* notice = reinterpret_cast<const CButtonsViewNotify*>(header);
+    notices.push_back({header->code, notice->button, notice->value});
+    return 0;
+  }
+  std::vector<std::array<int, 3>> notices;
+};
+
+class ButtonsViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dvd = mediatest::ImportDisc("pal_menus");
+    ASSERT_TRUE(dvd);
+    CVobCell* menu = mediatest::FindCell(dvd->GetVmg().GetMenuBlocks(), [](const CVobCell& c) {
+      return c.GetButtonSets().GetCount() > 0 && c.GetButtonSets()[0]->GetButtonCount() > 0;
+    });
+    ASSERT_NE(menu, nullptr);
+    set = menu->GetButtonSets()[0];
+    ASSERT_TRUE(view.Create("Buttons", 4865, &host, &log));
+    view.resize(500, 400);
+    view.SetButtonSet(set, nullptr);
+  }
+  std::string Cell(int row, int column) {
+    CTreeListItem* item = view.GetList()->GetFirstItem();
+    for (int i = 0; i < row && item; ++i) item = item->GetNextSibling();
+    return item ? item->GetText(column) : "";
+  }
+
+  testsupport::SettingsSandbox settings;
+  QWidget host;
+  CNoticeLog log;
+  CButtonsView view;
+  std::unique_ptr<CDvd> dvd;
+  CButtonSet* set = nullptr;
+};
+
+std::string Number(int n) { return " " + std::to_string(n) + " "; }
+
+TEST_F(ButtonsViewTest, RowsAgreeWithTheAuthoredButtons) {
+  std::vector<testsupport::ButtonRow> authored;
+  for (const auto& row : testsupport::ReadButtonTable("pal_menus"))
+    if (row.domain == "vmgm" && row.pgc == 1) authored.push_back(row);
+  ASSERT_EQ(authored.size(), set->GetButtonCount());
+  ASSERT_EQ(view.GetList()->GetItemCount(), static_cast<int>(authored.size()));
+  for (std::size_t i = 0; i < authored.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int r = static_cast<int>(i);
+    EXPECT_EQ(Cell(r, 0), Number(authored[i].button));
+    EXPECT_EQ(Cell(r, 4), Number(authored[i].left));
+    EXPECT_EQ(Cell(r, 5), Number(authored[i].right));
+    EXPECT_EQ(Cell(r, 6), Number(authored[i].up));
+    EXPECT_EQ(Cell(r, 7), Number(authored[i].down));
+    EXPECT_FALSE(Cell(r, 2).empty());
+  }
+  const int groups = set->GetButton(0)->GetGroupCount();
+  ASSERT_EQ(view.GetModeTabs()->GetTabCount(), groups + (groups > 1 ? 1 : 0));
+  EXPECT_EQ(view.GetModeTabs()->GetTab(0)->GetText(), "Normal");
+  // The highlight information.
+  EXPECT_EQ(std::string(view.GetInfoList()->GetFirstItem()->GetText(0)), "Duration  ");
+}
+
+TEST_F(ButtonsViewTest, CtrlDAndCtrlUMoveTheSelectedButton) {
+  const CButtonGroup first = set->GetButton(0)->GetGroup(0);
+  const CButtonGroup second = set->GetButton(1)->GetGroup(0);
+  auto renumbered = [](std::int32_t link) { return link == 0 ? 1 : link == 1 ? 0 : link; };
+
+  // Ctrl+U on the first button does nothing.
+  view.SelectButton(0);
+  QTest::keyClick(view.GetList(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(set->GetButton(0)->GetGroup(0), first);
+  EXPECT_EQ(view.GetSelectedButton(), 0);
+
+  QTest::keyClick(view.GetList(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(view.GetSelectedButton(), 1);
+  const CButtonGroup& moved = set->GetButton(1)->GetGroup(0);
+  EXPECT_EQ(moved.command, first.command);
+  EXPECT_EQ(moved.x1, first.x1);
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_EQ(moved.links[d], renumbered(first.links[d])) << d;
+    EXPECT_EQ(set->GetButton(0)->GetGroup(0).links[d], renumbered(second.links[d])) << d;
+  }
+  EXPECT_EQ(Cell(1, 0), " 2 ");
+
+  // Ctrl+D on the last button does nothing either.
+  const int last = static_cast<int>(set->GetButtonCount()) - 1;
+  view.SelectButton(last);
+  const CButtonGroup lastBefore = set->GetButton(last)->GetGroup(0);
+  QTest::keyClick(view.GetList(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(set->GetButton(last)->GetGroup(0), lastBefore);
+}
+
+TEST_F(ButtonsViewTest, SelectionAndRequestsReachTheOwner) {
+  log.notices.clear();
+  view.GetList()->SelectItem(view.GetList()->FindItemByData(2, nullptr), 0, false, false);
+  ASSERT_FALSE(log.notices.empty());
+  EXPECT_EQ(log.notices.back()[0], BVN_SELCHANGED);
+  EXPECT_EQ(log.notices.back()[1], 2);
+  QTest::keyClick(view.GetList(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(log.notices.back()[0], BVN_COMMAND);
+  EXPECT_EQ(log.notices.back()[2], CButtonsView::kCopyCommand);
+  QTest::keyRelease(view.GetList(), Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ(log.notices.back()[2], CButtonsView::kEditCommand);
+  // A state with mode tab 4 selects the last tab.
+  CButtonsViewState state;
+  state.modeTab = 4;
+  view.SetViewState(state);
+  EXPECT_EQ(view.GetModeTab(), view.GetModeTabs()->GetTabCount() - 1);
+}
+
+}  // namespace
