@@ -181,7 +181,7 @@ void CButtonsView::FillInfo() {
                                              : " button" + Number(action + 1) + "in " +
                                                    PtsText(*cell, static_cast<std::uint32_t>(m_set->GetSelectEnd()));
   add("Force action  ", actionText, 2, noButtons);
-  m_info->SetColumnWidth(0, -1);
+  m_info->SetColumnWidth(0, -2);
 }
 
 void CButtonsView::Fill(int modeTab, int button, int row) {
@@ -248,7 +248,7 @@ void CButtonsView::RecalcLayout() {
     const int height = std::clamp(m_infoHeight, 0, std::max(0, client.height() - kMinimumInfoHeight));
     m_info->setGeometry(0, 0, client.width(), height);
     m_info->show();
-    m_info->SetColumnWidth(0, -1);
+    m_info->SetColumnWidth(0, -2);
     m_splitter->setGeometry(0, height, client.width(), kSplitterHeight);
     m_splitter->SetRange(client.top() + kMinimumInfoHeight, client.bottom() - kMinimumInfoHeight);
     m_splitter->show();

@@ -80,7 +80,6 @@ QPoint Step(int direction, int distance) {
 CCellView::CCellView(bool previewOnly, bool keepAspect, CPreviewPort* port)
     : m_keepAspect(keepAspect),
       m_previewOnly(previewOnly),
-      m_buttonsView(std::make_unique<CButtonsView>()),
       m_callback(std::make_unique<CMemberCallback<CPlayerEvent*, CCellView>>(this, &CCellView::OnPlaybackEvent)),
       m_port(port ? *port : CPreviewPort::Global()) {
   setObjectName("Cell View");
@@ -95,10 +94,8 @@ CCellView::CCellView(bool previewOnly, bool keepAspect, CPreviewPort* port)
 CCellView::~CCellView() {
   ClosePlayer();
   m_alive = false;
-  // The list lives in a pane of the host's frame: it goes before the view that receives its notices.
-  if (m_buttonsView && m_buttonsView->parent()) {
-    m_buttonsView->setParent(nullptr);
-  }
+  // The list in the host's pane goes with the view that receives its notices.
+  delete m_buttonsView.data();
 }
 
 void CCellView::ClosePlayer() {
@@ -120,6 +117,14 @@ QPushButton* CCellView::GetControl(std::uint32_t id) const {
     case kFastForwardId: return m_fastForward;
     default: return nullptr;
   }
+}
+
+bool CCellView::CopyCurrentFrame(CImageBuffer& out) const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!m_currentFrame.IsValid()) return false;
+  out.SetFormat(m_currentFrame.GetWidth(), m_currentFrame.GetHeight(), kFormatYuv420, m_currentFrame.GetKind());
+  out.ConvertFrom(m_currentFrame);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -181,17 +186,17 @@ void CCellView::SetViewFont(const QFont* font) {
     m_smallFont.setPointSizeF(std::max(1.0, m_smallFont.pointSizeF() - 2));
   else if (m_smallFont.pixelSize() > 0)
     m_smallFont.setPixelSize(std::max(1, m_smallFont.pixelSize() - 2));
-  if (m_buttonsPane) m_buttonsView->SetListFont(&chosen);
+  if (m_buttonsView) m_buttonsView->SetListFont(&chosen);
   Redraw();
 }
 
 int CCellView::CreateButtonsPane(QDockWidget* bar) {
-  m_buttonsPane = bar;
   if (!bar) return 0;
+  if (!m_buttonsView) m_buttonsView = new CButtonsView;
   m_buttonsView->Create("Buttons", kButtonsListId, bar, this);
   QWidget* previous = bar->widget();
-  bar->setWidget(m_buttonsView.get());
-  if (previous && previous != m_buttonsView.get()) previous->deleteLater();
+  bar->setWidget(m_buttonsView.data());
+  if (previous && previous != m_buttonsView.data()) previous->deleteLater();
   m_buttonsView->show();
   return 1;
 }
@@ -274,7 +279,7 @@ void CCellView::LayoutPicture() {
 // The cell
 
 void CCellView::SetCell(CVobCell* cell, const CCellViewState* state) {
-  if (m_buttonsPane) m_buttonsView->SetButtonSet(nullptr, nullptr);
+  if (m_buttonsView) m_buttonsView->SetButtonSet(nullptr, nullptr);
   HideTip();
   ClosePlayer();
   if (m_tabs) m_tabs->SetCurSel(0);
@@ -386,7 +391,7 @@ CCellViewState CCellView::GetViewState() const {
   state.subpictureStream = m_subpictureStream;
   state.audioTrack = m_audioTrack;
   state.subpictureTrack = m_subpictureTrack;
-  if (m_buttonsPane) state.buttons = m_buttonsView->GetViewState();
+  if (m_buttonsView) state.buttons = m_buttonsView->GetViewState();
   return state;
 }
 
@@ -394,7 +399,7 @@ void CCellView::SetViewState(const CCellViewState& state) {
   SeekVobu(state.vobu);
   SetPreviewAudio(state.audioStreamId, state.audioSubstreamId, state.audioTrack);
   SetPreviewSubpicture(state.subpictureStream, state.subpictureTrack);
-  if (m_buttonsPane) m_buttonsView->SetViewState(state.buttons);
+  if (m_buttonsView) m_buttonsView->SetViewState(state.buttons);
   SelectButton(state.button, false);
 }
 
@@ -629,12 +634,13 @@ std::int64_t CCellView::OnPlaybackEvent(CPlayerEvent* event) {
       } else {
         m_currentFrame.SetFormat(0, 0, kFormatYuv420, kFrameProgressive);
       }
-      // The stream position goes to the interface thread, which alone reads the model.
+      // The stream position goes to the interface thread, which alone reads the model. Requests not
+      // yet handled are not posted again: a slow paint never lets them pile up.
       if (m_scrollEnabled) {
-        const std::int64_t position = m_port.GetPicturePosition();
-        Post([this, position] { OnFramePosted(position); });
+        m_framePosition = m_port.GetPicturePosition();
+        if (!m_framePosted.exchange(true)) Post([this] { OnFramePosted(); });
       }
-      if (!event->flag) Post([this] { Redraw(); });
+      if (!event->flag) PostRepaint();
       break;
     }
     case kPlayerEventStopped:
@@ -654,12 +660,19 @@ std::int64_t CCellView::OnPlaybackEvent(CPlayerEvent* event) {
       break;
     case kPlayerEventSubpictureChanged:
     case kPlayerEventAudioChanged:
-      if (!m_port.IsPlaying()) Post([this] { Redraw(); });
+      if (!m_port.IsPlaying()) PostRepaint();
       break;
     default:
       break;
   }
   return -1;
+}
+
+void CCellView::PostRepaint() {
+  if (!m_repaintPosted.exchange(true)) Post([this] {
+      m_repaintPosted = false;
+      Redraw();
+    });
 }
 
 void CCellView::OnStoppedPosted() {
@@ -675,7 +688,9 @@ void CCellView::OnStartedPosted() {
   NotifyOwner(CVN_STARTED);
 }
 
-void CCellView::OnFramePosted(std::int64_t position) {
+void CCellView::OnFramePosted() {
+  m_framePosted = false;
+  const std::int64_t position = m_framePosition;
   if (!m_scrollBar->isEnabled()) return;
   const int vobu = (!m_cell || m_cell->GetStillSource()) ? 0 : VobuAtPosition(position);
   const int before = m_scrollBar->value();
@@ -811,7 +826,7 @@ void CCellView::SyncButtonSet(bool force, const CButtonsViewState* state) {
     }
   }
   if (m_tabs) m_tabs->update();
-  if (m_buttonsPane && setIndex >= 0) {
+  if (m_buttonsView && setIndex >= 0) {
     CButtonSet* set = m_cell->GetButtonSets()[setIndex];
     if (force || m_buttonsView->GetButtonSet() != set) m_buttonsView->SetButtonSet(set, state);
   }
@@ -823,7 +838,7 @@ void CCellView::SelectButton(int index, bool byUser) {
   const CButtonSet* set = GetCurrentButtonSet();
   if (!m_cell || !set || index < 0 || static_cast<std::uint32_t>(index) >= set->GetButtonCount()) return;
   m_selectedButton = index;
-  if (m_buttonsPane && m_buttonsView->GetSelectedButton() != index)
+  if (m_buttonsView && m_buttonsView->GetSelectedButton() != index)
     m_buttonsView->SelectButton(index);
   Redraw();
   NotifyOwner(byUser ? CVN_BUTTON_CHOSEN : CVN_BUTTON_SELECTED);
@@ -1073,7 +1088,7 @@ void CCellView::OnNodeChanged(const CFieldRef& ref) {
       m_shownVobu = m_scrollBar->value();
     }
     SyncButtonSet(false, nullptr);
-    if (ref.m_node && ref.m_node->GetType() == NODE_BUTTON && m_buttonsPane) {
+    if (ref.m_node && ref.m_node->GetType() == NODE_BUTTON && m_buttonsView) {
       const int index = sets[i]->IndexOfChild(ref.m_node);
       if (index >= 0) m_buttonsView->SelectButton(index);
     }

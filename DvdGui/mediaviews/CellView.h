@@ -143,11 +143,13 @@ public:
   bool IsPlaying() const { return m_playing; }
   bool IsStepping() const { return m_stepping; }
   bool IsPreviewOpen() const { return m_previewOpen; }
-  CButtonsView* GetButtonsView() const { return m_buttonsPane ? m_buttonsView.get() : nullptr; }
+  CButtonsView* GetButtonsView() const { return m_buttonsView.data(); }
   QScrollBar* GetScrollBar() const { return m_scrollBar; }
   CFolderTabBar* GetTabBar() const { return m_tabs; }
   CSplitterBar* GetSplitter() const { return m_splitter; }
   QPushButton* GetControl(std::uint32_t id) const;
+  // A copy of the frame last received (planar YUV 4:2:0 at its decoded size); false without one.
+  bool CopyCurrentFrame(CImageBuffer& out) const;
 
 protected:
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -180,7 +182,8 @@ private:
   // The player's events on the interface thread.
   void OnStoppedPosted();
   void OnStartedPosted();
-  void OnFramePosted(std::int64_t position);
+  void OnFramePosted();
+  void PostRepaint();
   void OnEndedPosted();
   // Calls a member on the interface thread after the player's event returns.
   template <typename Method>
@@ -191,7 +194,6 @@ private:
   bool m_keepAspect;
   bool m_previewOnly;
   bool m_overlayVisible = true;
-  QDockWidget* m_buttonsPane = nullptr;
   QRect m_pictureRect;
   int m_displayGroup = 0;
   int m_hoveredButton = -1;
@@ -199,7 +201,8 @@ private:
   int m_tabWidth = kDefaultTabWidth;
   int m_commandTarget = -1;
   CTreeListTipWnd* m_tip = nullptr;
-  std::unique_ptr<CButtonsView> m_buttonsView;
+  // The list lives in the host's pane, which may go first; null when the host asked for none.
+  QPointer<CButtonsView> m_buttonsView;
   QScrollBar* m_scrollBar = nullptr;
   CFolderTabBar* m_tabs = nullptr;
   CSplitterBar* m_splitter = nullptr;
@@ -236,6 +239,10 @@ private:
   // Read by the player's threads: whether frames move the scroll bar, whether the window exists.
   std::atomic<bool> m_scrollEnabled{false};
   std::atomic<bool> m_alive{false};
+  // A frame's position and a repaint waiting for the interface thread: posted once until handled.
+  std::atomic<std::int64_t> m_framePosition{0};
+  std::atomic<bool> m_framePosted{false};
+  std::atomic<bool> m_repaintPosted{false};
   int m_shownVobu = 0;  // the scroll position the view last set or took
   QTimer m_watchTimer;
   QTimer m_stepTimer;

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "DVD/vob/VobData.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DbgFrame.h"
 #include "DvdGui/shell/DocTemplate.h"
@@ -47,6 +48,7 @@ CDvdDoc::CDvdDoc()
 CDvdDoc::~CDvdDoc() {
   StopDebug();
   EndWaitState();
+  StopPreview();
   m_revisions.clear();
   m_listener.reset();
 }
@@ -61,7 +63,13 @@ std::unique_ptr<CDvdRevision> CDvdDoc::MakeRevision(std::unique_ptr<CProjectMode
   return revision;
 }
 
+void CDvdDoc::StopPreview() {
+  // The preview reads the cells of the revision shown: it stops before any revision goes.
+  CPreviewPort::Global().Close();
+}
+
 void CDvdDoc::ResetRevisions(const char* description) {
+  StopPreview();
   m_revisions.clear();
   m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), description, ""));
   m_current = 0;

@@ -98,6 +98,8 @@ private:
   void InstallModel(std::unique_ptr<CProjectModel> model);
   // Replaces every revision by one empty model with that description.
   void ResetRevisions(const char* description);
+  // Closes the program's preview player: its stream reads the model of a revision.
+  void StopPreview();
   std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,
                                              const std::string& place);
   void OnBeginChange(const CDvdChange& change);
