@@ -433,20 +433,14 @@ std::intptr_t CButtonsView::OnNotify(std::uintptr_t id, NMHDR* header) {
 }
 
 bool CButtonsView::eventFilter(QObject* watched, QEvent* event) {
-  if (!m_list || (watched != m_list && watched != m_list->viewport())) return QWidget::eventFilter(watched, event);
-  const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-    return QWidget::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
+  QKeyEvent* key = PaneKeyEvent(watched, event, m_list, [](const QKeyEvent& k) {
+    const bool ctrl = k.modifiers() & Qt::ControlModifier;
+    return k.key() == Qt::Key_Space ||
+           (ctrl && (k.key() == Qt::Key_C || k.key() == Qt::Key_V || k.key() == Qt::Key_D || k.key() == Qt::Key_U));
+  });
+  if (!key) return QWidget::eventFilter(watched, event);
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
-  if (type == QEvent::ShortcutOverride) {
-    const bool ours = key->key() == Qt::Key_Space ||
-                      (ctrl && (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_D ||
-                                key->key() == Qt::Key_U));
-    if (ours) event->accept();
-    return false;
-  }
-  if (type == QEvent::KeyPress) {
+  if (key->type() == QEvent::KeyPress) {
     m_commandTarget = GetSelectedButton();
     if (!ctrl) return false;
     switch (key->key()) {

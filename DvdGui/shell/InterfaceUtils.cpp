@@ -1,8 +1,10 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRect>
 #include <QStorageInfo>
@@ -209,6 +211,17 @@ std::unique_ptr<QMenu> CreateLanguageOrButtonMenu(QWidget* owner, int currentBut
   buttons->setTitle("Button");
   menu->addMenu(buttons.release());
   return menu;
+}
+
+QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollArea* list,
+                        const std::function<bool(const QKeyEvent&)>& handles) {
+  if (!list || (watched != list && watched != list->viewport())) return nullptr;
+  const QEvent::Type type = event->type();
+  if (type == QEvent::ShortcutOverride) {
+    if (handles(*static_cast<QKeyEvent*>(event))) event->accept();
+    return nullptr;
+  }
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
 }
 
 void AddMenuSeparator(QMenu* menu) { menu->addSeparator(); }

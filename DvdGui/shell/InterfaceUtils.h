@@ -15,7 +15,11 @@
 class CDockPaneList;
 class CFieldRef;
 class QRect;
+class QAbstractScrollArea;
 class QAction;
+class QEvent;
+class QKeyEvent;
+class QObject;
 class QComboBox;
 class QMenu;
 class QWidget;
@@ -71,6 +75,12 @@ bool CreateChildWindow(QWidget* window, const std::string& name, std::uint32_t s
 // Gives the panes from index first on an empty content window named after the pane (the detail
 // views whose panes are not filled yet).
 void GiveEmptyPaneContents(CDockPaneList& panes, int first);
+
+// The key press or release that reaches a list pane's list (the control or its viewport), null for
+// any other event. A shortcut override of a key the pane handles (`handles`) is accepted, so the pane
+// sees the key before the shortcuts of the windows around it.
+QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollArea* list,
+                        const std::function<bool(const QKeyEvent&)>& handles);
 
 void AddMenuSeparator(QMenu* menu);
 // A command entry with the text and, right-aligned, the accelerator text.

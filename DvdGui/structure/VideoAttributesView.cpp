@@ -173,20 +173,16 @@ std::intptr_t CVideoAttributesView::OnNotify(std::uintptr_t id, NMHDR* header) {
 }
 
 bool CVideoAttributesView::eventFilter(QObject* watched, QEvent* event) {
-  if (!m_list || (watched != m_list && watched != m_list->viewport())) return QWidget::eventFilter(watched, event);
-  const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-    return QWidget::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
+  auto ours = [](const QKeyEvent& k) {
+    const bool ctrl = k.modifiers() & Qt::ControlModifier;
+    return k.key() == Qt::Key_Space || (ctrl && (k.key() == Qt::Key_C || k.key() == Qt::Key_V));
+  };
+  QKeyEvent* key = PaneKeyEvent(watched, event, m_list, ours);
+  if (!key) return QWidget::eventFilter(watched, event);
+  if (!ours(*key)) return false;
   const bool ctrl = key->modifiers() & Qt::ControlModifier;
-  const bool ours = key->key() == Qt::Key_Space || (ctrl && (key->key() == Qt::Key_C || key->key() == Qt::Key_V));
-  if (type == QEvent::ShortcutOverride) {
-    if (ours) event->accept();
-    return false;
-  }
-  if (!ours) return false;
-  if (type == QEvent::KeyPress && ctrl && key->key() == Qt::Key_C) OnCopyInfo();
-  if (type == QEvent::KeyPress && ctrl && key->key() == Qt::Key_V) OnPasteInfo();
-  if (type == QEvent::KeyRelease && key->key() == Qt::Key_Space && !key->isAutoRepeat()) OnEdit();
+  if (key->type() == QEvent::KeyPress && ctrl && key->key() == Qt::Key_C) OnCopyInfo();
+  if (key->type() == QEvent::KeyPress && ctrl && key->key() == Qt::Key_V) OnPasteInfo();
+  if (key->type() == QEvent::KeyRelease && key->key() == Qt::Key_Space && !key->isAutoRepeat()) OnEdit();
   return true;
 }

@@ -1,8 +1,12 @@
 // The buttons list on the menus of pal_menus: rows against the buttons the menus were authored with,
-// the display-mode tabs, and moving buttons with Ctrl+U and Ctrl+D.
+// the display-mode tabs, and moving buttons with Ctrl+U and Ctrl+D, also through an export.
 #include "DvdGui/mediaviews/ButtonsView.h"
 
 #include <QTest>
+
+#include <cstring>
+
+#include <dvdread/nav_read.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,39 @@ TEST_F(ButtonsViewTest, SelectionAndRequestsReachTheOwner) {
   state.modeTab = 4;
   view.SetViewState(state);
   EXPECT_EQ(view.GetModeTab(), view.GetModeTabs()->GetTabCount() - 1);
+}
+
+// The highlight of the first NAV pack of a menu VOB, as libdvdread reads it.
+pci_t FirstMenuPci(const std::filesystem::path& vob) {
+  pci_t pci{};
+  std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(vob);
+  if (bytes.size() >= 2048) navRead_PCI(&pci, bytes.data() + 0x2D);
+  return pci;
+}
+
+TEST_F(ButtonsViewTest, AButtonMovedDownIsExportedWithEveryLinkRenumbered) {
+  const pci_t before = FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
+  ASSERT_GE(before.hli.hl_gi.btn_ns, 2);
+  view.SelectButton(0);
+  QTest::keyClick(view.GetList(), Qt::Key_D, Qt::ControlModifier);
+  testsupport::TempDir out;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd->ExportFolder(sink, out.Path().string(), false, nullptr, true));
+  const pci_t after = FirstMenuPci(out.Path() / "VIDEO_TS.VOB");
+  ASSERT_EQ(after.hli.hl_gi.btn_ns, before.hli.hl_gi.btn_ns);
+  auto renumbered = [](unsigned n) { return n == 1 ? 2u : n == 2 ? 1u : n; };
+  for (int i = 0; i < before.hli.hl_gi.btn_ns; ++i) {
+    SCOPED_TRACE(i);
+    const btni_t& was = before.hli.btnit[i < 2 ? 1 - i : i];
+    const btni_t& is = after.hli.btnit[i];
+    EXPECT_EQ(is.x_start, was.x_start);
+    EXPECT_EQ(is.y_start, was.y_start);
+    EXPECT_EQ(is.up, renumbered(was.up));
+    EXPECT_EQ(is.down, renumbered(was.down));
+    EXPECT_EQ(is.left, renumbered(was.left));
+    EXPECT_EQ(is.right, renumbered(was.right));
+    EXPECT_EQ(std::memcmp(is.cmd.bytes, was.cmd.bytes, 8), 0);
+  }
 }
 
 }  // namespace

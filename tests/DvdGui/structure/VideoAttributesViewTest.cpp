@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
 #include "DVD/edit/Clipboard.h"
@@ -106,6 +108,33 @@ TEST(VideoAttributesViewTest, EditCopyAndPaste) {
   EXPECT_EQ(palStreams.m_video.GetAspectRatio(), ntscStreams.m_video.GetAspectRatio());
   EXPECT_EQ(warnings.texts.size(), 1u);
   EXPECT_EQ(Rows(view)[0], " Format | PAL (720x576)");
+}
+
+TEST(VideoAttributesViewTest, AnEditTo16x9IsExportedAsLibdvdreadReadsIt) {
+  testsupport::SettingsSandbox settings;
+  QWidget host;
+  CVideoAttributesView view;
+  ASSERT_TRUE(view.Create("Video", 1073, &host, nullptr));
+  auto dvd = mediatest::ImportDisc("pal_simple");
+  ASSERT_TRUE(dvd);
+  view.SetBlocks(&dvd->GetVts(0)->GetTitleBlocks(), nullptr);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QRadioButton*>("Wide (16:9)")->click();
+    dialog->accept();
+  });
+  view.OnEdit();
+  testsupport::TempDir out;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd->ExportFolder(sink, out.Path().string(), false, nullptr, true));
+  dvd_reader_t* reader = DVDOpen(out.Path().c_str());
+  ASSERT_NE(reader, nullptr);
+  ifo_handle_t* ifo = ifoOpenVTSI(reader, 1);
+  ASSERT_NE(ifo, nullptr);
+  EXPECT_EQ(ifo->vtsi_mat->vts_video_attr.display_aspect_ratio, 3);
+  ifoClose(ifo);
+  DVDClose(reader);
 }
 
 }  // namespace
