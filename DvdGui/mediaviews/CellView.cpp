@@ -294,10 +294,11 @@ void CCellView::SetCell(CVobCell* cell, const CCellViewState* state) {
     m_wide = 0;
     m_root = cell ? cell->GetRoot() : nullptr;
     if (cell) m_wide = IsWideCell(cell) ? 1 : 0;
-    OpenCell();
-    if (m_tabs) m_tabs->RemoveAllTabs();
-    UpdateControls();
   }
+  // Opening the player waits for its threads, whose events take the lock: it runs without it.
+  OpenCell();
+  if (m_tabs) m_tabs->RemoveAllTabs();
+  UpdateControls();
   SetViewState(state ? *state : CCellViewState{});
   SyncButtonSet(true, state ? &state->buttons : nullptr);
   Redraw();
