@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "DVD/vob/VobData.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DbgFrame.h"
@@ -64,8 +65,10 @@ std::unique_ptr<CDvdRevision> CDvdDoc::MakeRevision(std::unique_ptr<CProjectMode
 }
 
 void CDvdDoc::StopPreview() {
-  // The preview reads the cells of the revision shown: it stops before any revision goes.
+  // The preview and the thumbnail workers read the cells of the revision shown: they stop before
+  // any revision goes.
   CPreviewPort::Global().Close();
+  CAngleBlockListExView::StopAllThumbnails();
 }
 
 void CDvdDoc::ResetRevisions(const char* description) {
@@ -153,6 +156,8 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
 }
 
 void CDvdDoc::OnBeginChange(const CDvdChange& change) {
+  // The thumbnail workers read the blocks the change is about to edit or copy.
+  CAngleBlockListExView::StopAllThumbnails();
   if (!m_waitCursor) {
     m_waitCursor = true;
     if (CMainFrame* frame = MainFrame()) frame->setEnabled(false);

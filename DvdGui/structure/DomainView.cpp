@@ -3,11 +3,16 @@
 #include <QDockWidget>
 
 #include "DVD/tree/AngleBlock.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/DockPaneList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/VideoAttributesView.h"
+
+namespace {
+constexpr std::uint32_t kStripId = 1068;
+}  // namespace
 
 CDomainView::CDomainView(bool previewOnly) : m_previewOnly(previewOnly) { setObjectName("Domain view"); }
 
@@ -18,11 +23,20 @@ bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRe
   if (!m_blockView->Create("BV", 0x10000000u, QRect(QPoint(0, 0), rect.size()), this, 1069)) return false;
   if (panes) {
     const int first = panes->GetPaneCount();
-    panes->AddPane("Domain Content", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
+    const int content = panes->AddPane("Domain Content", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
     const int video = panes->AddPane("Video", 200, 201, DOCK_SIDE_RIGHT, false, -1, 50);
     const int subpictures = panes->AddTabbedPane("SubPicture Tracks", video);
     panes->AddTabbedPane("Audio Tracks", subpictures);
     GiveEmptyPaneContents(*panes, first);
+    if (QDockWidget* contentBar = content >= 0 ? panes->GetPane(content).bar : nullptr) {
+      auto* strip = new CAngleBlockListExView(m_previewOnly, true);
+      strip->Create("Domain Content", CCustomDrawCtrl::kVisible, QRect(0, 0, 400, 180), contentBar, kStripId, this);
+      strip->SetAllowReorder(m_allowReorder);
+      QWidget* empty = contentBar->widget();
+      contentBar->setWidget(strip);
+      if (empty) empty->deleteLater();
+      m_strip = strip;
+    }
     QDockWidget* bar = video >= 0 ? panes->GetPane(video).bar : nullptr;
     m_video = new CVideoAttributesView;
     if (!m_video->Create("Video", 1073, bar, this)) return false;
@@ -39,6 +53,12 @@ bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRe
 void CDomainView::SetViewFont(const QFont* font) {
   if (font) setFont(*font);
   if (m_blockView) m_blockView->SetViewFont(font);
+  if (m_strip) m_strip->SetViewFont(font);
+}
+
+void CDomainView::SetAllowReorder(bool allow) {
+  m_allowReorder = allow;
+  if (m_strip) m_strip->SetAllowReorder(allow);
 }
 
 void CDomainView::SetBlockList(CAngleBlockList* list, const CDomainViewState* state) {
@@ -51,6 +71,7 @@ void CDomainView::SetBlockList(CAngleBlockList* list, const CDomainViewState* st
 void CDomainView::SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomainViewState* state) {
   m_blocks.assign(blocks.begin(), blocks.end());
   m_state = state ? *state : CDomainViewState{};
+  if (m_strip) m_strip->SetBlocks(&blocks, state ? &state->strip : nullptr);
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, state ? &state->block : nullptr);
   CAngleBlockList* list = m_blocks.empty() ? nullptr : dynamic_cast<CAngleBlockList*>(m_blocks[0]->GetParent());
   if (m_video) m_video->SetBlocks(list, state ? &state->video : nullptr);
@@ -58,6 +79,10 @@ void CDomainView::SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomain
 }
 
 CAngleBlock* CDomainView::ShownBlock() const {
+  if (m_strip) {
+    const int focus = m_strip->GetFocus();
+    return focus >= 0 && static_cast<std::size_t>(focus) < m_blocks.size() ? m_blocks[focus] : nullptr;
+  }
   // The strip keeps its anchor, focus and selection in its indexes; the first selected block shows.
   const CDynArray<std::int32_t>& indexes = m_state.strip.indexes;
   const std::int32_t selected = indexes.GetCount() >= 3 ? indexes[2] : 0;
@@ -67,6 +92,7 @@ CAngleBlock* CDomainView::ShownBlock() const {
 
 CDomainViewState CDomainView::GetViewState() const {
   CDomainViewState state = m_state;
+  if (m_strip) state.strip = m_strip->GetViewState();
   if (m_blockView) state.block = m_blockView->GetViewState();
   if (m_video) state.video = m_video->GetViewState();
   return state;
@@ -74,16 +100,31 @@ CDomainViewState CDomainView::GetViewState() const {
 
 void CDomainView::SetViewState(const CDomainViewState& state) {
   m_state = state;
+  if (m_strip) m_strip->SetViewState(state.strip, true);
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, &state.block);
   if (m_video) m_video->SetViewState(state.video);
 }
 
 void CDomainView::SelectLocation(const CFieldRef& where) {
+  if (m_strip) m_strip->SelectLocation(where);
   if (m_blockView) m_blockView->SelectLocation(where);
 }
 
 void CDomainView::StopPreview() {
+  if (m_strip) m_strip->StopThumbnails();
   if (m_blockView) m_blockView->GetCellView()->StopPreview();
+}
+
+std::intptr_t CDomainView::OnNotify(std::uintptr_t id, NMHDR* header) {
+  if (id != kStripId || !header || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;
+  const auto* notice = reinterpret_cast<const NMBLOCKSTRIP*>(header);
+  const bool inRange = notice->index >= 0 && static_cast<std::size_t>(notice->index) < m_blocks.size();
+  m_blockView->SetBlock(inRange ? m_blocks[notice->index] : nullptr, nullptr, nullptr);
+  // The picture opens at the frame the strip shows.
+  CBlockViewState state = m_blockView->GetViewState();
+  state.cell.vobu = notice->vobu & 0xFFFF;
+  m_blockView->SelectAngle(state);
+  return 0;
 }
 
 void CDomainView::resizeEvent(QResizeEvent* event) {
@@ -91,3 +132,5 @@ void CDomainView::resizeEvent(QResizeEvent* event) {
   if (m_blockView) m_blockView->setGeometry(rect());
   update();
 }
+
+CAngleBlockListExView* CDomainView::GetStrip() const { return m_strip.data(); }

@@ -4,6 +4,7 @@
 // view "BV" with the picture of a block; it declares its panes ("Domain Content", "Video",
 // "SubPicture Tracks", "Audio Tracks") to the frame and fills "Video" with the domain's video
 // attributes. Of the panes whose contents do not exist yet it keeps the state it was given.
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,14 +14,16 @@
 #include "Shared/DynArray.h"
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
+#include "controls/NotifyReceiver.h"
 
 class CAngleBlock;
+class CAngleBlockListExView;
 class CAngleBlockList;
 class CBlockView;
 class CDockPaneList;
 class CVideoAttributesView;
 
-class CDomainView : public QWidget {
+class CDomainView : public QWidget, public CNotifyReceiver {
 public:
   explicit CDomainView(bool previewOnly = false);
 
@@ -37,12 +40,17 @@ public:
   void SelectLocation(const CFieldRef& where);
   void StopPreview();
   // Whether the block strip may move and reorder the blocks.
-  void SetAllowReorder(bool allow) { m_allowReorder = allow; }
+  void SetAllowReorder(bool allow);
   bool GetAllowReorder() const { return m_allowReorder; }
 
   const std::vector<CAngleBlock*>& GetBlocks() const { return m_blocks; }
   CBlockView* GetBlockView() const { return m_blockView; }
   CVideoAttributesView* GetVideoView() const { return m_video; }
+  // The block strip of the "Domain Content" pane (null without panes).
+  CAngleBlockListExView* GetStrip() const;
+
+  // The strip's selection shows its block at the strip's frame.
+  std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +61,7 @@ private:
 
   CBlockView* m_blockView = nullptr;
   CVideoAttributesView* m_video = nullptr;
+  QPointer<CAngleBlockListExView> m_strip;
   bool m_previewOnly;
   bool m_allowReorder = false;
   std::vector<CAngleBlock*> m_blocks;

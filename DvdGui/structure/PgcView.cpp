@@ -4,6 +4,7 @@
 
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/DockPaneList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
@@ -42,6 +43,8 @@ CCommandGroup* GroupOf(CPgc* pgc, int group) {
 
 }  // namespace
 
+constexpr std::uint32_t kStripId = 1285;
+
 CPgcView::CPgcView() { setObjectName("PGC view"); }
 
 bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent,
@@ -66,6 +69,14 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
     for (int i = first; i < panes->GetPaneCount(); ++i) {
       QDockWidget* bar = panes->GetPane(i).bar;
       if (panes->GetPane(i).caption == "Buttons") m_blockView->GetCellView()->CreateButtonsPane(bar);
+      if (panes->GetPane(i).caption == "Blocks") {
+        auto* strip = new CAngleBlockListExView(true, true);
+        strip->Create("Blocks", CCustomDrawCtrl::kVisible, QRect(0, 0, 242, 245), bar, kStripId, this);
+        QWidget* empty = bar->widget();
+        bar->setWidget(strip);
+        delete empty;
+        m_strip = strip;
+      }
       int group = 0;
       while (group < 3 && panes->GetPane(i).caption != kCommandPanes[group].caption) ++group;
       if (group == 3) continue;
@@ -87,11 +98,13 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
 void CPgcView::SetViewFont(const QFont* font) {
   if (font) setFont(*font);
   if (m_blockView) m_blockView->SetViewFont(font);
+  if (m_strip) m_strip->SetViewFont(font);
 }
 
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
   m_pgc = pgc;
   m_state = state ? *state : CPgcViewState{};
+  if (m_strip) m_strip->SetBlockList(pgc, state ? &state->strip : nullptr);
   for (int group = 0; group < 3; ++group) {
     if (!m_commandLists[group]) continue;
     const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
@@ -122,6 +135,7 @@ CPgcViewState CPgcView::GetViewState() const {
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) state.*kCommandStates[group] = FromListState(m_commandLists[group]->GetViewState());
   if (m_blockView) state.block = m_blockView->GetViewState();
+  if (m_strip) state.strip = m_strip->GetViewState();
   state.blockIndex = m_shownBlock;
   return state;
 }
@@ -130,6 +144,7 @@ void CPgcView::SetViewState(const CPgcViewState& state) {
   m_state = state;
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
+  if (m_strip) m_strip->SetViewState(state.strip, false);
   ShowBlock(state.blockIndex, &state);
 }
 
@@ -141,6 +156,18 @@ void CPgcView::SelectLocation(const CFieldRef& where) {
 
 void CPgcView::StopPreview() {
   if (m_blockView) m_blockView->GetCellView()->StopPreview();
+  if (m_strip) m_strip->StopThumbnails();
+}
+
+std::intptr_t CPgcView::OnNotify(std::uintptr_t id, NMHDR* header) {
+  if (id != kStripId || !header || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;
+  const auto* notice = reinterpret_cast<const NMBLOCKSTRIP*>(header);
+  ShowBlock(notice->index, nullptr);
+  // The picture opens at the frame the strip shows.
+  CBlockViewState state = m_blockView->GetViewState();
+  state.cell.vobu = notice->vobu & 0xFFFF;
+  m_blockView->SelectAngle(state);
+  return 0;
 }
 
 void CPgcView::resizeEvent(QResizeEvent* event) {
@@ -156,3 +183,5 @@ void CPgcView::RefreshBreakpoints() {
 CCommandListCtrl* CPgcView::GetCommandList(int group) const {
   return group >= 0 && group < 3 ? m_commandLists[group].data() : nullptr;
 }
+
+CAngleBlockListExView* CPgcView::GetStrip() const { return m_strip.data(); }

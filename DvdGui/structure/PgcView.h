@@ -13,13 +13,15 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
+#include "controls/NotifyReceiver.h"
 
+class CAngleBlockListExView;
 class CBlockView;
 class CCommandListCtrl;
 class CDockPaneList;
 class CPgc;
 
-class CPgcView : public QWidget {
+class CPgcView : public QWidget, public CNotifyReceiver {
 public:
   CPgcView();
 
@@ -43,6 +45,11 @@ public:
   // The command list panes: 0 pre, 1 post, 2 cell commands (null before Create).
   CCommandListCtrl* GetCommandList(int group) const;
   CBlockView* GetBlockView() const { return m_blockView; }
+  // The block strip of the "Blocks" pane (null without panes).
+  CAngleBlockListExView* GetStrip() const;
+
+  // The strip's selection shows its block at the strip's frame.
+  std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -54,4 +61,5 @@ private:
   CPgcViewState m_state;
   // Owned by their docking bars.
   QPointer<CCommandListCtrl> m_commandLists[3];
+  QPointer<CAngleBlockListExView> m_strip;
 };

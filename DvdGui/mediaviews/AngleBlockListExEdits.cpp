@@ -1,0 +1,385 @@
+// The edits of the block strip: its context menu, the shortcut keys that reach the same handlers
+// and the goto-PGC entries. Every edit acts on the selected blocks and is one undoable change.
+#include <QMenu>
+
+#include <unordered_set>
+
+#include "DVD/edit/Clipboard.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/BlockStripLayout.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
+#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/shell/Options.h"
+#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
+
+namespace {
+
+// Two or more angles whose first cell links no angles: the units of one stream cut apart.
+bool IsInterleavedNotMultiAngle(const CAngleBlock& block) {
+  const CVobCell* first = block.GetCell(0);
+  return block.GetCells().GetCount() >= 2 && first && !IsMultiAngleCell(*first);
+}
+
+bool CanConvertToStill(const CAngleBlock& block) {
+  const CVobCell* first = block.GetCell(0);
+  return block.GetCells().GetCount() == 1 && first && !first->GetStillSource();
+}
+
+bool IsPalSet(const CStreamSet& set) { return set.m_video.GetStandard() == 1; }
+
+void WarnAndFinish(const char* text) {
+  if (!g_logSink) return;
+  g_logSink->Warning(std::string(text));
+  g_logSink->Reset();
+}
+
+}  // namespace
+
+void CAngleBlockListExView::GetSelectedBlocks(CDynArray<CAngleBlock*>& blocks, CDynArray<int>* indexes) const {
+  for (int i = 0; i < GetBlockCount(); ++i) {
+    if (!IsItemSelected(i)) continue;
+    blocks.Add(GetBlock(i));
+    if (indexes) indexes->Add(i);
+  }
+}
+
+int CAngleBlockListExView::FirstSelected() const {
+  for (int i = 0; i < GetBlockCount(); ++i)
+    if (IsItemSelected(i)) return i;
+  return -1;
+}
+
+int CAngleBlockListExView::LastSelected() const {
+  for (int i = GetBlockCount() - 1; i >= 0; --i)
+    if (IsItemSelected(i)) return i;
+  return -1;
+}
+
+int CAngleBlockListExView::SelectedCount() const {
+  int count = 0;
+  for (int i = 0; i < GetBlockCount(); ++i) count += IsItemSelected(i) ? 1 : 0;
+  return count;
+}
+
+bool CAngleBlockListExView::IsEditableSelection() const {
+  const CAngleBlock* block = GetBlock(FirstSelected());
+  return block && block->IsEditable();
+}
+
+bool CAngleBlockListExView::PasteRuleHolds() const {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  const CAngleBlockList& copied = GetCopiedBlocks();
+  if (selected.GetCount() == 0 || copied.GetBlockCount() != selected.GetCount()) return false;
+  CAngleBlockList* list = selected[0]->GetList();
+  if (!list) return true;
+  CStreamSet target(list->GetStreamSet());
+  if (list->GetStreamSetFromBlocksIn(target, selected) && list->GetFirstSourceStreamSetIn(target, selected))
+    return IsPalSet(target) == IsPalSet(copied.GetStreamSet());
+  return true;
+}
+
+bool CAngleBlockListExView::IsCommandEnabled(int id) const {
+  const int count = GetBlockCount();
+  const int first = FirstSelected();
+  const int last = LastSelected();
+  const bool single = SelectedCount() == 1;
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  auto any = [&](bool (*test)(const CAngleBlock&)) {
+    for (CAngleBlock* block : selected)
+      if (test(*block)) return true;
+    return false;
+  };
+  switch (id) {
+    case kHide: return IsEditableSelection();
+    case kHideBefore: return single && first >= 1 && IsEditableSelection();
+    case kHideAfter: return single && first + 1 < count && IsEditableSelection();
+    case kRestore: return any([](const CAngleBlock& b) { return b.CanRestore(); }) && IsEditableSelection();
+    case kConvertToStill: return any(CanConvertToStill) && IsEditableSelection();
+    case kReplace: return single && IsEditableSelection();
+    case kSplit: return any(IsInterleavedNotMultiAngle) && IsEditableSelection();
+    case kMoveLeft: return m_allowReorder && first >= 1 && IsEditableSelection();
+    case kMoveRight: return m_allowReorder && last >= 0 && last + 1 < count && IsEditableSelection();
+    case kCopy:
+    case kSelectAll: return true;
+    case kPaste: return PasteRuleHolds() && IsEditableSelection();
+    default: return id >= kGotoFirst && id - kGotoFirst < static_cast<int>(m_gotoList.GetCount());
+  }
+}
+
+std::unique_ptr<QMenu> CAngleBlockListExView::BuildContextMenu() {
+  if (m_noMenu || FirstSelected() < 0) return nullptr;
+  auto menu = std::make_unique<QMenu>(this);
+  auto item = [&](int id, const char* text, const char* accelerator) {
+    AddMenuItem(menu.get(), id, text, accelerator, IsCommandEnabled(id), false);
+  };
+  item(kHide, "&Hide block", "Ctrl+H");
+  item(kHideBefore, "Hide blocks &before this", "Ctrl+Shift+<");
+  item(kHideAfter, "Hide blocks &after this", "Ctrl+Shift+>");
+  AddMenuSeparator(menu.get());
+  item(kRestore, "Rest&ore block", "Ctrl+Shift+Z");
+  AddMenuSeparator(menu.get());
+  item(kConvertToStill, "Convert to s&till", "");
+  item(kReplace, "&Replace block...", "Ctrl+R");
+  AddMenuSeparator(menu.get());
+  item(kSplit, "&Split interleaved cells", "");
+  AddMenuSeparator(menu.get());
+  item(kMoveLeft, m_horizontal ? "Move &left" : "Move &up", "");
+  item(kMoveRight, m_horizontal ? "Move &right" : "Move &down", "");
+  AddMenuSeparator(menu.get());
+  item(kCopy, "&Copy", "");
+  item(kPaste, "&Paste", "");
+  m_gotoList.RemoveAll();
+  if ((g_blockPreviewFlags & 2) && SelectedCount() == 1) {
+    FillGotoList(FirstSelected());
+    if (m_gotoList.GetCount() == 1) {
+      AddMenuSeparator(menu.get());
+      AddMenuItem(menu.get(), kGotoFirst, "Goto PGC (" + m_gotoList[0]->GetShortName() + ")", "", true, false);
+    } else if (m_gotoList.GetCount() > 1) {
+      AddMenuSeparator(menu.get());
+      QMenu* sub = menu->addMenu("Goto PGC");
+      for (std::uint32_t i = 0; i < m_gotoList.GetCount(); ++i)
+        AddMenuItem(sub, kGotoFirst + static_cast<int>(i), "Goto " + m_gotoList[i]->GetShortName(), "", true, false);
+    }
+  }
+  AddMenuSeparator(menu.get());
+  item(kSelectAll, "Select &All", "Ctrl+A");
+  return menu;
+}
+
+void CAngleBlockListExView::OnCommand(int id) {
+  switch (id) {
+    case kHide: OnHide(); break;
+    case kHideBefore: OnHideBefore(); break;
+    case kHideAfter: OnHideAfter(); break;
+    case kRestore: OnRestore(); break;
+    case kConvertToStill: OnConvertToStill(); break;
+    case kReplace: OnReplace(); break;
+    case kSplit: OnSplit(); break;
+    case kMoveLeft: OnMove(false); break;
+    case kMoveRight: OnMove(true); break;
+    case kCopy: OnCopy(); break;
+    case kPaste: OnPaste(); break;
+    case kSelectAll: OnSelectAll(); break;
+    default:
+      // Every goto entry opens its PGC, however many PGCs play the block.
+      if (id >= kGotoFirst) GotoPgc(id - kGotoFirst);
+      break;
+  }
+}
+
+void CAngleBlockListExView::FillGotoList(int index) {
+  m_gotoList.RemoveAll();
+  CAngleBlock* block = GetBlock(index);
+  if (!block) return;
+  CDynArray<CDvdNode*> users;
+  block->CollectUsers(users);
+  std::unordered_set<const CDvdNode*> seen;
+  for (CDvdNode* user : users) {
+    auto* pgcBlock = dynamic_cast<CPgcBlock*>(user);
+    CPgc* pgc = pgcBlock ? pgcBlock->GetPgc() : nullptr;
+    if (pgc && seen.insert(pgc).second) m_gotoList.Add(pgc);
+  }
+}
+
+void CAngleBlockListExView::GotoPgc(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(m_gotoList.GetCount())) return;
+  CDvdNode* pgc = m_gotoList[static_cast<std::uint32_t>(entry)];
+  m_gotoList.RemoveAll();
+  OpenDestination(CFieldRef(pgc, 0, 0));
+}
+
+void CAngleBlockListExView::GotoFirstPgcOfFocus() {
+  FillGotoList(m_focus);
+  if (m_gotoList.GetCount() > 0) GotoPgc(0);
+}
+
+// ---- the edits
+
+void CAngleBlockListExView::OnHide() {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
+  CAngleBlockList* list = selected[0]->GetList();
+  if (!list) return;
+  list->BeginChange("hide block(s)");
+  for (CAngleBlock* block : selected) block->Hide();
+  list->EndChange();
+  setFocus();
+}
+
+void CAngleBlockListExView::OnRestore() {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
+  CAngleBlockList* list = selected[0]->GetList();
+  if (!list) return;
+  list->BeginChange("restore block(s)");
+  for (CAngleBlock* block : selected)
+    if (block->CanRestore()) block->Restore();
+  list->EndChange();
+  setFocus();
+}
+
+void CAngleBlockListExView::OnConvertToStill() {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
+  CAngleBlockList* list = selected[0]->GetList();
+  if (!list) return;
+  list->BeginChange("convert selected block(s) to still");
+  for (CAngleBlock* block : selected)
+    if (CanConvertToStill(*block)) block->GetCell(0)->MakeStill();
+  list->EndChange();
+  setFocus();
+}
+
+void CAngleBlockListExView::OnSplit() {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
+  CDynArray<CAngleBlock*> concerned;
+  for (CAngleBlock* block : selected)
+    if (IsInterleavedNotMultiAngle(*block)) concerned.Add(block);
+  CAngleBlockList* list = selected[0]->GetList();
+  if (concerned.GetCount() == 0 || !list) return;
+  list->BeginChange("split block(s)");
+  for (CAngleBlock* block : concerned) block->SplitAngles();
+  list->EndChange();
+  setFocus();
+}
+
+void CAngleBlockListExView::OnHideBefore() {
+  const int index = FirstSelected();
+  if (SelectedCount() != 1 || index < 1) return;
+  CAngleBlock* selected = GetBlock(index);
+  CDvdNode* owner = GetBlock(0)->GetDomainOwner();
+  CDvdRootBase* root = owner ? owner->GetRoot() : nullptr;
+  if (!root || !root->IsEditable()) return;
+  root->BeginChange(owner, "hide blocks before", selected->GetPath());
+  for (int i = 0; i < index; ++i) GetBlock(i)->Hide();
+  root->EndChange(owner);
+  setFocus();
+}
+
+void CAngleBlockListExView::OnHideAfter() {
+  const int index = FirstSelected();
+  if (SelectedCount() != 1 || index + 1 >= GetBlockCount()) return;
+  CAngleBlock* selected = GetBlock(index);
+  CDvdNode* owner = GetBlock(index + 1)->GetDomainOwner();
+  CDvdRootBase* root = owner ? owner->GetRoot() : nullptr;
+  if (!root || !root->IsEditable()) return;
+  root->BeginChange(owner, "hide blocks after", selected->GetPath());
+  for (int i = index + 1; i < GetBlockCount(); ++i) GetBlock(i)->Hide();
+  root->EndChange(owner);
+  setFocus();
+}
+
+void CAngleBlockListExView::OnReplace() {
+  if (SelectedCount() != 1) return;
+  CAngleBlock* block = GetBlock(FirstSelected());
+  if (!block || !block->IsEditable()) return;
+  CAngleBlockList* list = block->GetList();
+  CDvdRootBase* root = block->GetRoot();
+  if (!list || !root) return;
+  CStreamSet found(list->GetStreamSet());
+  std::uint8_t mode = 3;
+  if (list->GetStreamSetFromBlocks(found, block) && list->GetFirstSourceStreamSet(found, block))
+    mode = IsPalSet(found) ? 1 : 2;
+  const CAngleBlock* picked = PickReplacement(mode);
+  if (!picked) return;
+  CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
+  root->BeginChange(block, "replace block", block->GetPath());
+  block->ReplaceWith(picked, true);
+  root->EndChange(block);
+  setFocus();
+}
+
+void CAngleBlockListExView::OnCopy() {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  ClearCopiedBlocks();
+  for (CAngleBlock* block : selected) CopyBlock(*block);
+}
+
+void CAngleBlockListExView::OnPaste() {
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  if (selected.GetCount() == 0 || !selected[0]->IsEditable() || !PasteRuleHolds()) return;
+  CAngleBlockList* list = selected[0]->GetList();
+  const CAngleBlockList& copied = GetCopiedBlocks();
+  if (!list) return;
+  if (!list->GetStreamSet().Equals(copied.GetStreamSet())) WarnAndFinish("Paste block(s) >> different streams");
+  list->BeginChange("paste block(s)");
+  for (std::uint32_t i = 0; i < selected.GetCount(); ++i) selected[i]->ReplaceWith(copied.GetBlock(i), false);
+  list->RefreshStreamSetFrom(copied.GetStreamSet(), selected);
+  list->EndChange();
+  setFocus();
+}
+
+void CAngleBlockListExView::OnSelectAll() {
+  for (int i = 0; i < GetBlockCount(); ++i) SetItemSelected(i, true);
+  update();
+}
+
+void CAngleBlockListExView::OnMove(bool right) {
+  if (!m_allowReorder) return;
+  CDynArray<CAngleBlock*> selected;
+  GetSelectedBlocks(selected);
+  if (selected.GetCount() == 0) return;
+  CAngleBlock* asked = right ? GetBlock(GetBlockCount() - 1) : selected[0];
+  if (right ? (GetBlockCount() < 2 || IsItemSelected(GetBlockCount() - 1)) : FirstSelected() < 1) return;
+  if (!asked || !asked->IsEditable()) return;
+  CAngleBlockList* list = asked->GetList();
+  if (!list) return;
+  const CDynArray<std::int32_t> recorded = GetViewState().indexes;
+  list->BeginChange(right ? "move block(s) right" : "move block(s) left");
+  if (!right) {
+    for (CAngleBlock* block : selected) {
+      const int i = list->FindBlock(block);
+      if (i < 1) break;
+      list->MoveBlock(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i - 1));
+    }
+  } else {
+    for (int k = GetBlockCount() - 2; k >= 0; --k) {
+      if (!IsItemSelected(k)) continue;
+      const int i = list->FindBlock(GetBlock(k));
+      if (i < 0 || i + 1 >= list->GetBlockCount()) continue;
+      list->MoveBlock(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1));
+    }
+  }
+  list->EndChange();
+  ReselectAfterMove(recorded, right ? 1 : -1);
+  setFocus();
+}
+
+void CAngleBlockListExView::ReselectAfterMove(const CDynArray<std::int32_t>& recorded, int delta) {
+  // Recorded as the view state keeps it: anchor, focus, then the selected indexes.
+  for (int i = 0; i < GetBlockCount(); ++i) SetItemSelected(i, false);
+  m_caret = m_anchor = m_focus = -1;
+  bool any = false;
+  for (std::uint32_t k = 2; k < recorded.GetCount(); ++k) {
+    SetItemSelected(recorded[k] + delta, true);
+    any = true;
+  }
+  if (any) {
+    if (recorded.GetCount() > 0 && recorded[0] >= 0 && IsItemSelected(recorded[0] + delta))
+      m_anchor = recorded[0] + delta;
+    if (recorded.GetCount() > 1 && recorded[1] >= 0 && IsItemSelected(recorded[1] + delta))
+      m_focus = recorded[1] + delta;
+    m_caret = m_focus;
+  }
+  NotifySelection(kNotifyChanged, m_focus, 0, 0);
+  update();
+}
+
+const CAngleBlock* CAngleBlockListExView::PickReplacement(std::uint8_t mode) {
+  return CDataPoolView::PickBlock(mode, this);
+}

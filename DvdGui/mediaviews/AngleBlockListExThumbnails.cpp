@@ -1,0 +1,258 @@
+// The thumbnail worker of the block strip: one thread per strip decodes a representative frame of
+// each block's first cell, the blocks in view first, passing over nearly blank frames by stepping
+// through the first VOBUs when the option asks for it.
+#include <QMetaObject>
+
+#include <cmath>
+#include <memory>
+
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/BlockDataStream.h"
+#include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/shell/Options.h"
+#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
+#include "media/LetterboxFilter.h"
+#include "media/MpegVideoDecoder.h"
+
+// What the thread body keeps from step to step.
+class CAngleBlockListExView::CThumbnailPass {
+public:
+  ~CThumbnailPass() { ReleaseFrames(); }
+
+  void ReleaseFrames() {
+    if (current) current->Release();
+    if (previous) previous->Release();
+    current = previous = nullptr;
+  }
+  // Drops the block being worked on.
+  void Forget() {
+    ReleaseFrames();
+    record = -1;
+    limit = 0;
+    decoder.Stop();
+  }
+
+  CBlockDataStream stream;
+  CMpegVideoDecoder decoder;
+  CLetterboxFilter scaler;
+  CImageBuffer thumb;
+  CImageBuffer* current = nullptr;
+  CImageBuffer* previous = nullptr;
+  int record = -1;
+  int saved = 0;
+  int limit = 0;
+  std::uint64_t generation = 0;
+};
+
+namespace {
+
+void LogError(const char* text) {
+  if (g_logSink) g_logSink->Error(std::string(text));
+}
+
+// The byte position of a VOBU of the cell in the stream over the cell (0 for a still, whose stream
+// is its still frame).
+std::int64_t VobuPosition(const CBlockDataStream& stream, const CVobCell& cell, int vobu) {
+  if (cell.GetStillSource()) return 0;
+  const auto& sectors = cell.GetVobuSectors();
+  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= sectors.GetCount()) return 0;
+  const std::int64_t position = stream.VobOffsetToStream(static_cast<std::uint64_t>(sectors[vobu]) * 2048);
+  return position < 0 ? 0 : position;
+}
+
+bool StartAt(CMpegVideoDecoder& decoder, std::int64_t position) {
+  CVideoStartParams params;
+  params.timing125 = false;
+  params.seek = true;
+  params.bytePosition = position;
+  return decoder.Start(params) != 0;
+}
+
+}  // namespace
+
+int CAngleBlockListExView::ThumbnailVobuStep(int v) {
+  if (v <= 3) return 1;
+  if (v <= 10) return 3;
+  if (v <= 20) return 5;
+  return 6;
+}
+
+void CAngleBlockListExView::StartThumbnailThread() { SendCommand(kCommandStart, 0); }
+
+void CAngleBlockListExView::StopThumbnailThread() { SendCommand(kCommandStop, 0); }
+
+bool CAngleBlockListExView::DetectFrameSize() {
+  const CAngleBlock* first = GetBlock(0);
+  const CAngleBlockList* list = first ? first->GetList() : nullptr;
+  m_wide = list && list->GetStreamSet().m_video.IsWide() ? 1 : 0;
+  CBlockDataStream stream;
+  CMpegVideoDecoder decoder;
+  for (int i = 0; i < GetBlockCount() && (m_frameWidth == 0 || m_frameHeight == 0); ++i) {
+    const CVobCell* cell = GetBlock(i) ? GetBlock(i)->GetCell(0) : nullptr;
+    if (!cell) continue;
+    stream.Open(cell, false);
+    CVideoDecoderParams params;
+    params.source = &stream;
+    params.subpictureSubstreamId = SubpictureSubstreamId(0);
+    if (!decoder.Init(&params)) continue;
+    m_frameWidth = static_cast<std::int32_t>(decoder.GetFrameWidth());
+    m_frameHeight = static_cast<std::int32_t>(decoder.GetFrameHeight());
+    decoder.Close();
+  }
+  return m_frameWidth > 0 && m_frameHeight > 0;
+}
+
+int CAngleBlockListExView::Run() {
+  CThumbnailPass pass;
+  auto postTimer = [this](bool start) {
+    QMetaObject::invokeMethod(
+        this, [this, start] { start ? m_passTimer.start() : m_passTimer.stop(); }, Qt::QueuedConnection);
+  };
+  for (;;) {
+    CWorkerCommand command;
+    if (GetCommand(command)) {
+      switch (command.type) {
+        case kCommandQuit:
+          pass.Forget();
+          ReplyCommand(command, 0);
+          return 0;
+        case kCommandStop:
+          if (m_passActive.load()) {
+            pass.Forget();
+            m_passActive = false;
+            postTimer(false);
+          }
+          break;
+        case kCommandStart: {
+          pass.Forget();
+          pass.saved = 0;
+          pass.generation = m_generation.load();
+          int w = 373;  // 280 x 4 / 3
+          if (m_frameWidth > 0 && m_frameHeight > 0) w = m_frameWidth * kThumbnailHeight / m_frameHeight;
+          if (m_wide) w = w * 4 / 3;
+          w &= ~1;
+          pass.thumb.SetFormat(static_cast<std::uint32_t>(w), kThumbnailHeight, kFormatYuv420, 0);
+          CLetterboxParams params;
+          params.targetWidth = w;
+          params.targetHeight = kThumbnailHeight;
+          params.letterbox = false;
+          params.aspect1 = 0.0;
+          params.aspect2 = 1.0;
+          pass.scaler.Setup(params);
+          postTimer(true);
+          m_passActive = true;
+          break;
+        }
+        default: break;
+      }
+      ReplyCommand(command, 0);
+      continue;
+    }
+    if (!m_passActive.load()) {
+      WaitForWork();
+      continue;
+    }
+    if (pass.record < 0) {
+      // The first block not ready from the first one in view to the end, else going back to 0.
+      const int count = GetBlockCount();
+      const int first = std::max(0, static_cast<int>(std::floor(m_scroll.load())));
+      int chosen = -1;
+      for (int i = first; i < count && chosen < 0; ++i)
+        if (!m_records[static_cast<std::uint32_t>(i)]->ready.load(std::memory_order_acquire)) chosen = i;
+      for (int i = std::min(first, count) - 1; i >= 0 && chosen < 0; --i)
+        if (!m_records[static_cast<std::uint32_t>(i)]->ready.load(std::memory_order_acquire)) chosen = i;
+      if (chosen < 0) {
+        m_passActive = false;
+        const std::uint64_t generation = pass.generation;
+        QMetaObject::invokeMethod(
+            this, [this, generation] { OnPassDone(generation); }, Qt::QueuedConnection);
+        continue;
+      }
+      if (!OpenThumbnailRecord(pass, chosen)) continue;
+    }
+    ThumbnailStep(pass);
+  }
+}
+
+bool CAngleBlockListExView::OpenThumbnailRecord(CThumbnailPass& pass, int index) {
+  BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(index)];
+  pass.record = index;
+  pass.saved = record.vobu.load();
+  pass.limit = static_cast<int>(record.vobuLimit);
+  const CVobCell* cell = record.block ? record.block->GetCell(0) : nullptr;
+  const char* failure = nullptr;
+  if (!cell) {
+    failure = "";
+  } else {
+    pass.stream.Open(cell, false);
+    CVideoDecoderParams params;
+    params.source = &pass.stream;
+    params.videoStreamId = 0xE0;
+    params.secondId = 0xFF;
+    params.subpictureSubstreamId = SubpictureSubstreamId(0);
+    for (int i = 0; i < 16; ++i)
+      for (int j = 0; j < 4; ++j) params.palette[i][j] = record.palette[i][j];
+    const std::int64_t position = VobuPosition(pass.stream, *cell, pass.saved);
+    if (!pass.decoder.Init(&params)) {
+      failure = "videoDecoder.Init failed";
+    } else if (!StartAt(pass.decoder, position)) {
+      failure = "videoDecoder Start";
+    } else {
+      pass.decoder.Stop();
+      if (!StartAt(pass.decoder, position)) failure = "videoDecoder Start 2";
+    }
+  }
+  if (!failure) return true;
+  if (*failure) LogError(failure);
+  // A block whose decoder cannot start is settled as one without frames, so the pass goes on.
+  pass.Forget();
+  record.thumbnail.SetFormat(0, 0, kFormatRgb32, 0);
+  record.ready.store(1, std::memory_order_release);
+  return false;
+}
+
+void CAngleBlockListExView::ThumbnailStep(CThumbnailPass& pass) {
+  BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(pass.record)];
+  if (!(g_blockPreviewFlags & 4)) {
+    if (!pass.decoder.GetFrame(&pass.current)) pass.current = nullptr;
+    FinishThumbnail(pass, record);
+    return;
+  }
+  if (pass.previous) pass.previous->Release();
+  pass.previous = pass.current;
+  pass.current = nullptr;
+  if (!pass.decoder.GetFrame(&pass.current)) pass.current = nullptr;
+  const int v = record.vobu.load();
+  const int next = v + ThumbnailVobuStep(v);
+  if (pass.current && pass.current->GetLumaContrast() < kBlankContrast && next < pass.limit) {
+    pass.saved = v;
+    record.vobu = next;
+    const CVobCell* cell = record.block->GetCell(0);
+    pass.decoder.Stop();
+    if (!cell || !StartAt(pass.decoder, VobuPosition(pass.stream, *cell, next))) {
+      LogError("videoDecoder Start 2");
+      FinishThumbnail(pass, record);
+    }
+    return;
+  }
+  FinishThumbnail(pass, record);
+}
+
+void CAngleBlockListExView::FinishThumbnail(CThumbnailPass& pass, BlockThumbnail& record) {
+  CImageBuffer* frame = pass.current;
+  if (!frame) {
+    record.vobu = pass.saved;
+    frame = pass.previous;
+  }
+  if (frame && pass.scaler.Apply(*frame, pass.thumb)) {
+    record.thumbnail.SetFormat(pass.thumb.GetWidth(), pass.thumb.GetHeight(), kFormatRgb32, 0);
+    record.thumbnail.ConvertFrom(pass.thumb);
+  } else {
+    record.thumbnail.SetFormat(0, 0, kFormatRgb32, 0);
+  }
+  record.ready.store(1, std::memory_order_release);
+  pass.Forget();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// What the two block strips (the thumbnail strip of the project panes and the simple block list of
+// the pickers) share: the size of a cell from the window's size, the position gauge and the texts
+// of a block's label.
+#include <QRect>
+
+#include <cstdint>
+#include <string>
+
+#include "controls/NotifyReceiver.h"
+
+class CVobCell;
+class QPainter;
+
+// The notice record of both strips: the block index and the VOBU its picture shows.
+struct NMBLOCKSTRIP {
+  NMHDR hdr;
+  std::int32_t index = -1;
+  std::int32_t vobu = 0;
+};
+
+struct CBlockStripLayout {
+  bool horizontal = true;
+  int cellWidth = 66;   // along a horizontal strip the cell length, else its thickness
+  int cellHeight = 50;
+  bool bar = false;     // a scroll bar is needed
+  float scroll = 0;     // the scroll position, lowered to what can still be scrolled
+
+  int CellLength() const { return horizontal ? cellWidth : cellHeight; }
+  int CellThickness() const { return horizontal ? cellHeight : cellWidth; }
+};
+
+// The limits of a strip kind: the thumbnail strip lays out either way with cells 50 to 280 thick
+// (66 x 50 when empty); the simple list is always horizontal, 80 to 280 (106 x 80 when empty).
+struct CBlockStripKind {
+  int minThickness = 50;
+  int maxThickness = 280;
+  int emptyWidth = 66;
+  int emptyHeight = 50;
+  bool mayBeVertical = true;
+};
+
+// Lays out count cells of pictures with the aspect (width / height) in a client area; barThickness
+// is the scroll bar's. The scroll position is kept unless it is past what can be scrolled.
+CBlockStripLayout ComputeStripLayout(const CBlockStripKind& kind, int clientWidth, int clientHeight, int count,
+                                     int barThickness, double aspect, float scroll);
+// The aspect of the pictures: width / height, the width taken 4/3 times for 16:9 material.
+double StripAspect(int frameWidth, int frameHeight, bool wide);
+
+// A gauge 6 pixels wide along the right edge of the text rectangle: filled green up to the
+// fraction (0..1, from the bottom when taller than wide, else from the left), grey above it.
+void DrawPositionGauge(QPainter& dc, const QRect& textRect, double fraction);
+// Draws the lines top-left (or bottom-left) in white on the label colour, one box around them all.
+void DrawLabelText(QPainter& dc, const QRect& textRect, const std::string& text, bool bottom);
+
+// The playing time of a cell: end of its last VOBU minus start of its first, at 25 frames per
+// second when the first VOBU's elapsed time says 25, else 30.
+std::string CellPlayingTime(const CVobCell& cell);
+// The cell's first VOBU links angles without seams or uses seamless angle information.
+bool IsMultiAngleCell(const CVobCell& cell);

@@ -1,0 +1,57 @@
+#include "DvdGui/mediaviews/PopupPlacement.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/qt/Profile.h"
+
+namespace {
+
+constexpr int kEdge = 2;  // the system's edge size
+
+QRect ScreenRect() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+QRect RestorePopupPlacement(const std::string& prefix, int defaultWidth, int defaultHeight) {
+  const QRect screen = ScreenRect();
+  int w = platform::GetProfileInt("Settings", prefix + "_W", defaultWidth);
+  int h = platform::GetProfileInt("Settings", prefix + "_H", defaultHeight);
+  int x = platform::GetProfileInt("Settings", prefix + "_X", screen.x() + (screen.width() - defaultWidth) / 2);
+  int y = platform::GetProfileInt("Settings", prefix + "_Y", screen.y() + (screen.height() - defaultHeight) / 2);
+  w = std::clamp(w, 1, screen.width());
+  h = std::clamp(h, 1, screen.height());
+  x = std::min(std::max(x, screen.x()), screen.x() + screen.width() - w);
+  y = std::min(std::max(y, screen.y()), screen.y() + screen.height() - h);
+  return QRect(x, y, w, h);
+}
+
+void SavePopupPlacement(const std::string& prefix, const QWidget* popup) {
+  const QRect r = popup->geometry();
+  platform::WriteProfileInt("Settings", prefix + "_X", r.x());
+  platform::WriteProfileInt("Settings", prefix + "_Y", r.y());
+  platform::WriteProfileInt("Settings", prefix + "_W", r.width());
+  platform::WriteProfileInt("Settings", prefix + "_H", r.height());
+}
+
+QFont PopupFont() { return QApplication::font("QMessageBox"); }
+
+QSize PopupButtonSize(const QFont& font, const char* sample) {
+  const QFontMetrics metrics(font);
+  return QSize(metrics.horizontalAdvance(QString::fromUtf8(sample)) + 4 * kEdge, metrics.height() + 3 * kEdge);
+}
+
+void DrawPopupBackground(QPainter& dc, const QRect& client, int barTop) {
+  dc.fillRect(client, QApplication::palette().color(QPalette::Button));
+  dc.setPen(Qt::black);
+  dc.drawLine(client.left() + 1, barTop, client.right() - 1, barTop);
+}

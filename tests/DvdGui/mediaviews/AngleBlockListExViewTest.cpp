@@ -1,0 +1,318 @@
+// The block strip on the test discs: its layout in both orientations, the selection rules of
+// clicks with Ctrl and Shift, the view state, the thumbnails the worker decodes and the edits.
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScrollBar>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "DVD/edit/Clipboard.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/mediaviews/BlockStripLayout.h"
+#include "DvdGui/shell/Options.h"
+#include "Shared/Callback.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+// The window the strip reports to: it counts the notices after a selection change.
+class CStripHost : public QWidget, public CNotifyReceiver {
+public:
+  std::intptr_t OnNotify(std::uintptr_t, NMHDR* header) override {
+    if (header->code == CSelectionModel::kNotifyChanged) {
+      ++changed;
+      lastVobu = reinterpret_cast<NMBLOCKSTRIP*>(header)->vobu;
+    }
+    if (header->code == CSelectionModel::kNotifyChanging && refuse) return -1;
+    return 0;
+  }
+  int changed = 0;
+  int lastVobu = -1;
+  bool refuse = false;
+};
+
+// Gives the strip the list's blocks again after every change, as the views do.
+class CRefresher {
+public:
+  CRefresher(CDvd& dvd, CAngleBlockListExView& strip, CAngleBlockList& list)
+      : m_strip(strip), m_list(list), m_callback(this, &CRefresher::OnChange) {
+    dvd.SetChangeListener(&m_callback);
+  }
+  std::int64_t OnChange(CDvdChange* change) {
+    if (change->kind == CHANGE_BEGIN) {
+      CAngleBlockListExView::StopAllThumbnails();
+      labels.push_back(change->label);
+    }
+    if (change->kind != CHANGE_END) return 0;
+    CDynArray<CAngleBlock*> blocks;
+    m_list.GetBlocks(blocks);
+    const CAngleBlockListExViewState state = m_strip.GetViewState();
+    m_strip.SetBlocks(&blocks, &state);
+    return 0;
+  }
+  std::vector<std::string> labels;
+
+private:
+  CAngleBlockListExView& m_strip;
+  CAngleBlockList& m_list;
+  CMemberCallback<CDvdChange*, CRefresher> m_callback;
+};
+
+bool WaitForThumbnails(const CAngleBlockListExView& strip) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 120000) {
+    QApplication::processEvents();
+    bool all = !strip.IsPassActive();
+    for (int i = 0; all && i < strip.GetBlockCount(); ++i) all = strip.GetRecord(i)->ready.load() != 0;
+    if (all) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
+
+CDynArray<CAngleBlock*> BlocksOf(const CAngleBlockList& list) {
+  CDynArray<CAngleBlock*> blocks;
+  list.GetBlocks(blocks);
+  return blocks;
+}
+
+std::set<int> Selected(const CAngleBlockListExView& strip) {
+  std::set<int> out;
+  for (int i = 0; i < strip.GetBlockCount(); ++i)
+    if (strip.IsItemSelected(i)) out.insert(i);
+  return out;
+}
+
+class StripTest : public ::testing::Test {
+protected:
+  void Make(const std::string& disc, QSize size = QSize(1200, 200)) {
+    ASSERT_TRUE(CVobData::CreateStockMaterial());
+    dvd = mediatest::ImportDisc(disc);
+    ASSERT_TRUE(dvd);
+    host.resize(size);
+    host.show();
+    ASSERT_TRUE(strip.Create("Domain Content", CCustomDrawCtrl::kVisible, QRect(QPoint(0, 0), size), &host, 1068));
+  }
+  CAngleBlockList& Titles() { return dvd->GetVts(0)->GetTitleBlocks(); }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::ScopedValue<std::uint32_t> flags{g_blockPreviewFlags, 4u};
+  // The disc outlives the strip, whose worker reads its blocks.
+  std::unique_ptr<CDvd> dvd;
+  CStripHost host;
+  CAngleBlockListExView strip{false, true};
+};
+
+TEST(BlockStripLayoutTest, CellSizeBarAndPositionFollowTheWindow) {
+  struct Case {
+    const char* name;
+    int width, height, count;
+    double aspect;
+    float scroll;
+    CBlockStripLayout expected;
+  };
+  const double pal = StripAspect(720, 576, false);
+  const Case cases[] = {
+      {"no blocks", 600, 100, 0, pal, 2, {true, 66, 50, false, 0}},
+      {"all fit across", 600, 100, 3, pal, 2, {true, 123, 100, false, 0}},
+      {"a bar takes its height and the position is lowered", 300, 100, 5, pal, 4, {true, 104, 85, true, 3}},
+      {"fits once the bar's height is taken", 320, 100, 3, pal, 1, {true, 104, 85, false, 0}},
+      {"thickness stops at 280", 2000, 400, 2, pal, 0, {true, 348, 280, false, 0}},
+      {"thickness starts at 50", 900, 20, 2, pal, 0, {true, 61, 50, false, 0}},
+      {"taller than wide runs down", 100, 600, 3, pal, 0, {false, 100, 81, false, 0}},
+      {"down with a bar", 100, 300, 5, pal, 9, {false, 85, 69, true, 1}},
+      {"16:9 widens the cells", 600, 100, 3, StripAspect(720, 576, true), 0, {true, 162, 100, false, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CBlockStripLayout got = ComputeStripLayout(CBlockStripKind{}, c.width, c.height, c.count, 15, c.aspect, c.scroll);
+    EXPECT_EQ(got.horizontal, c.expected.horizontal);
+    EXPECT_EQ(got.cellWidth, c.expected.cellWidth);
+    EXPECT_EQ(got.cellHeight, c.expected.cellHeight);
+    EXPECT_EQ(got.bar, c.expected.bar);
+    EXPECT_FLOAT_EQ(got.scroll, c.expected.scroll);
+  }
+}
+
+TEST_F(StripTest, TheWindowChoosesTheOrientationAndShowsTheBarWhereTheBlocksDoNotFit) {
+  Make("pal_menus", QSize(300, 120));
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
+  ASSERT_GE(blocks.GetCount(), 5u);
+  strip.SetBlocks(&blocks, nullptr);
+  EXPECT_TRUE(strip.IsHorizontal());
+  EXPECT_FALSE(strip.GetScrollBar(true)->isHidden());
+  EXPECT_TRUE(strip.GetScrollBar(false)->isHidden());
+  EXPECT_EQ(strip.GetLayout().cellHeight, 120 - strip.GetScrollBar(true)->height());
+
+  strip.resize(120, 300);
+  EXPECT_FALSE(strip.IsHorizontal());
+  EXPECT_TRUE(strip.GetScrollBar(true)->isHidden());
+  EXPECT_FALSE(strip.GetScrollBar(false)->isHidden());
+  std::unique_ptr<QMenu> menu = strip.BuildContextMenu();
+  ASSERT_TRUE(menu);
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << action->text();
+  EXPECT_TRUE(texts.contains("Move &up")) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.contains("Move &down"));
+}
+
+TEST_F(StripTest, ClicksWithCtrlAndShiftChooseTheSelectionAnchorAndFocus) {
+  Make("pal_menus");
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
+  ASSERT_GE(blocks.GetCount(), 6u);
+  struct Click {
+    int index;
+    Qt::KeyboardModifiers modifiers;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Click> clicks;
+    std::set<int> selected;
+    int anchor, focus, notices;
+  };
+  const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+  const Case cases[] = {
+      {"a click selects one", {{2, none}}, {2}, 2, 2, 1},
+      {"Shift extends from the anchor", {{1, none}, {4, shift}}, {1, 2, 3, 4}, 1, 4, 2},
+      {"Ctrl adds one at a time", {{1, none}, {3, ctrl}, {5, ctrl}}, {1, 3, 5}, 5, 5, 3},
+      {"Ctrl takes one away and the focus goes to the nearest", {{1, none}, {3, ctrl}, {3, ctrl}}, {1}, 3, 1, 3},
+      {"Ctrl+Shift adds the range", {{1, none}, {3, ctrl}, {5, ctrl | shift}}, {1, 3, 4, 5}, 3, 5, 3},
+      {"the last one stays selected", {{2, none}, {2, ctrl}}, {2}, 2, 2, 1},
+      {"clicking the focus again changes nothing", {{2, none}, {2, none}}, {2}, 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    strip.SetBlocks(&blocks, nullptr);
+    host.changed = 0;
+    for (const Click& click : c.clicks)
+      QTest::mouseClick(&strip, Qt::LeftButton, click.modifiers, strip.PictureRect(click.index).center());
+    EXPECT_EQ(Selected(strip), c.selected);
+    EXPECT_EQ(strip.GetAnchor(), c.anchor);
+    EXPECT_EQ(strip.GetFocus(), c.focus);
+    EXPECT_EQ(host.changed, c.notices);
+  }
+
+  // Right clicks: a selected block keeps the selection, another is selected alone.
+  strip.SetBlocks(&blocks, nullptr);
+  QTest::mouseClick(&strip, Qt::LeftButton, shift, strip.PictureRect(3).center());
+  QTest::mousePress(&strip, Qt::RightButton, none, strip.PictureRect(2).center());
+  EXPECT_EQ(Selected(strip), (std::set<int>{0, 1, 2, 3}));
+  QTest::mousePress(&strip, Qt::RightButton, none, strip.PictureRect(5).center());
+  EXPECT_EQ(Selected(strip), (std::set<int>{5}));
+
+  // A refusal of the host leaves everything as it was.
+  host.refuse = true;
+  QTest::mouseClick(&strip, Qt::LeftButton, none, strip.PictureRect(1).center());
+  EXPECT_EQ(Selected(strip), (std::set<int>{5}));
+  host.refuse = false;
+
+  // Keys move the focus; Home goes to the first block.
+  QTest::keyClick(&strip, Qt::Key_Right);
+  EXPECT_EQ(strip.GetFocus(), 6);
+  QTest::keyClick(&strip, Qt::Key_Home);
+  EXPECT_EQ(Selected(strip), (std::set<int>{0}));
+}
+
+TEST_F(StripTest, TheViewStateComesBackWithTheSameSelectionAndPosition) {
+  Make("pal_menus", QSize(300, 120));
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
+  strip.SetBlocks(&blocks, nullptr);
+  QTest::mouseClick(&strip, Qt::LeftButton, Qt::NoModifier, strip.PictureRect(1).center());
+  QTest::mouseClick(&strip, Qt::LeftButton, Qt::ControlModifier, strip.PictureRect(2).center());
+  strip.EnsureVisible(5);
+  const CAngleBlockListExViewState saved = strip.GetViewState();
+  ASSERT_GT(saved.scroll, 0);
+  ASSERT_EQ(saved.indexes.GetCount(), 4u);
+
+  strip.SetBlocks(&blocks, nullptr);
+  EXPECT_FALSE(strip.IsSameViewState(strip.GetViewState(), saved));
+  host.changed = 0;
+  strip.SetBlocks(&blocks, &saved);
+  EXPECT_TRUE(strip.IsSameViewState(strip.GetViewState(), saved));
+  EXPECT_EQ(strip.GetFocus(), 2);
+  EXPECT_EQ(host.changed, 1);
+}
+
+TEST_F(StripTest, ThumbnailsAreTheScaledFramesOfTheBlocks) {
+  struct Case {
+    const char* disc;
+    bool menus;
+    int width;
+  };
+  for (const Case& c : {Case{"pal_menus", false, 350}, Case{"pal_wide", false, 466}, Case{"ntsc_menus", false, 420}}) {
+    SCOPED_TRACE(c.disc);
+    auto disc = mediatest::ImportDisc(c.disc);
+    ASSERT_TRUE(disc);
+    const CDynArray<CAngleBlock*> blocks = BlocksOf(disc->GetVts(0)->GetTitleBlocks());
+    if (!strip.parentWidget()) {
+      host.resize(800, 200);
+      ASSERT_TRUE(strip.Create("Blocks", CCustomDrawCtrl::kVisible, QRect(0, 0, 800, 200), &host, 1285));
+    }
+    strip.SetBlocks(&blocks, nullptr);
+    ASSERT_TRUE(WaitForThumbnails(strip));
+    for (int i = 0; i < strip.GetBlockCount(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(static_cast<int>(strip.GetRecord(i)->thumbnail.GetWidth()), c.width);
+      EXPECT_EQ(strip.GetRecord(i)->thumbnail.GetHeight(), 280u);
+    }
+    // The chosen VOBU reaches the first cell on the interface thread.
+    for (int i = 0; i < strip.GetBlockCount(); ++i)
+      EXPECT_EQ(strip.GetBlock(i)->GetCell(0)->GetThumbnailVobu(), strip.GetRecord(i)->vobu.load());
+    strip.SetBlocks(nullptr, nullptr);
+  }
+}
+
+TEST_F(StripTest, ABlockThatCannotBeDecodedEndsGreyAndThePassEnds) {
+  testsupport::TempDir copy;
+  const std::filesystem::path videoTs = testsupport::CopyDisc("pal_simple", copy.Path());
+  auto disc = std::make_unique<CDvd>();
+  CMessageSink sink;
+  ASSERT_TRUE(disc->ImportFolder(sink, videoTs.string(), nullptr));
+  // The title material becomes zeros of the same size: no picture can be found any more.
+  for (const auto& entry : std::filesystem::directory_iterator(videoTs)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("VTS_01_", 0) != 0 || name.find(".VOB") == std::string::npos || name == "VTS_01_0.VOB") continue;
+    const auto size = std::filesystem::file_size(entry.path());
+    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc).write(std::string(size, '\0').data(),
+                                                                         static_cast<std::streamsize>(size));
+  }
+  host.resize(800, 200);
+  ASSERT_TRUE(strip.Create("Blocks", CCustomDrawCtrl::kVisible, QRect(0, 0, 800, 200), &host, 1285));
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(disc->GetVts(0)->GetTitleBlocks());
+  strip.SetBlocks(&blocks, nullptr);
+  ASSERT_TRUE(WaitForThumbnails(strip));
+  EXPECT_EQ(strip.GetFrameWidth(), 720);
+  EXPECT_EQ(strip.GetFrameHeight(), 480);
+  for (int i = 0; i < strip.GetBlockCount(); ++i) EXPECT_FALSE(strip.GetRecord(i)->thumbnail.IsValid());
+  strip.SetBlocks(nullptr, nullptr);
+}
+
+TEST_F(StripTest, RebuildingAndHidingWhileThePassRunsIsClean) {
+  Make("pal_menus");
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
+  CRefresher refresher(*dvd, strip, Titles());
+  for (int i = 0; i < 200; ++i) {
+    strip.SetBlocks(&blocks, nullptr);
+    if (i % 20 == 0) QApplication::processEvents();
+  }
+  // Ctrl+H on the block being decoded: the worker stops before the block changes.
+  strip.SetBlocks(&blocks, nullptr);
+  strip.setFocus();
+  QTest::keyClick(&strip, Qt::Key_H, Qt::ControlModifier);
+  ASSERT_EQ(refresher.labels, std::vector<std::string>{"hide block(s)"});
+  EXPECT_TRUE(Titles().GetBlock(0)->CanRestore());
+  ASSERT_TRUE(WaitForThumbnails(strip));
+}
+
+}  // namespace
