@@ -7,6 +7,8 @@
 #include "DVD/tree/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/VmgTitles.h"
 #include "DvdGui/shell/DockPaneFrame.h"
 #include "DvdGui/shell/DockingState.h"
 #include "DvdGui/shell/InterfaceUtils.h"
@@ -112,11 +114,11 @@ void CNodeDetailsView::ShowNode(CDvdNode* node, const CNodeViewState* state) {
       chosen = m_pgcFrame;
       break;
     case NODE_TITLES:
-      m_vtsTitlesView.SetNode(node, state ? &state->vtsTitles : nullptr);
+      m_vtsTitlesView.SetNode(dynamic_cast<CTitleList*>(node), state ? &state->vtsTitles : nullptr);
       chosen = &m_vtsTitlesView;
       break;
     case NODE_VMG_TITLES:
-      m_vmgTitlesView.SetNode(node, state ? &state->vmgTitles : nullptr);
+      m_vmgTitlesView.SetNode(dynamic_cast<CVmgTitles*>(node), state ? &state->vmgTitles : nullptr);
       chosen = &m_vmgTitlesView;
       break;
     default: break;
