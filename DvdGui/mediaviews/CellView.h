@@ -138,6 +138,8 @@ public:
   int GetSelectedButton() const { return m_selectedButton; }
   int GetHoveredButton() const { return m_hoveredButton; }
   int GetDisplayGroup() const { return m_displayGroup; }
+  // The display mode the picture is shown in: 0 4:3, 1 wide.
+  int GetDisplayMode() const { return m_wide; }
   int GetTabWidth() const { return m_tabWidth; }
   bool IsOverlayVisible() const { return m_overlayVisible; }
   bool IsPlaying() const { return m_playing; }

@@ -2,6 +2,10 @@
 
 #include <QDockWidget>
 
+#include <iterator>
+
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
@@ -185,3 +189,23 @@ CCommandListCtrl* CPgcView::GetCommandList(int group) const {
 }
 
 CAngleBlockListExView* CPgcView::GetStrip() const { return m_strip.data(); }
+
+void CPgcView::PreviewAudioTrack(int n) {
+  if (n < 0 || !m_pgc || !m_blockView) return;
+  const CAngleBlockList* blocks = m_pgc->GetDomainBlocks();
+  if (!blocks) return;
+  const CStreamSet& streams = blocks->GetStreamSet();
+  if (static_cast<std::uint32_t>(n) >= streams.GetAudioCount() || n >= static_cast<int>(std::size(m_pgc->Fields().audio)))
+    return;
+  const std::uint8_t mode = static_cast<std::uint8_t>(streams.GetAudio(static_cast<std::uint32_t>(n))->m_bytes[0] >> 5);
+  const std::uint8_t stream = m_pgc->Fields().audio[n].stream;
+  m_blockView->GetCellView()->SetPreviewAudio(AudioPesStreamId(mode, stream), AudioSubstreamId(mode, stream), n);
+}
+
+// The control entries are 32: a track number from a pane is checked against them.
+void CPgcView::PreviewSubpictureTrack(int n) {
+  if (n < 0 || !m_pgc || !m_blockView || n >= static_cast<int>(std::size(m_pgc->Fields().subpictures))) return;
+  CCellView* cellView = m_blockView->GetCellView();
+  const int mode = cellView->GetDisplayMode();
+  cellView->SetPreviewSubpicture(m_pgc->Fields().subpictures[n].streams[mode], n);
+}

@@ -41,6 +41,11 @@ public:
   void SelectLocation(const CFieldRef& where);
   void StopPreview();
   void RefreshBreakpoints();
+  // The preview plays track n of the PGC: the audio stream its control entry names in the coding of
+  // the domain's attribute n, or the sub-picture stream of the cell view's display mode. A track the
+  // domain does not have (or past the 32 sub-picture entries) changes nothing.
+  void PreviewAudioTrack(int n);
+  void PreviewSubpictureTrack(int n);
 
   // The command list panes: 0 pre, 1 post, 2 cell commands (null before Create).
   CCommandListCtrl* GetCommandList(int group) const;

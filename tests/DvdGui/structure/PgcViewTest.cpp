@@ -1,0 +1,181 @@
+// The PGC view and the domain view in the node details pane on the test discs: their default pane
+// arrangement, the block they show, the tracks the preview plays, and their view states.
+#include "DvdGui/structure/PgcView.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/DockPaneFrame.h"
+#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/structure/BlockView.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+class PgcViewTest : public ::testing::Test {
+protected:
+  void Open(const char* disc) {
+    if (!testsupport::DiscPresent(disc)) GTEST_SKIP() << disc << " was not built";
+    dvd = mediatest::ImportDisc(disc);
+    ASSERT_TRUE(dvd);
+    host.resize(1000, 700);
+    ASSERT_TRUE(pane.Create("", 0x50000000, QRect(0, 0, 1000, 700), &host, 32345));
+    host.show();
+  }
+  void TearDown() override {
+    if (dvd) pane.ShowNode(nullptr, nullptr);
+  }
+  CPgc* TitlePgc(int i) const { return dvd->GetVts(0)->GetPgcs().GetPgc(i); }
+  CPgcView& View() { return pane.GetPgcView(); }
+  CCellViewState Cell() { return View().GetBlockView()->GetCellView()->GetViewState(); }
+
+  // The tab groups of a frame, each as "A | B | C (current)" in tab order, with the side of the centre
+  // it is on; groups on one side from left to right.
+  static std::vector<std::string> TabGroups(CDockPaneFrame* frame) {
+    std::vector<std::pair<std::pair<std::string, int>, std::string>> groups;
+    const QRect centre = frame->centralWidget()->geometry();
+    for (QTabBar* tabs : frame->findChildren<QTabBar*>()) {
+      if (!tabs->isVisible() || tabs->count() < 2) continue;
+      std::string text;
+      for (int i = 0; i < tabs->count(); ++i) text += (i ? " | " : "") + tabs->tabText(i).toStdString();
+      const QRect at(tabs->mapTo(frame, QPoint(0, 0)), tabs->size());
+      const char* side = at.bottom() <= centre.top() ? "top" : at.right() <= centre.left() ? "left" : "right";
+      groups.push_back({{side, at.left()}, text + " (" + tabs->tabText(tabs->currentIndex()).toStdString() + ")"});
+    }
+    std::sort(groups.begin(), groups.end());
+    std::vector<std::string> texts;
+    for (const auto& g : groups) texts.push_back(g.first.first + ": " + g.second);
+    return texts;
+  }
+
+  testsupport::SettingsSandbox settings;
+  std::unique_ptr<CDvd> dvd;
+  QWidget host;
+  CNodeDetailsView pane;
+};
+
+TEST_F(PgcViewTest, WithoutASavedLayoutThePanesStandInTheirTabGroups) {
+  Open("pal_menus");
+  const std::vector<CDockPaneFrame*> frames = pane.GetLayoutFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  pane.ShowNode(TitlePgc(0), nullptr);
+  EXPECT_EQ(TabGroups(frames[1]),
+            (std::vector<std::string>{"left: Blocks | Buttons | Programs (Blocks)",
+                                      "top: Pre Commands | Post Commands | Cell Commands (Pre Commands)",
+                                      "top: Audio Tracks | SubPicture Tracks | Extras | CLUT (Audio Tracks)"}));
+  pane.ShowNode(dvd->GetVts(0), nullptr);
+  EXPECT_EQ(TabGroups(frames[0]), std::vector<std::string>{"right: Video | SubPicture Tracks | Audio Tracks (Video)"});
+  QDockWidget* content = nullptr;
+  for (QDockWidget* bar : frames[0]->findChildren<QDockWidget*>())
+    if (bar->windowTitle() == "Domain Content") content = bar;
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_LE(content->geometry().bottom(), frames[0]->centralWidget()->geometry().top());
+}
+
+TEST_F(PgcViewTest, TheShownBlockFallsBackToTheFirst) {
+  Open("ntsc_menus");
+  CPgc* pgc = TitlePgc(0);
+  ASSERT_GT(pgc->GetBlockCount(), 1u);
+  pane.ShowNode(pgc, nullptr);
+  View().ShowBlock(1, nullptr);
+  EXPECT_EQ(View().GetViewState().blockIndex, 1);
+  View().ShowBlock(-1, nullptr);
+  EXPECT_EQ(View().GetViewState().blockIndex, 0);
+  EXPECT_EQ(View().GetBlockView()->GetCellView()->GetCell(), pgc->GetBlock(0)->GetAngleBlock()->GetCell(0));
+  // A saved state whose block is past the end (the list was edited since) shows block 0.
+  CPgcViewState saved = View().GetViewState();
+  saved.blockIndex = static_cast<int>(pgc->GetBlockCount()) + 3;
+  View().SetViewState(saved);
+  EXPECT_EQ(View().GetViewState().blockIndex, 0);
+  // A PGC without blocks: an empty block view at index 0.
+  CPgc* empty = dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->GetPgc(1);
+  ASSERT_EQ(empty->GetBlockCount(), 0u);
+  CNodeViewState state;
+  state.pgc.blockIndex = 2;
+  pane.ShowNode(empty, &state);
+  EXPECT_EQ(View().GetViewState().blockIndex, 0);
+  EXPECT_EQ(View().GetBlockView()->GetCellView()->GetCell(), nullptr);
+}
+
+TEST_F(PgcViewTest, TrackRowsChooseThePreviewedStreams) {
+  struct Case {
+    const char* name;
+    int track;
+    bool audio;
+    std::uint8_t streamId;  // audio: the PES id; sub-picture: the stream number
+    int expectedTrack;      // -1: nothing changes
+  };
+  const Case cases[] = {
+      {"MPEG audio track 2", 1, true, 0xC1, 1},
+      {"AC-3 track 1", 0, true, 0xBD, 0},
+      {"audio past the domain's tracks", 2, true, 0, -1},
+      {"negative audio track", -1, true, 0, -1},
+      {"sub-picture track 2", 1, false, 1, 1},
+      {"sub-picture past the 32 entries", 32, false, 0, -1},
+      {"negative sub-picture track", -1, false, 0, -1},
+  };
+  Open("pal_menus");
+  CPgc* pgc = TitlePgc(0);
+  pgc->Fields().subpictures[1].streams[0] = 1;
+  pane.ShowNode(pgc, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CCellViewState before = Cell();
+    if (c.audio)
+      View().PreviewAudioTrack(c.track);
+    else
+      View().PreviewSubpictureTrack(c.track);
+    const CCellViewState after = Cell();
+    if (c.expectedTrack < 0) {
+      EXPECT_TRUE(ViewStatesEqual(before, after));
+    } else if (c.audio) {
+      EXPECT_EQ(after.audioTrack, c.expectedTrack);
+      EXPECT_EQ(after.audioStreamId, c.streamId);
+    } else {
+      EXPECT_EQ(after.subpictureTrack, c.expectedTrack);
+      EXPECT_EQ(after.subpictureStream, c.streamId);
+    }
+  }
+}
+
+// A wide picture plays the stream the track names for the wide display mode.
+TEST_F(PgcViewTest, SubpictureTracksFollowTheDisplayMode) {
+  Open("pal_wide");
+  CPgc* pgc = TitlePgc(0);
+  pane.ShowNode(pgc, nullptr);
+  ASSERT_EQ(View().GetBlockView()->GetCellView()->GetDisplayMode(), 1);
+  View().PreviewSubpictureTrack(0);
+  EXPECT_EQ(Cell().subpictureStream, pgc->Fields().subpictures[0].streams[1]);
+  EXPECT_EQ(Cell().subpictureTrack, 0);
+}
+
+TEST_F(PgcViewTest, StatesDifferingOnlyInACommandListsFocusAreTheSame) {
+  Open("pal_menus");
+  pane.ShowNode(TitlePgc(0), nullptr);
+  const CPgcViewState a = View().GetViewState();
+  CPgcViewState b = a;
+  b.preCommands.focused = !a.preCommands.focused;
+  b.cellCommands.focused = 1;
+  EXPECT_TRUE(View().IsSameViewState(a, b));
+  b.blockIndex = a.blockIndex + 1;
+  EXPECT_FALSE(View().IsSameViewState(a, b));
+}
+
+}  // namespace
