@@ -51,7 +51,6 @@ bool CVmgTitlesView::Create(const std::string& name, std::uint32_t style, const 
   m_list = new CTreeListCtrl;
   if (!m_list->Create(0x10000000u, QRect(QPoint(0, 0), rect.size()), this, kListId)) return false;
   m_list->SetStyle(kListStyle);
-  m_list->SetExStyle(kListExStyle);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   if (style & 0x10000000u) show();
@@ -63,6 +62,8 @@ bool CVmgTitlesView::Create(const std::string& name, std::uint32_t style, const 
     m_list->InsertColumn(kColumns[c].caption, kTextColumnFormat, width, -1, kColumns[c].minimum);
   }
   m_list->InsertColumn("", kTextColumnFormat, 0);
+  // Stretched only once all columns stand, so the first ones keep their widths.
+  m_list->SetExStyle(kListExStyle);
   Fill();
   return true;
 }

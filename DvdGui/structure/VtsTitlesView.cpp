@@ -85,12 +85,13 @@ bool CVtsTitlesView::Create(const std::string& name, std::uint32_t style, const 
   m_list = new CTreeListCtrl;
   if (!m_list->Create(0x10000000u, QRect(QPoint(0, 0), rect.size()), this, kListId)) return false;
   m_list->SetStyle(kListStyle);
-  m_list->SetExStyle(kListExStyle);
   for (int c = 0; c < 3; ++c) {
     const int width = std::max(kColumns[c].minimum, platform::GetProfileInt("Settings", WidthEntry(c), kColumns[c].width));
     m_list->InsertColumn(kColumns[c].caption, kTextColumnFormat, width, -1, kColumns[c].minimum);
   }
   m_list->InsertColumn("", kTextColumnFormat, 0);
+  // Stretched only once all columns stand, so the first ones keep their widths.
+  m_list->SetExStyle(kListExStyle);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   Refill();

@@ -19,6 +19,7 @@
 #include "DVD/vob/VobData.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
+#include "platform/qt/Profile.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/structure/TitlesViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -387,6 +388,22 @@ TEST_F(VtsTitlesViewTest, EveryTitleKeepsExactlyOneEntryPgc) {
   EXPECT_EQ(pgcs->GetPgc(0)->Fields().category, 1);
   EXPECT_EQ(pgcs->GetPgc(2)->Fields().category, 0x81);
   EXPECT_EQ(Rows(view)[0], "Title 1   (vmg title 1)|1, <3>|");
+}
+
+// Column widths come from the settings (at least the column's minimum) and go back when resized.
+TEST_F(VtsTitlesViewTest, ColumnWidthsAreKeptInTheSettings) {
+  platform::WriteProfileInt("Settings", "VTV_CW1", 120);
+  platform::WriteProfileInt("Settings", "VTV_CW2", 10);
+  Open("pal_menus");
+  CTreeListCtrl* list = view.GetListCtrl();
+  EXPECT_EQ(list->GetColumnWidth(0), 150);
+  EXPECT_EQ(list->GetColumnWidth(1), 120);
+  EXPECT_EQ(list->GetColumnWidth(2), 40);
+  list->SetColumnWidth(0, 230, 100);
+  NMTREELIST notice{{}, nullptr, 0, 0, 0};
+  notice.hdr.code = TLN_COLUMNRESIZED;
+  view.OnNotify(CVtsTitlesView::kListId, &notice.hdr);
+  EXPECT_EQ(platform::GetProfileInt("Settings", "VTV_CW0", 0), 230);
 }
 
 }  // namespace
