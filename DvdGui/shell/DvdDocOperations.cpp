@@ -94,6 +94,7 @@ bool CDvdDoc::OnOpenDocument(const std::string& path) {
 }
 
 void CDvdDoc::Serialize(CArchive& archive) {
+  PausePreview();
   CProgressWndSink progress;
   if (archive.IsLoading()) {
     LogOperationHeader("Reading project...");
@@ -141,6 +142,7 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
 }
 
 bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport) {
+  PausePreview();
   // The destination is checked before anything else shows; the driver checks it once more with the
   // copy it exports, without asking again.
   if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) return false;
@@ -168,6 +170,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
 }
 
 void CDvdDoc::OnExportDvd() {
+  PausePreview();
   std::string remembered = m_lastExportFolder;
   if (remembered.empty()) remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
   std::string folder = SelectFolder("Select directory for DVD export",

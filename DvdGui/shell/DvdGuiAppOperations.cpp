@@ -69,6 +69,7 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
 }
 
 void CDvdGuiApp::OnImportDvd() {
+  PausePreview();
   std::string remembered = m_lastImportFolder;
   if (remembered.empty())
     remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, "");

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Shared/LogCtrl.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/WinApp.h"
 #include "DvdGui/shell/ProgressWndSink.h"
@@ -37,6 +38,8 @@ void RestoreMainWindow(const CMainWindowPlacement& placement) {
     frame->restoreGeometry(placement.geometry);
   }
 }
+
+void PausePreview() { CPreviewPort::Global().Pause(); }
 
 void LogOperationHeader(const std::string& text) {
   if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) log->AppendText(("\r\n" + text + "\r\n").c_str(), CLogCtrl::kBlack, true);

@@ -1,6 +1,6 @@
 #pragma once
 // What every long operation (import, export, merge, project load and save) does around its model
-// call: the bold header line in the log, the main window minimised while the model works and
+// call: the preview paused, the bold header line in the log, the main window minimised while the model works and
 // restored after, and the end of the log's operation with its problems box.
 #include <QByteArray>
 
@@ -17,6 +17,10 @@ struct CMainWindowPlacement {
 CMainWindowPlacement MinimizeMainWindow();
 // Gives the main window the placement back.
 void RestoreMainWindow(const CMainWindowPlacement& placement);
+
+// Pauses the program's preview player, whichever project's cell it plays: the long operations of
+// import, export and project load and save read the disc while the model works.
+void PausePreview();
 
 // Appends "\r\n<text>\r\n" in black, bold, to the log.
 void LogOperationHeader(const std::string& text);

@@ -17,12 +17,15 @@
 
 #include "Shared/LogCtrl.h"
 #include "DVD/vob/VobData.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/LogPane.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/LongOperation.h"
 #include "DvdGui/shell/ProgressWndSink.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
@@ -226,6 +229,53 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_EQ(Revisions(doc).back(), "export");
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+}
+
+// Import, export and project load and save pause a cell that plays in the preview.
+TEST_F(LongOperationsTest, LongOperationsPauseThePreview) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  CVobCell* cell = mediatest::FindCell(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(),
+                                       [](const CVobCell& c) { return c.GetVobuCount() >= 4; });
+  ASSERT_NE(cell, nullptr);
+  const fs::path project = scratch / "p.qvp", exported = scratch / "export";
+  fs::create_directories(exported);
+  ASSERT_TRUE(WaitForScans(doc));
+  QWidget host;
+  CCellView view{false, true};
+  ASSERT_TRUE(view.Create("Cell View", CCustomDrawCtrl::kVisible, QRect(0, 0, 360, 300), &host, 1089));
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"save", [&] { ASSERT_TRUE(doc->DoSave(project.string())); }},
+      {"export", [&] {
+         PickedFolder picked(exported);
+         doc->OnExportDvd();
+       }},
+      {"open", [&] {
+         // A copy: the saved file is the open project's own, which opening would only activate.
+         const fs::path copy = scratch / "copy.qvp";
+         fs::copy_file(project, copy);
+         ASSERT_NE(app.OpenDocumentFile(copy.string()), nullptr);
+       }},
+      {"import", [&] {
+         PickedFolder picked(testsupport::DiscDir("pal_menus"));
+         app.OnImportDvd();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.SetCell(cell);
+    view.OnPlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsPlaying(); }, 10000));
+    c.run();
+    EXPECT_FALSE(CPreviewPort::Global().IsPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.IsPlaying(); }, 10000));
+  }
+  view.SetCell(nullptr);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
 TEST_F(LongOperationsTest, ExportIntoTheSourceIsRefusedAndTheSourceStaysAsItWas) {
