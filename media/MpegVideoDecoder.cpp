@@ -95,9 +95,11 @@ void CMpegVideoDecoder::Reset() {
   m_substreamId = kNoSubstream;
 }
 
+// The locks are taken reader first, sub-pictures second, everywhere: GetFrame and Start hold the
+// reader while they reach the sub-pictures.
 void CMpegVideoDecoder::Close() {
-  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   CCritSecLock readerLock(m_reader.GetLock());
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   Reset();
   m_reader.SetSource(nullptr);
   m_source = nullptr;
@@ -105,8 +107,8 @@ void CMpegVideoDecoder::Close() {
 }
 
 bool CMpegVideoDecoder::Init(const CVideoDecoderParams* params) {
-  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   CCritSecLock readerLock(m_reader.GetLock());
+  std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   Reset();
   m_source = nullptr;
   auto fail = [&](const char* why) {
@@ -166,6 +168,7 @@ bool CMpegVideoDecoder::SetSubpictureStream(std::int32_t substreamId) {
 }
 
 bool CMpegVideoDecoder::ReadInput(const std::uint8_t** data, std::uint32_t* size) {
+  CCritSecLock readerLock(m_reader.GetLock());
   std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   for (;;) {
     const std::int64_t position = m_reader.Tell();
