@@ -1,5 +1,6 @@
-// The buttons list on the menus of pal_menus: rows against the buttons the menus were authored with,
-// the display-mode tabs, and moving buttons with Ctrl+U and Ctrl+D, also through an export.
+// The buttons list on the menus of pal_menus: rows against the buttons the menus were authored with
+// and libdvdread reads, the display-mode tabs, and moving buttons with Ctrl+U and Ctrl+D, also
+// through an export.
 #include "DvdGui/mediaviews/ButtonsView.h"
 
 #include <QTest>
@@ -59,6 +60,15 @@ protected:
 
 std::string Number(int n) { return " " + std::to_string(n) + " "; }
 
+// The PCI of the first NAV pack of a menu VOB, as libdvdread reads it.
+pci_t FirstMenuPci(const std::filesystem::path& vob) {
+  pci_t pci{};
+  std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(vob);
+  if (bytes.size() >= 2048) navRead_PCI(&pci, bytes.data() + 0x2D);
+  return pci;
+}
+
+
 TEST_F(ButtonsViewTest, RowsAgreeWithTheAuthoredButtons) {
   std::vector<testsupport::ButtonRow> authored;
   for (const auto& row : testsupport::ReadButtonTable("pal_menus"))
@@ -74,6 +84,17 @@ TEST_F(ButtonsViewTest, RowsAgreeWithTheAuthoredButtons) {
     EXPECT_EQ(Cell(r, 6), Number(authored[i].up));
     EXPECT_EQ(Cell(r, 7), Number(authored[i].down));
     EXPECT_FALSE(Cell(r, 2).empty());
+  }
+  // The same buttons as libdvdread reads them from the menu's first NAV pack.
+  const pci_t pci = FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
+  ASSERT_EQ(pci.hli.hl_gi.btn_ns, authored.size());
+  for (int i = 0; i < pci.hli.hl_gi.btn_ns; ++i) {
+    SCOPED_TRACE(i);
+    const btni_t& b = pci.hli.btnit[i];
+    EXPECT_EQ(Cell(i, 4), Number(b.left));
+    EXPECT_EQ(Cell(i, 5), Number(b.right));
+    EXPECT_EQ(Cell(i, 6), Number(b.up));
+    EXPECT_EQ(Cell(i, 7), Number(b.down));
   }
   const int groups = set->GetButton(0)->GetGroupCount();
   ASSERT_EQ(view.GetModeTabs()->GetTabCount(), groups + (groups > 1 ? 1 : 0));
@@ -131,13 +152,6 @@ TEST_F(ButtonsViewTest, SelectionAndRequestsReachTheOwner) {
 }
 
 // The highlight of the first NAV pack of a menu VOB, as libdvdread reads it.
-pci_t FirstMenuPci(const std::filesystem::path& vob) {
-  pci_t pci{};
-  std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(vob);
-  if (bytes.size() >= 2048) navRead_PCI(&pci, bytes.data() + 0x2D);
-  return pci;
-}
-
 TEST_F(ButtonsViewTest, AButtonMovedDownIsExportedWithEveryLinkRenumbered) {
   const pci_t before = FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
   ASSERT_GE(before.hli.hl_gi.btn_ns, 2);
