@@ -216,9 +216,9 @@ void CAngleBlockListExView::OnHide() {
 }
 
 void CAngleBlockListExView::OnRestore() {
+  if (!IsCommandEnabled(kRestore)) return;
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
   CAngleBlockList* list = selected[0]->GetList();
   if (!list) return;
   list->BeginChange("restore block(s)");
@@ -229,9 +229,9 @@ void CAngleBlockListExView::OnRestore() {
 }
 
 void CAngleBlockListExView::OnConvertToStill() {
+  if (!IsCommandEnabled(kConvertToStill)) return;
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
   CAngleBlockList* list = selected[0]->GetList();
   if (!list) return;
   list->BeginChange("convert selected block(s) to still");

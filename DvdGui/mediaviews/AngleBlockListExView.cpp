@@ -626,10 +626,17 @@ bool CAngleBlockListExView::HandleShortcut(QKeyEvent* event) {
       if (shift) return false;
       OnCommand(kSelectAll);
       return true;
-    case Qt::Key_C: OnCommand(kCopy); return true;
-    case Qt::Key_H: OnCommand(kHide); return true;
-    case Qt::Key_R: OnCommand(kReplace); return true;
-    case Qt::Key_V: OnCommand(kPaste); return true;
+    case Qt::Key_C:
+    case Qt::Key_H:
+    case Qt::Key_R:
+    case Qt::Key_V:
+      // With Shift these are other keys.
+      if (shift) return false;
+      OnCommand(event->key() == Qt::Key_C   ? kCopy
+                : event->key() == Qt::Key_H ? kHide
+                : event->key() == Qt::Key_R ? kReplace
+                                            : kPaste);
+      return true;
     case Qt::Key_Z:
       if (!shift) return false;
       OnCommand(kRestore);

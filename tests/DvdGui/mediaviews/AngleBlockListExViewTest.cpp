@@ -273,6 +273,52 @@ TEST_F(StripTest, ThumbnailsAreTheScaledFramesOfTheBlocks) {
   }
 }
 
+// A disc whose one cell is black for 2.4 seconds, then a test pattern (ffmpeg and dvdauthor).
+std::filesystem::path MakeBlackThenPatternDisc(const std::filesystem::path& dir) {
+  const std::string mpg = (dir / "black.mpg").string();
+  const std::string disc = (dir / "disc").string();
+  const std::string make =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=black:size=720x576:rate=25:duration=2.4 "
+      "-f lavfi -i testsrc=size=720x576:rate=25:duration=3 -filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' "
+      "-map '[v]' -target pal-dvd -aspect 4:3 -b:v 500k -g 12 -bf 2 -sc_threshold 1000000000 -flags +cgop+bitexact "
+      "-an -threads 1 '" + mpg + "' && VIDEO_FORMAT=PAL dvdauthor -o '" + disc + "' -t '" + mpg +
+      "' && VIDEO_FORMAT=PAL dvdauthor -o '" + disc + "' -T";
+  if (testsupport::RunCommand(make + " >/dev/null 2>&1") != 0) return {};
+  return dir / "disc" / "VIDEO_TS";
+}
+
+TEST_F(StripTest, BlankFramesArePassedOverAtTheProbedVobus) {
+  testsupport::TempDir dir;
+  const std::filesystem::path videoTs = MakeBlackThenPatternDisc(dir.Path());
+  ASSERT_FALSE(videoTs.empty()) << "ffmpeg or dvdauthor failed";
+  host.resize(800, 200);
+  ASSERT_TRUE(strip.Create("Blocks", CCustomDrawCtrl::kVisible, QRect(0, 0, 800, 200), &host, 1285));
+  for (const bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skipping blank frames" : "taking the first frame");
+    testsupport::ScopedValue<std::uint32_t> option(g_blockPreviewFlags, skip ? 4u : 0u);
+    auto disc = std::make_unique<CDvd>();
+    CMessageSink sink;
+    ASSERT_TRUE(disc->ImportFolder(sink, videoTs.string(), nullptr));
+    CAngleBlockList& titles = disc->GetVts(0)->GetTitleBlocks();
+    ASSERT_EQ(titles.GetBlockCount(), 1);
+    const CVobCell& cell = *titles.GetBlock(0)->GetCell(0);
+    // The first VOBU of the steps 0, 1, 2, 3, 4, 7, 10 ... that starts after the black part.
+    const std::uint32_t start = cell.ReadPci(0).GetVobuStartPtm();
+    int expected = -1;
+    for (int v = 0; expected < 0 && v < static_cast<int>(cell.GetVobuCount());
+         v += CAngleBlockListExView::ThumbnailVobuStep(v))
+      if (cell.ReadPci(v).GetVobuStartPtm() - start >= 216000) expected = v;
+    ASSERT_GT(expected, 4);
+    const CDynArray<CAngleBlock*> blocks = BlocksOf(titles);
+    strip.SetBlocks(&blocks, nullptr);
+    ASSERT_TRUE(WaitForThumbnails(strip));
+    EXPECT_EQ(strip.GetRecord(0)->vobu.load(), skip ? expected : 0);
+    EXPECT_EQ(strip.GetRecord(0)->thumbnail.GetWidth(), 350u);
+    EXPECT_EQ(cell.GetThumbnailVobu(), skip ? expected : 0);
+    strip.SetBlocks(nullptr, nullptr);
+  }
+}
+
 TEST_F(StripTest, ABlockThatCannotBeDecodedEndsGreyAndThePassEnds) {
   testsupport::TempDir copy;
   const std::filesystem::path videoTs = testsupport::CopyDisc("pal_simple", copy.Path());
