@@ -11,6 +11,7 @@
 #include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/shell/Options.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
@@ -51,24 +52,6 @@ namespace {
 
 void LogError(const char* text) {
   if (g_logSink) g_logSink->Error(std::string(text));
-}
-
-// The byte position of a VOBU of the cell in the stream over the cell (0 for a still, whose stream
-// is its still frame).
-std::int64_t VobuPosition(const CBlockDataStream& stream, const CVobCell& cell, int vobu) {
-  if (cell.GetStillSource()) return 0;
-  const auto& sectors = cell.GetVobuSectors();
-  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= sectors.GetCount()) return 0;
-  const std::int64_t position = stream.VobOffsetToStream(static_cast<std::uint64_t>(sectors[vobu]) * 2048);
-  return position < 0 ? 0 : position;
-}
-
-bool StartAt(CMpegVideoDecoder& decoder, std::int64_t position) {
-  CVideoStartParams params;
-  params.timing125 = false;
-  params.seek = true;
-  params.bytePosition = position;
-  return decoder.Start(params) != 0;
 }
 
 }  // namespace
@@ -195,14 +178,14 @@ bool CAngleBlockListExView::OpenThumbnailRecord(CThumbnailPass& pass, int index)
     params.subpictureSubstreamId = SubpictureSubstreamId(0);
     for (int i = 0; i < 16; ++i)
       for (int j = 0; j < 4; ++j) params.palette[i][j] = record.palette[i][j];
-    const std::int64_t position = VobuPosition(pass.stream, *cell, pass.saved);
+    const std::int64_t position = CellVobuPosition(pass.stream, *cell, pass.saved);
     if (!pass.decoder.Init(&params)) {
       failure = "videoDecoder.Init failed";
-    } else if (!StartAt(pass.decoder, position)) {
+    } else if (!StartDecoderAt(pass.decoder, position)) {
       failure = "videoDecoder Start";
     } else {
       pass.decoder.Stop();
-      if (!StartAt(pass.decoder, position)) failure = "videoDecoder Start 2";
+      if (!StartDecoderAt(pass.decoder, position)) failure = "videoDecoder Start 2";
     }
   }
   if (!failure) return true;
@@ -232,7 +215,7 @@ void CAngleBlockListExView::ThumbnailStep(CThumbnailPass& pass) {
     record.vobu = next;
     const CVobCell* cell = record.block->GetCell(0);
     pass.decoder.Stop();
-    if (!cell || !StartAt(pass.decoder, VobuPosition(pass.stream, *cell, next))) {
+    if (!cell || !StartDecoderAt(pass.decoder, CellVobuPosition(pass.stream, *cell, next))) {
       LogError("videoDecoder Start 2");
       FinishThumbnail(pass, record);
     }

@@ -91,20 +91,7 @@ void CAngleBlockListExView::Initialize() {
 }
 
 void CAngleBlockListExView::SetViewFont(const QFont* font) {
-  QFont chosen;
-  if (font) {
-    chosen = *font;
-  } else if (parentWidget()) {
-    chosen = parentWidget()->font();
-  } else {
-    return;
-  }
-  SetFont(&chosen, true);
-  CColorFont label;
-  label.SetLogFont(CColorFont::FromQFont(chosen));
-  label.Grow(-2);
-  m_labelFont = label;
-  if (m_created) Render();
+  if (SetStripFont(*this, font, m_labelFont) && m_created) Render();
 }
 
 void CAngleBlockListExView::OnEnableChanged(bool enabled) {

@@ -41,21 +41,6 @@ constexpr int kProbeStep = 6;
 
 int BarHeight(const QWidget* widget) { return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
-std::int64_t VobuPosition(const CBlockDataStream& stream, const CVobCell& cell, int vobu) {
-  if (cell.GetStillSource()) return 0;
-  const auto& sectors = cell.GetVobuSectors();
-  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= sectors.GetCount()) return 0;
-  const std::int64_t position = stream.VobOffsetToStream(static_cast<std::uint64_t>(sectors[vobu]) * 2048);
-  return position < 0 ? 0 : position;
-}
-
-bool StartAt(CMpegVideoDecoder& decoder, std::int64_t position) {
-  CVideoStartParams params;
-  params.seek = true;
-  params.bytePosition = position;
-  return decoder.Start(params) != 0;
-}
-
 bool IsPalSet(const CStreamSet& set) { return set.m_video.GetStandard() == 1; }
 
 }  // namespace
@@ -78,19 +63,7 @@ void CAngleBlockListView::Initialize() {
   SetViewFont(nullptr);
 }
 
-void CAngleBlockListView::SetViewFont(const QFont* font) {
-  QFont chosen;
-  if (font) {
-    chosen = *font;
-  } else if (parentWidget()) {
-    chosen = parentWidget()->font();
-  } else {
-    return;
-  }
-  SetFont(&chosen, true);
-  m_labelFont.SetLogFont(CColorFont::FromQFont(chosen));
-  m_labelFont.Grow(-2);
-}
+void CAngleBlockListView::SetViewFont(const QFont* font) { SetStripFont(*this, font, m_labelFont); }
 
 void CAngleBlockListView::OnEnableChanged(bool enabled) {
   if (m_bar) m_bar->setEnabled(enabled);
@@ -174,9 +147,9 @@ void CAngleBlockListView::DecodeFirstFrame(FrameRecord& record) {
   cell->GetCellPalette(clut);
   for (int i = 0; i < 16; ++i)
     for (int j = 0; j < 4; ++j) params.palette[i][j] = clut[i][j];
-  if (!record.decoder.Init(&params) || !StartAt(record.decoder, 0)) return;
+  if (!record.decoder.Init(&params) || !StartDecoderAt(record.decoder, 0)) return;
   record.decoder.Stop();
-  if (!StartAt(record.decoder, 0)) return;
+  if (!StartDecoderAt(record.decoder, 0)) return;
   CImageBuffer* shown = nullptr;
   CImageBuffer* frame = nullptr;
   const bool skipBlank = g_blockPreviewFlags & 4;
@@ -192,7 +165,7 @@ void CAngleBlockListView::DecodeFirstFrame(FrameRecord& record) {
     if (record.probe > kMaxProbe || next >= vobus) break;
     record.probe = next;
     record.decoder.Stop();
-    if (!StartAt(record.decoder, VobuPosition(record.stream, *cell, next))) break;
+    if (!StartDecoderAt(record.decoder, CellVobuPosition(record.stream, *cell, next))) break;
   }
   if (shown) {
     record.frame.SetFormat(shown->GetWidth(), shown->GetHeight(), kFormatRgb32, 0);

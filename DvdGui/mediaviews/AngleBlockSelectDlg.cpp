@@ -50,21 +50,13 @@ void CAngleBlockSelectDlg::Render() {
   const int w = m_buttonWidth;
   const int h = m_buttonHeight;
   const QRect client = rect();
-  const int barTop = client.bottom() + 1 - (h + 12);
-  m_browser->setGeometry(0, 0, client.width(), std::max(0, barTop));
-  const int cancelX = client.right() + 1 - w - w / 2;
-  m_cancel->setGeometry(cancelX, barTop + 8, w, h);
-  m_ok->setGeometry(cancelX - h / 2 - w, barTop + 8, w, h);
+  m_browser->setGeometry(0, 0, client.width(), std::max(0, PopupBarTop(client, h)));
+  PlacePopupButtons(client, w, h, {m_cancel, m_ok});
   DrawBackground();
   update();
 }
 
-void CAngleBlockSelectDlg::DrawBackground() {
-  QPixmap& background = GetBitmap(0);
-  if (background.isNull() || background.size() != size()) CreateBitmaps(size());
-  QPainter dc(&GetBitmap(0));
-  DrawPopupBackground(dc, rect(), rect().bottom() + 1 - (m_buttonHeight + 12));
-}
+void CAngleBlockSelectDlg::DrawBackground() { DrawPopupBackground(GetBitmap(0), m_buttonHeight); }
 
 CAngleBlock* CAngleBlockSelectDlg::GetSelectedBlock() const {
   return m_browser ? m_browser->GetList()->GetSelectedBlock() : nullptr;

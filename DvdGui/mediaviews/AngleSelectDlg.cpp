@@ -76,7 +76,7 @@ void CAngleSelectDlg::Render() {
   const int w = m_buttonWidth;
   const int h = m_buttonHeight;
   const QRect client = rect();
-  const int barTop = client.bottom() + 1 - (h + 12);
+  const int barTop = PopupBarTop(client, h);
   const int tabWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1;
   const int stripHeight = m_list->GetStripHeight();
   m_tabs->setGeometry(0, 0, tabWidth, std::max(0, barTop));
@@ -86,19 +86,12 @@ void CAngleSelectDlg::Render() {
   m_splitter->setGeometry(tabWidth, p, right, 4);
   m_splitter->SetRange(stripHeight, barTop - stripHeight);
   m_cellView->setGeometry(tabWidth, p + 4, right, std::max(0, barTop - p - 4));
-  const int cancelX = client.right() + 1 - w - w / 2;
-  m_cancel->setGeometry(cancelX, barTop + 8, w, h);
-  m_keep->setGeometry(cancelX - h / 2 - w, barTop + 8, w, h);
+  PlacePopupButtons(client, w, h, {m_cancel, m_keep});
   DrawBackground();
   update();
 }
 
-void CAngleSelectDlg::DrawBackground() {
-  QPixmap& background = GetBitmap(0);
-  if (background.isNull() || background.size() != size()) CreateBitmaps(size());
-  QPainter dc(&GetBitmap(0));
-  DrawPopupBackground(dc, rect(), rect().bottom() + 1 - (m_buttonHeight + 12));
-}
+void CAngleSelectDlg::DrawBackground() { DrawPopupBackground(GetBitmap(0), m_buttonHeight); }
 
 void CAngleSelectDlg::FillAngleTabs() {
   m_list->SetBlocks(&m_blocks, nullptr);

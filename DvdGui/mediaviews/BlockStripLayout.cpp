@@ -7,9 +7,13 @@
 #include <cmath>
 
 #include "DVD/ifo/TimeCode.h"
+#include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "controls/BufferedWnd.h"
+#include "controls/ColorFont.h"
+#include "media/MpegVideoDecoder.h"
 
 namespace {
 
@@ -127,4 +131,35 @@ std::string CellPlayingTime(const CVobCell& cell) {
 
 bool IsMultiAngleCell(const CVobCell& cell) {
   return cell.GetFirstPci().HasAngleLinks() || cell.GetFirstDsi().GetSeamlessAngles().IsUsed();
+}
+
+bool SetStripFont(CBufferedWnd& strip, const QFont* font, CColorFont& labelFont) {
+  QFont chosen;
+  if (font) {
+    chosen = *font;
+  } else if (strip.parentWidget()) {
+    chosen = strip.parentWidget()->font();
+  } else {
+    return false;
+  }
+  strip.SetFont(&chosen, true);
+  labelFont.SetLogFont(CColorFont::FromQFont(chosen));
+  labelFont.Grow(-2);
+  return true;
+}
+
+std::int64_t CellVobuPosition(const CBlockDataStream& stream, const CVobCell& cell, int vobu) {
+  if (cell.GetStillSource()) return 0;
+  const auto& sectors = cell.GetVobuSectors();
+  if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= sectors.GetCount()) return 0;
+  const std::int64_t position = stream.VobOffsetToStream(static_cast<std::uint64_t>(sectors[vobu]) * 2048);
+  return position < 0 ? 0 : position;
+}
+
+bool StartDecoderAt(CMpegVideoDecoder& decoder, std::int64_t position) {
+  CVideoStartParams params;
+  params.timing125 = false;
+  params.seek = true;
+  params.bytePosition = position;
+  return decoder.Start(params) != 0;
 }

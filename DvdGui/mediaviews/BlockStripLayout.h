@@ -9,7 +9,12 @@
 
 #include "controls/NotifyReceiver.h"
 
+class CBlockDataStream;
+class CBufferedWnd;
+class CColorFont;
+class CMpegVideoDecoder;
 class CVobCell;
+class QFont;
 class QPainter;
 
 // The notice record of both strips: the block index and the VOBU its picture shows.
@@ -58,3 +63,13 @@ void DrawLabelText(QPainter& dc, const QRect& textRect, const std::string& text,
 std::string CellPlayingTime(const CVobCell& cell);
 // The cell's first VOBU links angles without seams or uses seamless angle information.
 bool IsMultiAngleCell(const CVobCell& cell);
+
+// The font of a strip: the given one, else its parent's; the label font is that one 2 units
+// smaller. False (nothing changed) without a font and without a parent.
+bool SetStripFont(CBufferedWnd& strip, const QFont* font, CColorFont& labelFont);
+
+// The stream position of a VOBU of the cell the stream is open on (0 for a still, whose stream is
+// its still frame, and for a VOBU outside the cell).
+std::int64_t CellVobuPosition(const CBlockDataStream& stream, const CVobCell& cell, int vobu);
+// Starts the decoder at the byte position with seeking; false when it cannot start.
+bool StartDecoderAt(CMpegVideoDecoder& decoder, std::int64_t position);

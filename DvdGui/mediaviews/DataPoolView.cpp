@@ -165,31 +165,22 @@ void CDataPoolView::Render() {
   const int w = m_buttonWidth;
   const int h = m_buttonHeight;
   const QRect client = rect();
-  const int barTop = client.bottom() + 1 - (h + 12);
+  const int barTop = PopupBarTop(client, h);
   const int p = std::max(0, std::min(m_splitterPosition, client.width() - kMinimumSplit));
   m_list->setGeometry(0, 0, p, barTop);
   m_splitter->setGeometry(p, 0, 4, barTop);
   m_splitter->SetRange(kMinimumSplit, client.width() - kMinimumSplit);
   m_browser->setGeometry(p + 4, 0, std::max(0, client.width() - p - 4), barTop);
-  const int y = barTop + 8;
-  const int cancelX = client.right() + 1 - w - w / 2;
-  m_cancel->setGeometry(cancelX, y, w, h);
-  m_ok->setGeometry(cancelX - h / 2 - w, y, w, h);
-  m_load->setGeometry(cancelX - 2 * (h / 2 + w), y, w, h);
+  PlacePopupButtons(client, w, h, {m_cancel, m_ok, m_load});
   if (m_replaceLabel) {
-    m_replaceLabel->setGeometry(w / 2, y, 2 * w, h);
+    m_replaceLabel->setGeometry(w / 2, barTop + 8, 2 * w, h);
     m_replaceCombo->setGeometry(2 * w + w / 2, barTop + 6, static_cast<int>(1.5 * w), h);
   }
   DrawBackground();
   update();
 }
 
-void CDataPoolView::DrawBackground() {
-  QPixmap& background = GetBitmap(0);
-  if (background.isNull() || background.size() != size()) CreateBitmaps(size());
-  QPainter dc(&GetBitmap(0));
-  DrawPopupBackground(dc, rect(), rect().bottom() + 1 - (m_buttonHeight + 12));
-}
+void CDataPoolView::DrawBackground() { DrawPopupBackground(GetBitmap(0), m_buttonHeight); }
 
 // ---- the pool list
 

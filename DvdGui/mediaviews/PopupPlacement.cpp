@@ -50,7 +50,22 @@ QSize PopupButtonSize(const QFont& font, const char* sample) {
   return QSize(metrics.horizontalAdvance(QString::fromUtf8(sample)) + 4 * kEdge, metrics.height() + 3 * kEdge);
 }
 
-void DrawPopupBackground(QPainter& dc, const QRect& client, int barTop) {
+int PopupBarTop(const QRect& client, int buttonHeight) { return client.bottom() + 1 - (buttonHeight + 12); }
+
+void PlacePopupButtons(const QRect& client, int w, int h, std::initializer_list<QWidget*> rightToLeft) {
+  const int y = PopupBarTop(client, h) + 8;
+  int x = client.right() + 1 - w - w / 2;
+  for (QWidget* button : rightToLeft) {
+    button->setGeometry(x, y, w, h);
+    x -= h / 2 + w;
+  }
+}
+
+void DrawPopupBackground(QPixmap& background, int buttonHeight) {
+  if (background.isNull()) return;
+  QPainter dc(&background);
+  const QRect client(QPoint(0, 0), background.size());
+  const int barTop = PopupBarTop(client, buttonHeight);
   dc.fillRect(client, QApplication::palette().color(QPalette::Button));
   dc.setPen(Qt::black);
   dc.drawLine(client.left() + 1, barTop, client.right() - 1, barTop);

@@ -7,9 +7,10 @@
 #include <QRect>
 #include <QSize>
 
+#include <initializer_list>
 #include <string>
 
-class QPainter;
+class QPixmap;
 class QWidget;
 
 QRect RestorePopupPlacement(const std::string& prefix, int defaultWidth, int defaultHeight);
@@ -18,5 +19,10 @@ void SavePopupPlacement(const std::string& prefix, const QWidget* popup);
 QFont PopupFont();
 // Sample width + 4 x edge by sample height + 3 x edge.
 QSize PopupButtonSize(const QFont& font, const char* sample);
-// The button face, and a black line along the top of the bar (bar top y).
-void DrawPopupBackground(QPainter& dc, const QRect& client, int barTop);
+// The top of the button bar (buttons of the given height) at the bottom of the client area.
+int PopupBarTop(const QRect& client, int buttonHeight);
+// Places w x h buttons in the bar from the right: the first with its left edge w + w/2 from the
+// right edge, each further one h/2 left of the one before.
+void PlacePopupButtons(const QRect& client, int w, int h, std::initializer_list<QWidget*> rightToLeft);
+// Fills the background pixmap with the button face, with a black line along the top of the bar.
+void DrawPopupBackground(QPixmap& background, int buttonHeight);

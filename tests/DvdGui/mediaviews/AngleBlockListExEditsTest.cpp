@@ -27,9 +27,9 @@
 #include "DvdGui/shell/NodeDetailsView.h"
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/structure/DomainView.h"
-#include "Shared/Callback.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -209,37 +209,6 @@ TEST_F(StripEditsInTheProgram, ABlockReplacedFromAnotherDiscExportsThatMaterial)
 
 // ---- enable rules and effects on the block lists of the test discs
 
-// Gives the strip the list's blocks again after every change, as the views do, and keeps the labels.
-class CListHost : public QWidget, public CNotifyReceiver {
-public:
-  CListHost(CDvd& dvd, CAngleBlockListExView& strip, CAngleBlockList& list)
-      : m_strip(strip), m_list(list), m_callback(this, &CListHost::OnChange) {
-    dvd.SetChangeListener(&m_callback);
-  }
-  std::intptr_t OnNotify(std::uintptr_t, NMHDR*) override { return 0; }
-  std::int64_t OnChange(CDvdChange* change) {
-    if (change->kind == CHANGE_BEGIN) {
-      // As the document does: no worker reads the blocks while they change.
-      CAngleBlockListExView::StopAllThumbnails();
-      labels.push_back(change->label);
-    }
-    if (change->kind == CHANGE_OPEN_NODE) opened.push_back(change->destination.m_node);
-    if (change->kind != CHANGE_END) return 0;
-    CDynArray<CAngleBlock*> blocks;
-    m_list.GetBlocks(blocks);
-    const CAngleBlockListExViewState state = m_strip.GetViewState();
-    m_strip.SetBlocks(&blocks, &state);
-    return 0;
-  }
-  std::vector<std::string> labels;
-  std::vector<CDvdNode*> opened;
-
-private:
-  CAngleBlockListExView& m_strip;
-  CAngleBlockList& m_list;
-  CMemberCallback<CDvdChange*, CListHost> m_callback;
-};
-
 class StripEdits : public ::testing::Test {
 protected:
   void Show(const char* disc, bool menus = false) {
@@ -247,7 +216,8 @@ protected:
     dvd = mediatest::ImportDisc(disc);
     ASSERT_TRUE(dvd);
     list = menus ? &dvd->GetVts(0)->GetMenuBlocks() : &dvd->GetVts(0)->GetTitleBlocks();
-    host = std::make_unique<CListHost>(*dvd, strip, *list);
+    host = std::make_unique<mediatest::CStripHost>();
+    host->Attach(*dvd, strip, *list);
     host->resize(1200, 200);
     ASSERT_TRUE(strip.Create("Domain Content", CCustomDrawCtrl::kVisible, QRect(0, 0, 1200, 200), host.get(), 1068));
     CDynArray<CAngleBlock*> blocks;
@@ -269,7 +239,7 @@ protected:
   testsupport::MessageBoxAnswers boxes;
   std::unique_ptr<CDvd> dvd;
   CAngleBlockList* list = nullptr;
-  std::unique_ptr<CListHost> host;
+  std::unique_ptr<mediatest::CStripHost> host;
   CAngleBlockListExView strip{false, true};
 };
 

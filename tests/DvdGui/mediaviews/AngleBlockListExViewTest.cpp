@@ -18,55 +18,14 @@
 #include "DVD/vob/VobData.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/shell/Options.h"
-#include "Shared/Callback.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
-// The window the strip reports to: it counts the notices after a selection change.
-class CStripHost : public QWidget, public CNotifyReceiver {
-public:
-  std::intptr_t OnNotify(std::uintptr_t, NMHDR* header) override {
-    if (header->code == CSelectionModel::kNotifyChanged) {
-      ++changed;
-      lastVobu = reinterpret_cast<NMBLOCKSTRIP*>(header)->vobu;
-    }
-    if (header->code == CSelectionModel::kNotifyChanging && refuse) return -1;
-    return 0;
-  }
-  int changed = 0;
-  int lastVobu = -1;
-  bool refuse = false;
-};
-
-// Gives the strip the list's blocks again after every change, as the views do.
-class CRefresher {
-public:
-  CRefresher(CDvd& dvd, CAngleBlockListExView& strip, CAngleBlockList& list)
-      : m_strip(strip), m_list(list), m_callback(this, &CRefresher::OnChange) {
-    dvd.SetChangeListener(&m_callback);
-  }
-  std::int64_t OnChange(CDvdChange* change) {
-    if (change->kind == CHANGE_BEGIN) {
-      CAngleBlockListExView::StopAllThumbnails();
-      labels.push_back(change->label);
-    }
-    if (change->kind != CHANGE_END) return 0;
-    CDynArray<CAngleBlock*> blocks;
-    m_list.GetBlocks(blocks);
-    const CAngleBlockListExViewState state = m_strip.GetViewState();
-    m_strip.SetBlocks(&blocks, &state);
-    return 0;
-  }
-  std::vector<std::string> labels;
-
-private:
-  CAngleBlockListExView& m_strip;
-  CAngleBlockList& m_list;
-  CMemberCallback<CDvdChange*, CRefresher> m_callback;
-};
+using mediatest::CStripHost;
 
 bool WaitForThumbnails(const CAngleBlockListExView& strip) {
   QElapsedTimer timer;
@@ -347,7 +306,7 @@ TEST_F(StripTest, ABlockThatCannotBeDecodedEndsGreyAndThePassEnds) {
 TEST_F(StripTest, RebuildingAndHidingWhileThePassRunsIsClean) {
   Make("pal_menus");
   const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
-  CRefresher refresher(*dvd, strip, Titles());
+  host.Attach(*dvd, strip, Titles());
   for (int i = 0; i < 200; ++i) {
     strip.SetBlocks(&blocks, nullptr);
     if (i % 20 == 0) QApplication::processEvents();
@@ -356,7 +315,7 @@ TEST_F(StripTest, RebuildingAndHidingWhileThePassRunsIsClean) {
   strip.SetBlocks(&blocks, nullptr);
   strip.setFocus();
   QTest::keyClick(&strip, Qt::Key_H, Qt::ControlModifier);
-  ASSERT_EQ(refresher.labels, std::vector<std::string>{"hide block(s)"});
+  ASSERT_EQ(host.labels, std::vector<std::string>{"hide block(s)"});
   EXPECT_TRUE(Titles().GetBlock(0)->CanRestore());
   ASSERT_TRUE(WaitForThumbnails(strip));
 }

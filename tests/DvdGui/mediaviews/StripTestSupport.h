@@ -1,0 +1,59 @@
+#pragma once
+// The window a block strip reports to in the tests: it counts the selection notices, can refuse a
+// change, and, attached to a disc, does what the views and the document do around an edit: stops
+// every thumbnail worker on the begin notice, keeps the labels and the opened nodes, and gives the
+// strip the list's blocks again (with its view state) after the change.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "DVD/node/DvdChange.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DVD/tree/Dvd.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "Shared/Callback.h"
+#include "controls/NotifyReceiver.h"
+
+namespace mediatest {
+
+class CStripHost : public QWidget, public CNotifyReceiver {
+public:
+  CStripHost() : m_callback(this, &CStripHost::OnChange) {}
+
+  void Attach(CDvd& dvd, CAngleBlockListExView& strip, CAngleBlockList& list) {
+    m_strip = &strip;
+    m_list = &list;
+    dvd.SetChangeListener(&m_callback);
+  }
+  std::intptr_t OnNotify(std::uintptr_t, NMHDR* header) override {
+    if (header->code == CSelectionModel::kNotifyChanged) ++changed;
+    if (header->code == CSelectionModel::kNotifyChanging && refuse) return -1;
+    return 0;
+  }
+  std::int64_t OnChange(CDvdChange* change) {
+    if (change->kind == CHANGE_BEGIN) {
+      CAngleBlockListExView::StopAllThumbnails();
+      labels.push_back(change->label);
+    }
+    if (change->kind == CHANGE_OPEN_NODE) opened.push_back(change->destination.m_node);
+    if (change->kind != CHANGE_END || !m_strip) return 0;
+    CDynArray<CAngleBlock*> blocks;
+    m_list->GetBlocks(blocks);
+    const CAngleBlockListExViewState state = m_strip->GetViewState();
+    m_strip->SetBlocks(&blocks, &state);
+    return 0;
+  }
+
+  int changed = 0;
+  bool refuse = false;
+  std::vector<std::string> labels;
+  std::vector<CDvdNode*> opened;
+
+private:
+  CAngleBlockListExView* m_strip = nullptr;
+  CAngleBlockList* m_list = nullptr;
+  CMemberCallback<CDvdChange*, CStripHost> m_callback;
+};
+
+}  // namespace mediatest
