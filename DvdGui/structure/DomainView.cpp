@@ -9,6 +9,7 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/VideoAttributesView.h"
+#include "controls/TreeListCtrl.h"
 
 namespace {
 constexpr std::uint32_t kStripId = 1068;
@@ -54,6 +55,7 @@ void CDomainView::SetViewFont(const QFont* font) {
   if (font) setFont(*font);
   if (m_blockView) m_blockView->SetViewFont(font);
   if (m_strip) m_strip->SetViewFont(font);
+  if (m_video && m_video->GetList()) m_video->GetList()->SetFont(font);
 }
 
 void CDomainView::SetAllowReorder(bool allow) {

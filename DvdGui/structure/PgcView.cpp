@@ -14,6 +14,7 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "controls/TreeListCtrl.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ void CPgcView::SetViewFont(const QFont* font) {
   if (font) setFont(*font);
   if (m_blockView) m_blockView->SetViewFont(font);
   if (m_strip) m_strip->SetViewFont(font);
+  for (const QPointer<CCommandListCtrl>& list : m_commandLists)
+    if (list && list->GetList()) list->GetList()->SetFont(font);
 }
 
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {

@@ -14,15 +14,27 @@
 #include <utility>
 #include <vector>
 
+#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/DockPaneFrame.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/ProgressWndSink.h"
 #include "DvdGui/shell/NodeDetailsView.h"
 #include "DvdGui/structure/BlockView.h"
+#include "DvdGui/structure/CommandListCtrl.h"
+#include "DvdGui/structure/DomainView.h"
+#include "DvdGui/structure/VideoAttributesView.h"
+#include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -176,6 +188,66 @@ TEST_F(PgcViewTest, StatesDifferingOnlyInACommandListsFocusAreTheSame) {
   EXPECT_TRUE(View().IsSameViewState(a, b));
   b.blockIndex = a.blockIndex + 1;
   EXPECT_FALSE(View().IsSameViewState(a, b));
+}
+
+TEST_F(PgcViewTest, TheViewFontReachesEveryList) {
+  Open("pal_menus");
+  QFont font("DejaVu Sans", 15);
+  pane.SetFont(&font);
+  for (int group = 0; group < 3; ++group) {
+    SCOPED_TRACE(group);
+    EXPECT_EQ(View().GetCommandList(group)->GetList()->GetFont().pointSize(), 15);
+  }
+  EXPECT_EQ(pane.GetDomainView().GetVideoView()->GetList()->GetFont().pointSize(), 15);
+}
+
+// In a project window: an edit that hides the shown block makes a revision in which the PGC view
+// comes back to the same place; "Open Destination" is undone and redone to the views it left.
+TEST(PgcViewInProjectTest, EditsAndOpenDestinationComeBackToTheSamePlace) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  auto app = std::make_unique<CDvdGuiApp>();
+  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+  auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+  ASSERT_NE(doc, nullptr);
+  CProgressWndSink progress;
+  ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
+  CDvdView* view = doc->GetDvdView();
+  ASSERT_NE(view, nullptr);
+  view->OnUpdate(nullptr, 0);
+  CDvd& disc = testsupport::DiscOf(doc);
+  CPgc* pgc = disc.GetVts(0)->GetPgcs().GetPgc(0);
+  ASSERT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
+  CPgcView& pgcView = view->GetNodeView().GetPgcView();
+  ASSERT_EQ(pgcView.GetNode(), pgc);
+  CPgcViewState place = pgcView.GetViewState();
+  place.blockIndex = 2;
+  place.preCommands.item = 3;
+  place.postCommands.item = 1;
+  pgcView.SetViewState(place);
+  const CPgcViewState before = pgcView.GetViewState();
+  ASSERT_EQ(before.blockIndex, 2);
+  ASSERT_EQ(before.preCommands.item, 3);
+
+  const int revisions = doc->GetRevisionCount();
+  {
+    CScopedChange change(pgc->GetDomainOwner(), "hide block");
+    ASSERT_TRUE(pgc->GetBlock(2)->SetAngleBlock(nullptr, false, false));
+  }
+  EXPECT_EQ(doc->GetRevisionCount(), revisions + 1);
+  EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(0));
+  EXPECT_TRUE(pgcView.IsSameViewState(pgcView.GetViewState(), before));
+
+  view->OpenDestination(CFieldRef(disc.GetVts(0)->GetPgcs().GetPgc(1), 0, 0));
+  EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(1));
+  ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_UNDO_OPEN_DESTINATION));
+  EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(0));
+  EXPECT_TRUE(pgcView.IsSameViewState(pgcView.GetViewState(), before));
+  ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_REDO_OPEN_DESTINATION));
+  EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(1));
+  app.reset();
+  testsupport::ProcessDeferredDeletes();
 }
 
 }  // namespace
