@@ -1012,8 +1012,22 @@ void CCellView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     if (m_hoveredButton >= 0) SelectButton(m_hoveredButton, true);
   } else if (event->button() == Qt::RightButton) {
+    m_lastRightClick = point;
     if (m_pictureRect.contains(point) && m_hoveredButton >= 0) SelectButton(m_hoveredButton, true);
   }
+}
+
+void CCellView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (event->button() != Qt::RightButton || !m_pictureRect.contains(point)) {
+    CCustomDrawCtrl::mouseReleaseEvent(event);
+    return;
+  }
+  const QPoint screen = event->globalPosition().toPoint();
+  if (m_hoveredButton < 0)
+    ShowContextMenu(screen);
+  else
+    ShowButtonMenu(screen);
 }
 
 void CCellView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -1024,6 +1038,7 @@ void CCellView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (m_hoveredButton < 0) return;
   SelectButton(m_hoveredButton, true);
   m_commandTarget = m_hoveredButton;
+  RunButtonAction(event->modifiers());
 }
 
 void CCellView::keyPressEvent(QKeyEvent* event) {
@@ -1034,6 +1049,17 @@ void CCellView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: direction = BUTTON_RIGHT; break;
     case Qt::Key_Up: direction = BUTTON_UP; break;
     case Qt::Key_Down: direction = BUTTON_DOWN; break;
+    case Qt::Key_C:
+    case Qt::Key_V:
+      if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_C)
+          OnCopyButtonCommand();
+        else
+          OnPasteButtonCommand();
+        return;
+      }
+      CCustomDrawCtrl::keyPressEvent(event);
+      return;
     case Qt::Key_F6:
       // Held F6 repeats: only the first press hides the overlay.
       if (m_overlayVisible && !event->isAutoRepeat()) {
@@ -1064,6 +1090,7 @@ void CCellView::keyReleaseEvent(QKeyEvent* event) {
   m_commandTarget = m_selectedButton;
   if (event->key() == Qt::Key_Space) {
     NotifyOwner(CVN_BUTTON_CHOSEN);
+    if (!m_previewOnly) RunButtonAction(event->modifiers());
     return;
   }
   if (event->key() == Qt::Key_F6) {
@@ -1112,6 +1139,8 @@ std::intptr_t CCellView::OnNotify(std::uintptr_t id, NMHDR* header) {
         m_shownVobu = m_scrollBar->value();
       }
       SyncButtonSet(false, nullptr);
+    } else if (header->code == FTN_RIGHTCLICK) {
+      ShowTabMenu(notice->point);
     }
     return 0;
   }
@@ -1128,8 +1157,22 @@ std::intptr_t CCellView::OnNotify(std::uintptr_t id, NMHDR* header) {
       if (notice->button >= 0) m_selectedButton = notice->button;
       Redraw();
     } else if (header->code == BVN_COMMAND) {
-      // The button edits arrive with the menu editor; until then a request changes only the target.
       m_commandTarget = notice->button;
+      switch (notice->value) {
+        case CButtonsView::kAddButton: OnAddButton(); break;
+        case CButtonsView::kEditButton: EditButton(4); break;
+        case CButtonsView::kDeleteButton: OnDeleteButton(); break;
+        case CButtonsView::kHideButton: OnHideButton(); break;
+        case CButtonsView::kCopyCommand: OnCopyButtonCommand(); break;
+        case CButtonsView::kPasteCommand: OnPasteButtonCommand(); break;
+        case CButtonsView::kOpenDestination: OnOpenDestination(); break;
+        case CButtonsView::kOpenDestinationInNewWindow: OnOpenDestinationInNewWindow(); break;
+        case CButtonsView::kSetAttributes: OnEditButtonSetAttributes(); break;
+        case CButtonsView::kEditCommand:
+          if (m_buttonsView) EditButtonCommand(m_commandTarget, m_buttonsView->GetModeTab(), true);
+          break;
+        default: break;
+      }
     }
     return 0;
   }

@@ -29,7 +29,10 @@
 #include "media/LetterboxFilter.h"
 #include "media/PlayerEvent.h"
 
+class CAngleBlock;
 class CButtonSet;
+class CMenuButton;
+class QMenu;
 class CDvdRootBase;
 class CFolderTabBar;
 class CPreviewPort;
@@ -114,6 +117,84 @@ public:
   int PictureToScreenY(int py) const;
   QRect PictureToScreenRect(int x0, int y0, int x1, int y1) const;
   CButtonSet* GetCurrentButtonSet() const;
+  int GetCommandTarget() const { return m_commandTarget; }
+  void SetCommandTarget(int button) { m_commandTarget = button; }
+
+  // Menu commands of the picture's pop-ups (ids as the menus carry them).
+  static constexpr int kImportButtonsId = 1201;
+  static constexpr int kExportButtonsId = 1202;
+  static constexpr int kExportFrameId = 1203;
+  static constexpr int kAddButtonId = 1204;
+  static constexpr int kEditColorSchemesId = 1205;
+  static constexpr int kEditButtonId = 1206;
+  static constexpr int kDeleteButtonId = 1207;
+  static constexpr int kHideButtonId = 1208;
+  static constexpr int kCutFromHereId = 1209;
+  static constexpr int kCutToHereId = 1210;
+  static constexpr int kHideBlockId = 1212;
+  static constexpr int kRestoreBlockId = 1213;
+  static constexpr int kShowOriginalId = 1214;
+  static constexpr int kCopyButtonCommandId = 1215;
+  static constexpr int kPasteButtonCommandId = 1216;
+  static constexpr int kSplitHereId = 1217;
+  static constexpr int kSetProhibitedOperationsId = 1218;
+  static constexpr int kOpenDestinationId = 1223;
+  static constexpr int kOpenDestinationInNewWindowId = 1224;
+  static constexpr int kConvertToStillId = 1230;
+  static constexpr int kReplaceWithStillId = 1231;
+  static constexpr int kBypassMenuId = 1233;
+  static constexpr int kEditButtonSetAttributesId = 1234;
+  static constexpr int kEditButtonCommandId = 1235;
+
+  // The pop-ups: the button pop-up over a button, the cell pop-up elsewhere on the picture, the
+  // import and export pop-up of the button-set tabs. Fill* builds a menu with each entry enabled as
+  // the state allows; Show* runs it at a screen point and carries out the chosen command.
+  void FillButtonMenu(QMenu* menu);
+  void FillContextMenu(QMenu* menu);
+  void FillTabMenu(QMenu* menu);
+  void ShowButtonMenu(const QPoint& screenPoint);
+  void ShowContextMenu(const QPoint& screenPoint);
+  void ShowTabMenu(const QPoint& screenPoint);
+  // Carries out a command of the pop-ups; each tests its conditions again.
+  void OnCommand(int id);
+
+  // Button edits; the target is the command target button, the set the current set.
+  void OnImportButtons();
+  void OnExportButtons();
+  void OnAddButton();
+  void OnEditColorSchemes();
+  void OnEditButton();
+  void OnDeleteButton();
+  void OnHideButton();
+  void OnCopyButtonCommand();
+  void OnPasteButtonCommand();
+  void OnOpenDestination();
+  void OnOpenDestinationInNewWindow();
+  void OnBypassMenu();
+  void OnEditButtonSetAttributes();
+  void OnEditButtonCommand();
+  void EditButton(int initialMode);
+  void EditButtonCommand(int button, int group, bool singleGroupOnly);
+  CFieldRef GetButtonCommandTarget(int button) const;
+  // Cell edits and exports.
+  void OnHideBlock();
+  void OnRestoreBlock();
+  void OnCutToHere();
+  void OnCutFromHere();
+  void OnSplitHere();
+  void OnConvertToStill();
+  void OnReplaceWithStill();
+  void OnSetProhibitedOperations();
+  void OnShowOriginal();
+  void OnExportFrame();
+  // Writes the current frame at its decoded size as a bitmap file; false (nothing written) on failure.
+  bool ExportFrame(const std::string& path) const;
+  // The Save-menu-buttons dialog for the current set into a bitmap at path.
+  void ExportButtonBitmap(const std::string& path);
+  // Where a right click last went down, in window coordinates (the place "Add button" uses).
+  void SetLastRightClick(const QPoint& point) { m_lastRightClick = point; }
+  // The size of the picture the buttons are placed in (a 16:9 cell's unstretched picture).
+  QSize GetButtonPictureSize() const;
 
   // Playback commands.
   void OnPlay();
@@ -157,6 +238,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -191,6 +273,21 @@ private:
   template <typename Method>
   void Post(Method method);
   std::string TimeText(std::uint32_t start, std::uint32_t end) const;
+  bool IsCellEditable() const;
+  bool CanBypassMenu() const;
+  bool CanPasteButtonCommand() const;
+  // The target button of the current set, or null.
+  CMenuButton* GetTargetButton() const;
+  // Shows the current set again after an edit: tab labels, the buttons list and the picture.
+  void RefreshButtons(int selected);
+  // Runs a double click or Space release on the command target by its modifiers.
+  void RunButtonAction(Qt::KeyboardModifiers modifiers);
+  // Shows the block's cell again after an edit that may have replaced the shown one.
+  void ShowBlockCellAfterEdit(CAngleBlock* block, int vobu);
+  // The cell's block when it has at most one angle, else null.
+  CAngleBlock* GetSingleAngleBlock() const;
+  // Lets the player go of the shown cell before an edit replaces or cuts it.
+  void ReleaseCell();
 
   QPointer<QWidget> m_notifyTarget;
   bool m_keepAspect;
@@ -202,6 +299,7 @@ private:
   int m_selectedButton = 0;
   int m_tabWidth = kDefaultTabWidth;
   int m_commandTarget = -1;
+  QPoint m_lastRightClick;
   CTreeListTipWnd* m_tip = nullptr;
   // The list lives in the host's pane, which may go first; null when the host asked for none.
   QPointer<CButtonsView> m_buttonsView;

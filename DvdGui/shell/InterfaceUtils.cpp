@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRect>
@@ -355,4 +356,21 @@ void OpenDestination(const CFieldRef& destination) {
 
 void OpenDestinationInNewWindow(const CFieldRef& destination) {
   if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNodeInNewWindow(destination);
+}
+
+std::string PromptFileName(QWidget* parent, const std::string& caption, const std::string& filter,
+                           const std::string& defaultExtension, bool open) {
+  // "Name (*.a)|*.a|Other (*.b)|*.b||": the names are every other field.
+  QStringList names;
+  const QStringList fields = QString::fromStdString(filter).split('|');
+  for (int i = 0; i + 1 < fields.size(); i += 2)
+    if (!fields[i].isEmpty()) names << fields[i];
+  QFileDialog dialog(parent, QString::fromStdString(caption));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(names);
+  dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+  return dialog.selectedFiles().front().toStdString();
 }

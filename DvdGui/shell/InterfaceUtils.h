@@ -114,3 +114,9 @@ void OpenDestinationInNewWindow(const CFieldRef& destination);
 
 // The folders the open VOB data sets read from (a loose file's folder for a file).
 std::vector<std::string> GetSourceFolders();
+
+// A file dialog of the program's own (not the desktop's, so tests can answer it): filter in the
+// form "Name (*.ext)|*.ext|...||", the default extension added to a name typed without one; a save
+// dialog asks before overwriting. The chosen path, or "" on Cancel.
+std::string PromptFileName(QWidget* parent, const std::string& caption, const std::string& filter,
+                           const std::string& defaultExtension, bool open);

@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-#include <dvdread/nav_read.h>
-
 #include <gtest/gtest.h>
 
 #include "DVD/vob/ButtonSet.h"
@@ -60,14 +58,6 @@ protected:
 
 std::string Number(int n) { return " " + std::to_string(n) + " "; }
 
-// The PCI of the first NAV pack of a menu VOB, as libdvdread reads it.
-pci_t FirstMenuPci(const std::filesystem::path& vob) {
-  pci_t pci{};
-  std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(vob);
-  if (bytes.size() >= 2048) navRead_PCI(&pci, bytes.data() + 0x2D);
-  return pci;
-}
-
 
 TEST_F(ButtonsViewTest, RowsAgreeWithTheAuthoredButtons) {
   std::vector<testsupport::ButtonRow> authored;
@@ -86,7 +76,7 @@ TEST_F(ButtonsViewTest, RowsAgreeWithTheAuthoredButtons) {
     EXPECT_FALSE(Cell(r, 2).empty());
   }
   // The same buttons as libdvdread reads them from the menu's first NAV pack.
-  const pci_t pci = FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
+  const pci_t pci = mediatest::FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
   ASSERT_EQ(pci.hli.hl_gi.btn_ns, authored.size());
   for (int i = 0; i < pci.hli.hl_gi.btn_ns; ++i) {
     SCOPED_TRACE(i);
@@ -151,16 +141,15 @@ TEST_F(ButtonsViewTest, SelectionAndRequestsReachTheOwner) {
   EXPECT_EQ(view.GetModeTab(), view.GetModeTabs()->GetTabCount() - 1);
 }
 
-// The highlight of the first NAV pack of a menu VOB, as libdvdread reads it.
 TEST_F(ButtonsViewTest, AButtonMovedDownIsExportedWithEveryLinkRenumbered) {
-  const pci_t before = FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
+  const pci_t before = mediatest::FirstMenuPci(testsupport::DiscDir("pal_menus") / "VIDEO_TS.VOB");
   ASSERT_GE(before.hli.hl_gi.btn_ns, 2);
   view.SelectButton(0);
   QTest::keyClick(view.GetList(), Qt::Key_D, Qt::ControlModifier);
   testsupport::TempDir out;
   CMessageSink sink;
   ASSERT_TRUE(dvd->ExportFolder(sink, out.Path().string(), false, nullptr, true));
-  const pci_t after = FirstMenuPci(out.Path() / "VIDEO_TS.VOB");
+  const pci_t after = mediatest::FirstMenuPci(out.Path() / "VIDEO_TS.VOB");
   ASSERT_EQ(after.hli.hl_gi.btn_ns, before.hli.hl_gi.btn_ns);
   auto renumbered = [](unsigned n) { return n == 1 ? 2u : n == 2 ? 1u : n; };
   for (int i = 0; i < before.hli.hl_gi.btn_ns; ++i) {

@@ -4,9 +4,12 @@
 #include <QApplication>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <dvdread/nav_read.h>
 
 #include "DVD/tree/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
@@ -103,6 +106,14 @@ CVobCell* FindCell(CAngleBlockList& blocks, Test test) {
     for (CVobCell* cell : blocks.GetBlock(b)->GetCells())
       if (test(*cell)) return cell;
   return nullptr;
+}
+
+// The highlight of the first NAV pack of a menu VOB, as libdvdread reads it.
+inline pci_t FirstMenuPci(const std::filesystem::path& vob) {
+  pci_t pci{};
+  std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(vob);
+  if (bytes.size() >= 2048) navRead_PCI(&pci, bytes.data() + 0x2D);
+  return pci;
 }
 
 // Runs the calls the player's events posted to the interface thread.
