@@ -358,8 +358,23 @@ void OpenDestinationInNewWindow(const CFieldRef& destination) {
   if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNodeInNewWindow(destination);
 }
 
+namespace {
+
+FileNamePrompter& InstalledFileNamePrompter() {
+  static FileNamePrompter prompter;
+  return prompter;
+}
+
+}  // namespace
+
+FileNamePrompter SetFileNamePrompter(FileNamePrompter prompter) {
+  std::swap(InstalledFileNamePrompter(), prompter);
+  return prompter;
+}
+
 std::string PromptFileName(QWidget* parent, const std::string& caption, const std::string& filter,
                            const std::string& defaultExtension, bool open) {
+  if (InstalledFileNamePrompter()) return InstalledFileNamePrompter()(caption, open);
   // "Name (*.a)|*.a|Other (*.b)|*.b||": the names are every other field.
   QStringList names;
   const QStringList fields = QString::fromStdString(filter).split('|');

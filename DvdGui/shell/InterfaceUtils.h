@@ -120,3 +120,7 @@ std::vector<std::string> GetSourceFolders();
 // dialog asks before overwriting. The chosen path, or "" on Cancel.
 std::string PromptFileName(QWidget* parent, const std::string& caption, const std::string& filter,
                            const std::string& defaultExtension, bool open);
+// Installs what stands in for PromptFileName's dialog (tests), given the caption and whether a file is
+// opened; returns the one it replaces. Empty: the dialog.
+using FileNamePrompter = std::function<std::string(const std::string& caption, bool open)>;
+FileNamePrompter SetFileNamePrompter(FileNamePrompter prompter);
