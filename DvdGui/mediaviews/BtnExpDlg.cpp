@@ -66,6 +66,7 @@ CBtnExpDlg::CBtnExpDlg(const std::string& path, int group, const COwningArray<CM
   // Only groups every button has: from 1 to the group count of the first button.
   const int groups = count > 0 ? buttons[0]->GetGroupCount() : 1;
   m_group->setRange(1, groups);
+  m_group->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   m_group->setValue(std::clamp(group + 1, 1, groups));
   m_group->setEnabled(count > 0);
   top->addWidget(m_group);

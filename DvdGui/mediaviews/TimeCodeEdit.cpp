@@ -22,7 +22,8 @@ void CTimeCodeEdit::SetTimeCode(const CTimeCode& timeCode) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d%02d%02d%02d", timeCode.GetHours(), timeCode.GetMinutes(),
                 timeCode.GetSeconds(), timeCode.GetFrames());
-  SetInputData(text);
+  // The prompt character is '0': the digits go in as they are, zeros included.
+  SetInputData(text, 0, true);
 }
 
 CTimeCode CTimeCodeEdit::Clamp(int hours, int minutes, int seconds, int frames, bool pal) {

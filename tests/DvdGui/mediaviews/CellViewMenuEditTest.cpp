@@ -38,15 +38,6 @@ public:
 };
 
 // Answers the file dialogs with one path while it exists.
-class FileAnswer {
-public:
-  explicit FileAnswer(std::string path)
-      : m_previous(SetFileNamePrompter([path](const std::string&, bool) { return path; })) {}
-  ~FileAnswer() { SetFileNamePrompter(std::move(m_previous)); }
-
-private:
-  FileNamePrompter m_previous;
-};
 
 // The log of the program while it exists.
 class LogSink {
@@ -138,7 +129,7 @@ TEST_F(CellViewMenuEditTest, AnExportedLayoutImportsAsTheSameButtons) {
   const auto path = temp / "menu.mbl";
   const std::string original = Layout(set->GetButtons());
   {
-    FileAnswer answer(path.string());
+    mediatest::FileAnswer answer(path.string());
     view->OnCommand(CCellView::kExportButtonsId);
   }
   ASSERT_TRUE(std::filesystem::exists(path));
@@ -151,7 +142,7 @@ TEST_F(CellViewMenuEditTest, AnExportedLayoutImportsAsTheSameButtons) {
 
   set->RemoveButton(2, false);
   {
-    FileAnswer answer(path.string());
+    mediatest::FileAnswer answer(path.string());
     view->SetCommandTarget(0);
     view->OnCommand(CCellView::kImportButtonsId);
   }
@@ -190,7 +181,7 @@ TEST_F(CellViewMenuEditTest, AnImportRefusesFilesWithoutGoodButtonsAndKeepsTheSe
     testsupport::MessageBoxAnswers answers;
     LogSink log;
     {
-      FileAnswer answer(path.string());
+      mediatest::FileAnswer answer(path.string());
       view->OnCommand(CCellView::kImportButtonsId);
     }
     EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Error loading buttons layout from file!"});
@@ -211,7 +202,7 @@ TEST_F(CellViewMenuEditTest, AnImportLogsWhatTheCheckerFindsInTheResult) {
   std::ofstream(path, std::ios::binary) << Layout(three);
   LogSink log;
   {
-    FileAnswer answer(path.string());
+    mediatest::FileAnswer answer(path.string());
     view->OnCommand(CCellView::kImportButtonsId);
   }
   EXPECT_EQ(set->GetButtonCount(), 3u);
@@ -229,7 +220,7 @@ TEST_F(CellViewMenuEditTest, AFrameExportThatCannotWriteSaysSoAndLeavesNoFile) {
   std::ofstream(blocker) << "x";
   const auto path = blocker / "frame.bmp";
   {
-    FileAnswer answer(path.string());
+    mediatest::FileAnswer answer(path.string());
     view->OnCommand(CCellView::kExportFrameId);
   }
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Error exporting frame"});

@@ -2,14 +2,21 @@
 // What the tests of the cell view and its hosts share: a preview port that answers at once on the
 // calling thread with frames of a chosen size, and the cells of the test discs.
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <dvdread/nav_read.h>
+
+#include <gtest/gtest.h>
 
 #include "DVD/tree/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
@@ -18,6 +25,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/MessageSink.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "media/ImageBuffer.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,6 +123,51 @@ inline pci_t FirstMenuPci(const std::filesystem::path& vob) {
   if (bytes.size() >= 2048) navRead_PCI(&pci, bytes.data() + 0x2D);
   return pci;
 }
+
+// Runs a modal dialog's answer once the dialog is up (a pop-up menu may come first).
+inline void Answer(const char* name, std::function<void(QDialog&)> answer, int tries = 200) {
+  QTimer::singleShot(10, [name, answer, tries] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog && tries > 0) return Answer(name, answer, tries - 1);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->objectName().toStdString(), name);
+    answer(*dialog);
+  });
+}
+
+// Chooses the entry of the pop-up menu that is about to open.
+inline void Choose(int id) {
+  QTimer::singleShot(0, [id] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+      if (GetMenuCommandId(action) == id) {
+        if (!action->isEnabled()) {
+          ADD_FAILURE() << "entry " << id << " is disabled";
+          menu->close();
+          return;
+        }
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    menu->close();
+    FAIL() << "no entry " << id;
+  });
+}
+
+// Answers the file dialogs of the views with one path while it exists.
+class FileAnswer {
+public:
+  explicit FileAnswer(std::string path)
+      : m_previous(SetFileNamePrompter([path](const std::string&, bool) { return path; })) {}
+  ~FileAnswer() { SetFileNamePrompter(std::move(m_previous)); }
+  FileAnswer(const FileAnswer&) = delete;
+  FileAnswer& operator=(const FileAnswer&) = delete;
+
+private:
+  FileNamePrompter m_previous;
+};
 
 // Runs the calls the player's events posted to the interface thread.
 inline void Drain() { QApplication::processEvents(); }

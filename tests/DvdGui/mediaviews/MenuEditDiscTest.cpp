@@ -53,34 +53,6 @@ Files FolderBytes(const fs::path& folder) {
   return files;
 }
 
-// Runs a modal dialog's answer once the dialog is up (a pop-up menu may come first).
-void Answer(const char* name, std::function<void(QDialog&)> answer, int tries = 200) {
-  QTimer::singleShot(10, [name, answer, tries] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog && tries > 0) return Answer(name, answer, tries - 1);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(dialog->objectName().toStdString(), name);
-    answer(*dialog);
-  });
-}
-
-// Chooses the entry of the pop-up menu that is about to open.
-void Choose(int id) {
-  QTimer::singleShot(0, [id] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->actions())
-      if (GetMenuCommandId(action) == id) {
-        EXPECT_TRUE(action->isEnabled()) << id;
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-    menu->close();
-    FAIL() << "no entry " << id;
-  });
-}
-
 // The cell commands of the VMG menu's first PGC, as libdvdread reads them.
 std::vector<std::array<std::uint8_t, 8>> MenuCellCommands(const fs::path& folder) {
   std::vector<std::array<std::uint8_t, 8>> commands;
@@ -130,7 +102,7 @@ public:
   // The window point of a picture point.
   QPoint At(CCellView& view, int x, int y) { return {view.PictureToScreenX(x) + 1, view.PictureToScreenY(y) + 1}; }
   void RightClick(CCellView& view, QPoint point, int id) {
-    Choose(id);
+    mediatest::Choose(id);
     QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, point);
     QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, point);
   }
@@ -180,7 +152,7 @@ TEST_F(MenuEditDiscTest, ACommandCopiedAndPastedInTheButtonsListReachesTheExport
 
 TEST_F(MenuEditDiscTest, AButtonAddedAtTheClickPointIsFiftyPixelsSquareAndLinksToItself) {
   CCellView& view = View();
-  Answer("Button", [](QDialog& dialog) { dialog.accept(); });
+  mediatest::Answer("Button", [](QDialog& dialog) { dialog.accept(); });
   RightClick(view, At(view, 40, 500), CCellView::kAddButtonId);
   const pci_t after = ExportedPci();
   ASSERT_EQ(after.hli.hl_gi.btn_ns, 5);
@@ -209,7 +181,7 @@ TEST_F(MenuEditDiscTest, EditDeleteHideAndBypassReachTheExportAndUndoGivesItBack
        [](MenuEditDiscTest& t) {
          CCellView& view = t.View();
          QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, t.At(view, 300, 130));
-         Answer("Button", [](QDialog& dialog) {
+         mediatest::Answer("Button", [](QDialog& dialog) {
            auto& button = static_cast<CBtnDlg&>(dialog);
            static_cast<QLineEdit*>(button.GetControl(CBtnDlg::kLeftId))->setText("210");
            dialog.accept();
