@@ -139,17 +139,22 @@ void CCellView::ShowButtonMenu(const QPoint& screenPoint) {
   if (m_previewOnly || !m_cell) return;
   PausePreview();
   m_commandTarget = m_selectedButton;
-  QMenu menu(this);
+  // Without a parent: the window may go while the menu runs its loop.
+  QMenu menu;
   FillButtonMenu(&menu);
-  if (QAction* chosen = menu.exec(screenPoint)) OnCommand(GetMenuCommandId(chosen));
+  const QPointer<CCellView> alive(this);
+  QAction* chosen = menu.exec(screenPoint);
+  if (chosen && alive) OnCommand(GetMenuCommandId(chosen));
 }
 
 void CCellView::ShowTabMenu(const QPoint& screenPoint) {
   if (m_previewOnly || !m_cell) return;
   PausePreview();
-  QMenu menu(this);
+  QMenu menu;
   FillTabMenu(&menu);
-  if (QAction* chosen = menu.exec(screenPoint)) OnCommand(GetMenuCommandId(chosen));
+  const QPointer<CCellView> alive(this);
+  QAction* chosen = menu.exec(screenPoint);
+  if (chosen && alive) OnCommand(GetMenuCommandId(chosen));
 }
 
 void CCellView::RunButtonAction(Qt::KeyboardModifiers modifiers) {

@@ -78,9 +78,12 @@ void CCellView::FillContextMenu(QMenu* menu) {
 void CCellView::ShowContextMenu(const QPoint& screenPoint) {
   if (m_previewOnly || !m_cell || !m_tabs || m_tabs->GetCurSel() < 0) return;
   PausePreview();
-  QMenu menu(this);
+  // Without a parent: the window may go while the menu runs its loop.
+  QMenu menu;
   FillContextMenu(&menu);
-  if (QAction* chosen = menu.exec(screenPoint)) OnCommand(GetMenuCommandId(chosen));
+  const QPointer<CCellView> alive(this);
+  QAction* chosen = menu.exec(screenPoint);
+  if (chosen && alive) OnCommand(GetMenuCommandId(chosen));
 }
 
 void CCellView::OnCommand(int id) {

@@ -115,4 +115,37 @@ TEST_F(CellViewPlaybackTest, FirstFrameOfATitleCellIsFfmpegs) {
   EXPECT_GE(Psnr(frame.GetData(), theirs.data(), luma), 35.0);
 }
 
+// ffmpeg's RGB pixels of the first picture of a file (a VOB or a bitmap).
+std::vector<std::uint8_t> FirstPictureRgb(const std::filesystem::path& file, const std::filesystem::path& raw) {
+  const std::string command = "ffmpeg -nostdin -v error -y -threads 1 -i '" + file.string() +
+                              "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw.string() + "'";
+  if (testsupport::RunCommand(command) != 0) return {};
+  return testsupport::ReadFileBytes(raw);
+}
+
+TEST_F(CellViewPlaybackTest, ExportFrameFromThePictureWritesFfmpegsPicture) {
+  testsupport::MessageBoxAnswers boxes;
+  CVobCell* first = dvd->GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0);
+  view.SetCell(first);
+  CImageBuffer frame;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.CopyCurrentFrame(frame); }, 10000));
+  testsupport::TempDir temp;
+  const auto bitmap = temp / "frame.bmp";
+  {
+    mediatest::FileAnswer answer(bitmap.string());
+    mediatest::Choose(CCellView::kExportFrameId);
+    const QPoint centre = view.GetPictureRect().center();
+    QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
+  }
+  ASSERT_TRUE(std::filesystem::exists(bitmap));
+  const std::vector<std::uint8_t> ours = FirstPictureRgb(bitmap, temp / "ours.rgb");
+  const std::vector<std::uint8_t> theirs =
+      FirstPictureRgb(testsupport::DiscDir("pal_simple") / "VTS_01_1.VOB", temp / "theirs.rgb");
+  ASSERT_EQ(ours.size(), 720u * 576u * 3u);
+  ASSERT_EQ(theirs.size(), ours.size());
+  EXPECT_GE(Psnr(ours.data(), theirs.data(), ours.size()), 35.0);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
 }  // namespace

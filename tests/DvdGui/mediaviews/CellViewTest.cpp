@@ -2,13 +2,18 @@
 // allows, the notices of playing and stepping, the empty pictures, and the button overlay of a menu.
 #include "DvdGui/mediaviews/CellView.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "DVD/vob/ButtonSet.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "controls/SplitterBar.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
@@ -292,8 +297,15 @@ TEST_F(CellViewOverlayTest, ArrowsFollowTheLinksAndSpaceChoosesTheButton) {
   EXPECT_TRUE(log.TakeCodes().empty());
   set->GetButton(0)->GetGroup(view->GetDisplayGroup()).links[BUTTON_DOWN] = kept;
 
+  // Space chooses the button and opens it for editing.
+  bool edited = false;
+  mediatest::Answer("Button", [&edited](QDialog& dialog) {
+    edited = true;
+    dialog.reject();
+  });
   QTest::keyRelease(view.get(), Qt::Key_Space);
   EXPECT_EQ(log.TakeCodes(), std::vector<int>{CVN_BUTTON_CHOSEN});
+  EXPECT_TRUE(edited);
 
   // An arrow at the outside edge of the linked button (the default), cyan.
   g_buttonLinkDisplay = 3;
@@ -343,6 +355,71 @@ TEST_F(CellViewTest, WidePictureCoordinatesAreThoseOfTheUnstretchedPicture) {
   EXPECT_EQ(view->ScreenToPictureX(r.left() + r.width()), 720);
   EXPECT_EQ(view->PictureToScreenX(720), r.left() + r.width());
   EXPECT_EQ(view->ScreenToPictureY(r.top() + r.height()), 576);
+}
+
+// The entries of the cell pop-up that are enabled, by id.
+std::set<int> EnabledEntries(CCellView& view) {
+  QMenu menu;
+  view.FillContextMenu(&menu);
+  std::set<int> enabled;
+  for (QAction* action : menu.actions())
+    if (action->isEnabled() && GetMenuCommandId(action) != 0) enabled.insert(GetMenuCommandId(action));
+  return enabled;
+}
+
+TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
+  auto simple = mediatest::ImportDisc("pal_simple");
+  auto menus = mediatest::ImportDisc("pal_menus");
+  auto angles = mediatest::ImportDisc("multiangle");
+  ASSERT_TRUE(simple && menus && angles);
+  CVobCell* title = MovingCell(*simple, 3);
+  CVobCell* menu = mediatest::FindCell(menus->GetVmg().GetMenuBlocks(), [](const CVobCell&) { return true; });
+  CVobCell* multi = nullptr;
+  for (std::uint32_t b = 0; b < angles->GetVts(0)->GetTitleBlocks().GetBlockCount() && !multi; ++b)
+    if (angles->GetVts(0)->GetTitleBlocks().GetBlock(b)->GetAngleCount() > 1)
+      multi = angles->GetVts(0)->GetTitleBlocks().GetBlock(b)->GetCell(0);
+  ASSERT_TRUE(title && menu && multi);
+  const int last = static_cast<int>(title->GetVobuCount()) - 1;
+  enum { kCutTo = CCellView::kCutToHereId, kCutFrom = CCellView::kCutFromHereId, kSplit = CCellView::kSplitHereId };
+  const int kHide = CCellView::kHideBlockId, kStill = CCellView::kConvertToStillId, kFrame = CCellView::kExportFrameId;
+  struct Case {
+    const char* name;
+    CVobCell* cell;
+    int vobu;
+    std::set<int> on, off;
+  };
+  const Case cases[] = {
+      {"a multi-angle block is hidden, not cut", multi, 1, {kHide, kFrame}, {kCutTo, kCutFrom, kSplit, kStill}},
+      {"a menu cell is not split", menu, 0, {kHide, kStill, kFrame}, {kSplit}},
+      {"a title cell at its first VOBU", title, 0, {kCutFrom, kStill}, {kSplit}},
+      {"a title cell inside", title, 1, {kCutTo, kCutFrom, kSplit, kStill}, {}},
+      {"a title cell at its last VOBU is not cut after it", title, last, {kCutTo}, {kCutFrom}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.cell, c.vobu);
+    ASSERT_EQ(view->GetCurrentVobu(), c.vobu);
+    const std::set<int> enabled = EnabledEntries(*view);
+    for (int id : c.on) EXPECT_TRUE(enabled.count(id)) << id;
+    for (int id : c.off) EXPECT_FALSE(enabled.count(id)) << id;
+    EXPECT_EQ(enabled.count(kCutTo) != 0, c.cell != multi && c.cell->CanSplitAt(c.vobu));
+  }
+  // A still is not made a still again; the blank cell of a hidden block is not made one either.
+  title->ReplaceWithStill(*title, 1);
+  Show(title);
+  EXPECT_FALSE(EnabledEntries(*view).count(kStill));
+  auto* block = static_cast<CAngleBlock*>(menu->GetParent());
+  view->SetCell(nullptr);
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  ASSERT_TRUE(block->Hide());
+  Show(block->GetCell(0));
+  ASSERT_TRUE(block->GetCell(0)->IsStock());
+  EXPECT_FALSE(EnabledEntries(*view).count(kStill));
+  EXPECT_TRUE(EnabledEntries(*view).count(CCellView::kRestoreBlockId));
+  // While the debugger runs nothing is edited; the exports stay.
+  menus->SetEditable(false);
+  const std::set<int> locked = EnabledEntries(*view);
+  EXPECT_EQ(locked, (std::set<int>{kFrame, CCellView::kExportButtonsId}));
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// Cells of pal_simple edited from the picture's pop-up in a project window: cut to and from the
+// current VOBU, split there, turned into a still. After each edit libdvdread reads the exported
+// cells with the lengths the edit gives, ffmpeg decodes the exported title VOB, and Undo gives back
+// an export identical to the one made before.
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
+#include <functional>
+#include <map>
+
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/structure/BlockView.h"
+#include "DvdGui/structure/PgcView.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+Files FolderBytes(const fs::path& folder) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
+  return files;
+}
+
+// The sector lengths of the cells of title set 1's first PGC, as libdvdread reads them.
+std::vector<std::uint32_t> CellLengths(const fs::path& folder) {
+  std::vector<std::uint32_t> lengths;
+  dvd_reader_t* dvd = DVDOpen(folder.c_str());
+  ifo_handle_t* ifo = dvd ? ifoOpen(dvd, 1) : nullptr;
+  if (ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0) {
+    const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
+    for (int i = 0; i < pgc->nr_of_cells; ++i)
+      lengths.push_back(pgc->cell_playback[i].last_sector - pgc->cell_playback[i].first_sector + 1);
+  }
+  if (ifo) ifoClose(ifo);
+  if (dvd) DVDClose(dvd);
+  return lengths;
+}
+
+class CellEditDiscTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    doc = app.ImportDvd(testsupport::DiscDir("pal_simple").string());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
+    original = Export();
+    lengths = CellLengths(exported / "VIDEO_TS");
+    ASSERT_FALSE(lengths.empty());
+  }
+  void TearDown() override { testsupport::ProcessDeferredDeletes(); }
+
+  // The cell view of the title's PGC, at VOBU vobu of its first cell.
+  CCellView& View(int vobu) {
+    CDvdView* view = doc->GetDvdView();
+    view->OnUpdate(nullptr, 0);
+    const CPgc* pgc = testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
+    EXPECT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
+    CCellView& cellView = *view->GetNodeView().GetPgcView().GetBlockView()->GetCellView();
+    // A frame of the previous place may still arrive and move the scroll bar back: wait until the
+    // view stays at the VOBU with a frame.
+    int steady = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      if (cellView.GetCurrentVobu() != vobu) {
+        cellView.GetScrollBar()->setValue(vobu);
+        steady = 0;
+      }
+      CImageBuffer frame;
+      return cellView.CopyCurrentFrame(frame) && ++steady > 5;
+    }, 10000));
+    EXPECT_EQ(cellView.GetCurrentVobu(), vobu);
+    return cellView;
+  }
+  void Choose(CCellView& view, int id) {
+    mediatest::Choose(id);
+    const QPoint centre = view.GetPictureRect().center();
+    QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
+    mediatest::Drain();
+  }
+  Files Export() {
+    fs::remove_all(exported / "VIDEO_TS");
+    std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
+    CMessageSink sink;
+    fs::create_directories(exported / "VIDEO_TS");
+    EXPECT_TRUE(
+        dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (exported / "VIDEO_TS").string(), false, nullptr, true));
+    return FolderBytes(exported / "VIDEO_TS");
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  CDvdGuiApp app;
+  CDvdDoc* doc = nullptr;
+  testsupport::TempDir exported;
+  Files original;
+  std::vector<std::uint32_t> lengths;
+};
+
+TEST_F(CellEditDiscTest, CutsSplitAndStillReachTheExportAndUndoGivesItBack) {
+  const CVobCell& cell = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(0)->GetAngleBlock()->GetCell(0);
+  ASSERT_GE(cell.GetVobuCount(), 3u);
+  const int k = 1;
+  // The sectors of VOBUs 0 .. k - 1 and of VOBUs 0 .. k.
+  const std::uint32_t before = cell.GetVobuSectors()[k] - cell.GetVobuSectors()[0];
+  const std::uint32_t through = cell.GetVobuSectors()[k + 1] - cell.GetVobuSectors()[0];
+  const std::uint32_t first = lengths[0];
+  std::vector<std::uint32_t> rest(lengths.begin() + 1, lengths.end());
+  auto with = [&](std::vector<std::uint32_t> head) {
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
+  };
+  struct Step {
+    const char* label;
+    int id;
+    std::vector<std::uint32_t> cells;  // empty: only fewer sectors in the first cell
+  };
+  const Step steps[] = {
+      {"cut to here", CCellView::kCutToHereId, with({first - before})},
+      {"cut from here", CCellView::kCutFromHereId, with({through})},
+      {"cut cell", CCellView::kSplitHereId, with({before, first - before})},
+      {"convert to still", CCellView::kConvertToStillId, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    Choose(View(k), step.id);
+    EXPECT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, step.label);
+    Export();
+    const std::vector<std::uint32_t> cells = CellLengths(exported / "VIDEO_TS");
+    if (step.cells.empty()) {
+      ASSERT_EQ(cells.size(), lengths.size());
+      EXPECT_LT(cells[0], first);
+    } else {
+      EXPECT_EQ(cells, step.cells);
+    }
+    const std::string decode = "ffmpeg -nostdin -v fatal -threads 1 -i '" +
+                               (exported / "VIDEO_TS" / "VTS_01_1.VOB").string() + "' -f null -";
+    EXPECT_EQ(testsupport::RunCommand(decode), 0);
+    doc->OnUndo();
+    mediatest::Drain();
+    EXPECT_TRUE(Export() == original);
+  }
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+}  // namespace
