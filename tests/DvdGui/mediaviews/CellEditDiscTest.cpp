@@ -34,14 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::vector<std::uint8_t>>;
-
-Files FolderBytes(const fs::path& folder) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
-  return files;
-}
+using Files = mediatest::FolderFiles;
 
 // The sector lengths of the cells of title set 1's first PGC, as libdvdread reads them.
 std::vector<std::uint32_t> CellLengths(const fs::path& folder) {
@@ -99,15 +92,7 @@ public:
     QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
     mediatest::Drain();
   }
-  Files Export() {
-    fs::remove_all(exported / "VIDEO_TS");
-    std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
-    CMessageSink sink;
-    fs::create_directories(exported / "VIDEO_TS");
-    EXPECT_TRUE(
-        dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (exported / "VIDEO_TS").string(), false, nullptr, true));
-    return FolderBytes(exported / "VIDEO_TS");
-  }
+  Files Export() { return mediatest::ExportCopy(testsupport::DiscOf(doc), exported / "VIDEO_TS"); }
 
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;

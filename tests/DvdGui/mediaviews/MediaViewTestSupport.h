@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -168,6 +169,25 @@ public:
 private:
   FileNamePrompter m_previous;
 };
+
+// Every file of a folder by name.
+using FolderFiles = std::map<std::string, std::vector<std::uint8_t>>;
+inline FolderFiles FolderBytes(const std::filesystem::path& folder) {
+  FolderFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
+  return files;
+}
+
+// Exports a copy of the disc into folder (emptied first) and returns the files written.
+inline FolderFiles ExportCopy(const CDvd& dvd, const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  CDvd copy(dvd);
+  CMessageSink sink;
+  EXPECT_TRUE(copy.ExportFolder(sink, folder.string(), false, nullptr, true));
+  return FolderBytes(folder);
+}
 
 // Runs the calls the player's events posted to the interface thread.
 inline void Drain() { QApplication::processEvents(); }

@@ -44,14 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::vector<std::uint8_t>>;
-
-Files FolderBytes(const fs::path& folder) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
-  return files;
-}
+using Files = mediatest::FolderFiles;
 
 // The cell commands of the VMG menu's first PGC, as libdvdread reads them.
 std::vector<std::array<std::uint8_t, 8>> MenuCellCommands(const fs::path& folder) {
@@ -106,15 +99,7 @@ public:
     QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, point);
     QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, point);
   }
-  Files Export() {
-    fs::remove_all(exported / "VIDEO_TS");
-    std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
-    CMessageSink sink;
-    fs::create_directories(exported / "VIDEO_TS");
-    EXPECT_TRUE(
-        dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (exported / "VIDEO_TS").string(), false, nullptr, true));
-    return FolderBytes(exported / "VIDEO_TS");
-  }
+  Files Export() { return mediatest::ExportCopy(testsupport::DiscOf(doc), exported / "VIDEO_TS"); }
   pci_t ExportedPci() {
     Export();
     return mediatest::FirstMenuPci(exported.Path() / "VIDEO_TS" / "VIDEO_TS.VOB");
