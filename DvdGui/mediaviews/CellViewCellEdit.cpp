@@ -11,7 +11,9 @@
 #include "DVD/tree/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/BtnExpDlg.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "Shared/BmpFile.h"
@@ -57,11 +59,11 @@ void CCellView::FillContextMenu(QMenu* menu) {
   AddMenuItem(menu, kSplitHereId, "&Split here", "", titleCell && single && m_cell->CanCutAt(vobu) && editable, false);
   AddMenuSeparator(menu);
   AddMenuItem(menu, kRestoreBlockId, "Rest&ore block", "", restorable && editable, false);
-  AddMenuItem(menu, kShowOriginalId, "&Show original...", "", false, false);
+  AddMenuItem(menu, kShowOriginalId, "&Show original...", "", restorable, false);
   AddMenuSeparator(menu);
   AddMenuItem(menu, kConvertToStillId, "Convert to &still", "", frame && single && !stock && !still && editable, false);
-  AddMenuItem(menu, kReplaceWithStillId, "Replace with &still...", "",
-              false, false);
+  AddMenuItem(menu, kReplaceWithStillId, "Replace with &still...", "", frame && single && !stock && editable,
+              false);
   AddMenuSeparator(menu);
   AddMenuItem(menu, kExportFrameId, "&Export frame...", "", frame, false);
   AddMenuSeparator(menu);
@@ -186,12 +188,58 @@ void CCellView::OnCutFromHere() {
   ShowBlockCellAfterEdit(block, vobu);
 }
 
-// Replacing with a frame of a data pool, the prohibited operations and a look at the original
-// material need the data-pool picker, the block-select pop-up and the prohibited-operations dialog,
-// which the program does not have yet: their entries stay disabled.
-void CCellView::OnReplaceWithStill() {}
+void CCellView::OnReplaceWithStill() {
+  CAngleBlock* block = GetSingleAngleBlock();
+  if (!block || !IsCellEditable() || m_cell->IsStock()) return;
+  const std::uint8_t standard =
+      m_cell->GetFirstPci().GetCellElapsedTime().IsPal() ? CDataPoolView::kPal : CDataPoolView::kNtsc;
+  // The picker previews through the same player: the shown cell lets go of it meanwhile.
+  CVobCell* cell = m_cell;
+  const CCellViewState shown = GetViewState();
+  ReleaseCell();
+  CVobCell* source = nullptr;
+  int vobu = 0;
+  {
+    CDataPoolView picker("Select frame", standard, this);
+    if (picker.DoModal() == CPopupDialogWnd::kOk && picker.GetSelectedBlock()) {
+      const CBlockViewState& kept = picker.GetKeptState().block;
+      source = picker.GetSelectedBlock()->GetCell(kept.angle);
+      vobu = kept.cell.vobu;
+    }
+  }
+  if (!source || source->GetVobuCount() == 0) {
+    SetCell(cell, &shown);
+    setFocus();
+    return;
+  }
+  {
+    CScopedChange change(cell, "replace with still frame");
+    cell->ReplaceWithStill(*source, std::clamp(vobu, 0, static_cast<int>(source->GetVobuCount()) - 1));
+  }
+  ShowBlockCellAfterEdit(block, 0);
+  setFocus();
+}
+
+// The prohibited operations need the prohibited-operations dialog, which the program does not have
+// yet: the entry stays disabled.
 void CCellView::OnSetProhibitedOperations() {}
-void CCellView::OnShowOriginal() {}
+
+void CCellView::OnShowOriginal() {
+  auto* block = m_cell ? dynamic_cast<CAngleBlock*>(m_cell->GetParent()) : nullptr;
+  if (!block || !block->CanRestore() || block->GetAngleCount() != 1 || !block->GetOriginal(0)) return;
+  CVobCell* cell = m_cell;
+  const CCellViewState shown = GetViewState();
+  ReleaseCell();
+  {
+    // A copy of the kept cell in a block of its own that no list holds; nothing in the model changes.
+    CAngleBlock original(new CVobCell(*block->GetOriginal(0), nullptr), nullptr, block->GetList());
+    CDynArray<CAngleBlock*> blocks;
+    blocks.Add(&original);
+    CAngleBlockSelectDlg dialog(blocks, this, "Original Preview");
+    dialog.DoModal();
+  }
+  SetCell(cell, &shown);
+}
 
 void CCellView::OnConvertToStill() {
   const int vobu = GetCurrentVobu() & 0xFFFF;

@@ -6,13 +6,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobData.h"
+#include "DvdGui/mediaviews/AngleBlockListView.h"
+#include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "controls/SplitterBar.h"
@@ -419,7 +424,63 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
   // While the debugger runs nothing is edited; the exports stay.
   menus->SetEditable(false);
   const std::set<int> locked = EnabledEntries(*view);
-  EXPECT_EQ(locked, (std::set<int>{kFrame, CCellView::kExportButtonsId}));
+  EXPECT_EQ(locked, (std::set<int>{kFrame, CCellView::kExportButtonsId, CCellView::kShowOriginalId}));
+}
+
+// Runs drive once the pop-up of type T is up in its modal loop.
+template <typename T>
+void WhenUp(std::function<void(T&)> drive, int tries = 500) {
+  QTimer::singleShot(10, [drive, tries] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* popup = dynamic_cast<T*>(widget); popup && popup->IsInModalLoop() && popup->isVisible())
+        return drive(*popup);
+    if (tries > 0) WhenUp<T>(drive, tries - 1);
+  });
+}
+
+TEST_F(CellViewTest, ShowOriginalPreviewsTheKeptMaterialAndChangesNothing) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  auto dvd = mediatest::ImportDisc("pal_menus");
+  ASSERT_TRUE(dvd);
+  CVobCell* menu = mediatest::FindCell(dvd->GetVmg().GetMenuBlocks(), [](const CVobCell&) { return true; });
+  auto* block = static_cast<CAngleBlock*>(menu->GetParent());
+  ASSERT_TRUE(block->Hide());
+  Show(block->GetCell(0));
+  // While the debugger runs the original is still shown.
+  dvd->SetEditable(false);
+  bool shown = false;
+  WhenUp<CAngleBlockSelectDlg>([&](CAngleBlockSelectDlg& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Original Preview");
+    ASSERT_EQ(dialog.GetOfferedBlocks().GetCount(), 1u);
+    EXPECT_FALSE(dialog.GetOfferedBlocks()[0]->GetCell(0)->IsStock());
+    dialog.OnCancel();
+  });
+  view->OnCommand(CCellView::kShowOriginalId);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(block->GetCell(0)->IsStock());
+  EXPECT_EQ(view->GetCell(), block->GetCell(0));
+  view->SetCell(nullptr);
+}
+
+TEST_F(CellViewTest, ReplaceWithStillTakesTheFramePickedInADataPool) {
+  auto simple = mediatest::ImportDisc("pal_simple");
+  ASSERT_TRUE(simple);
+  CVobCell* cell = MovingCell(*simple, 3);
+  Show(cell, 1);
+  CVobData* pool = simple->GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData();
+  bool picked = false;
+  WhenUp<CDataPoolView>([&](CDataPoolView& picker) {
+    picked = true;
+    EXPECT_TRUE(picker.SelectPoolRow(picker.FindPoolRow(pool)));
+    picker.GetBrowser()->GetList()->SelectIndex(0, true);
+    picker.OnOK();
+  });
+  view->OnCommand(CCellView::kReplaceWithStillId);
+  EXPECT_TRUE(picked);
+  EXPECT_NE(cell->GetStillSource(), nullptr);
+  EXPECT_EQ(view->GetCell(), cell);
+  view->SetCell(nullptr);
 }
 
 }  // namespace
