@@ -9,7 +9,7 @@
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/CommandIds.h"
-#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/DvdView.h"
 #include "DvdGui/shell/MainFrame.h"

@@ -16,7 +16,8 @@
 #include "DVD/vob/VobData.h"
 #include "DvdGui/shell/ChildFrame.h"
 #include "DvdGui/shell/CommandIds.h"
-#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/debugger/PlayerSettingsDlg.h"
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/DockingState.h"
 #include "DvdGui/shell/DvdDoc.h"
@@ -87,6 +88,8 @@ CDvdGuiApp::CDvdGuiApp() {
   OnUpdate(ID_RELEASE_ASSETS, [](CCmdUI* ui) { ui->Enable(CVobData::CountUnused() > 0); });
   OnCommand(ID_LAYOUT_RESET, [this] { OnResetLayout(); });
   OnCommand(ID_OPTIONS, [this] { OnOptions(); });
+  OnCommand(ID_PLAYER_SETTINGS, [this] { OnPlayerSettings(); });
+  OnUpdate(ID_PLAYER_SETTINGS, [](CCmdUI* ui) { ui->Enable(true); });
   OnCommand(ID_APP_ABOUT, [this] { OnAbout(); });
 }
 
@@ -243,6 +246,11 @@ void CDvdGuiApp::OnAbout() {
 }
 
 void CDvdGuiApp::OnReleaseAssets() { CVobData::ReleaseUnused(); }
+
+void CDvdGuiApp::OnPlayerSettings() {
+  CPlayerSettingsDlg dialog(m_mainWnd.get());
+  dialog.exec();
+}
 
 void CDvdGuiApp::OnResetLayout() {
   ResetDbgLayout();

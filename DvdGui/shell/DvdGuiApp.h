@@ -57,6 +57,8 @@ public:
   void OnSkipBlankFrames();
   void OnReleaseAssets();
   void OnResetLayout();
+  // "Player Settings...": the player profiles, edited in their dialog.
+  void OnPlayerSettings();
 
   // Message boxes and the moved-file question of the disc model go through the program's box.
   static void InstallModelPrompts();

@@ -6,7 +6,7 @@
 
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/shell/CommandIds.h"
-#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/MDIChildWnd.h"
 #include "DvdGui/shell/MainFrame.h"

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdView.h"
 #include "DvdGui/shell/MDIChildWnd.h"

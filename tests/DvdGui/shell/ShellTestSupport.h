@@ -12,7 +12,7 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/ScopedChange.h"
-#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdGuiApp.h"
 #include "DvdGui/shell/ProjectModel.h"

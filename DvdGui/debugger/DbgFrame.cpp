@@ -1,4 +1,4 @@
-#include "DvdGui/shell/DbgFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
 
 #include "DvdGui/shell/DockingState.h"
 #include "DvdGui/shell/DvdDoc.h"
