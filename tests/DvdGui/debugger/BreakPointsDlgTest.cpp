@@ -11,37 +11,12 @@
 #include "DVD/check/BreakpointCollector.h"
 #include "DVD/node/ProblemList.h"
 #include "platform/qt/Profile.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "tests/DvdGui/debugger/DebuggerTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace {
 
-using navtest::Disc;
-
-struct DebugDisc {
-  DebugDisc() {
-    firstPlay = &disc.FirstPlay();
-    firstPlay->AddProgram();
-    title = &disc.AddTitlePgc(1);
-    other = &disc.AddTitlePgc(1);
-    menu = &disc.AddMenu(false, 2);
-    start = disc.Start();
-  }
-  // A state of the run standing at the location.
-  std::unique_ptr<CNavPlayerState> At(CDvdNode* node, std::uint8_t kind, bool hit = false) {
-    auto state = std::make_unique<CNavPlayerState>(*start);
-    state->location = CFieldRef(node, kind, 0);
-    state->breakpointHit = hit;
-    return state;
-  }
-
-  Disc disc;
-  CPgc* firstPlay = nullptr;
-  CPgc* title = nullptr;
-  CPgc* other = nullptr;
-  CPgc* menu = nullptr;
-  std::unique_ptr<CNavPlayerState> start;
-};
+using dbgtest::DebugDisc;
 
 void Store(int command, int cell, int domain, int pgc) {
   platform::WriteProfileInt("Settings", "DBG_BP_CMD", command);
@@ -136,7 +111,6 @@ TEST(BreakPointsDlgTest, ClearAllClearsEveryBreakpointOfALockedDisc) {
   CBreakPointsDlg pane;
   pane.GetClearAllButton()->click();  // empty list: nothing happens
   d.title->SetFlags(d.title->GetFlags() | NODE_FLAG_BREAKPOINT);
-  d.firstPlay->GetPreCommands().Add(navtest::Set(1, 1, 5));
   d.firstPlay->GetPreCommands().SetBreakpoint(0, 1);
   d.disc.Dvd().SetEditable(false);
   pane.FillList(&d.disc.Dvd());
