@@ -77,6 +77,8 @@ public:
   CDvdTreeView& GetTreeView() { return m_treeView; }
   CNodeDetailsView& GetNodeView() { return m_nodeView; }
   CSplitterBar& GetSplitter() { return m_splitter; }
+  // Opens the debugger's current playback location in this view.
+  void OnLocate();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -84,7 +86,6 @@ protected:
 private:
   void RefreshHistoryPane();
   void ShowCurrentEntry();
-  void OnLocate();
 
   CDvdTreeView m_treeView;
   CNodeDetailsView m_nodeView;

@@ -81,6 +81,12 @@ class CTestDbgFrame : public CDbgFrame {
 public:
   static inline int s_breaks = 0;
   void BreakPlayback() override { ++s_breaks; }
+  // No player run and no "Player Settings": the session only knows its document.
+  bool BeginSession(CDvdDoc* document, bool) override {
+    m_document = document;
+    setWindowTitle(QString::fromStdString(document->GetTitle() + " - Debug"));
+    return true;
+  }
 };
 
 class TestDbgFrames {

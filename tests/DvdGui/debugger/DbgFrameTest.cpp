@@ -1,0 +1,278 @@
+// The debugger frame drives the player: a run through commands that are not shown, a navigation loop
+// that breaks the run without holding up the interface, the step buttons and the history list, the
+// remote keys, the commands while running, and a question that breaks the run before it is asked.
+#include "DvdGui/debugger/DbgFrame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "DvdGui/debugger/BreakPointsDlg.h"
+#include "DvdGui/debugger/PlaybackHistoryCtrl.h"
+#include "DvdGui/debugger/PlaybackHistoryDlg.h"
+#include "DvdGui/debugger/PlaybackLocationDlg.h"
+#include "DvdGui/debugger/RegistersWnd.h"
+#include "DvdGui/debugger/RemoteDlg.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/CmdUI.h"
+#include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/ProgressWndSink.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/structure/CommandListCtrl.h"
+#include "platform/qt/Profile.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+class TestFrame : public CDbgFrame {
+public:
+  using CDbgFrame::AskUser;
+  using CDbgFrame::CDbgFrame;
+};
+
+void StoreActions(int command, int cell) {
+  platform::WriteProfileInt("Settings", "DBG_BP_CMD", command);
+  platform::WriteProfileInt("Settings", "DBG_BP_CELL", cell);
+}
+
+// Runs the event loop until done() or the deadline; false at the deadline.
+template <typename Done>
+bool Pump(Done done, int deadlineMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > deadlineMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+bool Enabled(CDbgFrame& frame, std::uint32_t id) {
+  CCmdUI ui(id);
+  frame.OnCmdMsg(id, &ui);
+  return ui.m_enabled;
+}
+
+// First Play jumps to title 1, whose one cell plays and whose post command links to its own PGC
+// (a post command may not use LinkTopPGC itself).
+struct LoopDisc {
+  LoopDisc() {
+    CPgc& pgc = disc.AddTitlePgc(1);
+    pgc.GetPostCommands().Add(cmdtest::Link(INSTR_LINK_PGC, 1));
+    disc.AddTitle(0);
+    disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+  }
+  navtest::Disc disc;
+};
+
+}  // namespace
+
+TEST(DbgFrameTest, ALoopBreaksTheRunWithoutHoldingUpTheInterface) {
+  testsupport::SettingsSandbox settings;
+  StoreActions(STEP_DONT_SHOW, STEP_FASTFORWARD);
+  LoopDisc d;
+  mediatest::CFakePort port;
+  TestFrame frame(&port);
+  frame.GetPlayer().Start(d.disc.Dvd(), d.disc.settings);
+
+  // The interface thread's own timer keeps its pace while the run goes round the loop.
+  QElapsedTimer clock;
+  qint64 last = 0, longestGap = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    longestGap = std::max(longestGap, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  clock.start();
+  beat.start(50);
+  frame.Run();
+  // The preview reaches the end of each cell it fast-forwards.
+  ASSERT_TRUE(Pump([&] {
+    if (port.IsPlaying()) port.EndOfStream();
+    return !frame.IsRunning();
+  }));
+  beat.stop();
+  EXPECT_TRUE(frame.GetPlayer().IsLoopFound());
+  EXPECT_LT(longestGap, 200);
+  EXPECT_LT(clock.elapsed(), 4000) << "no pause after the loop was found";
+  // The last new state is shown: the post command whose link would play the cell again.
+  ASSERT_NE(frame.GetCurrentState(), nullptr);
+  EXPECT_EQ(frame.GetCurrentState()->location.m_fieldId, LOC_POST);
+  EXPECT_EQ(frame.GetLocationPane()->GetVisibleView(), frame.GetLocationPane()->GetCommandList());
+  EXPECT_FALSE(frame.IsTimerActive());
+  // Go again meets the same loop at once.
+  const std::int32_t count = frame.GetPlayer().GetStateCount();
+  frame.Run();
+  ASSERT_TRUE(Pump([&] {
+    if (port.IsPlaying()) port.EndOfStream();
+    return !frame.IsRunning();
+  }));
+  EXPECT_EQ(frame.GetPlayer().GetStateCount(), count);
+}
+
+TEST(DbgFrameTest, CommandsNotShownUpdateOnlyTheHistoryUntilAShownStep) {
+  testsupport::SettingsSandbox settings;
+  StoreActions(STEP_DONT_SHOW, STEP_BREAK);
+  navtest::Disc disc;
+  CPgc& title = disc.AddTitlePgc(1);
+  for (std::uint16_t i = 1; i <= 5; ++i) title.GetPreCommands().Add(navtest::Set(static_cast<std::uint8_t>(i), 1, i));
+  disc.AddTitle(0);
+  disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+  mediatest::CFakePort port;
+  TestFrame frame(&port);
+  frame.GetPlayer().Start(disc.Dvd(), disc.settings);
+  frame.Run();
+  EXPECT_TRUE(frame.IsRunning());
+  EXPECT_TRUE(frame.IsFastStepping());
+  EXPECT_EQ(frame.GetLocationPane()->GetNotesText(), "Playback started") << "the location pane shows no step yet";
+  EXPECT_EQ(frame.GetHistoryPane()->GetList()->GetItemCount() > 0, true);
+  EXPECT_FALSE(Enabled(frame, ID_DEBUG_GO)) << "a second Go while running";
+  EXPECT_TRUE(Enabled(frame, ID_DEBUG_BREAK));
+
+  // A preview notice while fast stepping is ignored.
+  CCellViewNotify notice;
+  notice.hdr.code = CVN_POSITION_CHANGED;
+  notice.vobu = 3;
+  const std::int32_t before = frame.GetPlayer().GetStateCount();
+  frame.OnNotify(CPlaybackLocationDlg::kCellViewId, &notice.hdr);
+  EXPECT_EQ(frame.GetPlayer().GetStateCount(), before);
+
+  ASSERT_TRUE(Pump([&] { return !frame.IsRunning(); }));
+  EXPECT_FALSE(frame.IsFastStepping());
+  EXPECT_EQ(frame.GetCurrentState()->location.m_node->GetType(), NODE_PGC_BLOCK) << "the cell breaks";
+  EXPECT_TRUE(frame.GetLocationPane()->IsPreviewShown());
+  EXPECT_EQ(frame.GetRegistersPane()->GetValueText(5), " 5 ");
+  EXPECT_TRUE(frame.GetRegistersPane()->IsMarkedChanged(5));
+  EXPECT_TRUE(Enabled(frame, ID_DEBUG_GO));
+}
+
+TEST(DbgFrameTest, StepButtonsHistoryAndRemoteKeysMoveThePlayer) {
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  StoreActions(STEP_BREAK, STEP_BREAK);
+  LoopDisc d;
+  mediatest::CFakePort port;
+  TestFrame frame(&port);
+  frame.GetPlayer().Start(d.disc.Dvd(), d.disc.settings);
+  for (int i = 0; i < 3; ++i) frame.Step();
+  const std::int32_t count = frame.GetPlayer().GetStateCount();
+  ASSERT_GE(count, 3);
+  ASSERT_EQ(frame.GetPlayer().GetCurrentIndex(), count - 1);
+
+  NMHDR step;
+  auto send = [&](std::uintptr_t id, std::int32_t code) {
+    step.code = code;
+    return frame.OnNotify(id, &step);
+  };
+  send(CPlaybackLocationDlg::kPaneId, LOCATION_LAST_STEP);
+  EXPECT_EQ(frame.GetPlayer().GetCurrentIndex(), count - 1);
+  send(CPlaybackLocationDlg::kPaneId, LOCATION_FIRST_STEP);
+  EXPECT_EQ(frame.GetPlayer().GetCurrentIndex(), 0);
+  send(CPlaybackLocationDlg::kPaneId, LOCATION_PREVIOUS_STEP);
+  EXPECT_EQ(frame.GetPlayer().GetCurrentIndex(), 0) << "clamped at the first state";
+  send(CPlaybackLocationDlg::kPaneId, LOCATION_LAST_STEP);
+  EXPECT_EQ(frame.GetPlayer().GetCurrentIndex(), count - 1);
+
+  CHistoryNotify pick;
+  pick.hdr.code = CPlaybackHistoryCtrl::kGoToState;
+  pick.index = 1;
+  frame.OnNotify(CPlaybackHistoryCtrl::kListId, &pick.hdr);
+  EXPECT_EQ(frame.GetPlayer().GetCurrentIndex(), 1);
+  EXPECT_EQ(frame.GetPlayer().GetStateCount(), count) << "going to a state keeps the history";
+
+  // With the command list shown, an arrow key reaches no window; Title still goes to the player.
+  frame.GoToStep(0);
+  ASSERT_FALSE(frame.GetLocationPane()->IsPreviewShown());
+  EXPECT_EQ(frame.GetRemotePane()->SendKey(REMOTE_LEFT), 0);
+  EXPECT_FALSE(frame.GetPlayer().RemoteTitleMenu()) << "the disc has no title menu";
+  frame.GetRemotePane()->SendKey(REMOTE_TITLE);
+  EXPECT_EQ(frame.GetPlayer().GetStateCount(), count);
+
+  // F10 while running leaves run mode.
+  StoreActions(STEP_PAUSE_2S, STEP_PAUSE_2S);
+  frame.GetBreakPointsPane()->LoadSettings();
+  frame.Run();
+  ASSERT_TRUE(frame.IsRunning());
+  EXPECT_TRUE(Enabled(frame, ID_DEBUG_STEP));
+  frame.OnCmdMsg(ID_DEBUG_STEP, nullptr);
+  EXPECT_FALSE(frame.IsRunning());
+  EXPECT_FALSE(frame.IsTimerActive());
+}
+
+TEST(DbgFrameTest, AQuestionBreaksTheRunBeforeItIsAsked) {
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  boxes.Push(MessageBoxAnswer::Yes);
+  StoreActions(STEP_PAUSE_2S, STEP_BREAK);
+  navtest::Disc disc;
+  disc.FirstPlay().GetPreCommands().Add(navtest::Set(1, 1, 1));
+  disc.FirstPlay().GetPreCommands().Add(navtest::Set(2, 1, 1));
+  disc.FirstPlay().AddProgram();
+  mediatest::CFakePort port;
+  TestFrame frame(&port);
+  frame.GetPlayer().Start(disc.Dvd(), disc.settings);
+  frame.Run();
+  ASSERT_TRUE(frame.IsRunning());
+  ASSERT_TRUE(frame.IsTimerActive());
+  EXPECT_TRUE(frame.AskUser("Assume that correct password is entered?"));
+  EXPECT_FALSE(frame.IsRunning());
+  EXPECT_FALSE(frame.IsTimerActive());
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Assume that correct password is entered?"});
+}
+
+// The whole road through the project: Go opens the debugger on the project's disc with the stored
+// profile, the disc is locked while it runs, the breakpoints pane lists the disc's marks, and Stop
+// unlocks it.
+TEST(DbgFrameTest, GoDebugsTheProjectLockedUntilStop) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  platform::WriteProfileInt("Settings", "DSD_SH", 0);
+  StoreActions(STEP_DONT_SHOW, STEP_BREAK);
+  auto app = std::make_unique<CDvdGuiApp>();
+  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+  auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+  ASSERT_NE(doc, nullptr);
+  {
+    CProgressWndSink progress;
+    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
+  }
+  CDvd& disc = testsupport::DiscOf(doc);
+  CPgc& title = *disc.GetVts(0)->GetPgcs().GetPgc(0);
+  title.SetFlags(title.GetFlags() | NODE_FLAG_BREAKPOINT);
+
+  doc->Go();
+  CDbgFrame* frame = doc->GetDebugFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(title.IsEditable());
+  EXPECT_EQ(frame->windowTitle().toStdString(), doc->GetTitle() + " - Debug");
+  ASSERT_EQ(frame->GetBreakPointsPane()->GetBreakpointList()->count(), 1);
+  EXPECT_EQ(frame->GetBreakPointsPane()->GetBreakpointList()->item(0)->text().toStdString(), title.GetPath());
+  ASSERT_TRUE(Pump([&] { return !frame->IsRunning(); }));
+  ASSERT_NE(frame->GetCurrentState(), nullptr);
+  EXPECT_EQ(frame->GetCurrentState()->location.m_node->GetType(), NODE_PGC_BLOCK) << "the first cell breaks";
+  EXPECT_TRUE(boxes.Texts().empty()) << "no \"Player Settings\" when it is not asked for";
+
+  // "&Clear All" works on the locked disc and the pane follows the change notice.
+  frame->GetBreakPointsPane()->GetClearAllButton()->click();
+  EXPECT_FALSE(title.HasBreakpoint());
+  EXPECT_EQ(frame->GetBreakPointsPane()->GetBreakpointList()->count(), 0);
+
+  ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_DEBUG_STOP));
+  EXPECT_EQ(doc->GetDebugFrame(), nullptr);
+  EXPECT_TRUE(title.IsEditable());
+  app.reset();
+  testsupport::ProcessDeferredDeletes();
+}
