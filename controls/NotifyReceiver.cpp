@@ -16,6 +16,16 @@ std::intptr_t CNotifyReceiver::Send(QWidget* control, NMHDR* header) {
   return receiver->OnNotify(header->id, header);
 }
 
+std::intptr_t CNotifyReceiver::SendToOwner(QWidget* owner, QWidget* sender, std::uintptr_t id, std::int32_t code,
+                                           NMHDR* header) {
+  auto* receiver = dynamic_cast<CNotifyReceiver*>(owner);
+  if (!receiver || !header) return -1;
+  header->window = sender;
+  header->id = id;
+  header->code = code;
+  return receiver->OnNotify(id, header);
+}
+
 void CNotifyReceiver::SetControlId(QWidget* control, std::uintptr_t id) {
   control->setProperty(kControlIdProperty, QVariant::fromValue<qulonglong>(id));
 }

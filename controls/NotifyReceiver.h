@@ -24,6 +24,10 @@ public:
   // returns the parent's answer, or 0 without sending when the control has no parent or the parent
   // takes no notices.
   static std::intptr_t Send(QWidget* control, NMHDR* header);
+  // Sends a notice of the sender (window, id and code filled in) to an owner that is not its parent;
+  // returns the owner's answer, or -1 when there is no owner or it takes no notices.
+  static std::intptr_t SendToOwner(QWidget* owner, QWidget* sender, std::uintptr_t id, std::int32_t code,
+                                   NMHDR* header);
 
   // A control's id within its parent (0 until set).
   static void SetControlId(QWidget* control, std::uintptr_t id);

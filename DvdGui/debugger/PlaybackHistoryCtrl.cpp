@@ -150,14 +150,9 @@ void CPlaybackHistoryCtrl::SelectState(std::int32_t index) {
 }
 
 std::intptr_t CPlaybackHistoryCtrl::NotifyOwner(std::int32_t code, std::int32_t index) {
-  auto* owner = dynamic_cast<CNotifyReceiver*>(m_owner);
-  if (!owner) return -1;
   CHistoryNotify notice;
-  notice.hdr.window = this;
-  notice.hdr.id = GetDlgCtrlID();
-  notice.hdr.code = code;
   notice.index = index;
-  return owner->OnNotify(notice.hdr.id, &notice.hdr);
+  return CNotifyReceiver::SendToOwner(m_owner, this, GetDlgCtrlID(), code, &notice.hdr);
 }
 
 int CPlaybackHistoryCtrl::SelectItem(CTreeListItem* item, int column, bool ctrl, bool shift) {

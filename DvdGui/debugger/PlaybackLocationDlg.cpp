@@ -101,13 +101,8 @@ void CPlaybackLocationDlg::SetFont(const QFont* font) {
 }
 
 std::intptr_t CPlaybackLocationDlg::SendStepCommand(std::int32_t code) {
-  auto* owner = dynamic_cast<CNotifyReceiver*>(m_owner);
-  if (!owner) return -1;
   NMHDR header;
-  header.window = this;
-  header.id = kPaneId;
-  header.code = code;
-  return owner->OnNotify(header.id, &header);
+  return CNotifyReceiver::SendToOwner(m_owner, this, kPaneId, code, &header);
 }
 
 void CPlaybackLocationDlg::SetLocationText(const std::string& text) {

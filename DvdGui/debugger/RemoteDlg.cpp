@@ -48,13 +48,8 @@ CRemoteDlg::CRemoteDlg(QWidget* parent) : QWidget(parent) {
 }
 
 std::intptr_t CRemoteDlg::SendKey(std::int32_t code) {
-  auto* owner = dynamic_cast<CNotifyReceiver*>(m_owner);
-  if (!owner) return -1;
   NMHDR header;
-  header.window = this;
-  header.id = kPaneId;
-  header.code = code;
-  return owner->OnNotify(header.id, &header);
+  return CNotifyReceiver::SendToOwner(m_owner, this, kPaneId, code, &header);
 }
 
 void CRemoteDlg::LayoutKeys() {
