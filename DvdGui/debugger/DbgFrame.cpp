@@ -78,7 +78,11 @@ CDbgFrame::CDbgFrame(CPreviewPort* port) {
   OnUpdate(ID_DEBUG_BREAK, [this](CCmdUI* ui) { ui->Enable(m_running); });
 }
 
-CDbgFrame::~CDbgFrame() { m_timer.stop(); }
+CDbgFrame::~CDbgFrame() {
+  m_timer.stop();
+  // The panes go with the window after the frame's own members: the preview reports nothing more.
+  if (m_location) m_location->GetCellView()->SetNotifyTarget(nullptr);
+}
 
 void CDbgFrame::CreatePanes(CPreviewPort* port) {
   m_host = new CDockPaneFrame(kLayoutProfile);

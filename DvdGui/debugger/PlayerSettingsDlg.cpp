@@ -289,6 +289,11 @@ void CPlayerSettingsDlg::accept() {
   QDialog::accept();
 }
 
+void CPlayerSettingsDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  setMaximumHeight(sizeHint().height());
+}
+
 void CPlayerSettingsDlg::AddListItem(const CPlayerProfile& profile) {
   m_list->AddItem(QString::fromStdString(profile.m_name), ProfileIcon());
 }

@@ -71,6 +71,10 @@ public:
 
   void accept() override;
 
+protected:
+  // Wider up to the desktop, never taller than its first size.
+  void showEvent(QShowEvent* event) override;
+
 private:
   void BuildControls();
   CPlayerSettings& Selected() { return m_profiles[static_cast<std::size_t>(m_selected)]->m_settings; }

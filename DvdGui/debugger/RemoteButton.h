@@ -1,5 +1,6 @@
 #pragma once
-// One key of the debugger's remote-control pane: a flat button with an image of its own and a tip.
+// One key of the debugger's remote-control pane: a button with an image of its own and a tip
+// (QStyle::SP_CustomBase: a round key).
 #include <QToolButton>
 
 #include <QStyle>

@@ -16,8 +16,8 @@ struct KeyDesc {
 
 // In code order (1 to 9).
 const KeyDesc kKeys[9] = {
-    {"Title", QStyle::SP_TitleBarMenuButton, CRemoteDlg::kMenuKeySize},
-    {"Menu", QStyle::SP_TitleBarMenuButton, CRemoteDlg::kMenuKeySize},
+    {"Title", QStyle::SP_CustomBase, CRemoteDlg::kMenuKeySize},
+    {"Menu", QStyle::SP_CustomBase, CRemoteDlg::kMenuKeySize},
     {"Prev", QStyle::SP_MediaSkipBackward, CRemoteDlg::kKeySize},
     {"Next", QStyle::SP_MediaSkipForward, CRemoteDlg::kKeySize},
     {"Left", QStyle::SP_ArrowLeft, CRemoteDlg::kKeySize},
