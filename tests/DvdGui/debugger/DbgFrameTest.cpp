@@ -23,6 +23,7 @@
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/DvdView.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/ProgressWndSink.h"
 #include "DvdGui/shell/CommandIds.h"
@@ -249,6 +250,7 @@ TEST(DbgFrameTest, GoDebugsTheProjectLockedUntilStop) {
     CProgressWndSink progress;
     ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
   }
+  doc->GetDvdView()->OnUpdate(nullptr, 0);
   CDvd& disc = testsupport::DiscOf(doc);
   CPgc& title = *disc.GetVts(0)->GetPgcs().GetPgc(0);
   title.SetFlags(title.GetFlags() | NODE_FLAG_BREAKPOINT);
@@ -264,6 +266,12 @@ TEST(DbgFrameTest, GoDebugsTheProjectLockedUntilStop) {
   ASSERT_NE(frame->GetCurrentState(), nullptr);
   EXPECT_EQ(frame->GetCurrentState()->location.m_node->GetType(), NODE_PGC_BLOCK) << "the first cell breaks";
   EXPECT_TRUE(boxes.Texts().empty()) << "no \"Player Settings\" when it is not asked for";
+
+  // Locate selects the menu PGC that plays in the disc tree of the project window.
+  frame->OnLocate();
+  const CProjectViewState located = doc->GetDvdView()->GetViewState();
+  ASSERT_FALSE(located.tree.path.IsEmpty());
+  EXPECT_EQ(located.tree.path[0], disc.GetVmg().GetLanguageUnits().GetUnit(0)->GetPgc(0)->GetSerial());
 
   // "&Clear All" works on the locked disc and the pane follows the change notice.
   frame->GetBreakPointsPane()->GetClearAllButton()->click();
