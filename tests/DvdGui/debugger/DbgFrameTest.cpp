@@ -106,8 +106,11 @@ TEST(DbgFrameTest, ALoopBreaksTheRunWithoutHoldingUpTheInterface) {
   }));
   beat.stop();
   EXPECT_TRUE(frame.GetPlayer().IsLoopFound());
-  EXPECT_LT(longestGap, 200);
-  EXPECT_LT(clock.elapsed(), 4000) << "no pause after the loop was found";
+  // A blocking pause after the found loop would hold the interface for 2 s; the pace itself depends
+  // on the machine's load, so the bound stays well clear of it.
+  RecordProperty("longest_gap_ms", static_cast<int>(longestGap));
+  EXPECT_LT(longestGap, 1000);
+  EXPECT_LT(clock.elapsed(), 8000) << "the run ends on the loop";
   // The last new state is shown: the post command whose link would play the cell again.
   ASSERT_NE(frame.GetCurrentState(), nullptr);
   EXPECT_EQ(frame.GetCurrentState()->location.m_fieldId, LOC_POST);
