@@ -1,0 +1,79 @@
+// The pickers of the disc tree: a title for a PGC and the attributes to paste; what they list, what
+// they start on and what they return.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/structure/PasteAttributesDlg.h"
+#include "DvdGui/structure/TitleSelDlg.h"
+#include "tests/support/QtTestSupport.h"
+
+namespace {
+
+std::vector<std::string> Texts(const QComboBox* combo) {
+  std::vector<std::string> out;
+  for (int i = 0; i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+  return out;
+}
+QPushButton* Button(const QWidget& dialog, int id) { return dialog.findChild<QPushButton*>(QString::number(id)); }
+
+class TreeSelectionDlgsTest : public ::testing::Test {
+protected:
+  testsupport::SettingsSandbox settings;
+};
+
+TEST_F(TreeSelectionDlgsTest, SelectTitleStartsOnTheGivenTitleOrTheFirst) {
+  struct Case {
+    const char* name;
+    int initial;
+    bool box;
+    int current;
+  };
+  const Case cases[] = {{"none given", -1, true, 0}, {"title 3", 2, false, 2}, {"out of range", 9, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTitleSelDlg dialog(3, c.initial, nullptr);
+    EXPECT_EQ(Texts(dialog.GetList()), (std::vector<std::string>{"Title 1", "Title 2", "Title 3"}));
+    EXPECT_EQ(dialog.GetList()->currentIndex(), c.current);
+    dialog.GetEntryBox()->setChecked(c.box);
+    QTest::mouseClick(Button(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetTitle(), c.current);
+    EXPECT_EQ(dialog.IsEntry(), c.box);
+  }
+}
+
+TEST_F(TreeSelectionDlgsTest, PasteAttributesReturnsOneFlagPerCheckedBox) {
+  std::uint16_t all = 0;
+  for (const CPasteAttributesDlg::CBox& box : CPasteAttributesDlg::Boxes()) {
+    SCOPED_TRACE(box.label);
+    CPasteAttributesDlg dialog(nullptr);
+    dialog.GetBox(box.id)->setChecked(true);
+    QTest::mouseClick(Button(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetAttributes(), box.flag);
+    all = static_cast<std::uint16_t>(all | box.flag);
+  }
+  EXPECT_EQ(all, 0x3FF);
+  // The flags are the disc tree's paste parts.
+  EXPECT_EQ(CPasteAttributesDlg::Boxes()[9].flag, CDvdTreeView::PASTE_PARENTAL);
+  CPasteAttributesDlg nothing(nullptr);
+  QTest::mouseClick(Button(nothing, 1), Qt::LeftButton);
+  EXPECT_EQ(nothing.GetAttributes(), 0);
+  CPasteAttributesDlg everything(nullptr);
+  QTest::mouseClick(Button(everything, 3), Qt::LeftButton);
+  QTest::mouseClick(Button(everything, 1), Qt::LeftButton);
+  EXPECT_EQ(everything.GetAttributes(), 0x3FF);
+  CPasteAttributesDlg cleared(nullptr);
+  QTest::mouseClick(Button(cleared, 3), Qt::LeftButton);
+  QTest::mouseClick(Button(cleared, 4), Qt::LeftButton);
+  QTest::mouseClick(Button(cleared, 1), Qt::LeftButton);
+  EXPECT_EQ(cleared.GetAttributes(), 0);
+}
+
+}  // namespace
