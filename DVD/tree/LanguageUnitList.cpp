@@ -49,6 +49,12 @@ CLanguageUnit* CLanguageUnitList::AddCopy(const CLanguageUnit& unit) {
   return m_units[m_units.Add(unit.Clone(this))];
 }
 
+void CLanguageUnitList::DeleteLanguageUnit(std::uint32_t i) {
+  if (i >= m_units.GetCount()) return;
+  SetModified();
+  m_units.RemoveAt(i);
+}
+
 void CLanguageUnitList::MoveLanguageUnit(std::uint32_t i, int offset) {
   const std::int64_t target = std::int64_t(i) + offset;
   if (offset == 0 || i >= m_units.GetCount() || target < 0 || target >= std::int64_t(m_units.GetCount())) return;

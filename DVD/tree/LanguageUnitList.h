@@ -53,6 +53,8 @@ public:
   CLanguageUnit* AddLanguageUnit();
   // "duplicate": a clone of the unit at the end.
   CLanguageUnit* AddCopy(const CLanguageUnit& unit);
+  // "delete LU": unit i is deleted, the later units move up; the list is marked modified.
+  void DeleteLanguageUnit(std::uint32_t i);
   // "move LU up" (-1) / "move LU down" (+1): unit i moves to i + offset, the units between shift by
   // one; nothing happens for offset 0 or a target outside the list.
   void MoveLanguageUnit(std::uint32_t i, int offset);

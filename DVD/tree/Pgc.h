@@ -135,6 +135,8 @@ public:
 
   // Fields.
   std::uint8_t IsMenu() const { return m_menu; }
+  // A PGC pasted into another domain takes that domain's menu flag.
+  void SetMenuFlag(std::uint8_t menu) { m_menu = menu; }
   CPgcFields& Fields() { return m_fields; }
   const CPgcFields& Fields() const { return m_fields; }
   std::uint8_t GetTitleNumber() const { return m_fields.category & kTitleNumberMask; }

@@ -1,6 +1,7 @@
 #include "DvdGui/shell/DvdTreeView.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -142,6 +143,7 @@ CDvdTreeView::CDvdTreeView() : m_images(16, 16) {
   OnCommand(ID_REMOVE_BREAKPOINTS, [this] { OnRemoveBreakpoints(); });
   OnCommand(ID_EXPAND_SUBTREE, [this] { OnExpandSubtree(); });
   OnCommand(ID_COLLAPSE_SUBTREE, [this] { OnCollapseSubtree(); });
+  RegisterPopupCommands();
 }
 
 CDvdTreeView::~CDvdTreeView() {
@@ -395,6 +397,7 @@ void CDvdTreeView::ShowContextMenu(CTreeListItem* item, int screenX, int screenY
   std::unique_ptr<QMenu> menu = BuildPopupMenu(item);
   if (!menu) return;
   QAction* chosen = menu->exec(QPoint(screenX, screenY));
+  m_commandModifiers = QGuiApplication::keyboardModifiers();
   if (const int id = GetMenuCommandId(chosen)) RunCommand(static_cast<std::uint32_t>(id));
 }
 
@@ -433,6 +436,7 @@ void CDvdTreeView::OnCollapseSubtree() {
 
 bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
   m_commandItem = GetSelectedItemOrCaret();
+  m_commandModifiers = modifiers;
   const bool ctrl = modifiers & Qt::ControlModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
   const CDvdNode* node = NodeOfItem(m_commandItem);

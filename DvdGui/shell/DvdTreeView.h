@@ -7,6 +7,10 @@
 //
 // The pane fills and applies the tree half of a view state: the selected item and its ancestors as
 // node serial numbers, the expanded items, the selection's screen row.
+//
+// The pop-up entries of each node type and the commands behind them (DvdTreeViewPopUps.cpp) change
+// title sets, menu language units, PGC lists and PGCs: each command that edits is one undo step on
+// the node, its domain owner or the disc, and acts on the command item's node.
 #include <QWidget>
 
 #include <cstdint>
@@ -20,10 +24,16 @@
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
 
+class CAngleBlockList;
 class CDvd;
+class CLanguageUnit;
+class CPgc;
+class CPgcList;
 class CTreeListCtrl;
 class CTreeListItem;
 class QMenu;
+class CVmg;
+class CVts;
 
 // The notice the pane sends its parent.
 struct NMDVDTREE {
@@ -40,6 +50,54 @@ public:
   static constexpr std::uint32_t ID_COLLAPSE_SUBTREE = 1134;
   static constexpr std::uint32_t ID_TOGGLE_BREAKPOINT = 1142;
   static constexpr std::uint32_t ID_REMOVE_BREAKPOINTS = 1143;
+  // The pop-up commands of the nodes.
+  static constexpr std::uint32_t ID_ENABLE_ALL_OPERATIONS = 1108;
+  static constexpr std::uint32_t ID_HIDE_ALL_BLOCKS = 1109;
+  static constexpr std::uint32_t ID_ADD_PGC = 1110;
+  static constexpr std::uint32_t ID_ADD_COPIED_PGCS = 1111;
+  static constexpr std::uint32_t ID_COPY_PGC = 1112;
+  static constexpr std::uint32_t ID_STRIP_ANGLES = 1113;
+  static constexpr std::uint32_t ID_HIDE_TRANSITIONS = 1114;
+  static constexpr std::uint32_t ID_DELETE_LANGUAGE_UNIT = 1115;
+  static constexpr std::uint32_t ID_ADD_POST_TO_PRE_COMMANDS = 1116;
+  static constexpr std::uint32_t ID_RESTORE_ALL_BLOCKS = 1117;
+  static constexpr std::uint32_t ID_DELETE_PGC = 1118;
+  static constexpr std::uint32_t ID_ADD_COPIED_VTS = 1119;
+  static constexpr std::uint32_t ID_COPY_VTS = 1120;
+  static constexpr std::uint32_t ID_ADD_VTS = 1121;
+  static constexpr std::uint32_t ID_APPEND_COPIED_PGC = 1122;
+  static constexpr std::uint32_t ID_SET_PROHIBITED_OPERATIONS = 1128;
+  static constexpr std::uint32_t ID_BULK_REPLACE = 1129;
+  static constexpr std::uint32_t ID_MOVE_LANGUAGE_UNIT_UP = 1130;
+  static constexpr std::uint32_t ID_MOVE_LANGUAGE_UNIT_DOWN = 1131;
+  static constexpr std::uint32_t ID_DELETE_VTS = 1135;
+  static constexpr std::uint32_t ID_REMOVE_PARENTAL_MANAGEMENT = 1136;
+  static constexpr std::uint32_t ID_ADD_LANGUAGE_UNIT = 1137;
+  static constexpr std::uint32_t ID_CONVERT_MENUS_TO_STILL = 1138;
+  static constexpr std::uint32_t ID_DELETE_ALL_PGCS = 1139;
+  static constexpr std::uint32_t ID_DUPLICATE = 1140;
+  static constexpr std::uint32_t ID_ASSIGN_TO_TITLE = 1141;
+  static constexpr std::uint32_t ID_PASTE_ATTRIBUTES = 1144;
+  static constexpr std::uint32_t ID_REMOVE_NAVIGATION = 1145;
+  // "Set language code": 3024 "undefined", 3025 + index of the language table.
+  static constexpr std::uint32_t ID_LANGUAGE_CODE_FIRST = 3024;
+  static constexpr std::uint32_t ID_LANGUAGE_CODE_LAST = 3224;
+  // "Set menu category": menu type = id - 4773.
+  static constexpr std::uint32_t ID_MENU_TYPE_FIRST = 4773;
+  static constexpr std::uint32_t ID_MENU_TYPE_LAST = 4780;
+  // The bits of "Select attributes to paste" and what each copies from the last copied PGC.
+  enum PasteAttribute : std::uint16_t {
+    PASTE_PRE_COMMANDS = 0x001,
+    PASTE_POST_COMMANDS = 0x002,
+    PASTE_CELL_COMMANDS = 0x004,
+    PASTE_AUDIO = 0x008,
+    PASTE_SUBPICTURES = 0x010,
+    PASTE_USER_OPERATIONS = 0x020,
+    PASTE_CLUT = 0x040,
+    PASTE_LINKS = 0x080,
+    PASTE_PLAYBACK = 0x100,
+    PASTE_PARENTAL = 0x200,
+  };
   // Item image values (their sum is the image index).
   enum : int { kImageButtons = 1, kImageEntry = 2, kImageBlocks = 4, kImageBreakpoint = 8 };
   // Text colour of a disc larger than the target size, and of an item with problems (0x00BBGGRR).
@@ -73,8 +131,18 @@ public:
   // is returned for the caller to show, or null when it would be empty.
   std::unique_ptr<QMenu> BuildPopupMenu(CTreeListItem* item);
   void ShowContextMenu(CTreeListItem* item, int screenX, int screenY);
-  // The node type's own entries of the pop-up menu.
-  virtual void BuildContextMenu(QMenu* menu, CDvdNode* node) {}
+  // The node type's own entries of the pop-up menu; false for a node without any (no node, a
+  // language-unit list, titles and everything below a PGC).
+  bool BuildContextMenu(QMenu* menu, CDvdNode* node);
+  // Whether the title PGC may be given to a title: its title set has titles, and either its title
+  // number names none of them or no chapter plays it.
+  static bool CanAssignToTitle(const CPgc& pgc);
+  // Copies the chosen parts (PasteAttribute bits) of the source PGC into the target.
+  static void PasteAttributes(CPgc& target, const CPgc& source, std::uint16_t parts);
+  // The warning of "Append copied PGC" about differing streams (of the blocks the source plays) and
+  // track assignments; empty when they agree or the target's domain has no blocks.
+  static std::string DescribeAppendDifferences(const CPgc& target, const CPgc& source,
+                                               const CAngleBlockList* sourceBlocks);
 
   // The item the pop-up and keyboard commands act on.
   CTreeListItem* GetCommandItem() const { return m_commandItem; }
@@ -82,6 +150,38 @@ public:
   void OnRemoveBreakpoints();
   void OnExpandSubtree();
   void OnCollapseSubtree();
+
+  // The pop-up commands; each acts on the command item's node.
+  void OnEnableAllOperations();
+  void OnHideAllBlocks();
+  void OnAddPgc();
+  void OnAddCopiedPgcs();
+  void OnCopyPgc();
+  void OnStripAngles();
+  void OnHideTransitions();
+  void OnDeleteLanguageUnit();
+  void OnAddPostToPreCommands();
+  void OnRestoreAllBlocks();
+  void OnDeletePgc();
+  void OnAddCopiedVts();
+  void OnCopyVts();
+  void OnAddVts();
+  void OnAppendCopiedPgc();
+  void OnSetProhibitedOperations();
+  void OnBulkReplace();
+  void OnMoveLanguageUnitUp();
+  void OnMoveLanguageUnitDown();
+  void OnDeleteVts();
+  void OnRemoveParentalManagement();
+  void OnAddLanguageUnit();
+  void OnConvertMenusToStill();
+  void OnDeleteAllPgcs();
+  void OnDuplicatePgc();
+  void OnAssignToTitle();
+  void OnPasteAttributes();
+  void OnRemoveNavigation();
+  void OnSetLanguageCode(std::uint32_t id);
+  void OnSetMenuType(std::uint32_t id);
 
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
@@ -108,11 +208,27 @@ private:
   bool RunCommand(std::uint32_t id);
   bool OnKey(int key, Qt::KeyboardModifiers modifiers, bool down);
 
+  // The pop-up entries of each node type (DvdTreeViewPopUps.cpp).
+  void RegisterPopupCommands();
+  void BuildDvdMenu(QMenu* menu, CDvd& disc);
+  void BuildVmgMenu(QMenu* menu, CVmg& vmg);
+  void BuildVtsMenu(QMenu* menu, CVts& vts);
+  void BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit);
+  void BuildPgcListMenu(QMenu* menu, CPgcList& list);
+  void BuildPgcMenu(QMenu* menu, CPgc& pgc);
+  // The command item's node when it exists and is editable; null otherwise.
+  CDvdNode* EditableCommandNode() const;
+  // After a change: the node's item is selected (when given) and the list has the focus.
+  void AfterChange(const CDvdNode* select);
+  bool ShiftHeld() const { return (m_commandModifiers & Qt::ShiftModifier) != 0; }
+
   int m_mode = 1;
   CTreeListCtrl* m_tree = nullptr;
   CImageList m_images;
   CDvd* m_disc = nullptr;
   CTreeListItem* m_commandItem = nullptr;
+  // The keyboard modifiers held when the command was given (a key, or the choice of a pop-up entry).
+  Qt::KeyboardModifiers m_commandModifiers;
 };
 
 CDvdNode* NodeOfItem(const CTreeListItem* item);

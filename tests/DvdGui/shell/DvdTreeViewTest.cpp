@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Shared/Callback.h"
+#include "DVD/edit/Clipboard.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/node/DvdChange.h"
 #include "DVD/check/DvdChecker.h"
@@ -37,8 +38,7 @@ public:
   std::vector<std::uint32_t> kinds;
 };
 
-// The pane's parent, recording the nodes it is told about; the pane runs the delete commands of
-// the tree's keys through handlers a test installs.
+// The pane's parent, recording the nodes it is told about.
 class CPaneHost : public QWidget, public CNotifyReceiver {
 public:
   std::intptr_t OnNotify(std::uintptr_t, NMHDR* header) override {
@@ -48,13 +48,6 @@ public:
   std::vector<CDvdNode*> selected;
 };
 
-class CCommandTree : public CDvdTreeView {
-public:
-  void Handle(std::uint32_t id) {
-    OnCommand(id, [this, id] { ran.push_back(id); });
-  }
-  std::vector<std::uint32_t> ran;
-};
 
 // Options as the tree reads them, restored afterwards.
 class TreeOptions {
@@ -100,7 +93,7 @@ protected:
   testsupport::SettingsSandbox settings;
   CDvd disc;
   CPaneHost host;
-  CCommandTree tree;
+  CDvdTreeView tree;
 };
 
 // Every row's text is what its parent node calls it; easy mode keeps the disc, the VMG, the title
@@ -226,17 +219,20 @@ TEST_F(DvdTreeViewTest, F9TogglesABreakpointWithoutAnUndoStep) {
 
 TEST_F(DvdTreeViewTest, DeleteRunsOnlyInAdvancedModeAndCtrlCCopiesInBoth) {
   TreeOptions options(0, 4486);
-  for (std::uint32_t id : {1135u, 1120u}) tree.Handle(id);
-  for (int mode : {1, 0}) {
+  ASSERT_EQ(disc.GetVtsCount(), 2u);
+  for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    tree.ran.clear();
+    ClearCopiedTitleSets();
     tree.SetMode(mode);
     tree.Fill(&disc, nullptr);
-    tree.SelectNode(disc.GetVts(0));
+    tree.SelectNode(disc.GetVts(1));
     QTest::keyClick(Ctrl(), Qt::Key_Delete);
+    EXPECT_EQ(disc.GetVtsCount(), mode == 1 ? 1u : 2u);
+    tree.SelectNode(disc.GetVts(0));
     QTest::keyClick(Ctrl(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(tree.ran, mode == 1 ? (std::vector<std::uint32_t>{1135, 1120}) : (std::vector<std::uint32_t>{1120}));
+    EXPECT_EQ(GetCopiedTitleSetCount(), 1);
   }
+  ClearCopiedTitleSets();
 }
 
 TEST_F(DvdTreeViewTest, PopupMenus) {
@@ -247,13 +243,18 @@ TEST_F(DvdTreeViewTest, PopupMenus) {
     return out;
   };
   tree.Fill(&disc, nullptr);
+  // The pane's own entries follow the node's behind a separator.
+  auto tail = [&](QMenu* menu, std::size_t n) {
+    std::vector<std::string> all = texts(menu);
+    return std::vector<std::string>(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+  };
   std::unique_ptr<QMenu> menu = tree.BuildPopupMenu(ItemOf(FirstTitlePgc()));
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(texts(menu.get()), (std::vector<std::string>{"&Breakpoint On/Off\tF9", "&Remove Breakpoints\tCtrl+Shift+F9"}));
+  EXPECT_EQ(tail(menu.get(), 3), (std::vector<std::string>{"-", "&Breakpoint On/Off\tF9", "&Remove Breakpoints\tCtrl+Shift+F9"}));
   menu = tree.BuildPopupMenu(ItemOf(disc.GetVts(0)));
-  EXPECT_EQ(texts(menu.get()), (std::vector<std::string>{"&Breakpoint On/Off\tF9", "&Remove Breakpoints\tCtrl+Shift+F9",
-                                                         "-", "&Expand all\tShift+E", "&Collapse all\tShift+C"}));
-  EXPECT_FALSE(menu->actions()[0]->isEnabled());
+  EXPECT_EQ(tail(menu.get(), 6), (std::vector<std::string>{"-", "&Breakpoint On/Off\tF9", "&Remove Breakpoints\tCtrl+Shift+F9",
+                                                            "-", "&Expand all\tShift+E", "&Collapse all\tShift+C"}));
+  EXPECT_FALSE(menu->actions()[menu->actions().size() - 5]->isEnabled());
   // The empty area: the disc item's expand and collapse only.
   menu = tree.BuildPopupMenu(nullptr);
   EXPECT_EQ(texts(menu.get()), (std::vector<std::string>{"&Expand all\tShift+E", "&Collapse all\tShift+C"}));

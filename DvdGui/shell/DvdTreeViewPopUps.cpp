@@ -1,0 +1,932 @@
+// The disc tree's pop-up entries per node type and the commands behind them. Every command that
+// changes the model is one undo step: the node must be editable (not while the debugger runs), the
+// change begins on the node, its domain owner or the disc with the node's path as its place, one
+// model operation runs, the change ends, and the tree selects what the command made.
+#include <QApplication>
+#include <QMenu>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "DVD/edit/Clipboard.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/PasteAttributesDlg.h"
+#include "DvdGui/structure/ProhibitedOpsDlg.h"
+#include "DvdGui/structure/TitleSelDlg.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
+#include "controls/TreeListCtrl.h"
+
+namespace {
+
+// One undo step on a node with a place text: the begin notice now, the end notice when it goes
+// (also when the operation throws).
+class CTreeChange {
+public:
+  CTreeChange(CDvdNode* on, const char* label, const std::string& place)
+      : m_on(on), m_root(on ? on->GetRoot() : nullptr) {
+    if (m_root) m_root->BeginChange(m_on, label, place);
+  }
+  ~CTreeChange() {
+    if (m_root) m_root->EndChange(m_on);
+  }
+  CTreeChange(const CTreeChange&) = delete;
+  CTreeChange& operator=(const CTreeChange&) = delete;
+
+private:
+  CDvdNode* m_on;
+  CDvdRootBase* m_root;
+};
+
+// The change of a domain-wide edit: on the node's domain owner, placed at the node.
+struct CDomainChange : CTreeChange {
+  CDomainChange(CDvdNode* node, const char* label) : CTreeChange(node->GetDomainOwner(), label, node->GetPath()) {}
+};
+// The change of an edit of the node itself.
+struct CNodeChange : CTreeChange {
+  CNodeChange(CDvdNode* node, const char* label) : CTreeChange(node, label, node->GetPath()) {}
+};
+
+// A warning of a multi-item command to the log; the log's operation then ends, which shows the
+// problems box.
+void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current()) {
+  if (!g_logSink) return;
+  g_logSink->Warning(text, where);
+  g_logSink->Reset();
+}
+
+// The unit's language code as two letters, empty when it is not two letters.
+std::string TwoLetterCode(std::uint16_t code) {
+  const char first = static_cast<char>(code >> 8);
+  const char second = static_cast<char>(code & 0xFF);
+  if (!std::isalpha(static_cast<unsigned char>(first)) || !std::isalpha(static_cast<unsigned char>(second))) return {};
+  return std::string{first, second};
+}
+
+// The language menu's id of a code: 3025 + table index, 3024 for a code not in the table.
+std::uint32_t LanguageCommandOf(std::uint16_t code) {
+  const char letters[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  const int index = FindLanguage(letters);
+  return static_cast<std::uint32_t>(kLanguageMenuUndefined + 1 + (index < 0 ? -1 : index));
+}
+
+std::uint32_t CountOf(const CVmg& vmg) { return vmg.GetLanguageUnits().GetCount(); }
+std::uint32_t CountOf(const CVts& vts) { return vts.GetLanguageUnits().GetCount(); }
+
+// The shared entries of the builders.
+void AddHideAllBlocksItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_HIDE_ALL_BLOCKS, "&Hide all blocks", "Ctrl+H", enabled, false);
+}
+void AddRestoreAllBlocksItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_RESTORE_ALL_BLOCKS, "Rest&ore all blocks", "Ctrl+Shift+Z", enabled, false);
+}
+void AddHideTransitionsItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_HIDE_TRANSITIONS, "Hide menu &transitions", "", enabled, false);
+}
+void AddConvertMenusToStillItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_CONVERT_MENUS_TO_STILL, "Convert menus to &still", "", enabled, false);
+}
+void AddRemoveNavigationItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_REMOVE_NAVIGATION, "Remove &navigation", "", enabled, false);
+}
+void AddRemoveParentalItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_REMOVE_PARENTAL_MANAGEMENT, "&Remove Parental Management", "", enabled, false);
+}
+void AddEnableAllOperationsItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_ENABLE_ALL_OPERATIONS, "&Enable all operations", "Ctrl+Shift+O", enabled, false);
+}
+void AddFirstPlayPgcItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_ADD_PGC, "&Add First Play PGC", "", enabled, false);
+}
+void AddLanguageUnitItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_ADD_LANGUAGE_UNIT, "&Add Language Unit", "", enabled, false);
+}
+void AddAddPgcItem(QMenu* menu, bool enabled) { AddMenuItem(menu, CDvdTreeView::ID_ADD_PGC, "&Add PGC", "", enabled, false); }
+void AddAddCopiedPgcsItem(QMenu* menu) {
+  AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "", GetCopiedPgcCount() > 0, false);
+}
+void AddMoveUpItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_MOVE_LANGUAGE_UNIT_UP, "Move &Up", "", enabled, false);
+}
+void AddMoveDownItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_MOVE_LANGUAGE_UNIT_DOWN, "Move &Down", "", enabled, false);
+}
+void AddDuplicateItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_DUPLICATE, "&Duplicate", "", enabled, false);
+}
+void AddProhibitedOpsItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_SET_PROHIBITED_OPERATIONS, "&Set prohibited operations...", "", enabled, false);
+}
+void AddCopyPgcItem(QMenu* menu) { AddMenuItem(menu, CDvdTreeView::ID_COPY_PGC, "&Copy PGC", "Ctrl+C", true, false); }
+void AddDeletePgcItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_DELETE_PGC, "&Delete PGC", "Del", enabled, false);
+}
+void AddAppendCopiedPgcItem(QMenu* menu, bool enabled) {
+  AddMenuItem(menu, CDvdTreeView::ID_APPEND_COPIED_PGC, "A&ppend copied PGC", "", enabled, false);
+}
+
+const CPgc* LastCopiedPgc() {
+  const std::uint16_t count = GetCopiedPgcCount();
+  return count > 0 ? GetCopiedPgc(count - 1u) : nullptr;
+}
+
+// The differing track indexes as "(track %d" or "(tracks: %d, %d ...", then ")".
+std::string TrackListText(const char* what, const std::vector<int>& tracks) {
+  std::string text = std::string("Append copied PGC >> Different ") + what + " streams to tracks assignment ";
+  text += tracks.size() == 1 ? FormatText("(track %d", tracks[0]) : FormatText("(tracks: %d", tracks[0]);
+  for (std::size_t i = 1; i < tracks.size(); ++i) text += FormatText(", %d", tracks[i]);
+  return text + ")";
+}
+
+}  // namespace
+
+void CDvdTreeView::RegisterPopupCommands() {
+  const std::pair<std::uint32_t, void (CDvdTreeView::*)()> commands[] = {
+      {ID_ENABLE_ALL_OPERATIONS, &CDvdTreeView::OnEnableAllOperations},
+      {ID_HIDE_ALL_BLOCKS, &CDvdTreeView::OnHideAllBlocks},
+      {ID_ADD_PGC, &CDvdTreeView::OnAddPgc},
+      {ID_ADD_COPIED_PGCS, &CDvdTreeView::OnAddCopiedPgcs},
+      {ID_COPY_PGC, &CDvdTreeView::OnCopyPgc},
+      {ID_HIDE_TRANSITIONS, &CDvdTreeView::OnHideTransitions},
+      {ID_DELETE_LANGUAGE_UNIT, &CDvdTreeView::OnDeleteLanguageUnit},
+      {ID_ADD_POST_TO_PRE_COMMANDS, &CDvdTreeView::OnAddPostToPreCommands},
+      {ID_RESTORE_ALL_BLOCKS, &CDvdTreeView::OnRestoreAllBlocks},
+      {ID_DELETE_PGC, &CDvdTreeView::OnDeletePgc},
+      {ID_ADD_COPIED_VTS, &CDvdTreeView::OnAddCopiedVts},
+      {ID_COPY_VTS, &CDvdTreeView::OnCopyVts},
+      {ID_ADD_VTS, &CDvdTreeView::OnAddVts},
+      {ID_APPEND_COPIED_PGC, &CDvdTreeView::OnAppendCopiedPgc},
+      {ID_SET_PROHIBITED_OPERATIONS, &CDvdTreeView::OnSetProhibitedOperations},
+      {ID_MOVE_LANGUAGE_UNIT_UP, &CDvdTreeView::OnMoveLanguageUnitUp},
+      {ID_MOVE_LANGUAGE_UNIT_DOWN, &CDvdTreeView::OnMoveLanguageUnitDown},
+      {ID_DELETE_VTS, &CDvdTreeView::OnDeleteVts},
+      {ID_REMOVE_PARENTAL_MANAGEMENT, &CDvdTreeView::OnRemoveParentalManagement},
+      {ID_ADD_LANGUAGE_UNIT, &CDvdTreeView::OnAddLanguageUnit},
+      {ID_CONVERT_MENUS_TO_STILL, &CDvdTreeView::OnConvertMenusToStill},
+      {ID_DELETE_ALL_PGCS, &CDvdTreeView::OnDeleteAllPgcs},
+      {ID_DUPLICATE, &CDvdTreeView::OnDuplicatePgc},
+      {ID_ASSIGN_TO_TITLE, &CDvdTreeView::OnAssignToTitle},
+      {ID_PASTE_ATTRIBUTES, &CDvdTreeView::OnPasteAttributes},
+      {ID_REMOVE_NAVIGATION, &CDvdTreeView::OnRemoveNavigation},
+  };
+  for (const auto& [id, handler] : commands) OnCommand(id, [this, handler] { (this->*handler)(); });
+  OnCommandRange(ID_LANGUAGE_CODE_FIRST, ID_LANGUAGE_CODE_LAST, [this](std::uint32_t id) { OnSetLanguageCode(id); });
+  OnCommandRange(ID_MENU_TYPE_FIRST, ID_MENU_TYPE_LAST, [this](std::uint32_t id) { OnSetMenuType(id); });
+}
+
+// ---- Menus -----------------------------------------------------------------------------------------
+
+bool CDvdTreeView::BuildContextMenu(QMenu* menu, CDvdNode* node) {
+  if (!node || !menu) return false;
+  switch (node->GetType()) {
+    case NODE_DVD: BuildDvdMenu(menu, static_cast<CDvd&>(*node)); return true;
+    case NODE_VMG: BuildVmgMenu(menu, static_cast<CVmg&>(*node)); return true;
+    case NODE_VTS: BuildVtsMenu(menu, static_cast<CVts&>(*node)); return true;
+    case NODE_LANGUAGE_UNIT: BuildLanguageUnitMenu(menu, static_cast<CLanguageUnit&>(*node)); return true;
+    case NODE_PGC_LIST: BuildPgcListMenu(menu, static_cast<CPgcList&>(*node)); return true;
+    case NODE_PGC: BuildPgcMenu(menu, static_cast<CPgc&>(*node)); return true;
+    default: return false;
+  }
+}
+
+void CDvdTreeView::BuildDvdMenu(QMenu* menu, CDvd& disc) {
+  if (!disc.IsEditable()) return;
+  AddHideTransitionsItem(menu, true);
+  AddConvertMenusToStillItem(menu, true);
+  AddMenuSeparator(menu);
+  if (m_mode == 1) {
+    const bool room = disc.GetVtsCount() < kMaxTitleSets;
+    AddMenuItem(menu, ID_ADD_VTS, "Add VTS", "", room, false);
+    AddMenuItem(menu, ID_ADD_COPIED_VTS, "&Add copied VTS", "", room && GetCopiedTitleSetCount() > 0, false);
+    AddMenuSeparator(menu);
+    AddRemoveNavigationItem(menu, true);
+  }
+  AddRemoveParentalItem(menu, disc.HasParentalManagement());
+  AddEnableAllOperationsItem(menu, true);
+}
+
+void CDvdTreeView::BuildVmgMenu(QMenu* menu, CVmg& vmg) {
+  if (!vmg.IsEditable()) return;
+  AddHideAllBlocksItem(menu, true);
+  AddRestoreAllBlocksItem(menu, vmg.HasHiddenMenuBlocks());
+  AddMenuSeparator(menu);
+  AddHideTransitionsItem(menu, CountOf(vmg) > 0);
+  AddConvertMenusToStillItem(menu, CountOf(vmg) > 0);
+  AddMenuSeparator(menu);
+  if (m_mode == 1) {
+    AddFirstPlayPgcItem(menu, !vmg.GetFirstPlayPgc());
+    AddLanguageUnitItem(menu, true);
+    AddMenuSeparator(menu);
+    AddRemoveNavigationItem(menu, true);
+  }
+  AddRemoveParentalItem(menu, vmg.HasParentalManagement());
+  AddEnableAllOperationsItem(menu, true);
+}
+
+void CDvdTreeView::BuildVtsMenu(QMenu* menu, CVts& vts) {
+  const bool editable = vts.IsEditable();
+  AddHideAllBlocksItem(menu, editable);
+  AddRestoreAllBlocksItem(menu, editable && vts.HasHiddenTitleBlocks());
+  AddMenuSeparator(menu);
+  AddHideTransitionsItem(menu, editable && CountOf(vts) > 0);
+  AddConvertMenusToStillItem(menu, editable && CountOf(vts) > 0);
+  AddMenuSeparator(menu);
+  AddMenuItem(menu, ID_STRIP_ANGLES, "Strip angles ...", "", editable && vts.GetMinMultiAngleCount() >= 2, false);
+  if (m_mode == 1) {
+    AddMenuItem(menu, ID_BULK_REPLACE, "Bulk replace...", "", editable && vts.GetTitleBlocks().GetMaxAngleCount() <= 1,
+                false);
+    AddLanguageUnitItem(menu, editable);
+    AddMenuSeparator(menu);
+    AddMenuItem(menu, ID_DELETE_VTS, "Delete VTS", "Del", editable, false);
+    AddMenuItem(menu, ID_COPY_VTS, "Copy VTS", "Ctrl+C", true, false);
+  }
+  AddMenuSeparator(menu);
+  if (m_mode == 1) AddRemoveNavigationItem(menu, editable);
+  AddRemoveParentalItem(menu, editable && vts.HasParentalManagement());
+  AddEnableAllOperationsItem(menu, editable);
+}
+
+void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
+  if (!unit.IsEditable()) return;
+  const auto* list = dynamic_cast<const CLanguageUnitList*>(unit.GetParent());
+  const std::uint32_t units = list ? list->GetCount() : 1;
+  const int index = list ? list->IndexOfChild(&unit) : 0;
+  AddHideAllBlocksItem(menu, true);
+  AddRestoreAllBlocksItem(menu, unit.HasHiddenBlocks());
+  AddMenuSeparator(menu);
+  AddHideTransitionsItem(menu, unit.GetCount() > 0);
+  AddConvertMenusToStillItem(menu, unit.GetCount() > 0);
+  AddMenuSeparator(menu);
+  AddMenuItem(menu, ID_DELETE_LANGUAGE_UNIT, "&Delete " + TwoLetterCode(unit.GetLanguageCode()) + " menus", "Del",
+              m_mode == 1 || units > 1, false);
+  if (m_mode == 1) AddDuplicateItem(menu, true);
+  AddMenuSeparator(menu);
+  if (m_mode == 1) {
+    AddMoveUpItem(menu, index > 0);
+    AddMoveDownItem(menu, index >= 0 && static_cast<std::uint32_t>(index) + 1 < units);
+    AddMenuSeparator(menu);
+    const std::uint16_t code = unit.GetLanguageCode();
+    const char letters[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    std::unique_ptr<QMenu> languages = CreateLanguageMenu(menu, letters);
+    languages->setTitle("Set language code");
+    menu->addMenu(languages.release());
+    AddMenuSeparator(menu);
+    AddAddPgcItem(menu, true);
+    AddAddCopiedPgcsItem(menu);
+    AddMenuSeparator(menu);
+    AddRemoveNavigationItem(menu, true);
+  }
+  AddEnableAllOperationsItem(menu, true);
+}
+
+void CDvdTreeView::BuildPgcListMenu(QMenu* menu, CPgcList& list) {
+  if (!list.IsEditable()) return;
+  AddHideAllBlocksItem(menu, true);
+  AddRestoreAllBlocksItem(menu, list.HasHiddenBlocks());
+  if (m_mode == 1) {
+    AddMenuSeparator(menu);
+    AddMenuItem(menu, ID_DELETE_ALL_PGCS, "Delete all PGCs", "Del", list.GetCount() > 0, false);
+    AddRemoveNavigationItem(menu, true);
+    AddAddPgcItem(menu, true);
+    AddAddCopiedPgcsItem(menu);
+  }
+  AddMenuSeparator(menu);
+  AddEnableAllOperationsItem(menu, true);
+}
+
+void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
+  const bool editable = pgc.IsEditable();
+  const CPgc* copied = LastCopiedPgc();
+  AddHideAllBlocksItem(menu, editable);
+  AddRestoreAllBlocksItem(menu, editable && pgc.HasHiddenBlocks());
+  AddMenuSeparator(menu);
+  AddDeletePgcItem(menu, editable);
+  AddCopyPgcItem(menu);
+  // The First Play PGC (under the VMG) has no list to hold a duplicate.
+  if (!pgc.GetParent() || pgc.GetParent()->GetType() != NODE_VMG) AddDuplicateItem(menu, editable);
+  AddMenuSeparator(menu);
+  AddAppendCopiedPgcItem(menu, editable && copied && pgc.CanAppend(*copied));
+  AddMenuItem(menu, ID_ADD_POST_TO_PRE_COMMANDS, "Add &post to pre commands", "", editable, false);
+  AddMenuItem(menu, ID_PASTE_ATTRIBUTES, "&Paste attributes...", "", editable && copied, false);
+  AddRemoveNavigationItem(menu, editable);
+  const std::uint8_t domain = pgc.GetDomain();
+  AddMenuSeparator(menu);
+  if (domain & kMenuDomains) {
+    QMenu* categories = menu->addMenu("Set menu category");
+    struct Category {
+      std::uint32_t id;
+      const char* text;
+    };
+    static constexpr Category kVmgCategories[] = {{4775, "&Title menu"}};
+    static constexpr Category kVtsCategories[] = {
+        {4776, "&Root menu"}, {4777, "&Sub-picture menu"}, {4778, "&Audio menu"}, {4779, "&Angle menu"}, {4780, "&Chapters menu"}};
+    auto add = [&](const auto& items) {
+      for (const Category& c : items)
+        AddMenuItem(categories, static_cast<int>(c.id), c.text, "", editable,
+                    pgc.GetMenuType() == c.id - ID_MENU_TYPE_FIRST);
+    };
+    if (domain & kVmgMenu)
+      add(kVmgCategories);
+    else
+      add(kVtsCategories);
+    AddMenuSeparator(menu);
+  } else {
+    AddMenuItem(menu, ID_ASSIGN_TO_TITLE, "&Assign to title ...", "", editable && CanAssignToTitle(pgc), false);
+    AddMenuSeparator(menu);
+  }
+  AddEnableAllOperationsItem(menu, editable);
+  AddProhibitedOpsItem(menu, editable);
+}
+
+bool CDvdTreeView::CanAssignToTitle(const CPgc& pgc) {
+  const CTitleList* titles = pgc.FindTitleList();
+  const CPgcList* list = pgc.GetList();
+  if (!titles || !list || titles->GetCount() == 0) return false;
+  const std::uint8_t number = pgc.GetTitleNumber();
+  if (number == 0 || number > titles->GetCount()) return true;
+  CDynArray<std::uint16_t> played;
+  titles->CollectOtherTitlesPgcs(played, titles->GetCount());
+  return played.Find(static_cast<std::uint16_t>(list->IndexOfChild(&pgc))) < 0;
+}
+
+// ---- Commands --------------------------------------------------------------------------------------
+
+CDvdNode* CDvdTreeView::EditableCommandNode() const {
+  CDvdNode* node = NodeOfItem(m_commandItem);
+  return node && node->IsEditable() ? node : nullptr;
+}
+
+void CDvdTreeView::AfterChange(const CDvdNode* select) {
+  if (select) SelectNode(select);
+  if (m_tree) m_tree->setFocus();
+}
+
+void CDvdTreeView::OnEnableAllOperations() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  const std::uint8_t type = node->GetType();
+  if (type != NODE_DVD && type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST &&
+      type != NODE_PGC)
+    return;
+  {
+    CDomainChange change(node, "enable all operations");
+    switch (type) {
+      case NODE_DVD: static_cast<CDvd*>(node)->EnableAllOperations(); break;
+      case NODE_VMG: static_cast<CVmg*>(node)->SetProhibitedOperations(0); break;
+      // A title set's menus keep theirs.
+      case NODE_VTS: static_cast<CVts*>(node)->GetPgcs().SetProhibitedOperations(0); break;
+      case NODE_PGC: static_cast<CPgc*>(node)->SetProhibitedOperations(0); break;
+      default: static_cast<CPgcList*>(node)->SetProhibitedOperations(0); break;
+    }
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnRemoveParentalManagement() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || (node->GetType() != NODE_DVD && node->GetType() != NODE_VMG && node->GetType() != NODE_VTS)) return;
+  {
+    CDomainChange change(node, "remove parental management");
+    switch (node->GetType()) {
+      case NODE_DVD: static_cast<CDvd*>(node)->RemoveParentalManagement(); break;
+      case NODE_VMG: static_cast<CVmg*>(node)->RemoveParentalManagement(); break;
+      default: static_cast<CVts*>(node)->RemoveParentalManagement(); break;
+    }
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnRemoveNavigation() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  const std::uint8_t type = node->GetType();
+  if (type != NODE_DVD && type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST &&
+      type != NODE_PGC)
+    return;
+  {
+    CNodeChange change(node, "remove navigation");
+    node->Notify(nullptr, NOTIFY_REMOVE_COMMANDS, nullptr, nullptr);
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnAddLanguageUnit() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || (node->GetType() != NODE_VMG && node->GetType() != NODE_VTS)) return;
+  CLanguageUnitList& units = node->GetType() == NODE_VMG ? static_cast<CVmg*>(node)->GetLanguageUnits()
+                                                         : static_cast<CVts*>(node)->GetLanguageUnits();
+  CLanguageUnit* added = nullptr;
+  {
+    CDomainChange change(node, "add LU");
+    added = units.AddLanguageUnit();
+  }
+  AfterChange(added);
+}
+
+void CDvdTreeView::OnSetProhibitedOperations() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC) return;
+  auto* pgc = static_cast<CPgc*>(node);
+  CProhibitedOpsDlg dialog(pgc->Fields().userOperations, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    CDomainChange change(pgc, "set operations");
+    pgc->SetProhibitedOperations(GetBigEndian32(dialog.GetMask()));
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnHideAllBlocks() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  const std::uint8_t type = node->GetType();
+  if (type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST && type != NODE_PGC)
+    return;
+  {
+    CDomainChange change(node, "hide all blocks");
+    switch (type) {
+      case NODE_VMG: static_cast<CVmg*>(node)->HideAllMenuBlocks(); break;
+      case NODE_VTS: static_cast<CVts*>(node)->HideAllTitleBlocks(); break;
+      case NODE_PGC: static_cast<CPgc*>(node)->HideAllBlocks(true); break;
+      default: static_cast<CPgcList*>(node)->HideAllBlocks(); break;
+    }
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnRestoreAllBlocks() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  const std::uint8_t type = node->GetType();
+  if (type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST && type != NODE_PGC)
+    return;
+  {
+    CDomainChange change(node, "restore all blocks");
+    switch (type) {
+      case NODE_VMG: static_cast<CVmg*>(node)->RestoreAllMenuBlocks(); break;
+      case NODE_VTS: static_cast<CVts*>(node)->RestoreAllTitleBlocks(); break;
+      case NODE_PGC: static_cast<CPgc*>(node)->RestoreAllBlocks(); break;
+      default: static_cast<CPgcList*>(node)->RestoreAllBlocks(); break;
+    }
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnAddPgc() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  const CDvdNode* added = nullptr;
+  switch (node->GetType()) {
+    case NODE_VMG: {
+      auto* vmg = static_cast<CVmg*>(node);
+      if (vmg->GetFirstPlayPgc()) return;
+      CDomainChange change(node, "add pgc");
+      vmg->AddFirstPlayPgc();
+      added = vmg->GetFirstPlayPgc();
+      break;
+    }
+    case NODE_LANGUAGE_UNIT: {
+      auto* unit = static_cast<CLanguageUnit*>(node);
+      CDomainChange change(node, "add pgc");
+      added = unit->GetPgc(unit->Add(std::make_unique<CPgc>(unit->IsMenu(), unit)));
+      break;
+    }
+    case NODE_PGC_LIST: {
+      auto* list = static_cast<CPgcList*>(node);
+      CDomainChange change(node, "add pgc");
+      CPgc* pgc = list->GetPgc(list->Add(std::make_unique<CPgc>(list->IsMenu(), list)));
+      pgc->AddProgram();
+      list->SetModified();
+      added = pgc;
+      break;
+    }
+    default: return;
+  }
+  AfterChange(added);
+}
+
+void CDvdTreeView::OnAddCopiedPgcs() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || (node->GetType() != NODE_LANGUAGE_UNIT && node->GetType() != NODE_PGC_LIST)) return;
+  auto* list = static_cast<CPgcList*>(node);
+  CAngleBlockList* blocks = list->GetDomainBlocks();
+  if (GetCopiedPgcCount() == 0 || !blocks) return;
+  bool streamsDiffer = false;
+  const CPgc* last = nullptr;
+  {
+    CDomainChange change(node, "add copied pgc");
+    for (std::uint32_t i = 0; i < GetCopiedPgcCount(); ++i) {
+      const CPgc& copied = *GetCopiedPgc(i);
+      const CAngleBlockList* copiedBlocks = GetCopiedPgcBlocks(i);
+      if (blocks->GetBlockCount() > 0 && copied.GetBlockCount() > 0 && copiedBlocks &&
+          !copiedBlocks->GetStreamSet().Equals(blocks->GetStreamSet()))
+        streamsDiffer = true;
+      std::unique_ptr<CPgc> pgc = InstantiateCopiedPgc(copied, *blocks, list);
+      pgc->SetMenuFlag(list->IsMenu());
+      pgc->Fields().category = 0;
+      pgc->Fields().parentalMask = copied.Fields().parentalMask;
+      pgc->SetModified();
+      list->SetModified();
+      last = list->GetPgc(list->Add(std::move(pgc)));
+    }
+  }
+  if (streamsDiffer) LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
+  AfterChange(last);
+}
+
+std::string CDvdTreeView::DescribeAppendDifferences(const CPgc& target, const CPgc& source,
+                                                    const CAngleBlockList* sourceBlocks) {
+  const CAngleBlockList* to = target.GetDomainBlocks();
+  if (!to || to->GetBlockCount() == 0) return {};
+  std::vector<std::string> lines;
+  if (source.GetBlockCount() > 0 && sourceBlocks && !sourceBlocks->GetStreamSet().Equals(to->GetStreamSet()))
+    lines.push_back("Append copied PGC >> Destination streams are different from streams used by appended program chain");
+  std::vector<int> audio;
+  for (int t = 0; t < 8; ++t) {
+    const CAudioControl& a = target.Fields().audio[t];
+    const CAudioControl& b = source.Fields().audio[t];
+    if (a.available != b.available || (a.available && a.stream != b.stream)) audio.push_back(t);
+  }
+  if (!audio.empty()) lines.push_back(TrackListText("audio", audio));
+  std::vector<int> subpictures;
+  for (int t = 0; t < 32; ++t) {
+    const CSubpictureControl& a = target.Fields().subpictures[t];
+    const CSubpictureControl& b = source.Fields().subpictures[t];
+    if (a.available != b.available || (a.available && !std::equal(a.streams, a.streams + 4, b.streams)))
+      subpictures.push_back(t);
+  }
+  if (!subpictures.empty()) lines.push_back(TrackListText("sub-picture", subpictures));
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+  return text;
+}
+
+void CDvdTreeView::OnAppendCopiedPgc() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC) return;
+  auto* pgc = static_cast<CPgc*>(node);
+  const std::uint16_t count = GetCopiedPgcCount();
+  CAngleBlockList* blocks = pgc->GetDomainBlocks();
+  if (count == 0 || !blocks || !pgc->CanAppend(*GetCopiedPgc(count - 1u))) return;
+  const CPgc& copied = *GetCopiedPgc(count - 1u);
+  const std::string message = DescribeAppendDifferences(*pgc, copied, GetCopiedPgcBlocks(count - 1u));
+  {
+    CDomainChange change(pgc, "append copied pgc");
+    // What the PGC appends is the copy playing fresh copies of its blocks in this PGC's domain.
+    const std::unique_ptr<CPgc> source = InstantiateCopiedPgc(copied, *blocks, pgc->GetParent());
+    pgc->Append(*source);
+  }
+  if (!message.empty()) LogWarningAndFinish(message);
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::PasteAttributes(CPgc& target, const CPgc& source, std::uint16_t parts) {
+  CPgcFields& to = target.Fields();
+  const CPgcFields& from = source.Fields();
+  if (parts & PASTE_PRE_COMMANDS) target.GetPreCommands().CopyFrom(source.GetPreCommands());
+  if (parts & PASTE_POST_COMMANDS) target.GetPostCommands().CopyFrom(source.GetPostCommands());
+  if (parts & PASTE_CELL_COMMANDS) target.GetCellCommands().CopyFrom(source.GetCellCommands());
+  if (parts & PASTE_AUDIO) std::copy(std::begin(from.audio), std::end(from.audio), std::begin(to.audio));
+  if (parts & PASTE_SUBPICTURES)
+    std::copy(std::begin(from.subpictures), std::end(from.subpictures), std::begin(to.subpictures));
+  // Through the model operation, so the cells the PGC plays follow.
+  if (parts & PASTE_USER_OPERATIONS) target.SetProhibitedOperations(GetBigEndian32(from.userOperations));
+  if (parts & PASTE_CLUT) to.clut = from.clut;
+  if (parts & PASTE_LINKS) {
+    to.next = from.next;
+    to.previous = from.previous;
+    to.goUp = from.goUp;
+  }
+  if (parts & PASTE_PLAYBACK) {
+    to.stillTime = from.stillTime;
+    to.playbackMode = from.playbackMode;
+  }
+  // Only the mask: the category byte (title number, entry bit, menu type) stays the target's.
+  if (parts & PASTE_PARENTAL) to.parentalMask = from.parentalMask;
+  target.SetModified();
+}
+
+void CDvdTreeView::OnPasteAttributes() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC || !LastCopiedPgc()) return;
+  auto* pgc = static_cast<CPgc*>(node);
+  CPasteAttributesDlg dialog(this);
+  if (dialog.exec() == QDialog::Accepted && dialog.GetAttributes() != 0) {
+    if (const CPgc* source = LastCopiedPgc()) {
+      CNodeChange change(pgc, "Paste PGC attributes");
+      PasteAttributes(*pgc, *source, dialog.GetAttributes());
+    }
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnAssignToTitle() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC) return;
+  auto* pgc = static_cast<CPgc*>(node);
+  if (!CanAssignToTitle(*pgc)) return;
+  CTitleList* titles = pgc->FindTitleList();
+  CPgcList* list = pgc->GetList();
+  CTitleSelDlg dialog(titles->GetCount(), static_cast<int>(pgc->GetTitleNumber()) - 1, this);
+  const int title = dialog.exec() == QDialog::Accepted ? dialog.GetTitle() : -1;
+  if (title >= 0 && static_cast<std::uint32_t>(title) < titles->GetCount()) {
+    const std::string label = FormatText("Assign to title %d", title + 1);
+    CNodeChange change(pgc, label.c_str());
+    pgc->SetCategory(static_cast<std::uint8_t>((title + 1) & kTitleNumberMask));
+    if (dialog.IsEntry()) list->SetTitleEntry(pgc, static_cast<std::uint32_t>(title));
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnSetMenuType(std::uint32_t id) {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC || id < ID_MENU_TYPE_FIRST + MENU_TITLE || id > ID_MENU_TYPE_LAST) return;
+  auto* pgc = static_cast<CPgc*>(node);
+  CPgcList* list = pgc->GetList();
+  if (!list || !(pgc->GetDomain() & kMenuDomains)) return;
+  std::uint8_t type = static_cast<std::uint8_t>(id - ID_MENU_TYPE_FIRST);
+  // The checked entry takes the type away.
+  if (type == pgc->GetMenuType()) type = MENU_NONE;
+  {
+    CTreeChange change(list, "set menu type", pgc->GetPath());
+    list->SetMenuType(pgc, type);
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
+  auto* unit = static_cast<CLanguageUnit*>(node);
+  const int index = static_cast<int>(id) - (kLanguageMenuUndefined + 1);
+  if (index < -1 || index >= GetLanguageCount() || id == LanguageCommandOf(unit->GetLanguageCode())) return;
+  const std::uint16_t code = index < 0 ? 0 : GetLanguageCodeValue(index);
+  // Players pick a menu language by its code: of two units with one code the later is never reached.
+  if (const auto* list = dynamic_cast<const CLanguageUnitList*>(unit->GetParent())) {
+    for (std::uint32_t i = 0; i < list->GetCount(); ++i) {
+      if (list->GetUnit(i) == unit || list->GetUnit(i)->GetLanguageCode() != code) continue;
+      const std::string name = code ? TwoLetterCode(code) : std::string("undefined");
+      LogWarningAndFinish(FormatText("Set language code >> Another language unit of these menus already has the code "
+                                     "'%s'; players would never reach one of the two. The code was not changed.",
+                                     name.c_str()));
+      AfterChange(nullptr);
+      return;
+    }
+  }
+  {
+    CNodeChange change(unit, "set language code");
+    unit->SetLanguageCode(code);
+    unit->SetModified();
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnDuplicatePgc() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  const CDvdNode* added = nullptr;
+  if (node->GetType() == NODE_LANGUAGE_UNIT) {
+    auto* unit = static_cast<CLanguageUnit*>(node);
+    auto* list = dynamic_cast<CLanguageUnitList*>(unit->GetParent());
+    if (!list) return;
+    CNodeChange change(unit, "duplicate");
+    added = list->AddCopy(*unit);
+  } else if (node->GetType() == NODE_PGC) {
+    auto* pgc = static_cast<CPgc*>(node);
+    CPgcList* list = pgc->GetList();
+    if (!list || pgc->GetParent() != list) return;
+    CNodeChange change(pgc, "duplicate");
+    std::unique_ptr<CPgc> clone = pgc->Clone(list);
+    // A menu PGC's clone is no menu of any type; a title PGC's stays in its title but is not its entry.
+    clone->Fields().category = pgc->IsMenu() ? 0 : pgc->GetTitleNumber();
+    clone->SetModified();
+    list->SetModified();
+    added = list->GetPgc(list->Add(std::move(clone)));
+  } else {
+    return;
+  }
+  AfterChange(added);
+}
+
+void CDvdTreeView::OnDeletePgc() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC || !node->GetParent()) return;
+  CDvdNode* parent = node->GetParent();
+  const CDvdNode* select = nullptr;
+  if (parent->GetType() == NODE_VMG) {
+    CDomainChange change(parent, "delete pgc");
+    static_cast<CVmg*>(parent)->DeleteFirstPlayPgc();
+  } else {
+    auto* list = dynamic_cast<CPgcList*>(parent);
+    const int index = list ? list->IndexOfChild(node) : -1;
+    if (index < 0) return;
+    {
+      CDomainChange change(parent, "delete pgc");
+      list->DeletePgc(static_cast<std::uint32_t>(index), true, true);
+    }
+    select = list->GetPgc(static_cast<std::uint32_t>(index));
+    if (!select && list->GetCount() > 0) select = list->GetPgc(list->GetCount() - 1);
+  }
+  AfterChange(select);
+}
+
+void CDvdTreeView::OnDeleteAllPgcs() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC_LIST || !node->GetParent()) return;
+  CDvdNode* titleSet = node->GetParent();
+  {
+    CTreeChange change(titleSet->GetDomainOwner(), "delete all pgcs in ", titleSet->GetPath());
+    static_cast<CPgcList*>(node)->DeleteAll(true, true);
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnHideTransitions() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  switch (node->GetType()) {
+    case NODE_DVD: {
+      CDomainChange change(node, "hide transitions");
+      static_cast<CDvd*>(node)->HideTransitions();
+      break;
+    }
+    case NODE_VMG: {
+      CDomainChange change(node, "hide transitions");
+      static_cast<CVmg*>(node)->HideTransitions();
+      break;
+    }
+    case NODE_VTS: {
+      CDomainChange change(node, "hide transitions");
+      static_cast<CVts*>(node)->HideTransitions();
+      break;
+    }
+    case NODE_LANGUAGE_UNIT: {
+      CDomainChange change(node, "hide transitions");
+      static_cast<CLanguageUnit*>(node)->HideTransitions();
+      break;
+    }
+    default: return;
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnConvertMenusToStill() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  switch (node->GetType()) {
+    case NODE_DVD: {
+      CDomainChange change(node, "convert menus to still");
+      static_cast<CDvd*>(node)->ConvertMenusToStill();
+      break;
+    }
+    case NODE_VMG: {
+      CDomainChange change(node, "convert menus to still");
+      static_cast<CVmg*>(node)->ConvertMenusToStill();
+      break;
+    }
+    case NODE_VTS: {
+      CDomainChange change(node, "convert menus to still");
+      static_cast<CVts*>(node)->ConvertMenusToStill();
+      break;
+    }
+    case NODE_LANGUAGE_UNIT: {
+      CDomainChange change(node, "convert menus to still");
+      static_cast<CLanguageUnit*>(node)->ConvertMenusToStill();
+      break;
+    }
+    default: return;
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnDeleteLanguageUnit() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
+  auto* list = dynamic_cast<CLanguageUnitList*>(node->GetParent());
+  const int index = list ? list->IndexOfChild(node) : -1;
+  // In easy mode the last unit stays.
+  if (index < 0 || (m_mode == 0 && list->GetCount() < 2)) return;
+  CDvdNode* owner = list->GetDomainOwner();
+  {
+    CTreeChange change(owner, "delete LU", list->GetPath());
+    list->DeleteLanguageUnit(static_cast<std::uint32_t>(index));
+    if (owner && owner->GetType() == NODE_VMG)
+      static_cast<CVmg*>(owner)->RemoveUnusedMenuBlocks();
+    else if (owner && owner->GetType() == NODE_VTS)
+      static_cast<CVts*>(owner)->RemoveUnusedMenuBlocks();
+  }
+  const CDvdNode* select = list->GetUnit(static_cast<std::uint32_t>(index));
+  if (!select && list->GetCount() > 0) select = list->GetUnit(list->GetCount() - 1);
+  AfterChange(select);
+}
+
+void CDvdTreeView::OnAddPostToPreCommands() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_PGC) return;
+  {
+    // The item adds the post commands to the pre commands; the label says so.
+    CNodeChange change(node, "add post to pre commands");
+    static_cast<CPgc*>(node)->AddPostToPreCommands(false);
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnMoveLanguageUnitUp() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
+  auto* list = dynamic_cast<CLanguageUnitList*>(node->GetParent());
+  const int index = list ? list->IndexOfChild(node) : -1;
+  if (index <= 0) return;
+  {
+    CTreeChange change(list, "move LU up", list->GetPath());
+    list->MoveLanguageUnit(static_cast<std::uint32_t>(index), -1);
+  }
+  AfterChange(node);
+}
+
+void CDvdTreeView::OnMoveLanguageUnitDown() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
+  auto* list = dynamic_cast<CLanguageUnitList*>(node->GetParent());
+  const int index = list ? list->IndexOfChild(node) : -1;
+  if (index < 0 || static_cast<std::uint32_t>(index) + 1 >= list->GetCount()) return;
+  {
+    CTreeChange change(list, "move LU down", list->GetPath());
+    list->MoveLanguageUnit(static_cast<std::uint32_t>(index), +1);
+  }
+  AfterChange(node);
+}
+
+void CDvdTreeView::OnAddVts() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_DVD) return;
+  auto* disc = static_cast<CDvd*>(node);
+  if (disc->GetVtsCount() >= kMaxTitleSets) return;
+  const CDvdNode* added = nullptr;
+  {
+    CTreeChange change(disc, "add VTS", disc->GetPath());
+    const CVts empty(nullptr);
+    added = disc->AddVtsCopy(empty);
+  }
+  AfterChange(added);
+}
+
+void CDvdTreeView::OnAddCopiedVts() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_DVD) return;
+  auto* disc = static_cast<CDvd*>(node);
+  if (disc->GetVtsCount() >= kMaxTitleSets || GetCopiedTitleSetCount() == 0) return;
+  const CDvdNode* added = nullptr;
+  {
+    CTreeChange change(disc, "add copied VTS", disc->GetPath());
+    for (std::uint32_t i = 0; i < GetCopiedTitleSetCount() && disc->GetVtsCount() < kMaxTitleSets; ++i)
+      added = disc->AddVtsCopy(*GetCopiedTitleSet(i));
+  }
+  AfterChange(added);
+}
+
+void CDvdTreeView::OnDeleteVts() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_VTS) return;
+  auto* disc = dynamic_cast<CDvd*>(node->GetParent());
+  const int index = disc ? disc->IndexOfChild(node) : -1;
+  // A disc keeps at least one title set (players refuse one without).
+  if (index < 0 || disc->GetVtsCount() < 2) return;
+  {
+    CTreeChange change(disc, "delete VTS", disc->GetPath());
+    disc->DeleteVts(static_cast<std::uint32_t>(index));
+  }
+  const CDvdNode* select = disc->GetVts(static_cast<std::uint32_t>(index));
+  if (!select) select = disc->GetVts(disc->GetVtsCount() - 1);
+  AfterChange(select);
+}
+
+void CDvdTreeView::OnCopyPgc() {
+  const CDvdNode* node = NodeOfItem(m_commandItem);
+  if (!node || node->GetType() != NODE_PGC) return;
+  if (ShiftHeld())
+    AddCopiedPgc(static_cast<const CPgc&>(*node));
+  else
+    CopyPgc(static_cast<const CPgc&>(*node));
+}
+
+void CDvdTreeView::OnCopyVts() {
+  const CDvdNode* node = NodeOfItem(m_commandItem);
+  if (!node || node->GetType() != NODE_VTS) return;
+  if (ShiftHeld())
+    AddCopiedTitleSet(static_cast<const CVts&>(*node));
+  else
+    CopyTitleSet(static_cast<const CVts&>(*node));
+}
