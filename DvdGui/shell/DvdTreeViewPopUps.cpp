@@ -753,60 +753,29 @@ void CDvdTreeView::OnDeleteAllPgcs() {
   AfterChange(nullptr);
 }
 
-void CDvdTreeView::OnHideTransitions() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node) return;
-  switch (node->GetType()) {
-    case NODE_DVD: {
-      CDomainChange change(node, "hide transitions");
-      static_cast<CDvd*>(node)->HideTransitions();
-      break;
-    }
-    case NODE_VMG: {
-      CDomainChange change(node, "hide transitions");
-      static_cast<CVmg*>(node)->HideTransitions();
-      break;
-    }
-    case NODE_VTS: {
-      CDomainChange change(node, "hide transitions");
-      static_cast<CVts*>(node)->HideTransitions();
-      break;
-    }
-    case NODE_LANGUAGE_UNIT: {
-      CDomainChange change(node, "hide transitions");
-      static_cast<CLanguageUnit*>(node)->HideTransitions();
-      break;
-    }
-    default: return;
-  }
-  AfterChange(nullptr);
-}
+void CDvdTreeView::OnHideTransitions() { EditMenus("hide transitions", false); }
 
-void CDvdTreeView::OnConvertMenusToStill() {
+void CDvdTreeView::OnConvertMenusToStill() { EditMenus("convert menus to still", true); }
+
+void CDvdTreeView::EditMenus(const char* label, bool toStill) {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
-  switch (node->GetType()) {
-    case NODE_DVD: {
-      CDomainChange change(node, "convert menus to still");
-      static_cast<CDvd*>(node)->ConvertMenusToStill();
-      break;
+  const std::uint8_t type = node->GetType();
+  if (type != NODE_DVD && type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT) return;
+  {
+    CDomainChange change(node, label);
+    auto edit = [toStill](auto* owner) {
+      if (toStill)
+        owner->ConvertMenusToStill();
+      else
+        owner->HideTransitions();
+    };
+    switch (type) {
+      case NODE_DVD: edit(static_cast<CDvd*>(node)); break;
+      case NODE_VMG: edit(static_cast<CVmg*>(node)); break;
+      case NODE_VTS: edit(static_cast<CVts*>(node)); break;
+      default: edit(static_cast<CLanguageUnit*>(node)); break;
     }
-    case NODE_VMG: {
-      CDomainChange change(node, "convert menus to still");
-      static_cast<CVmg*>(node)->ConvertMenusToStill();
-      break;
-    }
-    case NODE_VTS: {
-      CDomainChange change(node, "convert menus to still");
-      static_cast<CVts*>(node)->ConvertMenusToStill();
-      break;
-    }
-    case NODE_LANGUAGE_UNIT: {
-      CDomainChange change(node, "convert menus to still");
-      static_cast<CLanguageUnit*>(node)->ConvertMenusToStill();
-      break;
-    }
-    default: return;
   }
   AfterChange(nullptr);
 }

@@ -2,11 +2,14 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QRect>
 #include <QStorageInfo>
 
@@ -223,6 +226,20 @@ QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollAr
     return nullptr;
   }
   return type == QEvent::KeyPress || type == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
+}
+
+QPushButton* AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout) {
+  layout->addStretch(1);
+  auto* ok = new QPushButton("OK", dialog);
+  ok->setObjectName("1");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", dialog);
+  cancel->setObjectName("2");
+  layout->addWidget(ok);
+  layout->addWidget(cancel);
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return ok;
 }
 
 void AddMenuSeparator(QMenu* menu) { menu->addSeparator(); }

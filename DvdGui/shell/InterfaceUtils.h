@@ -20,7 +20,10 @@ class QAction;
 class QEvent;
 class QKeyEvent;
 class QObject;
+class QPushButton;
+class QBoxLayout;
 class QComboBox;
+class QDialog;
 class QMenu;
 class QWidget;
 
@@ -81,6 +84,10 @@ void GiveEmptyPaneContents(CDockPaneList& panes, int first);
 // sees the key before the shortcuts of the windows around it.
 QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollArea* list,
                         const std::function<bool(const QKeyEvent&)>& handles);
+
+// The button row of a dialog built in code, appended to the layout: a stretch, then "OK" (object
+// name "1", the default button, accepts) and "Cancel" ("2", rejects). Returns OK.
+QPushButton* AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout);
 
 void AddMenuSeparator(QMenu* menu);
 // A command entry with the text and, right-aligned, the accelerator text.

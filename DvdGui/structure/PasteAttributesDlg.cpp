@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DvdGui/shell/InterfaceUtils.h"
+
 #include <map>
 #include <string>
 
@@ -53,11 +55,7 @@ CPasteAttributesDlg::CPasteAttributesDlg(QWidget* parent) : QDialog(parent) {
   };
   QObject::connect(addButton(kSelectAllId, "&Select All"), &QPushButton::clicked, this, [this] { CheckAll(true); });
   QObject::connect(addButton(kClearAllId, "&Clear All"), &QPushButton::clicked, this, [this] { CheckAll(false); });
-  bottom->addStretch(1);
-  QPushButton* ok = addButton(1, "OK");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  QObject::connect(addButton(2, "Cancel"), &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(this, bottom);
 }
 
 QCheckBox* CPasteAttributesDlg::GetBox(int id) const {

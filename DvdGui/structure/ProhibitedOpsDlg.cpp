@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DvdGui/shell/InterfaceUtils.h"
+
 #include <algorithm>
 
 namespace {
@@ -82,11 +84,7 @@ CProhibitedOpsDlg::CProhibitedOpsDlg(const std::uint8_t* mask, QWidget* parent) 
   };
   QObject::connect(addButton(kClearAllId, "&Clear All"), &QPushButton::clicked, this, [this] { CheckAll(false); });
   QObject::connect(addButton(kSetAllId, "&Set All"), &QPushButton::clicked, this, [this] { CheckAll(true); });
-  buttons->addStretch(1);
-  QPushButton* ok = addButton(1, "OK");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  QObject::connect(addButton(2, "Cancel"), &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(this, buttons);
   OnInitDialog();
 }
 

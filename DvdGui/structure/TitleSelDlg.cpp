@@ -22,16 +22,7 @@ CTitleSelDlg::CTitleSelDlg(std::uint32_t titleCount, int initial, QWidget* paren
   layout->addWidget(m_entry);
   auto* bottom = new QHBoxLayout;
   layout->addLayout(bottom);
-  bottom->addStretch(1);
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("1");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("2");
-  bottom->addWidget(ok);
-  bottom->addWidget(cancel);
-  QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(this, bottom);
   for (std::uint32_t i = 0; i < titleCount; ++i)
     m_list->addItem(QString::fromStdString(FormatText("Title %u", i + 1)), static_cast<int>(i));
   SelectComboByData(m_list, initial);
