@@ -11,6 +11,8 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/DVDTypes.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
@@ -19,8 +21,11 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/VobData.h"
 #include "DvdGui/shell/DvdTreeView.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/structure/PasteAttributesDlg.h"
 #include "DvdGui/structure/ProhibitedOpsDlg.h"
 #include "DvdGui/structure/TitleSelDlg.h"
@@ -160,6 +165,7 @@ void CDvdTreeView::RegisterPopupCommands() {
       {ID_ADD_PGC, &CDvdTreeView::OnAddPgc},
       {ID_ADD_COPIED_PGCS, &CDvdTreeView::OnAddCopiedPgcs},
       {ID_COPY_PGC, &CDvdTreeView::OnCopyPgc},
+      {ID_STRIP_ANGLES, &CDvdTreeView::OnStripAngles},
       {ID_HIDE_TRANSITIONS, &CDvdTreeView::OnHideTransitions},
       {ID_DELETE_LANGUAGE_UNIT, &CDvdTreeView::OnDeleteLanguageUnit},
       {ID_ADD_POST_TO_PRE_COMMANDS, &CDvdTreeView::OnAddPostToPreCommands},
@@ -170,6 +176,7 @@ void CDvdTreeView::RegisterPopupCommands() {
       {ID_ADD_VTS, &CDvdTreeView::OnAddVts},
       {ID_APPEND_COPIED_PGC, &CDvdTreeView::OnAppendCopiedPgc},
       {ID_SET_PROHIBITED_OPERATIONS, &CDvdTreeView::OnSetProhibitedOperations},
+      {ID_BULK_REPLACE, &CDvdTreeView::OnBulkReplace},
       {ID_MOVE_LANGUAGE_UNIT_UP, &CDvdTreeView::OnMoveLanguageUnitUp},
       {ID_MOVE_LANGUAGE_UNIT_DOWN, &CDvdTreeView::OnMoveLanguageUnitDown},
       {ID_DELETE_VTS, &CDvdTreeView::OnDeleteVts},
@@ -898,4 +905,47 @@ void CDvdTreeView::OnCopyVts() {
     AddCopiedTitleSet(static_cast<const CVts&>(*node));
   else
     CopyTitleSet(static_cast<const CVts&>(*node));
+}
+
+void CDvdTreeView::OnStripAngles() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_VTS) return;
+  auto* vts = static_cast<CVts*>(node);
+  CDynArray<CAngleBlock*> blocks;
+  COwningArray<CDynArray<std::uint8_t>> angles;
+  vts->CollectMultiAngleBlocks(blocks, angles);
+  if (blocks.GetCount() == 0 || angles.GetCount() == 0) return;
+  CAngleSelectDlg dialog(blocks, angles, this);
+  if (dialog.DoModal() == 1) {
+    const int angle = dialog.GetSelectedAngle();
+    if (angle >= 0 && static_cast<std::uint32_t>(angle) < angles.GetCount()) {
+      CNodeChange change(vts, "strip angles");
+      vts->StripAngles(blocks, angles, static_cast<std::uint32_t>(angle));
+    }
+  }
+  AfterChange(nullptr);
+}
+
+void CDvdTreeView::OnBulkReplace() {
+  CDvdNode* node = EditableCommandNode();
+  if (!node || node->GetType() != NODE_VTS) return;
+  auto* vts = static_cast<CVts*>(node);
+  CAngleBlockList& titleBlocks = vts->GetTitleBlocks();
+  if (titleBlocks.GetMaxAngleCount() > 1) return;
+  // The standard of the title material decides which pools fit; both when it cannot be told.
+  std::uint8_t standards = 3;
+  CStreamSet fromBlocks(nullptr);
+  CStreamSet fromSource(nullptr);
+  if (titleBlocks.GetStreamSetFromBlocks(fromBlocks, nullptr) && titleBlocks.GetFirstSourceStreamSet(fromSource, nullptr))
+    standards = fromBlocks.m_video.GetStandard() == 1 ? 1 : 2;
+  CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
+  if (picker.DoModal() == 1 && picker.GetChosenPool()) {
+    {
+      CTreeChange change(vts, "bulk replace", titleBlocks.GetPath());
+      titleBlocks.BulkReplace(picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode());
+    }
+    // The model warned about differing streams; the log's operation ends here.
+    if (g_logSink) g_logSink->Reset();
+  }
+  AfterChange(nullptr);
 }

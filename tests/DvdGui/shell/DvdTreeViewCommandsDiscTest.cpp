@@ -6,7 +6,12 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <filesystem>
 #include <set>
@@ -19,6 +24,10 @@
 #include "DvdGui/shell/DvdGuiApp.h"
 #include "DvdGui/shell/DvdTreeView.h"
 #include "DvdGui/shell/DvdView.h"
+#include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
+#include "DVD/vob/VobCell.h"
+#include "controls/FolderTabBar.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
@@ -168,6 +177,121 @@ TEST(DvdTreeViewCommandsDiscTest, HideRestoreAndDeleteThroughTheTreeReachTheExpo
     doc->OnUndo();
     doc->OnUndo();
     EXPECT_EQ(ProjectBytes(doc), original);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// Strip angles on the multi-angle disc, keeping angle 2 in the "Select angle" pop-up: lsdvd reads one
+// angle, and libdvdnav plays what was angle 2.
+TEST(DvdTreeViewCommandsDiscTest, StripAnglesKeepsTheChosenAngle) {
+  const char* name = "multiangle";
+  if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
+  const fs::path source = testsupport::DiscDir(name).parent_path();
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  testsupport::TempDir scratch;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(name).string());
+    ASSERT_NE(doc, nullptr);
+    CDvd& disc = testsupport::DiscOf(doc);
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(disc));
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    CDvdTreeView& tree = view->GetTreeView();
+    CVts& vts = *disc.GetVts(0);
+    ASSERT_GE(vts.GetMinMultiAngleCount(), 2);
+
+    // Cancel changes nothing; "Keep this" on the second tab strips to angle 2.
+    for (bool keep : {false, true}) {
+      bool answered = false;
+      std::function<void()> drive = [&] {
+        CAngleSelectDlg* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = dynamic_cast<CAngleSelectDlg*>(w); d && d->IsInModalLoop() && d->isVisible()) dialog = d;
+        if (!dialog) {
+          QTimer::singleShot(10, drive);
+          return;
+        }
+        answered = true;
+        dialog->GetTabs()->SelectTab(1);
+        if (keep)
+          dialog->OnOK();
+        else
+          dialog->OnCancel();
+      };
+      QTimer::singleShot(0, drive);
+      std::unique_ptr<QMenu> menu = tree.BuildPopupMenu(tree.SelectNode(&vts));
+      ASSERT_TRUE(tree.OnCmdMsg(CDvdTreeView::ID_STRIP_ANGLES, nullptr));
+      EXPECT_TRUE(answered);
+      EXPECT_EQ(doc->GetRevisionCount(), keep ? 2 : 1);
+    }
+    EXPECT_EQ(doc->GetRevision(1).description, "strip angles");
+    EXPECT_EQ(vts.GetTitleAngleCount(0), 1);
+
+    const fs::path stripped = Export(doc, scratch / "stripped");
+    const std::string report = testsupport::LsdvdReport(stripped);
+    EXPECT_NE(report.find("Number of Angles: 1"), std::string::npos) << report;
+    const std::vector<std::uint8_t> angle2 = testsupport::TitleVideo(source, 1, 2);
+    ASSERT_FALSE(angle2.empty());
+    ASSERT_NE(testsupport::TitleVideo(source, 1, 1), angle2);
+    EXPECT_EQ(testsupport::TitleVideo(stripped, 1, 1), angle2);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// Bulk replace of the second title set from the first one's title pool, block by block: one undo
+// step on the title set, placed at its title blocks; Cancel in the picker changes nothing.
+TEST(DvdTreeViewCommandsDiscTest, BulkReplaceTakesTheBlocksOfTheChosenPool) {
+  const char* name = "pal_menus";
+  if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(name).string());
+    ASSERT_NE(doc, nullptr);
+    CDvd& disc = testsupport::DiscOf(doc);
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(disc));
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    CDvdTreeView& tree = view->GetTreeView();
+    CVts& target = *disc.GetVts(1);
+    CVobData* pool = disc.GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData();
+    const std::string before = ProjectBytes(doc);
+    for (bool ok : {false, true}) {
+      bool answered = false;
+      std::function<void()> drive = [&] {
+        CDataPoolView* picker = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = dynamic_cast<CDataPoolView*>(w); d && d->IsInModalLoop() && d->isVisible()) picker = d;
+        if (!picker) {
+          QTimer::singleShot(10, drive);
+          return;
+        }
+        answered = true;
+        EXPECT_EQ(picker->windowTitle().toStdString(), "Select pool ( PAL )");
+        ASSERT_TRUE(picker->SelectPoolRow(picker->FindPoolRow(pool)));
+        if (ok)
+          picker->OnOK();
+        else
+          picker->OnCancel();
+      };
+      QTimer::singleShot(0, drive);
+      std::unique_ptr<QMenu> menu = tree.BuildPopupMenu(tree.SelectNode(&target));
+      ASSERT_TRUE(tree.OnCmdMsg(CDvdTreeView::ID_BULK_REPLACE, nullptr));
+      EXPECT_TRUE(answered);
+      EXPECT_EQ(doc->GetRevisionCount(), ok ? 2 : 1);
+    }
+    EXPECT_EQ(doc->GetRevision(1).description, "bulk replace");
+    EXPECT_EQ(doc->GetRevision(1).place, target.GetTitleBlocks().GetPath());
+    EXPECT_EQ(target.GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData(), pool);
+    doc->OnUndo();
+    EXPECT_EQ(ProjectBytes(doc), before);
   }
   testsupport::ProcessDeferredDeletes();
 }
