@@ -14,6 +14,7 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "DvdGui/structure/PgcProgramsView.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {
@@ -45,6 +46,8 @@ CCommandGroup* GroupOf(CPgc* pgc, int group) {
   if (!pgc) return nullptr;
   return group == 0 ? &pgc->GetPreCommands() : group == 1 ? &pgc->GetPostCommands() : &pgc->GetCellCommands();
 }
+
+constexpr std::uint32_t kProgramsId = 1282;
 
 }  // namespace
 
@@ -82,6 +85,17 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
         delete empty;
         m_strip = strip;
       }
+      if (panes->GetPane(i).caption == "Programs") {
+        auto* programs = new CPgcProgramsView;
+        if (!programs->Create("Programs", kProgramsId, bar, this)) {
+          delete programs;
+          return false;
+        }
+        QWidget* empty = bar->widget();
+        bar->setWidget(programs);
+        delete empty;
+        m_programs = programs;
+      }
       int group = 0;
       while (group < 3 && panes->GetPane(i).caption != kCommandPanes[group].caption) ++group;
       if (group == 3) continue;
@@ -106,12 +120,14 @@ void CPgcView::SetViewFont(const QFont* font) {
   if (m_strip) m_strip->SetViewFont(font);
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list && list->GetList()) list->GetList()->SetFont(font);
+  if (m_programs) m_programs->SetListFont(font);
 }
 
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
   m_pgc = pgc;
   m_state = state ? *state : CPgcViewState{};
   if (m_strip) m_strip->SetBlockList(pgc, state ? &state->strip : nullptr);
+  if (m_programs) m_programs->SetNode(pgc, state ? &state->programs : nullptr);
   for (int group = 0; group < 3; ++group) {
     if (!m_commandLists[group]) continue;
     const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
@@ -143,12 +159,14 @@ CPgcViewState CPgcView::GetViewState() const {
     if (m_commandLists[group]) state.*kCommandStates[group] = FromListState(m_commandLists[group]->GetViewState());
   if (m_blockView) state.block = m_blockView->GetViewState();
   if (m_strip) state.strip = m_strip->GetViewState();
+  if (m_programs) state.programs = m_programs->GetViewState();
   state.blockIndex = m_shownBlock;
   return state;
 }
 
 void CPgcView::SetViewState(const CPgcViewState& state) {
   m_state = state;
+  if (m_programs) m_programs->SetViewState(state.programs, false);
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
   if (m_strip) m_strip->SetViewState(state.strip, false);
@@ -158,6 +176,7 @@ void CPgcView::SetViewState(const CPgcViewState& state) {
 void CPgcView::SelectLocation(const CFieldRef& where) {
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list) list->SelectLocation(where, true);
+  if (m_programs) m_programs->SelectLocation(where);
   if (m_blockView) m_blockView->SelectLocation(where);
 }
 
@@ -167,8 +186,16 @@ void CPgcView::StopPreview() {
 }
 
 std::intptr_t CPgcView::OnNotify(std::uintptr_t id, NMHDR* header) {
-  if (id != kStripId || !header || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;
+  if (!header) return 0;
+  if (id == kProgramsId && header->code == TLN_SELCHANGED) {
+    const std::int32_t block = reinterpret_cast<const CPgcPaneNotify*>(header)->value;
+    if (m_strip && block >= 0) m_strip->SelectBlock(block, false);
+    ShowBlock(block, nullptr);
+    return 0;
+  }
+  if (id != kStripId || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;
   const auto* notice = reinterpret_cast<const NMBLOCKSTRIP*>(header);
+  if (m_programs) m_programs->SelectBlock(notice->index, false);
   ShowBlock(notice->index, nullptr);
   // The picture opens at the frame the strip shows.
   CBlockViewState state = m_blockView->GetViewState();
@@ -185,6 +212,7 @@ void CPgcView::resizeEvent(QResizeEvent* event) {
 void CPgcView::RefreshBreakpoints() {
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list) list->RefreshBreakpoints();
+  if (m_programs) m_programs->RefreshBreakpoints();
 }
 
 CCommandListCtrl* CPgcView::GetCommandList(int group) const {

@@ -13,6 +13,7 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/structure/PgcProgramsView.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlockListExView;
@@ -52,8 +53,10 @@ public:
   CBlockView* GetBlockView() const { return m_blockView; }
   // The block strip of the "Blocks" pane (null without panes).
   CAngleBlockListExView* GetStrip() const;
+  CPgcProgramsView* GetProgramsView() const { return m_programs; }
 
-  // The strip's selection shows its block at the strip's frame.
+  // The panes' selections: a block chosen in the strip is shown at the strip's frame and selected
+  // in "Programs"; one chosen in "Programs" is shown and selected in the strip.
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:
@@ -67,4 +70,5 @@ private:
   // Owned by their docking bars.
   QPointer<CCommandListCtrl> m_commandLists[3];
   QPointer<CAngleBlockListExView> m_strip;
+  QPointer<CPgcProgramsView> m_programs;
 };

@@ -1,0 +1,143 @@
+// Programs deleted and inserted in the "Programs" pane of a project window, as the exported disc
+// shows them to libdvdread: the program map changes, the cells and the playback time stay, every
+// chapter names a program that exists; undo gives back the project as it was.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Vts.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/structure/PgcProgramsView.h"
+#include "DvdGui/structure/PgcView.h"
+#include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+// Title 1's PGC as libdvdread reads it: its program map (first cells), its cells' sectors, its
+// playback time, and the program each chapter names.
+struct TitlePgc {
+  std::vector<int> programMap;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+  std::vector<std::uint8_t> time;
+  std::vector<int> chapterPrograms;
+  int programCount = 0;
+};
+
+TitlePgc ReadTitlePgc(const std::filesystem::path& disc) {
+  TitlePgc out;
+  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  if (!dvd) return out;
+  if (ifo_handle_t* ifo = ifoOpen(dvd, 1)) {
+    if (ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0) {
+      const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
+      out.programCount = pgc->nr_of_programs;
+      for (int p = 0; p < pgc->nr_of_programs; ++p) out.programMap.push_back(pgc->program_map[p]);
+      for (int c = 0; c < pgc->nr_of_cells; ++c)
+        out.cells.emplace_back(std::uint32_t{pgc->cell_playback[c].first_sector},
+                               std::uint32_t{pgc->cell_playback[c].last_sector});
+      out.time = {pgc->playback_time.hour, pgc->playback_time.minute, pgc->playback_time.second,
+                  pgc->playback_time.frame_u};
+    }
+    if (ifo->vts_ptt_srpt && ifo->vts_ptt_srpt->nr_of_srpts > 0)
+      for (int k = 0; k < ifo->vts_ptt_srpt->title[0].nr_of_ptts; ++k)
+        out.chapterPrograms.push_back(ifo->vts_ptt_srpt->title[0].ptt[k].pgn);
+    ifoClose(ifo);
+  }
+  DVDClose(dvd);
+  return out;
+}
+
+std::string ProjectBytes(CDvdDoc* doc) {
+  CMessageSink sink;
+  CMemoryOutStream out;
+  EXPECT_TRUE(doc->GetModel()->Save(&sink, &out, nullptr));
+  return out.GetBytes();
+}
+
+TitlePgc Export(CDvdDoc* doc, const testsupport::TempDir& folder) {
+  std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
+  CMessageSink sink;
+  std::filesystem::create_directories(folder / "VIDEO_TS");
+  EXPECT_TRUE(
+      dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true));
+  return ReadTitlePgc(folder.Path());
+}
+
+TEST(PgcProgramsDiscTest, ADeletedAndAnInsertedProgramReachTheExport) {
+  if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "pal_simple was not built";
+  const TitlePgc source = ReadTitlePgc(testsupport::DiscDir("pal_simple"));
+  ASSERT_EQ(source.programMap, (std::vector<int>{1, 2, 3}));
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir("pal_simple").string());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
+    const std::string original = ProjectBytes(doc);
+    CPgc& pgc = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
+
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    ASSERT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
+    CPgcView& pgcView = view->GetNodeView().GetPgcView();
+    ASSERT_EQ(pgcView.GetNode(), &pgc);
+    CPgcProgramsView* pane = pgcView.GetProgramsView();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetNode(), &pgc);
+    CTreeListCtrl* list = pane->GetList();
+
+    // Ctrl+Del on the second program's row.
+    list->SelectItem(list->FindItemByData(1, nullptr), 0, false, false);
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetRevision(doc->GetRevisionCount() - 1).description, "delete selected programs");
+    testsupport::TempDir first;
+    const TitlePgc deleted = Export(doc, first);
+    EXPECT_EQ(deleted.programMap, (std::vector<int>{1, 3}));
+    EXPECT_EQ(deleted.cells, source.cells);
+    EXPECT_EQ(deleted.time, source.time);
+    ASSERT_FALSE(deleted.chapterPrograms.empty());
+    for (int program : deleted.chapterPrograms) {
+      EXPECT_GE(program, 1);
+      EXPECT_LE(program, deleted.programCount);
+    }
+
+    // Ctrl+Ins on that row makes it a program again.
+    list = pane->GetList();
+    list->SelectItem(list->FindItemByData(1, nullptr), 0, false, false);
+    QTest::keyClick(list, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetRevision(doc->GetRevisionCount() - 1).description, "assign program to selected blocks");
+    testsupport::TempDir second;
+    const TitlePgc inserted = Export(doc, second);
+    EXPECT_EQ(inserted.programMap, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(inserted.cells, source.cells);
+
+    doc->OnUndo();
+    doc->OnUndo();
+    EXPECT_EQ(ProjectBytes(doc), original);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+}  // namespace
