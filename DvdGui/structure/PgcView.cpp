@@ -14,6 +14,8 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "DvdGui/structure/PgcAttributesView.h"
+#include "DvdGui/structure/PgcClutView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "controls/TreeListCtrl.h"
 
@@ -48,6 +50,23 @@ CCommandGroup* GroupOf(CPgc* pgc, int group) {
 }
 
 constexpr std::uint32_t kProgramsId = 1282;
+constexpr std::uint32_t kExtrasId = 1281;
+constexpr std::uint32_t kClutId = 1280;
+
+// Creates a pane's content in its docking bar in place of the empty one; false when that fails.
+template <typename Pane>
+bool Place(QDockWidget* bar, QPointer<Pane>& member, Pane* pane, const std::string& caption, std::uint32_t id,
+           QWidget* owner) {
+  if (!pane->Create(caption, id, bar, owner)) {
+    delete pane;
+    return false;
+  }
+  QWidget* empty = bar->widget();
+  bar->setWidget(pane);
+  delete empty;
+  member = pane;
+  return true;
+}
 
 }  // namespace
 
@@ -85,17 +104,10 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
         delete empty;
         m_strip = strip;
       }
-      if (panes->GetPane(i).caption == "Programs") {
-        auto* programs = new CPgcProgramsView;
-        if (!programs->Create("Programs", kProgramsId, bar, this)) {
-          delete programs;
-          return false;
-        }
-        QWidget* empty = bar->widget();
-        bar->setWidget(programs);
-        delete empty;
-        m_programs = programs;
-      }
+      const std::string& caption = panes->GetPane(i).caption;
+      if (caption == "Programs" && !Place(bar, m_programs, new CPgcProgramsView, caption, kProgramsId, this)) return false;
+      if (caption == "Extras" && !Place(bar, m_extras, new CPgcAttributesView, caption, kExtrasId, this)) return false;
+      if (caption == "CLUT" && !Place(bar, m_clut, new CPgcClutView, caption, kClutId, this)) return false;
       int group = 0;
       while (group < 3 && panes->GetPane(i).caption != kCommandPanes[group].caption) ++group;
       if (group == 3) continue;
@@ -121,6 +133,8 @@ void CPgcView::SetViewFont(const QFont* font) {
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list && list->GetList()) list->GetList()->SetFont(font);
   if (m_programs) m_programs->SetListFont(font);
+  if (m_extras) m_extras->SetListFont(font);
+  if (m_clut) m_clut->SetListFont(font);
 }
 
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
@@ -128,6 +142,8 @@ void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
   m_state = state ? *state : CPgcViewState{};
   if (m_strip) m_strip->SetBlockList(pgc, state ? &state->strip : nullptr);
   if (m_programs) m_programs->SetNode(pgc, state ? &state->programs : nullptr);
+  if (m_clut) m_clut->SetNode(pgc, state ? &state->clut : nullptr);
+  if (m_extras) m_extras->SetNode(pgc, state ? &state->extras : nullptr);
   for (int group = 0; group < 3; ++group) {
     if (!m_commandLists[group]) continue;
     const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
@@ -160,6 +176,8 @@ CPgcViewState CPgcView::GetViewState() const {
   if (m_blockView) state.block = m_blockView->GetViewState();
   if (m_strip) state.strip = m_strip->GetViewState();
   if (m_programs) state.programs = m_programs->GetViewState();
+  if (m_clut) state.clut = m_clut->GetViewState();
+  if (m_extras) state.extras = m_extras->GetViewState();
   state.blockIndex = m_shownBlock;
   return state;
 }
@@ -167,6 +185,8 @@ CPgcViewState CPgcView::GetViewState() const {
 void CPgcView::SetViewState(const CPgcViewState& state) {
   m_state = state;
   if (m_programs) m_programs->SetViewState(state.programs, false);
+  if (m_clut) m_clut->SetViewState(state.clut);
+  if (m_extras) m_extras->SetViewState(state.extras);
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
   if (m_strip) m_strip->SetViewState(state.strip, false);
@@ -176,6 +196,7 @@ void CPgcView::SetViewState(const CPgcViewState& state) {
 void CPgcView::SelectLocation(const CFieldRef& where) {
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list) list->SelectLocation(where, true);
+  if (m_clut) m_clut->SelectLocation(where);
   if (m_programs) m_programs->SelectLocation(where);
   if (m_blockView) m_blockView->SelectLocation(where);
 }

@@ -13,6 +13,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/structure/PgcAttributesView.h"
+#include "DvdGui/structure/PgcClutView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "controls/NotifyReceiver.h"
 
@@ -71,4 +73,6 @@ private:
   QPointer<CCommandListCtrl> m_commandLists[3];
   QPointer<CAngleBlockListExView> m_strip;
   QPointer<CPgcProgramsView> m_programs;
+  QPointer<CPgcAttributesView> m_extras;
+  QPointer<CPgcClutView> m_clut;
 };
