@@ -14,7 +14,11 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/AngleBlock.h"
 #include "DvdGui/structure/PgcAttributesView.h"
+#include "DvdGui/structure/PgcAudioView.h"
+#include "DvdGui/structure/PgcSubpictureView.h"
 #include "DvdGui/structure/PgcClutView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "controls/TreeListCtrl.h"
@@ -52,6 +56,8 @@ CCommandGroup* GroupOf(CPgc* pgc, int group) {
 constexpr std::uint32_t kProgramsId = 1282;
 constexpr std::uint32_t kExtrasId = 1281;
 constexpr std::uint32_t kClutId = 1280;
+constexpr std::uint32_t kAudioId = 1283;
+constexpr std::uint32_t kSubpicturesId = 1284;
 
 // Creates a pane's content in its docking bar in place of the empty one; false when that fails.
 template <typename Pane>
@@ -108,6 +114,10 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
       if (caption == "Programs" && !Place(bar, m_programs, new CPgcProgramsView, caption, kProgramsId, this)) return false;
       if (caption == "Extras" && !Place(bar, m_extras, new CPgcAttributesView, caption, kExtrasId, this)) return false;
       if (caption == "CLUT" && !Place(bar, m_clut, new CPgcClutView, caption, kClutId, this)) return false;
+      if (caption == "Audio Tracks" && !Place(bar, m_audio, new CPgcAudioView, caption, kAudioId, this)) return false;
+      if (caption == "SubPicture Tracks" &&
+          !Place(bar, m_subpictures, new CPgcSubpictureView, caption, kSubpicturesId, this))
+        return false;
       int group = 0;
       while (group < 3 && panes->GetPane(i).caption != kCommandPanes[group].caption) ++group;
       if (group == 3) continue;
@@ -135,6 +145,8 @@ void CPgcView::SetViewFont(const QFont* font) {
   if (m_programs) m_programs->SetListFont(font);
   if (m_extras) m_extras->SetListFont(font);
   if (m_clut) m_clut->SetListFont(font);
+  if (m_audio) m_audio->SetListFont(font);
+  if (m_subpictures) m_subpictures->SetListFont(font);
 }
 
 void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
@@ -144,6 +156,8 @@ void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
   if (m_programs) m_programs->SetNode(pgc, state ? &state->programs : nullptr);
   if (m_clut) m_clut->SetNode(pgc, state ? &state->clut : nullptr);
   if (m_extras) m_extras->SetNode(pgc, state ? &state->extras : nullptr);
+  if (m_audio) m_audio->SetNode(pgc, state ? &state->audio : nullptr);
+  if (m_subpictures) m_subpictures->SetNode(pgc, state ? &state->subpicture : nullptr);
   for (int group = 0; group < 3; ++group) {
     if (!m_commandLists[group]) continue;
     const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
@@ -178,6 +192,8 @@ CPgcViewState CPgcView::GetViewState() const {
   if (m_programs) state.programs = m_programs->GetViewState();
   if (m_clut) state.clut = m_clut->GetViewState();
   if (m_extras) state.extras = m_extras->GetViewState();
+  if (m_audio) state.audio = m_audio->GetViewState();
+  if (m_subpictures) state.subpicture = m_subpictures->GetViewState();
   state.blockIndex = m_shownBlock;
   return state;
 }
@@ -187,6 +203,8 @@ void CPgcView::SetViewState(const CPgcViewState& state) {
   if (m_programs) m_programs->SetViewState(state.programs, false);
   if (m_clut) m_clut->SetViewState(state.clut);
   if (m_extras) m_extras->SetViewState(state.extras);
+  if (m_audio) m_audio->SetViewState(state.audio);
+  if (m_subpictures) m_subpictures->SetViewState(state.subpicture);
   for (int group = 0; group < 3; ++group)
     if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
   if (m_strip) m_strip->SetViewState(state.strip, false);
@@ -197,6 +215,8 @@ void CPgcView::SelectLocation(const CFieldRef& where) {
   for (const QPointer<CCommandListCtrl>& list : m_commandLists)
     if (list) list->SelectLocation(where, true);
   if (m_clut) m_clut->SelectLocation(where);
+  if (m_audio) m_audio->SelectLocation(where);
+  if (m_subpictures) m_subpictures->SelectLocation(where);
   if (m_programs) m_programs->SelectLocation(where);
   if (m_blockView) m_blockView->SelectLocation(where);
 }
@@ -212,6 +232,11 @@ std::intptr_t CPgcView::OnNotify(std::uintptr_t id, NMHDR* header) {
     const std::int32_t block = reinterpret_cast<const CPgcPaneNotify*>(header)->value;
     if (m_strip && block >= 0) m_strip->SelectBlock(block, false);
     ShowBlock(block, nullptr);
+    return 0;
+  }
+  if (header->code == TLN_SELCHANGED && (id == kAudioId || id == kSubpicturesId)) {
+    const std::int32_t track = reinterpret_cast<const CPgcPaneNotify*>(header)->value;
+    id == kAudioId ? PreviewAudioTrack(track) : PreviewSubpictureTrack(track);
     return 0;
   }
   if (id != kStripId || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;

@@ -14,6 +14,8 @@
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "DvdGui/structure/PgcAttributesView.h"
+#include "DvdGui/structure/PgcAudioView.h"
+#include "DvdGui/structure/PgcSubpictureView.h"
 #include "DvdGui/structure/PgcClutView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "controls/NotifyReceiver.h"
@@ -58,7 +60,8 @@ public:
   CPgcProgramsView* GetProgramsView() const { return m_programs; }
 
   // The panes' selections: a block chosen in the strip is shown at the strip's frame and selected
-  // in "Programs"; one chosen in "Programs" is shown and selected in the strip.
+  // in "Programs"; one chosen in "Programs" is shown and selected in the strip; a track chosen in
+  // "Audio Tracks" or "SubPicture Tracks" is previewed.
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:
@@ -75,4 +78,6 @@ private:
   QPointer<CPgcProgramsView> m_programs;
   QPointer<CPgcAttributesView> m_extras;
   QPointer<CPgcClutView> m_clut;
+  QPointer<CPgcAudioView> m_audio;
+  QPointer<CPgcSubpictureView> m_subpictures;
 };

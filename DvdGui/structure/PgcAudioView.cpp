@@ -1,0 +1,66 @@
+#include "DvdGui/structure/PgcAudioView.h"
+
+#include <cstdio>
+
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/AngleBlock.h"
+#include "DvdGui/structure/PgcASSelDlg.h"
+
+namespace {
+
+const CPgcTrackView::Kind kAudio = {
+    "Audio Tracks", 1283, 8, "Stream", " not used", {"PCAPV_B_CW0", "PCAPV_B_CW1"}, 8,
+    CPgcAudioView::ID_DISABLE, CPgcAudioView::ID_EDIT, CPgcAudioView::ID_SELECT_ALL,
+    "disable audio track(s)", "edit audio track", true};
+
+}  // namespace
+
+CPgcAudioView::CPgcAudioView() : CPgcTrackView(kAudio) {}
+
+std::uint32_t CPgcAudioView::GetRecordCount(const CAngleBlockList& list) const {
+  return list.GetStreamSet().GetAudioCount();
+}
+
+bool CPgcAudioView::IsAvailable(std::uint32_t track) const {
+  return track < 8 && m_pgc->Fields().audio[track].available != 0;
+}
+
+std::string CPgcAudioView::StreamsText(std::uint32_t track, const CAngleBlockList&) const {
+  char text[16];
+  std::snprintf(text, sizeof text, " %d ", m_pgc->Fields().audio[track].stream);
+  return text;
+}
+
+std::string CPgcAudioView::InfoText(std::uint32_t track, const CAngleBlockList& list) const {
+  const CAudioAttr& record = *list.GetStreamSet().GetAudio(track);
+  std::string text;
+  const int language = FindLanguage(record.m_bytes + 2);
+  if (language >= 0) text = " " + GetLanguageName(language);
+  if (!text.empty()) text += ", ";
+  char format[64];
+  std::snprintf(format, sizeof format, " %s %u-ch", AudioFormatName(record.GetCodingMode()).c_str(),
+                record.GetChannelCount());
+  text += format;
+  if (record.GetCodeExtension() != 0) text += ", " + AudioCodeExtensionText(record.GetCodeExtension());
+  return text;
+}
+
+void CPgcAudioView::ClearEntry(std::uint32_t track) { m_pgc->SetAudioControl(track, CAudioControl{}); }
+
+std::uint32_t CPgcAudioView::StreamsUsed(const CAngleBlockList& list) const {
+  return list.AudioTracksToStreams(list.GetAudioTrackMask());
+}
+
+bool CPgcAudioView::RunEditDialog(std::uint32_t track, const CAngleBlockList& list) {
+  CAudioAttr record;
+  if (track < list.GetStreamSet().GetAudioCount()) record = *list.GetStreamSet().GetAudio(track);
+  std::uint8_t codings[kMaxAudioStreams] = {};
+  list.GetAudioCodings(codings);
+  CPgcASSelDlg dialog(record.m_bytes, codings, m_pgc->Fields().audio[track], this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  m_edited = dialog.m_entry;
+  return true;
+}
+
+void CPgcAudioView::ApplyEdit(std::uint32_t track) { m_pgc->SetAudioControl(track, m_edited); }
