@@ -8,11 +8,26 @@
 #include "DvdGui/shell/DockPaneList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
+#include "DvdGui/structure/AudioTracksView.h"
+#include "DvdGui/structure/SubpictureTracksView.h"
 #include "DvdGui/structure/VideoAttributesView.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {
+
 constexpr std::uint32_t kStripId = 1068;
+constexpr std::uint32_t kAudioId = 1071;
+constexpr std::uint32_t kSubpicturesId = 1072;
+
+// Puts a track pane into its docking bar in place of the empty content.
+bool PlaceTracks(QDockWidget* bar, CTracksView* pane, const char* caption, std::uint32_t id, QWidget* owner) {
+  if (!bar || !pane->Create(caption, id, bar, owner)) return false;
+  QWidget* empty = bar->widget();
+  bar->setWidget(pane);
+  if (empty) empty->deleteLater();
+  return true;
+}
+
 }  // namespace
 
 CDomainView::CDomainView(bool previewOnly) : m_previewOnly(previewOnly) { setObjectName("Domain view"); }
@@ -27,7 +42,7 @@ bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRe
     const int content = panes->AddPane("Domain Content", 400, 180, DOCK_SIDE_TOP, false, -1, 50);
     const int video = panes->AddPane("Video", 200, 201, DOCK_SIDE_RIGHT, false, -1, 50);
     const int subpictures = panes->AddTabbedPane("SubPicture Tracks", video);
-    panes->AddTabbedPane("Audio Tracks", subpictures);
+    const int audio = panes->AddTabbedPane("Audio Tracks", subpictures);
     GiveEmptyPaneContents(*panes, first);
     if (QDockWidget* contentBar = content >= 0 ? panes->GetPane(content).bar : nullptr) {
       auto* strip = new CAngleBlockListExView(m_previewOnly, true);
@@ -46,6 +61,13 @@ bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRe
       bar->setWidget(m_video);
       if (empty) empty->deleteLater();
     }
+    m_subpictures = new CSubpictureTracksView;
+    if (!PlaceTracks(subpictures >= 0 ? panes->GetPane(subpictures).bar : nullptr, m_subpictures,
+                     "SubPicture Tracks", kSubpicturesId, this))
+      return false;
+    m_audio = new CAudioTracksView;
+    if (!PlaceTracks(audio >= 0 ? panes->GetPane(audio).bar : nullptr, m_audio, "Audio Tracks", kAudioId, this))
+      return false;
   }
   if (style & 0x10000000u) show();
   return true;
@@ -56,6 +78,8 @@ void CDomainView::SetViewFont(const QFont* font) {
   if (m_blockView) m_blockView->SetViewFont(font);
   if (m_strip) m_strip->SetViewFont(font);
   if (m_video && m_video->GetList()) m_video->GetList()->SetFont(font);
+  if (m_audio) m_audio->SetListFont(font);
+  if (m_subpictures) m_subpictures->SetListFont(font);
 }
 
 void CDomainView::SetAllowReorder(bool allow) {
@@ -77,6 +101,8 @@ void CDomainView::SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomain
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, state ? &state->block : nullptr);
   CAngleBlockList* list = m_blocks.empty() ? nullptr : dynamic_cast<CAngleBlockList*>(m_blocks[0]->GetParent());
   if (m_video) m_video->SetBlocks(list, state ? &state->video : nullptr);
+  if (m_audio) m_audio->SetBlocks(list, state ? &state->audioTracks : nullptr);
+  if (m_subpictures) m_subpictures->SetBlocks(list, state ? &state->subpictureTracks : nullptr);
   if (m_blockView) m_blockView->setGeometry(rect());
 }
 
@@ -97,6 +123,8 @@ CDomainViewState CDomainView::GetViewState() const {
   if (m_strip) state.strip = m_strip->GetViewState();
   if (m_blockView) state.block = m_blockView->GetViewState();
   if (m_video) state.video = m_video->GetViewState();
+  if (m_audio) state.audioTracks = m_audio->GetViewState();
+  if (m_subpictures) state.subpictureTracks = m_subpictures->GetViewState();
   return state;
 }
 
@@ -104,20 +132,36 @@ void CDomainView::SetViewState(const CDomainViewState& state) {
   m_state = state;
   if (m_strip) m_strip->SetViewState(state.strip, true);
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, &state.block);
+  if (m_audio) m_audio->SetViewState(state.audioTracks);
+  if (m_subpictures) m_subpictures->SetViewState(state.subpictureTracks);
   if (m_video) m_video->SetViewState(state.video);
 }
 
 void CDomainView::SelectLocation(const CFieldRef& where) {
   if (m_strip) m_strip->SelectLocation(where);
   if (m_blockView) m_blockView->SelectLocation(where);
+  if (m_audio) m_audio->SelectLocation(where);
+  if (m_subpictures) m_subpictures->SelectLocation(where);
 }
 
 void CDomainView::StopPreview() {
   if (m_strip) m_strip->StopThumbnails();
   if (m_blockView) m_blockView->GetCellView()->StopPreview();
+  if (m_audio) m_audio->StopSearchTimer();
+  if (m_subpictures) m_subpictures->StopSearchTimer();
 }
 
 std::intptr_t CDomainView::OnNotify(std::uintptr_t id, NMHDR* header) {
+  if (header && header->code == TLN_SELCHANGED && m_blockView && (id == kAudioId || id == kSubpicturesId)) {
+    const auto* notice = reinterpret_cast<const CTracksViewNotify*>(header);
+    if (id == kAudioId)
+      m_blockView->GetCellView()->SetPreviewAudio(static_cast<std::uint8_t>(notice->first & 0xFF),
+                                                  static_cast<std::uint8_t>((notice->first >> 8) & 0xFF),
+                                                  notice->second);
+    else
+      m_blockView->GetCellView()->SetPreviewSubpicture(notice->second, notice->first);
+    return 0;
+  }
   if (id != kStripId || !header || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;
   const auto* notice = reinterpret_cast<const NMBLOCKSTRIP*>(header);
   const bool inRange = notice->index >= 0 && static_cast<std::size_t>(notice->index) < m_blocks.size();

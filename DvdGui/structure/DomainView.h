@@ -14,6 +14,8 @@
 #include "Shared/DynArray.h"
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/structure/AudioTracksView.h"
+#include "DvdGui/structure/SubpictureTracksView.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlock;
@@ -48,8 +50,11 @@ public:
   CVideoAttributesView* GetVideoView() const { return m_video; }
   // The block strip of the "Domain Content" pane (null without panes).
   CAngleBlockListExView* GetStrip() const;
+  CAudioTracksView* GetAudioView() const { return m_audio; }
+  CSubpictureTracksView* GetSubpictureView() const { return m_subpictures; }
 
-  // The strip's selection shows its block at the strip's frame.
+  // The strip's selection shows its block at the strip's frame; a stream chosen in "Audio Tracks"
+  // or "SubPicture Tracks" is previewed in the cell view.
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:
@@ -62,6 +67,9 @@ private:
   CBlockView* m_blockView = nullptr;
   CVideoAttributesView* m_video = nullptr;
   QPointer<CAngleBlockListExView> m_strip;
+  // Owned by their docking bars.
+  QPointer<CAudioTracksView> m_audio;
+  QPointer<CSubpictureTracksView> m_subpictures;
   bool m_previewOnly;
   bool m_allowReorder = false;
   std::vector<CAngleBlock*> m_blocks;
