@@ -39,8 +39,7 @@ std::uint32_t CAudioTracksView::GetRecordCount(const CStreamSet& streams) const 
 
 std::uint32_t CAudioTracksView::GetRecordLimit(const CStreamSet&) const { return kMaxAudioStreams; }
 
-std::string CAudioTracksView::TrackInfo(const CStreamSet& streams, std::uint32_t track) const {
-  const CAudioAttr& record = *streams.GetAudio(track);
+std::string CAudioTracksView::InfoText(const CAudioAttr& record) {
   std::string text;
   const int language = FindLanguage(record.m_bytes + 2);
   if (language >= 0) text = " " + GetLanguageName(language);
@@ -51,6 +50,10 @@ std::string CAudioTracksView::TrackInfo(const CStreamSet& streams, std::uint32_t
   text += format;
   if (record.GetCodeExtension() != 0) text += ", " + AudioCodeExtensionText(record.GetCodeExtension());
   return text;
+}
+
+std::string CAudioTracksView::TrackInfo(const CStreamSet& streams, std::uint32_t track) const {
+  return InfoText(*streams.GetAudio(track));
 }
 
 std::string CAudioTracksView::StreamIdText(const CStreamSet& streams, std::uint32_t track, std::uint32_t stream) const {

@@ -2,6 +2,7 @@
 // The pane "Audio Tracks" of a domain view: the domain's audio attribute records, each
 // with the stream the domain's PGCs map it to. Its selection notice carries the stream's
 // identifiers (PES stream id, sub-stream id in the high byte) first, then the track.
+#include "DVD/ifo/StreamAttributes.h"
 #include "DvdGui/structure/TracksView.h"
 
 class CAudioTracksView : public CTracksView {
@@ -10,6 +11,9 @@ public:
   static constexpr int ID_DISABLE = 1380;
 
   CAudioTracksView();
+
+  // An audio record as the track panes describe it: language, coding and channels, code extension.
+  static std::string InfoText(const CAudioAttr& record);
 
 protected:
   std::uint32_t GetRecordCount(const CStreamSet& streams) const override;

@@ -5,6 +5,7 @@
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/tree/AngleBlock.h"
+#include "DvdGui/structure/AudioTracksView.h"
 #include "DvdGui/structure/PgcASSelDlg.h"
 
 namespace {
@@ -33,17 +34,7 @@ std::string CPgcAudioView::StreamsText(std::uint32_t track, const CAngleBlockLis
 }
 
 std::string CPgcAudioView::InfoText(std::uint32_t track, const CAngleBlockList& list) const {
-  const CAudioAttr& record = *list.GetStreamSet().GetAudio(track);
-  std::string text;
-  const int language = FindLanguage(record.m_bytes + 2);
-  if (language >= 0) text = " " + GetLanguageName(language);
-  if (!text.empty()) text += ", ";
-  char format[64];
-  std::snprintf(format, sizeof format, " %s %u-ch", AudioFormatName(record.GetCodingMode()).c_str(),
-                record.GetChannelCount());
-  text += format;
-  if (record.GetCodeExtension() != 0) text += ", " + AudioCodeExtensionText(record.GetCodeExtension());
-  return text;
+  return CAudioTracksView::InfoText(*list.GetStreamSet().GetAudio(track));
 }
 
 void CPgcAudioView::ClearEntry(std::uint32_t track) { m_pgc->SetAudioControl(track, CAudioControl{}); }

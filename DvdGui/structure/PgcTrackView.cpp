@@ -156,22 +156,28 @@ std::unique_ptr<QMenu> CPgcTrackView::BuildContextMenu() {
   return menu;
 }
 
+void CPgcTrackView::ChangeEntries(CAngleBlockList& list, const char* label, const std::function<void()>& write) {
+  const std::uint32_t before = StreamsUsed(list);
+  const CListViewState state = GetViewState();
+  {
+    CScopedChange change(m_pgc, label);
+    write();
+    m_pgc->SetModified();
+    list.InvalidateCache();
+    // The domain's material changes only when a stream lost its last user.
+    if (StreamsUsed(list) != before) list.SetModified();
+  }
+  Fill();
+  SetViewState(state);
+}
+
 void CPgcTrackView::OnDisable() {
   CAngleBlockList* list = m_pgc ? m_pgc->GetDomainBlocks() : nullptr;
   if (!list || !m_current || !m_pgc->IsEditable()) return;
   const std::vector<std::uint32_t> tracks = SelectedTracks();
-  const std::uint32_t before = StreamsUsed(*list);
-  const CListViewState state = GetViewState();
-  {
-    CScopedChange change(m_pgc, m_kind.disableLabel);
+  ChangeEntries(*list, m_kind.disableLabel, [&] {
     for (std::uint32_t t : tracks) ClearEntry(t);
-    m_pgc->SetModified();
-    list->InvalidateCache();
-    // The domain's material changes only when a stream lost its last user.
-    if (StreamsUsed(*list) != before) list->SetModified();
-  }
-  Fill();
-  SetViewState(state);
+  });
   m_list->setFocus();
 }
 
@@ -179,19 +185,8 @@ void CPgcTrackView::OnEdit() {
   CAngleBlockList* list = m_pgc ? m_pgc->GetDomainBlocks() : nullptr;
   const int track = CurrentTrack();
   if (!list || track < 0 || !m_pgc->IsEditable()) return;
-  if (RunEditDialog(static_cast<std::uint32_t>(track), *list)) {
-    const std::uint32_t before = StreamsUsed(*list);
-    const CListViewState state = GetViewState();
-    {
-      CScopedChange change(m_pgc, m_kind.editLabel);
-      ApplyEdit(static_cast<std::uint32_t>(track));
-      m_pgc->SetModified();
-      list->InvalidateCache();
-      if (StreamsUsed(*list) != before) list->SetModified();
-    }
-    Fill();
-    SetViewState(state);
-  }
+  if (RunEditDialog(static_cast<std::uint32_t>(track), *list))
+    ChangeEntries(*list, m_kind.editLabel, [&] { ApplyEdit(static_cast<std::uint32_t>(track)); });
   m_list->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ private:
   int CurrentTrack() const;
   std::vector<std::uint32_t> SelectedTracks() const;
   void NotifyOwner(std::int32_t value);
+  // One change of the PGC that writes control entries; the domain's blocks are marked modified when
+  // the streams the domain's tracks use changed.
+  void ChangeEntries(CAngleBlockList& list, const char* label, const std::function<void()>& write);
 
   const Kind& m_kind;
   CTreeListCtrl* m_list = nullptr;
