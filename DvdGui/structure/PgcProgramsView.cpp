@@ -15,6 +15,9 @@
 #include "DVD/tree/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
 #include "Shared/LogCtrl.h"
@@ -355,9 +358,8 @@ bool CPgcProgramsView::IsCommandEnabled(int id) const {
     case ID_EDIT_ATTRIBUTES: return selected > 0 && CurrentBlock() >= 0;
     case ID_HIDE_BEFORE:
     case ID_HIDE_AFTER: return selected == 1 && CurrentBlock() >= 0;
-    // Replacing and substituting need the data-pool picker and the block-select pop-up.
     case ID_REPLACE_BLOCK:
-    case ID_SUBSTITUTE_BLOCK: return false;
+    case ID_SUBSTITUTE_BLOCK: return selected == 1 && CurrentBlock() >= 0;
     case ID_INSERT_BLOCK: return selected == 1 && CurrentBlock() >= 0 && cells < kCellLimit;
     case ID_ADD_BLOCK: return m_pgc->GetProgramCount() > 0 && !IsFirstPlay() && cells < kCellLimit;
     case ID_ADD_PROGRAM: return !IsFirstPlay() && m_pgc->GetProgramCount() < kMaxPrograms && cells < kCellLimit;
@@ -409,6 +411,8 @@ void CPgcProgramsView::RunCommand(int id) {
     case ID_HIDE_BEFORE:
     case ID_HIDE_AFTER: OnHide(id); break;
     case ID_RESTORE_BLOCK: OnRestore(); break;
+    case ID_REPLACE_BLOCK: OnReplace(); break;
+    case ID_SUBSTITUTE_BLOCK: OnSubstitute(); break;
     case ID_INSERT_BLOCK: OnInsertBlock(); break;
     case ID_INSERT_PROGRAM: OnInsertProgram(); break;
     case ID_DELETE_BLOCK: OnDeleteBlocks(); break;
@@ -473,6 +477,54 @@ void CPgcProgramsView::OnRestore() {
       CAngleBlock* block = m_pgc->GetBlock(b)->GetAngleBlock();
       if (block && block->CanRestore() && restored.insert(block).second) block->Restore();
     }
+  }
+  Reshow(-1);
+}
+
+const CAngleBlock* CPgcProgramsView::PickReplacement(std::uint8_t flags) {
+  return CDataPoolView::PickBlock(flags, this);
+}
+
+CAngleBlock* CPgcProgramsView::PickSubstitute(const CDynArray<CAngleBlock*>& blocks) {
+  CAngleBlockSelectDlg dialog(blocks, this, "Select block");
+  return dialog.DoModal() == CPopupDialogWnd::kOk ? dialog.GetSelectedBlock() : nullptr;
+}
+
+void CPgcProgramsView::OnReplace() {
+  const int current = CurrentBlock();
+  CPgcBlock* block = m_pgc->GetBlock(static_cast<std::uint32_t>(current));
+  CAngleBlock* played = block->GetAngleBlock();
+  CAngleBlockList* list = played ? played->GetList() : m_pgc->GetDomainBlocks();
+  // The picker offers material of the standard of the domain's other blocks, or of either standard
+  // when they do not tell.
+  std::uint8_t flags = CDataPoolView::kPal | CDataPoolView::kNtsc;
+  if (list) {
+    CStreamSet found(list->GetStreamSet());
+    if (list->GetStreamSetFromBlocks(found, played) && list->GetFirstSourceStreamSet(found, played))
+      flags = found.m_video.GetStandard() == 1 ? CDataPoolView::kPal : CDataPoolView::kNtsc;
+  }
+  const CAngleBlock* picked = PickReplacement(flags);
+  if (!picked) return;
+  if (played) CDataPoolView::WarnDifferentStreams(*picked, *played, "Replace block (PGC) >> different streams");
+  {
+    CDomainChange change(m_pgc, "replace block", BlockPlace(current));
+    // The block plays a private copy whose content is the picked block's: the picked block is read.
+    block->SetAngleBlock(const_cast<CAngleBlock*>(picked), false, true);
+  }
+  Reshow(-1);
+}
+
+void CPgcProgramsView::OnSubstitute() {
+  const int current = CurrentBlock();
+  CAngleBlockList* list = m_pgc->GetDomainBlocks();
+  if (!list) return;
+  CDynArray<CAngleBlock*> blocks;
+  list->GetBlocks(blocks);
+  CAngleBlock* chosen = PickSubstitute(blocks);
+  if (!chosen) return;
+  {
+    CDomainChange change(m_pgc, "substitute block", BlockPlace(current));
+    m_pgc->GetBlock(static_cast<std::uint32_t>(current))->SetAngleBlock(chosen, true, true);
   }
   Reshow(-1);
 }

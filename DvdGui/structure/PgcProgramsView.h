@@ -2,7 +2,8 @@
 // The pane "Programs" of a PGC view: the blocks of one program chain in playback order, the program
 // each block starts, the cells it occupies, its still time, cell command, seamless and restricted
 // flags. It edits the program structure and the blocks (hide, restore, insert, delete, add, programs
-// inserted, deleted and moved, a copied PGC appended, block attributes) as undoable changes, and
+// inserted, deleted and moved, a copied PGC appended, block attributes, material replaced or
+// substituted) as undoable changes, and
 // toggles block breakpoints. It tells its owner which block is selected (TLN_SELCHANGED with the
 // block index, -1 for none).
 #include <QWidget>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "Shared/DynArray.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
 
+class CAngleBlock;
 class CPgc;
 class CTreeListCtrl;
 class CTreeListItem;
@@ -88,6 +91,11 @@ public:
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:
+  // The pickers of replace (the data-pool picker in block mode) and substitute (the block-select
+  // pop-up over the domain's blocks); null when the user picks nothing.
+  virtual const CAngleBlock* PickReplacement(std::uint8_t flags);
+  virtual CAngleBlock* PickSubstitute(const CDynArray<CAngleBlock*>& blocks);
+
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +126,8 @@ private:
 
   void OnHide(int id);
   void OnRestore();
+  void OnReplace();
+  void OnSubstitute();
   void OnInsertBlock();
   void OnInsertProgram();
   void OnDeleteBlocks();

@@ -23,6 +23,7 @@
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
@@ -382,6 +383,71 @@ TEST_F(PgcProgramsViewTest, BlockAttributesWriteOnlyWhatTheUserChanged) {
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   Key(Qt::Key_Space);
   EXPECT_TRUE(notices.texts.empty());
+}
+
+// The pane with its pickers answered by the test.
+class PickingProgramsView : public CPgcProgramsView {
+public:
+  const CAngleBlock* replacement = nullptr;
+  CAngleBlock* substitute = nullptr;
+  int flags = -1;
+  int offered = -1;
+
+protected:
+  const CAngleBlock* PickReplacement(std::uint8_t f) override {
+    flags = f;
+    return replacement;
+  }
+  CAngleBlock* PickSubstitute(const CDynArray<CAngleBlock*>& blocks) override {
+    offered = static_cast<int>(blocks.GetCount());
+    return substitute;
+  }
+};
+
+TEST_F(PgcProgramsViewTest, ReplaceAndSubstituteBlocks) {
+  if (!testsupport::DiscPresent("ntsc_menus")) GTEST_SKIP() << "ntsc_menus was not built";
+  CDvd other;
+  ASSERT_TRUE(other.ImportFolder(sink, testsupport::DiscDir("ntsc_menus").string(), nullptr));
+  PickingProgramsView view;
+  ASSERT_TRUE(view.Create("Programs", 1282, &owner, &owner));
+  view.SetNode(pgc, nullptr);
+  auto select = [&](int block) {
+    view.GetList()->SelectItem(view.GetList()->FindItemByData(static_cast<std::uintptr_t>(block), nullptr), 0, false,
+                               false);
+  };
+  Warnings warnings;
+  CMessageSink* previous = g_logSink;
+  g_logSink = &warnings;
+
+  // Nothing picked: nothing changes.
+  select(1);
+  view.OnCommand(Ids::ID_REPLACE_BLOCK);
+  EXPECT_EQ(view.flags, 1) << "the domain's other blocks are PAL";
+  EXPECT_TRUE(notices.texts.empty());
+
+  // Material of another disc: a private copy plays its cells, with the warning about the streams.
+  const CAngleBlock* picked = other.GetVts(0)->GetTitleBlocks().GetBlock(0);
+  view.replacement = picked;
+  const CAngleBlock* before = pgc->GetBlock(1)->GetAngleBlock();
+  view.OnCommand(Ids::ID_REPLACE_BLOCK);
+  EXPECT_EQ(notices.texts, (std::vector<std::string>{"begin replace block domain", "end domain"}));
+  const CAngleBlock* now = pgc->GetBlock(1)->GetAngleBlock();
+  EXPECT_NE(now, before);
+  EXPECT_NE(now, picked);
+  ASSERT_NE(pgc->GetBlock(1)->GetCell(0), nullptr);
+  EXPECT_EQ(pgc->GetBlock(1)->GetCell(0)->GetVobData(), picked->GetCells()[0]->GetVobData());
+  EXPECT_EQ(warnings.texts, (std::vector<std::string>{"Replace block (PGC) >> different streams"}));
+  g_logSink = previous;
+
+  // Substitute: block 2 plays block 0's angle block itself.
+  notices.texts.clear();
+  view.substitute = pgc->GetBlock(0)->GetAngleBlock();
+  select(2);
+  const int domainBlocks = static_cast<int>(pgc->GetDomainBlocks()->GetBlockCount());
+  view.OnCommand(Ids::ID_SUBSTITUTE_BLOCK);
+  EXPECT_EQ(view.offered, domainBlocks) << "every block of the domain is offered";
+  EXPECT_EQ(notices.texts, (std::vector<std::string>{"begin substitute block domain", "end domain"}));
+  EXPECT_EQ(pgc->GetBlock(2)->GetAngleBlock(), pgc->GetBlock(0)->GetAngleBlock());
 }
 
 TEST_F(PgcProgramsViewTest, AppendCopiedPgcAddsItsBlocksAndPrograms) {
