@@ -1,7 +1,7 @@
 #pragma once
 // What every long operation (import, export, merge, project load and save) does around its model
-// call: the preview paused, the bold header line in the log, the main window minimised while the model works and
-// restored after, and the end of the log's operation with its problems box.
+// call: the preview paused, the bold header line in the log, the main window minimised while the
+// model works and restored after, and the end of the log's operation with its problems box.
 #include <QByteArray>
 
 #include <string>
