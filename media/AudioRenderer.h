@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/vob/BlockDataStream.h"
+#include "Shared/ByteStream.h"
 #include "Shared/CritSec.h"
 #include "media/Ac3FrameDecoder.h"
 #include "media/AudioFrameQueue.h"

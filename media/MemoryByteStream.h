@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "DVD/vob/BlockDataStream.h"
+#include "Shared/ByteStream.h"
 
 class CMemoryByteStream : public CByteStream {
 public:

@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "DVD/vob/BlockDataStream.h"
+#include "Shared/ByteStream.h"
 #include "media/FramePool.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoderCore.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-#include "DVD/vob/BlockDataStream.h"
+#include "Shared/ByteStream.h"
 #include "Shared/Callback.h"
 #include "media/AudioPlaybackThread.h"
 #include "media/PlaybackClock.h"

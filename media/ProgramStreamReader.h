@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/vob/BlockDataStream.h"
+#include "Shared/ByteStream.h"
 #include "Shared/CritSec.h"
 
 // One packet as ReadPacket returns it. Clocks and times are in 27 MHz units.

@@ -1,25 +1,13 @@
 #pragma once
-// The byte source of the media side (decoders, the program-stream reader, preview, thumbnails), and
-// the stream that presents one VOB cell as contiguous bytes: the cell's sector ranges, 2048 bytes
+// The stream that presents one VOB cell as contiguous bytes: the cell's sector ranges, 2048 bytes
 // per sector, in order.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-class CVobCell;
+#include "Shared/ByteStream.h"
 
-// Random-access bytes with 64-bit positions.
-class CByteStream {
-public:
-  virtual ~CByteStream() = default;
-  // An independent stream over the same source, owned by the caller, at position 0.
-  virtual CByteStream* Clone(bool direct) const = 0;
-  // Copies up to count bytes from the position and advances it; 0 at the end.
-  virtual std::uint32_t Read(void* buffer, std::uint32_t count) = 0;
-  virtual bool Seek(std::uint64_t position) = 0;
-  virtual std::uint64_t Tell() const = 0;
-  virtual std::uint64_t GetSize() const = 0;
-};
+class CVobCell;
 
 // One cell read as a byte stream. A still cell is read as its still frame unless it is opened with
 // the direct flag. The stream holds no reference on the cell: its owner keeps the cell alive and
