@@ -26,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/ifo/StreamAttributes.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/StockImages.h"
 #include "DVD/ifo/StreamAttributes.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"

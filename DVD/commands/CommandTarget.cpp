@@ -1,7 +1,7 @@
 // Resolving the destination of a stored command against the disc.
 #include "DVD/commands/CommandTarget.h"
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/commands/NavCommand.h"

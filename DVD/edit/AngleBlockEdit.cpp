@@ -5,7 +5,7 @@
 // register how their numbering moves (a cell-range pass, which may give PGCs that disagree on a
 // button reference a private copy of another block), then they hear what changed (notice 1), and only
 // then do the cells change.
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 
 #include <algorithm>
 #include <map>

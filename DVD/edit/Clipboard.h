@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
 

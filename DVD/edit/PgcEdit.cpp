@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/tree/Dvd.h"
 #include "Shared/MessageSink.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <unordered_set>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/PgcBlock.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"

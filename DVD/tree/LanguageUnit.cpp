@@ -1,6 +1,6 @@
 #include "DVD/tree/LanguageUnit.h"
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"

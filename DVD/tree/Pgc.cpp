@@ -5,7 +5,7 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdVisitor.h"
 #include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"

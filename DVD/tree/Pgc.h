@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/node/DvdNode.h"

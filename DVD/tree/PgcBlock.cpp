@@ -1,6 +1,6 @@
 #include "DVD/tree/PgcBlock.h"
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/ifo/PgcIfoRecords.h"

@@ -1,6 +1,6 @@
 #include "DVD/tree/PgcBlockList.h"
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
 #include "Shared/MessageSink.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
-#include "DVD/tree/BlockCellIndex.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/BlockCellIndex.h"
 #include "Shared/MessageSink.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/vob/VobCell.h"

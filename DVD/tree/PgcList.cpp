@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "DVD/tree/AngleBlock.h"
-#include "DVD/tree/BlockCellIndex.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/BlockCellIndex.h"
 #include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
 #include "Shared/MessageSink.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdNode.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/LanguageUnitList.h"

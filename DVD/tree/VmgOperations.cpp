@@ -1,6 +1,6 @@
 // Edits of the whole video manager (hide and restore its menu blocks, the menu edits, prohibited
 // operations, parental management) and the VMG's share of the root's disc-wide passes.
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Vmg.h"
 

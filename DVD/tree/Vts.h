@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/ifo/ParentalTable.h"

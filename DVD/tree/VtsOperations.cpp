@@ -2,7 +2,7 @@
 // parental management) and the title set's share of the root's disc-wide passes.
 #include <algorithm>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/tree/Pgc.h"
 #include "VDS/MPEGVideoParser.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"

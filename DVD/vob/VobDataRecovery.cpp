@@ -7,7 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
 #include "Shared/ProgressSink.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/edit/Clipboard.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"

@@ -10,7 +10,7 @@
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"

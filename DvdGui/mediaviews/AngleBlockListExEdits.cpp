@@ -6,7 +6,7 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"

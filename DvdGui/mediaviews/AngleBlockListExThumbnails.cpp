@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"

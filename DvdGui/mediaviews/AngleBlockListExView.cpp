@@ -11,7 +11,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/ButtonSet.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/PopupPlacement.h"
 #include "controls/MessageBox.h"
 

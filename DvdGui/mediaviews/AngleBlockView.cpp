@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "controls/SplitterBar.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/AngleBlockListView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PopupPlacement.h"

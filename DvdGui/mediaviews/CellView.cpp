@@ -16,7 +16,7 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DVD/ifo/TimeCode.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/PreviewPort.h"

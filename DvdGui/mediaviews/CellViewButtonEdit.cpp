@@ -10,7 +10,7 @@
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/ProblemList.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"

@@ -8,7 +8,7 @@
 
 #include "DVD/node/CommandDomain.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"

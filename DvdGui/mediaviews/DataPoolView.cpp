@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "DVD/ifo/ParentalTable.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/NavPack.h"

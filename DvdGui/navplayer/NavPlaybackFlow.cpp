@@ -1,6 +1,6 @@
 // Playback flow: entering PGCs, choosing and starting programs and blocks, the end of a cell and of a
 // PGC, the PGC links, titles and chapters, menus, and the resume point of calls.
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/tree/Dvd.h"

@@ -1,7 +1,7 @@
 // What moves playback while a cell plays: the navigation timer and the selection end of a menu's
 // buttons as simulated time passes, the buttons of the preview, its position reports and the remote
 // keys. Time is the presentation time of the VOBU the preview reports, from the start of the cell.
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/vob/NavPack.h"

@@ -4,7 +4,7 @@
 #include <QCursor>
 #include <QResizeEvent>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"

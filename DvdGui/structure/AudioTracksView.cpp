@@ -9,7 +9,7 @@
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"

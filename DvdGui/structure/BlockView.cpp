@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/CellView.h"

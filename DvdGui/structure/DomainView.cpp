@@ -2,7 +2,7 @@
 
 #include <QDockWidget>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/DockPaneList.h"

@@ -4,7 +4,7 @@
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/AudioTracksView.h"
 #include "DvdGui/structure/PgcASSelDlg.h"
 

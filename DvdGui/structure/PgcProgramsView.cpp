@@ -12,7 +12,7 @@
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/ifo/StreamAttributes.h"

@@ -4,7 +4,7 @@
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DvdGui/structure/PgcSSSelDlg.h"
 

@@ -8,7 +8,7 @@
 
 #include "DVD/check/DvdChecker.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"

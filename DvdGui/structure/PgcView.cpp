@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
@@ -15,7 +15,7 @@
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/PgcAttributesView.h"
 #include "DvdGui/structure/PgcAudioView.h"
 #include "DvdGui/structure/PgcSubpictureView.h"

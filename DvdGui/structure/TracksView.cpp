@@ -10,7 +10,7 @@
 
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"

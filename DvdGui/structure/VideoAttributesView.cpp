@@ -8,7 +8,7 @@
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"
 #include "Shared/LogCtrl.h"

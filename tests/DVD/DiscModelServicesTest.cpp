@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/tree/AngleBlock.h"
-#include "DVD/tree/BlockCellIndex.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/BlockCellIndex.h"
 #include "DVD/vob/BlockDataStream.h"
 #include "Shared/BmpFile.h"
 #include "Shared/BraceText.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/vob/VobCell.h"

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/TimeCode.h"

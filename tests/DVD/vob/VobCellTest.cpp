@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/commands/NavCommand.h"

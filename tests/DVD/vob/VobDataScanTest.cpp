@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "tests/DVD/VobDataTestSupport.h"

@@ -13,7 +13,7 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "tests/DVD/VobDataTestSupport.h"

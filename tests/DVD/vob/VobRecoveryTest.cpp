@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/ByteOrder.h"

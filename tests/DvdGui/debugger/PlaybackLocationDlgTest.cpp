@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/navplayer/NavPlayer.h"
 #include "DvdGui/structure/CommandListCtrl.h"

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"

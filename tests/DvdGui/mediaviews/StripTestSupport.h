@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DVD/node/DvdChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "Shared/Callback.h"

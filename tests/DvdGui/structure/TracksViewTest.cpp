@@ -17,7 +17,7 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/DvdChange.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DVD/edit/Clipboard.h"
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"

@@ -1,8 +1,8 @@
-#include "DVD/tree/BlockCellIndex.h"
+#include "DVD/vob/BlockCellIndex.h"
 
 #include <algorithm>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 
 CBlockCellIndex::CBlockCellIndex(const CAngleBlockList& blocks) {

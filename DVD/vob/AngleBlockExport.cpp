@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/MessageSink.h"
 #include "DVD/tree/Pgc.h"

@@ -1,4 +1,4 @@
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
 

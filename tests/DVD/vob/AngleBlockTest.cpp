@@ -1,7 +1,7 @@
 // Angle blocks and block lists: angle rules, list upkeep, node paths, stream sets, change notices,
 // button parsing, the source lists of the test discs against libdvdread, and the project records
 // (round trips, every older block version, damaged records).
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 
 #include <gtest/gtest.h>
 

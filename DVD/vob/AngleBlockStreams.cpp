@@ -6,7 +6,7 @@
 // streams of every track the domain's stream set offers, and only those are exported. The sizes,
 // codings and presence masks read the counters of the VOB data sets behind the cells, which their
 // scan threads fill; a value read here may be one unit of scanning behind.
-#include "DVD/tree/AngleBlock.h"
+#include "DVD/vob/AngleBlock.h"
 
 #include <algorithm>
 #include <vector>
