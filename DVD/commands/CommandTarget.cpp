@@ -184,7 +184,7 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
     for (CDvdNode* n = node->GetParent(); n; n = n->GetParent())
       if (n->GetType() == NODE_ANGLE_BLOCK) {
         if (!blockUsers) {
-          static_cast<CAngleBlock*>(n)->CollectUsers(users);
+          n->CollectUsers(users);
         } else if (auto it = blockUsers->find(n); it != blockUsers->end()) {
           users.Add(it->second.first);
           fewestCellCommands = it->second.fewestCellCommands;
@@ -192,12 +192,13 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
         break;
       }
     if (!users.IsEmpty()) {
-      pgc = static_cast<CPgcBlock*>(users[0])->GetPgc();
+      pgc = users[0]->GetOwningPgc();
       if (pgc) group = &pgc->GetCellCommands();
     }
   } else if (node->GetType() == NODE_COMMANDS) {
     group = static_cast<CCommandGroup*>(node);
-    if (group->GetParent() && group->GetParent()->GetType() == NODE_PGC) pgc = static_cast<CPgc*>(group->GetParent());
+    CDvdNode* parent = group->GetParent();
+    if (parent && parent->GetType() == NODE_PGC) pgc = parent->GetOwningPgc();
   }
   CPgcList* list = pgc ? pgc->GetList() : nullptr;
   const CDvdNode* disc = DiscOf(node);
@@ -235,7 +236,7 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
     auto link = [&](std::uint8_t field, const char* unset) {
       std::string why;
       const CFieldRef target = pgc->ResolveLink(field, &why);
-      if (target.m_node) return pgcTarget(static_cast<CPgc*>(target.m_node));
+      if (target.m_node) return pgcTarget(target.m_node->GetOwningPgc());
       return fail(why.empty() ? unset : why);
     };
     const int b = pgc->GetBlocks().Find(static_cast<CPgcBlock*>(users[0]));
@@ -375,7 +376,7 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
         return group->MakeCommandRef(line - 1u);
       }
       for (std::uint32_t u = users.GetCount(); u-- > 0;) {
-        CPgc* user = static_cast<CPgcBlock*>(users[u])->GetPgc();
+        CPgc* user = users[u]->GetOwningPgc();
         if (!CheckLineRef(line, user ? &user->GetCellCommands() : nullptr, &text)) return CFieldRef();
       }
       return group->MakeCommandRef(line - 1u);

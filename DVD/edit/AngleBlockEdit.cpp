@@ -211,7 +211,7 @@ bool CAngleBlock::BypassMenu(const CCommandBytes& command, std::uint16_t button)
   CollectUsers(users);
   std::map<CPgc*, std::uint32_t> added;
   for (CDvdNode* user : users)
-    if (CPgc* pgc = static_cast<CPgcBlock*>(user)->GetPgc()) ++added[pgc];
+    if (CPgc* pgc = user->GetOwningPgc()) ++added[pgc];
   for (const auto& [pgc, n] : added) {
     const std::uint32_t total =
         pgc->GetPreCommands().GetCount() + pgc->GetPostCommands().GetCount() + pgc->GetCellCommands().GetCount();

@@ -5,7 +5,7 @@
 
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/CellRangeRegistry.h"
-#include "DVD/tree/Dvd.h"
+#include "DVD/ifo/PgcIfoRecords.h"
 #include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
@@ -22,7 +22,7 @@ std::uint32_t PointerValue(const void* p) { return static_cast<std::uint32_t>(re
 
 CPgc* PgcOfGroup(const CCommandGroup& group) {
   CDvdNode* parent = group.GetParent();
-  return parent && parent->GetType() == NODE_PGC ? static_cast<CPgc*>(parent) : nullptr;
+  return parent && parent->GetType() == NODE_PGC ? parent->GetOwningPgc() : nullptr;
 }
 
 // Plays blank stock material and has no cell command: what the bypass of hidden blocks skips.

@@ -8,6 +8,33 @@
 
 #include "Shared/ByteOrder.h"
 
+// The prohibited user operations word (IFO byte order, UOP 0 in bit 0 of the last byte) with the
+// bits the mask selects replaced; the reserved top bits of its first stored byte cleared. True when
+// the stored word changed.
+inline bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]) {
+  std::uint8_t next[4];
+  for (int i = 0; i < 4; ++i) next[i] = static_cast<std::uint8_t>((word[i] & ~mask[i]) | bits[i]);
+  // Bits 25 to 31 of the field are reserved.
+  next[0] &= 0x01;
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    changed = changed || next[i] != word[i];
+    word[i] = next[i];
+  }
+  return changed;
+}
+
+// The same for a word held in host order (UOP 0 in bit 0), as the VOB cells keep theirs.
+inline bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits) {
+  std::uint8_t stored[4], storedMask[4], storedBits[4];
+  PutBigEndian32(stored, word);
+  PutBigEndian32(storedMask, mask);
+  PutBigEndian32(storedBits, bits);
+  const bool changed = SetMaskedBits(stored, storedMask, storedBits);
+  word = GetBigEndian32(stored);
+  return changed;
+}
+
 // PGC_GI, the general information at the start of every PGC.
 //   bytes 0-1     reserved
 //   byte 2        number of programs

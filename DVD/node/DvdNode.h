@@ -1,5 +1,6 @@
 #pragma once
 // Base of every object of the disc model, the services every node offers, and field references.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -76,7 +77,10 @@ class CAngleBlockList;
 class CDvdNode;
 class CDvdRootBase;
 class CDvdVisitor;
+class CPgc;
 class CProblemList;
+template <typename T>
+class CDynArray;
 
 // One field of one node: problem lists, breakpoints, command destinations, view locations.
 class CFieldRef {
@@ -135,17 +139,25 @@ public:
   virtual bool IsMenuBlockList() const { return false; }
   // Angle block: its number of angles.
   virtual std::uint32_t GetAngleCount() const { return 1; }
+  // Angle block: adds the nodes that play it (the PGC blocks that use it) to users.
+  virtual void CollectUsers(CDynArray<CDvdNode*>& users) {}
   // Command group: which group of its PGC it is.
   virtual int GetCommandGroupKind() const { return COMMANDS_NONE; }
   // PGC block: its first cell number in the PGC (1-based) and its number of angle entries.
   virtual std::uint32_t GetFirstCellNumber() const { return 1; }
   virtual std::uint32_t GetAngleEntryCount() const { return 1; }
+  // PGC: itself; PGC block: the PGC it belongs to (null when it belongs to none).
+  virtual CPgc* GetOwningPgc() const { return nullptr; }
+  // PGC block: the colour lookup table of its PGC (a CClut, DVD/ifo/DVDTypes.h; null without a PGC).
+  virtual const std::array<std::array<std::uint8_t, 4>, 16>* GetPalette() const { return nullptr; }
   // PGC block: its cell-command number as stored (1-based, 0 none).
   virtual std::uint32_t GetCellCommandNumber() const { return 0; }
   // VMG title table: its number of titles.
   virtual std::uint32_t GetVmgTitleCount() const { return 0; }
   // VMG or title set: the angle block list of its menus (menu set) or of its titles.
   virtual CAngleBlockList* GetDomainBlockList(bool menu) const { return nullptr; }
+  // Title set: deletes the blocks of its titles that no PGC plays.
+  virtual void RemoveUnusedTitleBlocks() {}
 
   CDvdRootBase* GetRoot() const;
   CDvdNode* GetDomainOwner() const;
@@ -203,6 +215,10 @@ public:
   // Every stored reference of the given kind (REF_*) from first up to limit moves by delta; with a
   // negative delta those naming a removed item lose the reference. True when anything changed.
   virtual bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
+    return false;
+  }
+  // The same for the references the VMG stores alone: its title table and its jumps.
+  virtual bool RenumberVmgReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
     return false;
   }
   // Drops from every domain the angle blocks that no PGC plays any longer.

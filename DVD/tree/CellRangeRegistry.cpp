@@ -47,7 +47,7 @@ void CCellRangeRegistry::AddPlayersOfBlocks() {
     CDynArray<CDvdNode*> users;
     m_lists[l]->GetBlock()->CollectUsers(users);
     for (CDvdNode* user : users) {
-      CPgc* pgc = static_cast<CPgcBlock*>(user)->GetPgc();
+      CPgc* pgc = user->GetOwningPgc();
       if (pgc && std::find(registered.begin(), registered.end(), pgc) == registered.end() &&
           std::find(others.begin(), others.end(), pgc) == others.end())
         others.push_back(pgc);

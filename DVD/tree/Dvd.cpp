@@ -494,26 +494,3 @@ bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
   }
   return true;
 }
-
-bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits) {
-  std::uint8_t stored[4], storedMask[4], storedBits[4];
-  PutBigEndian32(stored, word);
-  PutBigEndian32(storedMask, mask);
-  PutBigEndian32(storedBits, bits);
-  const bool changed = SetMaskedBits(stored, storedMask, storedBits);
-  word = GetBigEndian32(stored);
-  return changed;
-}
-
-bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]) {
-  std::uint8_t next[4];
-  for (int i = 0; i < 4; ++i) next[i] = static_cast<std::uint8_t>((word[i] & ~mask[i]) | bits[i]);
-  // Bits 25 to 31 of the field are reserved.
-  next[0] &= 0x01;
-  bool changed = false;
-  for (int i = 0; i < 4; ++i) {
-    changed = changed || next[i] != word[i];
-    word[i] = next[i];
-  }
-  return changed;
-}

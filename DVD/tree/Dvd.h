@@ -61,6 +61,9 @@ public:
   void NotifyOpenNodeInNewWindow(const CFieldRef& where);
   bool IsPal() const override;
   bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) override;
+  bool RenumberVmgReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) override {
+    return m_vmg.RenumberReferences(kind, first, delta, limit);
+  }
 
   // The VMG reset, no title set.
   void Clear();
@@ -144,8 +147,3 @@ private:
   std::vector<std::string> m_importFolders;
 };
 
-// The user-operation word (IFO byte order) with the bits the mask selects replaced; the reserved top
-// bits of its first stored byte cleared. True when the stored word changed.
-bool SetMaskedBits(std::uint8_t word[4], const std::uint8_t mask[4], const std::uint8_t bits[4]);
-// The same for a word held in host order (UOP 0 in bit 0), as the VOB cells keep theirs.
-bool SetMaskedBits(std::uint32_t& word, std::uint32_t mask, std::uint32_t bits);

@@ -127,6 +127,8 @@ public:
   int IndexOfChild(const CDvdNode* child) const override;
   CPgc* Self() override { return this; }
   const CPgc* SelfConst() const override { return this; }
+  // The tree hands out its nodes for change; a PGC answers for itself as its blocks answer for it.
+  CPgc* GetOwningPgc() const override { return const_cast<CPgc*>(this); }
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;

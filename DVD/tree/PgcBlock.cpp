@@ -33,7 +33,12 @@ bool CPgcBlock::Accept(CDvdVisitor& visitor, CProblemList* problems) {
 }
 
 CPgc* CPgcBlock::GetPgc() const {
-  return m_parent && m_parent->GetType() == NODE_PGC ? static_cast<CPgc*>(m_parent) : nullptr;
+  return m_parent && m_parent->GetType() == NODE_PGC ? m_parent->GetOwningPgc() : nullptr;
+}
+
+const CClut* CPgcBlock::GetPalette() const {
+  const CPgc* pgc = GetPgc();
+  return pgc ? &pgc->Fields().clut : nullptr;
 }
 
 std::uint32_t CPgcBlock::GetFirstCellNumber() const {

@@ -4,6 +4,7 @@
 // three angle entries is three consecutive cells (C_PBI entries) of a multi-angle block.
 #include <cstdint>
 
+#include "DVD/ifo/DVDTypes.h"
 #include "DVD/node/DvdNode.h"
 #include "Shared/DynArray.h"
 
@@ -31,8 +32,10 @@ public:
   std::uint32_t GetFirstCellNumber() const override;
   std::uint32_t GetAngleEntryCount() const override { return m_angles.GetCount(); }
   std::uint32_t GetCellCommandNumber() const override { return m_commandNumber; }
+  const CClut* GetPalette() const override;
 
   CPgc* GetPgc() const;
+  CPgc* GetOwningPgc() const override { return GetPgc(); }
   CAngleBlock* GetAngleBlock() const { return m_angleBlock; }
   void SetAngleBlockPointer(CAngleBlock* block) { m_angleBlock = block; }
   // Plays the given angle block (shared: not copied) from its first angle; the still time is cleared

@@ -57,9 +57,9 @@ bool CTitleList::DeleteTitle(std::uint32_t t) {
   const int titleSet = m_parent ? m_parent->GetNumber() : 0;
   // Jump VTS Title and Jump VTS Title Chapter to later titles, and the title numbers of the PGCs.
   // The VMG names titles of this title set in its title table and in its jumps to title-set menus.
-  if (auto* dvd = dynamic_cast<CDvd*>(GetRoot()))
-    dvd->GetVmg().RenumberReferences(REF_VTS_TITLE, static_cast<std::uint16_t>(t + 1), -1,
-                                     static_cast<std::uint16_t>(titleSet));
+  if (CDvdRootBase* root = GetRoot())
+    root->RenumberVmgReferences(REF_VTS_TITLE, static_cast<std::uint16_t>(t + 1), -1,
+                                static_cast<std::uint16_t>(titleSet));
   if (m_parent)
     RenumberDomainReferences(m_parent, true, true, REF_VTS_TITLE, static_cast<std::uint16_t>(t + 1), -1,
                              static_cast<std::uint16_t>(titleSet));
@@ -91,7 +91,7 @@ bool CTitleList::DeleteTitleWithPgcs(std::uint32_t t) {
   if (CPgcList* pgcs = GetPgcList())
     for (std::uint16_t p : doomed) pgcs->DeletePgc(p, true, false);
   // The title material only those PGCs played goes with them.
-  if (auto* vts = dynamic_cast<CVts*>(m_parent)) vts->RemoveUnusedTitleBlocks();
+  if (m_parent) m_parent->RemoveUnusedTitleBlocks();
   return DeleteTitle(t);
 }
 

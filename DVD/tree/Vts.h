@@ -131,7 +131,7 @@ public:
   bool PrepareTitleVobsForExport(CMessageSink& sink);
   bool PrepareMenuVobForExport(CMessageSink& sink);
   // Deletes the blocks that no PGC of the domain plays.
-  void RemoveUnusedTitleBlocks();
+  void RemoveUnusedTitleBlocks() override;
   void RemoveUnusedMenuBlocks();
 
   // Per title (index from 0) of the VMG's title table: the playback type of the PGC of its first

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Shared/DataStream.h"
-#include "DVD/tree/Dvd.h"
+#include "DVD/ifo/PgcIfoRecords.h"
 #include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/vob/NavPack.h"

@@ -9,7 +9,6 @@
 
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
-#include "DVD/tree/Pgc.h"
 #include "VDS/MPEGVideoParser.h"
 #include "VDS/MPEGVideoSource.h"
 #include "Shared/MessageSink.h"
@@ -340,16 +339,14 @@ int CVobCell::FindVobuAtOffset(std::uint64_t offset) const {
 
 void CVobCell::GetCellPalette(CClut& palette) const {
   palette = CClut{};
-  if (!m_parent || m_parent->GetType() != NODE_ANGLE_BLOCK) return;
+  if (!m_parent) return;
   CDynArray<CDvdNode*> users;
-  static_cast<CAngleBlock*>(m_parent)->CollectUsers(users);
-  for (CDvdNode* user : users) {
-    const CPgc* pgc = user && user->GetType() == NODE_PGC_BLOCK ? static_cast<CPgcBlock*>(user)->GetPgc() : nullptr;
-    if (pgc) {
-      palette = pgc->Fields().clut;
+  m_parent->CollectUsers(users);
+  for (const CDvdNode* user : users)
+    if (const CClut* clut = user ? user->GetPalette() : nullptr) {
+      palette = *clut;
       return;
     }
-  }
 }
 
 bool CVobCell::HasButtonProperty() const {
