@@ -1,5 +1,7 @@
-// The program's one preview player, in a file of its own: only a program that uses it starts its
-// threads (and opens the sound output) before main.
+// The program's one preview player, in a file of its own: made when the program first asks for it.
 #include "media/PreviewPlayer.h"
 
-CPreviewPlayer g_previewPlayer;
+CPreviewPlayer& GetPreviewPlayer() {
+  static CPreviewPlayer player;
+  return player;
+}

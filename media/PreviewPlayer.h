@@ -10,7 +10,7 @@
 //
 // The operations are called on one thread (the interface's); the sink is called on the player's
 // threads, never after Close has returned. The caller must not hold a lock its sink takes while it
-// calls an operation. The program's one player is g_previewPlayer.
+// calls an operation. The program's one player is GetPreviewPlayer().
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -91,5 +91,6 @@ private:
   std::atomic<bool> m_videoStarting{false};
 };
 
-// The program's preview player; its threads start before main and end at exit.
-extern CPreviewPlayer g_previewPlayer;
+// The program's preview player, made at its first use (its threads start and the sound output opens
+// then, never before main); it ends at exit.
+CPreviewPlayer& GetPreviewPlayer();
