@@ -46,7 +46,7 @@ void CAudioPlaybackThread::EndPlaying(bool report) {
 }
 
 int CAudioPlaybackThread::Run() {
-  const CWaveFormatSpec spec{2, kSampleRate, kBlockFrames * 4};
+  const CWaveFormat spec{2, kSampleRate, kBlockFrames * 4};
   const bool waveOpen = OpenWaveOutput(&spec) > 0;
   // Refused without privileges; the sound then plays at normal priority.
   platform::SetCurrentThreadPriority(platform::ThreadPriority::AboveNormal);

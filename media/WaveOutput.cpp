@@ -21,7 +21,7 @@ CWaveOutputState& State() {
   return state;
 }
 
-bool IsValidSpec(const CWaveFormatSpec* spec) {
+bool IsValidSpec(const CWaveFormat* spec) {
   if (!spec) return false;
   const int channels = spec->channels & 0xFFFF;
   return channels > 0 && spec->sampleRate > 0 && spec->bytesPerWrite > 0 && spec->bytesPerWrite % kWaveBufferSize == 0;
@@ -44,7 +44,7 @@ bool IsWaveOutputSilent() {
   return s.device && s.silent;
 }
 
-int OpenWaveOutput(const CWaveFormatSpec* spec) {
+int OpenWaveOutput(const CWaveFormat* spec) {
   if (!IsValidSpec(spec)) return 0;
   CWaveOutputState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -68,7 +68,7 @@ int OpenWaveOutput(const CWaveFormatSpec* spec) {
   return 1;
 }
 
-int WriteWaveOutput(const CWaveFormatSpec* spec, const std::int16_t* pcm) {
+int WriteWaveOutput(const CWaveFormat* spec, const std::int16_t* pcm) {
   if (!IsValidSpec(spec) || !pcm) return 0;
   CWaveOutputState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -96,7 +96,7 @@ int WriteWaveOutput(const CWaveFormatSpec* spec, const std::int16_t* pcm) {
   return 0;
 }
 
-int GetQueuedMilliseconds(const CWaveFormatSpec* spec) {
+int GetQueuedMilliseconds(const CWaveFormat* spec) {
   CWaveOutputState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.device || s.rate <= 0) return 0;
@@ -111,7 +111,7 @@ int ResetWaveOutput() {
   return 0;
 }
 
-int CloseWaveOutput(const CWaveFormatSpec*) {
+int CloseWaveOutput(const CWaveFormat*) {
   CWaveOutputState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.device) {

@@ -15,7 +15,7 @@
 #include "platform/audio/PcmDevice.h"
 
 // The caller's description of the sound, passed to every operation.
-struct CWaveFormatSpec {
+struct CWaveFormat {
   std::int32_t channels;       // only the low 16 bits are used
   std::int32_t sampleRate;     // Hz
   std::int32_t bytesPerWrite;  // a multiple of kWaveBufferSize
@@ -26,16 +26,16 @@ constexpr int kWaveBufferSize = 16384;
 constexpr int kWaveStallMilliseconds = 2000;
 
 // 1 when the output is open (a sound device, or the silent output when none opens), 0 for a bad spec.
-int OpenWaveOutput(const CWaveFormatSpec* spec);
+int OpenWaveOutput(const CWaveFormat* spec);
 // Queues the format's bytes-per-write from pcm, waiting while the queue is full: 1 when all of it was
 // queued, 0 when the output is not open or the device failed or stalled (what it still held is dropped).
-int WriteWaveOutput(const CWaveFormatSpec* spec, const std::int16_t* pcm);
+int WriteWaveOutput(const CWaveFormat* spec, const std::int16_t* pcm);
 // Milliseconds of sound queued and not yet heard (truncated).
-int GetQueuedMilliseconds(const CWaveFormatSpec* spec);
+int GetQueuedMilliseconds(const CWaveFormat* spec);
 // Stops at once and forgets everything queued. Returns 0.
 int ResetWaveOutput();
 // Resets and closes the output. Returns 1.
-int CloseWaveOutput(const CWaveFormatSpec* spec);
+int CloseWaveOutput(const CWaveFormat* spec);
 
 // Where OpenWaveOutput takes its devices from: the sound card first, then the silent output. Tests
 // install their own; an empty function restores the default.

@@ -57,7 +57,7 @@ public:
   }
 };
 
-const CWaveFormatSpec kStereo48k{2, 48000, 32768};
+const CWaveFormat kStereo48k{2, 48000, 32768};
 
 class WaveOutputTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ protected:
 TEST_F(WaveOutputTest, OpenAcceptsWholeBufferMultiplesOnly) {
   struct Case {
     const char* name;
-    CWaveFormatSpec spec;
+    CWaveFormat spec;
     int result;
   } cases[] = {
       {"32768 bytes per write", {2, 48000, 32768}, 1},
