@@ -20,7 +20,7 @@ std::unique_ptr<CCheckItem> CBreakpointCollector::CheckCommands(const CFieldRef&
 
 std::unique_ptr<CCheckItem> CBreakpointCollector::CheckVmgTitles(const CFieldRef& field) {
   const auto* table = static_cast<const CVmgTitles*>(field.m_node);
-  if (field.m_fieldId != 1 || field.m_index >= table->GetCount() ||
+  if (field.m_fieldId != VMG_TITLES_FIELD_TITLE || field.m_index >= table->GetCount() ||
       !table->HasBreakpointAt(static_cast<std::uint32_t>(field.m_index)))
     return nullptr;
   return std::make_unique<CCheckItem>(field);

@@ -26,20 +26,6 @@ constexpr std::uint32_t kMaxPgcPrograms = 99;
 constexpr std::uint32_t kMaxTitleChapters = 999;
 constexpr std::int32_t kMaxColorScheme = 3;
 
-// Field ids of a PGC's fields, as the references name them.
-enum PgcField : std::uint8_t {
-  PGC_FIELD_NEXT = 2,
-  PGC_FIELD_PREVIOUS = 3,
-  PGC_FIELD_GO_UP = 4,
-  PGC_FIELD_PLAYBACK_MODE = 6,
-  PGC_FIELD_AUDIO = 8,
-  PGC_FIELD_SUBPICTURE = 9,
-};
-
-// Field ids of a button's and a button set's fields.
-enum ButtonField : std::uint8_t { BUTTON_FIELD_COMMAND = 1, BUTTON_FIELD_COLOR_SCHEME = 2, BUTTON_FIELD_LINK = 3 };
-enum ButtonSetField : std::uint8_t { BUTTON_SET_FIELD_FORCED_SELECT = 1, BUTTON_SET_FIELD_FORCED_ACTION = 2 };
-
 std::unique_ptr<CCheckItem> Problem(const CFieldRef& field, std::string message) {
   return std::make_unique<CDvdProblem>(field, std::move(message));
 }
@@ -177,7 +163,7 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckTitles(const CFieldRef& field) {
   for (std::uint32_t t = 0; t < titles.GetCount(); ++t) {
     std::string message;
     const CFieldRef target = titles.ResolveTitle(t, &message);
-    if (!target.m_node) return Unresolved(CFieldRef(titles.GetTitle(t), 0, 0), target, std::move(message));
+    if (!target.m_node) return Unresolved(CFieldRef(titles.GetTitle(t)), target, std::move(message));
   }
   return nullptr;
 }
@@ -190,7 +176,7 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckTitle(const CFieldRef& field) {
       return Problem(field, FormatText("Too many chapters in the title (max %u)", kMaxTitleChapters));
     return nullptr;
   }
-  if (field.m_fieldId != 1) return nullptr;
+  if (field.m_fieldId != TITLE_FIELD_CHAPTER) return nullptr;
   std::string message;
   const CFieldRef target = title.ResolveChapter(static_cast<std::uint32_t>(field.m_index), &message);
   return Unresolved(field, target, std::move(message));
@@ -259,7 +245,7 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckCommands(const CFieldRef& field) {
 }
 
 std::unique_ptr<CCheckItem> CDvdChecker::CheckVmgTitles(const CFieldRef& field) {
-  if (field.m_fieldId != 1) return nullptr;
+  if (field.m_fieldId != VMG_TITLES_FIELD_TITLE) return nullptr;
   const auto& table = static_cast<const CVmgTitles&>(*field.m_node);
   std::string message;
   const CFieldRef target = table.ResolveTitle(static_cast<std::uint32_t>(field.m_index), &message);

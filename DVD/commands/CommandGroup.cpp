@@ -6,7 +6,7 @@
 #include "DVD/node/NodeArray.h"
 
 bool CCommandGroup::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   for (std::uint32_t i = 0; i < m_commands.GetCount(); ++i) reported |= visitor.Visit(MakeCommandRef(i), problems);
   return reported;
 }

@@ -243,7 +243,7 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
     const int blocks = static_cast<int>(pgc->GetBlockCount());
     auto blockTarget = [&](int i) {
       if (i < 0 || i >= blocks) return fail("Reference to invalid PGC cell.");
-      return CFieldRef(pgc->GetBlock(static_cast<std::uint32_t>(i)), 0, 0);
+      return CFieldRef(pgc->GetBlock(static_cast<std::uint32_t>(i)));
     };
     auto programTarget = [&](int p) {
       if (p < 0 || p >= static_cast<int>(pgc->GetProgramCount())) return fail("Reference to invalid program.");
@@ -259,23 +259,23 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
       case INSTR_LINK_TAIL_PGC:
         return pgc->GetPostCommands().MakeCommandRef(0);
       case INSTR_LINK_NEXT_PGC:
-        return link(2, "NextPGC is not set");
+        return link(PGC_FIELD_NEXT, "NextPGC is not set");
       case INSTR_LINK_PREV_PGC:
-        return link(3, "PrevPGC is not set");
+        return link(PGC_FIELD_PREVIOUS, "PrevPGC is not set");
       case INSTR_LINK_GO_UP_PGC:
-        return link(4, "GoUpPGC is not set");
+        return link(PGC_FIELD_GO_UP, "GoUpPGC is not set");
       case INSTR_LINK_TOP_CELL:
         return blockTarget(b);
       case INSTR_LINK_NEXT_CELL:
-        return b == blocks - 1 ? link(2, "NextPGC is not set") : blockTarget(b + 1);
+        return b == blocks - 1 ? link(PGC_FIELD_NEXT, "NextPGC is not set") : blockTarget(b + 1);
       case INSTR_LINK_PREV_CELL:
-        return b == 0 ? link(3, "PrevPGC is not set") : blockTarget(b - 1);
+        return b == 0 ? link(PGC_FIELD_PREVIOUS, "PrevPGC is not set") : blockTarget(b - 1);
       case INSTR_LINK_TOP_PROGRAM:
         return programTarget(program);
       case INSTR_LINK_NEXT_PROGRAM:
-        return program == programs - 1 ? link(2, "NextPGC is not set") : programTarget(program + 1);
+        return program == programs - 1 ? link(PGC_FIELD_NEXT, "NextPGC is not set") : programTarget(program + 1);
       case INSTR_LINK_PREV_PROGRAM:
-        return program == 0 ? link(3, "PrevPGC is not set") : programTarget(program - 1);
+        return program == 0 ? link(PGC_FIELD_PREVIOUS, "PrevPGC is not set") : programTarget(program - 1);
       default:
         return CFieldRef();
     }
@@ -297,31 +297,31 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
       // Every title with a chapter in this PGC must have the chapter; the link leads into the first.
       for (auto t = it->second.rbegin(); t != it->second.rend(); ++t)
         if (!CheckChapterRef(p1, titles->GetTitle(*t), &text)) return CFieldRef();
-      return CFieldRef(titles->GetTitle(it->second.front()), 1, p1 - 1u);
+      return CFieldRef(titles->GetTitle(it->second.front()), TITLE_FIELD_CHAPTER, p1 - 1u);
     }
     case INSTR_LINK_PROGRAM:
       if (!CheckProgramRef(p1, pgc, &text)) return CFieldRef();
-      return CFieldRef(pgc, 1, p1 - 1u);
+      return CFieldRef(pgc, PGC_FIELD_PROGRAM, p1 - 1u);
     case INSTR_LINK_CELL: {
       if (!CheckBlockRef(p1, pgc, &text)) return CFieldRef();
-      return CFieldRef(pgc->GetBlock(static_cast<std::uint32_t>(pgc->FindBlockOfCell(p1 - 1u))), 0, 0);
+      return CFieldRef(pgc->GetBlock(static_cast<std::uint32_t>(pgc->FindBlockOfCell(p1 - 1u))));
     }
     case INSTR_JUMP_VMG_TITLE: {
       CDvdNode* table = vmg ? ChildOfType(vmg, NODE_VMG_TITLES) : nullptr;
       if (!CheckVmgTitleRef(p1, table ? table->GetVmgTitleCount() : 0, &text)) return CFieldRef();
-      return CFieldRef(table, 1, p1 - 1u);
+      return CFieldRef(table, VMG_TITLES_FIELD_TITLE, p1 - 1u);
     }
     case INSTR_JUMP_VTS_TITLE: {
       CTitleList* titles = FindTitleListOf(titleSet);
       if (!CheckTitleRef(p1, titles, &text)) return CFieldRef();
-      return CFieldRef(titles->GetTitle(p1 - 1u), 0, 0);
+      return CFieldRef(titles->GetTitle(p1 - 1u));
     }
     case INSTR_JUMP_VTS_TITLE_CHAPTER: {
       CTitleList* titles = FindTitleListOf(titleSet);
       if (!CheckTitleRef(p1, titles, &text)) return CFieldRef();
       CTitle* title = titles->GetTitle(p1 - 1u);
       if (!CheckChapterRef(p2, title, &text)) return CFieldRef();
-      return CFieldRef(title, 1, p2 - 1u);
+      return CFieldRef(title, TITLE_FIELD_CHAPTER, p2 - 1u);
     }
     case INSTR_JUMP_FIRST_PLAY:
     case INSTR_CALL_FIRST_PLAY: {

@@ -80,7 +80,7 @@ CStreamSet& CStreamSet::operator=(const CStreamSet& other) {
 CStreamSet::~CStreamSet() = default;
 
 bool CStreamSet::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  return visitor.Visit(CFieldRef(this, 0, 0), problems);
+  return visitor.Visit(CFieldRef(this), problems);
 }
 
 void CStreamSet::Clear() {

@@ -47,7 +47,7 @@ CDvdNode* CDvdNode::FindChildOfType(std::uint8_t type) const {
 }
 
 bool CDvdNode::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  return visitor.Visit(CFieldRef(this, 0, 0), problems);
+  return visitor.Visit(CFieldRef(this), problems);
 }
 
 CDvdRootBase* CDvdNode::GetRoot() const {
@@ -236,46 +236,46 @@ std::string CFieldRef::GetText() const {
   switch (m_node->GetType()) {
     case NODE_PGC:
       switch (m_fieldId) {
-        case 1: return path + FormatText(":prog %u", number);
-        case 2: return path + ":NextPgc";
-        case 3: return path + ":PrevPgc";
-        case 4: return path + ":GoUpPgc";
-        case 5: return path + FormatText(":CLUT color %u", number);
-        case 6: return path + ":playback mode";
-        case 7: return path + ":still time";
-        case 8: return path + FormatText(":audio %u", number);
-        case 9: return path + FormatText(":subs %u", number);
-        case 10: return path + ":category";
-        case 11: return path + ":PUOPs";
+        case PGC_FIELD_PROGRAM: return path + FormatText(":prog %u", number);
+        case PGC_FIELD_NEXT: return path + ":NextPgc";
+        case PGC_FIELD_PREVIOUS: return path + ":PrevPgc";
+        case PGC_FIELD_GO_UP: return path + ":GoUpPgc";
+        case PGC_FIELD_CLUT: return path + FormatText(":CLUT color %u", number);
+        case PGC_FIELD_PLAYBACK_MODE: return path + ":playback mode";
+        case PGC_FIELD_STILL_TIME: return path + ":still time";
+        case PGC_FIELD_AUDIO: return path + FormatText(":audio %u", number);
+        case PGC_FIELD_SUBPICTURE: return path + FormatText(":subs %u", number);
+        case PGC_FIELD_CATEGORY: return path + ":category";
+        case PGC_FIELD_USER_OPERATIONS: return path + ":PUOPs";
         default: return path;
       }
     case NODE_TITLE:
-      return m_fieldId == 1 ? path + FormatText(":chapter %u", number) : path;
+      return m_fieldId == TITLE_FIELD_CHAPTER ? path + FormatText(":chapter %u", number) : path;
     case NODE_VOB_CELL:
       return path + FormatText(":vobu %u", number);
     case NODE_BUTTON:
       switch (m_fieldId) {
-        case 1: return path + FormatText(":GRP %u: CMD", group);
-        case 2: return path + FormatText(":GRP %u: color table id", group);
-        case 3: {
+        case BUTTON_FIELD_COMMAND: return path + FormatText(":GRP %u: CMD", group);
+        case BUTTON_FIELD_COLOR_SCHEME: return path + FormatText(":GRP %u: color table id", group);
+        case BUTTON_FIELD_LINK: {
           std::uint64_t dir = GetLinkDirection();
           return path + FormatText(":GRP %u: link %s", group, dir < 4 ? kLinkDirections[dir] : "");
         }
         default: return path;
       }
     case NODE_BUTTON_SET:
-      if (m_fieldId == 1) return path + ":force select button";
-      if (m_fieldId == 2) return path + ":force action button";
+      if (m_fieldId == BUTTON_SET_FIELD_FORCED_SELECT) return path + ":force select button";
+      if (m_fieldId == BUTTON_SET_FIELD_FORCED_ACTION) return path + ":force action button";
       return path;
     case NODE_COMMANDS:
-      return m_fieldId >= 1 && m_fieldId <= 3 ? path + FormatText(" %u", number) : path;
+      return m_fieldId >= COMMANDS_PRE && m_fieldId <= COMMANDS_CELL ? path + FormatText(" %u", number) : path;
     case NODE_VMG_TITLES:
-      return m_fieldId == 1 ? path + FormatText(":VMG title %u", number) : path;
+      return m_fieldId == VMG_TITLES_FIELD_TITLE ? path + FormatText(":VMG title %u", number) : path;
     case NODE_PGC_BLOCK:
       switch (m_fieldId) {
-        case 1: return path + FormatText(":vobu %u", number);
-        case 2: return path + ":still time";
-        case 3: return path + FormatText(":cmd(%u)", m_node->GetCellCommandNumber());
+        case PGC_BLOCK_FIELD_VOBU: return path + FormatText(":vobu %u", number);
+        case PGC_BLOCK_FIELD_STILL_TIME: return path + ":still time";
+        case PGC_BLOCK_FIELD_CELL_COMMAND: return path + FormatText(":cmd(%u)", m_node->GetCellCommandNumber());
         default: return path;
       }
     default:

@@ -83,12 +83,48 @@ template <typename T>
 class CDynArray;
 
 // One field of one node: problem lists, breakpoints, command destinations, view locations.
+// The fields a field reference names, one set per node kind; field 0 names the node itself. The
+// fields of a command group are its kinds (COMMANDS_PRE, COMMANDS_POST, COMMANDS_CELL; index: the
+// command); every field of a VOB cell names a VOBU (index: the VOBU).
+enum PgcField : std::uint8_t {
+  PGC_FIELD_PROGRAM = 1,  // index: the program
+  PGC_FIELD_NEXT = 2,
+  PGC_FIELD_PREVIOUS = 3,
+  PGC_FIELD_GO_UP = 4,
+  PGC_FIELD_CLUT = 5,  // index: the colour
+  PGC_FIELD_PLAYBACK_MODE = 6,
+  PGC_FIELD_STILL_TIME = 7,
+  PGC_FIELD_AUDIO = 8,       // index: the stream
+  PGC_FIELD_SUBPICTURE = 9,  // index: the stream
+  PGC_FIELD_CATEGORY = 10,
+  PGC_FIELD_USER_OPERATIONS = 11,
+};
+enum TitleField : std::uint8_t { TITLE_FIELD_CHAPTER = 1 };  // index: the chapter
+enum VmgTitlesField : std::uint8_t { VMG_TITLES_FIELD_TITLE = 1 };  // index: the title
+// Index: the button group; a link also names its direction (see ButtonLink).
+enum ButtonField : std::uint8_t { BUTTON_FIELD_COMMAND = 1, BUTTON_FIELD_COLOR_SCHEME = 2, BUTTON_FIELD_LINK = 3 };
+enum ButtonSetField : std::uint8_t { BUTTON_SET_FIELD_FORCED_SELECT = 1, BUTTON_SET_FIELD_FORCED_ACTION = 2 };
+enum PgcBlockField : std::uint8_t {
+  PGC_BLOCK_FIELD_VOBU = 1,  // index: the VOBU
+  PGC_BLOCK_FIELD_STILL_TIME = 2,
+  PGC_BLOCK_FIELD_CELL_COMMAND = 3,
+};
+constexpr std::uint8_t kVobCellFieldVobu = 1;
+
 class CFieldRef {
 public:
   CFieldRef() = default;
-  // The index argument is 32 bits; the upper 32 bits of the stored index are 0.
+  // The node itself.
+  explicit CFieldRef(CDvdNode* node) : m_node(node) {}
+  // Field (one of the field enums above) and index; the index argument is 32 bits, the upper 32 bits
+  // of the stored index are 0.
   CFieldRef(CDvdNode* node, std::uint8_t fieldId, std::uint32_t index)
       : m_node(node), m_fieldId(fieldId), m_index(index) {}
+
+  // A button's link in one group; direction 0-3 is up, down, left, right.
+  static CFieldRef ButtonLink(CDvdNode* button, std::uint32_t group, std::uint32_t direction) {
+    return CFieldRef(button, BUTTON_FIELD_LINK, group + (direction << 8));
+  }
 
   bool IsWithin(const CDvdNode* node) const;
   std::uint8_t GetButtonGroup() const { return static_cast<std::uint8_t>(m_index & 0xFF); }

@@ -156,7 +156,7 @@ void CDvd::ClearModified() {
 bool CDvd::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   // A walk over the whole disc starts from an empty list.
   if (problems) problems->RemoveAll();
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   reported = m_vmg.Accept(visitor, problems) || reported;
   for (CVts* set : m_titleSets) reported = set->Accept(visitor, problems) || reported;
   return reported;

@@ -23,7 +23,7 @@ void CLanguageUnitList::ClearModified() {
 }
 
 bool CLanguageUnitList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_units, visitor, problems) || reported;
 }
 

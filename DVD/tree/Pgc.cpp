@@ -100,23 +100,23 @@ void CPgc::ClearModified() {
 }
 
 bool CPgc::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   reported |= m_pre.Accept(visitor, problems);
   reported |= m_cell.Accept(visitor, problems);
   reported |= m_post.Accept(visitor, problems);
   reported |= m_blocks.Accept(visitor, problems);
   auto visit = [&](std::uint8_t field, std::uint32_t index) { reported |= visitor.Visit(CFieldRef(this, field, index), problems); };
-  for (std::uint32_t i = 0; i < 8; ++i) visit(8, i);
-  for (std::uint32_t i = 0; i < 32; ++i) visit(9, i);
-  visit(2, 0);
-  visit(3, 0);
-  visit(4, 0);
-  visit(7, 0);
-  visit(6, 0);
-  for (std::uint32_t i = 0; i < 16; ++i) visit(5, i);
-  for (std::uint32_t i = 0; i < m_programs.GetCount(); ++i) visit(1, i);
-  visit(10, 0);
-  visit(11, 0);
+  for (std::uint32_t i = 0; i < 8; ++i) visit(PGC_FIELD_AUDIO, i);
+  for (std::uint32_t i = 0; i < 32; ++i) visit(PGC_FIELD_SUBPICTURE, i);
+  visit(PGC_FIELD_NEXT, 0);
+  visit(PGC_FIELD_PREVIOUS, 0);
+  visit(PGC_FIELD_GO_UP, 0);
+  visit(PGC_FIELD_STILL_TIME, 0);
+  visit(PGC_FIELD_PLAYBACK_MODE, 0);
+  for (std::uint32_t i = 0; i < 16; ++i) visit(PGC_FIELD_CLUT, i);
+  for (std::uint32_t i = 0; i < m_programs.GetCount(); ++i) visit(PGC_FIELD_PROGRAM, i);
+  visit(PGC_FIELD_CATEGORY, 0);
+  visit(PGC_FIELD_USER_OPERATIONS, 0);
   return reported;
 }
 
@@ -243,20 +243,22 @@ CFieldRef CPgc::ResolveLink(std::uint8_t field, std::string* message) const {
   const std::uint8_t domain = GetDomain();
   const bool titleDomain = (domain & DOMAIN_TT) != 0;
   const bool menu = (domain & (DOMAIN_VMGM | DOMAIN_VTSM)) != 0;
-  const std::uint16_t n = field == 2 ? m_fields.next : field == 3 ? m_fields.previous : m_fields.goUp;
-  if (n == 0 || field < 2 || field > 4) return CFieldRef();
+  const std::uint16_t n = field == PGC_FIELD_NEXT       ? m_fields.next
+                          : field == PGC_FIELD_PREVIOUS ? m_fields.previous
+                                                        : m_fields.goUp;
+  if (n == 0 || field < PGC_FIELD_NEXT || field > PGC_FIELD_GO_UP) return CFieldRef();
   CPgcList* list = GetList();
   const std::uint32_t count = list ? list->GetCount() : 0;
   const std::uint32_t target = n - 1u;
   // The target is this PGC itself (a comparison of places, not a search for this PGC's own).
   const bool self = target < count && list->GetPgc(target) == this;
-  auto pgcRef = [&]() { return CFieldRef(list->GetPgc(target), 0, 0); };
-  if (field == 2) {
+  auto pgcRef = [&]() { return CFieldRef(list->GetPgc(target)); };
+  if (field == PGC_FIELD_NEXT) {
     if (target < count && ((titleDomain && IsInSameTitle(target)) || menu || self)) return pgcRef();
     text = "Invalid NextPGC destination";
     return CFieldRef();
   }
-  if (field == 3) {
+  if (field == PGC_FIELD_PREVIOUS) {
     if (target < count && ((titleDomain && IsInSameTitle(target)) || self)) return pgcRef();
     text = menu ? "PrevPGC link can't be used in menu domain" : "Invalid PrevPGC destination";
     return CFieldRef();

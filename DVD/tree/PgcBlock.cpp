@@ -26,7 +26,7 @@ void CPgcBlock::ClearModified() {
 }
 
 bool CPgcBlock::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   for (std::uint32_t k = 0; k < m_angles.GetCount(); ++k)
     if (CVobCell* cell = GetCell(k)) reported |= cell->Accept(visitor, problems);
   return reported;

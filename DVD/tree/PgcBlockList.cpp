@@ -14,7 +14,7 @@ void CPgcBlockList::ClearModified() {
 }
 
 bool CPgcBlockList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_blocks, visitor, problems) || reported;
 }
 

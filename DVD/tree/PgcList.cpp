@@ -45,7 +45,7 @@ void CPgcList::ClearModified() {
 }
 
 bool CPgcList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_pgcs, visitor, problems) || reported;
 }
 

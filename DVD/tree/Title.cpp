@@ -32,7 +32,7 @@ CPgcList* CTitle::GetPgcList() const {
 }
 
 bool CTitle::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   for (std::uint32_t n = 0; n < m_chapters.GetCount(); ++n) reported |= visitor.Visit(MakeChapterRef(n), problems);
   return reported;
 }
@@ -214,11 +214,11 @@ CFieldRef CTitle::ResolveChapter(std::uint32_t c, std::string* message) const {
                       chapter.program + 1u, pgc->GetProgramCount(), chapter.pgc + 1u);
     return CFieldRef();
   }
-  return CFieldRef(pgc, 1, chapter.program);
+  return CFieldRef(pgc, PGC_FIELD_PROGRAM, chapter.program);
 }
 
 CFieldRef CTitle::MakeChapterRef(std::uint32_t n) {
-  return n < m_chapters.GetCount() ? CFieldRef(this, 1, n) : CFieldRef();
+  return n < m_chapters.GetCount() ? CFieldRef(this, TITLE_FIELD_CHAPTER, n) : CFieldRef();
 }
 
 // ---- Project record ---------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ void CTitleList::ClearModified() {
 }
 
 bool CTitleList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_titles, visitor, problems) || reported;
 }
 
@@ -117,7 +117,7 @@ CFieldRef CTitleList::ResolveTitle(std::uint32_t t, std::string* message) const 
     text = FormatText("Title %u has no entry PGC set.", t + 1);
     return CFieldRef();
   }
-  return CFieldRef(entry, 0, 0);
+  return CFieldRef(entry);
 }
 
 void CTitleList::CollectOtherTitlesPgcs(CDynArray<std::uint16_t>& list, std::uint32_t t) const {

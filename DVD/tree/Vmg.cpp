@@ -95,7 +95,7 @@ void CVmg::ClearModified() {
 }
 
 bool CVmg::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   reported = m_menuBlocks.Accept(visitor, problems) || reported;
   reported = m_units.Accept(visitor, problems) || reported;
   if (m_firstPlay) reported = m_firstPlay->Accept(visitor, problems) || reported;

@@ -34,9 +34,9 @@ void CVmgTitles::Assign(const CVmgTitles& source) {
 }
 
 bool CVmgTitles::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   for (std::uint32_t i = 0; i < m_entries.GetCount(); ++i)
-    reported = visitor.Visit(CFieldRef(this, 1, i), problems) || reported;
+    reported = visitor.Visit(CFieldRef(this, VMG_TITLES_FIELD_TITLE, i), problems) || reported;
   return reported;
 }
 
@@ -97,7 +97,7 @@ CFieldRef CVmgTitles::ResolveTitle(std::uint32_t i, std::string* message) const 
                              entry.title + 1u, entry.titleSet + 1u, titleCount));
     return CFieldRef();
   }
-  return CFieldRef(titles->GetTitle(entry.title), 0, 0);
+  return CFieldRef(titles->GetTitle(entry.title));
 }
 
 bool CVmgTitles::DeleteTitle(std::uint32_t i) {

@@ -79,7 +79,7 @@ void CVts::ClearModified() {
 }
 
 bool CVts::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   reported |= m_menuBlocks.Accept(visitor, problems);
   reported |= m_units.Accept(visitor, problems);
   reported |= m_titleBlocks.Accept(visitor, problems);

@@ -93,7 +93,7 @@ void CAngleBlock::ClearModified() {
 }
 
 bool CAngleBlock::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_cells, visitor, problems) || reported;
 }
 
@@ -414,7 +414,7 @@ void CAngleBlockList::ClearModified() {
 }
 
 bool CAngleBlockList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_blocks, visitor, problems) || reported;
 }
 

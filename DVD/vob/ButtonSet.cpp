@@ -247,9 +247,9 @@ void CButtonSet::ClearModified() {
 }
 
 bool CButtonSet::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool result = visitor.Visit(CFieldRef(this, 0, 0), problems);
-  result |= visitor.Visit(CFieldRef(this, 1, 0), problems);
-  result |= visitor.Visit(CFieldRef(this, 2, 0), problems);
+  bool result = visitor.Visit(CFieldRef(this), problems);
+  result |= visitor.Visit(CFieldRef(this, BUTTON_SET_FIELD_FORCED_SELECT, 0), problems);
+  result |= visitor.Visit(CFieldRef(this, BUTTON_SET_FIELD_FORCED_ACTION, 0), problems);
   return AcceptNodes(m_buttons, visitor, problems) || result;
 }
 

@@ -113,7 +113,7 @@ void CVobCell::ClearModified() {
 }
 
 bool CVobCell::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool result = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool result = visitor.Visit(CFieldRef(this), problems);
   return AcceptNodes(m_buttonSets, visitor, problems) || result;
 }
 

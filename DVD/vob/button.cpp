@@ -238,12 +238,12 @@ std::uint32_t CMenuButton::GetUsedSystemRegisterMask() const {
 }
 
 bool CMenuButton::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this, 0, 0), problems);
+  bool reported = visitor.Visit(CFieldRef(this), problems);
   for (int g = 0; g < m_groupCount; ++g) {
-    reported |= visitor.Visit(CFieldRef(this, 1, static_cast<std::uint32_t>(g)), problems);
-    reported |= visitor.Visit(CFieldRef(this, 2, static_cast<std::uint32_t>(g)), problems);
-    for (int d = 0; d < 4; ++d) {
-      reported |= visitor.Visit(CFieldRef(this, 3, static_cast<std::uint32_t>(g + 256 * d)), problems);
+    reported |= visitor.Visit(CFieldRef(this, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(g)), problems);
+    reported |= visitor.Visit(CFieldRef(this, BUTTON_FIELD_COLOR_SCHEME, static_cast<std::uint32_t>(g)), problems);
+    for (std::uint32_t d = 0; d < 4; ++d) {
+      reported |= visitor.Visit(CFieldRef::ButtonLink(this, static_cast<std::uint32_t>(g), d), problems);
     }
   }
   return reported;

@@ -35,7 +35,7 @@ CNavPlayerState::CNavPlayerState(CDvd& dvd, const CPlayerSettings& settings, con
   registers.Reset();
   AddNote("Load DVD");
   ApplySettings(settings);
-  location = CFieldRef(&dvd, 0, 0);
+  location = CFieldRef(&dvd);
   if (CPgc* firstPlay = dvd.GetVmg().GetFirstPlayPgc()) {
     AddNote("Enter First Play PGC");
     SetLocation(CFieldRef(firstPlay, LOC_ENTER, 0));

@@ -195,92 +195,92 @@ TEST_F(DvdCheckerTest, RuleEdges) {
       {"a menu PGC whose category holds no title number",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 0)->Fields().category = 0x00;
-         return CFieldRef(vtsMenu(dvd, 0), 0, 0);
+         return CFieldRef(vtsMenu(dvd, 0));
        },
        {}},
       {"a menu PGC whose category names a title the title set lacks",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 0)->Fields().category = 0x87;
-         return CFieldRef(vtsMenu(dvd, 0), 0, 0);
+         return CFieldRef(vtsMenu(dvd, 0));
        },
        {}},
       {"the First Play PGC, which belongs to no title",
-       [&](CDvd& dvd) { return CFieldRef(dvd.GetVmg().GetFirstPlayPgc(), 0, 0); }, {}},
+       [&](CDvd& dvd) { return CFieldRef(dvd.GetVmg().GetFirstPlayPgc()); }, {}},
       {"a title PGC without a title",
        [&](CDvd& dvd) {
          titlePgc(dvd, 1)->Fields().category = 0x00;
-         return CFieldRef(titlePgc(dvd, 1), 0, 0);
+         return CFieldRef(titlePgc(dvd, 1));
        },
        {"VTS 1/PGC 2 >> PGC is not assigned to any title"}},
       {"a title PGC of a title beyond the title set's",
        [&](CDvd& dvd) {
          titlePgc(dvd, 1)->Fields().category = 3;
-         return CFieldRef(titlePgc(dvd, 1), 0, 0);
+         return CFieldRef(titlePgc(dvd, 1));
        },
        {"VTS 1/PGC 2 >> PGC is assigned to title 3 while there are only 2 titles in VTS"}},
       {"exactly 255 cells",
        [&](CDvd& dvd) {
          CPgc& pgc = *titlePgc(dvd, 1);
          AddBlocks(pgc, kMaxPgcCells - pgc.GetCellCount(), false);
-         return CFieldRef(&pgc, 0, 0);
+         return CFieldRef(&pgc);
        },
        {}},
       {"exactly 99 programs",
        [&](CDvd& dvd) {
          CPgc& pgc = *titlePgc(dvd, 1);
          AddBlocks(pgc, 99 - pgc.GetProgramCount(), true);
-         return CFieldRef(&pgc, 0, 0);
+         return CFieldRef(&pgc);
        },
        {}},
       {"audio track 8, which no PGC can use",
-       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), 8, 8); },
+       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 8); },
        {"VTS 1/PGC 1:audio 9 >> Track 8 requested while there could be only 8 audio tracks (0-7)."}},
       {"sub-picture track 32",
-       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), 9, 32); },
+       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_SUBPICTURE, 32); },
        {"VTS 1/PGC 1:subs 33 >> Track 32 requested while there could be only 32 subpicture tracks (0-31)."}},
       {"an audio track beyond the streams that the PGC does not use",
-       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), 8, 5); }, {}},
+       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 5); }, {}},
       {"the last audio stream of the title set in use",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().audio[1].available = 1;
-         return CFieldRef(titlePgc(dvd, 0), 8, 1);
+         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 1);
        },
        {}},
       {"a sub-picture track beyond the streams in use",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().subpictures[2].available = 1;
-         return CFieldRef(titlePgc(dvd, 0), 9, 2);
+         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_SUBPICTURE, 2);
        },
        {"VTS 1/PGC 1:subs 3 >> There are only 2 sub-picture tracks defined in this domain"}},
       {"random playback without programs",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 1)->Fields().playbackMode = MakePlaybackMode(PLAYBACK_RANDOM, 2);
-         return CFieldRef(vtsMenu(dvd, 1), 6, 0);
+         return CFieldRef(vtsMenu(dvd, 1), PGC_FIELD_PLAYBACK_MODE, 0);
        },
        {"VTS 1/Menu en/PGC 2:playback mode >> PGC containing no programs has non sequential playback mode"}},
       {"random playback over programs",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().playbackMode = MakePlaybackMode(PLAYBACK_RANDOM, 2);
-         return CFieldRef(titlePgc(dvd, 0), 6, 0);
+         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_PLAYBACK_MODE, 0);
        },
        {}},
       {"a Prev link of a menu entry PGC to itself",
        [&](CDvd& dvd) {
          vmgMenu(dvd)->Fields().previous = 1;
-         return CFieldRef(vmgMenu(dvd), 3, 0);
+         return CFieldRef(vmgMenu(dvd), PGC_FIELD_PREVIOUS, 0);
        },
        {"VMG/Menu en/PGC 1:PrevPgc >> Entry PGC in menu domain can't have Prev PGC link"}},
       {"a Prev link of a menu PGC that is no entry",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 1)->Fields().category = 0x00;
          vtsMenu(dvd, 1)->Fields().previous = 2;
-         return CFieldRef(vtsMenu(dvd, 1), 3, 0);
+         return CFieldRef(vtsMenu(dvd, 1), PGC_FIELD_PREVIOUS, 0);
        },
        {}},
       {"a GoUp link beyond the menus",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 1)->Fields().goUp = 3;
-         return CFieldRef(vtsMenu(dvd, 1), 4, 0);
+         return CFieldRef(vtsMenu(dvd, 1), PGC_FIELD_GO_UP, 0);
        },
        {"VTS 1/Menu en/PGC 2:GoUpPgc >> Invalid GoUpPGC destination"}},
       {"goto its own line in the cell commands",
@@ -299,35 +299,35 @@ TEST_F(DvdCheckerTest, RuleEdges) {
        [&](CDvd& dvd) {
          CPgcBlock* block = titlePgc(dvd, 0)->GetBlock(0);
          block->SetCommandNumber(4);
-         return CFieldRef(block, 0, 0);
+         return CFieldRef(block);
        },
        {}},
       {"a cell command one beyond the group",
        [&](CDvd& dvd) {
          CPgcBlock* block = titlePgc(dvd, 0)->GetBlock(0);
          block->SetCommandNumber(5);
-         return CFieldRef(block, 0, 0);
+         return CFieldRef(block);
        },
        {"VTS 1/PGC 1/ c1 >> Reference to Cell Command 5 while there are only 4 Cell Commands(s)."}},
       {"a forced action button beyond the buttons while no selection ends",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetSelectEnd(-1);
          vmgButtons(dvd).SetForcedAction(7);
-         return CFieldRef(&vmgButtons(dvd), 2, 0);
+         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_ACTION, 0);
        },
        {}},
       {"a forced action button beyond the buttons with a selection end",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetSelectEnd(100);
          vmgButtons(dvd).SetForcedAction(7);
-         return CFieldRef(&vmgButtons(dvd), 2, 0);
+         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_ACTION, 0);
        },
        {"VMG/menu block 1/BTN SEG 1:force action button >> Force action button is 8 while there are only 4 Button(s) "
         "in this menu."}},
       {"the last button forced to be selected",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetForcedSelect(3);
-         return CFieldRef(&vmgButtons(dvd), 1, 0);
+         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_SELECT, 0);
        },
        {}},
       {"a link to no button",
@@ -374,7 +374,7 @@ TEST_F(DvdCheckerTest, RuleEdges) {
        [&](CDvd& dvd) {
          CTitle& title = *dvd.GetVts(0)->GetTitles().GetTitle(0);
          while (title.GetChapterCount() < 1000) title.AddChapter(CChapter{0, 0});
-         return CFieldRef(&title, 0, 0);
+         return CFieldRef(&title);
        },
        {"VTS 1/Title 1 >> Too many chapters in the title (max 999)"}},
   };
@@ -390,7 +390,7 @@ TEST_F(DvdCheckerTest, RuleEdges) {
 TEST_F(DvdCheckerTest, NinetyNineTitleSets) {
   CDvd dvd;
   while (dvd.GetVtsCount() < kMaxTitleSets) dvd.AddVtsCopy(*dvd.GetVts(0));
-  EXPECT_EQ(CheckField(CFieldRef(&dvd, 0, 0)), std::vector<std::string>());
+  EXPECT_EQ(CheckField(CFieldRef(&dvd)), std::vector<std::string>());
   dvd.AddVtsCopy(*dvd.GetVts(0));
-  EXPECT_EQ(CheckField(CFieldRef(&dvd, 0, 0)), std::vector<std::string>{"DVD >> Too many Title Sets (max 99)"});
+  EXPECT_EQ(CheckField(CFieldRef(&dvd)), std::vector<std::string>{"DVD >> Too many Title Sets (max 99)"});
 }

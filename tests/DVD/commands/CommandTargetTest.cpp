@@ -174,11 +174,11 @@ TEST_F(CommandTargetTest, WorkingReferencesNameTheirTargets) {
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_PGC, 2), &message) ==
               disc.vts.pgcs->GetPgc(1)->GetPreCommands().MakeCommandRef(0));
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_CELL, 3), &message) ==
-              CFieldRef(TitlePgc().GetBlock(2), 0, 0));
+              CFieldRef(TitlePgc().GetBlock(2)));
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_PROGRAM, 2), &message) ==
-              CFieldRef(&TitlePgc(), 1, 1));
+              CFieldRef(&TitlePgc(), PGC_FIELD_PROGRAM, 1));
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_CHAPTER, 2), &message) ==
-              CFieldRef(disc.vts.titles->GetTitle(0), 1, 1));
+              CFieldRef(disc.vts.titles->GetTitle(0), TITLE_FIELD_CHAPTER, 1));
   CPgc& vmgMenu = *disc.vmg.pgcs->GetPgc(1);
   EXPECT_TRUE(Resolve(vmgMenu.GetPreCommands(), Jump(INSTR_JUMP_FIRST_PLAY), &message) ==
               disc.vmg.firstPlay->GetPreCommands().MakeCommandRef(0));
@@ -203,15 +203,15 @@ TEST_F(CommandTargetTest, CellAndButtonLinksFollowTheBlockThatPlaysThem) {
   EXPECT_EQ(message, "NextPGC is not set");
   pgc.GetBlock(2)->SetCommandNumber(0);
   pgc.GetBlock(0)->SetCommandNumber(1);
-  EXPECT_TRUE(next.ResolveTarget(pgc.GetCellCommands().MakeCommandRef(0), &message) == CFieldRef(pgc.GetBlock(1), 0, 0));
+  EXPECT_TRUE(next.ResolveTarget(pgc.GetCellCommands().MakeCommandRef(0), &message) == CFieldRef(pgc.GetBlock(1)));
 
   // A button of a block: its PGC's cell commands, and a block no PGC plays.
   CMenuButton* played = pgctest::AddButton(disc.vts.blocks.GetBlock(1), Link(INSTR_LINK_TOP_PROGRAM));
-  EXPECT_TRUE(played->GetGroup(0).command.ResolveTarget(CFieldRef(played, 0, 0), &message) ==
-              CFieldRef(pgc.GetBlock(1), 0, 0));
+  EXPECT_TRUE(played->GetGroup(0).command.ResolveTarget(CFieldRef(played), &message) ==
+              CFieldRef(pgc.GetBlock(1)));
   CAngleBlock* unused = CreateBlankBlock(nullptr, disc.vts.blocks, 9, 1, nullptr);
   CMenuButton* orphan = pgctest::AddButton(unused, Special(INSTR_GOTO_LINE, 1));
-  EXPECT_EQ(orphan->GetGroup(0).command.ResolveTarget(CFieldRef(orphan, 0, 0), &message).m_node, nullptr);
+  EXPECT_EQ(orphan->GetGroup(0).command.ResolveTarget(CFieldRef(orphan), &message).m_node, nullptr);
   EXPECT_EQ(message, "Button not used in any PGC.");
 }
 

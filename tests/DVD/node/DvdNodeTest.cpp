@@ -258,23 +258,23 @@ TEST(DvdNode, RootServicesAndEditPattern) {
 TEST(DvdNode, FieldReferenceTexts) {
   Disc d;
   const std::vector<std::pair<CFieldRef, std::string>> cases = {
-      {CFieldRef(nullptr, 1, 0), ""},
-      {CFieldRef(d.pgc3, 1, 1), "VTS 1/PGC 3:prog 2"},
-      {CFieldRef(d.pgc3, 2, 0), "VTS 1/PGC 3:NextPgc"},
-      {CFieldRef(d.pgc3, 5, 15), "VTS 1/PGC 3:CLUT color 16"},
-      {CFieldRef(d.pgc3, 9, 0), "VTS 1/PGC 3:subs 1"},
-      {CFieldRef(d.pgc3, 11, 0), "VTS 1/PGC 3:PUOPs"},
-      {CFieldRef(d.pgc3, 12, 0), "VTS 1/PGC 3"},
-      {CFieldRef(d.title2, 1, 4), "VTS 1/Title 2:chapter 5"},
-      {CFieldRef(d.ilvuCell, 7, 9), "VTS 1/movie block 12/ILVU 2:vobu 10"},
-      {CFieldRef(d.menuButton, 1, 2), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 3: CMD"},
-      {CFieldRef(d.menuButton, 2, 0), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: color table id"},
-      {CFieldRef(d.menuButton, 3, (3 << 8) | 1), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 2: link down"},
-      {CFieldRef(d.menuButton, 3, (7 << 8)), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: link "},
-      {CFieldRef(d.menuButtonSet, 2, 0), "VTS 1/menu block 1/BTN SEG 1:force action button"},
-      {CFieldRef(d.cellCmds, 3, 4), "VTS 1/PGC 1/cell cmd 5"},
-      {CFieldRef(d.block3, 3, 0), "VTS 1/PGC 1/ c3,c4,c5:cmd(2)"},
-      {CFieldRef(d.block3, 1, 0), "VTS 1/PGC 1/ c3,c4,c5:vobu 1"},
+      {CFieldRef(nullptr, PGC_FIELD_PROGRAM, 0), ""},
+      {CFieldRef(d.pgc3, PGC_FIELD_PROGRAM, 1), "VTS 1/PGC 3:prog 2"},
+      {CFieldRef(d.pgc3, PGC_FIELD_NEXT, 0), "VTS 1/PGC 3:NextPgc"},
+      {CFieldRef(d.pgc3, PGC_FIELD_CLUT, 15), "VTS 1/PGC 3:CLUT color 16"},
+      {CFieldRef(d.pgc3, PGC_FIELD_SUBPICTURE, 0), "VTS 1/PGC 3:subs 1"},
+      {CFieldRef(d.pgc3, PGC_FIELD_USER_OPERATIONS, 0), "VTS 1/PGC 3:PUOPs"},
+      {CFieldRef(d.pgc3, PGC_FIELD_USER_OPERATIONS + 1, 0), "VTS 1/PGC 3"},
+      {CFieldRef(d.title2, TITLE_FIELD_CHAPTER, 4), "VTS 1/Title 2:chapter 5"},
+      {CFieldRef(d.ilvuCell, kVobCellFieldVobu, 9), "VTS 1/movie block 12/ILVU 2:vobu 10"},
+      {CFieldRef(d.menuButton, BUTTON_FIELD_COMMAND, 2), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 3: CMD"},
+      {CFieldRef(d.menuButton, BUTTON_FIELD_COLOR_SCHEME, 0), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: color table id"},
+      {CFieldRef::ButtonLink(d.menuButton, 1, 3), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 2: link down"},
+      {CFieldRef::ButtonLink(d.menuButton, 0, 7), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: link "},
+      {CFieldRef(d.menuButtonSet, BUTTON_SET_FIELD_FORCED_ACTION, 0), "VTS 1/menu block 1/BTN SEG 1:force action button"},
+      {CFieldRef(d.cellCmds, COMMANDS_CELL, 4), "VTS 1/PGC 1/cell cmd 5"},
+      {CFieldRef(d.block3, PGC_BLOCK_FIELD_CELL_COMMAND, 0), "VTS 1/PGC 1/ c3,c4,c5:cmd(2)"},
+      {CFieldRef(d.block3, PGC_BLOCK_FIELD_VOBU, 0), "VTS 1/PGC 1/ c3,c4,c5:vobu 1"},
   };
   for (const auto& [ref, text] : cases) EXPECT_EQ(ref.GetText(), text);
 
@@ -284,7 +284,7 @@ TEST(DvdNode, FieldReferenceTexts) {
   EXPECT_TRUE(ref.IsWithin(d.menuButton));
   EXPECT_TRUE(ref.IsWithin(d.vts1));
   EXPECT_FALSE(ref.IsWithin(d.vts2));
-  EXPECT_FALSE(CFieldRef(d.vts1, 0, 0).IsWithin(d.menuButton));
+  EXPECT_FALSE(CFieldRef(d.vts1).IsWithin(d.menuButton));
   EXPECT_FALSE(CFieldRef().IsWithin(d.vts1));
 }
 

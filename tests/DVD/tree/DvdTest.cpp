@@ -307,7 +307,7 @@ TEST_F(DvdTest, TreeAnswersCopiesAndNotices) {
   dvd.BeginChange(dvd.GetVts(0), "edit", "/VTS 1");
   dvd.EndChange(dvd.GetVts(0));
   dvd.NotifyNodeChanged(dvd.GetVts(0));
-  dvd.NotifyOpenNode(CFieldRef(dvd.GetVts(0), 0, 0));
+  dvd.NotifyOpenNode(CFieldRef(dvd.GetVts(0)));
   EXPECT_EQ(recorder.kinds, (std::vector<std::uint32_t>{CHANGE_BEGIN, CHANGE_END, CHANGE_WITHOUT_UNDO, CHANGE_OPEN_NODE}));
 
   CDvd copy(dvd);

@@ -188,9 +188,9 @@ TEST(MenuButton, AcceptVisitsEveryFieldOfTheUsedGroups) {
   CountingVisitor v;
   EXPECT_TRUE(b.Accept(v, nullptr));
   ASSERT_EQ(v.seen.size(), 13u);
-  EXPECT_TRUE(v.seen[0] == CFieldRef(&b, 0, 0));
-  EXPECT_TRUE(v.seen[7] == CFieldRef(&b, 1, 1));
-  EXPECT_TRUE(v.seen[12] == CFieldRef(&b, 3, 1 + 256 * 3));
+  EXPECT_TRUE(v.seen[0] == CFieldRef(&b));
+  EXPECT_TRUE(v.seen[7] == CFieldRef(&b, BUTTON_FIELD_COMMAND, 1));
+  EXPECT_TRUE(v.seen[12] == CFieldRef::ButtonLink(&b, 1, 3));
   EXPECT_EQ(v.seen[12].GetButtonGroup(), 1);
   EXPECT_EQ(v.seen[12].GetLinkDirection(), 3u);
   b.SetGroupCount(1);

@@ -173,7 +173,7 @@ TEST_F(DvdViewTest, OpenDestinationAddsPlacesOnlyWhenTheViewChangedAndCanBeUndon
 
   // A node outside the tree (a node of another disc) changes nothing.
   CDvd stranger;
-  view->OpenDestination(CFieldRef(&stranger.GetVmg(), 0, 0));
+  view->OpenDestination(CFieldRef(&stranger.GetVmg()));
   EXPECT_EQ(list.GetCount(), 3u);
 }
 
@@ -182,11 +182,11 @@ TEST_F(DvdViewTest, InEasyModeTheNearestShownAncestorIsOpened) {
   ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_EASY_EDITING));
   EXPECT_EQ(platform::GetProfileInt(CMainFrame::kSettingsSection, "MF_M", -1), 0);
   CVts* vts = Disc().GetVts(0);
-  view->OpenDestination(CFieldRef(TitlePgc(0), 0, 0));
+  view->OpenDestination(CFieldRef(TitlePgc(0)));
   EXPECT_EQ(view->GetNodeView().GetNode(), vts);
   CLanguageUnit* unit = vts->GetLanguageUnits().GetUnit(0);
   ASSERT_NE(unit, nullptr);
-  view->OpenDestination(CFieldRef(unit->GetPgc(0), 0, 0));
+  view->OpenDestination(CFieldRef(unit->GetPgc(0)));
   EXPECT_EQ(view->GetNodeView().GetNode(), unit);
 }
 

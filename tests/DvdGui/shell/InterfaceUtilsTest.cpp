@@ -362,7 +362,7 @@ TEST(InterfaceUtils, DestinationsAreOpenedThroughTheirDisc) {
   OpenDestination(title);
   OpenDestinationInNewWindow(title);
   OpenDestination(CFieldRef());
-  OpenDestinationInNewWindow(CFieldRef(&loose, 0, 0));
+  OpenDestinationInNewWindow(CFieldRef(&loose));
 
   ASSERT_EQ(recorder.seen.size(), 2u);
   EXPECT_EQ(recorder.seen[0].first, std::uint32_t{CHANGE_OPEN_NODE});
