@@ -193,7 +193,7 @@ void CAngleBlockListExView::GotoPgc(int entry) {
   if (entry < 0 || entry >= static_cast<int>(m_gotoList.GetCount())) return;
   CDvdNode* pgc = m_gotoList[static_cast<std::uint32_t>(entry)];
   m_gotoList.RemoveAll();
-  OpenDestination(CFieldRef(pgc, 0, 0));
+  OpenDestination(CFieldRef(pgc));
 }
 
 void CAngleBlockListExView::GotoFirstPgcOfFocus() {

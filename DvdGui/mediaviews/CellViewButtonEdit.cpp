@@ -307,7 +307,7 @@ CFieldRef CCellView::GetButtonCommandTarget(int index) const {
   CMenuButton* button = set->GetButton(static_cast<std::uint32_t>(index));
   if (m_displayGroup >= button->GetGroupCount()) return CFieldRef();
   return button->GetGroup(m_displayGroup).command.ResolveTarget(
-      CFieldRef(button, 1, static_cast<std::uint32_t>(m_displayGroup)), nullptr);
+      CFieldRef(button, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(m_displayGroup)), nullptr);
 }
 
 void CCellView::OnOpenDestination() { OpenDestination(GetButtonCommandTarget(m_commandTarget)); }

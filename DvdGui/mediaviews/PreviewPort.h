@@ -1,6 +1,6 @@
 #pragma once
 // What the cell view asks of a preview player: open a cell's stream, show a frame, play, pause and
-// choose the streams, and the state it reads back. The program's port drives g_previewPlayer; tests
+// choose the streams, and the state it reads back. The program's port drives the preview player; tests
 // give a port of their own that answers at once.
 #include <cstdint>
 

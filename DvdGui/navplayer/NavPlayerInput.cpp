@@ -106,7 +106,7 @@ bool CNavPlayerState::OnButtonInput(std::uint32_t s, std::uint32_t i, bool activ
   stepMark |= STEP_USER_SELECTION;
   notes.clear();
   CPgcBlock* block = GetCurrentBlock();
-  if (!block || (location.m_fieldId != 1 && location.m_fieldId != 2)) return false;
+  if (!block || (location.m_fieldId != LOC_CELL && location.m_fieldId != PGC_BLOCK_FIELD_STILL_TIME)) return false;
   CPgc* pgc = block->GetPgc();
   const int b = pgc ? pgc->IndexOfChild(block) : -1;
   if (b < 0 || static_cast<std::uint32_t>(b) >= pgc->GetBlockCount()) return false;
@@ -128,7 +128,7 @@ void CNavPlayerState::SetBlockPosition(std::uint32_t vobu) {
 }
 
 void CNavPlayerState::SetHighlightedButton(std::uint32_t i) {
-  if (GetCurrentBlock() && (location.m_fieldId == 1 || location.m_fieldId == 2))
+  if (GetCurrentBlock() && (location.m_fieldId == LOC_CELL || location.m_fieldId == PGC_BLOCK_FIELD_STILL_TIME))
     registers.sprm[SPRM_HIGHLIGHTED_BUTTON] = static_cast<std::uint16_t>((i + 1) * kButtonUnit);
 }
 

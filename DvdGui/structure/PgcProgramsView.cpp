@@ -258,7 +258,7 @@ void CPgcProgramsView::SelectBlock(int index, bool notify) {
 void CPgcProgramsView::SelectLocation(const CFieldRef& where) {
   if (!m_pgc || !where.IsWithin(m_pgc)) return;
   int block = -1;
-  if (where.m_node == m_pgc && where.m_fieldId == 1) {
+  if (where.m_node == m_pgc && where.m_fieldId == PGC_FIELD_PROGRAM) {
     if (where.m_index < m_pgc->GetProgramCount()) block = m_pgc->GetProgramMap()[static_cast<std::uint32_t>(where.m_index)];
   } else if (where.m_node && where.m_node->GetType() == NODE_PGC_BLOCK && where.m_fieldId <= 1) {
     block = m_pgc->IndexOfChild(where.m_node);

@@ -298,7 +298,7 @@ void CVtsTitlesView::SelectLocation(const CFieldRef& where) {
   if (t < 0) return;
   CRowRef row{t, -1};
   SelectRow(row);
-  if (where.m_fieldId == 1) {
+  if (where.m_fieldId == TITLE_FIELD_CHAPTER) {
     row.chapter = static_cast<int>(where.m_index);
     SelectRow(row);
   }

@@ -333,41 +333,41 @@ TEST_F(DvdCheckerTest, RuleEdges) {
       {"a link to no button",
        [&](CDvd& dvd) {
          vmgButtons(dvd).GetButton(3)->SetLink(0, BUTTON_RIGHT, -1);
-         return CFieldRef(vmgButtons(dvd).GetButton(3), 3, 256 * BUTTON_RIGHT);
+         return CFieldRef::ButtonLink(vmgButtons(dvd).GetButton(3), 0, BUTTON_RIGHT);
        },
        {"VMG/menu block 1/BTN SEG 1/BTN 4:GRP 1: link right >> Reference to Button 0 while there are only 4 Button(s) "
         "in this menu."}},
       {"a link to the largest button number a 32-bit link holds",
        [&](CDvd& dvd) {
          vmgButtons(dvd).GetButton(3)->SetLink(0, BUTTON_RIGHT, 0x7FFFFFFF);
-         return CFieldRef(vmgButtons(dvd).GetButton(3), 3, 256 * BUTTON_RIGHT);
+         return CFieldRef::ButtonLink(vmgButtons(dvd).GetButton(3), 0, BUTTON_RIGHT);
        },
        {"VMG/menu block 1/BTN SEG 1/BTN 4:GRP 1: link right >> Reference to Button 2147483648 while there are only 4 "
         "Button(s) in this menu."}},
       {"the largest forced button a 32-bit number holds",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetForcedSelect(0x7FFFFFFF);
-         return CFieldRef(&vmgButtons(dvd), 1, 0);
+         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_SELECT, 0);
        },
        {"VMG/menu block 1/BTN SEG 1:force select button >> Force select button is 2147483648 while there are only 4 "
         "Button(s) in this menu."}},
       {"a title PGC's GoUp link past the PGCs",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().goUp = 0x7FFF;
-         return CFieldRef(titlePgc(dvd, 0), 4, 0);
+         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_GO_UP, 0);
        },
        {"VTS 1/PGC 1:GoUpPgc >> Invalid GoUpPGC destination"}},
       {"a negative colour scheme",
        [&](CDvd& dvd) {
          vmgButtons(dvd).GetButton(0)->SetColorScheme(0, -1);
-         return CFieldRef(vmgButtons(dvd).GetButton(0), 2, 0);
+         return CFieldRef(vmgButtons(dvd).GetButton(0), BUTTON_FIELD_COLOR_SCHEME, 0);
        },
        {"VMG/menu block 1/BTN SEG 1/BTN 1:GRP 1: color table id >> Reference to Color Scheme -1 while there are only 3 "
         "Color Schemes (numbered 1 to 3) in menu."}},
       {"colour scheme 3",
        [&](CDvd& dvd) {
          vmgButtons(dvd).GetButton(0)->SetColorScheme(0, 3);
-         return CFieldRef(vmgButtons(dvd).GetButton(0), 2, 0);
+         return CFieldRef(vmgButtons(dvd).GetButton(0), BUTTON_FIELD_COLOR_SCHEME, 0);
        },
        {}},
       {"1000 chapters",

@@ -177,7 +177,7 @@ struct CountingVisitor : CDvdVisitor {
   std::vector<CFieldRef> seen;
   bool Visit(const CFieldRef& field, CProblemList*) override {
     seen.push_back(field);
-    return field.m_fieldId == 2 && field.m_index == 1;
+    return field.m_fieldId == BUTTON_FIELD_COLOR_SCHEME && field.m_index == 1;
   }
 };
 }  // namespace

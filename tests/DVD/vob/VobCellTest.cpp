@@ -998,7 +998,7 @@ TEST(ButtonSet, EditsMarkTheSetAndTheCellModified) {
     std::map<std::pair<int, int>, int> seen;
     bool Visit(const CFieldRef& f, CProblemList*) override {
       seen[{f.m_node->GetType(), f.m_fieldId}]++;
-      return f.m_node->GetType() == NODE_BUTTON_SET && f.m_fieldId == 2;
+      return f.m_node->GetType() == NODE_BUTTON_SET && f.m_fieldId == BUTTON_SET_FIELD_FORCED_ACTION;
     }
   } visitor;
   EXPECT_TRUE(cell.Accept(visitor, nullptr));

@@ -135,7 +135,7 @@ TEST_F(DvdViewTest, TrimmedRevisionsTakeTheirListsAlong) {
 TEST_F(DvdViewTest, OpenDestinationAddsPlacesOnlyWhenTheViewChangedAndCanBeUndone) {
   Start(10);
   CPgc* pgc = TitlePgc(1);
-  const CFieldRef destination(pgc, 0, 0);
+  const CFieldRef destination(pgc);
   CViewLocationList& list = view->GetCurrentLocationList();
   EXPECT_FALSE(Enabled(ID_UNDO_OPEN_DESTINATION));
 
@@ -166,7 +166,7 @@ TEST_F(DvdViewTest, OpenDestinationAddsPlacesOnlyWhenTheViewChangedAndCanBeUndon
   EXPECT_EQ(list.current, 0u);
   EXPECT_FALSE(Enabled(ID_UNDO_OPEN_DESTINATION));
   EXPECT_TRUE(Enabled(ID_REDO_OPEN_DESTINATION));
-  const CFieldRef other(TitlePgc(0), 0, 0);
+  const CFieldRef other(TitlePgc(0));
   view->OpenDestination(other);
   EXPECT_EQ(Labels(list), (std::vector<std::string>{"aa", "  pre-open location", "open " + other.GetText()}));
   EXPECT_EQ(list.current, 2u);

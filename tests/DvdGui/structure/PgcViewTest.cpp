@@ -239,7 +239,7 @@ TEST(PgcViewInProjectTest, EditsAndOpenDestinationComeBackToTheSamePlace) {
   EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(0));
   EXPECT_TRUE(pgcView.IsSameViewState(pgcView.GetViewState(), before));
 
-  view->OpenDestination(CFieldRef(disc.GetVts(0)->GetPgcs().GetPgc(1), 0, 0));
+  view->OpenDestination(CFieldRef(disc.GetVts(0)->GetPgcs().GetPgc(1)));
   EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(1));
   ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_UNDO_OPEN_DESTINATION));
   EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(0));
