@@ -330,14 +330,14 @@ void CCellView::OpenCell() {
 
 void CCellView::OpenPreview() {
   ClosePlayer();
+  // A view without a cell leaves the program's one player to whichever view plays.
+  if (!m_cell) return;
   std::uint8_t palette[64] = {};
-  if (m_cell) {
-    CClut clut{};
-    m_cell->GetCellPalette(clut);
-    for (int i = 0; i < 16; ++i)
-      for (int j = 0; j < 4; ++j) palette[i * 4 + j] = clut[i][j];
-  }
-  if (m_port.Open(m_cell ? &m_stream : nullptr, false, palette, m_callback.get())) {
+  CClut clut{};
+  m_cell->GetCellPalette(clut);
+  for (int i = 0; i < 16; ++i)
+    for (int j = 0; j < 4; ++j) palette[i * 4 + j] = clut[i][j];
+  if (m_port.Open(&m_stream, false, palette, m_callback.get())) {
     m_port.SelectAudioStream(m_audioStream[0], m_audioStream[1]);
     m_port.SelectSubpictureStream(static_cast<std::uint8_t>(0x20 + m_subpictureStream));
     m_previewOpen = true;

@@ -65,13 +65,14 @@ std::unique_ptr<CDvdRevision> CDvdDoc::MakeRevision(std::unique_ptr<CProjectMode
 }
 
 void CDvdDoc::StopPreview() {
-  // The preview and the thumbnail workers read the cells of the revision shown: they stop before
-  // any revision goes.
-  CPreviewPort::Global().Close();
-  CAngleBlockListExView::StopAllThumbnails();
+  // The previews and thumbnail workers of this project's windows read the cells of the revision
+  // shown: they stop before any revision goes. Another project's preview plays on.
+  ForEachDvdView([](CDvdView* view) { view->StopPreviews(); });
 }
 
 void CDvdDoc::ResetRevisions(const char* description) {
+  // A debugging session runs on the current revision's model.
+  StopDebug();
   StopPreview();
   m_revisions.clear();
   m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), description, ""));
@@ -90,6 +91,14 @@ void CDvdDoc::DeleteContents() {
   ResetRevisions(kNew);
   CVobData::ReleaseUnused();
   m_lastExportFolder.clear();
+}
+
+void CDvdDoc::OnCloseDocument() {
+  // The windows go later than the revisions: their players stop while they are still this
+  // project's windows.
+  StopDebug();
+  StopPreview();
+  CDocument::OnCloseDocument();
 }
 
 void CDvdDoc::OnChangedViewList() {

@@ -30,6 +30,7 @@ public:
 
   bool OnNewDocument() override;
   void DeleteContents() override;
+  void OnCloseDocument() override;
   void OnChangedViewList() override;
   bool OnOpenDocument(const std::string& path) override;
   // Reads and writes the project file on a worker behind the progress window.

@@ -201,8 +201,10 @@ void CDvdView::RebuildLocationHistory(int current, int trimmed) {
     left.current = followsUndo ? left.ReplaceLast(entry) : left.Add(entry);
   }
   m_locationHistory.Append(state);
-  m_nodeView.StopPreviews();
+  StopPreviews();
 }
+
+void CDvdView::StopPreviews() { m_nodeView.StopPreviews(); }
 
 void CDvdView::ShowCurrentEntry() {
   const CViewLocationList& list = GetCurrentLocationList();

@@ -47,6 +47,8 @@ public:
   void SetViewState(const CProjectViewState& state);
   void ShowModel(CDvd* disc, const CProjectViewState* state);
   void OnTreeSelChanged(CDvdNode* node);
+  // Closes the preview of the cell this window shows and stops its strips' thumbnail passes.
+  void StopPreviews();
 
   // The document's change listener: a change begins (the document's new current index, the number
   // of revisions it dropped from the front), ends, or changes nothing undoable.

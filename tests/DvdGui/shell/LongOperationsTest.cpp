@@ -278,6 +278,31 @@ TEST_F(LongOperationsTest, LongOperationsPauseThePreview) {
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
+// A project that closes stops the previews of its own windows only.
+TEST_F(LongOperationsTest, AnotherProjectClosingLeavesThePreviewOpen) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(WaitForScans(doc));
+  CVobCell* cell = mediatest::FindCell(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(),
+                                       [](const CVobCell& c) { return c.GetVobuCount() >= 4; });
+  ASSERT_NE(cell, nullptr);
+  QWidget host;
+  CCellView view{false, true};
+  ASSERT_TRUE(view.Create("Cell View", CCustomDrawCtrl::kVisible, QRect(0, 0, 360, 300), &host, 1089));
+  view.SetCell(cell);
+  ASSERT_TRUE(view.IsPreviewOpen());
+
+  app.OnFileNew();
+  ASSERT_EQ(app.GetDocuments().size(), 2u);
+  app.GetDocuments().back()->OnCloseDocument();
+  ASSERT_EQ(app.GetDocuments().size(), 1u);
+  EXPECT_TRUE(view.IsPreviewOpen());
+  view.OnPlay();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.IsPlaying(); }, 10000));
+  view.SetCell(nullptr);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
 TEST_F(LongOperationsTest, ExportIntoTheSourceIsRefusedAndTheSourceStaysAsItWas) {
   const fs::path source = testsupport::DiscDir("pal_simple");
   CDvdDoc* doc = app.ImportDvd(Folder(source));
