@@ -23,7 +23,8 @@ public:
   static constexpr std::uint32_t kListId = 1281;
   enum Command : int { ID_EDIT = 1311, ID_OPEN_DESTINATION = 1308, ID_OPEN_DESTINATION_NEW_WINDOW = 1309 };
   // The rows' field ids, in row order.
-  static constexpr std::uint8_t kRowFields[5] = {2, 3, 4, 7, 6};
+  static constexpr std::uint8_t kRowFields[5] = {PGC_FIELD_NEXT, PGC_FIELD_PREVIOUS, PGC_FIELD_GO_UP,
+                                                  PGC_FIELD_STILL_TIME, PGC_FIELD_PLAYBACK_MODE};
 
   CPgcAttributesView();
 

@@ -5,22 +5,20 @@
 #include <iterator>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/DockPaneList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
-#include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/PgcAttributesView.h"
 #include "DvdGui/structure/PgcAudioView.h"
-#include "DvdGui/structure/PgcSubpictureView.h"
 #include "DvdGui/structure/PgcClutView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
+#include "DvdGui/structure/PgcSubpictureView.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {
@@ -105,6 +103,7 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
       if (panes->GetPane(i).caption == "Blocks") {
         auto* strip = new CAngleBlockListExView(true, true);
         strip->Create("Blocks", CCustomDrawCtrl::kVisible, QRect(0, 0, 242, 245), bar, kStripId, this);
+        QObject::connect(bar, &QDockWidget::visibilityChanged, strip, &CAngleBlockListExView::SetPaneShown);
         QWidget* empty = bar->widget();
         bar->setWidget(strip);
         delete empty;
@@ -153,16 +152,17 @@ void CPgcView::SetNode(CPgc* pgc, const CPgcViewState* state) {
   m_pgc = pgc;
   m_state = state ? *state : CPgcViewState{};
   if (m_strip) m_strip->SetBlockList(pgc, state ? &state->strip : nullptr);
+  ShowBlock(-1, nullptr);
   if (m_programs) m_programs->SetNode(pgc, state ? &state->programs : nullptr);
-  if (m_clut) m_clut->SetNode(pgc, state ? &state->clut : nullptr);
-  if (m_extras) m_extras->SetNode(pgc, state ? &state->extras : nullptr);
-  if (m_audio) m_audio->SetNode(pgc, state ? &state->audio : nullptr);
-  if (m_subpictures) m_subpictures->SetNode(pgc, state ? &state->subpicture : nullptr);
   for (int group = 0; group < 3; ++group) {
     if (!m_commandLists[group]) continue;
     const CCommandListState listState = ToListState(m_state.*kCommandStates[group]);
     m_commandLists[group]->SetCommands(GroupOf(pgc, group), state ? &listState : nullptr);
   }
+  if (m_clut) m_clut->SetNode(pgc, state ? &state->clut : nullptr);
+  if (m_extras) m_extras->SetNode(pgc, state ? &state->extras : nullptr);
+  if (m_audio) m_audio->SetNode(pgc, state ? &state->audio : nullptr);
+  if (m_subpictures) m_subpictures->SetNode(pgc, state ? &state->subpicture : nullptr);
   ShowBlock(state ? state->blockIndex : 0, state);
 }
 
@@ -201,12 +201,12 @@ CPgcViewState CPgcView::GetViewState() const {
 void CPgcView::SetViewState(const CPgcViewState& state) {
   m_state = state;
   if (m_programs) m_programs->SetViewState(state.programs, false);
+  for (int group = 0; group < 3; ++group)
+    if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
   if (m_clut) m_clut->SetViewState(state.clut);
   if (m_extras) m_extras->SetViewState(state.extras);
   if (m_audio) m_audio->SetViewState(state.audio);
   if (m_subpictures) m_subpictures->SetViewState(state.subpicture);
-  for (int group = 0; group < 3; ++group)
-    if (m_commandLists[group]) m_commandLists[group]->SetViewState(ToListState(state.*kCommandStates[group]));
   if (m_strip) m_strip->SetViewState(state.strip, false);
   ShowBlock(state.blockIndex, &state);
 }

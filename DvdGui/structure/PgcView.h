@@ -2,9 +2,9 @@
 // The detail view of one program chain, hosted in the node details pane's second docking pane frame.
 // Its centre is the block view "IV" with the picture of a block of the PGC; it declares its panes to
 // the frame (the command lists, tracks, attributes, colour table, block strip, buttons and
-// programs), hands the PGC and their parts of its state to the panes that exist (the pre, post and
-// cell command lists, and the buttons list the block view's cell view puts into "Buttons"); of the
-// others it keeps the state it was given and gives it back.
+// programs), hands the PGC and their parts of its state to the panes, and routes their selections:
+// a block chosen in one of "Blocks" and "Programs" is selected in the other without a notice back and
+// shown, a track chosen in a track pane is previewed. A hidden "Blocks" pane decodes no thumbnails.
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +58,10 @@ public:
   // The block strip of the "Blocks" pane (null without panes).
   CAngleBlockListExView* GetStrip() const;
   CPgcProgramsView* GetProgramsView() const { return m_programs; }
+  CPgcAttributesView* GetExtrasView() const { return m_extras; }
+  CPgcClutView* GetClutView() const { return m_clut; }
+  CPgcAudioView* GetAudioView() const { return m_audio; }
+  CPgcSubpictureView* GetSubpictureView() const { return m_subpictures; }
 
   // The panes' selections: a block chosen in the strip is shown at the strip's frame and selected
   // in "Programs"; one chosen in "Programs" is shown and selected in the strip; a track chosen in

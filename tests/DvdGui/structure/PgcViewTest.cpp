@@ -20,6 +20,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
@@ -33,6 +34,7 @@
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/VideoAttributesView.h"
 #include "controls/TreeListCtrl.h"
+#include "controls/TreeListItem.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -222,13 +224,26 @@ TEST(PgcViewInProjectTest, EditsAndOpenDestinationComeBackToTheSamePlace) {
   CPgcView& pgcView = view->GetNodeView().GetPgcView();
   ASSERT_EQ(pgcView.GetNode(), pgc);
   CPgcViewState place = pgcView.GetViewState();
-  place.blockIndex = 2;
   place.preCommands.item = 3;
   place.postCommands.item = 1;
   pgcView.SetViewState(place);
+  // A row in each list pane (block 2 in Programs); the CLUT pane is too short for its 16 entries, so
+  // entry 12 scrolls it.
+  const std::pair<CTreeListCtrl*, int> rows[] = {
+      {pgcView.GetProgramsView()->GetList(), 2}, {pgcView.GetClutView()->GetList(), 12},
+      {pgcView.GetExtrasView()->GetList(), CPgcAttributesView::kRowFields[3]}, {pgcView.GetAudioView()->GetList(), 1},
+      {pgcView.GetSubpictureView()->GetList(), 0}};
+  for (const auto& [list, item] : rows) {
+    CTreeListItem* row = list->FindItemByData(static_cast<std::uintptr_t>(item), nullptr);
+    ASSERT_NE(row, nullptr) << item;
+    list->SelectItem(row, 0, false, false);
+  }
   const CPgcViewState before = pgcView.GetViewState();
   ASSERT_EQ(before.blockIndex, 2);
   ASSERT_EQ(before.preCommands.item, 3);
+  ASSERT_EQ(before.clut.item, 12);
+  ASSERT_LT(before.clut.row, 12);
+  ASSERT_EQ(pgcView.GetStrip()->GetFocus(), 2);
 
   const int revisions = doc->GetRevisionCount();
   {
@@ -238,6 +253,9 @@ TEST(PgcViewInProjectTest, EditsAndOpenDestinationComeBackToTheSamePlace) {
   EXPECT_EQ(doc->GetRevisionCount(), revisions + 1);
   EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(0));
   EXPECT_TRUE(pgcView.IsSameViewState(pgcView.GetViewState(), before));
+  EXPECT_EQ(pgcView.GetViewState().clut.row, before.clut.row);
+  EXPECT_EQ(pgcView.GetStrip()->GetFocus(), 2);
+  EXPECT_EQ(pgcView.GetViewState().programs.selection.GetCount(), before.programs.selection.GetCount());
 
   view->OpenDestination(CFieldRef(disc.GetVts(0)->GetPgcs().GetPgc(1)));
   EXPECT_EQ(pgcView.GetNode(), disc.GetVts(0)->GetPgcs().GetPgc(1));
