@@ -442,9 +442,9 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
       m_frameHeight = 480;
     }
     SetViewState(state ? *state : CAngleBlockListExViewState{}, true);
-    if (GetBlockCount() > 0) m_timer0.start();
+    if (GetBlockCount() > 0 && m_paneShown) m_timer0.start();
   }
-  if (GetBlockCount() > 0) StartThumbnailThread();
+  if (GetBlockCount() > 0 && m_paneShown) StartThumbnailThread();
 }
 
 void CAngleBlockListExView::SetBlockList(CPgc* pgc, const CAngleBlockListExViewState* state) {
@@ -537,6 +537,19 @@ void CAngleBlockListExView::StopThumbnails() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_timer0.stop();
   m_passTimer.stop();
+}
+
+void CAngleBlockListExView::SetPaneShown(bool shown) {
+  if (shown == m_paneShown) return;
+  m_paneShown = shown;
+  if (!shown) return StopThumbnails();
+  // Once the model moved the records may name blocks that are gone; the next SetBlocks starts over.
+  if (m_modelMoved || GetBlockCount() == 0) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_timer0.start();
+  }
+  StartThumbnailThread();
 }
 
 void CAngleBlockListExView::StopAllThumbnails() {

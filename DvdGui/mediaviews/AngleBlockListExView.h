@@ -106,6 +106,9 @@ public:
   void SelectLocation(const CFieldRef& where);
   // Stops the worker and the timers (a hidden pane).
   void StopThumbnails();
+  // The host's pane was hidden (StopThumbnails, and no pass starts while it stays hidden) or shown
+  // again (the pass goes on with the blocks not decoded yet).
+  void SetPaneShown(bool shown);
   // Stops the worker of every strip (the model is about to change).
   static void StopAllThumbnails();
 
@@ -249,5 +252,6 @@ private:
   // Which records a posted message belongs to; the records may not be touched once the model moved.
   std::atomic<std::uint64_t> m_generation{0};
   bool m_modelMoved = false;
+  bool m_paneShown = true;
   bool m_created = false;
 };

@@ -48,6 +48,7 @@ bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRe
       auto* strip = new CAngleBlockListExView(m_previewOnly, true);
       strip->Create("Domain Content", CCustomDrawCtrl::kVisible, QRect(0, 0, 400, 180), contentBar, kStripId, this);
       strip->SetAllowReorder(m_allowReorder);
+      QObject::connect(contentBar, &QDockWidget::visibilityChanged, strip, &CAngleBlockListExView::SetPaneShown);
       QWidget* empty = contentBar->widget();
       contentBar->setWidget(strip);
       if (empty) empty->deleteLater();

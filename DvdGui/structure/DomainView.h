@@ -2,8 +2,9 @@
 // The detail view of a domain's material (the VMG menus, a title set's titles, a menu language unit
 // or a PGC list), hosted in the node details pane's first docking pane frame. Its centre is the block
 // view "BV" with the picture of a block; it declares its panes ("Domain Content", "Video",
-// "SubPicture Tracks", "Audio Tracks") to the frame and fills "Video" with the domain's video
-// attributes. Of the panes whose contents do not exist yet it keeps the state it was given.
+// "SubPicture Tracks", "Audio Tracks") to the frame, hands them the domain, shows the block chosen in
+// the strip and previews the stream chosen in a track pane. A hidden "Domain Content" pane decodes no
+// thumbnails.
 #include <QPointer>
 #include <QWidget>
 

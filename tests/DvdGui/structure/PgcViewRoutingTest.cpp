@@ -1,6 +1,6 @@
 // How the panes of the PGC view and the domain view reach each other on the test discs: a row of
 // one pane selects in the others without the selection coming back, track rows choose what the
-// preview plays, and the whole view comes back after an edit.
+// preview plays, a hidden strip pane decodes nothing, and the whole view comes back after an edit.
 #include "DvdGui/structure/PgcView.h"
 
 #include <QApplication>
@@ -72,6 +72,18 @@ std::set<int> StripSelection(const CAngleBlockListExView& strip) {
 int SelectedData(const CTreeListCtrl* list) {
   const CTreeListItem* row = list ? list->GetFirstSelectedItem() : nullptr;
   return row ? static_cast<int>(row->m_data) : -1;
+}
+
+// The tab of a frame's tab bars whose text is caption is made current.
+bool ShowTab(QMainWindow* frame, const QString& caption) {
+  for (QTabBar* tabs : frame->findChildren<QTabBar*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->isVisible() && tabs->tabText(i) == caption) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        return true;
+      }
+  return false;
 }
 
 TEST(PgcViewRoutingTest, ProgramsAndStripSelectEachOtherWithoutAnEcho) {
@@ -216,6 +228,36 @@ TEST_F(PaneRoutingTest, ALocationSelectsInThePaneItNames) {
   }
   EXPECT_EQ(view.GetStrip()->GetFocus(), programBlock);
   EXPECT_EQ(view.GetViewState().blockIndex, programBlock);
+}
+
+// A strip whose pane is hidden decodes nothing; shown again it finishes its thumbnails.
+TEST_F(PaneRoutingTest, AHiddenStripPaneDecodesNothing) {
+  Open("pal_menus");
+  const std::vector<CDockPaneFrame*> frames = pane.GetLayoutFrames();
+  CPgc* pgc = dvd->GetVts(0)->GetPgcs().GetPgc(0);
+  pane.ShowNode(pgc, nullptr);
+  CAngleBlockListExView* strip = pane.GetPgcView().GetStrip();
+  ASSERT_TRUE(ShowTab(frames[1], "Programs"));
+  pane.ShowNode(nullptr, nullptr);
+  pane.ShowNode(pgc, nullptr);
+  QTest::qWait(300);
+  EXPECT_FALSE(strip->IsPassActive());
+  EXPECT_EQ(ReadyCount(*strip), 0);
+  ASSERT_TRUE(ShowTab(frames[1], "Blocks"));
+  EXPECT_TRUE(Eventually([&] { return !strip->IsPassActive() && ReadyCount(*strip) == strip->GetBlockCount(); }));
+
+  pane.ShowNode(dvd->GetVts(0), nullptr);
+  CAngleBlockListExView* content = pane.GetDomainView().GetStrip();
+  auto* bar = qobject_cast<QDockWidget*>(content->parentWidget());
+  ASSERT_NE(bar, nullptr);
+  bar->hide();
+  pane.ShowNode(nullptr, nullptr);
+  pane.ShowNode(dvd->GetVts(0), nullptr);
+  QTest::qWait(300);
+  EXPECT_FALSE(content->IsPassActive());
+  EXPECT_EQ(ReadyCount(*content), 0);
+  bar->show();
+  EXPECT_TRUE(Eventually([&] { return !content->IsPassActive() && ReadyCount(*content) == content->GetBlockCount(); }));
 }
 
 TEST_F(PaneRoutingTest, TheViewFontReachesEveryListPane) {
