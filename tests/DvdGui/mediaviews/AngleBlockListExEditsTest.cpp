@@ -320,10 +320,7 @@ TEST_F(StripEdits, MovesKeepTheGapsOfTheSelection) {
   EXPECT_EQ(list->GetBlock(2), order[1]);
   EXPECT_EQ(list->GetBlock(4), order[3]);
   EXPECT_EQ(list->GetBlock(1), order[2]);
-  std::set<int> selected;
-  for (int i = 0; i < strip.GetBlockCount(); ++i)
-    if (strip.IsItemSelected(i)) selected.insert(i);
-  EXPECT_EQ(selected, (std::set<int>{2, 4}));
+  EXPECT_EQ(mediatest::SelectedBlocks(strip), (std::set<int>{2, 4}));
   EXPECT_EQ(strip.GetFocus(), 4);
   strip.OnCommand(CAngleBlockListExView::kMoveLeft);
   for (int i = 0; i < strip.GetBlockCount(); ++i) EXPECT_EQ(list->GetBlock(static_cast<std::uint32_t>(i)), order[i]);

@@ -26,31 +26,13 @@
 namespace {
 
 using mediatest::CStripHost;
-
-bool WaitForThumbnails(const CAngleBlockListExView& strip) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 120000) {
-    QApplication::processEvents();
-    bool all = !strip.IsPassActive();
-    for (int i = 0; all && i < strip.GetBlockCount(); ++i) all = strip.GetRecord(i)->ready.load() != 0;
-    if (all) return true;
-    QTest::qWait(20);
-  }
-  return false;
-}
+using mediatest::SelectedBlocks;
+using mediatest::WaitForThumbnails;
 
 CDynArray<CAngleBlock*> BlocksOf(const CAngleBlockList& list) {
   CDynArray<CAngleBlock*> blocks;
   list.GetBlocks(blocks);
   return blocks;
-}
-
-std::set<int> Selected(const CAngleBlockListExView& strip) {
-  std::set<int> out;
-  for (int i = 0; i < strip.GetBlockCount(); ++i)
-    if (strip.IsItemSelected(i)) out.insert(i);
-  return out;
 }
 
 class StripTest : public ::testing::Test {
@@ -156,7 +138,7 @@ TEST_F(StripTest, ClicksWithCtrlAndShiftChooseTheSelectionAnchorAndFocus) {
     host.changed = 0;
     for (const Click& click : c.clicks)
       QTest::mouseClick(&strip, Qt::LeftButton, click.modifiers, strip.PictureRect(click.index).center());
-    EXPECT_EQ(Selected(strip), c.selected);
+    EXPECT_EQ(SelectedBlocks(strip), c.selected);
     EXPECT_EQ(strip.GetAnchor(), c.anchor);
     EXPECT_EQ(strip.GetFocus(), c.focus);
     EXPECT_EQ(host.changed, c.notices);
@@ -166,21 +148,21 @@ TEST_F(StripTest, ClicksWithCtrlAndShiftChooseTheSelectionAnchorAndFocus) {
   strip.SetBlocks(&blocks, nullptr);
   QTest::mouseClick(&strip, Qt::LeftButton, shift, strip.PictureRect(3).center());
   QTest::mousePress(&strip, Qt::RightButton, none, strip.PictureRect(2).center());
-  EXPECT_EQ(Selected(strip), (std::set<int>{0, 1, 2, 3}));
+  EXPECT_EQ(SelectedBlocks(strip), (std::set<int>{0, 1, 2, 3}));
   QTest::mousePress(&strip, Qt::RightButton, none, strip.PictureRect(5).center());
-  EXPECT_EQ(Selected(strip), (std::set<int>{5}));
+  EXPECT_EQ(SelectedBlocks(strip), (std::set<int>{5}));
 
   // A refusal of the host leaves everything as it was.
   host.refuse = true;
   QTest::mouseClick(&strip, Qt::LeftButton, none, strip.PictureRect(1).center());
-  EXPECT_EQ(Selected(strip), (std::set<int>{5}));
+  EXPECT_EQ(SelectedBlocks(strip), (std::set<int>{5}));
   host.refuse = false;
 
   // Keys move the focus; Home goes to the first block.
   QTest::keyClick(&strip, Qt::Key_Right);
   EXPECT_EQ(strip.GetFocus(), 6);
   QTest::keyClick(&strip, Qt::Key_Home);
-  EXPECT_EQ(Selected(strip), (std::set<int>{0}));
+  EXPECT_EQ(SelectedBlocks(strip), (std::set<int>{0}));
 }
 
 TEST_F(StripTest, TheViewStateComesBackWithTheSameSelectionAndPosition) {

@@ -3,8 +3,12 @@
 // change, and, attached to a disc, does what the views and the document do around an edit: stops
 // every thumbnail worker on the begin notice, keeps the labels and the opened nodes, and gives the
 // strip the list's blocks again (with its view state) after the change.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QWidget>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,34 @@
 #include "controls/NotifyReceiver.h"
 
 namespace mediatest {
+
+// The indexes of the strip's selected blocks.
+inline std::set<int> SelectedBlocks(const CAngleBlockListExView& strip) {
+  std::set<int> out;
+  for (int i = 0; i < strip.GetBlockCount(); ++i)
+    if (strip.IsItemSelected(i)) out.insert(i);
+  return out;
+}
+
+// How many of the strip's blocks have their thumbnail.
+inline int ReadyThumbnails(const CAngleBlockListExView& strip) {
+  int ready = 0;
+  for (int i = 0; i < strip.GetBlockCount(); ++i) ready += strip.GetRecord(i)->ready.load() != 0;
+  return ready;
+}
+
+// Runs the event loop until the strip's pass ended with every thumbnail made (false after two
+// minutes).
+inline bool WaitForThumbnails(const CAngleBlockListExView& strip) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 120000) {
+    QApplication::processEvents();
+    if (!strip.IsPassActive() && ReadyThumbnails(strip) == strip.GetBlockCount()) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
 
 class CStripHost : public QWidget, public CNotifyReceiver {
 public:

@@ -5,13 +5,11 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,10 +28,16 @@
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListItem.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/mediaviews/StripTestSupport.h"
+#include "tests/DvdGui/structure/DetailsPaneTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
+
+using mediatest::ReadyThumbnails;
+using mediatest::SelectedBlocks;
+using mediatest::WaitForThumbnails;
 
 // A PGC view that counts the selection notices its panes send it, by pane.
 class CountingPgcView : public CPgcView {
@@ -44,30 +48,6 @@ public:
   }
   std::map<std::uintptr_t, int> selections;
 };
-
-bool Eventually(const std::function<bool()>& done, int ms = 120000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    QApplication::processEvents();
-    if (done()) return true;
-    QTest::qWait(20);
-  }
-  return false;
-}
-
-int ReadyCount(const CAngleBlockListExView& strip) {
-  int ready = 0;
-  for (int i = 0; i < strip.GetBlockCount(); ++i) ready += strip.GetRecord(i)->ready.load() != 0;
-  return ready;
-}
-
-std::set<int> StripSelection(const CAngleBlockListExView& strip) {
-  std::set<int> out;
-  for (int i = 0; i < strip.GetBlockCount(); ++i)
-    if (strip.IsItemSelected(i)) out.insert(i);
-  return out;
-}
 
 int SelectedData(const CTreeListCtrl* list) {
   const CTreeListItem* row = list ? list->GetFirstSelectedItem() : nullptr;
@@ -112,13 +92,13 @@ TEST(PgcViewRoutingTest, ProgramsAndStripSelectEachOtherWithoutAnEcho) {
   view.selections.clear();
   programs->SelectItem(programs->FindItemByData(2, nullptr), 0, false, false);
   EXPECT_EQ(view.selections, (std::map<std::uintptr_t, int>{{1282, 1}}));
-  EXPECT_EQ(StripSelection(*strip), std::set<int>{2});
+  EXPECT_EQ(SelectedBlocks(*strip), std::set<int>{2});
   EXPECT_EQ(strip->GetFocus(), 2);
   EXPECT_EQ(view.GetViewState().blockIndex, 2);
   EXPECT_EQ(cells->GetCell(), pgc->GetBlock(2)->GetAngleBlock()->GetCell(0));
 
   // A strip click: Programs selects the row and the picture opens at the strip's VOBU.
-  ASSERT_TRUE(Eventually([&] { return !strip->IsPassActive() && ReadyCount(*strip) == strip->GetBlockCount(); }));
+  ASSERT_TRUE(WaitForThumbnails(*strip));
   view.selections.clear();
   QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->PictureRect(1).center());
   EXPECT_EQ(view.selections, (std::map<std::uintptr_t, int>{{1285, 1}}));
@@ -137,26 +117,10 @@ TEST(PgcViewRoutingTest, ProgramsAndStripSelectEachOtherWithoutAnEcho) {
   view.SetNode(nullptr, nullptr);
 }
 
-class PaneRoutingTest : public ::testing::Test {
+class PaneRoutingTest : public structuretest::DetailsPaneTest {
 protected:
-  void Open(const char* disc) {
-    if (!testsupport::DiscPresent(disc)) GTEST_SKIP() << disc << " was not built";
-    dvd = mediatest::ImportDisc(disc);
-    ASSERT_TRUE(dvd);
-    host.resize(1000, 700);
-    ASSERT_TRUE(pane.Create("", 0x50000000, QRect(0, 0, 1000, 700), &host, 32345));
-    host.show();
-  }
-  void TearDown() override {
-    if (dvd) pane.ShowNode(nullptr, nullptr);
-  }
   CCellViewState PgcCell() { return pane.GetPgcView().GetBlockView()->GetCellView()->GetViewState(); }
   CCellViewState DomainCell() { return pane.GetDomainView().GetBlockView()->GetCellView()->GetViewState(); }
-
-  testsupport::SettingsSandbox settings;
-  std::unique_ptr<CDvd> dvd;
-  QWidget host;
-  CNodeDetailsView pane;
 };
 
 // The audio tracks of pal_menus' title domain: AC-3 (track 0) and MPEG (track 1).
@@ -242,9 +206,9 @@ TEST_F(PaneRoutingTest, AHiddenStripPaneDecodesNothing) {
   pane.ShowNode(pgc, nullptr);
   QTest::qWait(300);
   EXPECT_FALSE(strip->IsPassActive());
-  EXPECT_EQ(ReadyCount(*strip), 0);
+  EXPECT_EQ(ReadyThumbnails(*strip), 0);
   ASSERT_TRUE(ShowTab(frames[1], "Blocks"));
-  EXPECT_TRUE(Eventually([&] { return !strip->IsPassActive() && ReadyCount(*strip) == strip->GetBlockCount(); }));
+  EXPECT_TRUE(WaitForThumbnails(*strip));
 
   pane.ShowNode(dvd->GetVts(0), nullptr);
   CAngleBlockListExView* content = pane.GetDomainView().GetStrip();
@@ -255,9 +219,9 @@ TEST_F(PaneRoutingTest, AHiddenStripPaneDecodesNothing) {
   pane.ShowNode(dvd->GetVts(0), nullptr);
   QTest::qWait(300);
   EXPECT_FALSE(content->IsPassActive());
-  EXPECT_EQ(ReadyCount(*content), 0);
+  EXPECT_EQ(ReadyThumbnails(*content), 0);
   bar->show();
-  EXPECT_TRUE(Eventually([&] { return !content->IsPassActive() && ReadyCount(*content) == content->GetBlockCount(); }));
+  EXPECT_TRUE(WaitForThumbnails(*content));
 }
 
 TEST_F(PaneRoutingTest, TheViewFontReachesEveryListPane) {

@@ -37,24 +37,14 @@
 #include "controls/TreeListItem.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/structure/DetailsPaneTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
-class PgcViewTest : public ::testing::Test {
+class PgcViewTest : public structuretest::DetailsPaneTest {
 protected:
-  void Open(const char* disc) {
-    if (!testsupport::DiscPresent(disc)) GTEST_SKIP() << disc << " was not built";
-    dvd = mediatest::ImportDisc(disc);
-    ASSERT_TRUE(dvd);
-    host.resize(1000, 700);
-    ASSERT_TRUE(pane.Create("", 0x50000000, QRect(0, 0, 1000, 700), &host, 32345));
-    host.show();
-  }
-  void TearDown() override {
-    if (dvd) pane.ShowNode(nullptr, nullptr);
-  }
   CPgc* TitlePgc(int i) const { return dvd->GetVts(0)->GetPgcs().GetPgc(i); }
   CPgcView& View() { return pane.GetPgcView(); }
   CCellViewState Cell() { return View().GetBlockView()->GetCellView()->GetViewState(); }
@@ -77,11 +67,6 @@ protected:
     for (const auto& g : groups) texts.push_back(g.first.first + ": " + g.second);
     return texts;
   }
-
-  testsupport::SettingsSandbox settings;
-  std::unique_ptr<CDvd> dvd;
-  QWidget host;
-  CNodeDetailsView pane;
 };
 
 TEST_F(PgcViewTest, WithoutASavedLayoutThePanesStandInTheirTabGroups) {
