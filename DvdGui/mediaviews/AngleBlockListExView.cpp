@@ -16,6 +16,7 @@
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "Shared/LogCtrl.h"
@@ -192,10 +193,7 @@ void CAngleBlockListExView::PaintVisibleFrames() {
     const BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(i)];
     const QRect picture = PictureRect(i);
     if (record.ready.load(std::memory_order_acquire) && record.thumbnail.IsValid()) {
-      const QImage image(record.thumbnail.GetData(), static_cast<int>(record.thumbnail.GetWidth()),
-                         static_cast<int>(record.thumbnail.GetHeight()),
-                         static_cast<qsizetype>(record.thumbnail.GetStride()), QImage::Format_RGB32);
-      dc.drawImage(picture, image);
+      PaintFrame(dc, picture, record.thumbnail);
     } else {
       dc.fillRect(picture, Rgb(kEmptyColor));
       if (!record.ready.load(std::memory_order_acquire)) {

@@ -16,6 +16,7 @@
 #include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
+#include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/shell/Options.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoder.h"
@@ -236,10 +237,7 @@ void CAngleBlockListView::PaintVisibleFrames() {
     DecodeFirstFrame(record);
     const QRect picture = PictureRect(i);
     if (record.frame.IsValid()) {
-      const QImage image(record.frame.GetData(), static_cast<int>(record.frame.GetWidth()),
-                         static_cast<int>(record.frame.GetHeight()), static_cast<qsizetype>(record.frame.GetStride()),
-                         QImage::Format_RGB32);
-      dc.drawImage(picture, image);
+      PaintFrame(dc, picture, record.frame);
     } else {
       dc.fillRect(picture, QColor(0x505050));
     }

@@ -19,6 +19,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
@@ -755,11 +756,7 @@ void CCellView::DrawPicture(QPainter& dc) {
     source = &m_scaledFrame;
   }
   m_displayFrame.ConvertFrom(*source);
-  // RGB32 rows are stored bottom-up: the image is drawn mirrored back.
-  const QImage image(m_displayFrame.GetData(), static_cast<int>(m_displayFrame.GetWidth()),
-                     static_cast<int>(m_displayFrame.GetHeight()), static_cast<int>(m_displayFrame.GetStride()),
-                     QImage::Format_RGB32);
-  dc.drawImage(m_pictureRect.topLeft(), image.mirrored(false, true));
+  PaintFrame(dc, m_pictureRect.topLeft(), m_displayFrame);
 }
 
 std::string CCellView::TimeText(std::uint32_t start, std::uint32_t end) const {

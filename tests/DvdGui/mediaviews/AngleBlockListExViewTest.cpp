@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -212,6 +213,33 @@ TEST_F(StripTest, ThumbnailsAreTheScaledFramesOfTheBlocks) {
       EXPECT_EQ(strip.GetBlock(i)->GetCell(0)->GetThumbnailVobu(), strip.GetRecord(i)->vobu.load());
     strip.SetBlocks(nullptr, nullptr);
   }
+}
+
+// A picture is stored with its rows bottom-up: the strip shows it the right way up (a disc made
+// with ffmpeg and dvdauthor whose picture is white above and black below).
+TEST_F(StripTest, ThumbnailsAreShownTheRightWayUp) {
+  testsupport::TempDir dir;
+  const std::string mpg = (dir.Path() / "halves.mpg").string(), disc = (dir.Path() / "disc").string();
+  ASSERT_EQ(testsupport::RunCommand(
+                "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'color=c=white:size=720x576:rate=25:duration=1,"
+                "drawbox=y=288:h=288:color=black:t=fill' -target pal-dvd -aspect 4:3 -an -threads 1 '" + mpg +
+                "' && VIDEO_FORMAT=PAL dvdauthor -o '" + disc + "' -t '" + mpg + "' && VIDEO_FORMAT=PAL dvdauthor -o '" +
+                disc + "' -T >/dev/null 2>&1"),
+            0);
+  Make("pal_menus", QSize(800, 200));
+  auto halves = std::make_unique<CDvd>();
+  CMessageSink sink;
+  ASSERT_TRUE(halves->ImportFolder(sink, disc + "/VIDEO_TS", nullptr));
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(halves->GetVts(0)->GetTitleBlocks());
+  strip.SetBlocks(&blocks, nullptr);
+  ASSERT_TRUE(WaitForThumbnails(strip));
+  const QRect picture = strip.PictureRect(0);
+  const QImage shown = strip.grab(picture).toImage();
+  // Below the block's figures at the top, and off the middle line.
+  const int x = shown.width() / 2;
+  EXPECT_GT(qGray(shown.pixel(x, shown.height() / 3)), 200);
+  EXPECT_LT(qGray(shown.pixel(x, shown.height() * 5 / 6)), 50);
+  strip.SetBlocks(nullptr, nullptr);
 }
 
 // A disc whose one cell is black for 2.4 seconds, then a test pattern (ffmpeg and dvdauthor).
