@@ -16,6 +16,7 @@
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/ProhibitedOpsDlg.h"
 #include "Shared/BmpFile.h"
 #include "controls/FolderTabBar.h"
 #include "controls/MessageBox.h"
@@ -73,8 +74,7 @@ void CCellView::FillContextMenu(QMenu* menu) {
   AddMenuSeparator(menu);
   AddMenuItem(menu, kEditColorSchemesId, "Edit &color schemes...", "", hasButtons && editable, false);
   AddMenuItem(menu, kEditButtonSetAttributesId, "Edit button set &attributes...", "", hasButtons && editable, false);
-  AddMenuItem(menu, kSetProhibitedOperationsId, "&Set prohibited operations...", "",
-              false, false);
+  AddMenuItem(menu, kSetProhibitedOperationsId, "&Set prohibited operations...", "", editable, false);
 }
 
 void CCellView::ShowContextMenu(const QPoint& screenPoint) {
@@ -220,9 +220,18 @@ void CCellView::OnReplaceWithStill() {
   setFocus();
 }
 
-// The prohibited operations need the prohibited-operations dialog, which the program does not have
-// yet: the entry stays disabled.
-void CCellView::OnSetProhibitedOperations() {}
+void CCellView::OnSetProhibitedOperations() {
+  if (!m_cell || !IsCellEditable()) return;
+  CVobCell* cell = m_cell;
+  std::uint32_t word = cell->GetUserOperations();
+  const QPointer<CCellView> alive(this);
+  if (!CProhibitedOpsDlg::EditWord(word, this) || !alive || m_cell != cell) return;
+  // The same mask again is no edit: no undo step, the cell stays unmodified.
+  if (word == cell->GetUserOperations()) return;
+  CScopedChange change(cell, "Set PUOPs");
+  cell->SetUserOperations(word);
+  cell->SetModified();
+}
 
 void CCellView::OnShowOriginal() {
   auto* block = m_cell ? dynamic_cast<CAngleBlock*>(m_cell->GetParent()) : nullptr;

@@ -447,10 +447,11 @@ void CDvdTreeView::OnSetProhibitedOperations() {
   CDvdNode* node = EditableCommandNode();
   if (!node || node->GetType() != NODE_PGC) return;
   auto* pgc = static_cast<CPgc*>(node);
-  CProhibitedOpsDlg dialog(pgc->Fields().userOperations, this);
-  if (dialog.exec() == QDialog::Accepted) {
+  // The PGC's word goes down to its cells, whose words may differ: even an unchanged word is set.
+  std::uint32_t word = GetBigEndian32(pgc->Fields().userOperations);
+  if (CProhibitedOpsDlg::EditWord(word, this)) {
     CDomainChange change(pgc, "set operations");
-    pgc->SetProhibitedOperations(GetBigEndian32(dialog.GetMask()));
+    pgc->SetProhibitedOperations(word);
   }
   AfterChange(nullptr);
 }

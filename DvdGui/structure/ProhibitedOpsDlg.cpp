@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "Shared/ByteOrder.h"
 
 #include <algorithm>
 
@@ -86,6 +87,15 @@ CProhibitedOpsDlg::CProhibitedOpsDlg(const std::uint8_t* mask, QWidget* parent) 
   QObject::connect(addButton(kSetAllId, "&Set All"), &QPushButton::clicked, this, [this] { CheckAll(true); });
   AddOkCancelButtons(this, buttons);
   OnInitDialog();
+}
+
+bool CProhibitedOpsDlg::EditWord(std::uint32_t& word, QWidget* parent) {
+  std::uint8_t mask[4];
+  PutBigEndian32(mask, word);
+  CProhibitedOpsDlg dialog(mask, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  word = GetBigEndian32(dialog.GetMask());
+  return true;
 }
 
 QCheckBox* CProhibitedOpsDlg::GetBox(int id) const {

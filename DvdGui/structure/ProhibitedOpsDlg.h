@@ -31,6 +31,10 @@ public:
   // mask: four bytes in disc order, copied.
   CProhibitedOpsDlg(const std::uint8_t* mask, QWidget* parent);
 
+  // Shows the dialog modally over word (host order); after OK word holds the edited mask and the
+  // result is true, otherwise word is left as it was.
+  static bool EditWord(std::uint32_t& word, QWidget* parent);
+
   const std::uint8_t* GetMask() const { return m_mask.data(); }
   QCheckBox* GetBox(int id) const;
 

@@ -3,6 +3,7 @@
 // cells with the lengths the edit gives, ffmpeg decodes the exported title VOB, and Undo gives back
 // an export identical to the one made before.
 #include <QApplication>
+#include <QCheckBox>
 #include <QScrollBar>
 #include <QTest>
 
@@ -11,11 +12,13 @@
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
+#include <dvdread/nav_read.h>
 
 #include <functional>
 #include <map>
 
 #include "DVD/tree/Pgc.h"
+#include "DvdGui/structure/ProhibitedOpsDlg.h"
 #include "DVD/tree/PgcList.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/DvdDoc.h"
@@ -49,6 +52,36 @@ std::vector<std::uint32_t> CellLengths(const fs::path& folder) {
   if (ifo) ifoClose(ifo);
   if (dvd) DVDClose(dvd);
   return lengths;
+}
+
+// The user operations of every NAV pack of the first cell of title set 1's first PGC, and the
+// PGC's own, as libdvdread reads them.
+struct Operations {
+  std::vector<user_ops_t> packs;
+  user_ops_t pgc{};
+};
+Operations FirstCellOperations(const fs::path& folder) {
+  Operations found;
+  dvd_reader_t* dvd = DVDOpen(folder.c_str());
+  ifo_handle_t* ifo = dvd ? ifoOpen(dvd, 1) : nullptr;
+  if (ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0) {
+    const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
+    found.pgc = pgc->prohibited_ops;
+    const std::vector<std::uint8_t> vob = testsupport::ReadFileBytes(folder / "VTS_01_1.VOB");
+    for (std::uint64_t sector = pgc->cell_playback[0].first_sector; sector <= pgc->cell_playback[0].last_sector;
+         ++sector) {
+      const std::uint8_t* pack = vob.data() + sector * 2048;
+      if ((sector + 1) * 2048 > vob.size()) break;
+      // A NAV pack: system header, then the PCI packet (stream 0xBF, sub-stream 0).
+      if (pack[0x26] != 0 || pack[0x27] != 0 || pack[0x28] != 1 || pack[0x29] != 0xBF || pack[0x2C] != 0) continue;
+      pci_t pci{};
+      navRead_PCI(&pci, const_cast<unsigned char*>(pack + 0x2D));
+      found.packs.push_back(pci.pci_gi.vobu_uop_ctl);
+    }
+  }
+  if (ifo) ifoClose(ifo);
+  if (dvd) DVDClose(dvd);
+  return found;
 }
 
 class CellEditDiscTest : public ::testing::Test {
@@ -146,6 +179,44 @@ TEST_F(CellEditDiscTest, CutsSplitAndStillReachTheExportAndUndoGivesItBack) {
     mediatest::Drain();
     EXPECT_TRUE(Export() == original);
   }
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The cell's prohibited operations from the picture's pop-up: the same mask again is no edit; a
+// changed one reaches every NAV pack of the cell, leaves the PGC's own word, and Undo takes it back.
+TEST_F(CellEditDiscTest, ProhibitedOperationsReachTheCellsNavPacksOnlyWhenChanged) {
+  const Operations before = FirstCellOperations(exported / "VIDEO_TS");
+  ASSERT_FALSE(before.packs.empty());
+  ASSERT_EQ(before.packs[0].angle_change, 0u);
+  const int revisions = doc->GetRevisionCount();
+
+  mediatest::Answer("Prohibited User Operations", [](QDialog& dialog) { dialog.accept(); });
+  Choose(View(0), CCellView::kSetProhibitedOperationsId);
+  EXPECT_EQ(doc->GetRevisionCount(), revisions);
+  const CVobCell& cell = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(0)->GetAngleBlock()->GetCell(0);
+  EXPECT_FALSE(cell.IsModified());
+
+  mediatest::Answer("Prohibited User Operations", [](QDialog& dialog) {
+    static_cast<CProhibitedOpsDlg&>(dialog).GetBox(17427)->setChecked(true);  // angle change
+    dialog.accept();
+  });
+  Choose(View(0), CCellView::kSetProhibitedOperationsId);
+  ASSERT_EQ(doc->GetRevisionCount(), revisions + 1);
+  EXPECT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, "Set PUOPs");
+  Export();
+  const Operations after = FirstCellOperations(exported / "VIDEO_TS");
+  ASSERT_EQ(after.packs.size(), before.packs.size());
+  for (std::size_t i = 0; i < after.packs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after.packs[i].angle_change, 1u);
+    EXPECT_EQ(after.packs[i].title_or_time_play, before.packs[i].title_or_time_play);
+    EXPECT_EQ(after.packs[i].button_select_or_activate, before.packs[i].button_select_or_activate);
+  }
+  EXPECT_EQ(after.pgc.angle_change, before.pgc.angle_change);
+
+  doc->OnUndo();
+  mediatest::Drain();
+  EXPECT_TRUE(Export() == original);
   EXPECT_TRUE(boxes.Texts().empty());
 }
 

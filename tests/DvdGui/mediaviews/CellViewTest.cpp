@@ -387,6 +387,7 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
   const int last = static_cast<int>(title->GetVobuCount()) - 1;
   enum { kCutTo = CCellView::kCutToHereId, kCutFrom = CCellView::kCutFromHereId, kSplit = CCellView::kSplitHereId };
   const int kHide = CCellView::kHideBlockId, kStill = CCellView::kConvertToStillId, kFrame = CCellView::kExportFrameId;
+  const int kUops = CCellView::kSetProhibitedOperationsId;
   struct Case {
     const char* name;
     CVobCell* cell;
@@ -394,7 +395,7 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
     std::set<int> on, off;
   };
   const Case cases[] = {
-      {"a multi-angle block is hidden, not cut", multi, 1, {kHide, kFrame}, {kCutTo, kCutFrom, kSplit, kStill}},
+      {"a multi-angle block is hidden, not cut", multi, 1, {kHide, kFrame, kUops}, {kCutTo, kCutFrom, kSplit, kStill}},
       {"a menu cell is not split", menu, 0, {kHide, kStill, kFrame}, {kSplit}},
       {"a title cell at its first VOBU", title, 0, {kCutFrom, kStill}, {kSplit}},
       {"a title cell inside", title, 1, {kCutTo, kCutFrom, kSplit, kStill}, {}},
