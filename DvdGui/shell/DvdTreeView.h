@@ -218,6 +218,7 @@ private:
   void BuildPgcMenu(QMenu* menu, CPgc& pgc);
   // "hide transitions" or "convert menus to still" on a disc, VMG, title set or language unit.
   void EditMenus(const char* label, bool toStill);
+  void EditAllBlocks(const char* label, bool restore);
   // The command item's node when it exists and is editable; null otherwise.
   CDvdNode* EditableCommandNode() const;
   // After a change: the node's item is selected (when given) and the list has the focus.

@@ -91,56 +91,50 @@ std::uint32_t LanguageCommandOf(std::uint16_t code) {
 std::uint32_t CountOf(const CVmg& vmg) { return vmg.GetLanguageUnits().GetCount(); }
 std::uint32_t CountOf(const CVts& vts) { return vts.GetLanguageUnits().GetCount(); }
 
-// The shared entries of the builders.
-void AddHideAllBlocksItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_HIDE_ALL_BLOCKS, "&Hide all blocks", "Ctrl+H", enabled, false);
+// An entry several builders offer: its command, text and shortcut.
+struct CTreeItem {
+  std::uint32_t id;
+  const char* text;
+  const char* keys;
+};
+constexpr CTreeItem kHideAllBlocks{CDvdTreeView::ID_HIDE_ALL_BLOCKS, "&Hide all blocks", "Ctrl+H"};
+constexpr CTreeItem kRestoreAllBlocks{CDvdTreeView::ID_RESTORE_ALL_BLOCKS, "Rest&ore all blocks", "Ctrl+Shift+Z"};
+constexpr CTreeItem kHideTransitions{CDvdTreeView::ID_HIDE_TRANSITIONS, "Hide menu &transitions", ""};
+constexpr CTreeItem kConvertMenusToStill{CDvdTreeView::ID_CONVERT_MENUS_TO_STILL, "Convert menus to &still", ""};
+constexpr CTreeItem kRemoveNavigation{CDvdTreeView::ID_REMOVE_NAVIGATION, "Remove &navigation", ""};
+constexpr CTreeItem kRemoveParental{CDvdTreeView::ID_REMOVE_PARENTAL_MANAGEMENT, "&Remove Parental Management", ""};
+constexpr CTreeItem kEnableAllOperations{CDvdTreeView::ID_ENABLE_ALL_OPERATIONS, "&Enable all operations",
+                                         "Ctrl+Shift+O"};
+constexpr CTreeItem kAddLanguageUnit{CDvdTreeView::ID_ADD_LANGUAGE_UNIT, "&Add Language Unit", ""};
+constexpr CTreeItem kAddPgc{CDvdTreeView::ID_ADD_PGC, "&Add PGC", ""};
+constexpr CTreeItem kDuplicate{CDvdTreeView::ID_DUPLICATE, "&Duplicate", ""};
+
+void AddItem(QMenu* menu, const CTreeItem& item, bool enabled) {
+  AddMenuItem(menu, static_cast<int>(item.id), item.text, item.keys, enabled, false);
 }
-void AddRestoreAllBlocksItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_RESTORE_ALL_BLOCKS, "Rest&ore all blocks", "Ctrl+Shift+Z", enabled, false);
+
+// "Hide all blocks" and "Restore all blocks" (when a block is hidden), then a separator.
+void AddBlockItems(QMenu* menu, bool enabled, bool hidden) {
+  AddItem(menu, kHideAllBlocks, enabled);
+  AddItem(menu, kRestoreAllBlocks, enabled && hidden);
+  AddMenuSeparator(menu);
 }
-void AddHideTransitionsItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_HIDE_TRANSITIONS, "Hide menu &transitions", "", enabled, false);
+
+// The edits of all menus of an owner (when it has menus), then a separator.
+void AddMenuEditItems(QMenu* menu, bool enabled) {
+  AddItem(menu, kHideTransitions, enabled);
+  AddItem(menu, kConvertMenusToStill, enabled);
+  AddMenuSeparator(menu);
 }
-void AddConvertMenusToStillItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_CONVERT_MENUS_TO_STILL, "Convert menus to &still", "", enabled, false);
+
+// The last entries of the disc, the VMG and a title set.
+void AddOperationItems(QMenu* menu, bool enabled, bool parental) {
+  AddItem(menu, kRemoveParental, enabled && parental);
+  AddItem(menu, kEnableAllOperations, enabled);
 }
-void AddRemoveNavigationItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_REMOVE_NAVIGATION, "Remove &navigation", "", enabled, false);
-}
-void AddRemoveParentalItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_REMOVE_PARENTAL_MANAGEMENT, "&Remove Parental Management", "", enabled, false);
-}
-void AddEnableAllOperationsItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_ENABLE_ALL_OPERATIONS, "&Enable all operations", "Ctrl+Shift+O", enabled, false);
-}
-void AddFirstPlayPgcItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_ADD_PGC, "&Add First Play PGC", "", enabled, false);
-}
-void AddLanguageUnitItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_ADD_LANGUAGE_UNIT, "&Add Language Unit", "", enabled, false);
-}
-void AddAddPgcItem(QMenu* menu, bool enabled) { AddMenuItem(menu, CDvdTreeView::ID_ADD_PGC, "&Add PGC", "", enabled, false); }
+
 void AddAddCopiedPgcsItem(QMenu* menu) {
   AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "", GetCopiedPgcCount() > 0, false);
-}
-void AddMoveUpItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_MOVE_LANGUAGE_UNIT_UP, "Move &Up", "", enabled, false);
-}
-void AddMoveDownItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_MOVE_LANGUAGE_UNIT_DOWN, "Move &Down", "", enabled, false);
-}
-void AddDuplicateItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_DUPLICATE, "&Duplicate", "", enabled, false);
-}
-void AddProhibitedOpsItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_SET_PROHIBITED_OPERATIONS, "&Set prohibited operations...", "", enabled, false);
-}
-void AddCopyPgcItem(QMenu* menu) { AddMenuItem(menu, CDvdTreeView::ID_COPY_PGC, "&Copy PGC", "Ctrl+C", true, false); }
-void AddDeletePgcItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_DELETE_PGC, "&Delete PGC", "Del", enabled, false);
-}
-void AddAppendCopiedPgcItem(QMenu* menu, bool enabled) {
-  AddMenuItem(menu, CDvdTreeView::ID_APPEND_COPIED_PGC, "A&ppend copied PGC", "", enabled, false);
 }
 
 const CPgc* LastCopiedPgc() {
@@ -211,59 +205,46 @@ bool CDvdTreeView::BuildContextMenu(QMenu* menu, CDvdNode* node) {
 
 void CDvdTreeView::BuildDvdMenu(QMenu* menu, CDvd& disc) {
   if (!disc.IsEditable()) return;
-  AddHideTransitionsItem(menu, true);
-  AddConvertMenusToStillItem(menu, true);
-  AddMenuSeparator(menu);
+  AddMenuEditItems(menu, true);
   if (m_mode == 1) {
     const bool room = disc.GetVtsCount() < kMaxTitleSets;
     AddMenuItem(menu, ID_ADD_VTS, "Add VTS", "", room, false);
     AddMenuItem(menu, ID_ADD_COPIED_VTS, "&Add copied VTS", "", room && GetCopiedTitleSetCount() > 0, false);
     AddMenuSeparator(menu);
-    AddRemoveNavigationItem(menu, true);
+    AddItem(menu, kRemoveNavigation, true);
   }
-  AddRemoveParentalItem(menu, disc.HasParentalManagement());
-  AddEnableAllOperationsItem(menu, true);
+  AddOperationItems(menu, true, disc.HasParentalManagement());
 }
 
 void CDvdTreeView::BuildVmgMenu(QMenu* menu, CVmg& vmg) {
   if (!vmg.IsEditable()) return;
-  AddHideAllBlocksItem(menu, true);
-  AddRestoreAllBlocksItem(menu, vmg.HasHiddenMenuBlocks());
-  AddMenuSeparator(menu);
-  AddHideTransitionsItem(menu, CountOf(vmg) > 0);
-  AddConvertMenusToStillItem(menu, CountOf(vmg) > 0);
-  AddMenuSeparator(menu);
+  AddBlockItems(menu, true, vmg.HasHiddenMenuBlocks());
+  AddMenuEditItems(menu, CountOf(vmg) > 0);
   if (m_mode == 1) {
-    AddFirstPlayPgcItem(menu, !vmg.GetFirstPlayPgc());
-    AddLanguageUnitItem(menu, true);
+    AddMenuItem(menu, ID_ADD_PGC, "&Add First Play PGC", "", !vmg.GetFirstPlayPgc(), false);
+    AddItem(menu, kAddLanguageUnit, true);
     AddMenuSeparator(menu);
-    AddRemoveNavigationItem(menu, true);
+    AddItem(menu, kRemoveNavigation, true);
   }
-  AddRemoveParentalItem(menu, vmg.HasParentalManagement());
-  AddEnableAllOperationsItem(menu, true);
+  AddOperationItems(menu, true, vmg.HasParentalManagement());
 }
 
 void CDvdTreeView::BuildVtsMenu(QMenu* menu, CVts& vts) {
   const bool editable = vts.IsEditable();
-  AddHideAllBlocksItem(menu, editable);
-  AddRestoreAllBlocksItem(menu, editable && vts.HasHiddenTitleBlocks());
-  AddMenuSeparator(menu);
-  AddHideTransitionsItem(menu, editable && CountOf(vts) > 0);
-  AddConvertMenusToStillItem(menu, editable && CountOf(vts) > 0);
-  AddMenuSeparator(menu);
+  AddBlockItems(menu, editable, vts.HasHiddenTitleBlocks());
+  AddMenuEditItems(menu, editable && CountOf(vts) > 0);
   AddMenuItem(menu, ID_STRIP_ANGLES, "Strip angles ...", "", editable && vts.GetMinMultiAngleCount() >= 2, false);
   if (m_mode == 1) {
     AddMenuItem(menu, ID_BULK_REPLACE, "Bulk replace...", "", editable && vts.GetTitleBlocks().GetMaxAngleCount() <= 1,
                 false);
-    AddLanguageUnitItem(menu, editable);
+    AddItem(menu, kAddLanguageUnit, editable);
     AddMenuSeparator(menu);
     AddMenuItem(menu, ID_DELETE_VTS, "Delete VTS", "Del", editable, false);
     AddMenuItem(menu, ID_COPY_VTS, "Copy VTS", "Ctrl+C", true, false);
   }
   AddMenuSeparator(menu);
-  if (m_mode == 1) AddRemoveNavigationItem(menu, editable);
-  AddRemoveParentalItem(menu, editable && vts.HasParentalManagement());
-  AddEnableAllOperationsItem(menu, editable);
+  if (m_mode == 1) AddItem(menu, kRemoveNavigation, editable);
+  AddOperationItems(menu, editable, vts.HasParentalManagement());
 }
 
 void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
@@ -271,19 +252,16 @@ void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
   const auto* list = dynamic_cast<const CLanguageUnitList*>(unit.GetParent());
   const std::uint32_t units = list ? list->GetCount() : 1;
   const int index = list ? list->IndexOfChild(&unit) : 0;
-  AddHideAllBlocksItem(menu, true);
-  AddRestoreAllBlocksItem(menu, unit.HasHiddenBlocks());
-  AddMenuSeparator(menu);
-  AddHideTransitionsItem(menu, unit.GetCount() > 0);
-  AddConvertMenusToStillItem(menu, unit.GetCount() > 0);
-  AddMenuSeparator(menu);
+  AddBlockItems(menu, true, unit.HasHiddenBlocks());
+  AddMenuEditItems(menu, unit.GetCount() > 0);
   AddMenuItem(menu, ID_DELETE_LANGUAGE_UNIT, "&Delete " + TwoLetterCode(unit.GetLanguageCode()) + " menus", "Del",
               m_mode == 1 || units > 1, false);
-  if (m_mode == 1) AddDuplicateItem(menu, true);
+  if (m_mode == 1) AddItem(menu, kDuplicate, true);
   AddMenuSeparator(menu);
   if (m_mode == 1) {
-    AddMoveUpItem(menu, index > 0);
-    AddMoveDownItem(menu, index >= 0 && static_cast<std::uint32_t>(index) + 1 < units);
+    AddMenuItem(menu, ID_MOVE_LANGUAGE_UNIT_UP, "Move &Up", "", index > 0, false);
+    const bool last = index < 0 || static_cast<std::uint32_t>(index) + 1 >= units;
+    AddMenuItem(menu, ID_MOVE_LANGUAGE_UNIT_DOWN, "Move &Down", "", !last, false);
     AddMenuSeparator(menu);
     const std::uint16_t code = unit.GetLanguageCode();
     const char letters[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
@@ -291,44 +269,41 @@ void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
     languages->setTitle("Set language code");
     menu->addMenu(languages.release());
     AddMenuSeparator(menu);
-    AddAddPgcItem(menu, true);
+    AddItem(menu, kAddPgc, true);
     AddAddCopiedPgcsItem(menu);
     AddMenuSeparator(menu);
-    AddRemoveNavigationItem(menu, true);
+    AddItem(menu, kRemoveNavigation, true);
   }
-  AddEnableAllOperationsItem(menu, true);
+  AddItem(menu, kEnableAllOperations, true);
 }
 
 void CDvdTreeView::BuildPgcListMenu(QMenu* menu, CPgcList& list) {
   if (!list.IsEditable()) return;
-  AddHideAllBlocksItem(menu, true);
-  AddRestoreAllBlocksItem(menu, list.HasHiddenBlocks());
+  AddBlockItems(menu, true, list.HasHiddenBlocks());
   if (m_mode == 1) {
-    AddMenuSeparator(menu);
     AddMenuItem(menu, ID_DELETE_ALL_PGCS, "Delete all PGCs", "Del", list.GetCount() > 0, false);
-    AddRemoveNavigationItem(menu, true);
-    AddAddPgcItem(menu, true);
+    AddItem(menu, kRemoveNavigation, true);
+    AddItem(menu, kAddPgc, true);
     AddAddCopiedPgcsItem(menu);
+    AddMenuSeparator(menu);
   }
-  AddMenuSeparator(menu);
-  AddEnableAllOperationsItem(menu, true);
+  AddItem(menu, kEnableAllOperations, true);
 }
 
 void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
   const bool editable = pgc.IsEditable();
   const CPgc* copied = LastCopiedPgc();
-  AddHideAllBlocksItem(menu, editable);
-  AddRestoreAllBlocksItem(menu, editable && pgc.HasHiddenBlocks());
-  AddMenuSeparator(menu);
-  AddDeletePgcItem(menu, editable);
-  AddCopyPgcItem(menu);
+  AddBlockItems(menu, editable, pgc.HasHiddenBlocks());
+  AddMenuItem(menu, ID_DELETE_PGC, "&Delete PGC", "Del", editable, false);
+  AddMenuItem(menu, ID_COPY_PGC, "&Copy PGC", "Ctrl+C", true, false);
   // The First Play PGC (under the VMG) has no list to hold a duplicate.
-  if (!pgc.GetParent() || pgc.GetParent()->GetType() != NODE_VMG) AddDuplicateItem(menu, editable);
+  if (!pgc.GetParent() || pgc.GetParent()->GetType() != NODE_VMG) AddItem(menu, kDuplicate, editable);
   AddMenuSeparator(menu);
-  AddAppendCopiedPgcItem(menu, editable && copied && pgc.CanAppend(*copied));
+  const bool appendable = editable && copied && pgc.CanAppend(*copied);
+  AddMenuItem(menu, ID_APPEND_COPIED_PGC, "A&ppend copied PGC", "", appendable, false);
   AddMenuItem(menu, ID_ADD_POST_TO_PRE_COMMANDS, "Add &post to pre commands", "", editable, false);
   AddMenuItem(menu, ID_PASTE_ATTRIBUTES, "&Paste attributes...", "", editable && copied, false);
-  AddRemoveNavigationItem(menu, editable);
+  AddItem(menu, kRemoveNavigation, editable);
   const std::uint8_t domain = pgc.GetDomain();
   AddMenuSeparator(menu);
   if (domain & kMenuDomains) {
@@ -354,8 +329,8 @@ void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
     AddMenuItem(menu, ID_ASSIGN_TO_TITLE, "&Assign to title ...", "", editable && CanAssignToTitle(pgc), false);
     AddMenuSeparator(menu);
   }
-  AddEnableAllOperationsItem(menu, editable);
-  AddProhibitedOpsItem(menu, editable);
+  AddItem(menu, kEnableAllOperations, editable);
+  AddMenuItem(menu, ID_SET_PROHIBITED_OPERATIONS, "&Set prohibited operations...", "", editable, false);
 }
 
 bool CDvdTreeView::CanAssignToTitle(const CPgc& pgc) {
@@ -456,37 +431,39 @@ void CDvdTreeView::OnSetProhibitedOperations() {
   AfterChange(nullptr);
 }
 
-void CDvdTreeView::OnHideAllBlocks() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node) return;
-  const std::uint8_t type = node->GetType();
-  if (type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST && type != NODE_PGC)
-    return;
-  {
-    CDomainChange change(node, "hide all blocks");
-    switch (type) {
-      case NODE_VMG: static_cast<CVmg*>(node)->HideAllMenuBlocks(); break;
-      case NODE_VTS: static_cast<CVts*>(node)->HideAllTitleBlocks(); break;
-      case NODE_PGC: static_cast<CPgc*>(node)->HideAllBlocks(true); break;
-      default: static_cast<CPgcList*>(node)->HideAllBlocks(); break;
-    }
-  }
-  AfterChange(nullptr);
-}
+void CDvdTreeView::OnHideAllBlocks() { EditAllBlocks("hide all blocks", false); }
 
-void CDvdTreeView::OnRestoreAllBlocks() {
+void CDvdTreeView::OnRestoreAllBlocks() { EditAllBlocks("restore all blocks", true); }
+
+void CDvdTreeView::EditAllBlocks(const char* label, bool restore) {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
   const std::uint8_t type = node->GetType();
   if (type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST && type != NODE_PGC)
     return;
   {
-    CDomainChange change(node, "restore all blocks");
+    CDomainChange change(node, label);
     switch (type) {
-      case NODE_VMG: static_cast<CVmg*>(node)->RestoreAllMenuBlocks(); break;
-      case NODE_VTS: static_cast<CVts*>(node)->RestoreAllTitleBlocks(); break;
-      case NODE_PGC: static_cast<CPgc*>(node)->RestoreAllBlocks(); break;
-      default: static_cast<CPgcList*>(node)->RestoreAllBlocks(); break;
+      case NODE_VMG: {
+        auto* vmg = static_cast<CVmg*>(node);
+        restore ? vmg->RestoreAllMenuBlocks() : vmg->HideAllMenuBlocks();
+        break;
+      }
+      case NODE_VTS: {
+        auto* vts = static_cast<CVts*>(node);
+        restore ? vts->RestoreAllTitleBlocks() : vts->HideAllTitleBlocks();
+        break;
+      }
+      case NODE_PGC: {
+        auto* pgc = static_cast<CPgc*>(node);
+        restore ? pgc->RestoreAllBlocks() : pgc->HideAllBlocks(true);
+        break;
+      }
+      default: {
+        auto* list = static_cast<CPgcList*>(node);
+        restore ? list->RestoreAllBlocks() : list->HideAllBlocks();
+        break;
+      }
     }
   }
   AfterChange(nullptr);
