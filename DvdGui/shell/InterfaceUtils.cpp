@@ -27,6 +27,8 @@
 #include "DvdGui/shell/DockPaneList.h"
 #include "controls/MessageBox.h"
 #include "controls/NotifyReceiver.h"
+#include "controls/TreeListCtrl.h"
+#include "platform/qt/Profile.h"
 
 namespace fs = std::filesystem;
 
@@ -228,6 +230,26 @@ QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollAr
   return type == QEvent::KeyPress || type == QEvent::KeyRelease ? static_cast<QKeyEvent*>(event) : nullptr;
 }
 
+void InsertSavedColumns(CTreeListCtrl& list, const std::string& prefix, std::span<const CSavedColumn> columns) {
+  constexpr std::uint32_t kTextColumnFormat = 0x100101;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int kept = platform::GetProfileInt("Settings", prefix + std::to_string(c), columns[c].width);
+    list.InsertColumn(columns[c].caption, kTextColumnFormat, std::max(columns[c].minimum, kept), -1, columns[c].minimum);
+  }
+  list.InsertColumn("", kTextColumnFormat, 0);
+  // Stretched only once all columns stand, so the first ones keep their widths.
+  list.SetExStyle(0x1);
+}
+
+void SaveColumnWidth(const CTreeListCtrl& list, const std::string& prefix, std::size_t columns, int column) {
+  if (column >= 0 && static_cast<std::size_t>(column) <= columns)
+    platform::WriteProfileInt("Settings", prefix + std::to_string(column), list.GetColumnWidth(column));
+}
+
+void RunPopupMenu(QMenu& menu, const QPoint& at, const std::function<void(int)>& run) {
+  if (QAction* chosen = menu.exec(at)) run(GetMenuCommandId(chosen));
+}
+
 QPushButton* AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout) {
   layout->addStretch(1);
   auto* ok = new QPushButton("OK", dialog);
@@ -373,6 +395,13 @@ void OpenDestination(const CFieldRef& destination) {
 
 void OpenDestinationInNewWindow(const CFieldRef& destination) {
   if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNodeInNewWindow(destination);
+}
+
+void OpenDestination(const CFieldRef& destination, bool newWindow) {
+  if (newWindow)
+    OpenDestinationInNewWindow(destination);
+  else
+    OpenDestination(destination);
 }
 
 namespace {

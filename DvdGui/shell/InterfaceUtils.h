@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class CDockPaneList;
 class CFieldRef;
+class CTreeListCtrl;
+class QPoint;
 class QRect;
 class QAbstractScrollArea;
 class QAction;
@@ -85,6 +88,20 @@ void GiveEmptyPaneContents(CDockPaneList& panes, int first);
 QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollArea* list,
                         const std::function<bool(const QKeyEvent&)>& handles);
 
+// A text column of a list pane whose width the user sets and the settings keep.
+struct CSavedColumn {
+  const char* caption;
+  int width;  // while no width is kept
+  int minimum;
+};
+// Inserts the columns with the widths kept in "Settings" under prefix + column index (at least each
+// one's minimum), then an empty last column that the list stretches over the rest of its width.
+void InsertSavedColumns(CTreeListCtrl& list, const std::string& prefix, std::span<const CSavedColumn> columns);
+// Keeps the width of a resized column (a saved one or the stretched last one) under prefix + index.
+void SaveColumnWidth(const CTreeListCtrl& list, const std::string& prefix, std::size_t columns, int column);
+// Shows a pane's pop-up menu at a screen point and runs the command chosen in it, if any.
+void RunPopupMenu(QMenu& menu, const QPoint& at, const std::function<void(int)>& run);
+
 // The button row of a dialog built in code, appended to the layout: a stretch, then "OK" (object
 // name "1", the default button, accepts) and "Cancel" ("2", rejects). Returns OK.
 QPushButton* AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout);
@@ -118,6 +135,7 @@ FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query);
 // window); nothing happens for a reference without a node or a node outside a disc.
 void OpenDestination(const CFieldRef& destination);
 void OpenDestinationInNewWindow(const CFieldRef& destination);
+void OpenDestination(const CFieldRef& destination, bool newWindow);
 
 // The folders the open VOB data sets read from (a loose file's folder for a file).
 std::vector<std::string> GetSourceFolders();

@@ -19,25 +19,17 @@
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListImages.h"
-#include "platform/qt/Profile.h"
 
 namespace {
 
 constexpr std::uint32_t kListStyle = 0x64F5D8;
-constexpr std::uint32_t kListExStyle = 0x1;
-constexpr std::uint32_t kTextColumnFormat = 0x100101;
 constexpr std::uint32_t kRowState = TLIS_EXPANDEDONCE | TLIS_EXPANDED;
 constexpr ColorRef kProblemColor = 0x0000C8;  // RGB(200, 0, 0)
 constexpr std::uintptr_t kNoEntry = static_cast<std::uintptr_t>(-1);
 
-struct Column {
-  const char* caption;
-  int width;
-  int minimum;
-};
-constexpr Column kColumns[3] = {{"", 150, 100}, {"Title Set", 80, 40}, {"Title", 80, 40}};
+constexpr CSavedColumn kColumns[] = {{"", 150, 100}, {"Title Set", 80, 40}, {"Title", 80, 40}};
 
-std::string WidthEntry(int column) { return "VMTV_CW" + std::to_string(column); }
+constexpr const char* kWidthSettings = "VMTV_CW";
 
 }  // namespace
 
@@ -57,13 +49,7 @@ bool CVmgTitlesView::Create(const std::string& name, std::uint32_t style, const 
   // Image 0: no breakpoint, image 1: a breakpoint. Without them the list stays without columns.
   if (m_images.Add(treelistimages::CheckBoxes().copy(0, 0, 32, 16), treelistimages::kMagenta) < 0) return true;
   m_list->SetImageList(&m_images);
-  for (int c = 0; c < 3; ++c) {
-    const int width = std::max(kColumns[c].minimum, platform::GetProfileInt("Settings", WidthEntry(c), kColumns[c].width));
-    m_list->InsertColumn(kColumns[c].caption, kTextColumnFormat, width, -1, kColumns[c].minimum);
-  }
-  m_list->InsertColumn("", kTextColumnFormat, 0);
-  // Stretched only once all columns stand, so the first ones keep their widths.
-  m_list->SetExStyle(kListExStyle);
+  InsertSavedColumns(*m_list, kWidthSettings, kColumns);
   Fill();
   return true;
 }
@@ -300,10 +286,7 @@ void CVmgTitlesView::OnOpenDestination(bool newWindow) {
   if (SelectedCount() != 1) return;
   const CFieldRef destination = GetDestination(m_current);
   if (!destination.m_node) return;
-  if (newWindow)
-    OpenDestinationInNewWindow(destination);
-  else
-    OpenDestination(destination);
+  OpenDestination(destination, newWindow);
 }
 
 // Breakpoints belong to the debugger: no undo step, and allowed while it runs.
@@ -348,14 +331,10 @@ std::intptr_t CVmgTitlesView::OnNotify(std::uintptr_t id, NMHDR* header) {
     case TLN_RCLICK: {
       // The clicked row (which the list has selected) is the one the menu acts on.
       m_current = notice->item && notice->item->m_data != kNoEntry ? static_cast<int>(notice->item->m_data) : -1;
-      std::unique_ptr<QMenu> menu = BuildContextMenu();
-      if (QAction* chosen = menu->exec(QPoint(notice->value1, notice->value2))) RunCommand(GetMenuCommandId(chosen));
+      RunPopupMenu(*BuildContextMenu(), QPoint(notice->value1, notice->value2), [this](int id) { RunCommand(id); });
       break;
     }
-    case TLN_COLUMNRESIZED:
-      if (notice->column >= 0 && notice->column < 4)
-        platform::WriteProfileInt("Settings", WidthEntry(notice->column), m_list->GetColumnWidth(notice->column));
-      break;
+    case TLN_COLUMNRESIZED: SaveColumnWidth(*m_list, kWidthSettings, std::size(kColumns), notice->column); break;
     default:
       break;
   }

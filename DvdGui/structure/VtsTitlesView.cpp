@@ -23,27 +23,19 @@
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
-#include "platform/qt/Profile.h"
 
 namespace {
 
 constexpr std::uint32_t kListStyle = 0x4775C9;
-constexpr std::uint32_t kListExStyle = 0x1;
-constexpr std::uint32_t kTextColumnFormat = 0x100101;
 constexpr ColorRef kProblemColor = 0x0000C8;  // RGB(200, 0, 0)
 constexpr std::uint32_t kTitleRowState = TLIS_EXPANDEDONCE;
 constexpr std::uint32_t kChapterRowState = TLIS_EXPANDEDONCE;
 // A title's tip lists this many messages of its chapters, then " ... ".
 constexpr int kMaxTipMessages = 19;
 
-struct Column {
-  const char* caption;
-  int width;
-  int minimum;
-};
-constexpr Column kColumns[3] = {{"", 150, 100}, {"PGC", 80, 40}, {"Program", 80, 40}};
+constexpr CSavedColumn kColumns[] = {{"", 150, 100}, {"PGC", 80, 40}, {"Program", 80, 40}};
 
-std::string WidthEntry(int column) { return "VTV_CW" + std::to_string(column); }
+constexpr const char* kWidthSettings = "VTV_CW";
 
 // The picked PGC and programs of "Select Program ".
 struct ProgramPick {
@@ -85,13 +77,7 @@ bool CVtsTitlesView::Create(const std::string& name, std::uint32_t style, const 
   m_list = new CTreeListCtrl;
   if (!m_list->Create(0x10000000u, QRect(QPoint(0, 0), rect.size()), this, kListId)) return false;
   m_list->SetStyle(kListStyle);
-  for (int c = 0; c < 3; ++c) {
-    const int width = std::max(kColumns[c].minimum, platform::GetProfileInt("Settings", WidthEntry(c), kColumns[c].width));
-    m_list->InsertColumn(kColumns[c].caption, kTextColumnFormat, width, -1, kColumns[c].minimum);
-  }
-  m_list->InsertColumn("", kTextColumnFormat, 0);
-  // Stretched only once all columns stand, so the first ones keep their widths.
-  m_list->SetExStyle(kListExStyle);
+  InsertSavedColumns(*m_list, kWidthSettings, kColumns);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   Refill();
@@ -560,10 +546,7 @@ void CVtsTitlesView::OnSetEntryPgc() {
 void CVtsTitlesView::OnOpenDestination(bool newWindow) {
   const CFieldRef destination = GetDestination(m_current);
   if (!destination.m_node) return;
-  if (newWindow)
-    OpenDestinationInNewWindow(destination);
-  else
-    OpenDestination(destination);
+  OpenDestination(destination, newWindow);
 }
 
 void CVtsTitlesView::ExpandAll(bool expand) {
@@ -590,14 +573,10 @@ std::intptr_t CVtsTitlesView::OnNotify(std::uintptr_t id, NMHDR* header) {
     }
     case TLN_RCLICK: {
       m_current = RowOf(notice->item);
-      std::unique_ptr<QMenu> menu = BuildContextMenu();
-      if (QAction* chosen = menu->exec(QPoint(notice->value1, notice->value2))) RunCommand(GetMenuCommandId(chosen));
+      RunPopupMenu(*BuildContextMenu(), QPoint(notice->value1, notice->value2), [this](int id) { RunCommand(id); });
       break;
     }
-    case TLN_COLUMNRESIZED:
-      if (notice->column >= 0 && notice->column < 4)
-        platform::WriteProfileInt("Settings", WidthEntry(notice->column), m_list->GetColumnWidth(notice->column));
-      break;
+    case TLN_COLUMNRESIZED: SaveColumnWidth(*m_list, kWidthSettings, std::size(kColumns), notice->column); break;
     default:
       break;
   }
