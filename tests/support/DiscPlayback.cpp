@@ -247,4 +247,13 @@ std::vector<std::uint8_t> TitleVideo(const fs::path& disc, int title, int angle)
   return video;
 }
 
+bool ReadIfo(const fs::path& disc, int titleSet, const std::function<void(const ifo_handle_t&)>& read) {
+  dvd_reader_t* reader = DVDOpen(disc.c_str());
+  ifo_handle_t* ifo = reader ? ifoOpen(reader, titleSet) : nullptr;
+  if (ifo) read(*ifo);
+  if (ifo) ifoClose(ifo);
+  if (reader) DVDClose(reader);
+  return ifo != nullptr;
+}
+
 }  // namespace testsupport

@@ -1,8 +1,11 @@
 #pragma once
 // A disc as independent readers play it: lsdvd's report, the walk libdvdnav takes through menus and
-// titles, and the video a title plays at a chosen angle.
+// titles, the video a title plays at a chosen angle, and the IFOs libdvdread reads.
+#include <dvdread/ifo_types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +36,9 @@ std::vector<std::string> NavigationPath(const std::filesystem::path& disc, bool 
 // the angle register set to angle (1 for the first; a title of fewer angles plays its first), up to
 // the end of the title. Empty when the title cannot be played.
 std::vector<std::uint8_t> TitleVideo(const std::filesystem::path& disc, int title, int angle);
+
+// Hands read the IFO of title set titleSet (0: the VMG) as libdvdread reads it from disc (the folder
+// that holds VIDEO_TS, or VIDEO_TS itself); false, without calling read, when either does not open.
+bool ReadIfo(const std::filesystem::path& disc, int titleSet, const std::function<void(const ifo_handle_t&)>& read);
 
 }  // namespace testsupport

@@ -30,6 +30,7 @@
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -38,14 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CDvd& DiscOf(CDvdDoc* doc) { return *dynamic_cast<CDvd*>(doc->GetModel()->GetRoot()); }
-
-void Export(CDvdDoc* doc, const fs::path& to) {
-  std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
-  CMessageSink sink;
-  fs::create_directories(to / "VIDEO_TS");
-  ASSERT_TRUE(dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (to / "VIDEO_TS").string(), false, nullptr, true));
-}
+using testsupport::DiscOf;
+using testsupport::ExportRevision;
 
 // First and last sector and playing frames of each cell of title set 1's first title PGC.
 struct CellInfo {
@@ -55,10 +50,8 @@ struct CellInfo {
 };
 std::vector<CellInfo> TitleCells(const fs::path& disc) {
   std::vector<CellInfo> cells;
-  dvd_reader_t* reader = DVDOpen(disc.c_str());
-  if (!reader) return cells;
-  if (ifo_handle_t* ifo = ifoOpen(reader, 1)) {
-    const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
+  testsupport::ReadIfo(disc, 1, [&](const ifo_handle_t& ifo) {
+    const pgc_t* pgc = ifo.vts_pgcit->pgci_srp[0].pgc;
     for (int c = 0; c < pgc->nr_of_cells; ++c) {
       const cell_playback_t& cell = pgc->cell_playback[c];
       const dvd_time_t& t = cell.playback_time;
@@ -67,9 +60,7 @@ std::vector<CellInfo> TitleCells(const fs::path& disc) {
       cells.push_back({cell.last_sector - cell.first_sector + 1,
                        ((bcd(t.hour) * 60 + bcd(t.minute)) * 60 + bcd(t.second)) * rate + bcd(t.frame_u & 0x3F)});
     }
-    ifoClose(ifo);
-  }
-  DVDClose(reader);
+  });
   return cells;
 }
 
@@ -110,7 +101,7 @@ protected:
 
 TEST_F(StripEditsInTheProgram, HidingTheFirstBlockExportsABlankCellAndUndoBringsTheDiscBack) {
   testsupport::TempDir out;
-  Export(doc, out.Path() / "before");
+  ExportRevision(doc, out.Path() / "before");
   CAngleBlockListExView* strip = TitleSetStrip();
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->objectName().toStdString(), "Domain Content");
@@ -124,7 +115,7 @@ TEST_F(StripEditsInTheProgram, HidingTheFirstBlockExportsABlankCellAndUndoBrings
   strip = view->GetNodeView().GetDomainView().GetStrip();
   EXPECT_TRUE(strip->GetBlock(0)->IsModified());
 
-  Export(doc, out.Path() / "hidden");
+  ExportRevision(doc, out.Path() / "hidden");
   const std::vector<CellInfo> source = TitleCells(out.Path() / "before");
   const std::vector<CellInfo> hidden = TitleCells(out.Path() / "hidden");
   ASSERT_EQ(hidden.size(), source.size());
@@ -135,7 +126,7 @@ TEST_F(StripEditsInTheProgram, HidingTheFirstBlockExportsABlankCellAndUndoBrings
             testsupport::NavigationPath(out.Path() / "before", false, 1, 200));
 
   doc->OnUndo();
-  Export(doc, out.Path() / "undone");
+  ExportRevision(doc, out.Path() / "undone");
   EXPECT_EQ(testsupport::LsdvdReport(out.Path() / "undone"), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
   EXPECT_TRUE(FolderBytes(out.Path() / "undone/VIDEO_TS") == FolderBytes(out.Path() / "before/VIDEO_TS"));
 }
@@ -146,7 +137,7 @@ TEST_F(StripEditsInTheProgram, ABlockReplacedFromAnotherDiscExportsThatMaterial)
   CAngleBlock* picked = other->GetVts(0)->GetTitleBlocks().GetBlock(1);
   CVobData* pool = picked->GetCell(0)->GetVobData();
   testsupport::TempDir out;
-  Export(doc, out.Path() / "before");
+  ExportRevision(doc, out.Path() / "before");
   CAngleBlockListExView* strip = TitleSetStrip();
   ASSERT_NE(strip, nullptr);
   strip->SelectBlock(0, true);
@@ -177,7 +168,7 @@ TEST_F(StripEditsInTheProgram, ABlockReplacedFromAnotherDiscExportsThatMaterial)
   strip->OnCommand(CAngleBlockListExView::kReplace);
   ASSERT_EQ(doc->GetRevisionCount(), 2);
   EXPECT_EQ(doc->GetRevision(1).description, "replace block");
-  Export(doc, out.Path() / "replaced");
+  ExportRevision(doc, out.Path() / "replaced");
   const std::vector<CellInfo> replaced = TitleCells(out.Path() / "replaced");
   ASSERT_FALSE(replaced.empty());
 

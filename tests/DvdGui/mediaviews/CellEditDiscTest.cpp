@@ -29,28 +29,25 @@
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/mediaviews/ProjectDiscTest.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Files = mediatest::FolderFiles;
-
 // The sector lengths of the cells of title set 1's first PGC, as libdvdread reads them.
 std::vector<std::uint32_t> CellLengths(const fs::path& folder) {
   std::vector<std::uint32_t> lengths;
-  dvd_reader_t* dvd = DVDOpen(folder.c_str());
-  ifo_handle_t* ifo = dvd ? ifoOpen(dvd, 1) : nullptr;
-  if (ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0) {
-    const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
+  testsupport::ReadIfo(folder, 1, [&](const ifo_handle_t& ifo) {
+    if (!ifo.vts_pgcit || ifo.vts_pgcit->nr_of_pgci_srp == 0) return;
+    const pgc_t* pgc = ifo.vts_pgcit->pgci_srp[0].pgc;
     for (int i = 0; i < pgc->nr_of_cells; ++i)
       lengths.push_back(pgc->cell_playback[i].last_sector - pgc->cell_playback[i].first_sector + 1);
-  }
-  if (ifo) ifoClose(ifo);
-  if (dvd) DVDClose(dvd);
+  });
   return lengths;
 }
 
@@ -62,40 +59,32 @@ struct Operations {
 };
 Operations FirstCellOperations(const fs::path& folder) {
   Operations found;
-  dvd_reader_t* dvd = DVDOpen(folder.c_str());
-  ifo_handle_t* ifo = dvd ? ifoOpen(dvd, 1) : nullptr;
-  if (ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0) {
-    const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
+  testsupport::ReadIfo(folder, 1, [&](const ifo_handle_t& ifo) {
+    if (!ifo.vts_pgcit || ifo.vts_pgcit->nr_of_pgci_srp == 0) return;
+    const pgc_t* pgc = ifo.vts_pgcit->pgci_srp[0].pgc;
     found.pgc = pgc->prohibited_ops;
     const std::vector<std::uint8_t> vob = testsupport::ReadFileBytes(folder / "VTS_01_1.VOB");
     for (std::uint64_t sector = pgc->cell_playback[0].first_sector; sector <= pgc->cell_playback[0].last_sector;
          ++sector) {
-      const std::uint8_t* pack = vob.data() + sector * 2048;
       if ((sector + 1) * 2048 > vob.size()) break;
+      const std::uint8_t* pack = vob.data() + sector * 2048;
       // A NAV pack: system header, then the PCI packet (stream 0xBF, sub-stream 0).
       if (pack[0x26] != 0 || pack[0x27] != 0 || pack[0x28] != 1 || pack[0x29] != 0xBF || pack[0x2C] != 0) continue;
       pci_t pci{};
       navRead_PCI(&pci, const_cast<unsigned char*>(pack + 0x2D));
       found.packs.push_back(pci.pci_gi.vobu_uop_ctl);
     }
-  }
-  if (ifo) ifoClose(ifo);
-  if (dvd) DVDClose(dvd);
+  });
   return found;
 }
 
-class CellEditDiscTest : public ::testing::Test {
+class CellEditDiscTest : public mediatest::ProjectDiscTest {
 public:
   void SetUp() override {
-    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    doc = app.ImportDvd(testsupport::DiscDir("pal_simple").string());
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
-    original = Export();
+    ASSERT_NO_FATAL_FAILURE(Import("pal_simple"));
     lengths = CellLengths(exported / "VIDEO_TS");
     ASSERT_FALSE(lengths.empty());
   }
-  void TearDown() override { testsupport::ProcessDeferredDeletes(); }
 
   // The cell view of the title's PGC, at VOBU vobu of its first cell.
   CCellView& View(int vobu) {
@@ -125,19 +114,15 @@ public:
     QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
     mediatest::Drain();
   }
-  Files Export() { return mediatest::ExportCopy(testsupport::DiscOf(doc), exported / "VIDEO_TS"); }
+  const CVobCell& FirstCell() {
+    return *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(0)->GetAngleBlock()->GetCell(0);
+  }
 
-  testsupport::SettingsSandbox settings;
-  testsupport::MessageBoxAnswers boxes;
-  CDvdGuiApp app;
-  CDvdDoc* doc = nullptr;
-  testsupport::TempDir exported;
-  Files original;
   std::vector<std::uint32_t> lengths;
 };
 
 TEST_F(CellEditDiscTest, CutsSplitAndStillReachTheExportAndUndoGivesItBack) {
-  const CVobCell& cell = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(0)->GetAngleBlock()->GetCell(0);
+  const CVobCell& cell = FirstCell();
   ASSERT_GE(cell.GetVobuCount(), 3u);
   const int k = 1;
   // The sectors of VOBUs 0 .. k - 1 and of VOBUs 0 .. k.
@@ -163,7 +148,6 @@ TEST_F(CellEditDiscTest, CutsSplitAndStillReachTheExportAndUndoGivesItBack) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.label);
     Choose(View(k), step.id);
-    EXPECT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, step.label);
     Export();
     const std::vector<std::uint32_t> cells = CellLengths(exported / "VIDEO_TS");
     if (step.cells.empty()) {
@@ -175,9 +159,7 @@ TEST_F(CellEditDiscTest, CutsSplitAndStillReachTheExportAndUndoGivesItBack) {
     const std::string decode = "ffmpeg -nostdin -v fatal -threads 1 -i '" +
                                (exported / "VIDEO_TS" / "VTS_01_1.VOB").string() + "' -f null -";
     EXPECT_EQ(testsupport::RunCommand(decode), 0);
-    doc->OnUndo();
-    mediatest::Drain();
-    EXPECT_TRUE(Export() == original);
+    ExpectUndoRestores(step.label);
   }
   EXPECT_TRUE(boxes.Texts().empty());
 }
@@ -193,8 +175,7 @@ TEST_F(CellEditDiscTest, ProhibitedOperationsReachTheCellsNavPacksOnlyWhenChange
   mediatest::Answer("Prohibited User Operations", [](QDialog& dialog) { dialog.accept(); });
   Choose(View(0), CCellView::kSetProhibitedOperationsId);
   EXPECT_EQ(doc->GetRevisionCount(), revisions);
-  const CVobCell& cell = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(0)->GetAngleBlock()->GetCell(0);
-  EXPECT_FALSE(cell.IsModified());
+  EXPECT_FALSE(FirstCell().IsModified());
 
   mediatest::Answer("Prohibited User Operations", [](QDialog& dialog) {
     static_cast<CProhibitedOpsDlg&>(dialog).GetBox(17427)->setChecked(true);  // angle change
@@ -202,7 +183,6 @@ TEST_F(CellEditDiscTest, ProhibitedOperationsReachTheCellsNavPacksOnlyWhenChange
   });
   Choose(View(0), CCellView::kSetProhibitedOperationsId);
   ASSERT_EQ(doc->GetRevisionCount(), revisions + 1);
-  EXPECT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, "Set PUOPs");
   Export();
   const Operations after = FirstCellOperations(exported / "VIDEO_TS");
   ASSERT_EQ(after.packs.size(), before.packs.size());
@@ -213,10 +193,7 @@ TEST_F(CellEditDiscTest, ProhibitedOperationsReachTheCellsNavPacksOnlyWhenChange
     EXPECT_EQ(after.packs[i].button_select_or_activate, before.packs[i].button_select_or_activate);
   }
   EXPECT_EQ(after.pgc.angle_change, before.pgc.angle_change);
-
-  doc->OnUndo();
-  mediatest::Drain();
-  EXPECT_TRUE(Export() == original);
+  ExpectUndoRestores("Set PUOPs");
   EXPECT_TRUE(boxes.Texts().empty());
 }
 

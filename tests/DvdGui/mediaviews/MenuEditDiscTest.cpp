@@ -36,48 +36,41 @@
 #include "DvdGui/structure/PgcView.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/mediaviews/ProjectDiscTest.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Files = mediatest::FolderFiles;
-
 // The cell commands of the VMG menu's first PGC, as libdvdread reads them.
 std::vector<std::array<std::uint8_t, 8>> MenuCellCommands(const fs::path& folder) {
   std::vector<std::array<std::uint8_t, 8>> commands;
-  dvd_reader_t* dvd = DVDOpen(folder.c_str());
-  ifo_handle_t* vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
-  if (vmg && vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
-    const pgc_t* pgc = vmg->pgci_ut->lu[0].pgcit->pgci_srp[0].pgc;
+  testsupport::ReadIfo(folder, 0, [&](const ifo_handle_t& vmg) {
+    if (!vmg.pgci_ut || vmg.pgci_ut->nr_of_lus == 0) return;
+    const pgc_t* pgc = vmg.pgci_ut->lu[0].pgcit->pgci_srp[0].pgc;
     for (int i = 0; pgc->command_tbl && i < pgc->command_tbl->nr_of_cell; ++i) {
       std::array<std::uint8_t, 8> bytes;
       std::memcpy(bytes.data(), pgc->command_tbl->cell_cmds[i].bytes, 8);
       commands.push_back(bytes);
     }
-  }
-  if (vmg) ifoClose(vmg);
-  if (dvd) DVDClose(dvd);
+  });
   return commands;
 }
 
-class MenuEditDiscTest : public ::testing::Test {
+class MenuEditDiscTest : public mediatest::ProjectDiscTest {
 public:
   void SetUp() override {
-    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    doc = app.ImportDvd(testsupport::DiscDir("pal_menus").string());
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
-    original = Export();
+    ASSERT_NO_FATAL_FAILURE(Import("pal_menus"));
     before = mediatest::FirstMenuPci(exported.Path() / "VIDEO_TS" / "VIDEO_TS.VOB");
     ASSERT_EQ(before.hli.hl_gi.btn_ns, 4);
   }
   void TearDown() override {
     ClearCopiedCommands();
-    testsupport::ProcessDeferredDeletes();
+    ProjectDiscTest::TearDown();
   }
 
   // The cell view of the VMG menu's PGC as the project window shows it.
@@ -99,25 +92,11 @@ public:
     QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, point);
     QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, point);
   }
-  Files Export() { return mediatest::ExportCopy(testsupport::DiscOf(doc), exported / "VIDEO_TS"); }
   pci_t ExportedPci() {
     Export();
     return mediatest::FirstMenuPci(exported.Path() / "VIDEO_TS" / "VIDEO_TS.VOB");
   }
-  // Undo of the last step gives back the first export byte for byte.
-  void ExpectUndoRestores(const char* label) {
-    EXPECT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, label);
-    doc->OnUndo();
-    mediatest::Drain();
-    EXPECT_TRUE(Export() == original) << label;
-  }
 
-  testsupport::SettingsSandbox settings;
-  testsupport::MessageBoxAnswers boxes;
-  CDvdGuiApp app;
-  CDvdDoc* doc = nullptr;
-  testsupport::TempDir exported;
-  Files original;
   pci_t before{};
 };
 

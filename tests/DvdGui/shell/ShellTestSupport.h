@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdGuiApp.h"
 #include "DvdGui/shell/ProjectModel.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace testsupport {
@@ -100,6 +105,23 @@ private:
 
 // The disc of a project holding the real model.
 inline CDvd& DiscOf(CDvdDoc* doc) { return *dynamic_cast<CDvd*>(doc->GetModel()->GetRoot()); }
+
+// The project's current revision as a project file holds it.
+inline std::string ProjectBytes(CDvdDoc* doc) {
+  CMessageSink sink;
+  CMemoryOutStream out;
+  EXPECT_TRUE(doc->GetModel()->Save(&sink, &out, nullptr));
+  return out.GetBytes();
+}
+
+// Writes the project's current revision as a disc into to/VIDEO_TS and returns to.
+inline std::filesystem::path ExportRevision(CDvdDoc* doc, const std::filesystem::path& to) {
+  std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
+  CMessageSink sink;
+  std::filesystem::create_directories(to / "VIDEO_TS");
+  EXPECT_TRUE(dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (to / "VIDEO_TS").string(), false, nullptr, true));
+  return to;
+}
 
 // One undoable change of a project's disc, the way a view makes it: a VMG title appended.
 inline void EditDisc(CDvdDoc* doc, const char* name) {

@@ -42,41 +42,34 @@ using Command = std::array<std::uint8_t, 8>;
 using PgcCommands = std::array<std::vector<Command>, 3>;
 std::vector<std::vector<PgcCommands>> ReadTitleCommands(const std::filesystem::path& disc) {
   std::vector<std::vector<PgcCommands>> sets;
-  dvd_reader_t* dvd = DVDOpen(disc.c_str());
-  if (!dvd) return sets;
-  ifo_handle_t* vmg = ifoOpen(dvd, 0);
-  const int count = vmg && vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
+  int count = 0;
+  testsupport::ReadIfo(disc, 0, [&](const ifo_handle_t& vmg) {
+    if (vmg.vmgi_mat) count = vmg.vmgi_mat->vmg_nr_of_title_sets;
+  });
   for (int vts = 1; vts <= count; ++vts) {
-    ifo_handle_t* ifo = ifoOpen(dvd, vts);
     std::vector<PgcCommands>& pgcs = sets.emplace_back();
-    for (int i = 0; ifo && ifo->vts_pgcit && i < ifo->vts_pgcit->nr_of_pgci_srp; ++i) {
-      PgcCommands& groups = pgcs.emplace_back();
-      const pgc_command_tbl_t* table = ifo->vts_pgcit->pgci_srp[i].pgc->command_tbl;
-      if (!table) continue;
-      auto take = [](std::vector<Command>& out, const vm_cmd_t* commands, int n) {
-        for (int c = 0; c < n; ++c) {
-          Command bytes;
-          std::memcpy(bytes.data(), commands[c].bytes, 8);
-          out.push_back(bytes);
-        }
-      };
-      take(groups[0], table->pre_cmds, table->nr_of_pre);
-      take(groups[1], table->post_cmds, table->nr_of_post);
-      take(groups[2], table->cell_cmds, table->nr_of_cell);
-    }
-    if (ifo) ifoClose(ifo);
+    testsupport::ReadIfo(disc, vts, [&](const ifo_handle_t& ifo) {
+      for (int i = 0; ifo.vts_pgcit && i < ifo.vts_pgcit->nr_of_pgci_srp; ++i) {
+        PgcCommands& groups = pgcs.emplace_back();
+        const pgc_command_tbl_t* table = ifo.vts_pgcit->pgci_srp[i].pgc->command_tbl;
+        if (!table) continue;
+        auto take = [](std::vector<Command>& out, const vm_cmd_t* commands, int n) {
+          for (int c = 0; c < n; ++c) {
+            Command bytes;
+            std::memcpy(bytes.data(), commands[c].bytes, 8);
+            out.push_back(bytes);
+          }
+        };
+        take(groups[0], table->pre_cmds, table->nr_of_pre);
+        take(groups[1], table->post_cmds, table->nr_of_post);
+        take(groups[2], table->cell_cmds, table->nr_of_cell);
+      }
+    });
   }
-  if (vmg) ifoClose(vmg);
-  DVDClose(dvd);
   return sets;
 }
 
-std::string ProjectBytes(CDvdDoc* doc) {
-  CMessageSink sink;
-  CMemoryOutStream out;
-  EXPECT_TRUE(doc->GetModel()->Save(&sink, &out, nullptr));
-  return out.GetBytes();
-}
+using testsupport::ProjectBytes;
 
 // Presses OK in the "Command Edit" dialog once it runs.
 void AnswerCommandEditWithOk() {
@@ -147,13 +140,7 @@ TEST(CommandEditDiscTest, CopiedAndNewCommandsReachTheExportAndUndoGivesTheProje
     // The export as libdvdread reads it: the PGC with line 1 and an empty command more, the rest as
     // the source has it; libdvdnav walks the same cells.
     testsupport::TempDir exported;
-    {
-      std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
-      CMessageSink sink;
-      std::filesystem::create_directories(exported / "VIDEO_TS");
-      ASSERT_TRUE(dynamic_cast<CDvd*>(copy->GetRoot())
-                      ->ExportFolder(sink, (exported / "VIDEO_TS").string(), false, nullptr, true));
-    }
+    testsupport::ExportRevision(doc, exported.Path());
     auto expected = ReadTitleCommands(testsupport::DiscDir(disc));
     std::vector<Command>& edited = expected[static_cast<std::size_t>(vts)][static_cast<std::size_t>(pgcIndex)][0];
     Command copied;
