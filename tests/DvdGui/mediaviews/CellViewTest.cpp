@@ -428,17 +428,6 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
   EXPECT_EQ(locked, (std::set<int>{kFrame, CCellView::kExportButtonsId, CCellView::kShowOriginalId}));
 }
 
-// Runs drive once the pop-up of type T is up in its modal loop.
-template <typename T>
-void WhenUp(std::function<void(T&)> drive, int tries = 500) {
-  QTimer::singleShot(10, [drive, tries] {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* popup = dynamic_cast<T*>(widget); popup && popup->IsInModalLoop() && popup->isVisible())
-        return drive(*popup);
-    if (tries > 0) WhenUp<T>(drive, tries - 1);
-  });
-}
-
 TEST_F(CellViewTest, ShowOriginalPreviewsTheKeptMaterialAndChangesNothing) {
   ASSERT_TRUE(CVobData::CreateStockMaterial());
   auto dvd = mediatest::ImportDisc("pal_menus");
@@ -450,7 +439,7 @@ TEST_F(CellViewTest, ShowOriginalPreviewsTheKeptMaterialAndChangesNothing) {
   // While the debugger runs the original is still shown.
   dvd->SetEditable(false);
   bool shown = false;
-  WhenUp<CAngleBlockSelectDlg>([&](CAngleBlockSelectDlg& dialog) {
+  mediatest::WhenUp<CAngleBlockSelectDlg>([&](CAngleBlockSelectDlg& dialog) {
     shown = true;
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Original Preview");
     ASSERT_EQ(dialog.GetOfferedBlocks().GetCount(), 1u);
@@ -471,7 +460,7 @@ TEST_F(CellViewTest, ReplaceWithStillTakesTheFramePickedInADataPool) {
   Show(cell, 1);
   CVobData* pool = simple->GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData();
   bool picked = false;
-  WhenUp<CDataPoolView>([&](CDataPoolView& picker) {
+  mediatest::WhenUp<CDataPoolView>([&](CDataPoolView& picker) {
     picked = true;
     EXPECT_TRUE(picker.SelectPoolRow(picker.FindPoolRow(pool)));
     picker.GetBrowser()->GetList()->SelectIndex(0, true);

@@ -136,6 +136,17 @@ inline void Answer(const char* name, std::function<void(QDialog&)> answer, int t
   });
 }
 
+// Runs drive once a pop-up window of type T (one with its own modal loop) is up.
+template <typename T>
+void WhenUp(std::function<void(T&)> drive, int tries = 500) {
+  QTimer::singleShot(10, [drive, tries] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* popup = dynamic_cast<T*>(widget); popup && popup->IsInModalLoop() && popup->isVisible())
+        return drive(*popup);
+    if (tries > 0) WhenUp<T>(drive, tries - 1);
+  });
+}
+
 // Chooses the entry of the pop-up menu that is about to open.
 inline void Choose(int id) {
   QTimer::singleShot(0, [id] {

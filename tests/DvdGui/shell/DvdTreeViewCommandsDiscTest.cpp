@@ -31,6 +31,7 @@
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/DiscPlayback.h"
@@ -190,22 +191,14 @@ TEST_F(DvdTreeViewCommandsDiscTest, StripAnglesKeepsTheChosenAngle) {
   // Cancel changes nothing; "Keep this" on the second tab strips to angle 2.
   for (bool keep : {false, true}) {
     bool answered = false;
-    std::function<void()> drive = [&] {
-      CAngleSelectDlg* dialog = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<CAngleSelectDlg*>(w); d && d->IsInModalLoop() && d->isVisible()) dialog = d;
-      if (!dialog) {
-        QTimer::singleShot(10, drive);
-        return;
-      }
+    mediatest::WhenUp<CAngleSelectDlg>([&](CAngleSelectDlg& dialog) {
       answered = true;
-      dialog->GetTabs()->SelectTab(1);
+      dialog.GetTabs()->SelectTab(1);
       if (keep)
-        dialog->OnOK();
+        dialog.OnOK();
       else
-        dialog->OnCancel();
-    };
-    QTimer::singleShot(0, drive);
+        dialog.OnCancel();
+    });
     std::unique_ptr<QMenu> menu = tree.BuildPopupMenu(tree.SelectNode(&vts));
     ASSERT_TRUE(tree.OnCmdMsg(CDvdTreeView::ID_STRIP_ANGLES, nullptr));
     EXPECT_TRUE(answered);
@@ -236,23 +229,15 @@ TEST_F(DvdTreeViewCommandsDiscTest, BulkReplaceTakesTheBlocksOfTheChosenPool) {
   const std::string before = ProjectBytes(doc);
   for (bool ok : {false, true}) {
     bool answered = false;
-    std::function<void()> drive = [&] {
-      CDataPoolView* picker = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<CDataPoolView*>(w); d && d->IsInModalLoop() && d->isVisible()) picker = d;
-      if (!picker) {
-        QTimer::singleShot(10, drive);
-        return;
-      }
+    mediatest::WhenUp<CDataPoolView>([&](CDataPoolView& picker) {
       answered = true;
-      EXPECT_EQ(picker->windowTitle().toStdString(), "Select pool ( PAL )");
-      ASSERT_TRUE(picker->SelectPoolRow(picker->FindPoolRow(pool)));
+      EXPECT_EQ(picker.windowTitle().toStdString(), "Select pool ( PAL )");
+      ASSERT_TRUE(picker.SelectPoolRow(picker.FindPoolRow(pool)));
       if (ok)
-        picker->OnOK();
+        picker.OnOK();
       else
-        picker->OnCancel();
-    };
-    QTimer::singleShot(0, drive);
+        picker.OnCancel();
+    });
     std::unique_ptr<QMenu> menu = tree.BuildPopupMenu(tree.SelectNode(&target));
     ASSERT_TRUE(tree.OnCmdMsg(CDvdTreeView::ID_BULK_REPLACE, nullptr));
     EXPECT_TRUE(answered);
