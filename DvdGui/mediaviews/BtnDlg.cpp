@@ -103,7 +103,12 @@ CBtnDlg::CBtnDlg(int tab, int index, int count, const CMenuButton& button, QWidg
   }
   m_ownIndex = AddNumberEdit(kOwnIndexId, "Button's index.");
   m_ownIndex->setReadOnly(true);
+  m_ownIndex->setFocusPolicy(Qt::NoFocus);
   adjacentGrid->addWidget(m_ownIndex, 1, 1);
+  // Tab goes round the cross as it is seen: up, left, right, down.
+  setTabOrder(m_links[0], m_links[2]);
+  setTabOrder(m_links[2], m_links[3]);
+  setTabOrder(m_links[3], m_links[1]);
   layout->addWidget(adjacent);
 
   auto* command = new QGroupBox("Command", this);
@@ -116,7 +121,10 @@ CBtnDlg::CBtnDlg(int tab, int index, int count, const CMenuButton& button, QWidg
   m_commandText->setObjectName(QString::number(kCommandTextId));
   m_commandText->setReadOnly(true);
   m_commandText->setToolTip("Command to be executed when button is selected.");
+  // Room for a command with a condition, as the command list shows it.
+  m_commandText->setMinimumWidth(m_commandText->fontMetrics().averageCharWidth() * 40);
   m_editCommand = new QPushButton("...", command);
+  m_editCommand->setFixedWidth(m_editCommand->fontMetrics().horizontalAdvance("...") * 3);
   m_editCommand->setObjectName(QString::number(kEditCommandId));
   m_editCommand->setToolTip("Edit command.");
   connect(m_editCommand, &QPushButton::clicked, this, [this] { OnEditCommand(); });

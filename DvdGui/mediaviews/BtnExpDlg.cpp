@@ -41,6 +41,8 @@ CColorPickButton* MakeColorButton(int id, int value, QWidget* parent) {
   button->setObjectName(QString::number(id));
   button->m_colour = FromColorRef(value);
   QObject::connect(button, &QPushButton::clicked, button, [button] { button->OnClicked(); });
+  // The three swatches alike, whatever column of the layout they stand in.
+  button->setFixedSize(button->sizeHint());
   return button;
 }
 

@@ -94,6 +94,9 @@ CButtonSetAttributesDlg::CButtonSetAttributesDlg(const CButtonSet& set, const CT
   connect(buttons, &QDialogButtonBox::accepted, this, &CButtonSetAttributesDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CButtonSetAttributesDlg::reject);
   layout->addWidget(buttons);
+  // The duration is only shown: typing starts at the highlight start.
+  m_duration->setFocusPolicy(Qt::NoFocus);
+  m_start->setFocus();
 }
 
 CTimeCodeEdit* CButtonSetAttributesDlg::GetEdit(int id) const {
