@@ -200,7 +200,8 @@ void CCellView::OnReplaceWithStill() {
   CVobCell* source = nullptr;
   int vobu = 0;
   {
-    CDataPoolView picker("Select frame", standard, this);
+    // A frame may come from one angle of an interleaved block.
+    CDataPoolView picker("Select frame", standard | CDataPoolView::kInterleaved, this);
     if (picker.DoModal() == CPopupDialogWnd::kOk && picker.GetSelectedBlock()) {
       const CBlockViewState& kept = picker.GetKeptState().block;
       source = picker.GetSelectedBlock()->GetCell(kept.angle);

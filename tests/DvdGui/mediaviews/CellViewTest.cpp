@@ -470,6 +470,33 @@ TEST_F(CellViewTest, ReplaceWithStillTakesTheFramePickedInADataPool) {
   EXPECT_TRUE(picked);
   EXPECT_NE(cell->GetStillSource(), nullptr);
   EXPECT_EQ(view->GetCell(), cell);
+
+  // A frame of an interleaved block is taken too.
+  testsupport::MessageBoxAnswers boxes;
+  auto angles = mediatest::ImportDisc("multiangle");
+  ASSERT_TRUE(angles);
+  const CAngleBlockList& multi = angles->GetVts(0)->GetTitleBlocks();
+  int interleaved = -1;
+  for (std::uint32_t i = 0; i < multi.GetBlockCount() && interleaved < 0; ++i)
+    if (multi.GetBlock(i)->GetAngleCount() > 1) interleaved = static_cast<int>(i);
+  ASSERT_GE(interleaved, 0);
+  CVobCell* other = MovingCell(*simple, 3);
+  ASSERT_NE(other, nullptr);
+  Show(other, 0);
+  const CStillFrameSource* before = other->GetStillSource();
+  picked = false;
+  mediatest::WhenUp<CDataPoolView>([&](CDataPoolView& picker) {
+    picked = true;
+    EXPECT_EQ(picker.windowTitle().toStdString(), "Select frame ( PAL )");
+    EXPECT_TRUE(picker.SelectPoolRow(picker.FindPoolRow(multi.GetBlock(0)->GetCell(0)->GetVobData())));
+    picker.GetBrowser()->GetList()->SelectIndex(interleaved, true);
+    picker.OnOK();
+    if (!boxes.Texts().empty()) picker.OnCancel();
+  });
+  view->OnCommand(CCellView::kReplaceWithStillId);
+  EXPECT_TRUE(picked);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_NE(other->GetStillSource(), before);
   view->SetCell(nullptr);
 }
 
