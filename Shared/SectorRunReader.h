@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Shared/DvdSector.h"
+
 class CDataAccessSet;
 
 class CSectorRunReader {
 public:
-  static constexpr std::size_t kSectorSize = 2048;
   // Sectors between two listed ones that are read through rather than read apart.
   static constexpr std::uint32_t kMaxGap = 8;
   // Sectors of one read at most.

@@ -14,6 +14,7 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MpegProgramStream.h"
+#include "Shared/DvdSector.h"
 
 namespace benchtitles {
 
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kSector = navpack::kSectorSize;
 // A title part ends before it would pass this many bytes.
 constexpr std::uint64_t kPartLimit = 0x3FFFF800;
 constexpr std::uint8_t kVideoAttributes[2] = {0x53, 0x0C};  // MPEG-2, 625/50, 4:3
@@ -33,7 +33,7 @@ void PackHeader(std::uint8_t* s) {
 
 // A NAV pack of the VOBU at sector lbn of cell (vob, cell), ending at sector end (exclusive).
 void NavPack(std::uint8_t* s, std::uint32_t lbn, std::uint32_t end, std::uint16_t vob, std::uint8_t cell) {
-  std::memset(s, 0, kSector);
+  std::memset(s, 0, kSectorSize);
   PackHeader(s);
   const std::uint8_t system[6] = {0, 0, 1, mpegps::kSystemHeaderStartCode, 0, 18};
   std::memcpy(s + navpack::kSystemHeaderOffset, system, 6);
@@ -59,10 +59,10 @@ void MediaPack(std::uint8_t* s, int kind) {
   std::uint8_t* p = s + mpegps::kPackHeaderSize;
   p[0] = 0, p[1] = 0, p[2] = 1;
   p[3] = kind == 0 ? mpegps::kVideoStream : mpegps::kPrivateStream1;
-  PutBigEndian16(p + 4, static_cast<std::uint16_t>(kSector - mpegps::kPackHeaderSize - 6));
+  PutBigEndian16(p + 4, static_cast<std::uint16_t>(kSectorSize - mpegps::kPackHeaderSize - 6));
   p[6] = 0x81, p[7] = 0, p[8] = 0;  // MPEG-2 PES header without fields
   if (kind != 0) p[9] = kind == 1 ? 0x80 : 0x20;
-  std::memset(p + 10, 0x55, kSector - mpegps::kPackHeaderSize - 10);
+  std::memset(p + 10, 0x55, kSectorSize - mpegps::kPackHeaderSize - 10);
 }
 
 // "VTS_nn_" of the title set.
@@ -74,8 +74,8 @@ std::string TitleSetFilePrefix(const CTitleSet& t) {
 
 // Writes the VOB parts of a title set of cells of vobusPerCell VOBUs of vobuSectors sectors.
 bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, std::uint32_t vobuSectors) {
-  std::vector<std::uint8_t> vobu(std::size_t(vobuSectors) * kSector);
-  for (std::uint32_t k = 1; k < vobuSectors; ++k) MediaPack(vobu.data() + k * kSector, k % 8 == 0 ? 1 : (k % 29 == 0 ? 2 : 0));
+  std::vector<std::uint8_t> vobu(std::size_t(vobuSectors) * kSectorSize);
+  for (std::uint32_t k = 1; k < vobuSectors; ++k) MediaPack(vobu.data() + k * kSectorSize, k % 8 == 0 ? 1 : (k % 29 == 0 ? 2 : 0));
   int fd = -1;
   std::uint64_t partBytes = kPartLimit;
   std::uint32_t sector = 0;
@@ -107,7 +107,7 @@ bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, st
 }
 
 std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> b) {
-  b.resize((b.size() + kSector - 1) / kSector * kSector);
+  b.resize((b.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
   return b;
 }
 
@@ -174,8 +174,8 @@ bool WriteIfo(const CTitleSet& t) {
   const std::vector<std::uint8_t> tables[] = {Padded(ptt), Padded(pgcit), Padded(cadt), Padded(admap)};
   std::uint32_t address[4];
   std::uint32_t sectors = 1;
-  for (int i = 0; i < 4; ++i) address[i] = sectors, sectors += std::uint32_t(tables[i].size() / kSector);
-  std::vector<std::uint8_t> ifo(kSector);
+  for (int i = 0; i < 4; ++i) address[i] = sectors, sectors += std::uint32_t(tables[i].size() / kSectorSize);
+  std::vector<std::uint8_t> ifo(kSectorSize);
   std::memcpy(ifo.data(), "DVDVIDEO-VTS", 12);
   PutBigEndian32(ifo.data() + 0x0C, 2 * sectors + std::uint32_t(t.sectors) - 1);
   PutBigEndian32(ifo.data() + 0x1C, sectors - 1);

@@ -23,13 +23,13 @@
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "platform/File.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
 using namespace benchtitles;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kSector = navpack::kSectorSize;
 
 void RemoveAll(const fs::path& path) {
   std::error_code ec;
@@ -91,10 +91,10 @@ int RunVobExportBench(const BenchArgs& args) {
   // Long cells: 100 VOBUs of 256 sectors (half a megabyte) each.
   constexpr std::uint32_t kVobuSectors = 256, kVobusPerCell = 100;
   const std::uint32_t cellCount =
-      static_cast<std::uint32_t>((megabytes << 20) / (std::uint64_t(kVobuSectors) * kSector * kVobusPerCell)) + 1;
+      static_cast<std::uint32_t>((megabytes << 20) / (std::uint64_t(kVobuSectors) * kSectorSize * kVobusPerCell)) + 1;
   CTitleSet source;
   std::printf("writing %u cells of %u VOBUs (%.0f MB) into %s\n", cellCount, kVobusPerCell,
-              double(cellCount) * kVobusPerCell * kVobuSectors * kSector / 1048576.0, root.c_str());
+              double(cellCount) * kVobusPerCell * kVobuSectors * kSectorSize / 1048576.0, root.c_str());
   if (!MakeTitleSet(source, root / "source", cellCount, kVobusPerCell, kVobuSectors)) {
     std::fprintf(stderr, "quillmoor-bench vob-export: cannot write the title set\n");
     return 1;

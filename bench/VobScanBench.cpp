@@ -32,6 +32,7 @@
 #include "bench/GeneratedTitleSet.h"
 #include "bench/QuietStdout.h"
 #include "platform/File.h"
+#include "Shared/DvdSector.h"
 
 #ifdef QUILLMOOR_HAVE_DVDREAD
 #include <dvdread/dvd_reader.h>
@@ -43,7 +44,6 @@ namespace {
 using namespace benchtitles;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kSector = navpack::kSectorSize;
 
 // libdvdread's open: the IFO tables, then the first NAV pack of every cell. -1 on failure.
 double OpenWithDvdRead(const CTitleSet& t) {
@@ -183,10 +183,10 @@ int RunVobScanBench(const BenchArgs& args) {
   constexpr std::uint32_t kVobusPerCell = 100;
   for (const std::uint32_t vobuSectors : {256u, 50u}) {
     const std::uint32_t longCells =
-        static_cast<std::uint32_t>((megabytes << 20) / (std::uint64_t(vobuSectors) * kSector * kVobusPerCell)) + 1;
+        static_cast<std::uint32_t>((megabytes << 20) / (std::uint64_t(vobuSectors) * kSectorSize * kVobusPerCell)) + 1;
     CTitleSet large;
     std::printf("writing %u cells of %u VOBUs of %u sectors (%.0f MB) into %s\n", longCells, kVobusPerCell,
-                vobuSectors, double(longCells) * kVobusPerCell * vobuSectors * kSector / 1048576.0, root.c_str());
+                vobuSectors, double(longCells) * kVobusPerCell * vobuSectors * kSectorSize / 1048576.0, root.c_str());
     const fs::path folder = root / ("large" + std::to_string(vobuSectors));
     if (!MakeTitleSet(large, folder, longCells, kVobusPerCell, vobuSectors)) {
       std::fprintf(stderr, "quillmoor-bench vob-scan: cannot write the title sets\n");

@@ -17,6 +17,7 @@
 #include "DVD/vob/NavPack.h"
 #include "DVD/ifo/SectorMap.h"
 #include "DVD/vob/button.h"
+#include "Shared/DvdSector.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;
@@ -139,7 +140,7 @@ void FuzzButtonRecord(const std::uint8_t* data, std::size_t size) {
 }
 
 void FuzzNavPack(const std::uint8_t* data, std::size_t size) {
-  std::uint8_t sector[navpack::kSectorSize] = {};
+  std::uint8_t sector[kSectorSize] = {};
   std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
   (void)navpack::IsNavPack(sector);
   (void)IsVideoPack(sector);
@@ -148,7 +149,7 @@ void FuzzNavPack(const std::uint8_t* data, std::size_t size) {
   CDsi dsi;
   pci.ReadFromPack(sector);
   dsi.ReadFromPack(sector);
-  std::uint8_t out[navpack::kSectorSize];
+  std::uint8_t out[kSectorSize];
   std::memcpy(out, sector, sizeof out);
   pci.WriteToPack(out);
   dsi.WriteToPack(out);

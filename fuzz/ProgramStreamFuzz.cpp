@@ -8,6 +8,7 @@
 
 #include "media/MemoryByteStream.h"
 #include "media/ProgramStreamReader.h"
+#include "Shared/DvdSector.h"
 
 using fuzzsupport::Check;
 
@@ -16,9 +17,9 @@ namespace {
 // Two sectors: pack header, a video packet with PTS and DTS, an AC-3 packet, a sub-picture packet,
 // padding; the second pack's clock restarts.
 std::vector<std::uint8_t> Template() {
-  std::vector<std::uint8_t> data(2 * 2048, 0xFF);
+  std::vector<std::uint8_t> data(2 * kSectorSize, 0xFF);
   for (int s = 0; s < 2; ++s) {
-    std::uint8_t* p = data.data() + s * 2048;
+    std::uint8_t* p = data.data() + s * kSectorSize;
     const std::uint8_t pack[] = {0, 0, 1, 0xBA, 0x44, std::uint8_t(s ? 0 : 2), 0x04, 0, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
     std::memcpy(p, pack, sizeof pack);
     p += sizeof pack;
@@ -31,8 +32,8 @@ std::vector<std::uint8_t> Template() {
     const std::uint8_t spu[] = {0, 0, 1, 0xBD, 0, 6, 0x81, 0, 0, 0x20, 0, 8};
     std::memcpy(p, spu, sizeof spu);
     p += sizeof spu;
-    const std::size_t used = p - (data.data() + s * 2048);
-    const std::size_t pad = 2048 - used - 6;
+    const std::size_t used = p - (data.data() + s * kSectorSize);
+    const std::size_t pad = kSectorSize - used - 6;
     const std::uint8_t padding[] = {0, 0, 1, 0xBE, std::uint8_t(pad >> 8), std::uint8_t(pad)};
     std::memcpy(p, padding, sizeof padding);
   }

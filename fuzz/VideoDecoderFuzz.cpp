@@ -10,6 +10,7 @@
 
 #include "media/MemoryByteStream.h"
 #include "media/MpegVideoDecoder.h"
+#include "Shared/DvdSector.h"
 
 using fuzzsupport::Check;
 
@@ -58,7 +59,7 @@ std::vector<std::uint8_t> Template() {
   for (int pack = 0; at < sizeof kStream; ++pack) {
     const std::uint8_t header[] = {0, 0, 1, 0xBA, 0x44, 0, 0x04, 0, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
     data.insert(data.end(), header, header + sizeof header);
-    const std::size_t room = 2048 - sizeof header - 9 - (pack == 0 ? 5 : 0);
+    const std::size_t room = kSectorSize - sizeof header - 9 - (pack == 0 ? 5 : 0);
     const std::size_t n = std::min(room, sizeof kStream - at);
     const std::size_t length = 3 + (pack == 0 ? 5 : 0) + n;
     const std::uint8_t pes[] = {0, 0, 1, 0xE0, std::uint8_t(length >> 8), std::uint8_t(length), 0x81,
@@ -68,8 +69,8 @@ std::vector<std::uint8_t> Template() {
     data.insert(data.end(), kStream + at, kStream + at + n);
     at += n;
     // A padding packet fills the rest of the sector.
-    const std::size_t rest = 2048 - data.size() % 2048;
-    if (rest != 2048) {
+    const std::size_t rest = kSectorSize - data.size() % kSectorSize;
+    if (rest != kSectorSize) {
       data.insert(data.end(), {0, 0, 1, 0xBE, std::uint8_t((rest - 6) >> 8), std::uint8_t(rest - 6)});
       data.resize(data.size() + rest - 6, 0xFF);
     }

@@ -21,6 +21,7 @@
 #include "Shared/ByteOrder.h"
 #include "fuzz/driver/FuzzSupport.h"
 #include "platform/File.h"
+#include "Shared/DvdSector.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;
@@ -138,10 +139,10 @@ void OpenTitleSet(const std::uint8_t* data, std::size_t size) {
   // out (a gap) or be a folder.
   const std::uint32_t layout = in.Byte();
   const int parts = 1 + static_cast<int>(layout % 3);
-  const std::size_t sectors = vob.size() / 2048;
+  const std::size_t sectors = vob.size() / kSectorSize;
   std::vector<std::size_t> cuts = {0};
   for (int p = 1; p < parts; ++p) {
-    std::size_t cut = sectors ? (in.Word() % sectors) * 2048 : 0;
+    std::size_t cut = sectors ? (in.Word() % sectors) * kSectorSize : 0;
     if (layout & 0x80) cut += 1;
     cuts.push_back(std::max(cuts.back(), std::min(cut, vob.size())));
   }

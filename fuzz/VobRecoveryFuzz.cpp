@@ -12,6 +12,7 @@
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DvdSector.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;
@@ -20,13 +21,13 @@ namespace {
 
 // Six sectors: NAV packs of two cells (the second interleaved) and padding packs.
 std::vector<std::uint8_t> Template() {
-  std::vector<std::uint8_t> bytes(6 * 2048, 0xFF);
+  std::vector<std::uint8_t> bytes(6 * kSectorSize, 0xFF);
   const std::uint8_t pack[14] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
   for (int i = 0; i < 6; ++i) {
-    std::uint8_t* s = bytes.data() + i * 2048;
+    std::uint8_t* s = bytes.data() + i * kSectorSize;
     std::memcpy(s, pack, 14);
     if (i % 2 == 0) {
-      std::memset(s + 14, 0, 2048 - 14);
+      std::memset(s + 14, 0, kSectorSize - 14);
       const std::uint8_t system[6] = {0, 0, 1, 0xBB, 0, 18};
       std::memcpy(s + 14, system, 6);
       const std::uint8_t pci[7] = {0, 0, 1, 0xBF, 0x03, 0xD4, 0};

@@ -8,6 +8,7 @@
 #include "media/MemoryByteStream.h"
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecod
   constexpr int kBlock = 8192;
   std::int16_t* block = nullptr;
   // The stream's length bounds the sound: at most a second of it per 2 KiB pack, and more.
-  const std::size_t limit = (size / 2048 + 10) * std::size_t(rate) * 2;
+  const std::size_t limit = (size / kSectorSize + 10) * std::size_t(rate) * 2;
   while (renderer.Read(&block, kBlock) && out.sampleCount < limit) {
     Emit(out, sink, block, 2 * kBlock);
     ++out.frames;

@@ -17,6 +17,7 @@
 
 #include "Shared/ByteStream.h"
 #include "Shared/CritSec.h"
+#include "Shared/DvdSector.h"
 
 // One packet as ReadPacket returns it. Clocks and times are in 27 MHz units.
 struct CPesPacket {
@@ -34,8 +35,6 @@ struct CPesPacket {
 
 class CProgramStreamReader {
 public:
-  static constexpr std::uint32_t kSectorSize = 2048;
-
   CProgramStreamReader();
   CProgramStreamReader(const CProgramStreamReader&) = delete;
   CProgramStreamReader& operator=(const CProgramStreamReader&) = delete;

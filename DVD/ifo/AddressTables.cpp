@@ -11,7 +11,7 @@ namespace {
 // Finds the table at a sector of the IFO image; false with an error when the sector lies outside it.
 bool TableAt(CMessageSink& sink, const char* name, const std::uint8_t* ifo, std::size_t ifoSize, std::uint32_t sector,
              const std::uint8_t** table, std::size_t* available) {
-  std::uint64_t offset = std::uint64_t(sector) * kIfoSectorSize;
+  std::uint64_t offset = std::uint64_t(sector) * kSectorSize;
   if (!ifo || offset >= ifoSize) {
     sink.Error(FormatText("%s: sector %u lies beyond the IFO data (%llu bytes)", name, sector,
                           static_cast<unsigned long long>(ifoSize)));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Shared/DvdSector.h"
 #include "Shared/DynArray.h"
 
 class CMessageSink;
@@ -22,7 +23,6 @@ struct CCellAddress {
 class CCellAddressList : public COwningArray<CCellAddress> {};
 using CVobuAddressList = CDynArray<std::uint32_t>;
 
-inline constexpr std::size_t kIfoSectorSize = 2048;
 inline constexpr std::size_t kCellAddressHeaderSize = 8;
 inline constexpr std::size_t kCellAddressEntrySize = 12;
 inline constexpr std::size_t kVobuAddressHeaderSize = 4;

@@ -19,11 +19,11 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/dataAccess.h"
 #include "platform/File.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
-constexpr std::uint32_t kSector = 2048;
-constexpr std::uint64_t SectorsFor(std::uint64_t bytes) { return (bytes + kSector - 1) / kSector; }
+constexpr std::uint64_t SectorsFor(std::uint64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
 
 }  // namespace
 
@@ -201,7 +201,7 @@ CVmg::Layout CVmg::MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const 
   l.parentalBytes = GetParentalTableSize(m_parental, parental);
   if (l.parentalBytes != 0) l.parental = SectorsFor(l.parentalBytes);
   l.attributes = SectorsFor(GetVtsAttributeTableSize(static_cast<std::uint32_t>(titleSets.size())));
-  if (m_textData) l.textData = m_textData->GetSize() / kSector + 1;
+  if (m_textData) l.textData = m_textData->GetSize() / kSectorSize + 1;
   if (m_menuBlocks.GetBlockCount() > 0) {
     l.cells = SectorsFor(m_menuBlocks.GetCellAddressTableSize());
     l.vobus = SectorsFor(m_menuBlocks.GetVobuAddressMapSize());
@@ -210,7 +210,7 @@ CVmg::Layout CVmg::MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const 
 }
 
 std::uint64_t CVmg::GetIfoSize(const std::vector<CVmgTitleSet>& titleSets) const {
-  return MakeLayout(titleSets).Total() * kSector;
+  return MakeLayout(titleSets).Total() * kSectorSize;
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -225,7 +225,7 @@ bool CVmg::ReadIfo(CMessageSink& sink, const std::string& folder, std::uint32_t*
     sink.Error("Can't open VIDEO_TS.IFO.");
     return false;
   }
-  if (file.GetSize() < kSector) {
+  if (file.GetSize() < kSectorSize) {
     sink.Error("Bad file size.");
     return false;
   }
@@ -248,7 +248,7 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
                         CProgressSink* progress) {
   Reset();
   CStreamSet streams(nullptr);
-  if (size < kSector) {
+  if (size < kSectorSize) {
     sink.Error("Bad file size.");
     return false;
   }
@@ -292,7 +292,7 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
   if (fails(vmgLastSector == 0, "vmg_last_sector != 0") ||
       fails(std::uint64_t(ifoLastSector) * 2 > vmgLastSector, "vmgi_last_sector * 2 <= vmg_last_sector") ||
       fails(titleSets == 0, "No TitleSets specified in VMG") || fails(matLastByte < 341, "vmgi_last_byte >= 341") ||
-      fails(matLastByte / kSector > ifoLastSector, "vmgi_last_byte / SECTOR_SIZE <= vmgi_last_sector") ||
+      fails(matLastByte / kSectorSize > ifoLastSector, "vmgi_last_byte / SECTOR_SIZE <= vmgi_last_sector") ||
       fails(firstPlay >= matLastByte, "first_play_pgc < vmgi_last_byte") ||
       fails(menuVobs != 0 && (menuVobs <= ifoLastSector || menuVobs >= vmgLastSector),
             "vmgm_vobs == 0 || (vmgm_vobs > vmgi_last_sector && vmgm_vobs < vmg_last_sector)"))
@@ -302,7 +302,7 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
   // The IFO's own fields are not enough: every table and the First Play PGC must lie in the bytes
   // that were read, or a cut file would be read past its end.
   for (const TableField& t : tables) {
-    const std::uint64_t at = std::uint64_t(GetBigEndian32(ifo + t.offset)) * kSector;
+    const std::uint64_t at = std::uint64_t(GetBigEndian32(ifo + t.offset)) * kSectorSize;
     if (at != 0 && at >= size) {
       sink.Error(FormatText("VIDEO_TS.IFO is cut short: a table (%.*s) starts at byte %llu of %zu.",
                             int(std::strcspn(t.check, " ")), t.check, static_cast<unsigned long long>(at), size));
@@ -313,7 +313,7 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
     sink.Error(FormatText("VIDEO_TS.IFO is cut short: the First Play PGC starts at byte %u of %zu.", firstPlay, size));
     return false;
   }
-  auto tableAt = [&](std::size_t field) { return std::size_t(GetBigEndian32(ifo + field)) * kSector; };
+  auto tableAt = [&](std::size_t field) { return std::size_t(GetBigEndian32(ifo + field)) * kSectorSize; };
 
   if (const std::size_t at = tableAt(vmgi::kTitleSearchTable))
     if (!m_titles.ReadTitleTable(sink, ifo + at, size - at)) return false;
@@ -399,14 +399,14 @@ bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
                          const std::vector<CVmgTitleSet>& titleSets, CCellAddressList& cells,
                          const CVobuAddressList& vobus, std::uint64_t vobBytes) const {
   const Layout l = MakeLayout(titleSets);
-  const std::uint64_t ifoBytes = l.Total() * kSector;
+  const std::uint64_t ifoBytes = l.Total() * kSectorSize;
   image.assign(static_cast<std::size_t>(ifoBytes), 0);
   std::uint8_t* ifo = image.data();
   const std::uint64_t vmgBytes = 2 * ifoBytes + vobBytes;
 
   std::memcpy(ifo + vmgi::kIdentifier, vmgi::kIdentifierText, 12);
-  PutBigEndian32(ifo + vmgi::kLastSectorOfVmg, static_cast<std::uint32_t>(vmgBytes / kSector - 1));
-  PutBigEndian32(ifo + vmgi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSector - 1));
+  PutBigEndian32(ifo + vmgi::kLastSectorOfVmg, static_cast<std::uint32_t>(vmgBytes / kSectorSize - 1));
+  PutBigEndian32(ifo + vmgi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSectorSize - 1));
   PutBigEndian16(ifo + vmgi::kVersion, vmgi::kFormatVersion);
   PutBigEndian32(ifo + vmgi::kCategory, m_category);
   PutBigEndian16(ifo + vmgi::kVolumeCount, m_volumeCount);
@@ -426,18 +426,18 @@ bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
     }
   }
   PutBigEndian32(ifo + vmgi::kLastByteOfMat, firstPlaySize + 1023);
-  if (m_menuBlocks.GetBlockCount() > 0) PutBigEndian32(ifo + vmgi::kMenuVobs, static_cast<std::uint32_t>(ifoBytes / kSector));
+  if (m_menuBlocks.GetBlockCount() > 0) PutBigEndian32(ifo + vmgi::kMenuVobs, static_cast<std::uint32_t>(ifoBytes / kSectorSize));
 
   // Each table from its sector, in file order; the field of a table not written stays 0.
   std::uint64_t sector = l.mat;
   auto place = [&](std::size_t field, std::uint64_t sectors) -> std::uint8_t* {
     if (sectors == 0) return nullptr;
     PutBigEndian32(ifo + field, static_cast<std::uint32_t>(sector));
-    std::uint8_t* at = ifo + sector * kSector;
+    std::uint8_t* at = ifo + sector * kSectorSize;
     sector += sectors;
     return at;
   };
-  auto room = [&](std::uint64_t sectors) { return static_cast<std::size_t>(sectors * kSector); };
+  auto room = [&](std::uint64_t sectors) { return static_cast<std::size_t>(sectors * kSectorSize); };
   std::vector<CTitleSetFacts> facts;
   std::vector<CVtsAttributes> attributes;
   std::vector<const CParentalTable*> parental;

@@ -9,6 +9,7 @@
 #include "Shared/StringHelpers.h"
 #include "DVD/tree/TitleList.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ bool CVmgTitles::WriteTitleTable(CMessageSink& sink, std::uint8_t* table, std::s
     PutBigEndian16(out + 4, title.parentalMask);
     out[6] = static_cast<std::uint8_t>(entry.titleSet + 1);
     out[7] = static_cast<std::uint8_t>(entry.title + 1);
-    PutBigEndian32(out + 8, static_cast<std::uint32_t>(starts[entry.titleSet] / 2048));
+    PutBigEndian32(out + 8, static_cast<std::uint32_t>(starts[entry.titleSet] / kSectorSize));
   }
   PutBigEndian16(table, static_cast<std::uint16_t>(n));
   PutBigEndian16(table + 2, 0);

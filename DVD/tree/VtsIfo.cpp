@@ -13,14 +13,14 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/dataAccess.h"
 #include "platform/File.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
-constexpr std::uint64_t kSector = kIfoSectorSize;
 // An IFO is a few hundred kilobytes at most; a larger file is not read into memory.
 constexpr std::uint64_t kMaxIfoBytes = 64ull << 20;
 
-std::uint64_t WholeSectors(std::uint64_t bytes) { return (bytes + kSector - 1) / kSector; }
+std::uint64_t WholeSectors(std::uint64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
 
 std::string IfoName(std::uint8_t number) { return FormatText("VTS_%02d_0.IFO", number); }
 std::string BupName(std::uint8_t number) { return FormatText("VTS_%02d_0.BUP", number); }
@@ -92,7 +92,7 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
                          platform::FileKind::RegularOnly))
     return false;
   const std::uint64_t fileSize = file.GetSize();
-  if (fileSize < kSector || fileSize > kMaxIfoBytes) {
+  if (fileSize < kSectorSize || fileSize > kMaxIfoBytes) {
     sink.Error("Bad file size");
     return false;
   }
@@ -123,7 +123,7 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     return false;
   };
   if (ifoLast * 2 > vtsLast) return fail("vtsi_last_sector*2 <= vts_last_sector");
-  if (lastByte / kSector > ifoLast) return fail("vtsi_last_byte/SECTOR_SIZE <= vtsi_last_sector");
+  if (lastByte / kSectorSize > ifoLast) return fail("vtsi_last_byte/SECTOR_SIZE <= vtsi_last_sector");
   if (menuVob != 0 && (menuVob <= ifoLast || menuVob >= vtsLast))
     return fail("vtsm_vobs == 0 || (vtsm_vobs > vtsi_last_sector && vtsm_vobs < vts_last_sector)");
   if (titleVob != 0 && (titleVob <= ifoLast || titleVob >= vtsLast))
@@ -133,11 +133,11 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
   // The last-sector field is the file's word about itself; the tables are read only from the bytes
   // that are there.
   for (int t = 0; t < vtsi::kTableCount; ++t)
-    if (std::uint64_t(tables[t]) * kSector >= size)
+    if (std::uint64_t(tables[t]) * kSectorSize >= size)
       return fail(FormatText("%s: sector %u lies past the end of the file (%zu bytes)", vtsi::kTableName[t], tables[t],
                              size));
-  auto table = [&](int t) { return ifo + std::size_t(tables[t]) * kSector; };
-  auto available = [&](int t) { return size - std::size_t(tables[t]) * kSector; };
+  auto table = [&](int t) { return ifo + std::size_t(tables[t]) * kSectorSize; };
+  auto available = [&](int t) { return size - std::size_t(tables[t]) * kSectorSize; };
 
   if (!ReadDomain(sink, ifo, size, folder, number, true, tables[vtsi::kMenuCellTable], tables[vtsi::kMenuVobuMap],
                   progress))
@@ -187,7 +187,7 @@ std::array<std::uint64_t, vtsi::kTableCount> CVts::GetTableSizes() const {
 std::uint64_t CVts::GetIfoSize() const {
   std::uint64_t sectors = 1;
   for (std::uint64_t size : GetTableSizes()) sectors += WholeSectors(size);
-  return sectors * kSector;
+  return sectors * kSectorSize;
 }
 
 // ---- Export ------------------------------------------------------------------------------------------
@@ -234,14 +234,14 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
   std::vector<std::uint8_t> image(static_cast<std::size_t>(ifoBytes), 0);
   std::uint8_t* ifo = image.data();
   std::memcpy(ifo, vtsi::kIdentifier, vtsi::kIdentifierSize);
-  PutBigEndian32(ifo + vtsi::kLastSectorOfTitleSet, static_cast<std::uint32_t>(total / kSector - 1));
-  PutBigEndian32(ifo + vtsi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSector - 1));
+  PutBigEndian32(ifo + vtsi::kLastSectorOfTitleSet, static_cast<std::uint32_t>(total / kSectorSize - 1));
+  PutBigEndian32(ifo + vtsi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSectorSize - 1));
   PutBigEndian16(ifo + vtsi::kVersion, vtsi::kFormatVersion);
   PutBigEndian32(ifo + vtsi::kCategory, m_category);
-  PutBigEndian32(ifo + vtsi::kLastByteOfMat, static_cast<std::uint32_t>(kSector - 1));
-  if (menuBytes != 0) PutBigEndian32(ifo + vtsi::kMenuVobStart, static_cast<std::uint32_t>(ifoBytes / kSector));
+  PutBigEndian32(ifo + vtsi::kLastByteOfMat, static_cast<std::uint32_t>(kSectorSize - 1));
+  if (menuBytes != 0) PutBigEndian32(ifo + vtsi::kMenuVobStart, static_cast<std::uint32_t>(ifoBytes / kSectorSize));
   if (titleBytes != 0)
-    PutBigEndian32(ifo + vtsi::kTitleVobStart, static_cast<std::uint32_t>((ifoBytes + menuBytes) / kSector));
+    PutBigEndian32(ifo + vtsi::kTitleVobStart, static_cast<std::uint32_t>((ifoBytes + menuBytes) / kSectorSize));
   // Each block in the form of its domain, whatever set the blocks were last given.
   CStreamSet menuStreams(m_menuBlocks.GetStreamSet(), nullptr), titleStreams(m_titleBlocks.GetStreamSet(), nullptr);
   menuStreams.SetMenu(true);
@@ -253,8 +253,8 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
   for (int t = 0; t < vtsi::kTableCount; ++t) {
     if (sizes[t] == 0) continue;
     PutBigEndian32(ifo + vtsi::kTableField[t], static_cast<std::uint32_t>(sector));
-    std::uint8_t* at = ifo + sector * kSector;
-    const std::size_t room = static_cast<std::size_t>(WholeSectors(sizes[t]) * kSector);
+    std::uint8_t* at = ifo + sector * kSectorSize;
+    const std::size_t room = static_cast<std::size_t>(WholeSectors(sizes[t]) * kSectorSize);
     bool written = true;
     switch (t) {
       case vtsi::kPttSrpt:
@@ -285,9 +285,9 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
     if (!written) return false;
     sector += WholeSectors(sizes[t]);
   }
-  if (sector * kSector != ifoBytes) {
+  if (sector * kSectorSize != ifoBytes) {
     sink.Error(FormatText("VTS %d: the IFO tables take %llu bytes instead of %llu.", number,
-                          static_cast<unsigned long long>(sector * kSector), static_cast<unsigned long long>(ifoBytes)));
+                          static_cast<unsigned long long>(sector * kSectorSize), static_cast<unsigned long long>(ifoBytes)));
     return false;
   }
   if (!CDataAccess::WriteNewFile(sink, InFolder(folder, IfoName(number)), image.data(), image.size())) return false;

@@ -11,6 +11,7 @@
 #include "DVD/tree/PgcBlock.h"
 #include "Shared/StringHelpers.h"
 #include "DVD/vob/VobCell.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
@@ -230,13 +231,13 @@ std::uint32_t CAngleBlock::GetVobuAddressMapSize() const {
 
 std::uint64_t CAngleBlock::GetSourceSize() const {
   std::uint64_t size = 0;
-  for (const CVobCell* cell : m_cells) size += 2048 * cell->GetSectorCount();
+  for (const CVobCell* cell : m_cells) size += kSectorSize * cell->GetSectorCount();
   return size;
 }
 
 std::uint64_t CAngleBlock::GetOutputSize() const {
   std::uint64_t size = 0;
-  for (const CVobCell* cell : m_cells) size += 2048 * cell->GetOutputSectorCount();
+  for (const CVobCell* cell : m_cells) size += kSectorSize * cell->GetOutputSectorCount();
   return size;
 }
 

@@ -6,12 +6,12 @@
 
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DvdSector.h"
 
 namespace {
-constexpr std::uint64_t kSector = 2048;
 
 std::uint64_t RangeBytes(const CSectorPair& p) {
-  return p.last >= p.first ? (std::uint64_t(p.last) - p.first + 1) * kSector : 0;
+  return p.last >= p.first ? (std::uint64_t(p.last) - p.first + 1) * kSectorSize : 0;
 }
 }  // namespace
 
@@ -36,7 +36,7 @@ bool CBlockDataStream::Open(const CVobCell* cell, bool direct) {
   m_position = 0;
   m_bufferStart = 0;
   m_bufferLength = 0;
-  m_size = cell ? cell->GetSectorCount() * kSector : 0;
+  m_size = cell ? cell->GetSectorCount() * kSectorSize : 0;
   return true;
 }
 
@@ -105,7 +105,7 @@ void CBlockDataStream::FillBuffer() {
   std::uint64_t left = hit.left;
   while (m_bufferLength < kBufferSize && i < ranges.GetCount()) {
     std::uint32_t piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kBufferSize - m_bufferLength));
-    std::size_t got = files.ReadAt(m_buffer + m_bufferLength, std::uint64_t(ranges[i].first) * kSector + offset, piece);
+    std::size_t got = files.ReadAt(m_buffer + m_bufferLength, std::uint64_t(ranges[i].first) * kSectorSize + offset, piece);
     // A short read inside a range (a damaged or truncated file) reads as zero bytes.
     if (got < piece) std::memset(m_buffer + m_bufferLength + got, 0, piece - got);
     m_bufferLength += piece;
@@ -123,18 +123,18 @@ std::uint64_t CBlockDataStream::StreamToVobOffset(std::uint64_t position) const 
   const CDynArray<CSectorPair>& ranges = m_cell->GetSegments();
   if (position == m_size) {
     if (ranges.IsEmpty()) return 0;
-    return (std::uint64_t(ranges[ranges.GetCount() - 1].last) + 1) * kSector;
+    return (std::uint64_t(ranges[ranges.GetCount() - 1].last) + 1) * kSectorSize;
   }
   CRangeHit hit = LocateRange(m_cell, position);
   if (hit.index < 0) return 0;
-  return std::uint64_t(ranges[static_cast<std::uint32_t>(hit.index)].first) * kSector + hit.offset;
+  return std::uint64_t(ranges[static_cast<std::uint32_t>(hit.index)].first) * kSectorSize + hit.offset;
 }
 
 std::int64_t CBlockDataStream::VobOffsetToStream(std::uint64_t offset) const {
   if (!m_cell) return 0;
   std::uint64_t before = 0;
   for (const CSectorPair& range : m_cell->GetSegments()) {
-    std::uint64_t start = std::uint64_t(range.first) * kSector;
+    std::uint64_t start = std::uint64_t(range.first) * kSectorSize;
     std::uint64_t bytes = RangeBytes(range);
     if (offset >= start && offset < start + bytes) return static_cast<std::int64_t>(before + offset - start);
     before += bytes;

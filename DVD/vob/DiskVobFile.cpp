@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kSector = 2048;
 // Copies go through buffers of this size: near the speed of a plain file copy.
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
 // Bytes of one copy inside the system: a cancel or a failure is seen after at most this many.
@@ -199,10 +198,10 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
     if (m_queue.size() == 1) return false;
     // The sectors handed in after this NAV pack (queued ones plus those left out) must reach its
     // furthest reference.
-    const std::int64_t known = m_sectorMap.SkippedAfterCursor() + std::int64_t((m_queuedBytes + kSector - 1) / kSector);
+    const std::int64_t known = m_sectorMap.SkippedAfterCursor() + std::int64_t((m_queuedBytes + kSectorSize - 1) / kSectorSize);
     if (std::int64_t(vobu.furthest) > known) return false;
   }
-  const std::uint32_t outSector = static_cast<std::uint32_t>((m_totalWritten + kSector - 1) / kSector);
+  const std::uint32_t outSector = static_cast<std::uint32_t>((m_totalWritten + kSectorSize - 1) / kSectorSize);
   CPci pci;
   pci.ReadFromPack(nav);
   CDsi dsi;
@@ -220,7 +219,7 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   std::uint64_t clock = PlacePack(nav, ScrOfPack(nav), rising);
   m_lastVobId = vobId;
   m_lastStillCell = vobu.stillCell;
-  if (!Write(sink, nav, kSector)) return false;
+  if (!Write(sink, nav, kSectorSize)) return false;
   clock += CPackClock::kTicksPerPack;
   for (const QueuedRange& queued : vobu.ranges) {
     CDataRange rest = queued.range;
@@ -228,7 +227,7 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
       // Packs written as they are read keep their own clock values: only the clock moves on.
       std::uint64_t copied = 0;
       if (!CopyRangeInSystem(sink, rest, copied)) return false;
-      clock += copied / kSector * CPackClock::kTicksPerPack;
+      clock += copied / kSectorSize * CPackClock::kTicksPerPack;
       rest = CDataRange::SubRange(rest, copied, rest.GetLength() - copied);
     }
     if (rest.GetLength() > 0 && !WriteRange(sink, rest, clock, vobu.stillCell)) return false;
@@ -279,7 +278,7 @@ bool CDiskVobFile::CopyRangeInSystem(CMessageSink& sink, const CDataRange& range
     if (std::uint64_t(moved) < n) m_copyInSystem = false;  // cut short: the write path finds out why
   }
   // A copy cut inside a pack is taken up again from the pack's start, which is written once more.
-  const std::uint64_t partial = done % kSector;
+  const std::uint64_t partial = done % kSectorSize;
   m_partWritten -= partial;
   m_totalWritten -= partial;
   copied = done - partial;
@@ -298,7 +297,7 @@ bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::
     }
     // Packs made here (the still picture) carry SCR 0; they get times that go on from the NAV pack.
     // Copied packs keep theirs, except in a still cell where one would not follow the pack before.
-    for (std::size_t p = 0; p + kSector <= n; p += kSector) {
+    for (std::size_t p = 0; p + kSectorSize <= n; p += kSectorSize) {
       std::uint8_t* pack = m_buffer.data() + p;
       const bool made = IsVideoPack(pack) && ReadScrBase(pack + 4) == 0;
       const std::uint64_t own = ScrOfPack(pack);

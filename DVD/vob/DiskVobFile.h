@@ -20,6 +20,7 @@
 
 #include "DVD/ifo/SectorMap.h"
 #include "Shared/dataAccess.h"
+#include "Shared/DvdSector.h"
 
 class CMessageSink;
 
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<std::uint8_t[]> nav;
     std::vector<QueuedRange> ranges;
     std::uint32_t furthest = 0;
-    std::uint64_t bytes = 2048;
+    std::uint64_t bytes = kSectorSize;  // the NAV pack
     bool stillCell = false;
   };
 

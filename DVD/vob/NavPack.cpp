@@ -34,7 +34,7 @@ bool navpack::IsNavPack(const std::uint8_t sector[kSectorSize]) {
          sector[kDsiSubstreamOffset] == 0x01;
 }
 
-bool IsVideoPack(const std::uint8_t sector[navpack::kSectorSize]) {
+bool IsVideoPack(const std::uint8_t sector[kSectorSize]) {
   return mpegps::IsStartCode(sector + mpegps::FirstPacketOffset(sector), mpegps::kVideoStream);
 }
 
@@ -165,11 +165,11 @@ std::uint32_t CSyncInfo::GetFurthestReference() const {
 
 void CPci::Clear() { std::memset(GetBytes(), 0, kSize); }
 
-void CPci::ReadFromPack(const std::uint8_t sector[navpack::kSectorSize]) {
+void CPci::ReadFromPack(const std::uint8_t sector[kSectorSize]) {
   std::memcpy(GetBytes(), sector + navpack::kPciOffset, kSize);
 }
 
-void CPci::WriteToPack(std::uint8_t sector[navpack::kSectorSize]) const {
+void CPci::WriteToPack(std::uint8_t sector[kSectorSize]) const {
   std::memcpy(sector + navpack::kPciOffset, GetBytes(), kSize);
 }
 
@@ -215,11 +215,11 @@ std::uint32_t CPci::GetFurthestAngleReference() const {
 
 void CDsi::Clear() { std::memset(GetBytes(), 0, kSize); }
 
-void CDsi::ReadFromPack(const std::uint8_t sector[navpack::kSectorSize]) {
+void CDsi::ReadFromPack(const std::uint8_t sector[kSectorSize]) {
   std::memcpy(GetBytes(), sector + navpack::kDsiOffset, kSize);
 }
 
-void CDsi::WriteToPack(std::uint8_t sector[navpack::kSectorSize]) const {
+void CDsi::WriteToPack(std::uint8_t sector[kSectorSize]) const {
   std::memcpy(sector + navpack::kDsiOffset, GetBytes(), kSize);
 }
 

@@ -10,13 +10,13 @@
 #include <cstdint>
 
 #include "DVD/vob/HighlightInfo.h"
+#include "Shared/DvdSector.h"
 #include "DVD/ifo/TimeCode.h"
 
 class CSectorMap;
 
 namespace navpack {
 
-constexpr std::size_t kSectorSize = 2048;
 // Layout of a NAV pack: pack header (14 bytes), system header (24), PCI packet (private stream 2,
 // sub-stream 0), DSI packet (private stream 2, sub-stream 1).
 constexpr std::size_t kSystemHeaderOffset = 0x00E;
@@ -34,7 +34,7 @@ bool IsNavPack(const std::uint8_t sector[kSectorSize]);
 }  // namespace navpack
 
 // True when the first packet of the pack (after the header and its stuffing) is the video stream.
-bool IsVideoPack(const std::uint8_t sector[navpack::kSectorSize]);
+bool IsVideoPack(const std::uint8_t sector[kSectorSize]);
 
 // ---- Data search information sub-records ----
 
@@ -156,8 +156,8 @@ public:
 
   void Clear();
   // Plain byte copies out of and into a 2048-byte NAV pack.
-  void ReadFromPack(const std::uint8_t sector[navpack::kSectorSize]);
-  void WriteToPack(std::uint8_t sector[navpack::kSectorSize]) const;
+  void ReadFromPack(const std::uint8_t sector[kSectorSize]);
+  void WriteToPack(std::uint8_t sector[kSectorSize]) const;
   // Copies only the 60-byte general information.
   void CopyGeneralInfo(const CPci& other);
 
@@ -220,8 +220,8 @@ public:
   static constexpr std::uint8_t kCategoryUnitEnd = 0x10;
 
   void Clear();
-  void ReadFromPack(const std::uint8_t sector[navpack::kSectorSize]);
-  void WriteToPack(std::uint8_t sector[navpack::kSectorSize]) const;
+  void ReadFromPack(const std::uint8_t sector[kSectorSize]);
+  void WriteToPack(std::uint8_t sector[kSectorSize]) const;
 
   std::uint32_t GetScr() const;
   void SetScr(std::uint32_t v);

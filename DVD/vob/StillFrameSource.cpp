@@ -10,12 +10,12 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MpegProgramStream.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
 using namespace mpegps;
 
-constexpr std::size_t kSector = navpack::kSectorSize;
 // A reference picture longer than this is not believed (a damaged DSI or project record): a VOBU of
 // one second at the highest DVD rate takes about 620 sectors.
 constexpr std::uint32_t kMaxReferencePacks = 4096;
@@ -24,7 +24,7 @@ constexpr CRecordFiller<std::uint8_t> kStillFiller{1};
 
 bool ReadSourceSector(const CVobData* data, std::uint32_t sector, std::uint8_t* buffer) {
   if (!data) return false;
-  return data->GetFiles().ReadAt(buffer, std::uint64_t(sector) * kSector, kSector) == kSector;
+  return data->GetFiles().ReadAt(buffer, std::uint64_t(sector) * kSectorSize, kSectorSize) == kSectorSize;
 }
 
 // First byte of the PES payload of a video pack.
@@ -35,7 +35,7 @@ std::size_t PayloadStart(const std::uint8_t* pack) {
 
 // First start code of the given kind at from..2044; -1 when none.
 int FindCode(const std::uint8_t* pack, std::size_t from, std::uint8_t a, std::uint8_t b) {
-  for (std::size_t p = from; p + 4 <= kSector; ++p)
+  for (std::size_t p = from; p + 4 <= kSectorSize; ++p)
     if (IsStartCode(pack + p, a) || IsStartCode(pack + p, b)) return static_cast<int>(p);
   return -1;
 }
@@ -63,11 +63,11 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
                 CDynArray<std::uint8_t>& out) {
   out.RemoveAll();
   if (!data || referenceEnd > kMaxReferencePacks) return false;
-  out.SetSize(static_cast<std::int32_t>((referenceEnd + 2) * kSector));
+  out.SetSize(static_cast<std::int32_t>((referenceEnd + 2) * kSectorSize));
   std::uint8_t* base = out.GetData();
   std::size_t used = 0;
   if (!ReadSourceSector(data, nav, base)) return false;
-  used += kSector;
+  used += kSectorSize;
 
   const bool pal = data->GetStreamSet().m_video.GetStandard() == 1;
   bool firstVideo = true;
@@ -85,12 +85,12 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
       firstVideo = false;
       bool picture = false;
       bool gop = false;
-      for (std::size_t p = 0; p + 4 <= kSector - 1 && !(picture && gop); ++p) {
-        if (!picture && IsStartCode(pack + p, kPictureStartCode) && p + 5 < kSector) {
+      for (std::size_t p = 0; p + 4 <= kSectorSize - 1 && !(picture && gop); ++p) {
+        if (!picture && IsStartCode(pack + p, kPictureStartCode) && p + 5 < kSectorSize) {
           pack[p + 4] = 0;  // temporal_reference 0
           pack[p + 5] &= 0x3F;
           picture = true;
-        } else if (!gop && IsStartCode(pack + p, kGroupStartCode) && p + 7 < kSector) {
+        } else if (!gop && IsStartCode(pack + p, kGroupStartCode) && p + 7 < kSectorSize) {
           pack[p + 7] |= 0x40;  // closed_gop
           gop = true;
         }
@@ -106,9 +106,9 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
         const std::size_t at = static_cast<std::size_t>(p);
         pack[at + 3] = kSequenceEndCode;
         std::size_t videoEnd;
-        if (at + 10 < kSector) {
+        if (at + 10 < kSectorSize) {
           // A padding packet fills the rest of the pack.
-          std::size_t pad = kSector - (at + 4) - 6;
+          std::size_t pad = kSectorSize - (at + 4) - 6;
           std::uint8_t* q = pack + at + 4;
           q[0] = 0;
           q[1] = 0;
@@ -119,8 +119,8 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
           videoEnd = at + 4;
         } else {
           // Too little room for a padding packet: the video packet keeps the rest as zero bytes.
-          std::memset(pack + at + 4, 0, kSector - (at + 4));
-          videoEnd = kSector;
+          std::memset(pack + at + 4, 0, kSectorSize - (at + 4));
+          videoEnd = kSectorSize;
         }
         std::size_t length = videoEnd - (pes + 6);
         PutBigEndian16(pack + pes + 4, static_cast<std::uint16_t>(length));
@@ -129,16 +129,16 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
     } else if (!pictureSeen) {
       pictureSeen = FindCode(pack, payload, kPictureStartCode, kPictureStartCode) >= 0;
     }
-    used += kSector;
+    used += kSectorSize;
   }
 
-  if (!endWritten && used > kSector) {
+  if (!endWritten && used > kSectorSize) {
     std::uint8_t* pack = base + used;
     std::memcpy(pack, kSequenceEndPack, sizeof kSequenceEndPack);
-    std::memset(pack + sizeof kSequenceEndPack, 0xFF, kSector - sizeof kSequenceEndPack);
+    std::memset(pack + sizeof kSequenceEndPack, 0xFF, kSectorSize - sizeof kSequenceEndPack);
     // SCR 0 like every other pack of the still: the writer gives it its place in the clock.
     CPackClock(0).WriteScr(pack + 4);
-    used += kSector;
+    used += kSectorSize;
   }
   out.SetSize(static_cast<std::int32_t>(used));
   return true;
@@ -169,7 +169,7 @@ CStillFrameSource::CStillFrameSource(const CVobCell& cell, int vobu) {
   if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= cell.GetVobuCount()) return;
   CVobData* data = cell.GetVobData();
   m_navSector = cell.GetVobuSectors()[static_cast<std::uint32_t>(vobu)];
-  std::uint8_t pack[kSector];
+  std::uint8_t pack[kSectorSize];
   if (!ReadSourceSector(data, m_navSector, pack) || !navpack::IsNavPack(pack)) return;
   CDsi dsi;
   dsi.ReadFromPack(pack);
@@ -178,7 +178,7 @@ CStillFrameSource::CStillFrameSource(const CVobCell& cell, int vobu) {
   // or hide a start code in a damaged pack, and the count must still match the bytes written.
   CDynArray<std::uint8_t> built;
   if (!BuildStill(data, m_navSector, m_referenceEnd, 0, built)) return;
-  m_picturePacks = built.GetCount() / kSector - 1;
+  m_picturePacks = built.GetCount() / kSectorSize - 1;
   SetVobData(data);
 }
 

@@ -126,8 +126,8 @@ void CVobCell::InvalidateCache() {
 // ---------------------------------------------------------------------------------------------
 // NAV packets
 
-bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize], CMessageSink* sink) const {
-  std::memset(sector, 0, navpack::kSectorSize);
+bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessageSink* sink) const {
+  std::memset(sector, 0, kSectorSize);
   if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= m_vobus.GetCount() || !m_vobData) {
     if (sink)
       sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d (not in the cell).", m_vobId,
@@ -135,12 +135,12 @@ bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize]
     return false;
   }
   std::uint32_t s = m_vobus[static_cast<std::uint32_t>(vobu)];
-  std::size_t n = m_vobData->GetFiles().ReadAt(sector, std::uint64_t(s) * navpack::kSectorSize, navpack::kSectorSize);
-  if (n != navpack::kSectorSize || !navpack::IsNavPack(sector)) {
+  std::size_t n = m_vobData->GetFiles().ReadAt(sector, std::uint64_t(s) * kSectorSize, kSectorSize);
+  if (n != kSectorSize || !navpack::IsNavPack(sector)) {
     if (sink)
       sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d, sector=%u.", m_vobId, m_cellId,
                              vobu, s));
-    std::memset(sector, 0, navpack::kSectorSize);
+    std::memset(sector, 0, kSectorSize);
     return false;
   }
   return true;
@@ -148,7 +148,7 @@ bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize]
 
 namespace {
 void ReadNav(const CVobCell& cell, int vobu, CPci* pci, CDsi* dsi, CMessageSink* sink, bool& ok) {
-  std::uint8_t sector[navpack::kSectorSize];
+  std::uint8_t sector[kSectorSize];
   ok = cell.ReadNavSector(vobu, sector, sink);
   if (pci) pci->ReadFromPack(sector);
   if (dsi) dsi->ReadFromPack(sector);
@@ -174,7 +174,7 @@ std::shared_ptr<const CNavRecords> CVobCell::GetNavRecords(int vobu, CMessageSin
   if (vobu >= 0 && vobu <= last && m_vobData)
     records = m_vobData->FindTestedNavRecords(m_vobus[static_cast<std::uint32_t>(vobu)]);
   if (!records) {
-    std::uint8_t sector[navpack::kSectorSize];
+    std::uint8_t sector[kSectorSize];
     if (!ReadNavSector(vobu, sector, sink)) return nullptr;
     auto read = std::make_shared<CNavRecords>();
     read->m_pci.ReadFromPack(sector);
@@ -203,7 +203,7 @@ const CPci* CVobCell::GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) 
     const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
     return records ? &records->m_pci : nullptr;
   }
-  std::uint8_t sector[navpack::kSectorSize];
+  std::uint8_t sector[kSectorSize];
   if (!ReadNavSector(vobu, sector, sink)) return nullptr;
   scratch.ReadFromPack(sector);
   return &scratch;
@@ -237,7 +237,7 @@ const CPci& CVobCell::GetLastPci() const {
 }
 
 bool CVobCell::GetFirstPackScr(std::uint8_t bytes[8]) const {
-  std::uint8_t sector[navpack::kSectorSize];
+  std::uint8_t sector[kSectorSize];
   bool ok = ReadNavSector(0, sector, nullptr);
   std::memcpy(bytes, sector + 4, 8);
   return ok;
@@ -290,7 +290,7 @@ std::uint32_t CVobCell::GetFirstIlvuEnd() const {
 std::uint64_t CVobCell::GetExportSize() const { return GetExportSize(0xFF, 0xFFFFFFFFu); }
 
 std::uint64_t CVobCell::GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const {
-  if (m_stock && !m_still) return GetSectorCount() * navpack::kSectorSize;
+  if (m_stock && !m_still) return GetSectorCount() * kSectorSize;
   std::uint32_t audio[kMaxAudioStreams] = {};
   std::uint32_t subpictures[kMaxSubpictureStreams] = {};
   if (m_vobData) m_vobData->GetStreamSectors(m_vobus, audio, subpictures);
@@ -306,7 +306,7 @@ std::uint64_t CVobCell::GetExportSize(std::uint8_t audioMask, std::uint32_t subp
     sectors = GetSectorCount();
     sectors = dropped < sectors ? sectors - dropped : 0;
   }
-  return sectors * navpack::kSectorSize;
+  return sectors * kSectorSize;
 }
 
 std::uint64_t CVobCell::GetAudioStreamSize(int stream, bool* exact) const {
@@ -315,7 +315,7 @@ std::uint64_t CVobCell::GetAudioStreamSize(int stream, bool* exact) const {
   bool all = m_vobData ? m_vobData->GetStreamSectors(m_vobus, audio, subpictures) : false;
   if (exact) *exact = all;
   if (stream < 0 || stream >= static_cast<int>(kMaxAudioStreams)) return 0;
-  return std::uint64_t(audio[stream]) * navpack::kSectorSize;
+  return std::uint64_t(audio[stream]) * kSectorSize;
 }
 
 std::uint64_t CVobCell::GetSubpictureStreamSize(int stream, bool* exact) const {
@@ -324,15 +324,15 @@ std::uint64_t CVobCell::GetSubpictureStreamSize(int stream, bool* exact) const {
   bool all = m_vobData ? m_vobData->GetStreamSectors(m_vobus, audio, subpictures) : false;
   if (exact) *exact = all;
   if (stream < 0 || stream >= static_cast<int>(kMaxSubpictureStreams)) return 0;
-  return std::uint64_t(subpictures[stream]) * navpack::kSectorSize;
+  return std::uint64_t(subpictures[stream]) * kSectorSize;
 }
 
 int CVobCell::FindVobuAtOffset(std::uint64_t offset) const {
   std::uint32_t n = m_vobus.GetCount();
-  if (n == 0 || offset < std::uint64_t(m_vobus[0]) * navpack::kSectorSize) return -1;
+  if (n == 0 || offset < std::uint64_t(m_vobus[0]) * kSectorSize) return -1;
   const std::uint32_t* begin = m_vobus.begin();
   const std::uint32_t* end = m_vobus.end();
-  std::uint64_t sector = offset / navpack::kSectorSize;
+  std::uint64_t sector = offset / kSectorSize;
   const std::uint32_t* it = std::upper_bound(begin, end, sector, [](std::uint64_t s, std::uint32_t v) { return s < v; });
   return static_cast<int>(it - begin) - 1;
 }

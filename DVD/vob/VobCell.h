@@ -26,6 +26,7 @@
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/StillFrameSource.h"
 #include "DVD/vob/button.h"
+#include "Shared/DvdSector.h"
 
 class CVobData;
 class CDiskVobFile;
@@ -134,7 +135,7 @@ public:
   CPci ReadPci(int vobu, CMessageSink* sink = nullptr) const;
   CDsi ReadDsi(int vobu, CMessageSink* sink = nullptr) const;
   // The whole NAV pack of a VOBU; false (sector zeroed) when it cannot be read.
-  bool ReadNavSector(int vobu, std::uint8_t sector[navpack::kSectorSize], CMessageSink* sink = nullptr) const;
+  bool ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessageSink* sink = nullptr) const;
   const CPci& GetFirstPci() const;
   const CPci& GetLastPci() const;
   const CDsi& GetFirstDsi() const;

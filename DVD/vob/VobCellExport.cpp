@@ -13,10 +13,10 @@
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MpegProgramStream.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
-constexpr std::size_t kSector = 2048;
 
 // Index of the VOBU at sector, else of the last one below it; 0 when none is.
 int FindVobu(const CDynArray<std::uint32_t>& vobus, std::uint32_t sector) {
@@ -40,11 +40,11 @@ bool FindStillPlace(const std::uint8_t* packs, std::uint32_t count, std::uint32_
                     std::uint32_t& lastVideo) {
   std::uint32_t seen = 0;
   for (std::uint32_t k = 0; k < count && seen < picturePacks; ++k) {
-    const std::uint8_t* pack = packs + std::size_t(k) * kSector;
+    const std::uint8_t* pack = packs + std::size_t(k) * kSectorSize;
     if (!IsVideoPack(pack)) continue;
     if (seen == 0) {
       const std::size_t pes = mpegps::FirstPacketOffset(pack);
-      if (pes + 14 <= kSector && (pack[pes + 7] & 0x80)) time = ReadTimeStamp33(pack + pes + 9);
+      if (pes + 14 <= kSectorSize && (pack[pes + 7] & 0x80)) time = ReadTimeStamp33(pack + pes + 9);
     }
     ++seen;
     lastVideo = k;
@@ -75,7 +75,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   const std::uint32_t cellFirst = m_segments[0].first;
   const std::uint32_t cellLast = m_segments[segmentCount - 1].last;
 
-  std::int64_t offset = std::int64_t(writer.GetWrittenBytes() / kSector) - segment.first;
+  std::int64_t offset = std::int64_t(writer.GetWrittenBytes() / kSectorSize) - segment.first;
   auto address = std::make_unique<CCellAddress>();
   address->m_vobId = m_vobId;
   address->m_cellId = m_cellId;
@@ -121,14 +121,14 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     std::uint32_t end = i + 1 < vobuCount ? m_vobus[i + 1] - 1 : cellLast;
     end = std::min(end, segment.last);
     const std::uint32_t packCount = end > o ? end - o : 0;
-    const std::uint64_t base = (std::uint64_t(o) + 1) * kSector;
-    buffer.resize(std::size_t(packCount) * kSector);
+    const std::uint64_t base = (std::uint64_t(o) + 1) * kSectorSize;
+    buffer.resize(std::size_t(packCount) * kSectorSize);
     if (packCount > 0 && files.ReadAt(buffer.data(), base, buffer.size()) != buffer.size()) {
       sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_vobData->GetFolder().c_str()));
       return 0;
     }
 
-    auto nav = std::make_unique<std::uint8_t[]>(kSector);
+    auto nav = std::make_unique<std::uint8_t[]>(kSectorSize);
     if (!ReadNavSector(static_cast<int>(i), nav.get(), &sink)) return 0;
     CPci pci;
     pci.ReadFromPack(nav.get());
@@ -211,9 +211,9 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     dsi.WriteToPack(nav.get());
 
     if (!writer.QueueVobu(sink, std::move(nav), m_still != nullptr)) return 0;
-    result += kSector;
+    result += kSectorSize;
     if (progress) {
-      progress->Advance(kSector);
+      progress->Advance(kSectorSize);
       if (progress->IsCancelled()) {
         sink.Canceled();
         writer.Abandon();
@@ -238,16 +238,16 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
       };
       auto flush = [&]() {
         if (runLength)
-          add(files, base + std::uint64_t(runStart) * kSector, std::uint64_t(runLength) * kSector, runAsIs);
+          add(files, base + std::uint64_t(runStart) * kSectorSize, std::uint64_t(runLength) * kSectorSize, runAsIs);
         runLength = 0;
         runAsIs = m_still == nullptr;
       };
       for (std::uint32_t k = 0; k < packCount; ++k) {
-        const std::uint8_t* pack = buffer.data() + std::size_t(k) * kSector;
+        const std::uint8_t* pack = buffer.data() + std::size_t(k) * kSectorSize;
         const std::uint32_t sector = o + 1 + k;
         const std::size_t at = mpegps::FirstPacketOffset(pack);
-        const std::uint8_t audio = AudioTrackOfPacket(pack + at, kSector - at);
-        const std::uint8_t subpicture = SubpictureTrackOfPacket(pack + at, kSector - at);
+        const std::uint8_t audio = AudioTrackOfPacket(pack + at, kSectorSize - at);
+        const std::uint8_t subpicture = SubpictureTrackOfPacket(pack + at, kSectorSize - at);
         const bool drop = (audio < 8 && !(audioMask & (1u << audio))) ||
                           (subpicture < 32 && !(subpictureMask & (1u << subpicture)));
         if (m_still && !drop && IsVideoPack(pack)) {
@@ -256,11 +256,11 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
             // The picture takes this video pack's place; the last one it replaces takes all the
             // picture packs still to come.
             const std::uint32_t count = k == still.lastVideo ? still.packs - still.added : 1;
-            add(still.vobu->GetFiles(), std::uint64_t(still.added + 1) * kSector, std::uint64_t(count) * kSector, false);
+            add(still.vobu->GetFiles(), std::uint64_t(still.added + 1) * kSectorSize, std::uint64_t(count) * kSectorSize, false);
             if (count > 1) writer.AddSkippedRange({sector, sector, count});
             skipped -= std::int64_t(count) - 1;
             still.added += count;
-            result += count * kSector;
+            result += count * kSectorSize;
           } else {
             // Video the picture does not need is left out, and every distance across it follows.
             writer.AddSkippedRange({sector, sector, 0});
@@ -277,7 +277,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
         if (!runLength) runStart = k;
         ++runLength;
         if (IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) runAsIs = false;
-        result += kSector;
+        result += kSectorSize;
       }
       flush();
       if (progress) {

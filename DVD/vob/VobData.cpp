@@ -317,7 +317,7 @@ bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::
       return refuse(FormatText("VOB file %s can't be opened: %s.", path.c_str(), reason.c_str()));
     }
     const std::uint64_t size = m_files.GetAt(m_files.GetCount() - 1)->GetSize();
-    if (size % 2048 != 0 && part != parts.rbegin()->first) {
+    if (size % kSectorSize != 0 && part != parts.rbegin()->first) {
       return refuse(FormatText("VOB file %s holds %llu bytes, not whole sectors, so the parts after it cannot be "
                                "placed.",
                                path.c_str(), static_cast<unsigned long long>(size)));
@@ -327,7 +327,7 @@ bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::
 }
 
 bool CVobData::ReadSector(std::uint32_t sector, std::uint8_t* buffer) const {
-  return m_files.ReadAt(buffer, std::uint64_t(sector) * 2048, 2048) == 2048;
+  return m_files.ReadAt(buffer, std::uint64_t(sector) * kSectorSize, kSectorSize) == kSectorSize;
 }
 
 // ---- Creating and registering ----

@@ -27,6 +27,7 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "Shared/WorkerThread.h"
 #include "Shared/dataAccess.h"
+#include "Shared/DvdSector.h"
 
 class CAngleBlockList;
 class CSequentialReader;
@@ -182,7 +183,7 @@ public:
 
   const CDataAccessSet& GetFiles() const { return m_files; }
   std::uint64_t GetTotalSize() const { return m_files.GetSize(); }
-  std::uint64_t GetSectorCount() const { return m_files.GetSize() / 2048; }
+  std::uint64_t GetSectorCount() const { return m_files.GetSize() / kSectorSize; }
   // Reads one sector into buffer (2048 bytes); false when fewer bytes were there.
   bool ReadSector(std::uint32_t sector, std::uint8_t* buffer) const;
 

@@ -50,8 +50,8 @@ struct SectorPlace {
   std::string Path() const { return file ? file->GetPath() : std::string(); }
 };
 SectorPlace PlaceOf(const CDataAccessSet& files, std::uint64_t sector) {
-  CDataRange where = files.Locate(sector * 2048, 1);
-  return {where.GetFile(), where.GetOffset() / 2048};
+  CDataRange where = files.Locate(sector * kSectorSize, 1);
+  return {where.GetFile(), where.GetOffset() / kSectorSize};
 }
 
 // A run of consecutive sectors of one file without a pack header, told once when it ends: a file of
@@ -133,7 +133,7 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
     if (i > 0 && m_vobus[i] <= m_vobus[i - 1])
       return bad(FormatText("VOBUs %u and %u of the VOBU map do not ascend", i - 1, i));
   }
-  std::uint8_t sector[2048];
+  std::uint8_t sector[kSectorSize];
   for (std::uint32_t i = 0; i < vobuCount; i += kTableTestStride) {
     if (!ReadSector(m_vobus[i], sector) || GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i])
       return bad(FormatText("no NAV pack of its own is at sector %u, where the VOBU map puts VOBU %u", m_vobus[i], i));
@@ -281,7 +281,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
   for (std::uint64_t i = 0; i < total; ++i) {
     if (i < pieceStart || i >= pieceStart + pieceSectors) {
       // The holes of a sparse file read as zeros: no packs, one run of bad sectors, nothing to read.
-      const std::uint64_t data = std::min(m_files.FindData(i * 2048) / 2048, total);
+      const std::uint64_t data = std::min(m_files.FindData(i * kSectorSize) / kSectorSize, total);
       if (data > i) {
         badRun.AddRange(sink, i, data - i);
         i = data - 1;
@@ -289,18 +289,18 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
         continue;
       }
       // A piece never crosses a file boundary.
-      CDataRange range = m_files.Locate(i * 2048, kRecoveryPiece);
+      CDataRange range = m_files.Locate(i * kSectorSize, kRecoveryPiece);
       std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
-      if (length < 2048) length = std::min<std::uint64_t>(2048, (total - i) * 2048);  // sector across files
-      std::size_t got = m_files.ReadAt(buffer, i * 2048, static_cast<std::size_t>(length));
+      if (length < kSectorSize) length = std::min<std::uint64_t>(kSectorSize, (total - i) * kSectorSize);  // sector across files
+      std::size_t got = m_files.ReadAt(buffer, i * kSectorSize, static_cast<std::size_t>(length));
       if (got == 0) return fail("Bad segment size");
       // A piece read short is examined as the buffer holds it.
-      std::size_t whole = (got + 2047) / 2048 * 2048;
+      std::size_t whole = (got + kSectorSize - 1) / kSectorSize * kSectorSize;
       if (whole > got) std::memset(buffer + got, 0, whole - got);
       pieceStart = i;
-      pieceSectors = whole / 2048;
+      pieceSectors = whole / kSectorSize;
     }
-    const std::uint8_t* s = buffer + (i - pieceStart) * 2048;
+    const std::uint8_t* s = buffer + (i - pieceStart) * kSectorSize;
     if (!mpegps::HasStartCodePrefix(s)) {
       // A run of bad sectors (a file of zeros, a damaged stretch) is told once, when it ends.
       if (!badRun.Extend(i)) {
@@ -313,11 +313,11 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
     const std::uint8_t* dsi = nullptr;
     bool pci = false;
     std::size_t p = mpegps::FirstPacketOffset(s);
-    while (p + mpegps::kPacketHeaderSize <= 2048) {
+    while (p + mpegps::kPacketHeaderSize <= kSectorSize) {
       if (!mpegps::HasStartCodePrefix(s + p)) break;
       const std::uint8_t id = s[p + 3];
       const std::size_t length = mpegps::PacketLength(s + p);
-      if (id == mpegps::kPrivateStream2 && p + 6 < 2048) {
+      if (id == mpegps::kPrivateStream2 && p + 6 < kSectorSize) {
         const std::uint8_t sub = s[p + 6];
         if (sub == 0) {
           if (pci) return failAt("BBH1: a second PCI packet", i);
@@ -325,7 +325,7 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
         } else if (sub == 1) {
           if (dsi) return failAt("BBH2: a second DSI packet", i);
           // The DSI's ids must lie inside the sector.
-          dsi = p + 7 + 28 <= 2048 ? s + p + 7 : s + 2048 - 28;
+          dsi = p + 7 + 28 <= kSectorSize ? s + p + 7 : s + kSectorSize - 28;
         }
       }
       p += 6 + length;

@@ -278,7 +278,7 @@ void CVobData::DoScanUnit() {
 std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) {
   m_tallies.assign(count, CVobuTally());
   if (!m_scanReader) m_scanReader = std::make_unique<CSequentialReader>(m_files);
-  if (m_scanBuffer.empty()) m_scanBuffer.resize(std::size_t(kScanRunSectors) * 2048);
+  if (m_scanBuffer.empty()) m_scanBuffer.resize(std::size_t(kScanRunSectors) * kSectorSize);
   std::uint8_t* buffer = m_scanBuffer.data();
   m_talliesEntered = 0;
   // Sectors [held, heldEnd) are in the buffer.
@@ -312,8 +312,8 @@ std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) 
         // A read from the NAV pack on starts where the VOBU does, as the page cache holds the files.
         const std::uint64_t from = sector == start + 1 ? start : sector;
         const std::uint64_t sectors = std::min<std::uint64_t>(kScanRunSectors, runEnd - from);
-        const std::size_t want = static_cast<std::size_t>(sectors * 2048);
-        const std::size_t got = m_scanReader->ReadAt(buffer, from * 2048, want);
+        const std::size_t want = static_cast<std::size_t>(sectors * kSectorSize);
+        const std::size_t got = m_scanReader->ReadAt(buffer, from * kSectorSize, want);
         // A read error counts whatever the buffer holds.
         if (got < want) std::memset(buffer + got, 0, want - got);
         held = from;
@@ -321,9 +321,9 @@ std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) 
       }
       const std::uint64_t stop = std::min(end, heldEnd);
       for (; sector < stop; ++sector) {
-        const std::uint8_t* pack = buffer + (sector - held) * 2048;
+        const std::uint8_t* pack = buffer + (sector - held) * kSectorSize;
         const std::size_t at = mpegps::FirstPacketOffset(pack);
-        CountPack(tally, pack + at, 2048 - at);
+        CountPack(tally, pack + at, kSectorSize - at);
       }
     }
     tally.entry.m_words[0] = static_cast<std::uint16_t>(std::min<std::uint64_t>(end - start, 0xFFFF));

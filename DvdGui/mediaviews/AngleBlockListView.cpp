@@ -20,6 +20,7 @@
 #include "DvdGui/shell/Options.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoder.h"
+#include "Shared/DvdSector.h"
 
 // One block of the list with its own stream and decoder, kept open while the record lives.
 struct FrameRecord {
@@ -246,7 +247,7 @@ void CAngleBlockListView::PaintVisibleFrames() {
     if (!text.isValid()) continue;
     const CVobCell* cell = record.block->GetCell(0);
     if (cell) {
-      double denominator = static_cast<double>(cell->GetSectorCount()) * 2048.0 - cell->GetVobuCount() * 2048.0;
+      double denominator = static_cast<double>(cell->GetSectorCount()) * double(kSectorSize) - cell->GetVobuCount() * double(kSectorSize);
       if (denominator == 0) denominator = 1;
       DrawPositionGauge(dc, text, static_cast<double>(record.decoder.GetOutputPosition()) / denominator);
     }

@@ -14,6 +14,7 @@
 #include "controls/BufferedWnd.h"
 #include "controls/ColorFont.h"
 #include "media/MpegVideoDecoder.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ std::int64_t CellVobuPosition(const CBlockDataStream& stream, const CVobCell& ce
   if (cell.GetStillSource()) return 0;
   const auto& sectors = cell.GetVobuSectors();
   if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= sectors.GetCount()) return 0;
-  const std::int64_t position = stream.VobOffsetToStream(static_cast<std::uint64_t>(sectors[vobu]) * 2048);
+  const std::int64_t position = stream.VobOffsetToStream(static_cast<std::uint64_t>(sectors[vobu]) * kSectorSize);
   return position < 0 ? 0 : position;
 }
 

@@ -27,6 +27,7 @@
 #include "controls/SplitterBar.h"
 #include "controls/TreeListTipWnd.h"
 #include "platform/qt/Profile.h"
+#include "Shared/DvdSector.h"
 
 namespace {
 
@@ -451,7 +452,7 @@ void CCellView::SeekVobu(int n) {
   if (!m_previewOpen) return;
   const auto& sectors = m_cell->GetVobuSectors();
   if (static_cast<std::uint32_t>(n) >= sectors.GetCount()) return;
-  const std::uint64_t offset = static_cast<std::uint64_t>(sectors[n]) * 2048;
+  const std::uint64_t offset = static_cast<std::uint64_t>(sectors[n]) * kSectorSize;
   m_port.Seek(m_stream.VobOffsetToStream(offset));
 }
 

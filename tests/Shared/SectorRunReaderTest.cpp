@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t kSector = CSectorRunReader::kSectorSize;
+constexpr std::size_t kSector = kSectorSize;
 
 // Sectors whose bytes name the file and the sector, the last one of the last file cut short.
 std::vector<std::uint8_t> Sectors(std::size_t count, std::uint8_t file, std::size_t cut) {

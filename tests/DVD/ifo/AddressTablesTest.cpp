@@ -79,7 +79,7 @@ void CheckCellTable(const testsupport::IfoFile& f, std::uint32_t sector, const c
   ASSERT_TRUE(ReadCellAddressTable(sink, f.bytes.data(), f.bytes.size(), sector, list)) << what;
   EXPECT_FALSE(sink.m_error);
   ExpectSameCells(list, theirs, what);
-  std::size_t at = std::size_t(sector) * kIfoSectorSize;
+  std::size_t at = std::size_t(sector) * kSectorSize;
   std::size_t size = std::size_t(GetBigEndian32(f.bytes.data() + at + 4)) + 1;
   Bytes out(size, 0);
   std::uint32_t before = list.GetCount();
@@ -94,7 +94,7 @@ void CheckVobuMap(const testsupport::IfoFile& f, std::uint32_t sector, const vob
   ASSERT_TRUE(ReadVobuAddressMap(sink, f.bytes.data(), f.bytes.size(), sector, list)) << what;
   EXPECT_FALSE(sink.m_error);
   ExpectSameVobus(list, theirs, what);
-  std::size_t at = std::size_t(sector) * kIfoSectorSize;
+  std::size_t at = std::size_t(sector) * kSectorSize;
   std::size_t size = std::size_t(GetBigEndian32(f.bytes.data() + at)) + 1;
   Bytes out(size, 0);
   ASSERT_TRUE(WriteVobuAddressMap(sink, out.data(), out.size(), list)) << what;
@@ -187,22 +187,22 @@ TEST(AddressTables, DamagedVobuMapsAreRefusedWithAnError) {
 TEST(AddressTables, TablesAtASectorAreCheckedAgainstTheWholeIfo) {
   // Two sectors of IFO: a table in sector 1 that ends exactly at the end of the file is read; one
   // byte more, or a sector beyond the file, is refused.
-  Bytes ifo(2 * kIfoSectorSize, 0);
-  std::size_t at = kIfoSectorSize;
-  std::uint32_t entries = (kIfoSectorSize - 8) / 12;  // 170 entries, 2048 - 8 - 2040 = 0 bytes left
+  Bytes ifo(2 * kSectorSize, 0);
+  std::size_t at = kSectorSize;
+  std::uint32_t entries = (kSectorSize - 8) / 12;  // 170 entries, 2048 - 8 - 2040 = 0 bytes left
   Put32(ifo, at + 4, static_cast<std::uint32_t>(7 + 12 * entries));
   CMessageSink sink;
   CCellAddressList cells;
   EXPECT_TRUE(ReadCellAddressTable(sink, ifo.data(), ifo.size(), 1, cells));
   EXPECT_EQ(cells.GetCount(), entries);
-  Put32(ifo, at + 4, static_cast<std::uint32_t>(kIfoSectorSize));
+  Put32(ifo, at + 4, static_cast<std::uint32_t>(kSectorSize));
   EXPECT_FALSE(ReadCellAddressTable(sink, ifo.data(), ifo.size(), 1, cells));
   EXPECT_TRUE(sink.m_error);
 
-  Put32(ifo, at, static_cast<std::uint32_t>(kIfoSectorSize - 1));
+  Put32(ifo, at, static_cast<std::uint32_t>(kSectorSize - 1));
   CVobuAddressList vobus;
   EXPECT_TRUE(ReadVobuAddressMap(sink, ifo.data(), ifo.size(), 1, vobus));
-  EXPECT_EQ(vobus.GetCount(), (kIfoSectorSize - 4) / 4);
+  EXPECT_EQ(vobus.GetCount(), (kSectorSize - 4) / 4);
 
   CMessageSink sink2;
   EXPECT_FALSE(ReadVobuAddressMap(sink2, ifo.data(), ifo.size(), 2, vobus));
