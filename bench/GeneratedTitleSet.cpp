@@ -11,6 +11,7 @@
 #include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MpegProgramStream.h"
@@ -22,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A title part ends before it would pass this many bytes.
-constexpr std::uint64_t kPartLimit = 0x3FFFF800;
 constexpr std::uint8_t kVideoAttributes[2] = {0x53, 0x0C};  // MPEG-2, 625/50, 4:3
 
 void PackHeader(std::uint8_t* s) {
@@ -77,13 +76,14 @@ bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, st
   std::vector<std::uint8_t> vobu(std::size_t(vobuSectors) * kSectorSize);
   for (std::uint32_t k = 1; k < vobuSectors; ++k) MediaPack(vobu.data() + k * kSectorSize, k % 8 == 0 ? 1 : (k % 29 == 0 ? 2 : 0));
   int fd = -1;
-  std::uint64_t partBytes = kPartLimit;
+  // A title part ends before it would pass the size of a part.
+  std::uint64_t partBytes = CDiskVobFile::kMaxPartBytes;
   std::uint32_t sector = 0;
   for (std::uint32_t c = 0; c < cells; ++c) {
     const std::uint16_t vob = static_cast<std::uint16_t>(c + 1);
     const std::uint32_t first = sector;
     for (std::uint32_t v = 0; v < vobusPerCell; ++v) {
-      if (partBytes + vobu.size() > kPartLimit) {
+      if (partBytes + vobu.size() > CDiskVobFile::kMaxPartBytes) {
         if (fd >= 0 && (::fsync(fd) != 0 || ::close(fd) != 0)) return false;
         t.parts.push_back(t.videoTs / (TitleSetFilePrefix(t) + std::to_string(t.parts.size() + 1) + ".VOB"));
         fd = ::open(t.parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

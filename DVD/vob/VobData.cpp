@@ -15,6 +15,7 @@
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/StockImages.h"
 #include "DVD/vob/VobCell.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "Shared/SequentialReader.h"
 #include "platform/File.h"
 
@@ -187,10 +188,10 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
 bool CVobData::RefuseMissingLastPart(CMessageSink& sink) {
   // Authoring splits title material into parts of exactly this size; only a full last part can have
   // had a successor. A shorter one is a cut copy, which the table test and recovery deal with.
-  constexpr std::uint64_t kFullPartBytes = 0x3FFFF800u;
-  constexpr std::uint32_t kMostParts = 9;
   const std::uint32_t parts = m_files.GetCount();
-  if (parts == 0 || parts >= kMostParts || m_files.GetAt(parts - 1)->GetSize() != kFullPartBytes) return false;
+  if (parts == 0 || parts >= std::uint32_t(CDiskVobFile::kMaxTitleParts) ||
+      m_files.GetAt(parts - 1)->GetSize() != CDiskVobFile::kMaxPartBytes)
+    return false;
   std::uint64_t reach = 0;
   for (const CCellAddress* cell : m_cells) reach = std::max<std::uint64_t>(reach, std::uint64_t(cell->m_lastSector) + 1);
   if (m_vobus.GetCount() > 0) reach = std::max<std::uint64_t>(reach, std::uint64_t(m_vobus[m_vobus.GetCount() - 1]) + 1);
