@@ -46,7 +46,7 @@ void CheckCell(const CVobCell& cell) {
   std::int64_t next = 0;
   for (const CButtonSet* set : cell.GetButtonSets()) {
     Check(set->GetParent() == &cell);
-    Check(set->GetButtonCount() <= 36);
+    Check(set->GetButtonCount() <= CHighlightInfo::kMaxButtons);
     Check(set->GetFirstVobu() == next && set->GetVobuCount() > 0);
     next += set->GetVobuCount();
   }

@@ -285,7 +285,7 @@ bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
   std::uint16_t count = 0;
   in.TransferValue(count);
   if (!in.m_ok) return in.CheckOk(sink);
-  if (count > kMaxButtons) {
+  if (count > CHighlightInfo::kMaxButtons) {
     sink.Error(FormatText("Too many buttons (%d).", count));
     return false;
   }

@@ -34,7 +34,6 @@ struct CButtonSetFields {
 class CButtonSet : public CDvdNode, private CButtonSetFields {
 public:
   static constexpr std::uint8_t kVersion = 3;
-  static constexpr int kMaxButtons = kMaxMenuButtons;
   static constexpr int kColorTableSize = CButtonSetFields::kColorTableSize;
 
   // An empty set (a project load fills it).

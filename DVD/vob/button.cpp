@@ -456,8 +456,8 @@ bool WriteButtonLayout(const COwningArray<CMenuButton>& buttons, std::ostream& o
 
 bool CheckMenuButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
   const int count = static_cast<int>(buttons.GetCount());
-  if (count > kMaxMenuButtons) {
-    sink.Error(FormatText("Too many buttons (%d); a menu holds at most %d.", count, kMaxMenuButtons));
+  if (count > CHighlightInfo::kMaxButtons) {
+    sink.Error(FormatText("Too many buttons (%d); a menu holds at most %d.", count, CHighlightInfo::kMaxButtons));
     return false;
   }
   auto inside = [](std::int32_t v) { return v >= 0 && v <= kMaxButtonCoordinate; };
@@ -483,7 +483,7 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
     in >> std::ws;
     if (in.peek() == std::char_traits<char>::eof()) break;
     // One button more than a menu holds is enough to refuse the file.
-    if (static_cast<int>(read.GetCount()) > kMaxMenuButtons) break;
+    if (static_cast<int>(read.GetCount()) > CHighlightInfo::kMaxButtons) break;
     auto button = std::make_unique<CMenuButton>(parent);
     if (!ReadButtonsText(*button, in)) {
       damaged = true;

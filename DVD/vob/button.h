@@ -168,9 +168,8 @@ bool WriteCommandHex(const CCommandBytes& command, std::ostream& out);
 // Exactly the next 16 characters, no white space skipped; digits 0-9 and A-F only.
 bool CommandFromHex(CCommandBytes& command, std::istream& in);
 
-// The most buttons a menu's highlight holds, and the largest coordinate of a button rectangle (the
-// highlight stores 10 bits).
-inline constexpr int kMaxMenuButtons = 36;
+// The largest coordinate of a button rectangle (the highlight stores 10 bits); a menu's highlight
+// holds at most CHighlightInfo::kMaxButtons buttons.
 inline constexpr std::int32_t kMaxButtonCoordinate = 1023;
 // True when the buttons fit a menu's highlight: at most 36 of them, and in every group a rectangle
 // inside 0-1023 whose first corner is neither right of nor below the second. Otherwise an error that

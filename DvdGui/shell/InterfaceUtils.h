@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "DVD/vob/HighlightInfo.h"
+
 class CDockPaneList;
 class CFieldRef;
 class CTreeListCtrl;
@@ -59,7 +61,7 @@ void FillRegisterCombo(QComboBox* combo, bool generalRegisters, bool systemRegis
 inline constexpr int kLanguageMenuUndefined = 3024;  // then 3025 + language index
 inline constexpr int kCountryMenuUndefined = 7024;   // then 7025 + country index
 inline constexpr int kButtonMenuFirst = 3225;        // "Button 1" .. "Button 36": 3225 .. 3260
-inline constexpr int kButtonMenuCount = 36;
+inline constexpr int kButtonMenuCount = CHighlightInfo::kMaxButtons;
 
 // The command id an action of these menus carries (0 for none).
 int GetMenuCommandId(const QAction* action);
