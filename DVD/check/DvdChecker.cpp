@@ -22,8 +22,6 @@
 namespace {
 
 // DVD-Video limits the checker holds the model to (the others live with their records).
-constexpr std::uint32_t kMaxPgcPrograms = 99;
-constexpr std::uint32_t kMaxTitleChapters = 999;
 constexpr std::int32_t kMaxColorScheme = 3;
 
 std::unique_ptr<CCheckItem> Problem(const CFieldRef& field, std::string message) {
@@ -60,8 +58,8 @@ std::string CheckStoredCommand(const CCommandBytes& command, const CFieldRef& lo
 std::unique_ptr<CCheckItem> CheckPgcItself(const CFieldRef& field, const CPgc& pgc) {
   if (pgc.GetCellCount() > kMaxPgcCells)
     return Problem(field, FormatText("Too many cells in the PGC (max %u)", kMaxPgcCells));
-  if (pgc.GetProgramCount() > kMaxPgcPrograms)
-    return Problem(field, FormatText("Too many programs in the PGC (max %u)", kMaxPgcPrograms));
+  if (pgc.GetProgramCount() > CPgcGeneralInfo::kMaxPrograms)
+    return Problem(field, FormatText("Too many programs in the PGC (max %u)", CPgcGeneralInfo::kMaxPrograms));
   // The title assignment concerns the PGCs of a title set's titles; the First Play PGC, the one other
   // PGC that is no menu, belongs to no title.
   if (pgc.IsMenu()) return nullptr;
@@ -172,8 +170,8 @@ std::unique_ptr<CCheckItem> CDvdChecker::CheckTitle(const CFieldRef& field) {
   const auto& title = static_cast<const CTitle&>(*field.m_node);
   if (field.m_fieldId == 0) {
     if (title.GetChapterCount() == 0) return Problem(field, "There are no chapters in the title");
-    if (title.GetChapterCount() > kMaxTitleChapters)
-      return Problem(field, FormatText("Too many chapters in the title (max %u)", kMaxTitleChapters));
+    if (title.GetChapterCount() > kMaxChapters)
+      return Problem(field, FormatText("Too many chapters in the title (max %u)", kMaxChapters));
     return nullptr;
   }
   if (field.m_fieldId != TITLE_FIELD_CHAPTER) return nullptr;

@@ -20,7 +20,6 @@ namespace {
 
 // Title sets the discs may hold together: the merge adds the selection title set.
 constexpr std::uint32_t kMaxMergedTitleSets = kMaxTitleSets - 1;
-constexpr std::uint32_t kMaxVmgTitles = 99;
 // The general registers, and the answer when every one is used.
 constexpr std::uint16_t kGeneralRegisterCount = 16;
 // The system register that holds the highlighted button, as the selection menu reads it.
@@ -208,8 +207,8 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
     text += FormatText("More then %d TitleSets in selected disks.\r\n", static_cast<int>(kMaxMergedTitleSets));
     result = false;
   }
-  if (vmgTitles > kMaxVmgTitles) {
-    text += FormatText("More then %d VMG Titles in selected disks.\r\n", static_cast<int>(kMaxVmgTitles));
+  if (vmgTitles > kMaxTitles) {
+    text += FormatText("More then %d VMG Titles in selected disks.\r\n", static_cast<int>(kMaxTitles));
     result = false;
   }
   return result;

@@ -11,7 +11,6 @@ namespace {
 // PTL_MAIT: header, then per country its code and the offset of its mask block, 8 bytes each.
 constexpr std::size_t kPtlHeaderSize = 8;
 constexpr std::size_t kPtlCountrySize = 8;
-constexpr std::uint32_t kMaxTitleSets = 99;
 constexpr int kLevels = 8;
 
 // A mask block holds 8 rows (row 0 level 8 ... row 7 level 1) of n + 1 masks (the VMG, then title

@@ -16,6 +16,9 @@
 class CMessageSink;
 class CStreamSet;
 
+// A disc holds at most this many title sets (VTS_01 to VTS_99).
+inline constexpr std::uint32_t kMaxTitleSets = 99;
+
 // PTL_MAIT --------------------------------------------------------------------------------------------
 
 // The country codes of the VMG's entries in entry order, then those of title set 1, 2, ... each code

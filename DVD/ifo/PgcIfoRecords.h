@@ -60,6 +60,8 @@ public:
   static constexpr int kAudioControls = 8;
   static constexpr int kSubpictureControls = 32;
   static constexpr std::size_t kClutSize = 64;
+  // A PGC holds at most this many programs.
+  static constexpr std::uint32_t kMaxPrograms = 99;
 
   std::uint8_t GetProgramCount() const { return m_bytes[2]; }
   void SetProgramCount(std::uint8_t n) { m_bytes[2] = n; }

@@ -11,6 +11,7 @@
 #include "Shared/Callback.h"
 #include "DVD/node/DvdChange.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/ifo/ParentalManagementTable.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
@@ -21,8 +22,6 @@ class COutStream;
 class CProgressSink;
 class CVobData;
 
-// A disc holds at most this many title sets (VTS_01 to VTS_99).
-inline constexpr std::uint32_t kMaxTitleSets = 99;
 // The 25 user operations (UOP 0 to 24) of a user-operation word in host order.
 inline constexpr std::uint32_t kAllUserOperations = 0x01FFFFFFu;
 

@@ -16,6 +16,8 @@ class CProgressSink;
 class CTitleList;
 
 inline constexpr std::uint16_t kUndefinedChapterPart = 0xFFFF;
+// A title has at most this many chapters.
+inline constexpr std::uint32_t kMaxChapters = 999;
 
 // A chapter: the PGC (index in the title PGC list) and the program in it where the chapter starts.
 struct CChapter {

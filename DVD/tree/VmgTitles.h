@@ -13,6 +13,9 @@
 
 class CMessageSink;
 
+// A disc numbers at most this many titles, so no title set holds more.
+inline constexpr std::uint32_t kMaxTitles = 99;
+
 // One title of TT_SRPT, big-endian, 12 bytes:
 //   0  1  playback type (kPlayback* bits)
 //   1  1  number of angles

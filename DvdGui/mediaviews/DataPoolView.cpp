@@ -10,6 +10,7 @@
 #include <cctype>
 #include <memory>
 
+#include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/ifo/ParentalTable.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Vmg.h"
@@ -62,7 +63,7 @@ int TitleSetOfIfoName(const std::string& name) {
   if (!std::isdigit(static_cast<unsigned char>(lower[4])) || !std::isdigit(static_cast<unsigned char>(lower[5])))
     return -1;
   const int number = (lower[4] - '0') * 10 + (lower[5] - '0');
-  return number >= 1 && number <= 99 ? number : -1;
+  return number >= 1 && number <= int(kMaxTitleSets) ? number : -1;
 }
 
 CVobData* PoolOfFirstBlock(const CAngleBlockList& blocks) {

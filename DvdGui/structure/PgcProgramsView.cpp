@@ -362,8 +362,8 @@ bool CPgcProgramsView::IsCommandEnabled(int id) const {
     case ID_SUBSTITUTE_BLOCK: return selected == 1 && CurrentBlock() >= 0;
     case ID_INSERT_BLOCK: return selected == 1 && CurrentBlock() >= 0 && cells < kCellLimit;
     case ID_ADD_BLOCK: return m_pgc->GetProgramCount() > 0 && !IsFirstPlay() && cells < kCellLimit;
-    case ID_ADD_PROGRAM: return !IsFirstPlay() && m_pgc->GetProgramCount() < kMaxPrograms && cells < kCellLimit;
-    case ID_INSERT_PROGRAM: return m_pgc->GetProgramCount() < kMaxPrograms && CanInsertProgram();
+    case ID_ADD_PROGRAM: return !IsFirstPlay() && m_pgc->GetProgramCount() < CPgcGeneralInfo::kMaxPrograms && cells < kCellLimit;
+    case ID_INSERT_PROGRAM: return m_pgc->GetProgramCount() < CPgcGeneralInfo::kMaxPrograms && CanInsertProgram();
     case ID_MOVE_PROGRAM_UP: return selected == 1 && CanMoveProgram(true);
     case ID_MOVE_PROGRAM_DOWN: return selected == 1 && CanMoveProgram(false);
     case ID_RESTORE_BLOCK: return CanRestore();
@@ -547,7 +547,7 @@ void CPgcProgramsView::OnInsertProgram() {
     for (std::uint32_t b : blocks) {
       if (m_pgc->GetProgramOfBlock(b) < 0 || StartsProgram(b)) continue;
       // One command stops at the limit, as adding chapters stops at theirs.
-      if (m_pgc->GetProgramCount() >= kMaxPrograms) {
+      if (m_pgc->GetProgramCount() >= CPgcGeneralInfo::kMaxPrograms) {
         stopped = true;
         break;
       }
@@ -556,7 +556,7 @@ void CPgcProgramsView::OnInsertProgram() {
   }
   if (stopped && g_logSink) {
     g_logSink->Warning(Format("Only %d programs are allowed in a PGC. Some selected blocks were not made programs.",
-                              static_cast<int>(kMaxPrograms)));
+                              static_cast<int>(CPgcGeneralInfo::kMaxPrograms)));
     g_logSink->Reset();
   }
   Reshow(-1);

@@ -56,9 +56,6 @@ public:
     ID_TOGGLE_BREAKPOINT = 1191,
     ID_REMOVE_BREAKPOINTS = 1192,
   };
-  // A PGC holds at most 99 programs.
-  static constexpr std::uint32_t kMaxPrograms = 99;
-
   CPgcProgramsView();
   ~CPgcProgramsView() override;
 

@@ -37,7 +37,6 @@ public:
     ID_TOGGLE_BREAKPOINT = 1345,
     ID_REMOVE_BREAKPOINTS = 1346,
   };
-  static constexpr std::uint32_t kMaxTitles = 99;
 
   CVmgTitlesView();
   ~CVmgTitlesView() override;

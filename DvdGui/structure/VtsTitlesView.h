@@ -42,8 +42,6 @@ public:
     ID_ASSIGN_PGCS = 1260,
     ID_SET_ENTRY_PGC = 1261,
   };
-  static constexpr std::uint32_t kMaxTitles = 99;
-  static constexpr std::uint32_t kMaxChapters = 999;
 
   CVtsTitlesView();
   ~CVtsTitlesView() override;
