@@ -60,14 +60,14 @@ void CTimeCode::FromPts(std::uint64_t pts, double rate) {
     m_bytes[2] = 0x59;
     return;
   }
-  std::int64_t frames = RoundHalfUp(GetFrameRate() * static_cast<double>(pts) * (1.0 / 90000.0));
+  std::int64_t frames =
+      RoundHalfUp(GetFrameRate() * static_cast<double>(pts) * (1.0 / static_cast<double>(kPtsTicksPerSecond)));
   FromFrames(frames < 0 ? 0 : static_cast<std::uint64_t>(frames));
 }
 
 std::uint64_t CTimeCode::ToPts() const {
   if (IsUndefined()) return kUndefinedPts;
-  std::int64_t pts = RoundHalfUp(static_cast<double>(ToFrames()) * (90000.0 / GetFrameRate()));
-  return pts < 0 ? 0 : static_cast<std::uint64_t>(pts);
+  return std::uint64_t(ToFrames()) * TicksPerFrame(IsPal());
 }
 
 std::uint32_t CTimeCode::ToSeconds() const {

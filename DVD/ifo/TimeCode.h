@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+// Presentation times count a 90 kHz clock.
+inline constexpr std::uint64_t kPtsTicksPerSecond = 90000;
 // The 90 kHz count that stands for an undefined time (99:59:59 as a time code).
 constexpr std::uint32_t kUndefinedPts = 0xFFFFFFFFu;
 
@@ -29,7 +31,7 @@ public:
   // From a 90 kHz count at the given rate (25, else 29.97). 0xFFFFFFFF (or a 64-bit -1) gives the
   // undefined time 99:59:59 with frames 0.
   void FromPts(std::uint64_t pts, double rate);
-  // The 90 kHz count: 3600 ticks a frame at 25 fps, 3003 at 29.97; kUndefinedPts for 99:59:59.
+  // The 90 kHz count, TicksPerFrame a frame; kUndefinedPts for 99:59:59.
   // 64 bits, because times above about 13 hours pass 32 bits.
   std::uint64_t ToPts() const;
 
@@ -39,6 +41,8 @@ public:
   std::uint32_t GetWholeFrameRate() const { return IsPal() ? 25u : 30u; }
   // 25.0 or 30000/1001.
   double GetFrameRate() const;
+  // The 90 kHz ticks of one frame: 3600 at 25 fps, 3003 at 29.97.
+  static constexpr std::uint64_t TicksPerFrame(bool pal) { return pal ? 3600 : 3003; }
 
   std::uint32_t ToFrames() const;
   // Keeps the current rate. A count beyond 99 hours gives the largest defined time,

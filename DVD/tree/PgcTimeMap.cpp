@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::uint64_t kTicksPerSecond = 90000;
-
 // The presentation times one cell covers in the map: its first VOBU's start and its last VOBU's end
 // (90 kHz, the cell's own time scale), and where each output VOBU starts and ends.
 class CellTimes {
@@ -101,14 +99,14 @@ CTimeMapPlan CPgc::GetTimeMapPlan(bool oneSequentialPgcTitle) const {
   const CTimeCode time = GetPlaybackTime();
   if (time.IsUndefined()) return plan;
   const std::uint64_t ticks = time.ToPts();
-  if (ticks < kTicksPerSecond) return plan;
-  const std::uint64_t seconds = ticks / kTicksPerSecond;
+  if (ticks < kPtsTicksPerSecond) return plan;
+  const std::uint64_t seconds = ticks / kPtsTicksPerSecond;
   // A PGC of more than 2048 seconds takes a longer unit; the unit is a byte, so entries stop at the
   // last whole unit a byte allows (beyond 145 hours, longer than any time code says).
   const std::uint64_t unit = std::clamp<std::uint64_t>((seconds + kMaxTimeMapEntries - 1) / kMaxTimeMapEntries, 1, 255);
   plan.unit = static_cast<std::uint32_t>(unit);
   plan.entries = static_cast<std::uint32_t>(std::min<std::uint64_t>(seconds / unit, kMaxTimeMapEntries));
-  plan.interval = unit * kTicksPerSecond;
+  plan.interval = unit * kPtsTicksPerSecond;
   return plan;
 }
 

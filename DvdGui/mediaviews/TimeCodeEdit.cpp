@@ -4,13 +4,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// The 90 kHz ticks of one frame in the count of CTimeCode::ToPts.
-std::uint64_t TicksPerFrame(bool pal) { return pal ? 3600 : 3003; }
-
-}  // namespace
-
 CTimeCodeEdit::CTimeCodeEdit(const CTimeCode& timeCode, QWidget* parent)
     : COXMaskedEdit("##\\:##\\:##\\.##", false, false, parent), m_pal(timeCode.IsPal()) {
   SetPromptChar('0');
@@ -33,7 +26,7 @@ CTimeCode CTimeCodeEdit::Clamp(int hours, int minutes, int seconds, int frames, 
   if (time.IsUndefined()) return time;
   // Past about 13 hours the 90 kHz count leaves 32 bits (and its top value means "no time"): the
   // largest time whose count fits stands in.
-  const std::uint64_t lastFrame = (kUndefinedPts - 1) / TicksPerFrame(pal);
+  const std::uint64_t lastFrame = (kUndefinedPts - 1) / CTimeCode::TicksPerFrame(pal);
   if (time.ToPts() > kUndefinedPts - 1) time.FromFrames(lastFrame);
   return time;
 }

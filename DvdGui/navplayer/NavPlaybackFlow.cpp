@@ -29,11 +29,6 @@ namespace {
 // The time a whole still lasts when it never ends.
 constexpr std::uint32_t kEndlessSeconds = std::numeric_limits<std::uint32_t>::max();
 
-// 25 when the cell's first VOBU says its elapsed time counts 25 frames a second, else 29.97.
-double CellFrameRate(const CVobCell& cell) {
-  return (cell.GetFirstPci().GetCellElapsedTime().GetBytes()[3] & 0xC0) == 0x40 ? 25.0 : 30000.0 / 1001.0;
-}
-
 }  // namespace
 
 void CNavPlayerState::SetTitleRegisters(CPgc& pgc, std::uint32_t n) {
@@ -187,7 +182,7 @@ bool CNavPlayerState::EndBlock(CPgc& pgc, std::uint32_t b, std::uint32_t vobu) {
     if (vobu < vobuCount) {
       const std::uint32_t start = cell->GetFirstPci().GetVobuStartPtm();
       const std::uint32_t end = cell->ReadPci(static_cast<int>(vobu)).GetVobuEndPtm();
-      elapsed.FromPts(end > start ? end - start : 0, CellFrameRate(*cell));
+      elapsed.FromPts(end > start ? end - start : 0, cell->GetFirstPci().GetCellElapsedTime().GetFrameRate());
     } else {
       elapsed = GetCellPlaybackTime(*cell);
     }

@@ -23,10 +23,6 @@ constexpr std::uint16_t kDisplayByMaterial = 0x400;
 // Both aspect bits set in the first video attribute byte: 16:9 material.
 constexpr std::uint8_t kWideAspect = 0x0C;
 
-double CellFrameRate(const CVobCell& cell) {
-  return (cell.GetFirstPci().GetCellElapsedTime().GetBytes()[3] & 0xC0) == 0x40 ? 25.0 : 30000.0 / 1001.0;
-}
-
 }  // namespace
 
 bool CNavPlayerState::CheckTimers(CPgc& pgc, std::uint32_t seconds, CVobCell* cell) {
@@ -44,7 +40,8 @@ bool CNavPlayerState::CheckTimers(CPgc& pgc, std::uint32_t seconds, CVobCell* ce
       const std::uint32_t cellStart = cell->GetFirstPci().GetVobuStartPtm();
       const std::int64_t ticks = std::int64_t(set.GetSelectEnd()) + setStart - cellStart;
       CTimeCode end;
-      end.FromPts(static_cast<std::uint64_t>(ticks > 0 ? ticks : 0), CellFrameRate(*cell));
+      end.FromPts(static_cast<std::uint64_t>(ticks > 0 ? ticks : 0),
+                  cell->GetFirstPci().GetCellElapsedTime().GetFrameRate());
       const std::uint32_t m = end.ToSeconds();
       if (m >= seconds) continue;
       TickTimers(m);
