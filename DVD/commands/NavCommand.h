@@ -215,10 +215,41 @@ enum NavSystemSetKind : std::uint8_t {
   SYSSET_HIGHLIGHT = 6,       // highlighted button
 };
 
+// The registers of the navigation model: 16 general registers and 23 system registers, named here
+// by their numbers (21 and 22 are reserved).
+inline constexpr int kGeneralRegisterCount = 16;
+enum SystemRegister : std::uint8_t {
+  SPRM_MENU_LANGUAGE = 0,
+  SPRM_AUDIO = 1,
+  SPRM_SUBPICTURE = 2,
+  SPRM_ANGLE = 3,
+  SPRM_VMG_TITLE = 4,
+  SPRM_VTS_TITLE = 5,
+  SPRM_PGC = 6,
+  SPRM_CHAPTER = 7,
+  SPRM_HIGHLIGHTED_BUTTON = 8,
+  SPRM_NAV_TIMER = 9,
+  SPRM_NAV_TIMER_PGC = 10,
+  SPRM_KARAOKE_MODE = 11,
+  SPRM_COUNTRY = 12,
+  SPRM_PARENTAL_LEVEL = 13,
+  SPRM_VIDEO_CONFIG = 14,
+  SPRM_AUDIO_CONFIG = 15,
+  SPRM_AUDIO_LANGUAGE = 16,
+  SPRM_AUDIO_EXTENSION = 17,
+  SPRM_SUBPICTURE_LANGUAGE = 18,
+  SPRM_SUBPICTURE_EXTENSION = 19,
+  SPRM_REGION = 20,
+  SPRM_COUNT = 23,
+};
+
 // Register codes: 0 to 15 general registers, 0x80 + n system register n.
 constexpr std::uint8_t kSystemRegisterBase = 0x80;
-constexpr std::uint8_t kSystemRegisterLast = 0x96;  // system register 22; 0x97 is no register
-inline bool IsGeneralRegister(std::uint32_t code) { return code < 16; }
+constexpr std::uint8_t kSystemRegisterLast = kSystemRegisterBase + SPRM_COUNT - 1;  // 0x96; 0x97 is no register
+constexpr std::uint8_t SystemRegisterCode(SystemRegister n) {
+  return static_cast<std::uint8_t>(kSystemRegisterBase + n);
+}
+inline bool IsGeneralRegister(std::uint32_t code) { return code < kGeneralRegisterCount; }
 inline bool IsSystemRegister(std::uint32_t code) { return (code & 0x80) && code <= kSystemRegisterLast; }
 
 // The operand part of a compare or set part.

@@ -37,8 +37,6 @@ std::uint16_t EmptyValue(std::uint8_t instruction, int position) {
   return instruction == INSTR_JUMP_VTS_MENU && position == 0 ? 255 : 0;
 }
 
-constexpr std::uint8_t kParentalLevelRegister = kSystemRegisterBase + 13;
-constexpr std::uint8_t kVmgTitleRegister = kSystemRegisterBase + 4;
 constexpr std::uint16_t kNoParentalLevel = 15;
 
 bool MapInstruction(CNavInstruction& in, std::uint8_t kind, std::uint16_t title, const CCommandBytes::ReferenceFn& fn) {
@@ -79,11 +77,11 @@ bool Rewrite(CCommandBytes& bytes, Change change) {
 bool ReplaceVmgTitleRegister(CNavOperand& part, std::uint16_t reg) {
   if (part.m_operator == 0) return false;
   bool changed = false;
-  if (part.m_left == kVmgTitleRegister) {
+  if (part.m_left == SystemRegisterCode(SPRM_VMG_TITLE)) {
     part.m_left = static_cast<std::uint8_t>(reg);
     changed = true;
   }
-  if (!part.m_immediate && part.m_right == kVmgTitleRegister) {
+  if (!part.m_immediate && part.m_right == SystemRegisterCode(SPRM_VMG_TITLE)) {
     part.m_right = reg;
     changed = true;
   }
@@ -148,7 +146,7 @@ bool CCommandBytes::RemoveParentalManagement() {
       changed = true;
     }
     CNavSetOp& set = command.SetOp();
-    if (set.m_operator != 0 && !set.m_immediate && set.m_right == kParentalLevelRegister) {
+    if (set.m_operator != 0 && !set.m_immediate && set.m_right == SystemRegisterCode(SPRM_PARENTAL_LEVEL)) {
       set.m_immediate = 1;
       set.m_right = kNoParentalLevel;
       changed = true;

@@ -250,7 +250,7 @@ const char* SystemSetKindName(int kind) {
 const char* SystemRegisterName(int n) { return n >= 0 && n < 24 ? kSystemRegisterNames[n] : ""; }
 
 std::string RegisterName(std::uint32_t code) {
-  if (code < 16) return FormatText("R[%d]", static_cast<int>(code));
+  if (IsGeneralRegister(code)) return FormatText("R[%d]", static_cast<int>(code));
   if (code >= kSystemRegisterBase && code <= kSystemRegisterLast)
     return SystemRegisterName(static_cast<int>(code - kSystemRegisterBase));
   return "bad register";

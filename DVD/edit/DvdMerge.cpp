@@ -20,10 +20,6 @@ namespace {
 
 // Title sets the discs may hold together: the merge adds the selection title set.
 constexpr std::uint32_t kMaxMergedTitleSets = kMaxTitleSets - 1;
-// The general registers, and the answer when every one is used.
-constexpr std::uint16_t kGeneralRegisterCount = 16;
-// The system register that holds the highlighted button, as the selection menu reads it.
-constexpr std::uint8_t kHighlightedButtonRegister = kSystemRegisterBase + 8;
 // User operation 10: the title menu call.
 constexpr std::uint32_t kTitleMenuCallOperation = 1u << 10;
 // A button number as the highlighted-button register holds it.
@@ -112,7 +108,7 @@ CCommandBytes ReadHighlightedButton() {
   command.SetOp().m_operator = kSetAssign;
   command.SetOp().m_left = 0;
   command.SetOp().m_immediate = 0;
-  command.SetOp().m_right = kHighlightedButtonRegister;
+  command.SetOp().m_right = SystemRegisterCode(SPRM_HIGHLIGHTED_BUTTON);
   command.Instruction().SetIndex(INSTR_NONE);
   return command.Encode();
 }

@@ -173,7 +173,7 @@ bool CCommandGroup::TransformCommands(std::uint8_t mode, std::uint16_t value, st
     copy.SetOp().m_operator = 1;  // "="
     copy.SetOp().m_left = static_cast<std::uint8_t>(reg);
     copy.SetOp().m_immediate = 0;
-    copy.SetOp().m_right = kSystemRegisterBase + 4;
+    copy.SetOp().m_right = SystemRegisterCode(SPRM_VMG_TITLE);
     CNavCommand subtract(DOMAIN_ANY);
     subtract.SetKind(NAV_KIND_SET);
     subtract.SetOp().m_operator = 4;  // "-="

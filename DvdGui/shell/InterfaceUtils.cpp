@@ -178,13 +178,13 @@ void FillRegisterCombo(QComboBox* combo, bool generalRegisters, bool systemRegis
   combo->clear();
   if (value) combo->addItem("value", -1);
   if (generalRegisters)
-    for (int r = 0; r < 16; ++r) {
+    for (int r = 0; r < kGeneralRegisterCount; ++r) {
       std::string text = RegisterName(r);
       if (usedMask & (1u << r)) text += "*";
       combo->addItem(QString::fromStdString(text), r);
     }
   if (systemRegisters)
-    for (int r = 0x80; r <= 0x96; ++r) combo->addItem(QString::fromStdString(RegisterName(r)), r);
+    for (int r = kSystemRegisterBase; r <= kSystemRegisterLast; ++r) combo->addItem(QString::fromStdString(RegisterName(r)), r);
 }
 
 int GetMenuCommandId(const QAction* action) {
