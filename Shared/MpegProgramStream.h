@@ -23,7 +23,11 @@ constexpr std::uint8_t kVideoStream = 0xE0;     // the one video stream of a DVD
 constexpr std::uint8_t kLastVideoStream = 0xEF;
 // Codes inside the video elementary stream.
 constexpr std::uint8_t kPictureStartCode = 0x00;
+constexpr std::uint8_t kFirstSliceStartCode = 0x01;
+constexpr std::uint8_t kLastSliceStartCode = 0xAF;
+constexpr std::uint8_t kUserDataStartCode = 0xB2;
 constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
+constexpr std::uint8_t kExtensionStartCode = 0xB5;
 constexpr std::uint8_t kSequenceEndCode = 0xB7;
 constexpr std::uint8_t kGroupStartCode = 0xB8;
 
@@ -31,6 +35,9 @@ constexpr std::uint8_t kGroupStartCode = 0xB8;
 constexpr std::size_t kPackHeaderSize = 14;
 // A PES packet's start code, stream id and length.
 constexpr std::size_t kPacketHeaderSize = 6;
+
+// A start code as the 32-bit word 00 00 01 code, as a bit reader sees it.
+constexpr std::uint32_t StartCodeWord(std::uint8_t code) { return 0x100u | code; }
 
 // True when p holds 00 00 01 code (four bytes are read).
 inline bool IsStartCode(const std::uint8_t* p, std::uint8_t code) {

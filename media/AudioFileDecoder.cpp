@@ -9,6 +9,7 @@
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MpegProgramStream.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool DecodeProgramStreamAudio(const std::uint8_t* data, std::size_t size, CDecod
 }
 
 bool DecodeAudioData(const std::uint8_t* data, std::size_t size, CDecodedAudio& out, const AudioSampleSink& sink) {
-  if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0xBA)
+  if (size >= 4 && mpegps::IsStartCode(data, mpegps::kPackStartCode))
     return DecodeProgramStreamAudio(data, size, out, sink);
   for (std::size_t i = 0; i + 1 < size && i < 4096; ++i) {
     if (data[i] == 0x0B && data[i + 1] == 0x77) return DecodeAc3Stream(data, size, out, sink);

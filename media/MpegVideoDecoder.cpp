@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "Shared/CritSec.h"
+#include "Shared/MpegProgramStream.h"
 
 namespace {
-constexpr std::uint32_t kSequenceHeaderWindow = 0x1B3;
-constexpr std::uint32_t kSequenceEndWindow = 0x1B7;
+constexpr std::uint32_t kSequenceHeaderWindow = mpegps::StartCodeWord(mpegps::kSequenceHeaderCode);
+constexpr std::uint32_t kSequenceEndWindow = mpegps::StartCodeWord(mpegps::kSequenceEndCode);
 constexpr std::int32_t kNoSubstream = -1;
 }  // namespace
 
@@ -91,7 +92,7 @@ void CMpegVideoDecoder::Reset() {
   m_frameWidth = m_frameHeight = 0;
   m_frameRate = m_framePeriod = 0;
   m_subpictures.RemoveAllUnits();
-  m_subpictureStreamId = 0xBD;
+  m_subpictureStreamId = mpegps::kPrivateStream1;
   m_substreamId = kNoSubstream;
 }
 

@@ -22,6 +22,7 @@
 #include "media/PlaybackVideoDecoder.h"
 #include "media/ProgramStreamReader.h"
 #include "media/SubpictureDecoder.h"
+#include "Shared/MpegProgramStream.h"
 
 class CMpegVideoDecoder : public CMpegVideoDecoderCore, public CPlaybackVideoDecoder {
 public:
@@ -112,7 +113,7 @@ private:
 
   CProgramStreamReader m_reader;
   CByteStream* m_source = nullptr;
-  std::int32_t m_videoStreamId = 0xE0;
+  std::int32_t m_videoStreamId = mpegps::kVideoStream;
   std::int32_t m_secondId = 0xFF;
   double m_frameRate = 0;
   double m_framePeriod = 0;
@@ -166,7 +167,7 @@ private:
   bool m_timeOriginKnown = false;
 
   CSubpictureDecoder m_subpictures;
-  std::int32_t m_subpictureStreamId = 0xBD;
+  std::int32_t m_subpictureStreamId = mpegps::kPrivateStream1;
   std::int32_t m_substreamId = -1;
   std::uint8_t m_palette[16][4] = {};
   std::recursive_mutex m_subpictureLock;

@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr std::uint32_t kPictureCode = 0x100 | mpegps::kPictureStartCode;
-constexpr std::uint32_t kUserDataCode = 0x1B2;
-constexpr std::uint32_t kSequenceHeaderCode = 0x100 | mpegps::kSequenceHeaderCode;
-constexpr std::uint32_t kExtensionCode = 0x1B5;
-constexpr std::uint32_t kSequenceEndCode = 0x100 | mpegps::kSequenceEndCode;
-constexpr std::uint32_t kGroupCode = 0x100 | mpegps::kGroupStartCode;
+constexpr std::uint32_t kPictureCode = mpegps::StartCodeWord(mpegps::kPictureStartCode);
+constexpr std::uint32_t kUserDataCode = mpegps::StartCodeWord(mpegps::kUserDataStartCode);
+constexpr std::uint32_t kSequenceHeaderCode = mpegps::StartCodeWord(mpegps::kSequenceHeaderCode);
+constexpr std::uint32_t kExtensionCode = mpegps::StartCodeWord(mpegps::kExtensionStartCode);
+constexpr std::uint32_t kSequenceEndCode = mpegps::StartCodeWord(mpegps::kSequenceEndCode);
+constexpr std::uint32_t kGroupCode = mpegps::StartCodeWord(mpegps::kGroupStartCode);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include "media/MpegVideoDecoderCore.h"
+#include "Shared/MpegProgramStream.h"
 
 
 namespace {
@@ -33,7 +34,7 @@ void CMpegVideoDecoderCore::DecodePicture() {
   // sequence that said progressive can have an odd row count, whose last half row has no room).
   const int rows = m_pictureStructure == kFramePicture ? m_macroblockHeight : m_macroblockHeight / 2;
   const int limit = m_macroblockWidth * rows;
-  while (!m_endOfInput || m_window != 0x1B7) {
+  while (!m_endOfInput || m_window != mpegps::StartCodeWord(mpegps::kSequenceEndCode)) {
     if (DecodeSlice(limit) < 0) break;
   }
 }
@@ -43,7 +44,9 @@ void CMpegVideoDecoderCore::DecodePicture() {
 [[gnu::flatten]] int CMpegVideoDecoderCore::DecodeSlice(int limit) {
   m_fault = false;
   NextStartCode();
-  if (m_window < 0x101 || m_window > 0x1AF) return -1;
+  if (m_window < mpegps::StartCodeWord(mpegps::kFirstSliceStartCode) ||
+      m_window > mpegps::StartCodeWord(mpegps::kLastSliceStartCode))
+    return -1;
   const int row = static_cast<int>(GetBits32() & 0xFF);
   const int extension = ReadSliceHeader();
   int increment = ReadAddressIncrement();

@@ -41,7 +41,7 @@ bool CPreviewPlayer::Open(CByteStream* source, bool timing125, const std::uint8_
   m_audioSource.reset(source->Clone(true));
   CVideoDecoderParams params;
   params.source = source;
-  params.videoStreamId = 0xE0;
+  params.videoStreamId = mpegps::kVideoStream;
   params.secondId = 0xFF;
   params.subpictureSubstreamId = 0x20;  // sub-picture stream 0
   if (palette) std::memcpy(params.palette, palette, sizeof(params.palette));

@@ -2,11 +2,13 @@
 // What a video decoder is opened with (CVideoDecoderParams) and started with (CVideoStartParams).
 #include <cstdint>
 
+#include "Shared/MpegProgramStream.h"
+
 class CByteStream;
 
 struct CVideoDecoderParams {
   CByteStream* source = nullptr;       // not owned; outlives the decoder's use of it
-  std::int32_t videoStreamId = 0xE0;
+  std::int32_t videoStreamId = mpegps::kVideoStream;
   std::int32_t secondId = 0xFF;        // kept, not used
   std::int32_t subpictureSubstreamId = -1;  // 0x20 + n, or -1 for none
   std::uint8_t palette[16][4] = {};    // unused, Y, Cr, Cb

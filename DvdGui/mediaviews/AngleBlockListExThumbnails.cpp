@@ -173,7 +173,7 @@ bool CAngleBlockListExView::OpenThumbnailRecord(CThumbnailPass& pass, int index)
     pass.stream.Open(cell, false);
     CVideoDecoderParams params;
     params.source = &pass.stream;
-    params.videoStreamId = 0xE0;
+    params.videoStreamId = mpegps::kVideoStream;
     params.secondId = 0xFF;
     params.subpictureSubstreamId = SubpictureSubstreamId(0);
     for (int i = 0; i < 16; ++i)
