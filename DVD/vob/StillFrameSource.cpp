@@ -97,7 +97,8 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
       }
       std::uint8_t flags = pack[pes + 7];
       if (flags & 0x80) WriteTimeStamp33(pack + pes + 9, t);
-      if ((flags & 0xC0) == 0xC0) WriteTimeStamp33(pack + pes + 14, t - (pal ? 3600u : 3003u));
+      if ((flags & 0xC0) == 0xC0)
+        WriteTimeStamp33(pack + pes + 14, static_cast<std::uint32_t>(t - CTimeCode::TicksPerFrame(pal)));
     }
 
     if (i == referenceEnd) {

@@ -123,7 +123,7 @@ void DrawLabelText(QPainter& dc, const QRect& textRect, const std::string& text,
 std::string CellPlayingTime(const CVobCell& cell) {
   const std::uint32_t start = cell.GetFirstPci().GetVobuStartPtm();
   const std::uint32_t end = cell.GetLastPci().GetVobuEndPtm();
-  const bool pal = (cell.GetFirstPci().GetCellElapsedTime().GetBytes()[3] & 0xC0) == 0x40;
+  const bool pal = cell.GetFirstPci().GetCellElapsedTime().IsPal();
   CTimeCode time;
   time.FromPts(end >= start ? end - start : 0, pal ? 25.0 : 30.0);
   const std::uint8_t* b = time.GetBytes();

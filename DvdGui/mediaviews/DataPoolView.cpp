@@ -285,7 +285,7 @@ bool CDataPoolView::CheckSelection(std::string& refusal) {
     return false;
   }
   const CVobCell* cell = block->GetCell(0);
-  const bool pal = cell && (cell->GetFirstPci().GetCellElapsedTime().GetBytes()[3] & 0xC0) == 0x40;
+  const bool pal = cell && cell->GetFirstPci().GetCellElapsedTime().IsPal();
   if ((acceptPal && pal) || (acceptNtsc && !pal)) return true;
   refusal = "Select" + FormatText(m_flags) + " block for replacement";
   return false;
