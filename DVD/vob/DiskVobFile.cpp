@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
 #include "Shared/StringHelpers.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
 // Bytes of one copy inside the system: a cancel or a failure is seen after at most this many.
 constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
-
-std::uint32_t ReadBe32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 std::uint64_t ScrOfPack(const std::uint8_t* pack) {
   return ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
@@ -193,7 +190,7 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   if (m_queue.empty() || m_fd < 0) return false;
   QueuedVobu& vobu = *m_queue.front();
   std::uint8_t* nav = vobu.nav.get();
-  m_sectorMap.SeekTo(ReadBe32(nav + navpack::kPciOffset));
+  m_sectorMap.SeekTo(GetBigEndian32(nav + navpack::kPciOffset));
   if (!forced) {
     if (m_queue.size() == 1) return false;
     // The sectors handed in after this NAV pack (queued ones plus those left out) must reach its
