@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Shared/ByteOrder.h"
+
 namespace mpegps {
 
 // Codes that follow 00 00 01 in the pack layer.
@@ -51,6 +53,6 @@ inline bool HasStartCodePrefix(const std::uint8_t* p) { return p[0] == 0 && p[1]
 inline std::size_t FirstPacketOffset(const std::uint8_t* pack) { return kPackHeaderSize + (pack[13] & 7); }
 
 // The length field of the PES packet at p: the bytes that follow the six-byte packet header.
-inline std::size_t PacketLength(const std::uint8_t* p) { return (std::size_t(p[4]) << 8) | p[5]; }
+inline std::size_t PacketLength(const std::uint8_t* p) { return GetBigEndian16(p + 4); }
 
 }  // namespace mpegps

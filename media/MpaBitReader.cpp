@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/MpegAudioDecoder.h"
+#include "Shared/ByteOrder.h"
 
 void CMpaBitReader::Reset() {
   m_start = m_writeIndex = m_available = m_base = 0;
@@ -45,8 +46,7 @@ std::uint32_t CMpaBitReader::GetBits(int count) {
   if (count == 0) return 0;
   if (m_position + count > m_end) throw 8;
   const std::uint8_t* p = m_buffer + m_base + (m_position >> 3);
-  std::uint32_t word = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-  word <<= (m_position & 7);
+  const std::uint32_t word = GetBigEndian32(p) << (m_position & 7);
   m_position += count;
   return word >> (32 - count);
 }

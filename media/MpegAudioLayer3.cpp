@@ -6,6 +6,7 @@
 
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioTables.h"
+#include "Shared/ByteOrder.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ void CMpegAudioDecoder::ReadSideInfo() {
   int pos = 0;
   auto bits = [&](int n) {
     const std::uint8_t* p = b + (pos >> 3);
-    const std::uint32_t word = (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
-                               << (pos & 7);
+    const std::uint32_t word = GetBigEndian32(p) << (pos & 7);
     pos += n;
     return static_cast<int>(word >> (32 - n));
   };
