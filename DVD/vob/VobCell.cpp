@@ -16,7 +16,7 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 
-int g_shortestBovDuration = 6;
+int g_shortestBovDuration = kDefaultShortestBovDuration;
 
 namespace {
 

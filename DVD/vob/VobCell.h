@@ -37,7 +37,8 @@ class CInStream;
 class COutStream;
 
 // The shortest button-over-video duration, in VOBUs (half seconds): the step of the highlight search
-// over a cell's VOBUs. 0 means single steps.
+// over a cell's VOBUs. 0 means single steps. The option INC sets it; until then it holds the default.
+inline constexpr int kDefaultShortestBovDuration = 6;
 extern int g_shortestBovDuration;
 
 // One piece of a cell: first and last sector, inclusive.

@@ -3,14 +3,15 @@
 #include "DVD/vob/VobCell.h"
 #include "platform/qt/Profile.h"
 
-bool g_skipBlankFrames = true;
-std::uint32_t g_blockPreviewFlags = 7;
-std::uint32_t g_treeOptions = 3;
-std::int32_t g_targetSizeMb = 4486;
-std::int32_t g_buttonLinkDisplay = 3;
-std::uint32_t g_showPreviewInfo = 1;
-std::uint32_t g_showButtonSegmentInfo = 1;
-std::int32_t g_revisionsToKeep = 1;
+bool g_skipBlankFrames = kDefaultSkipBlankFrames;
+std::uint32_t g_blockPreviewFlags =
+    BlockPreviewFlags(kDefaultShowPgcsUsingBlocks, kDefaultShowGotoPgc, kDefaultSkipBlankFrames);
+std::uint32_t g_treeOptions = TreeOptions(kDefaultShowTreeSizes, kDefaultHighlightNavErrors);
+std::int32_t g_targetSizeMb = kDvd5SizeMb;
+std::int32_t g_buttonLinkDisplay = kDefaultButtonLinkDisplay;
+std::uint32_t g_showPreviewInfo = kDefaultShowPreviewInfo ? 1 : 0;
+std::uint32_t g_showButtonSegmentInfo = kDefaultShowButtonSegmentInfo ? 1 : 0;
+std::int32_t g_revisionsToKeep = kDefaultRevisionsToKeep;
 CColorFont g_optionsFont;
 
 namespace {
@@ -29,26 +30,26 @@ int GetTargetSizeMb() {
   int value = ReadInt("SZ", kDvd5SizeMb);
   return value <= 0 ? kDvd5SizeMb : value;
 }
-bool GetSkipBlankFrames() { return ReadBool("SB", true); }
-int GetButtonLinkDisplay() { return ReadInt("BLDP", 3); }
-bool GetShowTreeSizes() { return ReadBool("OPSS", true); }
-bool GetShowPreviewInfo() { return ReadBool("OPSPI", true); }
-bool GetShowButtonSegmentInfo() { return ReadBool("OPSBSI", true); }
-bool GetHighlightNavErrors() { return ReadBool("OPHL", true); }
-bool GetShowGotoPgc() { return ReadBool("OPSGT", true); }
-bool GetShowPgcsUsingBlocks() { return ReadBool("OPSU", false); }
+bool GetSkipBlankFrames() { return ReadBool("SB", kDefaultSkipBlankFrames); }
+int GetButtonLinkDisplay() { return ReadInt("BLDP", kDefaultButtonLinkDisplay); }
+bool GetShowTreeSizes() { return ReadBool("OPSS", kDefaultShowTreeSizes); }
+bool GetShowPreviewInfo() { return ReadBool("OPSPI", kDefaultShowPreviewInfo); }
+bool GetShowButtonSegmentInfo() { return ReadBool("OPSBSI", kDefaultShowButtonSegmentInfo); }
+bool GetHighlightNavErrors() { return ReadBool("OPHL", kDefaultHighlightNavErrors); }
+bool GetShowGotoPgc() { return ReadBool("OPSGT", kDefaultShowGotoPgc); }
+bool GetShowPgcsUsingBlocks() { return ReadBool("OPSU", kDefaultShowPgcsUsingBlocks); }
 
 int GetRevisionsToKeep() {
-  int value = ReadInt("REV", 10);
+  int value = ReadInt("REV", kDefaultRevisionsToKeep);
   if (value < 0) return 0;
   return value > kMaxRevisionsToKeep ? kMaxRevisionsToKeep : value;
 }
 
-int GetShortestBovDuration() { return ReadAtLeastOne("INC", 6); }
-bool GetCutMotionMenus() { return ReadBool("CUT", true); }
-int GetTestCutDuration() { return ReadAtLeastOne("DUR", 5); }
-int GetTestMenuCutDuration() { return ReadAtLeastOne("MDUR", 5); }
-bool GetBypassHiddenParts() { return ReadBool("ABP", true); }
+int GetShortestBovDuration() { return ReadAtLeastOne("INC", kDefaultShortestBovDuration); }
+bool GetCutMotionMenus() { return ReadBool("CUT", kDefaultCutMotionMenus); }
+int GetTestCutDuration() { return ReadAtLeastOne("DUR", kDefaultTestCutDuration); }
+int GetTestMenuCutDuration() { return ReadAtLeastOne("MDUR", kDefaultTestMenuCutDuration); }
+bool GetBypassHiddenParts() { return ReadBool("ABP", kDefaultBypassHiddenParts); }
 std::string GetDefaultImportFolder() { return ReadText("IMP"); }
 std::string GetDefaultExportFolder() { return ReadText("EXP"); }
 std::string GetDefaultTestExportFolder() { return ReadText("EXPTST"); }
@@ -71,8 +72,8 @@ void SaveOptionsFont(const CColorFont& font) {
 
 void ApplyOptions() {
   g_skipBlankFrames = GetSkipBlankFrames();
-  g_blockPreviewFlags = (GetShowPgcsUsingBlocks() ? 1u : 0u) | (GetShowGotoPgc() ? 2u : 0u) | (g_skipBlankFrames ? 4u : 0u);
-  g_treeOptions = (GetShowTreeSizes() ? 1u : 0u) | (GetHighlightNavErrors() ? 2u : 0u);
+  g_blockPreviewFlags = BlockPreviewFlags(GetShowPgcsUsingBlocks(), GetShowGotoPgc(), g_skipBlankFrames);
+  g_treeOptions = TreeOptions(GetShowTreeSizes(), GetHighlightNavErrors());
   g_targetSizeMb = GetTargetSizeMb();
   g_buttonLinkDisplay = GetButtonLinkDisplay();
   g_showPreviewInfo = GetShowPreviewInfo() ? 1 : 0;

@@ -12,6 +12,31 @@ inline constexpr int kDvd5SizeMb = 4486;
 // REV is kept within this range whatever the file says.
 inline constexpr int kMaxRevisionsToKeep = 1000;
 
+// The built-in defaults: a value missing from the section reads as its default, and the globals
+// below hold the defaults until the first ApplyOptions (INC's default is the disc model's,
+// kDefaultShortestBovDuration).
+inline constexpr bool kDefaultSkipBlankFrames = true;         // SB
+inline constexpr int kDefaultButtonLinkDisplay = 3;           // BLDP: outside
+inline constexpr bool kDefaultShowTreeSizes = true;           // OPSS
+inline constexpr bool kDefaultShowPreviewInfo = true;         // OPSPI
+inline constexpr bool kDefaultShowButtonSegmentInfo = true;   // OPSBSI
+inline constexpr bool kDefaultHighlightNavErrors = true;      // OPHL
+inline constexpr bool kDefaultShowGotoPgc = true;             // OPSGT
+inline constexpr bool kDefaultShowPgcsUsingBlocks = false;    // OPSU
+inline constexpr int kDefaultRevisionsToKeep = 10;            // REV
+inline constexpr bool kDefaultCutMotionMenus = true;          // CUT
+inline constexpr int kDefaultTestCutDuration = 5;             // DUR
+inline constexpr int kDefaultTestMenuCutDuration = 5;         // MDUR
+inline constexpr bool kDefaultBypassHiddenParts = true;       // ABP
+
+// The bits of g_blockPreviewFlags and g_treeOptions.
+constexpr std::uint32_t BlockPreviewFlags(bool showPgcsUsingBlocks, bool showGotoPgc, bool skipBlankFrames) {
+  return (showPgcsUsingBlocks ? 1u : 0u) | (showGotoPgc ? 2u : 0u) | (skipBlankFrames ? 4u : 0u);
+}
+constexpr std::uint32_t TreeOptions(bool showTreeSizes, bool highlightNavErrors) {
+  return (showTreeSizes ? 1u : 0u) | (highlightNavErrors ? 2u : 0u);
+}
+
 // A stored size of 0 or less would make every disc too large: it reads as the default.
 int GetTargetSizeMb();
 bool GetSkipBlankFrames();
