@@ -126,8 +126,7 @@ std::string CellPlayingTime(const CVobCell& cell) {
   const bool pal = cell.GetFirstPci().GetCellElapsedTime().IsPal();
   CTimeCode time;
   time.FromPts(end >= start ? end - start : 0, pal ? 25.0 : 30.0);
-  const std::uint8_t* b = time.GetBytes();
-  return FormatPlaybackTime(b[0], b[1], b[2], b[3]);
+  return FormatPlaybackTime(time);
 }
 
 bool IsMultiAngleCell(const CVobCell& cell) {

@@ -56,8 +56,7 @@ const CVobCell* CellOf(const CButtonSet* set) {
 std::string PtsText(const CVobCell& cell, std::uint64_t pts) {
   CTimeCode time;
   time.FromPts(pts, cell.GetFirstPci().GetCellElapsedTime().IsPal() ? 25.0 : 29.97002997);
-  const std::uint8_t* b = time.GetBytes();
-  return FormatPlaybackTime(b[0], b[1], b[2], b[3]);
+  return FormatPlaybackTime(time);
 }
 
 }  // namespace

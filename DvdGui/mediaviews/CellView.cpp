@@ -763,8 +763,7 @@ void CCellView::DrawPicture(QPainter& dc) {
 std::string CCellView::TimeText(std::uint32_t start, std::uint32_t end) const {
   CTimeCode time;
   time.FromPts(end - start, FrameRateOf(*m_cell) == 25.0 ? 25.0 : 29.97002997);
-  const std::uint8_t* b = time.GetBytes();
-  return FormatPlaybackTime(b[0], b[1], b[2], b[3]);
+  return FormatPlaybackTime(time);
 }
 
 void CCellView::DrawInfo(QPainter& dc) {

@@ -37,8 +37,6 @@ namespace {
 constexpr double kMegabyte = 1048576.0;
 constexpr const char* kCommandIdProperty = "quillmoorCommandId";
 
-int BcdValue(std::uint8_t byte) { return (byte >> 4) * 10 + (byte & 0x0F); }
-
 // A letter range of the language and country menus: entries whose name begins with first..last.
 struct CLetterRange {
   char first;
@@ -138,9 +136,13 @@ std::string FormatMegabytesCeil(std::uint64_t bytes) {
   return FormatText("%.0f Mb", static_cast<double>(whole));
 }
 
+std::string FormatPlaybackTime(const CTimeCode& time) {
+  return FormatText("%02d:%02d:%02d.%02d", time.GetHours(), time.GetMinutes(), time.GetSeconds(), time.GetFrames());
+}
+
 std::string FormatPlaybackTime(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t frames) {
-  return FormatText("%02d:%02d:%02d.%02d", BcdValue(hours), BcdValue(minutes), BcdValue(seconds),
-                    BcdValue(frames & 0x3F));
+  const std::uint8_t bytes[4] = {hours, minutes, seconds, frames};
+  return FormatPlaybackTime(CTimeCode(bytes));
 }
 
 QUrl MakeSiteUrl(const std::string& text) {

@@ -17,6 +17,7 @@
 
 class CDockPaneList;
 class CFieldRef;
+class CTimeCode;
 class CTreeListCtrl;
 class QPoint;
 class QRect;
@@ -36,8 +37,9 @@ class QWidget;
 std::string FormatMegabytes(std::uint64_t bytes);
 // "%.0f Mb" of the quotient raised to the next whole number (a whole quotient stays).
 std::string FormatMegabytesCeil(std::uint64_t bytes);
-// "hh:mm:ss.ff" of a DVD playback time's four BCD bytes; of the frame byte the top two bits are the
-// frame-rate code and do not count.
+// "hh:mm:ss.ff" of a DVD playback time; its frame-rate code does not count.
+std::string FormatPlaybackTime(const CTimeCode& time);
+// The same of a playback time's four stored BCD bytes.
 std::string FormatPlaybackTime(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t frames);
 
 // The address of one of the maker's pages from a setting: only a well-formed https:// address is
