@@ -550,6 +550,20 @@ void CVobData::ReleaseUnused() {
     if (g_vobDataSets[i]->GetOutsideRefCount() == 0) g_vobDataSets.RemoveAt(i);
 }
 
+std::vector<std::string> CVobData::GetSourceFolders() {
+  std::vector<std::string> folders;
+  CCritSecLock lock(g_vobDataScheduler.GetLock());
+  for (const CVobData* data : g_vobDataSets) {
+    if (!data || data->IsStockMaterial()) continue;
+    std::error_code ec;
+    std::filesystem::path source(data->GetFolder());
+    // A loose VOB file's set names the file; its folder is what an export must not write into.
+    if (std::filesystem::is_regular_file(source, ec)) source = source.parent_path();
+    folders.push_back(source.string());
+  }
+  return folders;
+}
+
 std::shared_ptr<const CNavRecords> CVobData::FindTestedNavRecords(std::uint32_t sector) const {
   const auto it = std::lower_bound(m_testedNav.begin(), m_testedNav.end(), sector,
                                    [](const auto& entry, std::uint32_t s) { return entry.first < s; });

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "Shared/CritSec.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Dvd.h"
 #include "Shared/MessageSink.h"
@@ -301,22 +300,8 @@ QAction* AddMenuItem(QMenu* menu, int id, const std::string& text, const std::st
   return action;
 }
 
-std::vector<std::string> GetSourceFolders() {
-  std::vector<std::string> folders;
-  CCritSecLock lock(g_vobDataScheduler.GetLock());
-  for (const CVobData* data : g_vobDataSets) {
-    if (!data || data->IsStockMaterial()) continue;
-    std::error_code ec;
-    fs::path source(data->GetFolder());
-    // A loose VOB file's set names the file; its folder is what an export must not write into.
-    if (fs::is_regular_file(source, ec)) source = source.parent_path();
-    folders.push_back(source.string());
-  }
-  return folders;
-}
-
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles) {
-  return CheckExportDestination(folder, neededBytes, removeOldFiles, GetSourceFolders());
+  return CheckExportDestination(folder, neededBytes, removeOldFiles, CVobData::GetSourceFolders());
 }
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,

@@ -141,9 +141,6 @@ void OpenDestination(const CFieldRef& destination);
 void OpenDestinationInNewWindow(const CFieldRef& destination);
 void OpenDestination(const CFieldRef& destination, bool newWindow);
 
-// The folders the open VOB data sets read from (a loose file's folder for a file).
-std::vector<std::string> GetSourceFolders();
-
 // A file dialog of the program's own (not the desktop's, so tests can answer it): filter in the
 // form "Name (*.ext)|*.ext|...||", the default extension added to a name typed without one; a save
 // dialog asks before overwriting. The chosen path, or "" on Cancel.
