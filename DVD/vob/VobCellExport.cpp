@@ -192,7 +192,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
         if (!still.vobu || sink.m_error || sink.m_canceled) return 0;
         firstReference = still.lastVideo + 1;
         const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
-        pci.SetSequenceEndPtm(pci.GetVobuStartPtm() + (pal ? 3600u : 3003u));
+        pci.SetSequenceEndPtm(static_cast<std::uint32_t>(pci.GetVobuStartPtm() + CTimeCode::TicksPerFrame(pal)));
       }
       dsi.SetReferenceEnd(0, firstReference);
       dsi.SetReferenceEnd(1, 0);
