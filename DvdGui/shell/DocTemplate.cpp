@@ -4,7 +4,7 @@
 
 #include "DvdGui/shell/Document.h"
 #include "DvdGui/shell/MDIChildWnd.h"
-#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/DocumentHost.h"
 #include "DvdGui/shell/View.h"
 
 CDocTemplate::CDocTemplate(std::uint32_t resourceId, const std::string& docString, DocumentFactory document,
@@ -60,7 +60,7 @@ CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* document, CMDIChildWnd* ot
   CMDIChildWnd* frame = m_createFrame();
   CView* view = m_createView();
   frame->SetView(view);
-  if (m_mainFrame) m_mainFrame->AddChild(frame);
+  if (m_host) m_host->AddChildFrame(frame);
   document->AddView(view);
   return frame;
 }
@@ -69,7 +69,7 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* frame, CDocument* document, 
   if (CView* view = frame->GetActiveView()) view->OnInitialUpdate();
   if (makeVisible) frame->ActivateFrame();
   document->UpdateFrameCounts();
-  if (m_mainFrame) m_mainFrame->OnUpdateFrameTitle();
+  if (m_host) m_host->OnUpdateFrameTitle();
 }
 
 CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisible) {

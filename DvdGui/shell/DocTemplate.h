@@ -8,8 +8,8 @@
 #include <vector>
 
 class CDocument;
+class CDocumentHost;
 class CMDIChildWnd;
-class CMainFrame;
 class CView;
 
 class CDocTemplate {
@@ -36,7 +36,9 @@ public:
 
   std::uint32_t GetResourceId() const { return m_resourceId; }
   std::string GetDocString(DocStringIndex index) const;
-  void SetMainFrame(CMainFrame* mainFrame) { m_mainFrame = mainFrame; }
+  // The program the template's documents and windows report to (null: none).
+  void SetHost(CDocumentHost* host) { m_host = host; }
+  CDocumentHost* GetHost() const { return m_host; }
 
   // A new document with a window. An empty path makes a new project titled "project1",
   // "project2"...; otherwise the file is read. Null when that fails (the window goes away again).
@@ -61,7 +63,7 @@ private:
   DocumentFactory m_createDocument;
   FrameFactory m_createFrame;
   ViewFactory m_createView;
-  CMainFrame* m_mainFrame = nullptr;
+  CDocumentHost* m_host = nullptr;
   std::vector<CDocument*> m_documents;
   int m_untitledCount = 0;
 };

@@ -10,9 +10,9 @@
 #include "DvdGui/shell/Archive.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/DocumentHost.h"
 #include "DvdGui/shell/MDIChildWnd.h"
 #include "DvdGui/shell/View.h"
-#include "DvdGui/shell/WinApp.h"
 #include "controls/MessageBox.h"
 
 CDocument::CDocument() {
@@ -33,10 +33,12 @@ void CDocument::SetTitle(const std::string& title) {
   UpdateFrameCounts();
 }
 
+CDocumentHost* CDocument::GetHost() const { return m_template ? m_template->GetHost() : nullptr; }
+
 void CDocument::SetPathName(const std::string& path, bool addToRecentFiles) {
   m_pathName = path;
   SetTitle(std::filesystem::path(path).filename().string());
-  if (addToRecentFiles && CWinApp::Get()) CWinApp::Get()->AddToRecentFileList(path);
+  if (addToRecentFiles && GetHost()) GetHost()->AddToRecentFileList(path);
 }
 
 void CDocument::AddView(CView* view) {
@@ -160,11 +162,11 @@ bool CDocument::DoSave(const std::string& path) {
     std::string filter = "Quillmoor Project Files (*.qvp)";
     if (m_template) filter = m_template->GetDocString(CDocTemplate::kFilterName);
     // Beside the project's own file, or in the folder of the last project.
-    CWinApp* app = CWinApp::Get();
+    CDocumentHost* host = GetHost();
     std::filesystem::path folder = std::filesystem::path(m_pathName).parent_path();
-    if (m_pathName.empty() && app) folder = app->GetLastProjectFolder();
+    if (m_pathName.empty() && host) folder = host->GetLastProjectFolder();
     const std::string start = (folder / m_title).string();
-    target = app ? app->DoPromptFileName("Save As", start, filter, false)
+    target = host ? host->DoPromptFileName("Save As", start, filter, false)
                  : QFileDialog::getSaveFileName(nullptr, "Save As", QString::fromStdString(start),
                                                 QString::fromStdString(filter))
                        .toStdString();

@@ -11,6 +11,7 @@
 
 class CArchive;
 class CDocTemplate;
+class CDocumentHost;
 class CMDIChildWnd;
 class CView;
 
@@ -30,6 +31,8 @@ public:
   void SetModifiedFlag(bool modified = true) { m_modified = modified; }
   CDocTemplate* GetDocTemplate() const { return m_template; }
   void SetDocTemplate(CDocTemplate* docTemplate) { m_template = docTemplate; }
+  // The program the document reports to: its template's host, null without one.
+  CDocumentHost* GetHost() const;
 
   const std::vector<CView*>& GetViews() const { return m_views; }
   void AddView(CView* view);

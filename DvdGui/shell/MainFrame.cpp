@@ -427,8 +427,7 @@ bool CMainFrame::RouteCommand(std::uint32_t id, CCmdUI* ui) {
   if (CMDIChildWnd* child = MDIGetActive())
     if (child->OnCmdMsg(id, ui)) return true;
   if (CCmdTarget::OnCmdMsg(id, ui)) return true;
-  CWinApp* app = CWinApp::Get();
-  return app && app->OnCmdMsg(id, ui);
+  return m_app && m_app->OnCmdMsg(id, ui);
 }
 
 void CMainFrame::UpdateCommand(CCmdUI& ui) {
@@ -510,9 +509,8 @@ void CMainFrame::UpdateRecentFiles(QMenu* menu) {
       action->deleteLater();
     }
   }
-  CWinApp* app = CWinApp::Get();
-  if (!placeholder || !app) return;
-  const auto& files = app->GetRecentFiles();
+  if (!placeholder || !m_app) return;
+  const auto& files = m_app->GetRecentFiles();
   placeholder->setVisible(files.empty());
   for (std::size_t i = 0; i < files.size(); ++i) {
     CMenuItem item{FormatText("&%zu %s", i + 1, files[i].c_str()), static_cast<std::uint32_t>(ID_FILE_MRU_FIRST + i), {}};
@@ -673,14 +671,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QTimer::singleShot(50, this, [this] { close(); });
     return;
   }
-  CWinApp* app = CWinApp::Get();
-  if (app && !app->SaveAllModified()) {
+  if (m_app && !m_app->SaveAllModified()) {
     // The user keeps the program: a quit request that led here is over.
     CProgressWndSink::ClearQuitRequest();
     event->ignore();
     return;
   }
-  if (app) app->CloseAllDocuments();
+  if (m_app) m_app->CloseAllDocuments();
   m_autoHide->HideShownPane();
   platform::WriteProfileInt(kSettingsSection, "MF_MX", isMaximized() ? 1 : 0);
   QRect normal = normalGeometry();
@@ -704,9 +701,8 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-  CWinApp* app = CWinApp::Get();
-  if (!app) return;
+  if (!m_app) return;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) app->OpenDocumentFile(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) m_app->OpenDocumentFile(url.toLocalFile().toStdString());
   event->acceptProposedAction();
 }

@@ -25,6 +25,7 @@ class CDocument;
 class CHistoryTreeCtrl;
 class CLogPane;
 class CMDIChildWnd;
+class CWinApp;
 class CProjectsTabWnd;
 class QAction;
 class QDockWidget;
@@ -58,6 +59,11 @@ public:
   // The active project or debugger window, or null.
   CMDIChildWnd* MDIGetActive() const;
   CDocument* GetActiveDocument() const;
+
+  // The application the frame belongs to (CWinApp::SetMainWnd): the last target of the command
+  // routing, the keeper of the recent files and of the documents asked before the frame closes, and
+  // the opener of dropped files. Null: none of these.
+  void SetApp(CWinApp* app) { m_app = app; }
 
   // Routing: true when some target handles the command.
   bool RouteCommand(std::uint32_t id, CCmdUI* ui);
@@ -144,6 +150,7 @@ private:
   void DefaultBarLayout();
   void AddCommands();
 
+  CWinApp* m_app = nullptr;
   QMdiArea* m_mdiArea = nullptr;
   QWidget* m_content = nullptr;  // the MDI area and the tab bar
   CProjectsTabWnd* m_tabs = nullptr;

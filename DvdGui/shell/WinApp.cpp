@@ -50,12 +50,20 @@ int CWinApp::ExitInstance() { return 0; }
 
 void CWinApp::SetMainWnd(std::unique_ptr<CMainFrame> frame) {
   m_mainWnd = std::move(frame);
-  if (m_template) m_template->SetMainFrame(m_mainWnd.get());
+  if (m_mainWnd) m_mainWnd->SetApp(this);
 }
 
 void CWinApp::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate) {
   m_template = std::move(docTemplate);
-  m_template->SetMainFrame(m_mainWnd.get());
+  m_template->SetHost(this);
+}
+
+void CWinApp::AddChildFrame(CMDIChildWnd* frame) {
+  if (m_mainWnd) m_mainWnd->AddChild(frame);
+}
+
+void CWinApp::OnUpdateFrameTitle() {
+  if (m_mainWnd) m_mainWnd->OnUpdateFrameTitle();
 }
 
 std::vector<CDocument*> CWinApp::GetDocuments() const {

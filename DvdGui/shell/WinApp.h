@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "DvdGui/shell/CmdTarget.h"
+#include "DvdGui/shell/DocumentHost.h"
 
 class CDocTemplate;
 class CDocument;
 class CMainFrame;
 class QWidget;
 
-class CWinApp : public CCmdTarget {
+class CWinApp : public CCmdTarget, public CDocumentHost {
 public:
   static constexpr const char* kRecentFileSection = "Recent File List";
   static constexpr const char* kRecentFileEntry = "File%d";
@@ -46,12 +47,12 @@ public:
 
   // The recent-file list, newest first, kept in the profile as "File1"...
   void LoadStdProfileSettings(int maxRecentFiles);
-  void AddToRecentFileList(const std::string& path);
+  void AddToRecentFileList(const std::string& path) override;
   const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
 
   // The folder of the most recently used project, when it still exists; else the home folder. The
   // project file dialogs start there.
-  std::string GetLastProjectFolder() const;
+  std::string GetLastProjectFolder() const override;
 
   // The project file dialog over the main window: a file name to open (open true) or to save as,
   // starting at start; empty when the user cancelled.
@@ -64,9 +65,13 @@ public:
   };
   using FilePrompter = std::function<std::string(const CFilePrompt&)>;
   std::string DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
-                               bool open) const;
+                               bool open) const override;
   // Installs what stands in for the dialog (tests); returns the one it replaces. Empty: the dialog.
   static FilePrompter SetFilePrompter(FilePrompter prompter);
+
+  // The host of the template's windows: they go to the main window.
+  void AddChildFrame(CMDIChildWnd* frame) override;
+  void OnUpdateFrameTitle() override;
 
   void OnFileNew();
   void OnFileOpen();
