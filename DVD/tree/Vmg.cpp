@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/VmgiMat.h"
 #include "Shared/DataStream.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/node/DvdVisitor.h"
@@ -184,7 +185,7 @@ struct CVmg::Layout {
 
 CVmg::Layout CVmg::MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const {
   Layout l;
-  if (m_firstPlay) l.mat = SectorsFor(vmgi::kFirstPlayAddress + m_firstPlay->GetIfoSize());
+  if (m_firstPlay) l.mat = SectorsFor(CVmgiMat::kFirstPlayAddress + m_firstPlay->GetIfoSize());
   std::uint32_t titles = 0;
   std::vector<const CParentalTable*> parental;
   for (const CVmgTitleSet& set : titleSets) {
@@ -252,89 +253,69 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
     sink.Error("Bad file size.");
     return false;
   }
-  if (std::memcmp(ifo + vmgi::kIdentifier, vmgi::kIdentifierText, 12) != 0) {
+  CVmgiMat mat;
+  std::memcpy(mat.GetBytes(), ifo, CVmgiMat::kSize);
+  if (!mat.HasIdentifier()) {
     sink.Error("Bad file format.");
     return false;
   }
-  const std::uint32_t vmgLastSector = GetBigEndian32(ifo + vmgi::kLastSectorOfVmg);
-  const std::uint32_t ifoLastSector = GetBigEndian32(ifo + vmgi::kLastSectorOfIfo);
-  m_category = GetBigEndian32(ifo + vmgi::kCategory);
-  m_volumeCount = GetBigEndian16(ifo + vmgi::kVolumeCount);
-  m_volumeNumber = GetBigEndian16(ifo + vmgi::kVolumeNumber);
-  m_side = ifo[vmgi::kSide];
-  const std::uint16_t titleSets = GetBigEndian16(ifo + vmgi::kTitleSetCount);
+  const std::uint32_t vmgLastSector = mat.GetLastSectorOfVmg();
+  const std::uint32_t ifoLastSector = mat.GetLastSectorOfIfo();
+  m_category = mat.GetCategory();
+  m_volumeCount = mat.GetVolumeCount();
+  m_volumeNumber = mat.GetVolumeNumber();
+  m_side = mat.GetSide();
+  const std::uint16_t titleSets = mat.GetTitleSetCount();
   if (titleSetCount) *titleSetCount = titleSets;
-  m_posCode = (std::uint64_t(GetBigEndian32(ifo + vmgi::kPosCode)) << 32) | GetBigEndian32(ifo + vmgi::kPosCode + 4);
-  const std::uint32_t matLastByte = GetBigEndian32(ifo + vmgi::kLastByteOfMat);
-  const std::uint32_t firstPlay = GetBigEndian32(ifo + vmgi::kFirstPlayPgc);
-  const std::uint32_t menuVobs = GetBigEndian32(ifo + vmgi::kMenuVobs);
-  if (!streams.ReadIfo(ifo + vmgi::kMenuAttributes, kMenuAttributeBlockSize, true)) {
+  m_posCode = mat.GetPosCode();
+  const std::uint32_t matLastByte = mat.GetLastByteOfMat();
+  const std::uint32_t firstPlay = mat.GetFirstPlayPgc();
+  const std::uint32_t menuVobs = mat.GetMenuVobs();
+  if (!streams.ReadIfo(ifo + CVmgiMat::kMenuAttributes, kMenuAttributeBlockSize, true)) {
     sink.Error("VMG: error reading streams attributes");
     return false;
   }
-  struct TableField {
-    std::size_t offset;
-    const char* check;
-  };
-  const TableField tables[] = {
-      {vmgi::kTitleSearchTable, "tt_srpt <= vmgi_last_sector"},
-      {vmgi::kMenuUnitTable, "vmgm_pgci_ut <= vmgi_last_sector"},
-      {vmgi::kParentalTable, "ptl_mait <= vmgi_last_sector"},
-      {vmgi::kAttributeTable, "vts_atrt <= vmgi_last_sector"},
-      {vmgi::kTextData, "txtdt_mgi <= vmgi_last_sector"},
-      {vmgi::kMenuCellTable, "vmgm_c_adt <= vmgi_last_sector"},
-      {vmgi::kMenuVobuMap, "vmgm_vobu_admap <= vmgi_last_sector"},
-  };
   auto fails = [&](bool failed, const char* text) {
     if (failed) sink.Error(text);
     return failed;
   };
   if (fails(vmgLastSector == 0, "vmg_last_sector != 0") ||
       fails(std::uint64_t(ifoLastSector) * 2 > vmgLastSector, "vmgi_last_sector * 2 <= vmg_last_sector") ||
-      fails(titleSets == 0, "No TitleSets specified in VMG") || fails(matLastByte < 341, "vmgi_last_byte >= 341") ||
+      fails(titleSets == 0, "No TitleSets specified in VMG") ||
+      fails(matLastByte < CVmgiMat::kSmallestLastByte, "vmgi_last_byte >= 341") ||
       fails(matLastByte / kSectorSize > ifoLastSector, "vmgi_last_byte / SECTOR_SIZE <= vmgi_last_sector") ||
       fails(firstPlay >= matLastByte, "first_play_pgc < vmgi_last_byte") ||
       fails(menuVobs != 0 && (menuVobs <= ifoLastSector || menuVobs >= vmgLastSector),
             "vmgm_vobs == 0 || (vmgm_vobs > vmgi_last_sector && vmgm_vobs < vmg_last_sector)"))
     return false;
-  for (const TableField& t : tables)
-    if (fails(GetBigEndian32(ifo + t.offset) > ifoLastSector, t.check)) return false;
-  // The IFO's own fields are not enough: every table and the First Play PGC must lie in the bytes
-  // that were read, or a cut file would be read past its end.
-  for (const TableField& t : tables) {
-    const std::uint64_t at = std::uint64_t(GetBigEndian32(ifo + t.offset)) * kSectorSize;
-    if (at != 0 && at >= size) {
-      sink.Error(FormatText("VIDEO_TS.IFO is cut short: a table (%.*s) starts at byte %llu of %zu.",
-                            int(std::strcspn(t.check, " ")), t.check, static_cast<unsigned long long>(at), size));
-      return false;
-    }
-  }
+  if (!CheckIfoTableAddresses(sink, mat.GetTableAddresses(), ifoLastSector, "vmgi_last_sector", size)) return false;
+  // The First Play PGC, too, must lie in the bytes that were read.
   if (firstPlay != 0 && firstPlay >= size) {
     sink.Error(FormatText("VIDEO_TS.IFO is cut short: the First Play PGC starts at byte %u of %zu.", firstPlay, size));
     return false;
   }
-  auto tableAt = [&](std::size_t field) { return std::size_t(GetBigEndian32(ifo + field)) * kSectorSize; };
+  auto tableAt = [&](CVmgiMat::Table t) { return std::size_t(mat.GetTableSector(t)) * kSectorSize; };
 
-  if (const std::size_t at = tableAt(vmgi::kTitleSearchTable))
+  if (const std::size_t at = tableAt(CVmgiMat::kTitleSearchTable))
     if (!m_titles.ReadTitleTable(sink, ifo + at, size - at)) return false;
-  if (const std::size_t at = tableAt(vmgi::kParentalTable))
+  if (const std::size_t at = tableAt(CVmgiMat::kParentalTable))
     if (!ReadParentalTable(ifo + at, size - at, m_parental, parentalTables, sink)) return false;
 
   CCellAddressList cells;
   CVobuAddressList vobus;
-  if (const std::size_t at = tableAt(vmgi::kMenuVobuMap)) {
+  if (const std::size_t at = tableAt(CVmgiMat::kMenuVobuMap)) {
     if (!ReadVobuAddressMap(sink, ifo + at, size - at, vobus)) {
       sink.Error("VMG: error reading admap");
       return false;
     }
   }
-  if (const std::size_t at = tableAt(vmgi::kMenuCellTable)) {
+  if (const std::size_t at = tableAt(CVmgiMat::kMenuCellTable)) {
     if (!ReadCellAddressTable(sink, ifo + at, size - at, cells)) {
       sink.Error("VMG: error reading cell address table");
       return false;
     }
   }
-  if (tableAt(vmgi::kMenuCellTable) != 0 && cells.GetCount() > 0) {
+  if (tableAt(CVmgiMat::kMenuCellTable) != 0 && cells.GetCount() > 0) {
     CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder, 0, true, streams, cells, vobus, true, progress, false);
     if (sink.m_canceled) return false;
     if (data && !sink.m_error) {
@@ -357,14 +338,14 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
       return false;
     }
   }
-  if (const std::size_t at = tableAt(vmgi::kMenuUnitTable)) {
+  if (const std::size_t at = tableAt(CVmgiMat::kMenuUnitTable)) {
     m_units.RemoveAll();
     if (!m_units.ReadIfo(sink, m_menuBlocks, ifo + at, size - at)) {
       sink.Info("VMG: can't read menu");
       return false;
     }
   }
-  if (const std::size_t at = tableAt(vmgi::kTextData)) {
+  if (const std::size_t at = tableAt(CVmgiMat::kTextData)) {
     m_textData = std::make_unique<CTextDataBlock>();
     if (!m_textData->ReadIfo(ifo + at, size - at)) {
       sink.Error("can't read text data");
@@ -404,35 +385,35 @@ bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
   std::uint8_t* ifo = image.data();
   const std::uint64_t vmgBytes = 2 * ifoBytes + vobBytes;
 
-  std::memcpy(ifo + vmgi::kIdentifier, vmgi::kIdentifierText, 12);
-  PutBigEndian32(ifo + vmgi::kLastSectorOfVmg, static_cast<std::uint32_t>(vmgBytes / kSectorSize - 1));
-  PutBigEndian32(ifo + vmgi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSectorSize - 1));
-  PutBigEndian16(ifo + vmgi::kVersion, vmgi::kFormatVersion);
-  PutBigEndian32(ifo + vmgi::kCategory, m_category);
-  PutBigEndian16(ifo + vmgi::kVolumeCount, m_volumeCount);
-  PutBigEndian16(ifo + vmgi::kVolumeNumber, m_volumeNumber);
-  ifo[vmgi::kSide] = m_side;
-  PutBigEndian16(ifo + vmgi::kTitleSetCount, static_cast<std::uint16_t>(titleSets.size()));
-  std::memcpy(ifo + vmgi::kProvider, vmgi::kProviderText, sizeof vmgi::kProviderText - 1);
-  PutBigEndian32(ifo + vmgi::kPosCode, static_cast<std::uint32_t>(m_posCode >> 32));
-  PutBigEndian32(ifo + vmgi::kPosCode + 4, static_cast<std::uint32_t>(m_posCode));
+  CVmgiMat mat;
+  mat.SetIdentifier();
+  mat.SetLastSectorOfVmg(static_cast<std::uint32_t>(vmgBytes / kSectorSize - 1));
+  mat.SetLastSectorOfIfo(static_cast<std::uint32_t>(ifoBytes / kSectorSize - 1));
+  mat.SetVersion(CVmgiMat::kFormatVersion);
+  mat.SetCategory(m_category);
+  mat.SetVolumeCount(m_volumeCount);
+  mat.SetVolumeNumber(m_volumeNumber);
+  mat.SetSide(m_side);
+  mat.SetTitleSetCount(static_cast<std::uint16_t>(titleSets.size()));
+  mat.SetProvider(CVmgiMat::kProviderText);
+  mat.SetPosCode(m_posCode);
   std::uint32_t firstPlaySize = 0;
   if (m_firstPlay) {
     firstPlaySize = m_firstPlay->GetIfoSize();
-    PutBigEndian32(ifo + vmgi::kFirstPlayPgc, vmgi::kFirstPlayAddress);
-    if (!m_firstPlay->WriteIfo(sink, ifo + vmgi::kFirstPlayAddress, image.size() - vmgi::kFirstPlayAddress)) {
+    mat.SetFirstPlayPgc(CVmgiMat::kFirstPlayAddress);
+    if (!m_firstPlay->WriteIfo(sink, ifo + CVmgiMat::kFirstPlayAddress, image.size() - CVmgiMat::kFirstPlayAddress)) {
       sink.Info("VMG: Can't write First Play PGC");
       return false;
     }
   }
-  PutBigEndian32(ifo + vmgi::kLastByteOfMat, firstPlaySize + 1023);
-  if (m_menuBlocks.GetBlockCount() > 0) PutBigEndian32(ifo + vmgi::kMenuVobs, static_cast<std::uint32_t>(ifoBytes / kSectorSize));
+  mat.SetLastByteOfMat(firstPlaySize + 1023);
+  if (m_menuBlocks.GetBlockCount() > 0) mat.SetMenuVobs(static_cast<std::uint32_t>(ifoBytes / kSectorSize));
 
   // Each table from its sector, in file order; the field of a table not written stays 0.
   std::uint64_t sector = l.mat;
-  auto place = [&](std::size_t field, std::uint64_t sectors) -> std::uint8_t* {
+  auto place = [&](CVmgiMat::Table table, std::uint64_t sectors) -> std::uint8_t* {
     if (sectors == 0) return nullptr;
-    PutBigEndian32(ifo + field, static_cast<std::uint32_t>(sector));
+    mat.SetTableSector(table, static_cast<std::uint32_t>(sector));
     std::uint8_t* at = ifo + sector * kSectorSize;
     sector += sectors;
     return at;
@@ -447,28 +428,29 @@ bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
     attributes.push_back(set.attributes);
     parental.push_back(set.parental ? set.parental : &kNone);
   }
-  if (std::uint8_t* at = place(vmgi::kTitleSearchTable, l.titleSearch)) {
+  if (std::uint8_t* at = place(CVmgiMat::kTitleSearchTable, l.titleSearch)) {
     if (!m_titles.WriteTitleTable(sink, at, room(l.titleSearch), vmgBytes, facts)) {
       if (!sink.m_canceled) sink.Info("VMG: Can't write table of titles");
       return false;
     }
   }
-  if (std::uint8_t* at = place(vmgi::kMenuUnitTable, l.units)) {
+  if (std::uint8_t* at = place(CVmgiMat::kMenuUnitTable, l.units)) {
     if (!m_units.WriteIfo(sink, at, room(l.units))) {
       sink.Info("VMG: Can't write LUs");
       return false;
     }
   }
-  if (std::uint8_t* at = place(vmgi::kParentalTable, l.parental)) WriteParentalTable(at, m_parental, parental);
-  if (std::uint8_t* at = place(vmgi::kAttributeTable, l.attributes)) WriteVtsAttributeTable(at, attributes);
-  if (std::uint8_t* at = place(vmgi::kTextData, l.textData)) m_textData->WriteIfo(at);
-  if (std::uint8_t* at = place(vmgi::kMenuCellTable, l.cells)) {
+  if (std::uint8_t* at = place(CVmgiMat::kParentalTable, l.parental)) WriteParentalTable(at, m_parental, parental);
+  if (std::uint8_t* at = place(CVmgiMat::kAttributeTable, l.attributes)) WriteVtsAttributeTable(at, attributes);
+  if (std::uint8_t* at = place(CVmgiMat::kTextData, l.textData)) m_textData->WriteIfo(at);
+  if (std::uint8_t* at = place(CVmgiMat::kMenuCellTable, l.cells)) {
     if (!WriteCellAddressTable(sink, at, room(l.cells), cells)) return false;
   }
-  if (std::uint8_t* at = place(vmgi::kMenuVobuMap, l.vobus)) {
+  if (std::uint8_t* at = place(CVmgiMat::kMenuVobuMap, l.vobus)) {
     if (!WriteVobuAddressMap(sink, at, room(l.vobus), vobus)) return false;
   }
-  if (!m_menuBlocks.GetStreamSet().WriteIfo(ifo + vmgi::kMenuAttributes, kMenuAttributeBlockSize)) {
+  std::memcpy(ifo, mat.GetBytes(), CVmgiMat::kSize);
+  if (!m_menuBlocks.GetStreamSet().WriteIfo(ifo + CVmgiMat::kMenuAttributes, kMenuAttributeBlockSize)) {
     sink.Error("VMG: error writing streams attributes");
     return false;
   }

@@ -28,60 +28,6 @@ class CPgc;
 class CProgressSink;
 class CVobData;
 
-// VMGI_MAT, big-endian; sectors count 2048-byte sectors from the start of VIDEO_TS.IFO.
-//     0  12  identifier "DVDVIDEO-VMG"
-//    12   4  last sector of the VMG (both IFOs and VIDEO_TS.VOB)
-//    28   4  last sector of the IFO
-//    32   2  format version (0x0011)
-//    34   4  VMG category
-//    38   2  number of volumes
-//    40   2  volume number
-//    42   1  side
-//    62   2  number of title sets
-//    64  32  provider identifier
-//    96   8  POS code
-//   128   4  last byte of VMGI_MAT
-//   132   4  byte address of the First Play PGC (0: none)
-//   192   4  start sector of VIDEO_TS.VOB (0: no menu VOB)
-//   196   4  sector of TT_SRPT
-//   200   4  sector of VMGM_PGCI_UT
-//   204   4  sector of PTL_MAIT
-//   208   4  sector of VTS_ATRT
-//   212   4  sector of TXTDT_MG
-//   216   4  sector of VMGM_C_ADT
-//   220   4  sector of VMGM_VOBU_ADMAP
-//   256      menu attribute block
-//  1024      First Play PGC
-namespace vmgi {
-inline constexpr std::size_t kIdentifier = 0;
-inline constexpr std::size_t kLastSectorOfVmg = 12;
-inline constexpr std::size_t kLastSectorOfIfo = 28;
-inline constexpr std::size_t kVersion = 32;
-inline constexpr std::uint16_t kFormatVersion = 0x0011;
-inline constexpr std::size_t kCategory = 34;
-inline constexpr std::size_t kVolumeCount = 38;
-inline constexpr std::size_t kVolumeNumber = 40;
-inline constexpr std::size_t kSide = 42;
-inline constexpr std::size_t kTitleSetCount = 62;
-inline constexpr std::size_t kProvider = 64;
-inline constexpr std::size_t kPosCode = 96;
-inline constexpr std::size_t kLastByteOfMat = 128;
-inline constexpr std::size_t kFirstPlayPgc = 132;
-inline constexpr std::size_t kMenuVobs = 192;
-inline constexpr std::size_t kTitleSearchTable = 196;
-inline constexpr std::size_t kMenuUnitTable = 200;
-inline constexpr std::size_t kParentalTable = 204;
-inline constexpr std::size_t kAttributeTable = 208;
-inline constexpr std::size_t kTextData = 212;
-inline constexpr std::size_t kMenuCellTable = 216;
-inline constexpr std::size_t kMenuVobuMap = 220;
-inline constexpr std::size_t kMenuAttributes = kIfoMenuAttributeBlockOffset;
-inline constexpr std::size_t kFirstPlayAddress = 1024;
-inline constexpr char kIdentifierText[] = "DVDVIDEO-VMG";
-// The identifier of the program that wrote the disc, in the 32-byte provider field.
-inline constexpr char kProviderText[] = "QLVP 1.0.0";
-}  // namespace vmgi
-
 // What the VMG's tables need of one title set of the disc: its TT_SRPT facts and the sizes its export
 // has just written, its parental table (its column of PTL_MAIT) and its attributes (VTS_ATRT).
 struct CVmgTitleSet {

@@ -28,6 +28,7 @@
 #include "DVD/node/DvdNode.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/ifo/ParentalTable.h"
+#include "DVD/ifo/VtsiMat.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 
@@ -36,29 +37,6 @@ class CInStream;
 class CMessageSink;
 class COutStream;
 class CProgressSink;
-
-// Byte offsets of the VTSI_MAT fields.
-namespace vtsi {
-inline constexpr char kIdentifier[] = "DVDVIDEO-VTS";
-inline constexpr std::size_t kIdentifierSize = 12;
-inline constexpr std::size_t kLastSectorOfTitleSet = 12;
-inline constexpr std::size_t kLastSectorOfIfo = 28;
-inline constexpr std::size_t kVersion = 32;
-inline constexpr std::size_t kCategory = 34;
-inline constexpr std::size_t kLastByteOfMat = 128;
-inline constexpr std::size_t kMenuVobStart = 192;
-inline constexpr std::size_t kTitleVobStart = 196;
-inline constexpr std::uint16_t kFormatVersion = 0x0011;
-
-// The tables in the order the writer places them.
-enum Table { kPttSrpt, kPgcit, kMenuPgciUt, kTimeMaps, kMenuCellTable, kMenuVobuMap, kTitleCellTable, kTitleVobuMap,
-             kTableCount };
-// Where each table's sector stands in VTSI_MAT, and its name in the reader's checks.
-inline constexpr std::array<std::size_t, kTableCount> kTableField = {200, 204, 208, 212, 216, 220, 224, 228};
-inline constexpr std::array<const char*, kTableCount> kTableName = {
-    "vts_ptt_srpt", "vts_pgcit", "vtsm_pgci_ut", "vts_tmapt", "vtsm_c_adt", "vtsm_vobu_admap", "vts_c_adt",
-    "vts_vobu_admap"};
-}  // namespace vtsi
 
 // Notice code of Notify: p1 points to a byte that the title set (or VMG) named as the sender sets to 1.
 inline constexpr std::uint32_t kNotifyIsOwner = 10;
@@ -184,7 +162,7 @@ public:
 
 private:
   // Sizes of the tables the writer places, in placement order (0: not written).
-  std::array<std::uint64_t, vtsi::kTableCount> GetTableSizes() const;
+  std::array<std::uint64_t, CVtsiMat::kTableCount> GetTableSizes() const;
   // The PGCs of the title domain or of every language unit.
   CDynArray<const CPgc*> GetDomainPgcs(bool menu) const;
   bool ReadDomain(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, const std::string& folder,

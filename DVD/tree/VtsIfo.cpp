@@ -8,6 +8,7 @@
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/ifo/VtsiMat.h"
 #include "DVD/vob/VobData.h"
 #include "DVD/tree/Vts.h"
 #include "Shared/ByteOrder.h"
@@ -104,19 +105,19 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
   file.Close();
   const std::uint8_t* ifo = image.data();
   const std::size_t size = image.size();
-  if (std::memcmp(ifo, vtsi::kIdentifier, vtsi::kIdentifierSize) != 0) {
+  CVtsiMat mat;
+  std::memcpy(mat.GetBytes(), ifo, CVtsiMat::kSize);
+  if (!mat.HasIdentifier()) {
     sink.Error("Bad file format");
     return false;
   }
   // Every comparison in 64 bits: no value of the file can wrap past a check.
-  const std::uint64_t vtsLast = GetBigEndian32(ifo + vtsi::kLastSectorOfTitleSet);
-  const std::uint64_t ifoLast = GetBigEndian32(ifo + vtsi::kLastSectorOfIfo);
-  const std::uint64_t lastByte = GetBigEndian32(ifo + vtsi::kLastByteOfMat);
-  const std::uint64_t menuVob = GetBigEndian32(ifo + vtsi::kMenuVobStart);
-  const std::uint64_t titleVob = GetBigEndian32(ifo + vtsi::kTitleVobStart);
-  m_category = GetBigEndian32(ifo + vtsi::kCategory);
-  std::array<std::uint32_t, vtsi::kTableCount> tables{};
-  for (int t = 0; t < vtsi::kTableCount; ++t) tables[t] = GetBigEndian32(ifo + vtsi::kTableField[t]);
+  const std::uint64_t vtsLast = mat.GetLastSectorOfTitleSet();
+  const std::uint64_t ifoLast = mat.GetLastSectorOfIfo();
+  const std::uint64_t lastByte = mat.GetLastByteOfMat();
+  const std::uint64_t menuVob = mat.GetMenuVobStart();
+  const std::uint64_t titleVob = mat.GetTitleVobStart();
+  m_category = mat.GetCategory();
 
   auto fail = [&sink](const std::string& text) {
     sink.Error(text);
@@ -128,36 +129,32 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     return fail("vtsm_vobs == 0 || (vtsm_vobs > vtsi_last_sector && vtsm_vobs < vts_last_sector)");
   if (titleVob != 0 && (titleVob <= ifoLast || titleVob >= vtsLast))
     return fail("vtstt_vobs == 0 || (vtstt_vobs > vtsi_last_sector && vtstt_vobs < vts_last_sector)");
-  for (int t = 0; t < vtsi::kTableCount; ++t)
-    if (tables[t] > ifoLast) return fail(FormatText("%s <= vtsi_last_sector", vtsi::kTableName[t]));
-  // The last-sector field is the file's word about itself; the tables are read only from the bytes
-  // that are there.
-  for (int t = 0; t < vtsi::kTableCount; ++t)
-    if (std::uint64_t(tables[t]) * kSectorSize >= size)
-      return fail(FormatText("%s: sector %u lies past the end of the file (%zu bytes)", vtsi::kTableName[t], tables[t],
-                             size));
-  auto table = [&](int t) { return ifo + std::size_t(tables[t]) * kSectorSize; };
-  auto available = [&](int t) { return size - std::size_t(tables[t]) * kSectorSize; };
-
-  if (!ReadDomain(sink, ifo, size, folder, number, true, tables[vtsi::kMenuCellTable], tables[vtsi::kMenuVobuMap],
-                  progress))
+  if (!CheckIfoTableAddresses(sink, mat.GetTableAddresses(), mat.GetLastSectorOfIfo(), "vtsi_last_sector", size))
     return false;
-  if (tables[vtsi::kMenuPgciUt] != 0) {
+  auto sector = [&](CVtsiMat::Table t) { return mat.GetTableSector(t); };
+  auto table = [&](CVtsiMat::Table t) { return ifo + std::size_t(sector(t)) * kSectorSize; };
+  auto available = [&](CVtsiMat::Table t) { return size - std::size_t(sector(t)) * kSectorSize; };
+
+  if (!ReadDomain(sink, ifo, size, folder, number, true, sector(CVtsiMat::kMenuCellTable),
+                  sector(CVtsiMat::kMenuVobuMap), progress))
+    return false;
+  if (sector(CVtsiMat::kMenuPgciUt) != 0) {
     m_units.RemoveAll();
-    if (!m_units.ReadIfo(sink, m_menuBlocks, table(vtsi::kMenuPgciUt), available(vtsi::kMenuPgciUt))) {
+    if (!m_units.ReadIfo(sink, m_menuBlocks, table(CVtsiMat::kMenuPgciUt), available(CVtsiMat::kMenuPgciUt))) {
       sink.Info("can't read vts menu.");
       return false;
     }
   }
-  if (!ReadDomain(sink, ifo, size, folder, number, false, tables[vtsi::kTitleCellTable], tables[vtsi::kTitleVobuMap],
-                  progress))
+  if (!ReadDomain(sink, ifo, size, folder, number, false, sector(CVtsiMat::kTitleCellTable),
+                  sector(CVtsiMat::kTitleVobuMap), progress))
     return false;
-  if (tables[vtsi::kPttSrpt] != 0 && !m_titles.ReadIfo(sink, table(vtsi::kPttSrpt), available(vtsi::kPttSrpt))) {
+  if (sector(CVtsiMat::kPttSrpt) != 0 &&
+      !m_titles.ReadIfo(sink, table(CVtsiMat::kPttSrpt), available(CVtsiMat::kPttSrpt))) {
     sink.Info("can't read vts titles.");
     return false;
   }
-  if (tables[vtsi::kPgcit] != 0 &&
-      !m_pgcs.ReadIfo(sink, m_titleBlocks, table(vtsi::kPgcit), available(vtsi::kPgcit), progress)) {
+  if (sector(CVtsiMat::kPgcit) != 0 &&
+      !m_pgcs.ReadIfo(sink, m_titleBlocks, table(CVtsiMat::kPgcit), available(CVtsiMat::kPgcit), progress)) {
     sink.Info("can't read vts program chains.");
     return false;
   }
@@ -167,19 +164,19 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
 
 // ---- Sizes -------------------------------------------------------------------------------------------
 
-std::array<std::uint64_t, vtsi::kTableCount> CVts::GetTableSizes() const {
-  std::array<std::uint64_t, vtsi::kTableCount> sizes{};
-  if (m_titles.GetCount() != 0) sizes[vtsi::kPttSrpt] = m_titles.GetIfoSize();
-  if (m_pgcs.GetCount() != 0) sizes[vtsi::kPgcit] = m_pgcs.GetIfoSize();
-  if (m_units.GetCount() != 0) sizes[vtsi::kMenuPgciUt] = m_units.GetIfoSize();
-  if (m_pgcs.GetCount() != 0) sizes[vtsi::kTimeMaps] = TimeMapSize(m_pgcs);
+std::array<std::uint64_t, CVtsiMat::kTableCount> CVts::GetTableSizes() const {
+  std::array<std::uint64_t, CVtsiMat::kTableCount> sizes{};
+  if (m_titles.GetCount() != 0) sizes[CVtsiMat::kPttSrpt] = m_titles.GetIfoSize();
+  if (m_pgcs.GetCount() != 0) sizes[CVtsiMat::kPgcit] = m_pgcs.GetIfoSize();
+  if (m_units.GetCount() != 0) sizes[CVtsiMat::kMenuPgciUt] = m_units.GetIfoSize();
+  if (m_pgcs.GetCount() != 0) sizes[CVtsiMat::kTimeMaps] = TimeMapSize(m_pgcs);
   if (m_menuBlocks.GetBlockCount() != 0) {
-    sizes[vtsi::kMenuCellTable] = m_menuBlocks.GetCellAddressTableSize();
-    sizes[vtsi::kMenuVobuMap] = m_menuBlocks.GetVobuAddressMapSize();
+    sizes[CVtsiMat::kMenuCellTable] = m_menuBlocks.GetCellAddressTableSize();
+    sizes[CVtsiMat::kMenuVobuMap] = m_menuBlocks.GetVobuAddressMapSize();
   }
   if (m_titleBlocks.GetBlockCount() != 0) {
-    sizes[vtsi::kTitleCellTable] = m_titleBlocks.GetCellAddressTableSize();
-    sizes[vtsi::kTitleVobuMap] = m_titleBlocks.GetVobuAddressMapSize();
+    sizes[CVtsiMat::kTitleCellTable] = m_titleBlocks.GetCellAddressTableSize();
+    sizes[CVtsiMat::kTitleVobuMap] = m_titleBlocks.GetVobuAddressMapSize();
   }
   return sizes;
 }
@@ -227,21 +224,21 @@ bool CVts::WriteDomainVobs(CMessageSink& sink, const std::string& folder, std::u
 bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uint8_t number, std::uint64_t menuBytes,
                          std::uint64_t titleBytes, CCellAddressList (&cells)[2], CVobuAddressList (&vobus)[2],
                          CProgressSink* progress) {
-  const std::array<std::uint64_t, vtsi::kTableCount> sizes = GetTableSizes();
+  const std::array<std::uint64_t, CVtsiMat::kTableCount> sizes = GetTableSizes();
   const std::uint64_t ifoBytes = GetIfoSize();
   const std::uint64_t total = 2 * ifoBytes + menuBytes + titleBytes;
   FormatProgressText(progress, "Writing VTS %d ifo file.", number);
   std::vector<std::uint8_t> image(static_cast<std::size_t>(ifoBytes), 0);
   std::uint8_t* ifo = image.data();
-  std::memcpy(ifo, vtsi::kIdentifier, vtsi::kIdentifierSize);
-  PutBigEndian32(ifo + vtsi::kLastSectorOfTitleSet, static_cast<std::uint32_t>(total / kSectorSize - 1));
-  PutBigEndian32(ifo + vtsi::kLastSectorOfIfo, static_cast<std::uint32_t>(ifoBytes / kSectorSize - 1));
-  PutBigEndian16(ifo + vtsi::kVersion, vtsi::kFormatVersion);
-  PutBigEndian32(ifo + vtsi::kCategory, m_category);
-  PutBigEndian32(ifo + vtsi::kLastByteOfMat, static_cast<std::uint32_t>(kSectorSize - 1));
-  if (menuBytes != 0) PutBigEndian32(ifo + vtsi::kMenuVobStart, static_cast<std::uint32_t>(ifoBytes / kSectorSize));
-  if (titleBytes != 0)
-    PutBigEndian32(ifo + vtsi::kTitleVobStart, static_cast<std::uint32_t>((ifoBytes + menuBytes) / kSectorSize));
+  CVtsiMat mat;
+  mat.SetIdentifier();
+  mat.SetLastSectorOfTitleSet(static_cast<std::uint32_t>(total / kSectorSize - 1));
+  mat.SetLastSectorOfIfo(static_cast<std::uint32_t>(ifoBytes / kSectorSize - 1));
+  mat.SetVersion(CVtsiMat::kFormatVersion);
+  mat.SetCategory(m_category);
+  mat.SetLastByteOfMat(static_cast<std::uint32_t>(kSectorSize - 1));
+  if (menuBytes != 0) mat.SetMenuVobStart(static_cast<std::uint32_t>(ifoBytes / kSectorSize));
+  if (titleBytes != 0) mat.SetTitleVobStart(static_cast<std::uint32_t>((ifoBytes + menuBytes) / kSectorSize));
   // Each block in the form of its domain, whatever set the blocks were last given.
   CStreamSet menuStreams(m_menuBlocks.GetStreamSet(), nullptr), titleStreams(m_titleBlocks.GetStreamSet(), nullptr);
   menuStreams.SetMenu(true);
@@ -250,41 +247,42 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
   titleStreams.WriteIfo(ifo + kIfoTitleAttributeBlockOffset, kTitleAttributeBlockSize);
 
   std::uint64_t sector = 1;
-  for (int t = 0; t < vtsi::kTableCount; ++t) {
+  for (int t = 0; t < CVtsiMat::kTableCount; ++t) {
     if (sizes[t] == 0) continue;
-    PutBigEndian32(ifo + vtsi::kTableField[t], static_cast<std::uint32_t>(sector));
+    mat.SetTableSector(CVtsiMat::Table(t), static_cast<std::uint32_t>(sector));
     std::uint8_t* at = ifo + sector * kSectorSize;
     const std::size_t room = static_cast<std::size_t>(WholeSectors(sizes[t]) * kSectorSize);
     bool written = true;
     switch (t) {
-      case vtsi::kPttSrpt:
+      case CVtsiMat::kPttSrpt:
         written = m_titles.WriteIfo(sink, at, room);
         break;
-      case vtsi::kPgcit:
+      case CVtsiMat::kPgcit:
         written = m_pgcs.WriteIfo(sink, at, room);
         break;
-      case vtsi::kMenuPgciUt:
+      case CVtsiMat::kMenuPgciUt:
         written = m_units.WriteIfo(sink, at, room);
         break;
-      case vtsi::kTimeMaps:
+      case CVtsiMat::kTimeMaps:
         written = WriteTimeMap(sink, m_pgcs, at, room, progress);
         break;
-      case vtsi::kMenuCellTable:
+      case CVtsiMat::kMenuCellTable:
         written = WriteCellAddressTable(sink, at, room, cells[0]);
         break;
-      case vtsi::kMenuVobuMap:
+      case CVtsiMat::kMenuVobuMap:
         written = WriteVobuAddressMap(sink, at, room, vobus[0]);
         break;
-      case vtsi::kTitleCellTable:
+      case CVtsiMat::kTitleCellTable:
         written = WriteCellAddressTable(sink, at, room, cells[1]);
         break;
-      case vtsi::kTitleVobuMap:
+      case CVtsiMat::kTitleVobuMap:
         written = WriteVobuAddressMap(sink, at, room, vobus[1]);
         break;
     }
     if (!written) return false;
     sector += WholeSectors(sizes[t]);
   }
+  std::memcpy(ifo, mat.GetBytes(), CVtsiMat::kSize);
   if (sector * kSectorSize != ifoBytes) {
     sink.Error(FormatText("VTS %d: the IFO tables take %llu bytes instead of %llu.", number,
                           static_cast<unsigned long long>(sector * kSectorSize), static_cast<unsigned long long>(ifoBytes)));

@@ -2,8 +2,10 @@
 // The test discs as the tests see them: their IFO files with the table sectors the IFO announces,
 // their VOB domains (opened as data sets the way the import opens them) and the description of their
 // menu buttons (buttons.tsv, written by tests/fixtures/make-discs.sh).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +26,21 @@ inline constexpr std::size_t kIfoMenuCellTable = 0xD8;   // VMGM_C_ADT / VTSM_C_
 inline constexpr std::size_t kIfoMenuVobuMap = 0xDC;     // VMGM_VOBU_ADMAP / VTSM_VOBU_ADMAP
 inline constexpr std::size_t kIfoTitleCellTable = 0xE0;  // VTS_C_ADT (title sets only)
 inline constexpr std::size_t kIfoTitleVobuMap = 0xE4;    // VTS_VOBU_ADMAP (title sets only)
+
+// The management table (CVmgiMat or CVtsiMat) at the start of an IFO image, and an edit of it
+// written back into the image.
+template <class Mat>
+Mat MatOf(const std::vector<std::uint8_t>& ifo) {
+  Mat mat;
+  std::memcpy(mat.GetBytes(), ifo.data(), std::min(ifo.size(), Mat::kSize));
+  return mat;
+}
+template <class Mat, class Edit>
+void EditMat(std::vector<std::uint8_t>& ifo, Edit edit) {
+  Mat mat = MatOf<Mat>(ifo);
+  edit(mat);
+  std::memcpy(ifo.data(), mat.GetBytes(), std::min(ifo.size(), Mat::kSize));
+}
 
 // The discs tests/fixtures/make-discs.sh builds.
 inline const char* const kTestDiscs[] = {"pal_simple", "pal_menus", "ntsc_menus", "multiangle", "pal_languages", "pal_wide"};

@@ -17,6 +17,7 @@
 #include "Shared/MessageSink.h"
 #include "DVD/tree/Pgc.h"
 #include "Shared/ProgressSink.h"
+#include "DVD/ifo/VmgiMat.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
@@ -49,7 +50,7 @@ struct SourceTitleSets {
       return;
     }
     const Bytes vmgIfo = ReadFileBytes(videoTs / "VIDEO_TS.IFO");
-    const std::uint8_t* srpt = vmgIfo.data() + std::size_t(GetBigEndian32(vmgIfo.data() + vmgi::kTitleSearchTable)) * 2048;
+    const std::uint8_t* srpt = vmgIfo.data() + std::size_t(testsupport::MatOf<CVmgiMat>(vmgIfo).GetTableSector(CVmgiMat::kTitleSearchTable)) * 2048;
     sets.resize(vmgi->vmgi_mat->vmg_nr_of_title_sets);
     for (int k = 0; k < vmgi->tt_srpt->nr_of_srpts; ++k) {
       const title_info_t& info = vmgi->tt_srpt->title[k];
@@ -120,7 +121,7 @@ TEST_F(VmgTest, TestDiscsExportBesideTheirTitleSets) {
     const Bytes ifo = ReadFileBytes(out / "VIDEO_TS.IFO");
     EXPECT_EQ(ifo, ReadFileBytes(out / "VIDEO_TS.BUP"));
     EXPECT_EQ(ifo.size(), vmg.GetIfoSize(sets.sets));
-    EXPECT_EQ(std::memcmp(ifo.data() + vmgi::kProvider, "QLVP 1.0.0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32), 0);
+    EXPECT_EQ(std::memcmp(testsupport::MatOf<CVmgiMat>(ifo).GetProvider(), "QLVP 1.0.0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32), 0);
     EXPECT_EQ(ReadFileBytes(source / "VIDEO_TS.IFO"), sourceIfo);
 
     dvd_reader_t* a = DVDOpen(source.parent_path().c_str());
@@ -179,14 +180,17 @@ TEST_F(VmgTest, SmallestLayoutAndTextDataSectors) {
   Bytes image;
   ASSERT_TRUE(vmg.WriteIfoImage(sink, image, sets, cells, vobus, 0));
   ASSERT_EQ(image.size(), 3u * 2048);
-  EXPECT_EQ(GetBigEndian32(image.data() + vmgi::kLastSectorOfIfo), 2u);
-  EXPECT_EQ(GetBigEndian32(image.data() + vmgi::kLastSectorOfVmg), 5u);
-  EXPECT_EQ(GetBigEndian32(image.data() + vmgi::kLastByteOfMat), 1023u);
-  EXPECT_EQ(GetBigEndian32(image.data() + vmgi::kTitleSearchTable), 1u);
-  EXPECT_EQ(GetBigEndian32(image.data() + vmgi::kAttributeTable), 2u);
-  for (std::size_t field : {vmgi::kFirstPlayPgc, vmgi::kMenuVobs, vmgi::kMenuUnitTable, vmgi::kParentalTable,
-                            vmgi::kTextData, vmgi::kMenuCellTable, vmgi::kMenuVobuMap})
-    EXPECT_EQ(GetBigEndian32(image.data() + field), 0u) << field;
+  const CVmgiMat mat = testsupport::MatOf<CVmgiMat>(image);
+  EXPECT_EQ(mat.GetLastSectorOfIfo(), 2u);
+  EXPECT_EQ(mat.GetLastSectorOfVmg(), 5u);
+  EXPECT_EQ(mat.GetLastByteOfMat(), 1023u);
+  EXPECT_EQ(mat.GetTableSector(CVmgiMat::kTitleSearchTable), 1u);
+  EXPECT_EQ(mat.GetTableSector(CVmgiMat::kAttributeTable), 2u);
+  EXPECT_EQ(mat.GetFirstPlayPgc(), 0u);
+  EXPECT_EQ(mat.GetMenuVobs(), 0u);
+  for (CVmgiMat::Table t : {CVmgiMat::kMenuUnitTable, CVmgiMat::kParentalTable, CVmgiMat::kTextData,
+                            CVmgiMat::kMenuCellTable, CVmgiMat::kMenuVobuMap})
+    EXPECT_EQ(mat.GetTableSector(t), 0u) << CVmgiMat::kTableName[t];
   EXPECT_EQ(GetBigEndian16(image.data() + 2048), 3u);
   EXPECT_EQ(GetBigEndian32(image.data() + 2048 + 4), 7u + 36u);
 
@@ -206,30 +210,33 @@ TEST_F(VmgTest, DamagedIfosAreRefusedWithTheirReason) {
     std::string error;  // empty: read
   };
   const std::string cutShort =
-      "VIDEO_TS.IFO is cut short: a table (tt_srpt) starts at byte 81920 of " + std::to_string(good.size()) + ".";
-  auto put32 = [](std::size_t at, std::uint32_t v) { return [=](Bytes& b) { PutBigEndian32(b.data() + at, v); }; };
-  const std::uint32_t lastByte = GetBigEndian32(good.data() + vmgi::kLastByteOfMat);
+      "tt_srpt: sector 40 lies past the end of the file (" + std::to_string(good.size()) + " bytes)";
+  auto edit = [](std::function<void(CVmgiMat&)> change) {
+    return [=](Bytes& b) { testsupport::EditMat<CVmgiMat>(b, change); };
+  };
+  const std::uint32_t lastByte = testsupport::MatOf<CVmgiMat>(good).GetLastByteOfMat();
   const Case cases[] = {
       {"cut to 2047 bytes", [](Bytes& b) { b.resize(2047); }, "Bad file size."},
       {"other identifier", [](Bytes& b) { b[11] = 'S'; }, "Bad file format."},
-      {"no title sets", [](Bytes& b) { PutBigEndian16(b.data() + vmgi::kTitleSetCount, 0); },
-       "No TitleSets specified in VMG"},
-      {"VMGI_MAT ends at 340", put32(vmgi::kLastByteOfMat, 340), "vmgi_last_byte >= 341"},
-      {"First Play at the last byte", put32(vmgi::kFirstPlayPgc, lastByte), "first_play_pgc < vmgi_last_byte"},
-      {"TT_SRPT beyond the IFO's sectors", put32(vmgi::kTitleSearchTable, 0x100), "tt_srpt <= vmgi_last_sector"},
+      {"no title sets", edit([](CVmgiMat& m) { m.SetTitleSetCount(0); }), "No TitleSets specified in VMG"},
+      {"VMGI_MAT ends at 340", edit([](CVmgiMat& m) { m.SetLastByteOfMat(340); }), "vmgi_last_byte >= 341"},
+      {"First Play at the last byte", edit([=](CVmgiMat& m) { m.SetFirstPlayPgc(lastByte); }),
+       "first_play_pgc < vmgi_last_byte"},
+      {"TT_SRPT beyond the IFO's sectors",
+       edit([](CVmgiMat& m) { m.SetTableSector(CVmgiMat::kTitleSearchTable, 0x100); }), "tt_srpt <= vmgi_last_sector"},
       {"TT_SRPT beyond the bytes read",
-       [](Bytes& b) {
-         PutBigEndian32(b.data() + vmgi::kLastSectorOfIfo, 40);
-         PutBigEndian32(b.data() + vmgi::kLastSectorOfVmg, 0x10000);
-         PutBigEndian32(b.data() + vmgi::kMenuVobs, 41);
-         PutBigEndian32(b.data() + vmgi::kTitleSearchTable, 40);
-       },
+       edit([](CVmgiMat& m) {
+         m.SetLastSectorOfIfo(40);
+         m.SetLastSectorOfVmg(0x10000);
+         m.SetMenuVobs(41);
+         m.SetTableSector(CVmgiMat::kTitleSearchTable, 40);
+       }),
        cutShort},
       {"VMGI_MAT ends at 341 (no First Play)",
-       [](Bytes& b) {
-         PutBigEndian32(b.data() + vmgi::kLastByteOfMat, 341);
-         PutBigEndian32(b.data() + vmgi::kFirstPlayPgc, 0);
-       },
+       edit([](CVmgiMat& m) {
+         m.SetLastByteOfMat(341);
+         m.SetFirstPlayPgc(0);
+       }),
        ""},
   };
   for (const Case& c : cases) {

@@ -102,7 +102,7 @@ TEST_F(VtsTest, EveryTestDiscTitleSetReadsAndExportsAsLibdvdreadReadsIt) {
       for (int part = 0; part <= 9; ++part)
         if (fs::exists(out / testsupport::VobName(n, part))) files += fs::file_size(out / testsupport::VobName(n, part));
       EXPECT_EQ(size, files);
-      EXPECT_EQ((GetBigEndian32(ifo.data() + vtsi::kLastSectorOfTitleSet) + 1) * 2048ull, size);
+      EXPECT_EQ((testsupport::MatOf<CVtsiMat>(ifo).GetLastSectorOfTitleSet() + 1) * 2048ull, size);
 
       Ifo original(theirs.dvd, n);
       Dvd written(out.Path());
@@ -187,43 +187,48 @@ TEST_F(VtsTest, ExportedTitleSetReadsBackAndWritesTheSameIfo) {
 TEST_F(VtsTest, DamagedIfosAreRefusedWithTheReadersError) {
   if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "no test discs";
   const Bytes good = testsupport::ReadFileBytes(testsupport::DiscDir("pal_simple") / "VTS_01_0.IFO");
-  const std::uint32_t ifoLast = GetBigEndian32(good.data() + vtsi::kLastSectorOfIfo);
+  const std::uint32_t ifoLast = testsupport::MatOf<CVtsiMat>(good).GetLastSectorOfIfo();
   struct Case {
     const char* name;
     std::function<void(Bytes&)> damage;
     const char* error;
   };
-  auto set = [](std::size_t at, std::uint32_t v) { return [at, v](Bytes& b) { PutBigEndian32(b.data() + at, v); }; };
+  auto edit = [](std::function<void(CVtsiMat&)> change) {
+    return [=](Bytes& b) { testsupport::EditMat<CVtsiMat>(b, change); };
+  };
+  auto table = [&](CVtsiMat::Table t, std::uint32_t sector) {
+    return edit([=](CVtsiMat& m) { m.SetTableSector(t, sector); });
+  };
   const Case cases[] = {
       {"2047 bytes", [](Bytes& b) { b.resize(2047); }, "Bad file size"},
       {"another identifier", [](Bytes& b) { b[9] = 'M'; }, "Bad file format"},
-      {"IFO larger than half the title set", set(vtsi::kLastSectorOfTitleSet, 2 * ifoLast - 1),
+      {"IFO larger than half the title set", edit([=](CVtsiMat& m) { m.SetLastSectorOfTitleSet(2 * ifoLast - 1); }),
        "vtsi_last_sector*2 <= vts_last_sector"},
       {"doubled IFO last sector wraps in 32 bits",
-       [](Bytes& b) {
-         PutBigEndian32(b.data() + vtsi::kLastSectorOfIfo, 0x80000000u);
-         PutBigEndian32(b.data() + vtsi::kLastSectorOfTitleSet, 0x10);
-       },
+       edit([](CVtsiMat& m) {
+         m.SetLastSectorOfIfo(0x80000000u);
+         m.SetLastSectorOfTitleSet(0x10);
+       }),
        "vtsi_last_sector*2 <= vts_last_sector"},
-      {"VTSI_MAT past the IFO", set(vtsi::kLastByteOfMat, (ifoLast + 1) * 2048),
+      {"VTSI_MAT past the IFO", edit([=](CVtsiMat& m) { m.SetLastByteOfMat((ifoLast + 1) * 2048); }),
        "vtsi_last_byte/SECTOR_SIZE <= vtsi_last_sector"},
-      {"menu VOB at the IFO's last sector", set(vtsi::kMenuVobStart, ifoLast),
+      {"menu VOB at the IFO's last sector", edit([=](CVtsiMat& m) { m.SetMenuVobStart(ifoLast); }),
        "vtsm_vobs == 0 || (vtsm_vobs > vtsi_last_sector && vtsm_vobs < vts_last_sector)"},
       {"title VOBs at the title set's last sector",
-       [](Bytes& b) { PutBigEndian32(b.data() + vtsi::kTitleVobStart, GetBigEndian32(b.data() + vtsi::kLastSectorOfTitleSet)); },
+       edit([](CVtsiMat& m) { m.SetTitleVobStart(m.GetLastSectorOfTitleSet()); }),
        "vtstt_vobs == 0 || (vtstt_vobs > vtsi_last_sector && vtstt_vobs < vts_last_sector)"},
-      {"PGCIT one above the IFO's last sector", set(vtsi::kTableField[vtsi::kPgcit], ifoLast + 1),
+      {"PGCIT one above the IFO's last sector", table(CVtsiMat::kPgcit, ifoLast + 1),
        "vts_pgcit <= vtsi_last_sector"},
-      {"title VOBU map one above the IFO's last sector", set(vtsi::kTableField[vtsi::kTitleVobuMap], ifoLast + 1),
+      {"title VOBU map one above the IFO's last sector", table(CVtsiMat::kTitleVobuMap, ifoLast + 1),
        "vts_vobu_admap <= vtsi_last_sector"},
       {"PGCIT beyond the file, inside the last sector the IFO announces",
-       [](Bytes& b) {
-         PutBigEndian32(b.data() + vtsi::kLastSectorOfIfo, 0x10000);
-         PutBigEndian32(b.data() + vtsi::kMenuVobStart, 0);
-         PutBigEndian32(b.data() + vtsi::kTitleVobStart, 0x10001);
-         PutBigEndian32(b.data() + vtsi::kLastSectorOfTitleSet, 0x30000);
-         PutBigEndian32(b.data() + vtsi::kTableField[vtsi::kPgcit], 0xFFFF);
-       },
+       edit([](CVtsiMat& m) {
+         m.SetLastSectorOfIfo(0x10000);
+         m.SetMenuVobStart(0);
+         m.SetTitleVobStart(0x10001);
+         m.SetLastSectorOfTitleSet(0x30000);
+         m.SetTableSector(CVtsiMat::kPgcit, 0xFFFF);
+       }),
        "vts_pgcit: sector 65535 lies past the end of the file"},
   };
   for (const Case& c : cases) {
@@ -307,13 +312,14 @@ TEST_F(VtsTest, EmptyTitleSetWritesOneSector) {
   ASSERT_EQ(ifo.size(), 2048u);
   EXPECT_EQ(testsupport::ReadFileBytes(dir / "VTS_03_0.BUP"), ifo);
   EXPECT_EQ(std::string(ifo.begin(), ifo.begin() + 12), "DVDVIDEO-VTS");
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kLastSectorOfIfo), 0u);
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kLastSectorOfTitleSet), 1u);
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kLastByteOfMat), 2047u);
-  EXPECT_EQ(GetBigEndian16(ifo.data() + vtsi::kVersion), 0x0011);
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kMenuVobStart), 0u);
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kTitleVobStart), 0u);
-  for (std::size_t field : vtsi::kTableField) EXPECT_EQ(GetBigEndian32(ifo.data() + field), 0u) << field;
+  const CVtsiMat mat = testsupport::MatOf<CVtsiMat>(ifo);
+  EXPECT_EQ(mat.GetLastSectorOfIfo(), 0u);
+  EXPECT_EQ(mat.GetLastSectorOfTitleSet(), 1u);
+  EXPECT_EQ(mat.GetLastByteOfMat(), 2047u);
+  EXPECT_EQ(mat.GetVersion(), 0x0011);
+  EXPECT_EQ(mat.GetMenuVobStart(), 0u);
+  EXPECT_EQ(mat.GetTitleVobStart(), 0u);
+  for (const CIfoTableAddress& t : mat.GetTableAddresses()) EXPECT_EQ(t.sector, 0u) << t.name;
   EXPECT_FALSE(fs::exists(dir / "VTS_03_0.VOB"));
   EXPECT_FALSE(fs::exists(dir / "VTS_03_1.VOB"));
 }
@@ -336,14 +342,15 @@ TEST_F(VtsTest, TablesFollowEachOtherOnSectorBoundaries) {
                                  vts.GetTitleBlocks().GetCellAddressTableSize(),
                                  vts.GetTitleBlocks().GetVobuAddressMapSize()};
   std::uint32_t sector = 1;
-  for (int t = 0; t < vtsi::kTableCount; ++t) {
-    SCOPED_TRACE(vtsi::kTableName[t]);
-    EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kTableField[t]), sizes[t] ? sector : 0u);
+  const CVtsiMat mat = testsupport::MatOf<CVtsiMat>(ifo);
+  for (int t = 0; t < CVtsiMat::kTableCount; ++t) {
+    SCOPED_TRACE(CVtsiMat::kTableName[t]);
+    EXPECT_EQ(mat.GetTableSector(CVtsiMat::Table(t)), sizes[t] ? sector : 0u);
     sector += static_cast<std::uint32_t>((sizes[t] + 2047) / 2048);
   }
   EXPECT_EQ(ifo.size(), sector * 2048u);
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kMenuVobStart), sector);
-  EXPECT_EQ(GetBigEndian32(ifo.data() + vtsi::kTitleVobStart),
+  EXPECT_EQ(mat.GetMenuVobStart(), sector);
+  EXPECT_EQ(mat.GetTitleVobStart(),
             sector + fs::file_size(dir / "VTS_01_0.VOB") / 2048);
 }
 
