@@ -52,6 +52,177 @@ bool FindStillPlace(const std::uint8_t* packs, std::uint32_t count, std::uint32_
   return seen > 0;
 }
 
+
+// Advances `set` to the button set whose VOBUs include VOBU i (the sets follow each other in VOBU
+// order). False when no set covers it: the cell's sets leave a VOBU without a highlight.
+bool AdvanceToButtonSet(const COwningArray<CButtonSet>& sets, std::uint32_t i, std::uint32_t& set) {
+  const std::uint32_t count = sets.GetCount();
+  while (set < count && std::int64_t(i) >= std::int64_t(sets[set]->GetFirstVobu()) +
+                                              std::int64_t(sets[set]->GetVobuCount()))
+    ++set;
+  return set < count && std::int64_t(i) >= sets[set]->GetFirstVobu();
+}
+
+// A menu VOBU carries the highlight of its button set, timed from the set's first VOBU; the last set
+// of a cell with a still time keeps its highlight without end (`endless`). A VOBU whose source announced no highlight announces the
+// set's buttons when there are any: as new buttons in the cell's first VOBU (1), as the same buttons
+// in the others (2). A cell of one set without buttons announces none.
+void WriteVobuHighlight(CPci& pci, const CButtonSet& buttons, std::uint32_t setStartPtm, bool endless,
+                        bool firstVobu, bool onlySetOfCell) {
+  buttons.WriteHli(pci.GetHli(), setStartPtm, endless);
+  std::uint8_t* status = pci.GetBytes() + (0x8E - navpack::kPciOffset);
+  if ((*status & 0x03) == 0 && buttons.GetButtonCount() > 0)
+    *status = static_cast<std::uint8_t>((*status & ~0x03) | (firstVobu ? 1 : 2));
+  else if (onlySetOfCell && buttons.GetButtonCount() == 0)
+    *status = static_cast<std::uint8_t>(*status & ~0x03);
+}
+
+// A cell written as one contiguous run has no interleaved unit and no angle to change to, and its
+// search distances stop at the cell's edges. When an interleaved cell follows, the last three VOBUs
+// announce it in the seamless category: 0xA0, 0x80 and 0x90 from the third last to the last.
+void ClearInterleaving(CPci& pci, CDsi& dsi, std::uint32_t vobusToCellEnd, bool nextInterleaved,
+                       std::uint32_t sectorsToCellEnd, std::uint32_t sectorsFromCellStart) {
+  std::uint8_t category = 0;
+  if (nextInterleaved) {
+    if (vobusToCellEnd == 3) category = 0xA0;
+    else if (vobusToCellEnd == 2) category = 0x80;
+    else if (vobusToCellEnd == 1) category = 0x90;
+  }
+  dsi.SetSeamlessCategory(static_cast<std::uint16_t>((std::uint16_t(category) << 8) | (dsi.GetSeamlessCategory() & 0xFF)));
+  dsi.SetIlvuEnd(0);
+  dsi.SetNextIlvuStart(0);
+  dsi.SetNextIlvuSize(0);
+  dsi.GetSeamlessAngles().Clear();
+  for (int a = 0; a < CPci::kAngles; ++a) pci.SetRawAngleAddress(a, 0);
+  dsi.GetSearchInfo().CutForwardAt(sectorsToCellEnd);
+  dsi.GetSearchInfo().CutBackwardAt(sectorsFromCellStart);
+}
+
+// The picture of a still cell, built for its first VOBU (`packs` the packs after that VOBU's NAV pack,
+// `vobuStartPtm` its start time) and placed by FindStillPlace. False, with "Can't extract frame data"
+// or the reader's error, when the VOBU has no video or the picture cannot be built.
+bool PlanStillPicture(CMessageSink& sink, const CStillFrameSource& source, const std::uint8_t* packs,
+                      std::uint32_t packCount, std::uint32_t vobuStartPtm, StillPlan& plan) {
+  std::uint32_t time = vobuStartPtm;
+  plan.packs = source.GetPicturePacks();
+  CDynArray<std::uint8_t> built;
+  if (!FindStillPlace(packs, packCount, plan.packs, time, plan.lastVideo) || !source.BuildStillVobu(time, built)) {
+    sink.Error("Can't extract frame data");
+    return false;
+  }
+  plan.vobu = CVobData::CreateFromMemory(sink, built.GetCount(), built.GetData());
+  return plan.vobu && !sink.m_error && !sink.m_canceled;
+}
+
+// A still cell's VOBU refers to no picture but the still one (only the first VOBU holds it, up to
+// `firstReference` packs after the NAV pack) and ends the cell for searches. The first VOBU's
+// sequence ends one frame after it starts.
+void MarkStillVobu(CPci& pci, CDsi& dsi, bool firstVobu, std::uint32_t firstReference, bool pal) {
+  if (firstVobu) pci.SetSequenceEndPtm(static_cast<std::uint32_t>(pci.GetVobuStartPtm() + CTimeCode::TicksPerFrame(pal)));
+  dsi.SetReferenceEnd(0, firstVobu ? firstReference : 0);
+  dsi.SetReferenceEnd(1, 0);
+  dsi.SetReferenceEnd(2, 0);
+  dsi.GetSearchInfo().SetEndOfCell();
+}
+
+// The progress of an export moves on; false, the export cancelled and the writer abandoned, when the
+// user stopped it.
+bool AdvanceUnlessCancelled(CProgressSink* progress, std::uint64_t bytes, CMessageSink& sink, CDiskVobFile& writer) {
+  if (!progress) return true;
+  progress->Advance(bytes);
+  if (!progress->IsCancelled()) return true;
+  sink.Canceled();
+  writer.Abandon();
+  return false;
+}
+
+// A pack of an audio or sub-picture stream whose mask bit is clear: left out of the export.
+bool IsDroppedPack(const std::uint8_t* pack, std::uint8_t audioMask, std::uint32_t subpictureMask) {
+  const std::size_t at = mpegps::FirstPacketOffset(pack);
+  const std::uint8_t audio = AudioTrackOfPacket(pack + at, kSectorSize - at);
+  const std::uint8_t subpicture = SubpictureTrackOfPacket(pack + at, kSectorSize - at);
+  return (audio < 8 && !(audioMask & (1u << audio))) || (subpicture < 32 && !(subpictureMask & (1u << subpicture)));
+}
+
+// Hands bytes of a file set to the writer, one range per file they lie in.
+void AddFileRanges(CDiskVobFile& writer, const CDataAccessSet& from, std::uint64_t at, std::uint64_t left, bool asIs) {
+  while (left > 0) {
+    const CDataRange piece = from.Locate(at, left);
+    if (piece.GetLength() == 0) break;
+    writer.AddDataRange(piece, asIs);
+    at += piece.GetLength();
+    left -= piece.GetLength();
+  }
+}
+
+// The packs of one VOBU after its NAV pack, handed to the writer: consecutive kept packs as one
+// range of the source, dropped packs as skipped sectors. A still cell keeps no video of its own: the
+// first VOBU's video packs give way to the still picture, the others' are left out.
+struct VobuPacks {
+  const std::uint8_t* packs = nullptr;  // read from the source, `count` sectors from `firstSector`
+  std::uint32_t count = 0;
+  std::uint32_t firstSector = 0;
+  std::uint64_t base = 0;  // byte position of the first pack in the source files
+};
+struct PacksWritten {
+  std::uint32_t bytes = 0;  // bytes handed to the writer
+  std::int64_t skipped = 0;  // sectors the output has fewer than the source
+};
+PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, const VobuPacks& vobu,
+                            std::uint8_t audioMask, std::uint32_t subpictureMask, bool stillCell,
+                            StillPlan* stillPicture) {
+  PacksWritten written;
+  std::uint32_t runStart = 0;  // first kept pack of the run being collected
+  std::uint32_t runLength = 0;
+  // The writer gives a video pack without a clock value the next one; every other pack of a cell
+  // that is no still cell is written as it is read.
+  bool runAsIs = !stillCell;
+  auto flush = [&]() {
+    if (runLength)
+      AddFileRanges(writer, files, vobu.base + std::uint64_t(runStart) * kSectorSize, std::uint64_t(runLength) * kSectorSize,
+                    runAsIs);
+    runLength = 0;
+    runAsIs = !stillCell;
+  };
+  for (std::uint32_t k = 0; k < vobu.count; ++k) {
+    const std::uint8_t* pack = vobu.packs + std::size_t(k) * kSectorSize;
+    const std::uint32_t sector = vobu.firstSector + k;
+    const bool drop = IsDroppedPack(pack, audioMask, subpictureMask);
+    if (stillCell && !drop && IsVideoPack(pack)) {
+      flush();
+      StillPlan* still = stillPicture;
+      if (still && still->added < still->packs && k <= still->lastVideo) {
+        // The picture takes this video pack's place; the last one it replaces takes all the picture
+        // packs still to come.
+        const std::uint32_t count = k == still->lastVideo ? still->packs - still->added : 1;
+        AddFileRanges(writer, still->vobu->GetFiles(), std::uint64_t(still->added + 1) * kSectorSize,
+                      std::uint64_t(count) * kSectorSize, false);
+        if (count > 1) writer.AddSkippedRange({sector, sector, count});
+        written.skipped -= std::int64_t(count) - 1;
+        still->added += count;
+        written.bytes += count * kSectorSize;
+      } else {
+        // Video the picture does not need is left out, and every distance across it follows.
+        writer.AddSkippedRange({sector, sector, 0});
+        ++written.skipped;
+      }
+      continue;
+    }
+    if (drop) {
+      flush();
+      writer.AddSkippedRange({sector, sector, 0});
+      ++written.skipped;
+      continue;
+    }
+    if (!runLength) runStart = k;
+    ++runLength;
+    if (IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) runAsIs = false;
+    written.bytes += kSectorSize;
+  }
+  flush();
+  return written;
+}
+
 }  // namespace
 
 std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, std::uint8_t audioMask,
@@ -75,6 +246,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   const std::uint32_t cellFirst = m_segments[0].first;
   const std::uint32_t cellLast = m_segments[segmentCount - 1].last;
 
+  // Output sector = source sector + offset; the offset shrinks by every sector left out.
   std::int64_t offset = std::int64_t(writer.GetWrittenBytes() / kSectorSize) - segment.first;
   auto address = std::make_unique<CCellAddress>();
   address->m_vobId = m_vobId;
@@ -89,6 +261,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   const CDsi& firstDsi = GetFirstDsi();
   const CTimeCode cellStartTime = firstPci.GetCellElapsedTime();
   const bool clearInterleaving = !firstDsi.IsInterleaved() || m_contiguous != 0;
+  const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
   const std::uint32_t setCount = m_buttonSets.GetCount();
   std::uint32_t set = 0;
   const CDataAccessSet& files = m_vobData->GetFiles();
@@ -103,27 +276,24 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     const std::uint32_t outSector = static_cast<std::uint32_t>(o + offset);
     vobus.Add(outSector);
     m_outVobus[i] = outSector;
-    std::int64_t skipped = 0;
 
     // Cells without button sets (never searched for highlights) keep the highlight they have.
-    if (setCount > 0) {
-      while (set < setCount && std::int64_t(i) >= std::int64_t(m_buttonSets[set]->GetFirstVobu()) +
-                                                     std::int64_t(m_buttonSets[set]->GetVobuCount()))
-        ++set;
-      if (set >= setCount || std::int64_t(i) < m_buttonSets[set]->GetFirstVobu()) {
-        sink.Error(FormatText("ops: vobid=%d, cellid=%d, segmentIdx=%d, vobuIdx=%d, btnSegmentIdx=%d\n", m_vobId,
-                              m_cellId, s, int(i), int(set)));
-        return 0;
-      }
+    if (setCount > 0 && !AdvanceToButtonSet(m_buttonSets, i, set)) {
+      sink.Error(FormatText("ops: vobid=%d, cellid=%d, segmentIdx=%d, vobuIdx=%d, btnSegmentIdx=%d\n", m_vobId,
+                            m_cellId, s, int(i), int(set)));
+      return 0;
     }
 
     // The packs after the NAV pack up to the VOBU's end, read at once.
     std::uint32_t end = i + 1 < vobuCount ? m_vobus[i + 1] - 1 : cellLast;
     end = std::min(end, segment.last);
-    const std::uint32_t packCount = end > o ? end - o : 0;
-    const std::uint64_t base = (std::uint64_t(o) + 1) * kSectorSize;
-    buffer.resize(std::size_t(packCount) * kSectorSize);
-    if (packCount > 0 && files.ReadAt(buffer.data(), base, buffer.size()) != buffer.size()) {
+    VobuPacks packs;
+    packs.count = end > o ? end - o : 0;
+    packs.firstSector = o + 1;
+    packs.base = (std::uint64_t(o) + 1) * kSectorSize;
+    buffer.resize(std::size_t(packs.count) * kSectorSize);
+    packs.packs = buffer.data();
+    if (packs.count > 0 && files.ReadAt(buffer.data(), packs.base, buffer.size()) != buffer.size()) {
       sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_vobData->GetFolder().c_str()));
       return 0;
     }
@@ -139,65 +309,22 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
 
     if (setCount > 0) {
       const CButtonSet& buttons = *m_buttonSets[set];
-      const CPci setPci = ReadPci(buttons.GetFirstVobu());
-      buttons.WriteHli(pci.GetHli(), setPci.GetVobuStartPtm(), set + 1 == setCount && m_stillTime != 0);
-      std::uint8_t* status = pci.GetBytes() + (0x8E - navpack::kPciOffset);
-      if ((*status & 0x03) == 0 && buttons.GetButtonCount() > 0)
-        *status = static_cast<std::uint8_t>((*status & ~0x03) | (i == 0 ? 1 : 2));
-      else if (setCount == 1 && buttons.GetButtonCount() == 0)
-        *status = static_cast<std::uint8_t>(*status & ~0x03);
+      WriteVobuHighlight(pci, buttons, ReadPci(buttons.GetFirstVobu()).GetVobuStartPtm(),
+                         set + 1 == setCount && m_stillTime != 0, i == 0, setCount == 1);
     }
-
     dsi.SetCellId(m_cellId);
     dsi.SetVobId(m_vobId);
     pci.SetUopCtl(m_userOps);
     dsi.DropAudioStreams(audioMask);
     dsi.DropSubpictureStreams(subpictureMask);
-
-    if (clearInterleaving) {
-      std::uint8_t category = 0;
-      if (m_nextInterleaved) {
-        if (i + 3 == vobuCount) category = 0xA0;
-        else if (i + 2 == vobuCount) category = 0x80;
-        else if (i + 1 == vobuCount) category = 0x90;
-      }
-      dsi.SetSeamlessCategory(static_cast<std::uint16_t>((std::uint16_t(category) << 8) |
-                                                         (dsi.GetSeamlessCategory() & 0xFF)));
-      dsi.SetIlvuEnd(0);
-      dsi.SetNextIlvuStart(0);
-      dsi.SetNextIlvuSize(0);
-      dsi.GetSeamlessAngles().Clear();
-      for (int a = 0; a < CPci::kAngles; ++a) pci.SetRawAngleAddress(a, 0);
-      dsi.GetSearchInfo().CutForwardAt(cellLast - o);
-      dsi.GetSearchInfo().CutBackwardAt(o - cellFirst);
-    }
+    if (clearInterleaving) ClearInterleaving(pci, dsi, vobuCount - i, m_nextInterleaved, cellLast - o, o - cellFirst);
 
     // A still cell shows one picture: its first VOBU carries it in place of the video, the others
     // carry no video at all, and no VOBU refers to pictures of its own any longer.
     if (m_still) {
-      std::uint32_t firstReference = 0;
-      if (i == 0) {
-        std::uint32_t time = firstPci.GetVobuStartPtm();
-        still.packs = m_still->GetPicturePacks();
-        if (!FindStillPlace(buffer.data(), packCount, still.packs, time, still.lastVideo)) {
-          sink.Error("Can't extract frame data");
-          return 0;
-        }
-        CDynArray<std::uint8_t> built;
-        if (!m_still->BuildStillVobu(time, built)) {
-          sink.Error("Can't extract frame data");
-          return 0;
-        }
-        still.vobu = CVobData::CreateFromMemory(sink, built.GetCount(), built.GetData());
-        if (!still.vobu || sink.m_error || sink.m_canceled) return 0;
-        firstReference = still.lastVideo + 1;
-        const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
-        pci.SetSequenceEndPtm(static_cast<std::uint32_t>(pci.GetVobuStartPtm() + CTimeCode::TicksPerFrame(pal)));
-      }
-      dsi.SetReferenceEnd(0, firstReference);
-      dsi.SetReferenceEnd(1, 0);
-      dsi.SetReferenceEnd(2, 0);
-      dsi.GetSearchInfo().SetEndOfCell();
+      if (i == 0 && !PlanStillPicture(sink, *m_still, packs.packs, packs.count, firstPci.GetVobuStartPtm(), still))
+        return 0;
+      MarkStillVobu(pci, dsi, i == 0, still.lastVideo + 1, pal);
     }
 
     CTimeCode elapsed = pci.GetCellElapsedTime();
@@ -212,84 +339,15 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
 
     if (!writer.QueueVobu(sink, std::move(nav), m_still != nullptr)) return 0;
     result += kSectorSize;
-    if (progress) {
-      progress->Advance(kSectorSize);
-      if (progress->IsCancelled()) {
-        sink.Canceled();
-        writer.Abandon();
-        return 0;
-      }
-    }
+    if (!AdvanceUnlessCancelled(progress, kSectorSize, sink, writer)) return 0;
 
-    if (packCount > 0) {
-      std::uint32_t runStart = 0;  // first kept pack of the run being collected
-      std::uint32_t runLength = 0;
-      // The writer gives a video pack without a clock value the next one; every other pack of a
-      // cell that is no still cell is written as it is read.
-      bool runAsIs = m_still == nullptr;
-      auto add = [&](const CDataAccessSet& from, std::uint64_t at, std::uint64_t left, bool asIs) {
-        while (left > 0) {
-          const CDataRange piece = from.Locate(at, left);
-          if (piece.GetLength() == 0) break;
-          writer.AddDataRange(piece, asIs);
-          at += piece.GetLength();
-          left -= piece.GetLength();
-        }
-      };
-      auto flush = [&]() {
-        if (runLength)
-          add(files, base + std::uint64_t(runStart) * kSectorSize, std::uint64_t(runLength) * kSectorSize, runAsIs);
-        runLength = 0;
-        runAsIs = m_still == nullptr;
-      };
-      for (std::uint32_t k = 0; k < packCount; ++k) {
-        const std::uint8_t* pack = buffer.data() + std::size_t(k) * kSectorSize;
-        const std::uint32_t sector = o + 1 + k;
-        const std::size_t at = mpegps::FirstPacketOffset(pack);
-        const std::uint8_t audio = AudioTrackOfPacket(pack + at, kSectorSize - at);
-        const std::uint8_t subpicture = SubpictureTrackOfPacket(pack + at, kSectorSize - at);
-        const bool drop = (audio < 8 && !(audioMask & (1u << audio))) ||
-                          (subpicture < 32 && !(subpictureMask & (1u << subpicture)));
-        if (m_still && !drop && IsVideoPack(pack)) {
-          flush();
-          if (i == 0 && still.added < still.packs && k <= still.lastVideo) {
-            // The picture takes this video pack's place; the last one it replaces takes all the
-            // picture packs still to come.
-            const std::uint32_t count = k == still.lastVideo ? still.packs - still.added : 1;
-            add(still.vobu->GetFiles(), std::uint64_t(still.added + 1) * kSectorSize, std::uint64_t(count) * kSectorSize, false);
-            if (count > 1) writer.AddSkippedRange({sector, sector, count});
-            skipped -= std::int64_t(count) - 1;
-            still.added += count;
-            result += count * kSectorSize;
-          } else {
-            // Video the picture does not need is left out, and every distance across it follows.
-            writer.AddSkippedRange({sector, sector, 0});
-            ++skipped;
-          }
-          continue;
-        }
-        if (drop) {
-          flush();
-          writer.AddSkippedRange({sector, sector, 0});
-          ++skipped;
-          continue;
-        }
-        if (!runLength) runStart = k;
-        ++runLength;
-        if (IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) runAsIs = false;
-        result += kSectorSize;
-      }
-      flush();
-      if (progress) {
-        progress->Advance(buffer.size());
-        if (progress->IsCancelled()) {
-          sink.Canceled();
-          writer.Abandon();
-          return 0;
-        }
-      }
+    if (packs.count > 0) {
+      const PacksWritten written = WriteVobuPacks(writer, files, packs, audioMask, subpictureMask, m_still != nullptr,
+                                                  i == 0 ? &still : nullptr);
+      result += written.bytes;
+      offset -= written.skipped;
+      if (!AdvanceUnlessCancelled(progress, buffer.size(), sink, writer)) return 0;
     }
-    offset -= skipped;
   }
 
   entry->m_lastSector = static_cast<std::uint32_t>(segment.last + offset);
