@@ -370,10 +370,9 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
   CCritSecLock lock(m_reader.GetLock());
   *out = nullptr;
   if (!m_source || !m_pool) return false;
-  const std::uint32_t d = static_cast<std::uint32_t>(m_framePeriod * 10000);
-  const std::uint32_t d125 = static_cast<std::uint32_t>(m_framePeriod * 12500);
-  const std::int64_t f = static_cast<std::int64_t>(m_framePeriod * 27000000.0);
-  const std::int64_t f2 = m_timing125 ? static_cast<std::int64_t>(static_cast<double>(f) * 1.25) : f;
+  const FrameTiming timing = GetFrameTiming();
+  const std::int64_t frameTicks = timing.frameTicks;
+  const std::int64_t pictureTicks = timing.pictureTicks;
 
   CImageBuffer* frame = nullptr;
   if (m_pendingFrame) {
@@ -389,7 +388,7 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
       // A picture before the start is not shown, but the time runs on through it, so that the
       // first pictures shown without a time of their own get the one a decode from the start
       // would give them.
-      if (position < m_outputFrom) SkipPictureTime(info, f, f2);
+      if (position < m_outputFrom) SkipPictureTime(info, timing);
     } while (position < m_outputFrom);
     // From the first frame shown on, the frames follow in display order as a decode from the
     // start would give them.
@@ -397,47 +396,47 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     m_outputPosition = m_pendingPosition = position;
     CImageBuffer* decoded = m_referenceFrames[display];
     const bool hasTime = info.presentationTime != 0;
-    const std::int64_t p = OnTimeLine(info.presentationTime);
+    const std::int64_t presentation = OnTimeLine(info.presentationTime);
     auto resync = [&] {
-      if (hasTime) m_runningTime = p;
+      if (hasTime) m_runningTime = presentation;
     };
     std::uint32_t kind = kFrameInterlaced;
-    std::uint32_t duration = d;
+    std::uint32_t duration = timing.frameDuration;
     if (!IsMpeg2() || ProgressiveSequence()) {
       ReleaseFrames();
       frame = Share(decoded);
       resync();
       frame->SetPresentationTime(FrameTime(m_runningTime));
-      m_runningTime += f2;
+      m_runningTime += pictureTicks;
       kind = kFrameProgressive;
     } else if (info.progressiveFrame && m_timing125) {
       ReleaseFrames();
       frame = Share(decoded);
       resync();
       frame->SetPresentationTime(FrameTime(m_runningTime));
-      m_runningTime += f2;
+      m_runningTime += pictureTicks;
       kind = kFrameProgressive;
-      duration = d125;
+      duration = timing.pulledDownDuration;
     } else if (info.topFieldFirst) {
       ReleaseFrames();
       frame = Share(decoded);
       resync();
       frame->SetPresentationTime(FrameTime(m_runningTime));
-      m_runningTime += info.progressiveFrame ? f : f2;
+      m_runningTime += info.progressiveFrame ? frameTicks : pictureTicks;
       // A repeated top field is carried into the next frame.
       if (info.progressiveFrame && info.repeatFirstField) m_carried = Share(decoded);
     } else {
       frame = PairFields(decoded);
-      if (hasTime) m_runningTime = p - f / 2;
+      if (hasTime) m_runningTime = presentation - frameTicks / 2;
       frame->SetPresentationTime(FrameTime(m_runningTime));
-      m_runningTime += f2;
+      m_runningTime += pictureTicks;
       if (info.progressiveFrame && info.repeatFirstField) {
         // The repeated bottom field completes a second frame of this picture alone.
         m_pendingFrame = frame == decoded ? CopyOf(*decoded) : Share(decoded);
-        m_pendingFrame->SetPresentationTime(FrameTime(hasTime ? p + f / 2 : m_runningTime));
-        m_pendingFrame->SetDuration(d);
+        m_pendingFrame->SetPresentationTime(FrameTime(hasTime ? presentation + frameTicks / 2 : m_runningTime));
+        m_pendingFrame->SetDuration(timing.frameDuration);
         m_pendingFrame->SetKind(kFrameInterlaced);
-        m_runningTime += f2;
+        m_runningTime += pictureTicks;
       } else {
         // Its top field goes into the next frame.
         m_carried = Share(decoded);
@@ -492,19 +491,30 @@ std::int64_t CMpegVideoDecoder::OnTimeLine(std::uint64_t time) const {
 
 std::uint64_t CMpegVideoDecoder::FrameTime(std::int64_t time) { return time > 0 ? static_cast<std::uint64_t>(time) : 0; }
 
-void CMpegVideoDecoder::SkipPictureTime(const CPictureInfo& info, std::int64_t f, std::int64_t f2) {
+CMpegVideoDecoder::FrameTiming CMpegVideoDecoder::GetFrameTiming() const {
+  FrameTiming timing;
+  timing.frameDuration = static_cast<std::uint32_t>(m_framePeriod * 10000);
+  timing.pulledDownDuration = static_cast<std::uint32_t>(m_framePeriod * 12500);
+  timing.frameTicks = static_cast<std::int64_t>(m_framePeriod * 27000000.0);
+  timing.pictureTicks =
+      m_timing125 ? static_cast<std::int64_t>(static_cast<double>(timing.frameTicks) * 1.25) : timing.frameTicks;
+  return timing;
+}
+
+void CMpegVideoDecoder::SkipPictureTime(const CPictureInfo& info, const FrameTiming& timing) {
   const bool hasTime = info.presentationTime != 0;
-  const std::int64_t p = OnTimeLine(info.presentationTime);
+  const std::int64_t presentation = OnTimeLine(info.presentationTime);
   if (!IsMpeg2() || ProgressiveSequence() || (info.progressiveFrame && m_timing125)) {
-    if (hasTime) m_runningTime = p;
-    m_runningTime += f2;
+    if (hasTime) m_runningTime = presentation;
+    m_runningTime += timing.pictureTicks;
   } else if (info.topFieldFirst) {
-    if (hasTime) m_runningTime = p;
-    m_runningTime += info.progressiveFrame ? f : f2;
+    if (hasTime) m_runningTime = presentation;
+    m_runningTime += info.progressiveFrame ? timing.frameTicks : timing.pictureTicks;
   } else {
-    if (hasTime) m_runningTime = p - f / 2;
-    m_runningTime += f2;
-    if (info.progressiveFrame && info.repeatFirstField) m_runningTime += f2;
+    // A bottom field first picture completes a frame that began half a frame period before its time.
+    if (hasTime) m_runningTime = presentation - timing.frameTicks / 2;
+    m_runningTime += timing.pictureTicks;
+    if (info.progressiveFrame && info.repeatFirstField) m_runningTime += timing.pictureTicks;
   }
 }
 

@@ -108,8 +108,19 @@ private:
   std::int64_t OnTimeLine(std::uint64_t time) const;
   // A time of the frames' time line as a frame's presentation time (0 for times before the origin).
   static std::uint64_t FrameTime(std::int64_t time);
+  // How long the pictures of the stream last. A frame period in ticks of the 27 MHz clock and, as
+  // frames carry it, in tenths of a millisecond. A picture moves the time on by one frame period;
+  // with 1.25 timing (film at 24 pictures a second pulled down to 30 frames, every other picture
+  // showing a field twice) a progressive picture lasts 1.25 frame periods.
+  struct FrameTiming {
+    std::uint32_t frameDuration = 0;    // one frame period, tenths of a millisecond
+    std::uint32_t pulledDownDuration = 0;  // 1.25 frame periods, tenths of a millisecond
+    std::int64_t frameTicks = 0;        // one frame period, 27 MHz ticks
+    std::int64_t pictureTicks = 0;      // one picture's step: frameTicks, or 1.25 x with 1.25 timing
+  };
+  FrameTiming GetFrameTiming() const;
   // Runs the time on through a picture that is decoded but not shown.
-  void SkipPictureTime(const CPictureInfo& info, std::int64_t f, std::int64_t f2);
+  void SkipPictureTime(const CPictureInfo& info, const FrameTiming& timing);
 
   CProgramStreamReader m_reader;
   CByteStream* m_source = nullptr;

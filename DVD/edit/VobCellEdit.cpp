@@ -36,81 +36,95 @@ void DropFirst(CDynArray<T>& list, std::uint32_t k) {
 }
 }  // namespace
 
+// A cut after VOBU n - 1. The button set the cut falls in ends with the last kept VOBU; the sets
+// after it go. The set's times (from its first VOBU's start) follow its shorter duration: a time
+// within what is kept stays, a time in the part cut off moves to the new end, a time beyond the old
+// end (a highlight that outlasts the set) moves earlier by the time cut off. The sectors after the
+// last kept VOBU leave the segments and count as cut from the end.
 void CVobCell::KeepFirstVobus(int n) {
   const std::uint32_t count = m_vobus.GetCount();
   if (n <= 0 || static_cast<std::uint32_t>(n) >= count) return;
-  const std::uint32_t un = static_cast<std::uint32_t>(n);
-  const std::uint32_t d = m_vobus[un] - 1;
+  const std::uint32_t kept = static_cast<std::uint32_t>(n);
+  const std::uint32_t lastKeptSector = m_vobus[kept] - 1;
 
-  if (m_thumbnail >= un) m_thumbnail = 0;
+  if (m_thumbnail >= kept) m_thumbnail = 0;
 
-  int idx = FindButtonSet(n);
-  if (idx >= 0) {
-    CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(idx)];
+  const int cutSet = FindButtonSet(n);
+  if (cutSet >= 0) {
+    CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(cutSet)];
     if (set->GetFirstVobu() < n) {
-      const std::uint32_t w = ReadPci(set->GetFirstVobu()).GetVobuStartPtm();
-      const std::uint32_t oldDuration = ReadPci(set->GetFirstVobu() + set->GetVobuCount() - 1).GetVobuEndPtm() - w;
-      const std::uint32_t newDuration = ReadPci(n - 1).GetVobuEndPtm() - w;
-      const std::uint32_t r = oldDuration - newDuration;
-      auto shorten = [&](std::int32_t v) -> std::int32_t {
-        if (v == kNone) return v;
-        std::uint32_t u = static_cast<std::uint32_t>(v);
-        if (u <= newDuration) return v;
-        return static_cast<std::int32_t>(u > oldDuration ? u - r : newDuration);
+      const std::uint32_t setStart = ReadPci(set->GetFirstVobu()).GetVobuStartPtm();
+      const std::uint32_t oldDuration =
+          ReadPci(set->GetFirstVobu() + set->GetVobuCount() - 1).GetVobuEndPtm() - setStart;
+      const std::uint32_t newDuration = ReadPci(n - 1).GetVobuEndPtm() - setStart;
+      const std::uint32_t timeCut = oldDuration - newDuration;
+      auto shorten = [&](std::int32_t time) -> std::int32_t {
+        if (time == kNone) return time;
+        const std::uint32_t t = static_cast<std::uint32_t>(time);
+        if (t <= newDuration) return time;
+        return static_cast<std::int32_t>(t > oldDuration ? t - timeCut : newDuration);
       };
-      std::int32_t e = shorten(set->GetHighlightEnd());
-      std::int32_t se = shorten(set->GetSelectEnd());
-      std::int32_t s = shorten(set->GetHighlightStart());
-      if (e != set->GetHighlightEnd() || se != set->GetSelectEnd() || s != set->GetHighlightStart()) set->SetModified();
-      set->SetHighlightEnd(e);
-      set->SetSelectEnd(se);
-      set->SetHighlightStart(s);
+      const std::int32_t highlightEnd = shorten(set->GetHighlightEnd());
+      const std::int32_t selectEnd = shorten(set->GetSelectEnd());
+      const std::int32_t highlightStart = shorten(set->GetHighlightStart());
+      if (highlightEnd != set->GetHighlightEnd() || selectEnd != set->GetSelectEnd() ||
+          highlightStart != set->GetHighlightStart())
+        set->SetModified();
+      set->SetHighlightEnd(highlightEnd);
+      set->SetSelectEnd(selectEnd);
+      set->SetHighlightStart(highlightStart);
       set->SetVobuCount(n - set->GetFirstVobu());
-      m_buttonSets.SetSize(static_cast<std::uint32_t>(idx) + 1);
+      m_buttonSets.SetSize(static_cast<std::uint32_t>(cutSet) + 1);
     } else {
-      m_buttonSets.SetSize(static_cast<std::uint32_t>(idx));
+      m_buttonSets.SetSize(static_cast<std::uint32_t>(cutSet));
     }
   }
 
   m_vobus.SetSize(n);
 
-  std::uint64_t removed = 0;
+  // The first segment that reaches past the last kept sector ends there; the segments after it go.
+  std::uint64_t sectorsCut = 0;
   for (std::uint32_t i = 0; i < m_segments.GetCount(); ++i) {
-    CSectorPair& seg = m_segments[i];
-    if (seg.last <= d) continue;
-    std::uint32_t from = i;
-    if (d >= seg.first) {
-      removed += seg.last - d;
-      seg.last = d;
-      from = i + 1;
+    CSectorPair& segment = m_segments[i];
+    if (segment.last <= lastKeptSector) continue;
+    std::uint32_t firstGone = i;
+    if (lastKeptSector >= segment.first) {
+      sectorsCut += segment.last - lastKeptSector;
+      segment.last = lastKeptSector;
+      firstGone = i + 1;
     }
-    for (std::uint32_t j = from; j < m_segments.GetCount(); ++j)
-      removed += std::uint64_t(m_segments[j].last) - m_segments[j].first + 1;
-    m_segments.SetSize(static_cast<std::int32_t>(from));
+    for (std::uint32_t j = firstGone; j < m_segments.GetCount(); ++j)
+      sectorsCut += std::uint64_t(m_segments[j].last) - m_segments[j].first + 1;
+    m_segments.SetSize(static_cast<std::int32_t>(firstGone));
     break;
   }
-  m_cutEnd += static_cast<std::uint32_t>(removed);
+  m_cutEnd += static_cast<std::uint32_t>(sectorsCut);
   m_last.reset();
 
   m_outVobus = m_vobus;
   m_outSegments = m_segments;
-  KeepFirst(m_outStartTimes, un);
-  KeepFirst(m_outEndTimes, un);
+  KeepFirst(m_outStartTimes, kept);
+  KeepFirst(m_outEndTimes, kept);
   SetModified();
 }
 
+// A cut before VOBU k. The button set the cut falls in begins with the new first VOBU; the sets
+// before it go, and every set counts its VOBUs from the new first one. The set's times move earlier
+// by the time cut from its start; a time within the part cut off becomes 0. The sectors before the
+// new first VOBU leave the segments and count as cut from the start.
 void CVobCell::DropVobusBefore(int k) {
   if (!CanCutAt(k)) return;
-  const std::uint32_t uk = static_cast<std::uint32_t>(k);
-  const std::uint32_t e = m_vobus[uk];
+  const std::uint32_t dropped = static_cast<std::uint32_t>(k);
+  const std::uint32_t firstKeptSector = m_vobus[dropped];
 
-  int idx = FindButtonSet(k);
-  if (idx >= 0) {
-    CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(idx)];
-    const std::uint32_t g = ReadPci(k).GetVobuStartPtm() - ReadPci(set->GetFirstVobu()).GetVobuStartPtm();
-    auto shift = [&](std::int32_t v) -> std::int32_t {
-      if (v == kNone) return v;
-      return g < static_cast<std::uint32_t>(v) ? static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - g) : 0;
+  const int cutSet = FindButtonSet(k);
+  if (cutSet >= 0) {
+    CButtonSet* set = m_buttonSets[static_cast<std::uint32_t>(cutSet)];
+    const std::uint32_t timeCut = ReadPci(k).GetVobuStartPtm() - ReadPci(set->GetFirstVobu()).GetVobuStartPtm();
+    auto shift = [&](std::int32_t time) -> std::int32_t {
+      if (time == kNone) return time;
+      const std::uint32_t t = static_cast<std::uint32_t>(time);
+      return timeCut < t ? static_cast<std::int32_t>(t - timeCut) : 0;
     };
     set->SetHighlightEnd(shift(set->GetHighlightEnd()));
     set->SetSelectEnd(shift(set->GetSelectEnd()));
@@ -118,29 +132,30 @@ void CVobCell::DropVobusBefore(int k) {
     set->SetVobuCount(set->GetFirstVobu() + set->GetVobuCount() - k);
     set->SetFirstVobu(k);
     set->SetModified();
-    for (int i = 0; i < idx; ++i) m_buttonSets.RemoveAt(0);
+    for (int i = 0; i < cutSet; ++i) m_buttonSets.RemoveAt(0);
   }
   for (CButtonSet* set : m_buttonSets) set->SetFirstVobu(set->GetFirstVobu() - k);
 
-  m_vobus.RemoveAt(0, uk);
+  m_vobus.RemoveAt(0, dropped);
 
-  std::uint64_t removed = 0;
-  while (!m_segments.IsEmpty() && m_segments[0].last < e) {
-    removed += std::uint64_t(m_segments[0].last) - m_segments[0].first + 1;
+  // The segments wholly before the first kept sector go; the one it lies in starts there.
+  std::uint64_t sectorsCut = 0;
+  while (!m_segments.IsEmpty() && m_segments[0].last < firstKeptSector) {
+    sectorsCut += std::uint64_t(m_segments[0].last) - m_segments[0].first + 1;
     m_segments.RemoveAt(0);
   }
-  if (!m_segments.IsEmpty() && m_segments[0].first < e) {
-    removed += e - m_segments[0].first;
-    m_segments[0].first = e;
+  if (!m_segments.IsEmpty() && m_segments[0].first < firstKeptSector) {
+    sectorsCut += firstKeptSector - m_segments[0].first;
+    m_segments[0].first = firstKeptSector;
   }
-  m_cutStart += static_cast<std::uint32_t>(removed);
-  m_thumbnail = m_thumbnail > uk ? static_cast<std::uint16_t>(m_thumbnail - uk) : 0;
+  m_cutStart += static_cast<std::uint32_t>(sectorsCut);
+  m_thumbnail = m_thumbnail > dropped ? static_cast<std::uint16_t>(m_thumbnail - dropped) : 0;
   m_first.reset();
 
   m_outVobus = m_vobus;
   m_outSegments = m_segments;
-  DropFirst(m_outStartTimes, uk);
-  DropFirst(m_outEndTimes, uk);
+  DropFirst(m_outStartTimes, dropped);
+  DropFirst(m_outEndTimes, dropped);
   SetModified();
 }
 

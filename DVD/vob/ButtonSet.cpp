@@ -163,25 +163,43 @@ void CButtonSet::MoveButton(int index, int delta) {
   SetModified();
 }
 
-void CButtonSet::RemoveButton(int a, bool hide) {
-  int count = static_cast<int>(m_buttons.GetCount());
-  if (a < 0 || a >= count) return;
-  CMenuButton* removed = m_buttons[static_cast<std::uint32_t>(a)];
+namespace {
+
+// A button (`self`, its links `links`) whose link in `direction` led to the button being removed
+// (`gone`, its links `goneLinks`) is led past it:
+// - that link leads on where the removed button led in the same direction, unless that is back to
+//   this button or to the removed one;
+// - a link to one side (perpendicular to the direction) that turned back to this button takes the
+//   removed button's link to that side;
+// - a direction still without a target takes the removed button's link to the first side, else to
+//   the other side, else leads back to this button.
+void RelinkPastRemoved(std::int32_t* links, std::int32_t self, const std::int32_t* goneLinks, std::int32_t gone,
+                       int direction) {
+  const std::int32_t onward = goneLinks[direction];
+  links[direction] = (onward == self || onward == gone) ? -1 : onward;
+  const int side = PerpendicularDirection(direction);
+  const int otherSide = OppositeDirection(side);
+  if (links[side] == self && goneLinks[side] != gone) links[side] = goneLinks[side];
+  if (links[direction] == -1 && goneLinks[side] != gone && goneLinks[side] != self) links[direction] = goneLinks[side];
+  if (links[otherSide] == self && goneLinks[otherSide] != gone) links[otherSide] = goneLinks[otherSide];
+  if (links[direction] == -1)
+    links[direction] = (goneLinks[otherSide] != gone && goneLinks[otherSide] != self) ? goneLinks[otherSide] : self;
+}
+
+}  // namespace
+
+void CButtonSet::RemoveButton(int index, bool hide) {
+  const int count = static_cast<int>(m_buttons.GetCount());
+  if (index < 0 || index >= count) return;
+  CMenuButton* removed = m_buttons[static_cast<std::uint32_t>(index)];
+  // In every group, each link to the removed button is led past it.
   for (int g = 0; g < removed->GetGroupCount(); ++g) {
-    const std::int32_t* al = removed->GetGroup(g).links;
-    for (int j = 0; j < count; ++j) {
-      if (j == a) continue;
-      std::int32_t* jl = m_buttons[static_cast<std::uint32_t>(j)]->GetGroup(g).links;
-      for (int k = 0; k < 4; ++k) {
-        if (jl[k] != a) continue;
-        jl[k] = (al[k] == j || al[k] == a) ? -1 : al[k];
-        int p = PerpendicularDirection(k);
-        int o = OppositeDirection(p);
-        if (jl[p] == j && al[p] != a) jl[p] = al[p];
-        if (jl[k] == -1 && al[p] != a && al[p] != j) jl[k] = al[p];
-        if (jl[o] == j && al[o] != a) jl[o] = al[o];
-        if (jl[k] == -1) jl[k] = (al[o] != a && al[o] != j) ? al[o] : j;
-      }
+    const std::int32_t* goneLinks = removed->GetGroup(g).links;
+    for (int other = 0; other < count; ++other) {
+      if (other == index) continue;
+      std::int32_t* links = m_buttons[static_cast<std::uint32_t>(other)]->GetGroup(g).links;
+      for (int direction = 0; direction < 4; ++direction)
+        if (links[direction] == index) RelinkPastRemoved(links, other, goneLinks, index, direction);
     }
   }
 
@@ -197,17 +215,17 @@ void CButtonSet::RemoveButton(int a, bool hide) {
       const CButtonGroup& g0 = b->GetGroup(0);
       return g0.x2 - g0.x1 >= 2 && g0.y2 - g0.y1 >= 2;
     };
-    int d = -1;
-    for (int i = 0; i < count && d < 0; ++i)
-      if (isVisible(m_buttons[static_cast<std::uint32_t>(i)])) d = i;
+    // Every hidden button acts at once and highlights the first visible one (none: it does nothing).
+    int firstVisible = -1;
+    for (int i = 0; i < count && firstVisible < 0; ++i)
+      if (isVisible(m_buttons[static_cast<std::uint32_t>(i)])) firstVisible = i;
     for (CMenuButton* b : m_buttons) {
       if (isVisible(b)) continue;
       for (int g = 0; g < CMenuButton::kMaxGroups; ++g) {
         CButtonGroup& group = b->GetGroup(g);
-        if (d >= 0) {
-          // LinkTopCell, highlighting button d + 1.
+        if (firstVisible >= 0) {
           group.autoAction = 1;
-          group.command.MakeLinkTopCell(static_cast<std::uint16_t>(d + 1));
+          group.command.MakeLinkTopCell(static_cast<std::uint16_t>(firstVisible + 1));
         } else {
           group.autoAction = 0;
           group.command.Clear();
@@ -215,24 +233,25 @@ void CButtonSet::RemoveButton(int a, bool hide) {
       }
     }
   } else {
-    for (int j = 0; j < count; ++j) {
-      if (j == a) continue;
-      CMenuButton* b = m_buttons[static_cast<std::uint32_t>(j)];
+    // Links to the buttons after the removed one move down with them.
+    for (int other = 0; other < count; ++other) {
+      if (other == index) continue;
+      CMenuButton* b = m_buttons[static_cast<std::uint32_t>(other)];
       for (int g = 0; g < CMenuButton::kMaxGroups; ++g)
-        for (int k = 0; k < 4; ++k)
-          if (b->GetGroup(g).links[k] > a) --b->GetGroup(g).links[k];
+        for (int direction = 0; direction < 4; ++direction)
+          if (b->GetGroup(g).links[direction] > index) --b->GetGroup(g).links[direction];
     }
-    if (a < m_numericButtons) --m_numericButtons;
+    if (index < m_numericButtons) --m_numericButtons;
     // Forced buttons after the removed one move down with it.
-    if (m_forcedSelect == a)
+    if (m_forcedSelect == index)
       m_forcedSelect = -1;
-    else if (m_forcedSelect > a)
+    else if (m_forcedSelect > index)
       --m_forcedSelect;
-    if (m_forcedAction == a)
+    if (m_forcedAction == index)
       m_forcedAction = -1;
-    else if (m_forcedAction > a)
+    else if (m_forcedAction > index)
       --m_forcedAction;
-    m_buttons.RemoveAt(static_cast<std::uint32_t>(a));
+    m_buttons.RemoveAt(static_cast<std::uint32_t>(index));
   }
   SetModified();
 }

@@ -70,8 +70,9 @@ public:
   // Moves button index by delta positions, keeping every link and forced button pointed at the same
   // buttons.
   void MoveButton(int index, int delta);
-  // Removes button a, relinking its neighbours; with hide the button stays as a tiny hidden button.
-  void RemoveButton(int a, bool hide);
+  // Removes the button at index, leading every link to it past it; with hide the button stays as a
+  // tiny hidden button.
+  void RemoveButton(int index, bool hide);
 
   std::int32_t GetFirstVobu() const { return m_firstVobu; }
   void SetFirstVobu(std::int32_t v) { m_firstVobu = v; }
