@@ -3,8 +3,6 @@
 // passes for a disc. Every test reads a copy of a test disc and compares its bytes afterwards.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <sys/resource.h>
@@ -27,6 +25,7 @@
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
@@ -226,18 +225,16 @@ TEST_F(DvdExportTest, EditsKeepTheTablesReadersNeed) {
   CMessageSink sink;
   ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
   EXPECT_FALSE(sink.m_warning);
-  dvd_reader_t* reader = DVDOpen(out.c_str());
-  ASSERT_NE(reader, nullptr);
+  const testsupport::DvdReadDisc reader(out);
+  ASSERT_TRUE(reader);
   for (int vts = 1; vts <= 2; ++vts) {
     SCOPED_TRACE(vts);
-    ifo_handle_t* ifo = ifoOpen(reader, vts);
-    ASSERT_NE(ifo, nullptr);
+    const testsupport::IfoHandle ifo = reader.Open(vts);
+    ASSERT_TRUE(ifo);
     ASSERT_NE(ifo->vts_ptt_srpt, nullptr);
     for (int t = 0; t < ifo->vts_ptt_srpt->nr_of_srpts; ++t)
       for (int c = 0; c < ifo->vts_ptt_srpt->title[t].nr_of_ptts; ++c) EXPECT_NE(ifo->vts_ptt_srpt->title[t].ptt[c].pgn, 0);
-    ifoClose(ifo);
   }
-  DVDClose(reader);
 }
 
 // A disc with problems that readers or players refuse is still written (users repair damaged discs),

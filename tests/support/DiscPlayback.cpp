@@ -1,12 +1,12 @@
 #include "tests/support/DiscPlayback.h"
 
 #include <dvdnav/dvdnav.h>
-#include <dvdread/ifo_read.h>
 
 #include <map>
 #include <regex>
 
 #include "Shared/MpegProgramStream.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -37,8 +37,8 @@ void AppendVideoPayload(const std::uint8_t* pack, std::vector<std::uint8_t>& out
 // The number (from 1) of the menu PGC of a domain whose cell cellN (from 1) plays the VOB and cell
 // ids of a NAV pack: in the language unit of "en", else the first. 0 when none does (libdvdnav does
 // not tell the PGC of a VMG menu).
-int MenuPgcOfCell(dvd_reader_t* reader, int vts, int cellN, int vobId, int cellId) {
-  ifo_handle_t* ifo = reader ? ifoOpen(reader, vts) : nullptr;
+int MenuPgcOfCell(const testsupport::DvdReadDisc& reader, int vts, int cellN, int vobId, int cellId) {
+  const testsupport::IfoHandle ifo = reader.Open(vts);
   int found = 0;
   if (ifo && ifo->pgci_ut && ifo->pgci_ut->nr_of_lus > 0) {
     const pgci_lu_t* unit = &ifo->pgci_ut->lu[0];
@@ -51,7 +51,6 @@ int MenuPgcOfCell(dvd_reader_t* reader, int vts, int cellN, int vobId, int cellI
         found = p + 1;
     }
   }
-  if (ifo) ifoClose(ifo);
   return found;
 }
 
@@ -134,7 +133,7 @@ std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int a
   dvdnav_menu_language_select(nav, const_cast<char*>("en"));
   dvdnav_audio_language_select(nav, const_cast<char*>("en"));
   dvdnav_spu_language_select(nav, const_cast<char*>("en"));
-  dvd_reader_t* reader = DVDOpen(disc.c_str());
+  const testsupport::DvdReadDisc reader(disc);
   std::vector<std::uint8_t> block(kSector);
   int vts = 0;
   bool angleSet = angle <= 1;
@@ -208,7 +207,6 @@ std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int a
     }
   }
   dvdnav_close(nav);
-  if (reader) DVDClose(reader);
   return path;
 }
 
@@ -248,12 +246,11 @@ std::vector<std::uint8_t> TitleVideo(const fs::path& disc, int title, int angle)
 }
 
 bool ReadIfo(const fs::path& disc, int titleSet, const std::function<void(const ifo_handle_t&)>& read) {
-  dvd_reader_t* reader = DVDOpen(disc.c_str());
-  ifo_handle_t* ifo = reader ? ifoOpen(reader, titleSet) : nullptr;
-  if (ifo) read(*ifo);
-  if (ifo) ifoClose(ifo);
-  if (reader) DVDClose(reader);
-  return ifo != nullptr;
+  DvdReadDisc reader(disc);
+  IfoHandle ifo = reader.Open(titleSet);
+  if (!ifo) return false;
+  read(*ifo);
+  return true;
 }
 
 }  // namespace testsupport

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "Shared/MessageSink.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -79,23 +78,22 @@ void AddButtons(std::vector<FoundCommand>& out, const std::string& where, std::u
 
 std::vector<FoundCommand> ReadDiscCommands(const std::filesystem::path& videoTs) {
   std::vector<FoundCommand> out;
-  dvd_reader_t* dvd = DVDOpen(videoTs.parent_path().c_str());
+  const testsupport::DvdReadDisc dvd(videoTs.parent_path());
   if (!dvd) {
     ADD_FAILURE() << "libdvdread cannot open " << videoTs;
     return out;
   }
-  ifo_handle_t* vmg = ifoOpen(dvd, 0);
+  const testsupport::IfoHandle vmg = dvd.Open(0);
   if (!vmg) {
     ADD_FAILURE() << "libdvdread cannot read the VMG of " << videoTs;
-    DVDClose(dvd);
     return out;
   }
   AddPgc(out, "First Play", DOMAIN_FP, vmg->first_play_pgc);
   AddMenus(out, "VMG", DOMAIN_VMGM, vmg->pgci_ut);
-  AddButtons(out, "VMG menu VOB", DOMAIN_VMGM | DOMAIN_BUTTON, dvd, 0, DVD_READ_MENU_VOBS, vmg->menu_vobu_admap);
+  AddButtons(out, "VMG menu VOB", DOMAIN_VMGM | DOMAIN_BUTTON, dvd.Reader(), 0, DVD_READ_MENU_VOBS, vmg->menu_vobu_admap);
   const int titleSets = vmg->vmgi_mat->vmg_nr_of_title_sets;
   for (int n = 1; n <= titleSets; ++n) {
-    ifo_handle_t* vts = ifoOpen(dvd, n);
+    const testsupport::IfoHandle vts = dvd.Open(n);
     if (!vts) {
       ADD_FAILURE() << "libdvdread cannot read title set " << n << " of " << videoTs;
       continue;
@@ -105,12 +103,9 @@ std::vector<FoundCommand> ReadDiscCommands(const std::filesystem::path& videoTs)
     if (vts->vts_pgcit)
       for (int p = 0; p < vts->vts_pgcit->nr_of_pgci_srp; ++p)
         AddPgc(out, name + " PGC " + std::to_string(p + 1), DOMAIN_TT, vts->vts_pgcit->pgci_srp[p].pgc);
-    AddButtons(out, name + " menu VOB", DOMAIN_VTSM | DOMAIN_BUTTON, dvd, n, DVD_READ_MENU_VOBS, vts->menu_vobu_admap);
-    AddButtons(out, name + " title VOB", DOMAIN_TT | DOMAIN_BUTTON, dvd, n, DVD_READ_TITLE_VOBS, vts->vts_vobu_admap);
-    ifoClose(vts);
+    AddButtons(out, name + " menu VOB", DOMAIN_VTSM | DOMAIN_BUTTON, dvd.Reader(), n, DVD_READ_MENU_VOBS, vts->menu_vobu_admap);
+    AddButtons(out, name + " title VOB", DOMAIN_TT | DOMAIN_BUTTON, dvd.Reader(), n, DVD_READ_TITLE_VOBS, vts->vts_vobu_admap);
   }
-  ifoClose(vmg);
-  DVDClose(dvd);
   return out;
 }
 

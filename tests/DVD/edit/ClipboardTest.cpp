@@ -3,8 +3,6 @@
 // unused data sets; a pasted PGC exports with its cells.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -247,17 +246,14 @@ TEST_F(ClipboardTest, PastedPgcAndTitleSetExportWithTheirCells) {
   ASSERT_TRUE(target->ExportFolder(sink, out.string(), false, nullptr, true));
   EXPECT_FALSE(sink.m_error);
 
-  dvd_reader_t* reader = DVDOpen(temp.Path().c_str());
-  ASSERT_NE(reader, nullptr);
-  ifo_handle_t* ifo = ifoOpen(reader, 1);
-  ASSERT_NE(ifo, nullptr);
+  const testsupport::DvdReadDisc reader(temp.Path());
+  ASSERT_TRUE(reader);
+  const testsupport::IfoHandle ifo = reader.Open(1);
+  ASSERT_TRUE(ifo);
   ASSERT_EQ(ifo->vts_pgcit->nr_of_pgci_srp, 2);
   EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, cells);
-  ifoClose(ifo);
-  ifo_handle_t* pasted2 = ifoOpen(reader, 2);
-  EXPECT_NE(pasted2, nullptr);
-  if (pasted2) ifoClose(pasted2);
-  DVDClose(reader);
+  const testsupport::IfoHandle pasted2 = reader.Open(2);
+  EXPECT_TRUE(pasted2);
 
   // The walk passes the title's three cells, then the pasted PGC's cells (of no title of its own).
   const std::vector<std::string> walk = dvdtest::WalkDisc(temp.Path());

@@ -2,8 +2,6 @@
 // unplayed leave the disc when asked, and deleting a title renumbers the VMG title table.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobData.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
@@ -133,19 +132,16 @@ TEST_F(DiscEditTest, DeletingATitleWithItsPgcsRenumbersTheVmgTitleTable) {
   fs::create_directories(out);
   CMessageSink sink;
   ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
-  dvd_reader_t* reader = DVDOpen(out.parent_path().c_str());
-  ASSERT_NE(reader, nullptr);
-  ifo_handle_t* vmg = ifoOpen(reader, 0);
-  ifo_handle_t* set = ifoOpen(reader, 1);
-  ASSERT_NE(vmg, nullptr);
-  ASSERT_NE(set, nullptr);
+  const testsupport::DvdReadDisc reader(out.parent_path());
+  ASSERT_TRUE(reader);
+  const testsupport::IfoHandle vmg = reader.Open(0);
+  const testsupport::IfoHandle set = reader.Open(1);
+  ASSERT_TRUE(vmg);
+  ASSERT_TRUE(set);
   ASSERT_EQ(vmg->tt_srpt->nr_of_srpts, 2);
   EXPECT_EQ(vmg->tt_srpt->title[0].title_set_nr, 1);
   EXPECT_EQ(vmg->tt_srpt->title[0].vts_ttn, 1);
   EXPECT_EQ(vmg->tt_srpt->title[1].title_set_nr, 2);
   EXPECT_EQ(set->vts_ptt_srpt->nr_of_srpts, 1);
   EXPECT_EQ(set->vts_pgcit->nr_of_pgci_srp, 1);
-  ifoClose(set);
-  ifoClose(vmg);
-  DVDClose(reader);
 }

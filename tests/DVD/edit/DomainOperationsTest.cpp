@@ -4,8 +4,6 @@
 // exports are played by libdvdnav, listed by lsdvd and read by libdvdread.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DVD/vob/button.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
@@ -89,9 +88,6 @@ std::vector<std::string> WalkWithoutSectors(const fs::path& disc) {
   return walk;
 }
 
-using Reader = std::unique_ptr<dvd_reader_t, decltype(&DVDClose)>;
-using IfoHandle = std::unique_ptr<ifo_handle_t, decltype(&ifoClose)>;
-
 // Every navigation command of every PGC of an IFO as libdvdread reads it (menus, First Play, titles).
 void ForEachIfoCommand(const ifo_handle_t& ifo, const std::function<void(const vm_cmd_t&)>& fn) {
   auto pgcCommands = [&](const pgc_t* pgc) {
@@ -122,10 +118,10 @@ struct ParentalTraces {
 
 ParentalTraces ReadParentalTraces(const fs::path& disc, int titleSets) {
   ParentalTraces found;
-  Reader reader(DVDOpen(disc.c_str()), &DVDClose);
+  const testsupport::DvdReadDisc reader(disc);
   if (!reader) return found;
   for (int i = 0; i <= titleSets; ++i) {
-    IfoHandle ifo(ifoOpen(reader.get(), i), &ifoClose);
+    const testsupport::IfoHandle ifo = reader.Open(i);
     if (!ifo) continue;
     if (i == 0) found.table = ifo->ptl_mait != nullptr;
     ForEachIfoCommand(*ifo, [&](const vm_cmd_t& raw) {

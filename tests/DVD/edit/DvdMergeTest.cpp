@@ -3,8 +3,6 @@
 // played on its own.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -244,18 +243,15 @@ TEST_F(DvdMergeTest, MergedTestDiscsPlayEachDiscFromItsButton) {
     CMessageSink sink;
     ASSERT_TRUE(merged.ExportFolder(sink, out.string(), false, nullptr, true));
     EXPECT_FALSE(sink.m_error);
-    dvd_reader_t* reader = DVDOpen(temp.Path().c_str());
-    ASSERT_NE(reader, nullptr);
-    ifo_handle_t* vmg = ifoOpen(reader, 0);
-    ASSERT_NE(vmg, nullptr);
+    const testsupport::DvdReadDisc reader(temp.Path());
+    ASSERT_TRUE(reader);
+    const testsupport::IfoHandle vmg = reader.Open(0);
+    ASSERT_TRUE(vmg);
     EXPECT_EQ(vmg->vmgi_mat->vmg_nr_of_title_sets, titleSets + 1);
-    ifoClose(vmg);
     for (std::uint32_t i = 1; i <= titleSets + 1; ++i) {
-      ifo_handle_t* ifo = ifoOpen(reader, static_cast<int>(i));
-      EXPECT_NE(ifo, nullptr) << "title set " << i;
-      if (ifo) ifoClose(ifo);
+      const testsupport::IfoHandle ifo = reader.Open(static_cast<int>(i));
+      EXPECT_TRUE(ifo) << "title set " << i;
     }
-    DVDClose(reader);
 
     // First Play reaches the selection menu (its title set's root menu, a still with n buttons).
     const std::vector<std::string> start = dvdtest::WalkDisc(temp.Path(), {1});

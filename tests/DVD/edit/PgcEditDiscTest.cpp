@@ -3,8 +3,6 @@
 // with libdvdread.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
@@ -132,10 +131,10 @@ TEST_F(PgcEditDiscTest, EditedTitleTablesKeepEveryReferenceAndReadWithLibdvdread
         fs::create_symlink(entry.path(), dir / entry.path().filename().string());
     pgctest::WriteIfoAndBackup(dir.Path(), d.ifoName, ifo);
 
-    dvd_reader_t* dvd = DVDOpen(dir.Path().c_str());
-    ASSERT_NE(dvd, nullptr);
-    ifo_handle_t* handle = ifoOpen(dvd, d.vts);
-    ASSERT_NE(handle, nullptr);
+    const testsupport::DvdReadDisc dvd(dir.Path());
+    ASSERT_TRUE(dvd);
+    const testsupport::IfoHandle handle = dvd.Open(d.vts);
+    ASSERT_TRUE(handle);
     ASSERT_NE(handle->vts_pgcit, nullptr);
     ASSERT_EQ(handle->vts_pgcit->nr_of_pgci_srp, owner.pgcs->GetCount());
     for (std::uint32_t i = 0; i < owner.pgcs->GetCount(); ++i) {
@@ -158,8 +157,6 @@ TEST_F(PgcEditDiscTest, EditedTitleTablesKeepEveryReferenceAndReadWithLibdvdread
           EXPECT_LE(entry.pgn, handle->vts_pgcit->pgci_srp[entry.pgcn - 1].pgc->nr_of_programs);
         }
       }
-    ifoClose(handle);
-    DVDClose(dvd);
     ++edited;
   }
   if (edited == 0) GTEST_SKIP() << "no test discs";

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <cstring>
 #include <vector>
 
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "Shared/MessageSink.h"
 #include "Shared/ByteOrder.h"
@@ -34,22 +33,6 @@ CCellAddress* Piece(std::uint16_t vob, std::uint8_t cell, std::uint32_t first, s
 }
 
 // --- Test discs against libdvdread --------------------------------------------------------------
-
-struct DvdReader {
-  explicit DvdReader(const std::filesystem::path& videoTs) : dvd(DVDOpen(videoTs.c_str())) {}
-  ~DvdReader() {
-    if (dvd) DVDClose(dvd);
-  }
-  dvd_reader_t* dvd;
-};
-
-struct Ifo {
-  Ifo(dvd_reader_t* dvd, int titleSet) : h(titleSet == 0 ? ifoOpenVMGI(dvd) : ifoOpenVTSI(dvd, titleSet)) {}
-  ~Ifo() {
-    if (h) ifoClose(h);
-  }
-  ifo_handle_t* h;
-};
 
 void ExpectSameCells(const CCellAddressList& ours, const c_adt_t* theirs, const std::string& what) {
   ASSERT_NE(theirs, nullptr) << what;
@@ -107,28 +90,28 @@ TEST(AddressTables, TestDiscsReadLikeLibdvdreadAndWriteBackIdentical) {
   int tables = 0;
   for (const auto& f : files) {
     SCOPED_TRACE(f.disc + "/" + f.name);
-    DvdReader reader(f.videoTs);
-    ASSERT_NE(reader.dvd, nullptr);
-    Ifo ifo(reader.dvd, f.titleSet);
-    ASSERT_NE(ifo.h, nullptr);
+    const testsupport::DvdReadDisc reader(f.videoTs);
+    ASSERT_TRUE(reader);
+    const testsupport::IfoHandle ifo = f.IsVmg() ? reader.OpenVmgi() : reader.OpenVtsi(f.titleSet);
+    ASSERT_TRUE(ifo);
     if (f.MenuCellTable()) {
-      ASSERT_TRUE(ifoRead_C_ADT(ifo.h));
-      CheckCellTable(f, f.MenuCellTable(), ifo.h->menu_c_adt, "menu C_ADT");
+      ASSERT_TRUE(ifoRead_C_ADT(ifo.get()));
+      CheckCellTable(f, f.MenuCellTable(), ifo->menu_c_adt, "menu C_ADT");
       ++tables;
     }
     if (f.MenuVobuMap()) {
-      ASSERT_TRUE(ifoRead_VOBU_ADMAP(ifo.h));
-      CheckVobuMap(f, f.MenuVobuMap(), ifo.h->menu_vobu_admap, "menu VOBU_ADMAP");
+      ASSERT_TRUE(ifoRead_VOBU_ADMAP(ifo.get()));
+      CheckVobuMap(f, f.MenuVobuMap(), ifo->menu_vobu_admap, "menu VOBU_ADMAP");
       ++tables;
     }
     if (f.TitleCellTable()) {
-      ASSERT_TRUE(ifoRead_TITLE_C_ADT(ifo.h));
-      CheckCellTable(f, f.TitleCellTable(), ifo.h->vts_c_adt, "title C_ADT");
+      ASSERT_TRUE(ifoRead_TITLE_C_ADT(ifo.get()));
+      CheckCellTable(f, f.TitleCellTable(), ifo->vts_c_adt, "title C_ADT");
       ++tables;
     }
     if (f.TitleVobuMap()) {
-      ASSERT_TRUE(ifoRead_TITLE_VOBU_ADMAP(ifo.h));
-      CheckVobuMap(f, f.TitleVobuMap(), ifo.h->vts_vobu_admap, "title VOBU_ADMAP");
+      ASSERT_TRUE(ifoRead_TITLE_VOBU_ADMAP(ifo.get()));
+      CheckVobuMap(f, f.TitleVobuMap(), ifo->vts_vobu_admap, "title VOBU_ADMAP");
       ++tables;
     }
   }

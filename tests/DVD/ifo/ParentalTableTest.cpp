@@ -1,7 +1,5 @@
 // Parental tables, their PTL_MAIT form, the title set attribute table and the text data block: the
 // record and IFO layouts, hostile tables, and what libdvdread reads of our output inside a real VMG.
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/TextDataBlock.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -266,13 +265,13 @@ TEST(ParentalManagementTable, RealDiscTablesReadByLibdvdread) {
   std::filesystem::create_directories(copy);
   testsupport::WriteFileBytes(copy / "VIDEO_TS.IFO", vmgIfo);
   testsupport::WriteFileBytes(copy / "VIDEO_TS.BUP", vmgIfo);
-  dvd_reader_t* dvd = DVDOpen(dir.Path().c_str());
-  ASSERT_NE(dvd, nullptr);
-  ifo_handle_t* ifo = ifoOpenVMGI(dvd);
-  ASSERT_NE(ifo, nullptr);
-  ASSERT_EQ(ifoRead_PTL_MAIT(ifo), 1);
-  ASSERT_EQ(ifoRead_VTS_ATRT(ifo), 1);
-  ASSERT_EQ(ifoRead_TXTDT_MGI(ifo), 1);
+  const testsupport::DvdReadDisc dvd(dir.Path());
+  ASSERT_TRUE(dvd);
+  const testsupport::IfoHandle ifo = dvd.OpenVmgi();
+  ASSERT_TRUE(ifo);
+  ASSERT_EQ(ifoRead_PTL_MAIT(ifo.get()), 1);
+  ASSERT_EQ(ifoRead_VTS_ATRT(ifo.get()), 1);
+  ASSERT_EQ(ifoRead_TXTDT_MGI(ifo.get()), 1);
   ASSERT_NE(ifo->ptl_mait, nullptr);
   EXPECT_EQ(ifo->ptl_mait->nr_of_countries, 2);
   EXPECT_EQ(ifo->ptl_mait->nr_of_vtss, 2);
@@ -290,6 +289,4 @@ TEST(ParentalManagementTable, RealDiscTablesReadByLibdvdread) {
   EXPECT_EQ(ifo->vts_atrt->vts[1].vts_cat, attributes[1].category);
   ASSERT_NE(ifo->txtdt_mgi, nullptr);
   EXPECT_EQ(std::string(ifo->txtdt_mgi->disc_name, 11), "DVDTXTDT-MG");
-  ifoClose(ifo);
-  DVDClose(dvd);
 }

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <cstring>
 #include <vector>
 
 #include "Shared/DataStream.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "Shared/MessageSink.h"
 
@@ -63,10 +62,10 @@ TEST(StreamAttributes, TestDiscBlocksReadAndWriteBackIdenticalWithEveryByte) {
     std::vector<Block> blocks = {{"menu block", kIfoMenuAttributeBlockOffset, kMenuAttributeBlockSize, true}};
     if (!f.IsVmg()) blocks.push_back({"title block", kIfoTitleAttributeBlockOffset, kTitleAttributeBlockSize, false});
 
-    dvd_reader_t* dvd = DVDOpen(f.videoTs.c_str());
-    ASSERT_NE(dvd, nullptr);
-    ifo_handle_t* ifo = f.IsVmg() ? ifoOpenVMGI(dvd) : ifoOpenVTSI(dvd, f.titleSet);
-    ASSERT_NE(ifo, nullptr);
+    const testsupport::DvdReadDisc dvd(f.videoTs);
+    ASSERT_TRUE(dvd);
+    const testsupport::IfoHandle ifo = f.IsVmg() ? dvd.OpenVmgi() : dvd.OpenVtsi(f.titleSet);
+    ASSERT_TRUE(ifo);
 
     for (const auto& b : blocks) {
       SCOPED_TRACE(b.name);
@@ -129,8 +128,6 @@ TEST(StreamAttributes, TestDiscBlocksReadAndWriteBackIdenticalWithEveryByte) {
       ASSERT_TRUE(loaded.WriteIfo(again.data(), again.size()));
       EXPECT_EQ(again, out);
     }
-    ifoClose(ifo);
-    DVDClose(dvd);
   }
   EXPECT_TRUE(sawAudio);
 }

@@ -2,8 +2,6 @@
 // the source), the project record, damaged and cancelled imports and exports, and the change notices.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
@@ -120,14 +119,12 @@ TEST_F(DvdTest, TestDiscsImportExportSaveAndLoad) {
       bup.replace_extension(".BUP");
       EXPECT_EQ(ReadFileBytes(out / name), ReadFileBytes(bup));
     }
-    dvd_reader_t* reader = DVDOpen(out.parent_path().c_str());
-    ASSERT_NE(reader, nullptr);
+    const testsupport::DvdReadDisc reader(out.parent_path());
+    ASSERT_TRUE(reader);
     for (std::uint32_t i = 0; i <= dvd.GetVtsCount(); ++i) {
-      ifo_handle_t* ifo = ifoOpen(reader, static_cast<int>(i));
-      EXPECT_NE(ifo, nullptr) << "IFO " << i;
-      if (ifo) ifoClose(ifo);
+      const testsupport::IfoHandle ifo = reader.Open(static_cast<int>(i));
+      EXPECT_TRUE(ifo) << "IFO " << i;
     }
-    DVDClose(reader);
     EXPECT_EQ(LsdvdReport(out.parent_path()), LsdvdReport(source.parent_path()));
     const std::vector<std::string> walk = WalkDisc(source.parent_path());
     EXPECT_GT(std::count_if(walk.begin(), walk.end(), [](const std::string& l) { return l.find(" cell ") != l.npos; }), 1);

@@ -3,8 +3,6 @@
 // list edits, and the two menu edits on real menus next to a multi-angle PGC.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -98,10 +97,10 @@ TEST_F(LanguageUnitTest, EveryDiscTableReadsLikeLibdvdreadAndWritesBackIdentical
       CMessageSink sink;
       EXPECT_TRUE(domain.readClean);
 
-      dvd_reader_t* dvd = DVDOpen(testsupport::DiscDir(disc).c_str());
-      ASSERT_NE(dvd, nullptr);
-      ifo_handle_t* theirs = ifoOpen(dvd, vts);
-      ASSERT_NE(theirs, nullptr);
+      const testsupport::DvdReadDisc dvd(testsupport::DiscDir(disc));
+      ASSERT_TRUE(dvd);
+      const testsupport::IfoHandle theirs = dvd.Open(vts);
+      ASSERT_TRUE(theirs);
       ASSERT_NE(theirs->pgci_ut, nullptr);
       ASSERT_EQ(list.GetCount(), theirs->pgci_ut->nr_of_lus);
       for (std::uint32_t u = 0; u < list.GetCount(); ++u) {
@@ -111,8 +110,6 @@ TEST_F(LanguageUnitTest, EveryDiscTableReadsLikeLibdvdreadAndWritesBackIdentical
         EXPECT_EQ(list.GetUnit(u)->GetMenuExistenceFlags(), lu.exists);
         EXPECT_EQ(list.GetUnit(u)->GetCount(), lu.pgcit->nr_of_pgci_srp);
       }
-      ifoClose(theirs);
-      DVDClose(dvd);
 
       Bytes out(list.GetIfoSize(), 0);
       ASSERT_TRUE(list.WriteIfo(sink, out.data(), out.size()));

@@ -2,8 +2,6 @@
 // every table written back is byte-identical, and every title plays as long as lsdvd says.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <cstdio>
@@ -15,28 +13,13 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct DvdReader {
-  explicit DvdReader(const std::filesystem::path& videoTs) : dvd(DVDOpen(videoTs.c_str())) {}
-  ~DvdReader() {
-    if (dvd) DVDClose(dvd);
-  }
-  dvd_reader_t* dvd;
-};
-
-struct Ifo {
-  Ifo(dvd_reader_t* dvd, int titleSet) : h(ifoOpen(dvd, titleSet)) {}
-  ~Ifo() {
-    if (h) ifoClose(h);
-  }
-  ifo_handle_t* h;
-};
 
 // Our PGC against libdvdread's, field by field.
 void ExpectSamePgc(const CPgc& ours, const pgc_t* theirs) {
@@ -164,19 +147,19 @@ TEST_F(PgcDiscTest, EveryPgcReadsLikeLibdvdreadAndWritesBackIdentical) {
     pgctest::DomainOwner owner(vmg, menu);
     data->CopyBlocksTo(owner.blocks);
     const Bytes ifo = testsupport::ReadFileBytes(d.videoTs / d.ifoName);
-    DvdReader reader(d.videoTs);
-    ASSERT_NE(reader.dvd, nullptr);
-    Ifo handle(reader.dvd, d.vts);
-    ASSERT_NE(handle.h, nullptr);
+    const testsupport::DvdReadDisc reader(d.videoTs);
+    ASSERT_TRUE(reader);
+    const testsupport::IfoHandle handle = reader.Open(d.vts);
+    ASSERT_TRUE(handle);
 
     if (!menu) {
-      ASSERT_NE(handle.h->vts_pgcit, nullptr);  // ifoOpen reads every table
+      ASSERT_NE(handle->vts_pgcit, nullptr);  // ifoOpen reads every table
       const std::size_t at = pgctest::TitlePgcTable(ifo);
       auto list = ReadTable(owner, ifo, at, false);
-      ASSERT_EQ(list->GetCount(), handle.h->vts_pgcit->nr_of_pgci_srp);
+      ASSERT_EQ(list->GetCount(), handle->vts_pgcit->nr_of_pgci_srp);
       for (std::uint32_t i = 0; i < list->GetCount(); ++i) {
         SCOPED_TRACE("title PGC " + std::to_string(i + 1));
-        const pgci_srp_t& srp = handle.h->vts_pgcit->pgci_srp[i];
+        const pgci_srp_t& srp = handle->vts_pgcit->pgci_srp[i];
         EXPECT_EQ(list->GetPgc(i)->Fields().category, srp.entry_id);
         EXPECT_EQ(list->GetPgc(i)->Fields().parentalMask, srp.ptl_id_mask);
         ExpectSamePgc(*list->GetPgc(i), srp.pgc);
@@ -190,7 +173,7 @@ TEST_F(PgcDiscTest, EveryPgcReadsLikeLibdvdreadAndWritesBackIdentical) {
       owner.firstPlay = std::make_unique<CPgc>(0, &owner);
       const std::size_t at = pgctest::FirstPlayPgc(ifo);
       ASSERT_TRUE(owner.firstPlay->ReadIfo(sink, CPgcCategory{}, owner.blocks, ifo.data() + at, ifo.size() - at));
-      ExpectSamePgc(*owner.firstPlay, handle.h->first_play_pgc);
+      ExpectSamePgc(*owner.firstPlay, handle->first_play_pgc);
       Bytes out(owner.firstPlay->GetIfoSize(), 0);
       ASSERT_TRUE(owner.firstPlay->WriteIfo(sink, out.data(), out.size()));
       EXPECT_TRUE(std::equal(out.begin(), out.end(), ifo.begin() + at)) << "First Play PGC written back differs";
@@ -198,13 +181,13 @@ TEST_F(PgcDiscTest, EveryPgcReadsLikeLibdvdreadAndWritesBackIdentical) {
     }
     const std::size_t unitTable = pgctest::MenuUnitTable(ifo, vmg);
     if (unitTable == 0) continue;
-    ASSERT_NE(handle.h->pgci_ut, nullptr);
+    ASSERT_NE(handle->pgci_ut, nullptr);
     const auto tables = pgctest::LanguageUnitTables(ifo, unitTable);
-    ASSERT_EQ(tables.size(), handle.h->pgci_ut->nr_of_lus);
+    ASSERT_EQ(tables.size(), handle->pgci_ut->nr_of_lus);
     for (std::size_t u = 0; u < tables.size(); ++u) {
       SCOPED_TRACE("language unit " + std::to_string(u + 1));
       auto list = ReadTable(owner, ifo, tables[u], true);
-      const pgcit_t* theirs = handle.h->pgci_ut->lu[u].pgcit;
+      const pgcit_t* theirs = handle->pgci_ut->lu[u].pgcit;
       ASSERT_EQ(list->GetCount(), theirs->nr_of_pgci_srp);
       for (std::uint32_t i = 0; i < list->GetCount(); ++i) {
         SCOPED_TRACE("menu PGC " + std::to_string(i + 1));
@@ -252,17 +235,17 @@ TEST_F(PgcDiscTest, TitlePlaybackTimeIsLsdvdLength) {
       lengths[std::stoi((*it)[1])] = (*it)[2];
     ASSERT_FALSE(lengths.empty());
 
-    DvdReader reader(videoTs);
-    Ifo vmgi(reader.dvd, 0);
-    ASSERT_NE(vmgi.h, nullptr);
-    const tt_srpt_t* titleTable = vmgi.h->tt_srpt;
+    const testsupport::DvdReadDisc reader(videoTs);
+    const testsupport::IfoHandle vmgi = reader.Open(0);
+    ASSERT_TRUE(vmgi);
+    const tt_srpt_t* titleTable = vmgi->tt_srpt;
     for (int t = 0; t < titleTable->nr_of_srpts; ++t) {
       SCOPED_TRACE("title " + std::to_string(t + 1));
       const int vts = titleTable->title[t].title_set_nr;
-      Ifo vtsi(reader.dvd, vts);
-      ASSERT_NE(vtsi.h, nullptr);
-      ASSERT_NE(vtsi.h->vts_ptt_srpt, nullptr);
-      const int pgcn = vtsi.h->vts_ptt_srpt->title[titleTable->title[t].vts_ttn - 1].ptt[0].pgcn;
+      const testsupport::IfoHandle vtsi = reader.Open(vts);
+      ASSERT_TRUE(vtsi);
+      ASSERT_NE(vtsi->vts_ptt_srpt, nullptr);
+      const int pgcn = vtsi->vts_ptt_srpt->title[titleTable->title[t].vts_ttn - 1].ptt[0].pgcn;
 
       vobtest::Domain d;
       for (const auto& candidate : vobtest::AllDomains())

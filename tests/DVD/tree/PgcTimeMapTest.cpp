@@ -2,8 +2,6 @@
 // with the output sectors an export would give them, and the maps of the exported test-disc titles
 // read back with libdvdread.
 #include <gtest/gtest.h>
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/TimeMapRecords.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobCellTestSupport.h"
 
@@ -265,10 +264,10 @@ TEST(TimeMapDiscs, MapsOfExportedTitlesReadInLibdvdreadAndPointAtNavPacks) {
     pgctest::ReplaceTable(ifo, pgctest::kIfoTimeMapTable, table);
     pgctest::WriteIfoAndBackup(dir.Path(), d.ifoName, ifo);
 
-    dvd_reader_t* dvd = DVDOpen(dir.Path().c_str());
-    ASSERT_NE(dvd, nullptr);
-    ifo_handle_t* handle = ifoOpen(dvd, d.vts);
-    ASSERT_NE(handle, nullptr);
+    const testsupport::DvdReadDisc dvd(dir.Path());
+    ASSERT_TRUE(dvd);
+    const testsupport::IfoHandle handle = dvd.Open(d.vts);
+    ASSERT_TRUE(handle);
     ASSERT_NE(handle->vts_tmapt, nullptr);
     ASSERT_EQ(handle->vts_tmapt->nr_of_tmaps, owner.pgcs->GetCount());
     for (std::uint32_t i = 0; i < owner.pgcs->GetCount(); ++i) {
@@ -300,8 +299,6 @@ TEST(TimeMapDiscs, MapsOfExportedTitlesReadInLibdvdreadAndPointAtNavPacks) {
       EXPECT_TRUE(map.map_ent[map.nr_of_entries - 1] & kTimeMapDiscontinuity);
       ++maps;
     }
-    ifoClose(handle);
-    DVDClose(dvd);
   }
   if (maps == 0) GTEST_SKIP() << "no test discs";
 }

@@ -2,8 +2,6 @@
 // renumbering they bring, and the resolution of titles and chapters.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <vector>
@@ -13,6 +11,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -115,10 +114,10 @@ TEST_F(TitleTest, EveryTestDiscTitleTableReadsLikeLibdvdreadAndWritesBackIdentic
     CMessageSink sink;
     ASSERT_TRUE(list.ReadIfo(sink, ifo.bytes.data() + at, ifo.bytes.size() - at));
 
-    dvd_reader_t* dvd = DVDOpen(ifo.videoTs.c_str());
-    ASSERT_NE(dvd, nullptr);
-    ifo_handle_t* handle = ifoOpen(dvd, ifo.titleSet);
-    ASSERT_NE(handle, nullptr);
+    const testsupport::DvdReadDisc dvd(ifo.videoTs);
+    ASSERT_TRUE(dvd);
+    const testsupport::IfoHandle handle = dvd.Open(ifo.titleSet);
+    ASSERT_TRUE(handle);
     const vts_ptt_srpt_t* theirs = handle->vts_ptt_srpt;
     ASSERT_NE(theirs, nullptr);
     ASSERT_EQ(list.GetCount(), theirs->nr_of_srpts);
@@ -129,8 +128,6 @@ TEST_F(TitleTest, EveryTestDiscTitleTableReadsLikeLibdvdreadAndWritesBackIdentic
         EXPECT_EQ(list.GetTitle(t)->GetChapter(c).program + 1, theirs->title[t].ptt[c].pgn);
       }
     }
-    ifoClose(handle);
-    DVDClose(dvd);
 
     Bytes out(list.GetIfoSize(), 0);
     ASSERT_TRUE(list.WriteIfo(sink, out.data(), out.size()));

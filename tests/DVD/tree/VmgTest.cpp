@@ -3,10 +3,6 @@
 // damaged files, its project record, and a cancelled export that leaves no IFO.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
-#include <dvdread/ifo_types.h>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +19,7 @@
 #include "Shared/ByteOrder.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
@@ -42,15 +39,12 @@ struct SourceTitleSets {
   std::vector<std::unique_ptr<CStreamSet>> streams;
 
   explicit SourceTitleSets(const fs::path& videoTs) {
-    dvd_reader_t* reader = DVDOpen(videoTs.parent_path().c_str());
-    if (!reader) return;
-    ifo_handle_t* vmgi = ifoOpen(reader, 0);
-    if (!vmgi) {
-      DVDClose(reader);
-      return;
-    }
+    const testsupport::DvdReadDisc disc(videoTs.parent_path());
+    const testsupport::IfoHandle vmgi = disc.Open(0);
+    if (!vmgi) return;
     const Bytes vmgIfo = ReadFileBytes(videoTs / "VIDEO_TS.IFO");
-    const std::uint8_t* srpt = vmgIfo.data() + std::size_t(testsupport::MatOf<CVmgiMat>(vmgIfo).GetTableSector(CVmgiMat::kTitleSearchTable)) * 2048;
+    const std::uint8_t* srpt =
+        vmgIfo.data() + std::size_t(testsupport::MatOf<CVmgiMat>(vmgIfo).GetTableSector(CVmgiMat::kTitleSearchTable)) * 2048;
     sets.resize(vmgi->vmgi_mat->vmg_nr_of_title_sets);
     for (int k = 0; k < vmgi->tt_srpt->nr_of_srpts; ++k) {
       const title_info_t& info = vmgi->tt_srpt->title[k];
@@ -59,8 +53,6 @@ struct SourceTitleSets {
       titles[info.vts_ttn - 1u] = {srpt[8 + 12 * k], info.nr_of_angles, info.nr_of_ptts,
                                    GetBigEndian16(srpt + 12 + 12 * k)};
     }
-    ifoClose(vmgi);
-    DVDClose(reader);
     for (std::size_t s = 0; s < sets.size(); ++s) {
       const int vts = int(s + 1);
       const Bytes ifo = ReadFileBytes(videoTs / testsupport::IfoName(vts));
@@ -121,14 +113,16 @@ TEST_F(VmgTest, TestDiscsExportBesideTheirTitleSets) {
     const Bytes ifo = ReadFileBytes(out / "VIDEO_TS.IFO");
     EXPECT_EQ(ifo, ReadFileBytes(out / "VIDEO_TS.BUP"));
     EXPECT_EQ(ifo.size(), vmg.GetIfoSize(sets.sets));
-    EXPECT_EQ(std::memcmp(testsupport::MatOf<CVmgiMat>(ifo).GetProvider(), "QLVP 1.0.0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32), 0);
+    EXPECT_EQ(std::memcmp(testsupport::MatOf<CVmgiMat>(ifo).GetProvider(),
+                          "QLVP 1.0.0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32),
+              0);
     EXPECT_EQ(ReadFileBytes(source / "VIDEO_TS.IFO"), sourceIfo);
 
-    dvd_reader_t* a = DVDOpen(source.parent_path().c_str());
-    dvd_reader_t* b = DVDOpen(out.parent_path().c_str());
+    const testsupport::DvdReadDisc a(source.parent_path());
+    const testsupport::DvdReadDisc b(out.parent_path());
     ASSERT_TRUE(a && b);
-    ifo_handle_t* was = ifoOpen(a, 0);
-    ifo_handle_t* now = ifoOpen(b, 0);
+    const testsupport::IfoHandle was = a.Open(0);
+    const testsupport::IfoHandle now = b.Open(0);
     ASSERT_TRUE(was && now);
     EXPECT_EQ(now->vmgi_mat->vmg_nr_of_title_sets, was->vmgi_mat->vmg_nr_of_title_sets);
     ASSERT_EQ(now->tt_srpt->nr_of_srpts, was->tt_srpt->nr_of_srpts);
@@ -157,10 +151,6 @@ TEST_F(VmgTest, TestDiscsExportBesideTheirTitleSets) {
       EXPECT_EQ(now->menu_vobu_admap->last_byte, was->menu_vobu_admap->last_byte);
       EXPECT_EQ(testsupport::FileSize(out / "VIDEO_TS.VOB"), testsupport::FileSize(source / "VIDEO_TS.VOB"));
     }
-    ifoClose(was);
-    ifoClose(now);
-    DVDClose(a);
-    DVDClose(b);
     EXPECT_EQ(LsdvdReport(out.parent_path()), LsdvdReport(source.parent_path()));
     ++checked;
   }

@@ -2,8 +2,6 @@
 // titles, and their renumbering when title sets or titles go.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/VmgTitles.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -88,10 +87,10 @@ TEST(VmgTitlesTest, TestDiscTablesReadAndWriteBack) {
     CVmgTitles table(nullptr);
     ASSERT_TRUE(table.ReadTitleTable(sink, source, ifo.bytes.size() - at));
 
-    dvd_reader_t* reader = DVDOpen(ifo.videoTs.parent_path().c_str());
-    ASSERT_NE(reader, nullptr);
-    ifo_handle_t* vmgi = ifoOpen(reader, 0);
-    ASSERT_NE(vmgi, nullptr);
+    const testsupport::DvdReadDisc reader(ifo.videoTs.parent_path());
+    ASSERT_TRUE(reader);
+    const testsupport::IfoHandle vmgi = reader.Open(0);
+    ASSERT_TRUE(vmgi);
     const tt_srpt_t* srpt = vmgi->tt_srpt;
     ASSERT_EQ(table.GetCount(), srpt->nr_of_srpts);
     std::vector<CTitleSetFacts> sets(vmgi->vmgi_mat->vmg_nr_of_title_sets);
@@ -104,8 +103,6 @@ TEST(VmgTitlesTest, TestDiscTablesReadAndWriteBack) {
       titles[info.vts_ttn - 1u] = {source[8 + 12 * k], info.nr_of_angles, info.nr_of_ptts,
                                    GetBigEndian16(source + 12 + 12 * k)};
     }
-    ifoClose(vmgi);
-    DVDClose(reader);
 
     for (std::size_t s = 0; s < sets.size(); ++s) {
       const int vts = int(s + 1);

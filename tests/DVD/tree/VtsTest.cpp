@@ -3,10 +3,6 @@
 // layout of an empty title set, a cancelled export and the project record.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
-#include <dvdread/ifo_types.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +19,7 @@
 #include "DVD/vob/VobData.h"
 #include "DVD/tree/Vts.h"
 #include "Shared/ByteOrder.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,22 +36,6 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Snapshot(co
     if (entry.is_regular_file()) files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
   return files;
 }
-
-struct Dvd {
-  explicit Dvd(const fs::path& folder) : dvd(DVDOpen(folder.c_str())) {}
-  ~Dvd() {
-    if (dvd) DVDClose(dvd);
-  }
-  dvd_reader_t* dvd;
-};
-
-struct Ifo {
-  Ifo(dvd_reader_t* dvd, int vts) : h(dvd ? ifoOpen(dvd, vts) : nullptr) {}
-  ~Ifo() {
-    if (h) ifoClose(h);
-  }
-  ifo_handle_t* h;
-};
 
 int TitleSetCount(const std::string& disc) {
   int n = 0;
@@ -83,8 +64,8 @@ TEST_F(VtsTest, EveryTestDiscTitleSetReadsAndExportsAsLibdvdreadReadsIt) {
     testsupport::TempDir out;
     // libdvdread opens a folder by its VMG; the source's serves.
     for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) fs::copy_file(source / name, out / name);
-    Dvd theirs(source);
-    ASSERT_NE(theirs.dvd, nullptr);
+    const testsupport::DvdReadDisc theirs(source);
+    ASSERT_TRUE(theirs);
     for (int n = 1; n <= TitleSetCount(disc); ++n) {
       SCOPED_TRACE(std::string(disc) + " VTS " + std::to_string(n));
       CVts vts(nullptr);
@@ -104,24 +85,24 @@ TEST_F(VtsTest, EveryTestDiscTitleSetReadsAndExportsAsLibdvdreadReadsIt) {
       EXPECT_EQ(size, files);
       EXPECT_EQ((testsupport::MatOf<CVtsiMat>(ifo).GetLastSectorOfTitleSet() + 1) * 2048ull, size);
 
-      Ifo original(theirs.dvd, n);
-      Dvd written(out.Path());
-      Ifo ours(written.dvd, n);
-      ASSERT_NE(original.h, nullptr);
-      ASSERT_NE(ours.h, nullptr) << "libdvdread refuses the exported IFO";
-      EXPECT_EQ(ours.h->vts_ptt_srpt->nr_of_srpts, original.h->vts_ptt_srpt->nr_of_srpts);
-      EXPECT_EQ(ours.h->vts_pgcit->nr_of_pgci_srp, original.h->vts_pgcit->nr_of_pgci_srp);
+      const testsupport::IfoHandle original = theirs.Open(n);
+      const testsupport::DvdReadDisc written(out.Path());
+      const testsupport::IfoHandle ours = written.Open(n);
+      ASSERT_TRUE(original);
+      ASSERT_TRUE(ours) << "libdvdread refuses the exported IFO";
+      EXPECT_EQ(ours->vts_ptt_srpt->nr_of_srpts, original->vts_ptt_srpt->nr_of_srpts);
+      EXPECT_EQ(ours->vts_pgcit->nr_of_pgci_srp, original->vts_pgcit->nr_of_pgci_srp);
       // Our multi-angle disc has a VOB per angle; the export gives the angles of a block one VOB.
       if (std::string(disc) != "multiangle") {
-        EXPECT_EQ(ours.h->vts_c_adt->nr_of_vobs, original.h->vts_c_adt->nr_of_vobs);
+        EXPECT_EQ(ours->vts_c_adt->nr_of_vobs, original->vts_c_adt->nr_of_vobs);
       }
-      EXPECT_EQ(ours.h->vts_vobu_admap->last_byte, original.h->vts_vobu_admap->last_byte);
-      EXPECT_EQ(ours.h->pgci_ut != nullptr, original.h->pgci_ut != nullptr);
-      if (ours.h->pgci_ut && original.h->pgci_ut) {
-        EXPECT_EQ(ours.h->pgci_ut->nr_of_lus, original.h->pgci_ut->nr_of_lus);
-        EXPECT_EQ(ours.h->menu_c_adt->nr_of_vobs, original.h->menu_c_adt->nr_of_vobs);
+      EXPECT_EQ(ours->vts_vobu_admap->last_byte, original->vts_vobu_admap->last_byte);
+      EXPECT_EQ(ours->pgci_ut != nullptr, original->pgci_ut != nullptr);
+      if (ours->pgci_ut && original->pgci_ut) {
+        EXPECT_EQ(ours->pgci_ut->nr_of_lus, original->pgci_ut->nr_of_lus);
+        EXPECT_EQ(ours->menu_c_adt->nr_of_vobs, original->menu_c_adt->nr_of_vobs);
       }
-      EXPECT_EQ(ours.h->vtsi_mat->vts_category, original.h->vtsi_mat->vts_category);
+      EXPECT_EQ(ours->vtsi_mat->vts_category, original->vtsi_mat->vts_category);
 
       // What the VMG's title table takes of this title set: the disc's own entries, and the sizes
       // just written. (The authoring tool marks every title as jumping in all three command kinds;

@@ -3,8 +3,6 @@
 // of the scanned material; the exact scan started and stopped through the blocks.
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <memory>
@@ -18,6 +16,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
@@ -130,12 +129,12 @@ TEST_F(AngleBlockStreamsTest, SourceListsKeepEveryStream) {
 TEST_F(AngleBlockStreamsTest, MenuBlocksSelectTheStreamsOfTheMenuPgcs) {
   const std::unique_ptr<CDvd> dvd = dvdtest::ImportDisc("pal_menus");
   if (!dvd) GTEST_SKIP() << "pal_menus not built";
-  dvd_reader_t* reader = DVDOpen(testsupport::DiscDir("pal_menus").c_str());
-  ASSERT_NE(reader, nullptr);
+  const testsupport::DvdReadDisc reader(testsupport::DiscDir("pal_menus"));
+  ASSERT_TRUE(reader);
   for (int set = 0; set <= 1; ++set) {
     SCOPED_TRACE(set == 0 ? "VMG menus" : "title set 1 menus");
-    ifo_handle_t* ifo = ifoOpen(reader, set);
-    ASSERT_NE(ifo, nullptr);
+    const testsupport::IfoHandle ifo = reader.Open(set);
+    ASSERT_TRUE(ifo);
     const pgci_ut_t* units = ifo->pgci_ut;
     ASSERT_NE(units, nullptr);
     std::uint32_t audio = 0, subpictures = 0;
@@ -148,13 +147,11 @@ TEST_F(AngleBlockStreamsTest, MenuBlocksSelectTheStreamsOfTheMenuPgcs) {
         for (int t = 0; t < 32; ++t)
           if (pgc->subp_control[t] & 0x80000000u) subpictures |= 1u << ((pgc->subp_control[t] >> 24) & 31);
       }
-    ifoClose(ifo);
     const CAngleBlockList& blocks = set == 0 ? dvd->GetVmg().GetMenuBlocks() : dvd->GetVts(0)->GetMenuBlocks();
     EXPECT_NE(audio, 0u) << "the menus of the test disc have sound";
     EXPECT_EQ(blocks.AudioTracksToStreams(blocks.GetAudioTrackMask()), audio);
     EXPECT_EQ(blocks.SubpictureTracksToStreams(blocks.GetSubpictureTrackMask()), subpictures);
   }
-  DVDClose(reader);
 }
 
 // The 16:9 disc: one sub-picture track with a stream per display mode, two audio tracks. The masks
@@ -168,17 +165,15 @@ TEST_F(AngleBlockStreamsTest, WideTitleSizesFollowThePgcControls) {
   ASSERT_EQ(list.GetStreamSet().m_video.m_bytes[0] & 0x0F, 0x0C) << "16:9, pan-scan and letterbox permitted";
 
   {
-    dvd_reader_t* dvd = DVDOpen(domain->videoTs.parent_path().c_str());
-    ASSERT_NE(dvd, nullptr);
-    ifo_handle_t* ifo = ifoOpen(dvd, 1);
-    ASSERT_NE(ifo, nullptr);
+    const testsupport::DvdReadDisc dvd(domain->videoTs.parent_path());
+    ASSERT_TRUE(dvd);
+    const testsupport::IfoHandle ifo = dvd.Open(1);
+    ASSERT_TRUE(ifo);
     const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
     std::uint32_t expected = 0;
     for (int t = 0; t < 32; ++t)
       if (pgc->subp_control[t] & 0x80000000u)
         for (int shift : {16, 8, 0}) expected |= 1u << ((pgc->subp_control[t] >> shift) & 31);
-    ifoClose(ifo);
-    DVDClose(dvd);
     EXPECT_EQ(expected, 0x07u);
     EXPECT_EQ(list.SubpictureTracksToStreams(list.GetSubpictureTrackMask()), expected);
     EXPECT_EQ(list.AudioTracksToStreams(list.GetAudioTrackMask()), 0x03u);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 #include "DVD/vob/VobCell.h"
@@ -502,12 +501,12 @@ TEST(AngleBlockDisc, SourceListsHaveTheBlocksLibdvdreadAnnounces) {
   int checked = 0;
   for (const std::string disc : {"pal_simple", "pal_menus", "ntsc_menus", "multiangle"}) {
     if (!DiscPresent(disc)) continue;
-    dvd_reader_t* dvd = DVDOpen(testsupport::DiscDir(disc).parent_path().c_str());
-    ASSERT_NE(dvd, nullptr) << disc;
+    const testsupport::DvdReadDisc dvd(testsupport::DiscDir(disc).parent_path());
+    ASSERT_TRUE(dvd) << disc;
     for (int vts = 0; vts < 100; ++vts) {
       if (vts > 0 && !fs::exists(testsupport::DiscDir(disc) / IfoName(vts))) break;
-      ifo_handle_t* ifo = ifoOpen(dvd, vts);
-      ASSERT_NE(ifo, nullptr) << disc << " " << vts;
+      const testsupport::IfoHandle ifo = dvd.Open(vts);
+      ASSERT_TRUE(ifo) << disc << " " << vts;
       for (bool menu : {true, false}) {
         if (vts == 0 && !menu) continue;
         const c_adt_t* cadt = menu ? ifo->menu_c_adt : ifo->vts_c_adt;
@@ -531,9 +530,7 @@ TEST(AngleBlockDisc, SourceListsHaveTheBlocksLibdvdreadAnnounces) {
         EXPECT_TRUE(data->GetSourceList().GetStreamSet().Equals(data->GetStreamSet()));
         ++checked;
       }
-      ifoClose(ifo);
     }
-    DVDClose(dvd);
   }
   if (checked == 0) GTEST_SKIP() << "no test disc built";
   EXPECT_GE(checked, 7);

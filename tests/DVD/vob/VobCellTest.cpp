@@ -1,8 +1,6 @@
 // VOB cells over the test discs and hand-made VOBUs: button sets found in menus against what
 // spumux was given and what libdvdread reads, the highlight search, button set conversions and edits,
 // the queries of the writers, and project records of every version.
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/nav_read.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/commands/NavCommand.h"
 #include "Shared/ProgressSink.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/VobCellTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
@@ -46,9 +45,9 @@ std::string ExpectedCommandText(const TsvButton& b) {
 
 // First sector of the first cell of menu PGC pgc (language unit 1), from libdvdread.
 std::uint32_t MenuPgcFirstSector(const std::string& disc, int vts, int pgc) {
-  dvd_reader_t* dvd = DVDOpen(testsupport::DiscDir(disc).c_str());
+  const testsupport::DvdReadDisc dvd(testsupport::DiscDir(disc));
   if (!dvd) return ~0u;
-  ifo_handle_t* ifo = ifoOpen(dvd, vts);
+  const testsupport::IfoHandle ifo = dvd.Open(vts);
   std::uint32_t sector = ~0u;
   if (ifo && ifo->pgci_ut && ifo->pgci_ut->nr_of_lus > 0) {
     pgcit_t* pgcit = ifo->pgci_ut->lu[0].pgcit;
@@ -57,8 +56,6 @@ std::uint32_t MenuPgcFirstSector(const std::string& disc, int vts, int pgc) {
       if (p && p->nr_of_cells > 0) sector = p->cell_playback[0].first_sector;
     }
   }
-  if (ifo) ifoClose(ifo);
-  DVDClose(dvd);
   return sector;
 }
 

@@ -9,13 +9,12 @@
 #include <set>
 #include <thread>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/vob/VobCell.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;
@@ -155,10 +154,10 @@ TEST(VobData, SourceBlocksFollowTheCellTablesLibdvdreadReads) {
     CVobData* data = OpenDomain(sink, d, d.videoTs);
     ASSERT_NE(data, nullptr);
 
-    dvd_reader_t* dvd = DVDOpen(d.videoTs.parent_path().c_str());
-    ASSERT_NE(dvd, nullptr);
-    ifo_handle_t* ifo = ifoOpen(dvd, d.vts);
-    ASSERT_NE(ifo, nullptr);
+    const testsupport::DvdReadDisc dvd(d.videoTs.parent_path());
+    ASSERT_TRUE(dvd);
+    const testsupport::IfoHandle ifo = dvd.Open(d.vts);
+    ASSERT_TRUE(ifo);
     // Blocks as the PGCs play them: a cell outside a block, or the first cell of an angle block
     // followed by its further angles.
     std::vector<std::uint32_t> expected;
@@ -175,8 +174,6 @@ TEST(VobData, SourceBlocksFollowTheCellTablesLibdvdreadReads) {
           ++expected.back();
       }
     }
-    ifoClose(ifo);
-    DVDClose(dvd);
     EXPECT_EQ(AngleCounts(data->GetSourceList()), expected);
   }
   // The multi-angle disc: a 2-angle and a 3-angle block between single cells, angles by VOB id.

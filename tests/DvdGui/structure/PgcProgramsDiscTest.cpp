@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -43,9 +42,9 @@ struct TitlePgc {
 
 TitlePgc ReadTitlePgc(const std::filesystem::path& disc) {
   TitlePgc out;
-  dvd_reader_t* dvd = DVDOpen(disc.c_str());
+  const testsupport::DvdReadDisc dvd(disc);
   if (!dvd) return out;
-  if (ifo_handle_t* ifo = ifoOpen(dvd, 1)) {
+  if (const testsupport::IfoHandle ifo = dvd.Open(1)) {
     if (ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0) {
       const pgc_t* pgc = ifo->vts_pgcit->pgci_srp[0].pgc;
       out.programCount = pgc->nr_of_programs;
@@ -59,9 +58,7 @@ TitlePgc ReadTitlePgc(const std::filesystem::path& disc) {
     if (ifo->vts_ptt_srpt && ifo->vts_ptt_srpt->nr_of_srpts > 0)
       for (int k = 0; k < ifo->vts_ptt_srpt->title[0].nr_of_ptts; ++k)
         out.chapterPrograms.push_back(ifo->vts_ptt_srpt->title[0].ptt[k].pgn);
-    ifoClose(ifo);
   }
-  DVDClose(dvd);
   return out;
 }
 

@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +24,7 @@
 #include "Shared/Callback.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestSupport.h"
 
@@ -113,9 +112,9 @@ struct TitleFacts {
 };
 inline TitleFacts ReadTitleFacts(const std::filesystem::path& disc, int vts) {
   TitleFacts facts;
-  dvd_reader_t* reader = DVDOpen(disc.c_str());
+  const testsupport::DvdReadDisc reader(disc);
   if (!reader) return facts;
-  if (ifo_handle_t* ifo = ifoOpen(reader, vts)) {
+  if (const testsupport::IfoHandle ifo = reader.Open(vts)) {
     if (ifo->vts_ptt_srpt) {
       for (int t = 0; t < ifo->vts_ptt_srpt->nr_of_srpts; ++t) {
         facts.chapters.push_back(ifo->vts_ptt_srpt->title[t].nr_of_ptts);
@@ -125,14 +124,11 @@ inline TitleFacts ReadTitleFacts(const std::filesystem::path& disc, int vts) {
         facts.entryPgcs.push_back(entries);
       }
     }
-    ifoClose(ifo);
   }
-  if (ifo_handle_t* vmg = ifoOpen(reader, 0)) {
+  if (const testsupport::IfoHandle vmg = reader.Open(0)) {
     for (int i = 0; vmg->tt_srpt && i < vmg->tt_srpt->nr_of_srpts; ++i)
       if (vmg->tt_srpt->title[i].title_set_nr == vts) facts.vmgChapters.push_back(vmg->tt_srpt->title[i].nr_of_ptts);
-    ifoClose(vmg);
   }
-  DVDClose(reader);
   return facts;
 }
 

@@ -6,8 +6,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
 #include "DVD/edit/Clipboard.h"
@@ -15,6 +13,7 @@
 #include "DvdGui/structure/VideoAttributesDlg.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
@@ -128,13 +127,11 @@ TEST(VideoAttributesViewTest, AnEditTo16x9IsExportedAsLibdvdreadReadsIt) {
   testsupport::TempDir out;
   CMessageSink sink;
   ASSERT_TRUE(dvd->ExportFolder(sink, out.Path().string(), false, nullptr, true));
-  dvd_reader_t* reader = DVDOpen(out.Path().c_str());
-  ASSERT_NE(reader, nullptr);
-  ifo_handle_t* ifo = ifoOpenVTSI(reader, 1);
-  ASSERT_NE(ifo, nullptr);
+  const testsupport::DvdReadDisc reader(out.Path());
+  ASSERT_TRUE(reader);
+  const testsupport::IfoHandle ifo = reader.OpenVtsi(1);
+  ASSERT_TRUE(ifo);
   EXPECT_EQ(ifo->vtsi_mat->vts_video_attr.display_aspect_ratio, 3);
-  ifoClose(ifo);
-  DVDClose(reader);
 }
 
 }  // namespace
