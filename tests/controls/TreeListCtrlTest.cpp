@@ -5,20 +5,39 @@
 #include <QScrollBar>
 #include <string>
 
+#include "controls/DrawText.h"
 #include "controls/TreeListColumn.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListHeaderWnd.h"
 #include "tests/controls/support/RecordingReceiver.h"
 
+namespace {
+
+// The format of a column whose caption is shown centred and whose cells are left aligned, both
+// centred vertically: a column's format when it is made.
+constexpr std::uint32_t kPlainColumn =
+    TLCF_SHOWCAPTION | TLCF_CAPTIONCENTER | TLCF_CAPTIONVCENTER | TLCF_CELLLEFT | TLCF_CELLVCENTER;
+
+}  // namespace
+
 TEST(TreeListCtrl, SetStyleNormalisesTheWord) {
+  // The words of three lists of the program: a flat list, a tree and a register table.
+  constexpr std::uint32_t kFlatList = TLS_ZEBRA | TLS_MULTISELECT | TLS_SHOWSELALWAYS | TLS_FULLROWSELECT | TLS_HEADER |
+                                      TLS_VGRID | TLS_VGRIDEMPTY | TLS_NOEDIT | TLS_IMAGES | TLS_HEADERFLAG8;
+  constexpr std::uint32_t kTree = TLS_TREE | TLS_ZEBRA | TLS_SHOWSELALWAYS | TLS_FULLROWSELECT | TLS_HEADER |
+                                  TLS_VGRID | TLS_VGRIDEMPTY | TLS_LINES | TLS_LINESATROOT | TLS_BUTTONS | TLS_IMAGES |
+                                  TLS_HEADERFLAG8;
+  constexpr std::uint32_t kRegisterTable =
+      TLS_TREE | TLS_FOCUSCOLUMN | TLS_HGRID | TLS_VGRID | TLS_HGRIDTREE | TLS_HGRIDEMPTY | TLS_VGRIDEMPTY;
   struct Case {
     const char* name;
     std::uint32_t style;
     std::uint32_t stored;
   } cases[] = {
-      {"flat list loses tree lines and lone empty-row grids", 0x64F5D8, 0x60A5D8},
-      {"tree keeps its lines, one-sided empty grid dropped", 0x6775C9, 0x6725C9},
-      {"register table unchanged", 0x3E21, 0x3E21},
+      {"flat list loses tree lines and lone empty-row grids", kFlatList | TLS_BUTTONS | TLS_HGRIDEMPTY | TLS_HGRIDEXTEND,
+       kFlatList},
+      {"tree keeps its lines, one-sided empty grid dropped", kTree | TLS_HGRIDEMPTY | TLS_HGRIDEXTEND, kTree},
+      {"register table unchanged", kRegisterTable, kRegisterTable},
       {"header drag needs a header", TLS_HEADERDRAG | TLS_HEADERDRAGDROP, 0},
       {"vertical empty grid needs a vertical grid", TLS_VGRIDEMPTY, 0},
       {"both empty grids kept as a pair", TLS_HGRID | TLS_VGRID | TLS_HGRIDEMPTY | TLS_VGRIDEMPTY,
@@ -32,9 +51,12 @@ TEST(TreeListCtrl, SetStyleNormalisesTheWord) {
     std::uint32_t before = ctrl.GetStyle();
     EXPECT_EQ(ctrl.SetStyle(c.style), before);
     EXPECT_EQ(ctrl.GetStyle(), c.stored);
-    EXPECT_EQ(ctrl.GetHeader()->GetStyle() & 0x7u,
-              ((c.stored & TLS_HEADER) ? 1u : 0u) | ((c.stored & TLS_HEADERDRAG) ? 2u : 0u) |
-                  ((c.stored & TLS_HEADERDRAGDROP) ? 4u : 0u));
+    using Header = CTreeListHeaderWnd;
+    EXPECT_EQ(ctrl.GetHeader()->GetStyle() &
+                  (Header::kStyleVisible | Header::kStyleColumnDrag | Header::kStyleColumnDragFree),
+              ((c.stored & TLS_HEADER) ? Header::kStyleVisible : 0u) |
+                  ((c.stored & TLS_HEADERDRAG) ? Header::kStyleColumnDrag : 0u) |
+                  ((c.stored & TLS_HEADERDRAGDROP) ? Header::kStyleColumnDragFree : 0u));
   }
 }
 
@@ -105,9 +127,9 @@ TEST(TreeListColumn, ResizeFollowsTheDividerWithinTheLimits) {
 }
 
 TEST(TreeListColumn, FormatsGiveTheTextPlacement) {
-  CTreeListColumn column;  // 0x104144: centred caption, left cells
-  EXPECT_EQ(column.GetCaptionFormat(), 0x20u | 0x1u | 0x4u);
-  EXPECT_EQ(column.GetTextFormat(), 0x20u | 0x4u);
+  CTreeListColumn column;  // a new column is a kPlainColumn
+  EXPECT_EQ(column.GetCaptionFormat(), textformat::kSingleLine | textformat::kCenter | textformat::kVCenter);
+  EXPECT_EQ(column.GetTextFormat(), textformat::kSingleLine | textformat::kLeft | textformat::kVCenter);
 }
 
 TEST(TreeListCtrl, FittingAColumn) {
@@ -115,7 +137,7 @@ TEST(TreeListCtrl, FittingAColumn) {
   CTreeListCtrl ctrl;
   ASSERT_TRUE(ctrl.Create(0, QRect(0, 0, 300, 200), &parent, 1));
   ctrl.SetStyle(TLS_TREE | TLS_BUTTONS | TLS_HEADER);
-  ctrl.InsertColumn("Caption", 0x104144, 30);
+  ctrl.InsertColumn("Caption", kPlainColumn, 30);
   const int caption = ctrl.GetTextWidth("Caption", ctrl.GetHeader()->GetFont());
   ctrl.SetColumnWidth(0, -2, 0, 0);
   EXPECT_EQ(ctrl.GetColumnWidth(0), caption + 4);
@@ -141,8 +163,8 @@ TEST(TreeListCtrl, StretchLastFillsTheWidth) {
   ctrl.SetStyle(TLS_HEADER);
   parent.show();
   ctrl.SetExStyle(TLXS_STRETCHLAST);
-  ctrl.InsertColumn("a", 0x104144, 100);
-  ctrl.InsertColumn("b", 0x104144, 50);
+  ctrl.InsertColumn("a", kPlainColumn, 100);
+  ctrl.InsertColumn("b", kPlainColumn, 50);
   ctrl.SetColumnWidth(0, 100, 0, 0);
   EXPECT_EQ(ctrl.GetTotalColumnWidth(), ctrl.viewport()->width());
   ctrl.resize(500, 200);
@@ -154,10 +176,10 @@ TEST(TreeListCtrl, StretchLastFillsTheWidth) {
 
 TEST(TreeListCtrl, HiddenAndEditableColumns) {
   CTreeListCtrl ctrl;
-  ctrl.InsertColumn("shown", 0x104144, 10);
-  ctrl.InsertColumn("hidden", 0x10104144, 10);
-  ctrl.InsertColumn("editable", 0x1304144, 10);
-  ctrl.InsertColumn("mark only", 0x304144, 10);
+  ctrl.InsertColumn("shown", kPlainColumn, 10);
+  ctrl.InsertColumn("hidden", TLCF_HIDDEN | kPlainColumn, 10);
+  ctrl.InsertColumn("editable", TLCF_EDITMARK1 | TLCF_EDITABLE | kPlainColumn, 10);
+  ctrl.InsertColumn("mark only", TLCF_EDITABLE | kPlainColumn, 10);
   EXPECT_EQ(ctrl.GetDisplayOrder(), (std::vector<int>{0, 2, 3}));
   EXPECT_EQ(ctrl.GetEditableColumns(), std::vector<int>{2});
   EXPECT_EQ(ctrl.GetTotalColumnWidth(), 30);

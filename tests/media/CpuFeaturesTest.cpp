@@ -33,22 +33,29 @@ TEST(CpuFeaturesTest, WordFromReadings) {
     CCpuIdReadings readings;
     std::uint32_t word;
   };
+  // The words the cases expect: CPUID and MMX, then the MMX extensions, then SSE and SSE2.
+  constexpr std::uint32_t kMmxWord = kCpuHasCpuid | kCpuMmx;
+  constexpr std::uint32_t kMmxExtWord = kMmxWord | kCpuMmxExt;
+  constexpr std::uint32_t kSse2Word = kMmxExtWord | kCpuSse | kCpuSse2;
   const Case cases[] = {
       {"no CPUID", {false, 0, kMmxBit | kSseBit, 0, 0, true}, 0},
-      {"CPUID without leaf 1", {true, 0, kMmxBit, 0x80000001u, k3DNowBit, true}, 0x03},
-      {"MMX only", {true, 1, kMmxBit, 0, 0, true}, 0x07},
+      {"CPUID without leaf 1", {true, 0, kMmxBit, 0x80000001u, k3DNowBit, true}, kCpuHasCpuid},
+      {"MMX only", {true, 1, kMmxBit, 0, 0, true}, kMmxWord},
       {"MMX, SSE, SSE2, no extended leaves", {true, 2, kMmxBit | kSseBit | kSse2Bit, 0x80000000u, k3DNowBit, true},
-       0x3F},
+       kSse2Word},
       {"SSE refused by the system keeps the MMX extensions",
-       {true, 2, kMmxBit | kSseBit | kSse2Bit, 0x80000008u, 0, false}, 0x0F},
+       {true, 2, kMmxBit | kSseBit | kSse2Bit, 0x80000008u, 0, false}, kMmxExtWord},
       {"AMD with 3DNow! and extended MMX",
-       {true, 1, kMmxBit, 0x80000001u, k3DNowBit | k3DNowExtBit | kAmdMmxExtBit, true}, 0xCF},
-      {"SSE without SSE2", {true, 1, kMmxBit | kSseBit, 0x80000001u, 0, true}, 0x1F},
-      {"AVX saved by the system", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit | kOsxsaveBit, true}, 0x13F},
+       {true, 1, kMmxBit, 0x80000001u, k3DNowBit | k3DNowExtBit | kAmdMmxExtBit, true},
+       kMmxExtWord | kCpu3DNow | kCpu3DNowExt},
+      {"SSE without SSE2", {true, 1, kMmxBit | kSseBit, 0x80000001u, 0, true}, kMmxExtWord | kCpuSse},
+      {"AVX saved by the system", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit | kOsxsaveBit, true},
+       kSse2Word | kCpuAvx},
       {"AVX the system does not save", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit | kOsxsaveBit, false},
-       0x3F},
-      {"AVX without OSXSAVE", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit, true}, 0x3F},
-      {"AVX with SSE refused", {true, 13, kX86_64Edx, 0x80000008u, 0, false, kAvxBit | kOsxsaveBit, true}, 0x0F},
+       kSse2Word},
+      {"AVX without OSXSAVE", {true, 13, kX86_64Edx, 0x80000008u, 0, true, kAvxBit, true}, kSse2Word},
+      {"AVX with SSE refused", {true, 13, kX86_64Edx, 0x80000008u, 0, false, kAvxBit | kOsxsaveBit, true},
+       kMmxExtWord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -220,11 +220,11 @@ TEST(DvdNode, CommandDomains) {
   const std::vector<std::pair<const CDvdNode*, int>> cases = {
       {firstPlayPre, DOMAIN_FP},  // a First Play pre command
       {firstPlayCell, DOMAIN_FP | DOMAIN_BUTTON},
-      {d.menuButton, 0x18},  // button command of a VTS menu cell
-      {d.cellCmds, 0x12},    // cell command of a title PGC
+      {d.menuButton, DOMAIN_VTSM | DOMAIN_BUTTON},  // button command of a VTS menu cell
+      {d.cellCmds, DOMAIN_TT | DOMAIN_BUTTON},      // cell command of a title PGC
       {d.preCmds, DOMAIN_TT},
       {d.firstPlay, DOMAIN_FP},
-      {d.vmgButton, 0x14},  // button command of a VMG menu cell
+      {d.vmgButton, DOMAIN_VMGM | DOMAIN_BUTTON},  // button command of a VMG menu cell
       {d.menuPgc, DOMAIN_VTSM},
       {d.luDe, DOMAIN_VTSM},
       {d.lus, DOMAIN_VTSM},
