@@ -734,6 +734,52 @@ void CCommandBytes::MakeLinkTopCell(std::uint16_t button) {
   *this = command.Encode();
 }
 
+CCommandBytes CCommandBytes::MakeInstruction(std::uint8_t kind, std::uint8_t instruction, std::uint16_t p1,
+                                             std::uint16_t p2, std::uint16_t p3) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(kind);
+  command.Instruction().SetIndex(instruction);
+  command.Instruction().SetParam1(p1);
+  command.Instruction().SetParam2(p2);
+  command.Instruction().SetParam3(p3);
+  return command.Encode();
+}
+
+CCommandBytes CCommandBytes::MakeConditional(std::uint8_t kind, std::uint8_t reg, std::uint8_t compare,
+                                             std::uint16_t value, std::uint8_t instruction, std::uint16_t p1) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(kind);
+  command.Compare().m_operator = compare;
+  command.Compare().m_left = reg;
+  command.Compare().m_immediate = 1;
+  command.Compare().m_right = value;
+  command.Instruction().SetIndex(instruction);
+  command.Instruction().SetParam1(p1);
+  return command.Encode();
+}
+
+CCommandBytes CCommandBytes::MakeSet(std::uint8_t reg, std::uint8_t op, std::uint16_t value, bool immediate) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_SET);
+  command.SetOp().m_operator = op;
+  command.SetOp().m_left = reg;
+  command.SetOp().m_immediate = immediate ? 1 : 0;
+  command.SetOp().m_right = value;
+  return command.Encode();
+}
+
+CCommandBytes CCommandBytes::MakeSystemSet(std::uint8_t kind, std::uint16_t a, std::uint16_t b, std::uint16_t c,
+                                           bool immediate) {
+  CNavCommand command(DOMAIN_ANY);
+  command.SetKind(NAV_KIND_SYSTEM_SET);
+  command.SystemSet().m_kind = kind;
+  command.SystemSet().m_immediate = immediate ? 1 : 0;
+  command.SystemSet().m_a = a;
+  command.SystemSet().m_b = b;
+  command.SystemSet().m_c = c;
+  return command.Encode();
+}
+
 CNavCommand::CNavCommand(std::uint32_t domain) : m_systemSet(domain), m_instruction(domain) {}
 
 CNavCommand::CNavCommand(std::uint32_t domain, const CCommandBytes& bytes) : CNavCommand(domain) {

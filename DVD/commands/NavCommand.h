@@ -41,6 +41,20 @@ struct CCommandBytes {
   // The command becomes LinkTopCell (a link command) highlighting the button, whose low 6 bits are
   // kept: 20 01 00 00 00 00, button times 4, 01. A hidden menu button carries it.
   void MakeLinkTopCell(std::uint16_t button);
+
+  // Commands made whole, for a domain-independent encoding (DOMAIN_ANY). Kinds, instructions and
+  // operators are the codes of NavCommand.h (NAV_KIND_*, INSTR_*, SET_*, COMPARE_*, SYSSET_*).
+  // An instruction of a kind (link, jump, special) with its parameters and no condition.
+  static CCommandBytes MakeInstruction(std::uint8_t kind, std::uint8_t instruction, std::uint16_t p1 = 0,
+                                       std::uint16_t p2 = 0, std::uint16_t p3 = 0);
+  // An instruction of a kind under the condition "register reg <compare> value" (immediate value).
+  static CCommandBytes MakeConditional(std::uint8_t kind, std::uint8_t reg, std::uint8_t compare, std::uint16_t value,
+                                       std::uint8_t instruction, std::uint16_t p1 = 0);
+  // "general register reg <op> value", the value a register code when not immediate.
+  static CCommandBytes MakeSet(std::uint8_t reg, std::uint8_t op, std::uint16_t value, bool immediate);
+  // A system set of its kind with its three words.
+  static CCommandBytes MakeSystemSet(std::uint8_t kind, std::uint16_t a, std::uint16_t b = 0, std::uint16_t c = 0,
+                                     bool immediate = true);
   bool IsEmpty() const {
     for (std::uint8_t b : m_bytes)
       if (b) return false;
@@ -241,6 +255,32 @@ enum SystemRegister : std::uint8_t {
   SPRM_SUBPICTURE_EXTENSION = 19,
   SPRM_REGION = 20,
   SPRM_COUNT = 23,
+};
+
+// Operators of a set part (1 to 11; 0 no set).
+enum NavSetOperator : std::uint8_t {
+  SET_ASSIGN = 1,
+  SET_SWAP = 2,
+  SET_ADD = 3,
+  SET_SUBTRACT = 4,
+  SET_MULTIPLY = 5,
+  SET_DIVIDE = 6,
+  SET_REMAINDER = 7,
+  SET_RANDOM = 8,
+  SET_AND = 9,
+  SET_OR = 10,
+  SET_XOR = 11,
+};
+
+// Operators of a compare part (1 to 7; 0 no condition).
+enum NavCompareOperator : std::uint8_t {
+  COMPARE_BITS_SET = 1,
+  COMPARE_EQUAL = 2,
+  COMPARE_NOT_EQUAL = 3,
+  COMPARE_GREATER_OR_EQUAL = 4,
+  COMPARE_GREATER = 5,
+  COMPARE_LESS_OR_EQUAL = 6,
+  COMPARE_LESS = 7,
 };
 
 // Register codes: 0 to 15 general registers, 0x80 + n system register n.

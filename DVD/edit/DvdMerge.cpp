@@ -48,9 +48,6 @@ int DeclaredStandard(const CDvd& dvd) {
 constexpr int kPalMergeStockCell = 2;
 constexpr int kNtscMergeStockCell = 5;
 constexpr std::uint32_t kMaxSelectionButtons = 4;
-// Operators of the command codec: the compare "!=" and the set "=".
-constexpr std::uint8_t kCompareNotEqual = 3;
-constexpr std::uint8_t kSetAssign = 1;
 // The colour table of the selection menu: (Y, Cr, Cb) per entry.
 constexpr std::uint8_t kSelectionClut[16][3] = {
     {16, 128, 128}, {16, 128, 128}, {16, 128, 128}, {16, 128, 128}, {16, 128, 128}, {210, 146, 16},
@@ -63,67 +60,6 @@ std::uint16_t FreeRegister(const CDvd& dvd) {
   std::uint16_t r = 0;
   while (r < kGeneralRegisterCount && (used & (1u << r))) ++r;
   return r;
-}
-
-// ---- Commands of the selection menu --------------------------------------------------------------
-
-CCommandBytes Instruction(std::uint8_t kind, std::uint8_t index, std::uint16_t p1 = 0, std::uint16_t p2 = 0,
-                          std::uint16_t p3 = 0) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(kind);
-  command.Instruction().SetIndex(index);
-  command.Instruction().SetParam1(p1);
-  command.Instruction().SetParam2(p2);
-  command.Instruction().SetParam3(p3);
-  return command.Encode();
-}
-
-// A system set of register reg to value in register (not counter) mode.
-CCommandBytes ClearRegister(std::uint16_t reg) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SYSTEM_SET);
-  command.SystemSet().m_kind = SYSSET_REGISTER_MODE;
-  command.SystemSet().m_immediate = 1;
-  command.SystemSet().m_a = reg;
-  command.SystemSet().m_b = 0;
-  command.SystemSet().m_c = 0;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
-
-CCommandBytes ClearKaraokeMode() {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SYSTEM_SET);
-  command.SystemSet().m_kind = SYSSET_KARAOKE;
-  command.SystemSet().m_immediate = 1;
-  command.SystemSet().m_a = 0;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
-
-// General register 0 takes the highlighted button.
-CCommandBytes ReadHighlightedButton() {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SET);
-  command.SetOp().m_operator = kSetAssign;
-  command.SetOp().m_left = 0;
-  command.SetOp().m_immediate = 0;
-  command.SetOp().m_right = SystemRegisterCode(SPRM_HIGHLIGHTED_BUTTON);
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
-
-// "goto line" under general register 0 != button.
-CCommandBytes GotoUnlessButton(std::uint16_t line, std::uint16_t button) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SPECIAL);
-  command.Compare().m_operator = kCompareNotEqual;
-  command.Compare().m_left = 0;
-  command.Compare().m_immediate = 1;
-  command.Compare().m_right = static_cast<std::uint16_t>(button * kButtonNumberUnit);
-  command.Instruction().SetIndex(INSTR_GOTO_LINE);
-  command.Instruction().SetParam1(line);
-  return command.Encode();
 }
 
 }  // namespace
@@ -305,12 +241,14 @@ bool CDvd::Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
   const auto selection = static_cast<std::uint16_t>(GetVtsCount());
   m_vmg.AddFirstPlayPgc();
   CPgc* start = m_vmg.GetFirstPlayPgc();
-  start->GetPreCommands().Add(Instruction(NAV_KIND_JUMP, INSTR_JUMP_VTS_MENU, selection, MENU_ROOT, 1));
+  start->GetPreCommands().Add(
+      CCommandBytes::MakeInstruction(NAV_KIND_JUMP, INSTR_JUMP_VTS_MENU, selection, MENU_ROOT, 1));
   start->Fields().category = kPgcEntryBit | MENU_TITLE;
   const std::uint16_t j = m_vmg.MoveFirstPlayToMenu();
   m_vmg.DeleteFirstPlayPgc();
   m_vmg.AddFirstPlayPgc();
-  m_vmg.GetFirstPlayPgc()->GetPreCommands().Add(Instruction(NAV_KIND_JUMP, INSTR_JUMP_VMG_PGC, j + 1));
+  m_vmg.GetFirstPlayPgc()->GetPreCommands().Add(
+      CCommandBytes::MakeInstruction(NAV_KIND_JUMP, INSTR_JUMP_VMG_PGC, j + 1));
   steps.Advance(1);
 
   // The title menu key works everywhere.
@@ -352,7 +290,7 @@ void CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
     CVobCell* cell = block->GetCell(0);
     if (cell && cell->GetButtonSets().GetCount() > 0) {
       CButtonSet& set = *cell->GetButtonSets()[0];
-      CCommandBytes linkTail = Instruction(NAV_KIND_LINK, INSTR_LINK_TAIL_PGC);
+      CCommandBytes linkTail = CCommandBytes::MakeInstruction(NAV_KIND_LINK, INSTR_LINK_TAIL_PGC);
       for (std::uint32_t b = 0; b < set.GetButtonCount() && b < discs; ++b) set.GetButton(b)->SetCommand(3, linkTail);
       for (std::uint32_t b = set.GetButtonCount(); b-- > discs;) set.RemoveButton(static_cast<int>(b), false);
       set.SetModified();
@@ -365,16 +303,22 @@ void CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
   for (int i = 0; i < 16; ++i) clut[i] = {0, kSelectionClut[i][0], kSelectionClut[i][1], kSelectionClut[i][2]};
   CopyClut(menu.Fields().clut, clut);
 
-  // Pre commands: every general register and the karaoke mode start at 0.
-  for (std::uint16_t r = 0; r < kGeneralRegisterCount; ++r) menu.GetPreCommands().Add(ClearRegister(r));
-  menu.GetPreCommands().Add(ClearKaraokeMode());
+  // Pre commands: every general register (set to 0 in register, not counter, mode) and the karaoke
+  // mode start at 0.
+  for (std::uint16_t r = 0; r < kGeneralRegisterCount; ++r)
+    menu.GetPreCommands().Add(CCommandBytes::MakeSystemSet(SYSSET_REGISTER_MODE, r));
+  menu.GetPreCommands().Add(CCommandBytes::MakeSystemSet(SYSSET_KARAOKE, 0));
   // Post commands (run by the buttons' LinkTailPGC): the highlighted button picks the disc whose
   // former First Play runs. Disc i's test stands at line 3i - 1 and skips to the next test at 3i + 2.
   CCommandGroup& post = menu.GetPostCommands();
-  post.Add(ReadHighlightedButton());
+  // General register 0 takes the highlighted button; "goto" skips a disc whose button it is not.
+  post.Add(CCommandBytes::MakeSet(0, SET_ASSIGN, SystemRegisterCode(SPRM_HIGHLIGHTED_BUTTON), false));
   for (std::uint32_t i = 1; i <= discs; ++i) {
-    if (i < discs) post.Add(GotoUnlessButton(static_cast<std::uint16_t>(3 * i + 2), static_cast<std::uint16_t>(i)));
-    post.Add(ClearRegister(0));
-    post.Add(Instruction(NAV_KIND_JUMP, INSTR_JUMP_VMG_PGC, firstPlay[i - 1] + 1));
+    if (i < discs)
+      post.Add(CCommandBytes::MakeConditional(NAV_KIND_SPECIAL, 0, COMPARE_NOT_EQUAL,
+                                              static_cast<std::uint16_t>(i * kButtonNumberUnit), INSTR_GOTO_LINE,
+                                              static_cast<std::uint16_t>(3 * i + 2)));
+    post.Add(CCommandBytes::MakeSystemSet(SYSSET_REGISTER_MODE, 0));
+    post.Add(CCommandBytes::MakeInstruction(NAV_KIND_JUMP, INSTR_JUMP_VMG_PGC, firstPlay[i - 1] + 1));
   }
 }

@@ -168,19 +168,9 @@ bool CCommandGroup::TransformCommands(std::uint8_t mode, std::uint16_t value, st
   if (!changed) return false;
   if (mode == 2) {
     // The general register takes the VMG title number, less the titles of the discs before this one.
-    CNavCommand copy(DOMAIN_ANY);
-    copy.SetKind(NAV_KIND_SET);
-    copy.SetOp().m_operator = 1;  // "="
-    copy.SetOp().m_left = static_cast<std::uint8_t>(reg);
-    copy.SetOp().m_immediate = 0;
-    copy.SetOp().m_right = SystemRegisterCode(SPRM_VMG_TITLE);
-    CNavCommand subtract(DOMAIN_ANY);
-    subtract.SetKind(NAV_KIND_SET);
-    subtract.SetOp().m_operator = 4;  // "-="
-    subtract.SetOp().m_left = static_cast<std::uint8_t>(reg);
-    subtract.SetOp().m_immediate = 1;
-    subtract.SetOp().m_right = value;
-    const CCommandBytes run[2] = {copy.Encode(), subtract.Encode()};
+    const CCommandBytes run[2] = {
+        CCommandBytes::MakeSet(static_cast<std::uint8_t>(reg), SET_ASSIGN, SystemRegisterCode(SPRM_VMG_TITLE), false),
+        CCommandBytes::MakeSet(static_cast<std::uint8_t>(reg), SET_SUBTRACT, value, true)};
     InsertRun(0, run, 2);
   }
   SetModified();

@@ -22,21 +22,6 @@ constexpr const char* kNotAllowed = "Command is not allowed here.";
 // Break moves here: past the last command of any group (a group holds at most 128).
 constexpr std::uint32_t kPastEveryCommand = 254;
 
-// Set operator codes.
-enum SetOperator : std::uint8_t {
-  SET_ASSIGN = 1,
-  SET_SWAP = 2,
-  SET_ADD = 3,
-  SET_SUBTRACT = 4,
-  SET_MULTIPLY = 5,
-  SET_DIVIDE = 6,
-  SET_REMAINDER = 7,
-  SET_RANDOM = 8,
-  SET_AND = 9,
-  SET_OR = 10,
-  SET_XOR = 11,
-};
-
 // The title set that owns a PGC, null for the VMG's PGCs.
 CVts* TitleSetOf(const CPgc* pgc) {
   CDvdNode* owner = pgc ? pgc->GetDomainOwner() : nullptr;

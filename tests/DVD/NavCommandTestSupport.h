@@ -7,37 +7,19 @@
 
 namespace cmdtest {
 
-inline CCommandBytes Make(std::uint8_t kind, std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0,
-                          std::uint16_t p3 = 0) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(kind);
-  command.Instruction().SetIndex(instruction);
-  command.Instruction().SetParam1(p1);
-  command.Instruction().SetParam2(p2);
-  command.Instruction().SetParam3(p3);
-  return command.Encode();
-}
-
 inline CCommandBytes Link(std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0) {
-  return Make(NAV_KIND_LINK, instruction, p1, p2);
+  return CCommandBytes::MakeInstruction(NAV_KIND_LINK, instruction, p1, p2);
 }
 inline CCommandBytes Jump(std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0, std::uint16_t p3 = 0) {
-  return Make(NAV_KIND_JUMP, instruction, p1, p2, p3);
+  return CCommandBytes::MakeInstruction(NAV_KIND_JUMP, instruction, p1, p2, p3);
 }
 inline CCommandBytes Special(std::uint8_t instruction, std::uint16_t p1 = 0, std::uint16_t p2 = 0) {
-  return Make(NAV_KIND_SPECIAL, instruction, p1, p2);
+  return CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, instruction, p1, p2);
 }
 
 // "g<reg> = s<systemRegister>": a set command that copies a system register into a general one.
 inline CCommandBytes CopySystemRegister(std::uint8_t reg, std::uint8_t systemRegister) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SET);
-  command.SetOp().m_operator = 1;  // "="
-  command.SetOp().m_left = reg;
-  command.SetOp().m_immediate = 0;
-  command.SetOp().m_right = static_cast<std::uint16_t>(kSystemRegisterBase + systemRegister);
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
+  return CCommandBytes::MakeSet(reg, SET_ASSIGN, static_cast<std::uint16_t>(kSystemRegisterBase + systemRegister), false);
 }
 
 // The first parameter of the command's instruction (the cell of a Link Cell, the line of a goto).

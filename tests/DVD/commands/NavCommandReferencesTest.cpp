@@ -16,16 +16,7 @@ using cmdtest::Link;
 using cmdtest::Special;
 
 // A navigation timer that jumps to the PGC when it runs out.
-CCommandBytes NavTimer(std::uint16_t pgc) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SYSTEM_SET);
-  command.SystemSet().m_kind = SYSSET_NAV_TIMER;
-  command.SystemSet().m_immediate = 1;
-  command.SystemSet().m_a = 30;
-  command.SystemSet().m_b = pgc;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
+CCommandBytes NavTimer(std::uint16_t pgc) { return CCommandBytes::MakeSystemSet(SYSSET_NAV_TIMER, 30, pgc); }
 
 std::string Text(const CCommandBytes& bytes) { return CNavCommand(DOMAIN_ANY, bytes).GetText(); }
 
@@ -122,15 +113,8 @@ TEST(CommandReferences, MergeRewritesTitleRegisterAndFirstPlayTargets) {
   EXPECT_TRUE(call == Jump(INSTR_CALL_VMG_PGC, 7, 2));  // the resume cell is kept
 
   // Mode 2: "if (SPRM4 == 3)" reads general register 5 instead.
-  CNavCommand compare(DOMAIN_ANY);
-  compare.SetKind(NAV_KIND_LINK);
-  compare.Compare().m_operator = 2;
-  compare.Compare().m_left = kSystemRegisterBase + 4;
-  compare.Compare().m_immediate = 1;
-  compare.Compare().m_right = 3;
-  compare.Instruction().SetIndex(INSTR_LINK_PGC);
-  compare.Instruction().SetParam1(2);
-  CCommandBytes bytes = compare.Encode();
+  CCommandBytes bytes =
+      CCommandBytes::MakeConditional(NAV_KIND_LINK, SystemRegisterCode(SPRM_VMG_TITLE), COMPARE_EQUAL, 3, INSTR_LINK_PGC, 2);
   EXPECT_TRUE(bytes.RemapForMerge(2, 0, 5));
   EXPECT_EQ(CNavCommand(DOMAIN_ANY, bytes).Compare().m_left, 5);
   EXPECT_FALSE(bytes.RemapForMerge(2, 0, 5));
@@ -144,12 +128,7 @@ TEST(CommandReferences, MergeRewritesTitleRegisterAndFirstPlayTargets) {
 
 TEST(CommandReferences, StoredCommandsAreJudgedAsPlayersExecuteThem) {
   // SetSTN audio 1 (immediate) and Break: the forms dvdauthor writes.
-  CNavCommand streams(DOMAIN_ANY);
-  streams.SetKind(NAV_KIND_SYSTEM_SET);
-  streams.SystemSet().m_kind = SYSSET_STREAMS;
-  streams.SystemSet().m_immediate = 1;
-  streams.SystemSet().m_a = 0x81;
-  streams.Instruction().SetIndex(INSTR_NONE);
+  const CNavCommand streams(DOMAIN_ANY, CCommandBytes::MakeSystemSet(SYSSET_STREAMS, 0x81));
   CNavCommand angle = streams;
   angle.SystemSet().m_c = 0x82;
 

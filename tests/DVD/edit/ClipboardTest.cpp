@@ -83,12 +83,7 @@ TEST_F(ClipboardTest, CopyCommandLeavesOnlyTheCopiedCommand) {
 // The buffer can be pasted where every copied instruction and system-set kind is allowed; one that is
 // not decides, whatever the others are.
 TEST_F(ClipboardTest, CanPasteCommandsJudgesEveryCommand) {
-  CNavCommand timer(DOMAIN_ANY);
-  timer.SetKind(NAV_KIND_SYSTEM_SET);
-  timer.SystemSet().m_kind = SYSSET_NAV_TIMER;
-  timer.SystemSet().m_a = 10;
-  timer.SystemSet().m_b = 1;
-  timer.Instruction().SetIndex(INSTR_NONE);
+  const CNavCommand timer = Decoded(CCommandBytes::MakeSystemSet(SYSSET_NAV_TIMER, 10, 1));
   const CNavCommand callMenu = Decoded(cmdtest::Jump(INSTR_CALL_VTS_MENU, MENU_ROOT));
   const CNavCommand linkPgc = Decoded(cmdtest::Link(INSTR_LINK_PGC, 2));
   const CNavCommand nop = Decoded(cmdtest::Special(INSTR_NOP));

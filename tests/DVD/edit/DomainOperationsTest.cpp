@@ -130,7 +130,7 @@ ParentalTraces ReadParentalTraces(const fs::path& disc, int titleSets) {
       const CNavCommand command(DOMAIN_ANY, bytes);
       const bool setLevel = command.Instruction().GetIndex() == INSTR_SET_PARENTAL_LEVEL;
       const CNavSetOp& set = command.SetOp();
-      const bool readLevel = set.m_operator != 0 && !set.m_immediate && set.m_right == kSystemRegisterBase + 13;
+      const bool readLevel = set.m_operator != 0 && !set.m_immediate && set.m_right == SystemRegisterCode(SPRM_PARENTAL_LEVEL);
       if (setLevel || readLevel) ++found.levelCommands;
     });
     if (ifo->vts_pgcit)

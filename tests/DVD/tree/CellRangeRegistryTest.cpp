@@ -125,10 +125,7 @@ TEST_F(CellRangeRegistryTest, TwoRemovalsOnOneBlockMoveEveryReferenceOnce) {
 TEST_F(CellRangeRegistryTest, ButtonCommandWalksOfBlocksAndLists) {
   auto domain = pgctest::MakeBlankDomain(true, 2);
   CAngleBlock* block = domain->blocks.GetBlock(1);
-  CNavCommand jump(DOMAIN_ANY);
-  jump.SetKind(NAV_KIND_JUMP);
-  jump.Instruction().SetIndex(INSTR_JUMP_FIRST_PLAY);
-  CMenuButton* toFirstPlay = pgctest::AddButton(block, jump.Encode());
+  CMenuButton* toFirstPlay = pgctest::AddButton(block, cmdtest::Jump(INSTR_JUMP_FIRST_PLAY));
   CMenuButton* toCell = pgctest::AddButton(block, LinkCell(4));
 
   // The test form changes nothing and says whether a button refers into the range.

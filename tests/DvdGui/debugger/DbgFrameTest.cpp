@@ -131,7 +131,8 @@ TEST(DbgFrameTest, CommandsNotShownUpdateOnlyTheHistoryUntilAShownStep) {
   StoreActions(STEP_DONT_SHOW, STEP_BREAK);
   navtest::Disc disc;
   CPgc& title = disc.AddTitlePgc(1);
-  for (std::uint16_t i = 1; i <= 5; ++i) title.GetPreCommands().Add(navtest::Set(static_cast<std::uint8_t>(i), 1, i));
+  for (std::uint16_t i = 1; i <= 5; ++i)
+    title.GetPreCommands().Add(CCommandBytes::MakeSet(static_cast<std::uint8_t>(i), SET_ASSIGN, i, true));
   disc.AddTitle(0);
   disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
   mediatest::CFakePort port;
@@ -221,8 +222,8 @@ TEST(DbgFrameTest, AQuestionBreaksTheRunBeforeItIsAsked) {
   boxes.Push(MessageBoxAnswer::Yes);
   StoreActions(STEP_PAUSE_2S, STEP_BREAK);
   navtest::Disc disc;
-  disc.FirstPlay().GetPreCommands().Add(navtest::Set(1, 1, 1));
-  disc.FirstPlay().GetPreCommands().Add(navtest::Set(2, 1, 1));
+  disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
+  disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(2, SET_ASSIGN, 1, true));
   disc.FirstPlay().AddProgram();
   mediatest::CFakePort port;
   TestFrame frame(&port);

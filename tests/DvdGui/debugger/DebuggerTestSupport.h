@@ -11,7 +11,7 @@ struct DebugDisc {
   DebugDisc() {
     firstPlay = &disc.FirstPlay();
     firstPlay->AddProgram();
-    firstPlay->GetPreCommands().Add(navtest::Set(1, 1, 5));
+    firstPlay->GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 5, true));
     title = &disc.AddTitlePgc(1);
     other = &disc.AddTitlePgc(1, 2);
     menu = &disc.AddMenu(false, 2);

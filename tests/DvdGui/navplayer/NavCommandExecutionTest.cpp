@@ -19,8 +19,8 @@ protected:
     pgc = &disc.AddTitlePgc(2);
     disc.AddTitlePgc(2);
     disc.AddTitle(0);
-    for (int i = 0; i < 3; ++i) pgc->GetPreCommands().Add(navtest::Set(15, 1, 0));
-    for (int i = 0; i < 3; ++i) pgc->GetPostCommands().Add(navtest::Set(15, 1, 0));
+    for (int i = 0; i < 3; ++i) pgc->GetPreCommands().Add(CCommandBytes::MakeSet(15, SET_ASSIGN, 0, true));
+    for (int i = 0; i < 3; ++i) pgc->GetPostCommands().Add(CCommandBytes::MakeSet(15, SET_ASSIGN, 0, true));
     state = disc.Start();
     state->lastVts = 1;
     AtPre(0);
@@ -53,16 +53,16 @@ TEST_F(Interpreter, SetOperators) {
     SCOPED_TRACE(c.name);
     state->registers.gprm[1] = c.before;
     state->registers.counterMode[1] = 1;
-    EXPECT_FALSE(Execute(navtest::Set(1, c.op, c.source)));
+    EXPECT_FALSE(Execute(CCommandBytes::MakeSet(1, c.op, c.source, true)));
     EXPECT_EQ(state->registers.gprm[1], c.after);
     EXPECT_EQ(state->registers.counterMode[1], 0);
     EXPECT_EQ(state->notes.back(), std::to_string(c.after) + " -> R[1]");
   }
   // A register source, and a system register source.
   state->registers.gprm[2] = 7;
-  Execute(navtest::Set(1, 1, 2, false));
+  Execute(CCommandBytes::MakeSet(1, SET_ASSIGN, 2, false));
   EXPECT_EQ(state->registers.gprm[1], 7);
-  Execute(navtest::Set(1, 1, kSystemRegisterBase + SPRM_COUNTRY, false));
+  Execute(CCommandBytes::MakeSet(1, SET_ASSIGN, SystemRegisterCode(SPRM_COUNTRY), false));
   EXPECT_EQ(state->registers.gprm[1], 840);
 }
 
@@ -70,7 +70,7 @@ TEST_F(Interpreter, SwapKeepsCounterFlagsWithTheirValues) {
   state->registers.gprm[3] = 7;
   state->registers.counterMode[3] = 1;
   state->registers.gprm[4] = 9;
-  Execute(navtest::Set(3, 2, 4, false));
+  Execute(CCommandBytes::MakeSet(3, SET_SWAP, 4, false));
   EXPECT_EQ(state->registers.gprm[3], 9);
   EXPECT_EQ(state->registers.counterMode[3], 0);
   EXPECT_EQ(state->registers.gprm[4], 7);
@@ -81,22 +81,22 @@ TEST_F(Interpreter, SwapKeepsCounterFlagsWithTheirValues) {
 TEST_F(Interpreter, RandomDrawsEveryValueOfItsRange) {
   std::set<std::uint16_t> seen;
   for (int i = 0; i < 200; ++i) {
-    Execute(navtest::Set(5, 8, 3));
+    Execute(CCommandBytes::MakeSet(5, SET_RANDOM, 3, true));
     seen.insert(state->registers.gprm[5]);
   }
   EXPECT_EQ(seen, (std::set<std::uint16_t>{1, 2, 3}));
   for (int i = 0; i < 20; ++i) {
-    Execute(navtest::Set(5, 8, 1));
+    Execute(CCommandBytes::MakeSet(5, SET_RANDOM, 1, true));
     EXPECT_EQ(state->registers.gprm[5], 1);
   }
 }
 
 TEST_F(Interpreter, SetRegisterModeWritesSilentlyAndAnAssignmentEndsTheCounter) {
-  Execute(navtest::SystemSet(SYSSET_REGISTER_MODE, 6, 40, 1));
+  Execute(CCommandBytes::MakeSystemSet(SYSSET_REGISTER_MODE, 6, 40, 1));
   EXPECT_EQ(state->registers.gprm[6], 40);
   EXPECT_EQ(state->registers.counterMode[6], 1);
   EXPECT_TRUE(state->notes.empty());
-  Execute(navtest::Set(6, 1, 41));
+  Execute(CCommandBytes::MakeSet(6, SET_ASSIGN, 41, true));
   EXPECT_EQ(state->registers.counterMode[6], 0);
 }
 
@@ -107,14 +107,14 @@ TEST_F(Interpreter, SystemSets) {
     int reg;
     std::uint16_t value;
   } cases[] = {
-      {"audio", navtest::SystemSet(SYSSET_STREAMS, 0x82, 0, 0), SPRM_AUDIO, 2},
-      {"sub-picture", navtest::SystemSet(SYSSET_STREAMS, 0, 0xC1, 0), SPRM_SUBPICTURE, 0x41},
-      {"angle", navtest::SystemSet(SYSSET_STREAMS, 0, 0, 0x83), SPRM_ANGLE, 3},
-      {"audio from a register", navtest::SystemSet(SYSSET_STREAMS, 0x82, 0, 0, false), SPRM_AUDIO, 5},
-      {"timer", navtest::SystemSet(SYSSET_NAV_TIMER, 30, 2), SPRM_NAV_TIMER, 30},
-      {"timer PGC", navtest::SystemSet(SYSSET_NAV_TIMER, 30, 2), SPRM_NAV_TIMER_PGC, 2},
-      {"karaoke", navtest::SystemSet(SYSSET_KARAOKE, 4), SPRM_KARAOKE_MODE, 4},
-      {"button", navtest::SystemSet(SYSSET_HIGHLIGHT, 3 * 1024), SPRM_HIGHLIGHTED_BUTTON, 3072},
+      {"audio", CCommandBytes::MakeSystemSet(SYSSET_STREAMS, 0x82, 0, 0), SPRM_AUDIO, 2},
+      {"sub-picture", CCommandBytes::MakeSystemSet(SYSSET_STREAMS, 0, 0xC1, 0), SPRM_SUBPICTURE, 0x41},
+      {"angle", CCommandBytes::MakeSystemSet(SYSSET_STREAMS, 0, 0, 0x83), SPRM_ANGLE, 3},
+      {"audio from a register", CCommandBytes::MakeSystemSet(SYSSET_STREAMS, 0x82, 0, 0, false), SPRM_AUDIO, 5},
+      {"timer", CCommandBytes::MakeSystemSet(SYSSET_NAV_TIMER, 30, 2), SPRM_NAV_TIMER, 30},
+      {"timer PGC", CCommandBytes::MakeSystemSet(SYSSET_NAV_TIMER, 30, 2), SPRM_NAV_TIMER_PGC, 2},
+      {"karaoke", CCommandBytes::MakeSystemSet(SYSSET_KARAOKE, 4), SPRM_KARAOKE_MODE, 4},
+      {"button", CCommandBytes::MakeSystemSet(SYSSET_HIGHLIGHT, 3 * 1024), SPRM_HIGHLIGHTED_BUTTON, 3072},
   };
   state->registers.gprm[2] = 5;
   for (const Case& c : cases) {
@@ -125,12 +125,13 @@ TEST_F(Interpreter, SystemSets) {
   }
   // A stream word without its set bit leaves the register.
   state->registers.sprm[SPRM_AUDIO] = 9;
-  Execute(navtest::SystemSet(SYSSET_STREAMS, 0x02, 0, 0));
+  Execute(CCommandBytes::MakeSystemSet(SYSSET_STREAMS, 0x02, 0, 0));
   EXPECT_EQ(state->registers.sprm[SPRM_AUDIO], 9);
 }
 
 TEST_F(Interpreter, FalseConditionGoesOnWithTheNextCommandAndMarksABranch) {
-  pgc->GetPreCommands().SetCommand(0, navtest::IfLink(0, 2, 5, INSTR_LINK_PGC, 1));
+  pgc->GetPreCommands().SetCommand(
+      0, CCommandBytes::MakeConditional(NAV_KIND_LINK, 0, COMPARE_EQUAL, 5, INSTR_LINK_PGC, 1));
   state->registers.gprm[0] = 4;
   state->Step();
   EXPECT_EQ(state->notes.front(), "(4 == 5) -> false");
@@ -248,13 +249,8 @@ TEST(SetParentalLevel, AsksOnceAndObeysTheAnswer) {
     us->m_country = ParentalCountryCode('U', 'S');
     us->m_masks[5] = 0x0100;  // level 6
     disc.Dvd().GetVmg().GetParentalTable().Add(us);
-    CNavCommand set(DOMAIN_VMGM);
-    set.SetKind(NAV_KIND_SPECIAL);
-    set.Instruction().SetIndex(INSTR_SET_PARENTAL_LEVEL);
-    set.Instruction().SetParam1(7);
-    set.Instruction().SetParam2(2);
-    menu.GetPreCommands().Add(set.Encode());
-    menu.GetPreCommands().Add(navtest::Set(1, 1, 1));
+    menu.GetPreCommands().Add(CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, INSTR_SET_PARENTAL_LEVEL, 7, 2));
+    menu.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
     disc.settings.parentalLevel = 4;
     auto state = disc.Start();
     state->location = CFieldRef(&menu.GetPreCommands(), LOC_PRE, 0);
@@ -274,12 +270,7 @@ TEST(SetParentalLevel, AsksOnceAndObeysTheAnswer) {
 TEST(SetParentalLevel, PlayerLevelAtLeastThePgcsOnlyGoesToTheLine) {
   Disc disc;
   CPgc& menu = disc.AddMenu(false, MENU_TITLE);
-  CNavCommand set(DOMAIN_VMGM);
-  set.SetKind(NAV_KIND_SPECIAL);
-  set.Instruction().SetIndex(INSTR_SET_PARENTAL_LEVEL);
-  set.Instruction().SetParam1(2);
-  set.Instruction().SetParam2(1);
-  menu.GetPreCommands().Add(set.Encode());
+  menu.GetPreCommands().Add(CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, INSTR_SET_PARENTAL_LEVEL, 2, 1));
   disc.settings.parentalLevel = 8;
   auto state = disc.Start();
   state->location = CFieldRef(&menu.GetPreCommands(), LOC_PRE, 0);
@@ -301,7 +292,7 @@ TEST(InterpreterVmg, JumpsFromFirstPlayAndMenus) {
   CPgc& titleMenu = disc.AddMenu(false, MENU_TITLE);
   CPgc& root = disc.AddMenu(true, MENU_ROOT);
   CPgc& firstPlay = disc.FirstPlay();
-  firstPlay.GetPreCommands().Add(navtest::Set(1, 1, 1));
+  firstPlay.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
   struct Case {
     const char* name;
     CCommandBytes command;

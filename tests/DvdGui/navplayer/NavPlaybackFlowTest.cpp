@@ -56,7 +56,7 @@ TEST(PlaybackFlow, ShuffleWithMoreProgramsInItsModePlaysEachOnceThenEnds) {
   Disc disc;
   CPgc& pgc = disc.AddTitlePgc(3);
   pgc.SetPlaybackMode(MakePlaybackMode(PLAYBACK_SHUFFLE, 5));
-  pgc.GetPostCommands().Add(navtest::Set(1, 1, 1));
+  pgc.GetPostCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
   auto state = EnterTitlePgc(disc, 0);
   std::vector<std::uint32_t> played = ProgramsPlayed(*state, pgc);
   std::sort(played.begin(), played.end());
@@ -68,7 +68,7 @@ TEST(PlaybackFlow, StillsAndCellCommands) {
   CPgc& waits = disc.AddTitlePgc(2);
   waits.SetStillTime(kInfiniteStill);
   CPgc& commands = disc.AddTitlePgc(1);
-  for (int i = 0; i < 3; ++i) commands.GetCellCommands().Add(navtest::Set(2, 1, i));
+  for (int i = 0; i < 3; ++i) commands.GetCellCommands().Add(CCommandBytes::MakeSet(2, SET_ASSIGN, i, true));
   commands.GetBlock(0)->SetStillTime(5);
   commands.GetBlock(0)->SetCommandNumber(2);
 
@@ -92,7 +92,7 @@ TEST(PlaybackFlow, StillsAndCellCommands) {
 TEST(PlaybackFlow, ChapterThroughPreCommandsCountsThePreviousProgramAsPlayed) {
   Disc disc;
   CPgc& pgc = disc.AddTitlePgc(5);
-  pgc.GetPreCommands().Add(navtest::Set(1, 1, 1));
+  pgc.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
   disc.Vts().GetTitles().AddTitle(CChapter{0, 0});
   disc.Vts().GetTitles().GetTitle(0)->AddChapter(CChapter{0, 3});
   pgc.SetCategory(kPgcEntryBit | 1);
@@ -122,7 +122,7 @@ TEST(PlaybackFlow, NextPgcWhoseTargetStopsInItsPreCommands) {
 
 TEST(PlaybackFlow, FirstPlayFallingThroughEnds) {
   Disc disc;
-  disc.FirstPlay().GetPreCommands().Add(navtest::Set(1, 1, 1));
+  disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
   auto state = disc.Start();
   RunStep(*state);
   EXPECT_EQ(state->notes, (Notes{"1 -> R[1]", "Exit pre-commands", " Don't know what to play next."}));

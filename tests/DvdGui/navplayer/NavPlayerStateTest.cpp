@@ -81,7 +81,7 @@ TEST(NavPlayerState, FirstStateWithoutAndWithFirstPlay) {
   EXPECT_EQ(none->notes.back(), "No First Play PGC available");
   EXPECT_EQ(none->stepNumber, 1);
 
-  disc.FirstPlay().GetPreCommands().Add(navtest::Set(0, 1, 5));
+  disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(0, SET_ASSIGN, 5, true));
   auto first = disc.Start();
   EXPECT_EQ(first->location, CFieldRef(&disc.FirstPlay().GetPreCommands(), LOC_PRE, 0));
   EXPECT_EQ(first->notes.back(), "Pre-commands");
@@ -113,7 +113,7 @@ TEST(NavPlayerState, RegisterNotes) {
 
 TEST(NavPlayerState, EqualityIgnoresNotesStepAndMarks) {
   Disc disc;
-  disc.FirstPlay().GetPreCommands().Add(navtest::Set(0, 1, 5));
+  disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(0, SET_ASSIGN, 5, true));
   auto a = disc.Start();
   CNavPlayerState b(*a);
   b.notes.push_back("other");
@@ -130,7 +130,7 @@ TEST(NavPlayerState, BreakpointOnAPgcPassedThrough) {
   Disc disc;
   CPgc& pgc = disc.AddTitlePgc(1);
   disc.AddTitle(0);
-  pgc.GetPreCommands().Add(navtest::Set(1, 1, 1));
+  pgc.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
   pgc.SetFlags(static_cast<std::uint8_t>(pgc.GetFlags() | NODE_FLAG_BREAKPOINT));
   disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
   auto first = disc.Start();
@@ -145,7 +145,7 @@ TEST(NavPlayerState, BreakpointOnAPgcPassedThrough) {
 TEST(NavPlayerState, LocationText) {
   Disc disc;
   CPgc& pgc = disc.AddTitlePgc(1);
-  pgc.GetPreCommands().Add(navtest::Set(1, 1, 1));
+  pgc.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
   auto state = disc.Start();
   std::string text, label;
   state->GetLocationText(text, label);

@@ -13,7 +13,8 @@ using navtest::Disc;
 
 // First Play with n commands that each set a different register value, so no state repeats.
 void CountingFirstPlay(Disc& disc, int n) {
-  for (int i = 0; i < n; ++i) disc.FirstPlay().GetPreCommands().Add(navtest::Set(1, 1, static_cast<std::uint16_t>(i + 1)));
+  for (int i = 0; i < n; ++i)
+    disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, static_cast<std::uint16_t>(i + 1), true));
 }
 
 TEST(NavPlayer, HistoryKeepsTheLastMaxStates) {

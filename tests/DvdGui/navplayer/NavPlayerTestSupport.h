@@ -26,46 +26,6 @@
 
 namespace navtest {
 
-// "R[reg] <op> value" (set operator codes 1 to 11), with a register source when immediate is false.
-inline CCommandBytes Set(std::uint8_t reg, std::uint8_t op, std::uint16_t value, bool immediate = true) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SET);
-  command.SetOp().m_operator = op;
-  command.SetOp().m_left = reg;
-  command.SetOp().m_right = value;
-  command.SetOp().m_immediate = immediate ? 1 : 0;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
-
-// "if (R[reg] <op> value) <link instruction>".
-inline CCommandBytes IfLink(std::uint8_t reg, std::uint8_t op, std::uint16_t value, std::uint8_t instruction,
-                            std::uint16_t p1 = 0) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_LINK);
-  command.Compare().m_operator = op;
-  command.Compare().m_left = reg;
-  command.Compare().m_right = value;
-  command.Compare().m_immediate = 1;
-  command.Instruction().SetIndex(instruction);
-  command.Instruction().SetParam1(p1);
-  return command.Encode();
-}
-
-// A system-set command of a kind with its three words.
-inline CCommandBytes SystemSet(std::uint8_t kind, std::uint16_t a, std::uint16_t b = 0, std::uint16_t c = 0,
-                               bool immediate = true) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SYSTEM_SET);
-  command.SystemSet().m_kind = kind;
-  command.SystemSet().m_immediate = immediate ? 1 : 0;
-  command.SystemSet().m_a = a;
-  command.SystemSet().m_b = b;
-  command.SystemSet().m_c = c;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
-}
-
 class Disc {
 public:
   Disc() {

@@ -27,32 +27,14 @@
 namespace {
 
 // A goto-line command (kind 0, instruction goto line).
-CCommandBytes Goto(std::uint16_t line) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SPECIAL);
-  command.Instruction().SetIndex(INSTR_GOTO_LINE);
-  command.Instruction().SetParam1(line);
-  return command.Encode();
-}
+CCommandBytes Goto(std::uint16_t line) { return CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, INSTR_GOTO_LINE, line); }
 
 // "R[register] = value": a command without a target, told apart by its value.
 CCommandBytes SetValue(std::uint16_t value, std::uint8_t reg = 1) {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SET);
-  command.SetOp().m_operator = 1;
-  command.SetOp().m_left = reg;
-  command.SetOp().m_immediate = 1;
-  command.SetOp().m_right = value;
-  command.Instruction().SetIndex(INSTR_NONE);
-  return command.Encode();
+  return CCommandBytes::MakeSet(reg, SET_ASSIGN, value, true);
 }
 
-CCommandBytes Break() {
-  CNavCommand command(DOMAIN_ANY);
-  command.SetKind(NAV_KIND_SPECIAL);
-  command.Instruction().SetIndex(INSTR_BREAK);
-  return command.Encode();
-}
+CCommandBytes Break() { return CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, INSTR_BREAK); }
 
 // Lines 1..n: "R[1] = line".
 std::vector<CCommandBytes> Numbered(int n) {
@@ -338,11 +320,7 @@ TEST_F(CommandListCtrlTest, PasteNeedsOnlyTheFirstCopiedCommandAllowedWhereItGoe
 
 TEST_F(CommandListCtrlTest, GotoTargetsAreTealAndFaultsRed) {
   CCommandGroup& group = pgc->GetPreCommands();
-  CNavCommand linkPgc(DOMAIN_TT);
-  linkPgc.SetKind(NAV_KIND_LINK);
-  linkPgc.Instruction().SetIndex(INSTR_LINK_PGC);
-  linkPgc.Instruction().SetParam1(99);
-  Fill(group, {Goto(4), SetValue(2), Goto(9), SetValue(4), linkPgc.Encode()});
+  Fill(group, {Goto(4), SetValue(2), Goto(9), SetValue(4), CCommandBytes::MakeInstruction(NAV_KIND_LINK, INSTR_LINK_PGC, 99)});
   auto row = [this](int line) { return pane.GetList()->FindItemByData(static_cast<std::uintptr_t>(line), nullptr); };
 
   Select({0});
