@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 #include "media/CpuFeatures.h"
 #include "media/IdctAccuracy.h"
@@ -24,6 +25,13 @@ constexpr int kTimingBlocks = 512;
 constexpr int kTimingRounds = 5;
 // Times within this fraction of the fastest are a tie.
 constexpr double kTieMargin = 0.10;
+
+// Decoders are made on several threads (the preview, each strip's worker): the choice and the
+// installation of a variant happen under this lock, once.
+std::mutex& InstallLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 void Install(const CIdctEntry& entry) {
   static const bool releaseAtExit = [] { return std::atexit(ReleaseSelectedIdct) == 0; }();
@@ -147,16 +155,26 @@ int CIdctList::ChooseFastest(const std::vector<double>& seconds) {
 
 bool RegisterIdct(const CIdctEntry* entry) { return entry && CIdctList::Global().Register(*entry); }
 
-bool InstallIdct(const std::string& name) {
+namespace {
+
+bool InstallLocked(const std::string& name) {
   const CIdctEntry* entry = CIdctList::Global().Find(name);
   if (!entry) return false;
   Install(*entry);
   return true;
 }
 
+}  // namespace
+
+bool InstallIdct(const std::string& name) {
+  std::lock_guard<std::mutex> lock(InstallLock());
+  return InstallLocked(name);
+}
+
 void SelectIdct(const std::string& preferredName) {
+  std::lock_guard<std::mutex> lock(InstallLock());
   if (g_idctTransform) return;
-  if (!preferredName.empty() && InstallIdct(preferredName)) return;
+  if (!preferredName.empty() && InstallLocked(preferredName)) return;
   const CIdctList& list = CIdctList::Global();
   int best = CIdctList::ChooseFastest(list.TimeVariants(kTimingRounds));
   if (best < 0) {

@@ -79,8 +79,8 @@ private:
 // Registers a variant in the global registry; false when the processor cannot run it.
 bool RegisterIdct(const CIdctEntry* entry);
 // Installs a variant: the registered one named by preferredName when there is one, else the fastest
-// by measurement. Called once at start-up, before any decoder runs; a second call with a variant
-// installed changes nothing.
+// by measurement. Every decoder calls it as it is made, on whatever thread: the first call chooses
+// under a lock, a later call with a variant installed changes nothing.
 void SelectIdct(const std::string& preferredName = std::string());
 // Installs the registered variant of that name (calling its init); false when there is none.
 bool InstallIdct(const std::string& name);
