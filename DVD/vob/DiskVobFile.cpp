@@ -14,9 +14,11 @@
 
 namespace {
 
-// Copies go through buffers of this size: near the speed of a plain file copy.
+// Copies through memory go through buffers of this size: near the speed of a plain file copy.
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
-// Bytes of one copy inside the system: a cancel or a failure is seen after at most this many.
+// A run of packs copied file to file is written once it is this long, and one copy inside the system
+// moves at most this many bytes: the copies are few and long, and a cancel or a failure is seen
+// after at most this many bytes.
 constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
 
 std::uint64_t ScrOfPack(const std::uint8_t* pack) {
@@ -76,7 +78,6 @@ void CDiskVobFile::DeleteOldFiles() {
 }
 
 bool CDiskVobFile::OpenNextPart(CMessageSink& sink) {
-  platform::CloseHandleIfSet(m_fd);
   int part = 0;
   if (m_menu) {
     if (m_partCounter > 0) {
@@ -92,13 +93,13 @@ bool CDiskVobFile::OpenNextPart(CMessageSink& sink) {
     part = m_partCounter + 1;
   }
   const std::string path = m_folder + PartName(m_titleSet, part);
-  m_fd = platform::CreateNewFile(path, platform::AccessHint::Sequential);
-  if (m_fd < 0) {
+  const int fd = platform::CreateNewFile(path, platform::AccessHint::Sequential);
+  if (fd < 0) {
     sink.Error(FormatText("%s: %s", path.c_str(), GetLastErrorText().GetText()));
     return false;
   }
+  m_fds.push_back(fd);
   ++m_partCounter;
-  m_partWritten = 0;
   return true;
 }
 
@@ -112,7 +113,8 @@ void CDiskVobFile::RemoveParts() {
 }
 
 void CDiskVobFile::Close() {
-  platform::CloseHandleIfSet(m_fd);
+  for (int& fd : m_fds) platform::CloseHandleIfSet(fd);
+  m_fds.clear();
   // A domain cut short (cancelled, a write failed, never finished) leaves no parts behind.
   if (!m_finished || m_abandoned) RemoveParts();
   m_finished = false;
@@ -120,36 +122,50 @@ void CDiskVobFile::Close() {
   m_lastScr = 0;
   m_lastVobId = 0;
   m_lastStillCell = false;
+  m_clock = 0;
   m_copyInSystem = true;
   m_queue.clear();
-  m_queuedBytes = 0;
-  m_totalWritten = 0;
-  m_partWritten = 0;
+  m_pending.clear();
+  m_run = CopyRun{};
+  m_handedIn = 0;
   m_partCounter = 0;
   m_menu = false;
   m_titleSet = kClosedTitleSet;
 }
 
-bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count) {
+bool CDiskVobFile::FindPart(CMessageSink& sink, std::uint64_t position, std::size_t& part, std::uint64_t& offset) {
+  part = static_cast<std::size_t>(position / kMaxPartBytes);
+  offset = position % kMaxPartBytes;
+  while (m_fds.size() <= part)
+    if (!OpenNextPart(sink)) return false;
+  return true;
+}
+
+bool CDiskVobFile::WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count, std::uint64_t position) {
   while (count > 0) {
-    if (m_fd < 0 || m_partWritten >= kMaxPartBytes) {
-      if (!OpenNextPart(sink)) return false;
-    }
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxPartBytes - m_partWritten));
+    std::size_t part;
+    std::uint64_t offset;
+    if (!FindPart(sink, position, part, offset)) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxPartBytes - offset));
     m_finished = false;
-    if (WritePart(m_fd, bytes, n, m_partWritten) != static_cast<std::int64_t>(n)) {
+    if (WritePart(m_fds[part], bytes, n, offset) != static_cast<std::int64_t>(n)) {
       const int error = errno != 0 ? errno : ENOSPC;
       m_abandoned = true;
-      const int part = m_menu ? 0 : m_partCounter;
-      sink.Error(FormatText("Can't write %s%s: %s", m_folder.c_str(), PartName(m_titleSet, part).c_str(),
+      const int name = m_menu ? 0 : static_cast<int>(part) + 1;
+      sink.Error(FormatText("Can't write %s%s: %s", m_folder.c_str(), PartName(m_titleSet, name).c_str(),
                             GetErrorText(error).GetText()));
       return false;
     }
-    m_partWritten += n;
-    m_totalWritten += n;
+    position += n;
     bytes += n;
     count -= n;
   }
+  return true;
+}
+
+bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count) {
+  if (!WritePending(sink) || !FlushRun(sink) || !WriteAt(sink, bytes, count, m_handedIn)) return false;
+  m_handedIn += count;
   return true;
 }
 
@@ -157,19 +173,25 @@ std::int64_t CDiskVobFile::WritePart(int fd, const std::uint8_t* bytes, std::siz
   return platform::WriteAt(fd, bytes, count, offset);
 }
 
-std::uint64_t CDiskVobFile::GetQueuedBytes() const { return m_queuedBytes; }
-
 bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell) {
   m_finished = false;
+  // The packs of the VOBU before come first: a still cell's next NAV pack goes on from their clock.
+  if (!WritePending(sink)) return false;
   auto vobu = std::make_unique<QueuedVobu>();
-  vobu->stillCell = stillCell;
   CPci pci;
   pci.ReadFromPack(navPack.get());
   CDsi dsi;
   dsi.ReadFromPack(navPack.get());
   vobu->furthest = std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+  // The VOBUs of a still cell after its first one go on from where its picture packs left the clock.
+  const std::uint16_t vobId = dsi.GetVobId();
+  const bool rising = stillCell && m_lastStillCell && vobId == m_lastVobId;
+  m_clock = PlacePack(navPack.get(), ScrOfPack(navPack.get()), rising) + CPackClock::kTicksPerPack;
+  m_lastVobId = vobId;
+  m_lastStillCell = stillCell;
   vobu->nav = std::move(navPack);
-  m_queuedBytes += vobu->bytes;
+  vobu->position = m_handedIn;
+  m_handedIn += kSectorSize;
   m_queue.push_back(std::move(vobu));
   while (WriteQueuedVobu(sink, false)) {
   }
@@ -179,15 +201,57 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
 
 void CDiskVobFile::AddDataRange(const CDataRange& range, bool asIs) {
   if (m_queue.empty() || range.GetLength() == 0) return;
-  QueuedVobu& vobu = *m_queue.back();
-  vobu.bytes += range.GetLength();
-  m_queuedBytes += range.GetLength();
-  if (!vobu.ranges.empty() && vobu.ranges.back().asIs == asIs && vobu.ranges.back().range.Append(range)) return;
-  vobu.ranges.push_back(QueuedRange{range, asIs});
+  const std::uint64_t position = m_handedIn;
+  m_handedIn += range.GetLength();
+  if (!m_pending.empty() && m_pending.back().asIs == asIs && m_pending.back().range.Append(range)) return;
+  m_pending.push_back(PendingRange{range, position, asIs, m_lastStillCell});
+}
+
+bool CDiskVobFile::WritePending(CMessageSink& sink) {
+  const std::vector<PendingRange> pending = std::move(m_pending);
+  m_pending.clear();
+  for (const PendingRange& p : pending) {
+    if (p.asIs && !p.stillCell) {
+      // Packs written as they are read keep their own clock values: only the clock moves on.
+      if (!JoinRun(sink, p.range, p.position)) return false;
+      m_clock += p.range.GetLength() / kSectorSize * CPackClock::kTicksPerPack;
+    } else if (!FlushRun(sink) || !WriteRange(sink, p.range, p.position, p.stillCell)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CDiskVobFile::JoinRun(CMessageSink& sink, const CDataRange& range, std::uint64_t position) {
+  CopyRun& run = m_run;
+  const std::uint64_t sourceEnd = run.from + run.length;
+  const std::uint64_t outputEnd = run.to + run.length;
+  const bool sameFile = run.length > 0 && run.file == range.GetFile();
+  if (sameFile && range.GetOffset() == sourceEnd && position == outputEnd) {
+    run.length += range.GetLength();
+  } else if (sameFile && range.GetOffset() == sourceEnd + kSectorSize && position == outputEnd + kSectorSize &&
+             !m_queue.empty() && m_queue.back()->position == outputEnd) {
+    // The source's NAV pack between them goes along; the patched one is written over it later.
+    run.length += kSectorSize + range.GetLength();
+  } else {
+    if (!FlushRun(sink)) return false;
+    run = CopyRun{range.GetFile(), range.GetOffset(), position, range.GetLength()};
+  }
+  return run.length < kCopyInSystemBytes || FlushRun(sink);
+}
+
+bool CDiskVobFile::FlushRun(CMessageSink& sink) {
+  if (m_run.length == 0) return true;
+  const CopyRun run = m_run;
+  m_run = CopyRun{};
+  std::uint64_t copied = 0;
+  if (!CopyRunInSystem(sink, run, copied)) return false;
+  if (copied == run.length) return true;
+  return CopyThroughMemory(sink, CDataRange(run.file, run.from + copied, run.length - copied), run.to + copied);
 }
 
 bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
-  if (m_queue.empty() || m_fd < 0) return false;
+  if (m_queue.empty() || m_fds.empty()) return false;
   QueuedVobu& vobu = *m_queue.front();
   std::uint8_t* nav = vobu.nav.get();
   m_sectorMap.SeekTo(GetBigEndian32(nav + navpack::kPciOffset));
@@ -195,10 +259,11 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
     if (m_queue.size() == 1) return false;
     // The sectors handed in after this NAV pack (queued ones plus those left out) must reach its
     // furthest reference.
-    const std::int64_t known = m_sectorMap.SkippedAfterCursor() + std::int64_t((m_queuedBytes + kSectorSize - 1) / kSectorSize);
+    const std::int64_t known = m_sectorMap.SkippedAfterCursor() +
+                               std::int64_t((m_handedIn - vobu.position + kSectorSize - 1) / kSectorSize);
     if (std::int64_t(vobu.furthest) > known) return false;
   }
-  const std::uint32_t outSector = static_cast<std::uint32_t>((m_totalWritten + kSectorSize - 1) / kSectorSize);
+  const std::uint32_t outSector = static_cast<std::uint32_t>((vobu.position + kSectorSize - 1) / kSectorSize);
   CPci pci;
   pci.ReadFromPack(nav);
   CDsi dsi;
@@ -209,27 +274,10 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   dsi.Relocate(m_sectorMap);
   pci.WriteToPack(nav);
   dsi.WriteToPack(nav);
-
-  // The VOBUs of a still cell after its first one go on from where its picture packs left the clock.
-  const std::uint16_t vobId = dsi.GetVobId();
-  const bool rising = vobu.stillCell && m_lastStillCell && vobId == m_lastVobId;
-  std::uint64_t clock = PlacePack(nav, ScrOfPack(nav), rising);
-  m_lastVobId = vobId;
-  m_lastStillCell = vobu.stillCell;
-  if (!Write(sink, nav, kSectorSize)) return false;
-  clock += CPackClock::kTicksPerPack;
-  for (const QueuedRange& queued : vobu.ranges) {
-    CDataRange rest = queued.range;
-    if (queued.asIs && !vobu.stillCell) {
-      // Packs written as they are read keep their own clock values: only the clock moves on.
-      std::uint64_t copied = 0;
-      if (!CopyRangeInSystem(sink, rest, copied)) return false;
-      clock += copied / kSectorSize * CPackClock::kTicksPerPack;
-      rest = CDataRange::SubRange(rest, copied, rest.GetLength() - copied);
-    }
-    if (rest.GetLength() > 0 && !WriteRange(sink, rest, clock, vobu.stillCell)) return false;
-  }
-  m_queuedBytes -= vobu.bytes;
+  // A run that took the source's NAV pack along is written first.
+  if (m_run.length > 0 && vobu.position >= m_run.to && vobu.position < m_run.to + m_run.length && !FlushRun(sink))
+    return false;
+  if (!WriteAt(sink, nav, kSectorSize, vobu.position)) return false;
   m_queue.pop_front();
   return true;
 }
@@ -252,37 +300,48 @@ std::int64_t CDiskVobFile::CopyPart(int fd, CDataAccess& from, std::uint64_t fro
   return from.CopyTo(fromOffset, fd, offset, count);
 }
 
-bool CDiskVobFile::CopyRangeInSystem(CMessageSink& sink, const CDataRange& range, std::uint64_t& copied) {
+bool CDiskVobFile::CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::uint64_t& copied) {
   std::uint64_t done = 0;
-  // The pack clock of the last pack written is only asked for by a still cell's VOBUs, which are
-  // never copied this way, after a NAV pack that sets it again.
   bool opened = true;
-  while (m_copyInSystem && range.GetFile() && done < range.GetLength()) {
-    if (m_fd < 0 || m_partWritten >= kMaxPartBytes) {
-      if (!(opened = OpenNextPart(sink))) break;
-    }
+  while (m_copyInSystem && run.file && done < run.length) {
+    std::size_t part;
+    std::uint64_t offset;
+    if (!(opened = FindPart(sink, run.to + done, part, offset))) break;
     const std::size_t n = static_cast<std::size_t>(
-        std::min<std::uint64_t>({range.GetLength() - done, kMaxPartBytes - m_partWritten, kCopyInSystemBytes}));
+        std::min<std::uint64_t>({run.length - done, kMaxPartBytes - offset, kCopyInSystemBytes}));
     m_finished = false;
-    const std::int64_t moved = CopyPart(m_fd, *range.GetFile(), range.GetOffset() + done, n, m_partWritten);
+    const std::int64_t moved = CopyPart(m_fds[part], *run.file, run.from + done, n, offset);
     if (moved <= 0) {
       m_copyInSystem = false;
       break;
     }
-    m_partWritten += std::uint64_t(moved);
-    m_totalWritten += std::uint64_t(moved);
     done += std::uint64_t(moved);
     if (std::uint64_t(moved) < n) m_copyInSystem = false;  // cut short: the write path finds out why
   }
   // A copy cut inside a pack is taken up again from the pack's start, which is written once more.
-  const std::uint64_t partial = done % kSectorSize;
-  m_partWritten -= partial;
-  m_totalWritten -= partial;
-  copied = done - partial;
+  copied = done - done % kSectorSize;
   return opened;
 }
 
-bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock, bool stillCell) {
+bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position) {
+  if (m_buffer.size() < kCopyBufferSize) m_buffer.resize(kCopyBufferSize);
+  std::uint64_t offset = range.GetOffset();
+  std::uint64_t left = range.GetLength();
+  while (left > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBufferSize));
+    if (!range.GetFile() || range.GetFile()->ReadAt(m_buffer.data(), offset, n) != n) {
+      sink.Error(FormatText("Can't read %s", range.GetFile() ? range.GetFile()->GetPath().c_str() : "?"));
+      return false;
+    }
+    if (!WriteAt(sink, m_buffer.data(), n, position)) return false;
+    offset += n;
+    position += n;
+    left -= n;
+  }
+  return true;
+}
+
+bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool stillCell) {
   if (m_buffer.size() < kCopyBufferSize) m_buffer.resize(kCopyBufferSize);
   std::uint64_t offset = range.GetOffset();
   std::uint64_t left = range.GetLength();
@@ -298,11 +357,12 @@ bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::
       std::uint8_t* pack = m_buffer.data() + p;
       const bool made = IsVideoPack(pack) && ReadScrBase(pack + 4) == 0;
       const std::uint64_t own = ScrOfPack(pack);
-      PlacePack(pack, made ? clock : own, stillCell);
-      clock += CPackClock::kTicksPerPack;
+      PlacePack(pack, made ? m_clock : own, stillCell);
+      m_clock += CPackClock::kTicksPerPack;
     }
-    if (!Write(sink, m_buffer.data(), n)) return false;
+    if (!WriteAt(sink, m_buffer.data(), n, position)) return false;
     offset += n;
+    position += n;
     left -= n;
   }
   return true;
@@ -310,13 +370,15 @@ bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::
 
 bool CDiskVobFile::Finish(CMessageSink& sink) {
   if (sink.m_canceled) m_abandoned = true;
-  while (WriteQueuedVobu(sink, true)) {
+  if (WritePending(sink)) {
+    while (WriteQueuedVobu(sink, true)) {
+    }
   }
-  if (!m_queue.empty()) {
-    sink.Error("Not all vobus are written");
+  if (!m_queue.empty() || !FlushRun(sink)) {
+    if (!m_queue.empty()) sink.Error("Not all vobus are written");
     return false;
   }
   m_sectorMap.Reset();
-  m_finished = m_fd >= 0;
+  m_finished = !m_fds.empty();
   return true;
 }

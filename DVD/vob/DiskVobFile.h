@@ -4,9 +4,12 @@
 // a part would grow past 0x3FFFF800 bytes, nine parts at most).
 //
 // Cells hand their VOBUs in one by one (CVobCell::Export): a patched copy of the NAV pack and the
-// byte ranges of the packs that follow it. A VOBU is held back until every sector its NAV pack points
+// byte ranges of the packs that follow it. Every byte handed in has its place in the output at once;
+// the packs are written when the next VOBU comes, those passed on as they are joined into long runs
+// that go file to file inside the system. A NAV pack is held back until every sector it points
 // forward to has been handed in, so that all its distances can be translated through the sector map
-// of the packs left out; then it gets its output sector and is written.
+// of the packs left out; then it is written in its place (over the source's NAV pack, where a run
+// took that along).
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
@@ -46,16 +49,17 @@ public:
   // separator) and opens the first part. On failure everything is closed again.
   bool Open(CMessageSink& sink, const std::string& folder, std::uint8_t titleSet, bool menu);
   bool Reopen(CMessageSink& sink, const std::string& folder, std::uint8_t titleSet, bool menu);
-  // Writes every queued VOBU; false with an error when some cannot be written. The domain then counts
-  // as complete unless it was abandoned.
+  // Writes every pack and NAV pack handed in; false with an error when some cannot be written. The
+  // domain then counts as complete unless it was abandoned.
   bool Finish(CMessageSink& sink);
   // The domain will not be completed (the export was cancelled): Close removes its parts.
   void Abandon() { m_abandoned = true; }
-  // Closes the open part; removes every part of the domain when it is not complete.
+  // Closes the parts; removes every part of the domain when it is not complete.
   void Close();
 
-  // Takes over a patched NAV pack (its nv_pck_lbn fields hold its source sector) and writes the
-  // queued VOBUs whose references are all resolved. False when the sink is canceled or has an error.
+  // Takes over a patched NAV pack (its nv_pck_lbn fields hold its source sector), after writing the
+  // packs of the VOBU before, and writes the queued NAV packs whose references are all resolved.
+  // False when the sink is canceled or has an error.
   // With stillCell the VOBU belongs to a still cell, whose picture packs push the later packs' place
   // in time: every pack that would not come after the one before it in the pack clock (within the
   // VOB) is given the next place.
@@ -67,67 +71,89 @@ public:
   // Source sectors left out (written = 0) or replaced by `written` output sectors.
   void AddSkippedRange(const CSectorRange& range) { m_sectorMap.Append(range); }
 
-  // Written bytes plus the bytes queued.
-  std::uint64_t GetWrittenBytes() const { return m_totalWritten + GetQueuedBytes(); }
-  std::uint64_t GetQueuedBytes() const;
-  std::uint32_t GetQueuedCount() const { return static_cast<std::uint32_t>(m_queue.size()); }
+  // Bytes handed in: written or still to be written.
+  std::uint64_t GetWrittenBytes() const { return m_handedIn; }
   std::uint32_t GetPartCount() const { return m_partCounter; }
   CSectorMap& GetSectorMap() { return m_sectorMap; }
   // Name of a part: "VIDEO_TS.VOB" (title set 0) or "VTS_nn_p.VOB".
   static std::string PartName(std::uint8_t titleSet, int part);
 
-  // Writes bytes, opening the next part where the open one is full. False, with an error, on failure.
+  // Writes bytes after those handed in, opening the next part where one is full. False, with an
+  // error, on failure.
   bool Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count);
 
 protected:
-  // Writes count bytes at offset of the open part (descriptor fd); the bytes written, -1 on failure.
+  // Writes count bytes at offset of a part (descriptor fd); the bytes written, -1 on failure.
   // A test writer may store less, as long as the part gets its length.
   virtual std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
-  // Copies count bytes of a file from fromOffset into the open part (descriptor fd) at offset inside
+  // Copies count bytes of a file from fromOffset into a part (descriptor fd) at offset inside
   // the system; the bytes copied, -1 when none could be (the writer then copies through memory).
   virtual std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
                                 std::uint64_t offset);
 
 private:
-  struct QueuedRange {
+  // Packs handed in after the newest NAV pack and not written yet, with their place in the output.
+  struct PendingRange {
     CDataRange range;
+    std::uint64_t position = 0;
     bool asIs = false;
+    bool stillCell = false;
   };
+  // A NAV pack waiting for the sectors it points to.
   struct QueuedVobu {
     std::unique_ptr<std::uint8_t[]> nav;
-    std::vector<QueuedRange> ranges;
+    std::uint64_t position = 0;
     std::uint32_t furthest = 0;
-    std::uint64_t bytes = kSectorSize;  // the NAV pack
-    bool stillCell = false;
+  };
+  // Bytes of one source file that go to one place of the output file to file.
+  struct CopyRun {
+    CDataAccess* file = nullptr;
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::uint64_t length = 0;
   };
 
   void DeleteOldFiles();
   bool OpenNextPart(CMessageSink& sink);
+  // The part that holds an output position (parts are opened up to it) and the offset in it.
+  bool FindPart(CMessageSink& sink, std::uint64_t position, std::size_t& part, std::uint64_t& offset);
+  bool WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count, std::uint64_t position);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
-  bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t& clock, bool stillCell);
-  // Copies as much of an as-is range as the system copies file to file, from its start on, in whole
-  // packs (copied: the bytes done). The rest is left to WriteRange, which reads, writes and reports.
-  // False, with an error, when the next part cannot be opened.
-  bool CopyRangeInSystem(CMessageSink& sink, const CDataRange& range, std::uint64_t& copied);
+  // Writes the packs handed in since the newest NAV pack, or joins them to the run.
+  bool WritePending(CMessageSink& sink);
+  // Packs passed on as they are join the run where they follow it in the source file and in the
+  // output, also across the one NAV pack between two VOBUs; else the run is written and they start
+  // the next one.
+  bool JoinRun(CMessageSink& sink, const CDataRange& range, std::uint64_t position);
+  bool FlushRun(CMessageSink& sink);
+  // Copies as much of the run as the system copies file to file, from its start on, in whole packs
+  // (copied: the bytes done). False, with an error, when a part cannot be opened.
+  bool CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::uint64_t& copied);
+  // Reads the bytes and writes them as they are.
+  bool CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position);
+  // Reads the packs and writes them with the clock values PlacePack gives them.
+  bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool stillCell);
   // The SCR a pack is written with; updates the clock of the last pack written.
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
 
-  int m_fd = -1;
+  std::vector<int> m_fds;  // the parts opened, in order
   std::string m_folder;
-  std::uint64_t m_totalWritten = 0;
-  std::uint64_t m_partWritten = 0;
-  std::uint64_t m_queuedBytes = 0;
+  std::uint64_t m_handedIn = 0;
   bool m_menu = false;
   std::uint8_t m_titleSet = kClosedTitleSet;
   std::uint8_t m_partCounter = 0;
   bool m_finished = false;
   bool m_abandoned = false;
-  // The SCR of the last pack written (27 MHz), the VOB of its VOBU and whether that was a still cell's.
+  // The SCR of the last pack placed (27 MHz), the VOB of its VOBU and whether that was a still cell's.
   std::uint64_t m_lastScr = 0;
   std::uint16_t m_lastVobId = 0;
   bool m_lastStillCell = false;
+  // The clock of the newest VOBU's next pack.
+  std::uint64_t m_clock = 0;
   std::deque<std::unique_ptr<QueuedVobu>> m_queue;
+  std::vector<PendingRange> m_pending;
+  CopyRun m_run;
   CSectorMap m_sectorMap;
   std::vector<std::uint8_t> m_buffer;
   // Cleared when the system refused a copy: the rest of the domain goes through memory.

@@ -268,6 +268,11 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   std::vector<std::uint8_t> buffer;
   std::uint32_t result = 0;
   StillPlan still;
+  // A disc's own packs, every stream kept, pass on unread: none is left out, and every one carries
+  // the clock value it was authored with (only packs this program makes lack one). Any other cell's
+  // packs are read and looked at one by one.
+  const bool passOnUnread =
+      !m_still && audioMask == 0xFF && subpictureMask == 0xFFFFFFFFu && m_vobData->HoldsDiscPacks();
 
   for (std::uint32_t i = static_cast<std::uint32_t>(FindVobu(m_vobus, segment.first));
        i < vobuCount && m_vobus[i] <= segment.last; ++i) {
@@ -291,9 +296,12 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     packs.count = end > o ? end - o : 0;
     packs.firstSector = o + 1;
     packs.base = (std::uint64_t(o) + 1) * kSectorSize;
-    buffer.resize(std::size_t(packs.count) * kSectorSize);
+    const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
+    buffer.resize(passOnUnread ? 0 : packBytes);
     packs.packs = buffer.data();
-    if (packs.count > 0 && files.ReadAt(buffer.data(), packs.base, buffer.size()) != buffer.size()) {
+    const bool held = passOnUnread ? packs.base + packBytes <= files.GetSize()
+                                   : files.ReadAt(buffer.data(), packs.base, packBytes) == packBytes;
+    if (packs.count > 0 && !held) {
       sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_vobData->GetFolder().c_str()));
       return 0;
     }
@@ -342,11 +350,16 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     if (!AdvanceUnlessCancelled(progress, kSectorSize, sink, writer)) return 0;
 
     if (packs.count > 0) {
-      const PacksWritten written = WriteVobuPacks(writer, files, packs, audioMask, subpictureMask, m_still != nullptr,
-                                                  i == 0 ? &still : nullptr);
-      result += written.bytes;
-      offset -= written.skipped;
-      if (!AdvanceUnlessCancelled(progress, buffer.size(), sink, writer)) return 0;
+      if (passOnUnread) {
+        AddFileRanges(writer, files, packs.base, packBytes, true);
+        result += static_cast<std::uint32_t>(packBytes);
+      } else {
+        const PacksWritten written = WriteVobuPacks(writer, files, packs, audioMask, subpictureMask,
+                                                    m_still != nullptr, i == 0 ? &still : nullptr);
+        result += written.bytes;
+        offset -= written.skipped;
+      }
+      if (!AdvanceUnlessCancelled(progress, packBytes, sink, writer)) return 0;
     }
   }
 

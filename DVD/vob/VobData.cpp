@@ -331,6 +331,13 @@ bool CVobData::ReadSector(std::uint32_t sector, std::uint8_t* buffer) const {
   return m_files.ReadAt(buffer, std::uint64_t(sector) * kSectorSize, kSectorSize) == kSectorSize;
 }
 
+bool CVobData::HoldsDiscPacks() const {
+  if (m_stock || m_files.GetCount() == 0) return false;
+  for (std::uint32_t i = 0; i < m_files.GetCount(); ++i)
+    if (!m_files.GetAt(i) || m_files.GetAt(i)->IsTemporary()) return false;
+  return true;
+}
+
 // ---- Creating and registering ----
 
 CVobData* CVobData::Register(CMessageSink& sink, std::unique_ptr<CVobData> data, bool memory) {

@@ -177,6 +177,9 @@ public:
 
   std::uint8_t GetVtsNumber() const { return m_vtsNumber; }
   bool IsStockMaterial() const { return m_stock; }
+  // Whether the packs are a disc's own, read from its VOB files: not stock material, not a data set
+  // made in memory (such as a still picture built here).
+  bool HoldsDiscPacks() const;
   bool IsMenu() const { return m_menu != 0; }
   // The folder of a VMG or title set, the path of a loose file, the name of a stock image.
   const std::string& GetFolder() const { return m_path; }

@@ -35,8 +35,9 @@ struct ExportResult {
 // Exports every segment of every cell of the domain in source sector order.
 bool ExportDomain(celltest::Domain& domain, const testsupport::TempDir& dir, std::uint8_t vts, bool menu,
                   std::uint8_t audioMask, std::uint32_t subpictureMask, ExportResult& out,
-                  CDiskVobFile* through = nullptr) {
-  CMessageSink sink;
+                  CDiskVobFile* through = nullptr, CMessageSink* messages = nullptr) {
+  CMessageSink own_sink;
+  CMessageSink& sink = messages ? *messages : own_sink;
   CDiskVobFile own;
   CDiskVobFile& writer = through ? *through : own;
   const std::string folder = dir.Path().string() + "/";
@@ -180,6 +181,7 @@ public:
   enum Mode { kCount, kRefuse, kShort };
   explicit CopyingVobFile(Mode mode) : m_mode(mode) {}
   std::uint64_t m_copied = 0;
+  std::uint32_t m_copies = 0;
 
 protected:
   std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
@@ -191,6 +193,7 @@ protected:
     // Short copies end inside a pack, after which the writer copies through memory.
     const std::int64_t n = CDiskVobFile::CopyPart(fd, from, fromOffset, m_mode == kShort ? std::min<std::size_t>(count, 3000) : count, offset);
     if (n > 0) m_copied += std::uint64_t(n);
+    ++m_copies;
     return n;
   }
 
@@ -336,6 +339,121 @@ TEST(DiskVobFile, DomainSizeLimits) {
     if (!c.fits) {
       EXPECT_TRUE(sink.HasMessage(LOG_ERROR, c.message));
     }
+  }
+}
+
+// Reads through the data set's files: the reads of single sectors and the copies from them.
+std::uint64_t SourceReads(const CVobData& data) {
+  std::uint64_t reads = 0;
+  for (std::uint32_t i = 0; i < data.GetFiles().GetCount(); ++i) reads += data.GetFiles().GetAt(i)->GetReadCount();
+  return reads;
+}
+
+TEST(DiskVobFileDiscs, ADiscsOwnPacksGoFileToFileUnreadInFewCopies) {
+  int domains = 0;
+  for (const auto& d : testsupport::AllDomains()) {
+    if (d.menu) continue;  // menus read their button sets' NAV packs once more
+    SCOPED_TRACE(d.Name());
+    celltest::Domain domain;
+    ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+    std::uint32_t segments = 0;
+    for (const auto& cell : domain.cells) segments += cell->GetSegments().GetCount();
+    testsupport::TempDir dir;
+    ExportResult result;
+    CopyingVobFile writer(CopyingVobFile::kCount);
+    const std::uint64_t before = SourceReads(*domain.data);
+    ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, 0xFF, 0xFFFFFFFFu, result, &writer));
+    // Each NAV pack is read once; every other pack goes file to file, the VOBUs of a run of cells in
+    // one copy (not one a VOBU).
+    EXPECT_EQ(SourceReads(*domain.data) - before, result.vobus.GetCount() + writer.m_copies);
+    EXPECT_LE(writer.m_copies, segments + domain.data->GetFiles().GetCount());
+    EXPECT_LT(writer.m_copies, result.vobus.GetCount());
+    ++domains;
+  }
+  EXPECT_GT(domains, 0);
+}
+
+namespace {
+
+// Two VOBUs of a NAV pack and three video packs, the clock rising pack by pack, except the first
+// VOBU's second video pack, which has none (SCR 0).
+constexpr std::uint64_t kImageStart = 27000000;
+constexpr std::size_t kPackWithoutClock = 2;
+
+bool MakeTwoVobuImage(std::vector<std::uint8_t>& image) {
+  celltest::PackTemplates templates;
+  if (!celltest::LoadTemplates(templates)) return false;
+  image = celltest::MakeImage(templates, {{0, 45000}, {45000, 90000}}, 3);
+  for (std::size_t s = 0; s < image.size() / kSector; ++s)
+    CPackClock(s == kPackWithoutClock ? 0 : kImageStart + s * CPackClock::kTicksPerPack).WriteScr(image.data() + s * kSector + 4);
+  return true;
+}
+
+// The whole image as one cell of a title domain.
+bool ExportTwoVobuCell(CVobData* data, ExportResult& result, CMessageSink& sink) {
+  celltest::Domain domain;
+  domain.data = data;
+  domain.cells.push_back(celltest::WholeCell(data, 2, 3));
+  auto address = std::make_unique<CCellAddress>();
+  address->m_vobId = 1;
+  address->m_cellId = 1;
+  address->m_lastSector = 7;
+  domain.addresses.Add(std::move(address));
+  testsupport::TempDir dir;
+  return ExportDomain(domain, dir, 1, false, 0xFF, 0xFFFFFFFFu, result, nullptr, &sink);
+}
+
+// A data set over the bytes as a disc's VOB file.
+CVobData* DiscData(const testsupport::TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+  const auto path = dir / "VTS_01_1.VOB";
+  testsupport::WriteFileBytes(path, bytes);
+  CMessageSink sink;
+  return CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+}
+
+}  // namespace
+
+TEST(DiskVobFile, AVideoPackWithoutAClockGetsOneOnlyWhereThisProgramMadeIt) {
+  std::vector<std::uint8_t> image;
+  if (!MakeTwoVobuImage(image)) GTEST_SKIP() << "no test discs";
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    CVobData* data;
+    std::uint64_t scr;  // what the pack is written with
+  } cases[] = {
+      // Packs made here (a still picture, stock material) take their place after the NAV pack.
+      {"an image made in memory", celltest::MemoryData(image), kImageStart + kPackWithoutClock * CPackClock::kTicksPerPack},
+      // A disc's own packs pass on as they were authored.
+      {"a disc's VOB file", DiscData(dir, image), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.data, nullptr);
+    ExportResult result;
+    CMessageSink sink;
+    ASSERT_TRUE(ExportTwoVobuCell(c.data, result, sink));
+    ASSERT_EQ(result.bytes.size(), image.size());
+    const std::uint8_t* pack = result.bytes.data() + kPackWithoutClock * kSector;
+    EXPECT_EQ(ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4), c.scr);
+    for (std::size_t s = 0; s < image.size() / kSector; ++s)
+      if (s != kPackWithoutClock && !navpack::IsNavPack(image.data() + s * kSector)) {
+        EXPECT_EQ(std::memcmp(result.bytes.data() + s * kSector, image.data() + s * kSector, kSector), 0) << s;
+      }
+  }
+}
+
+TEST(DiskVobFile, APackMissingFromTheSourceFailsTheExportNamingTheSectors) {
+  std::vector<std::uint8_t> image;
+  if (!MakeTwoVobuImage(image)) GTEST_SKIP() << "no test discs";
+  image.resize(image.size() - kSector);  // the second VOBU's last video pack is gone
+  testsupport::TempDir dir;
+  for (CVobData* data : {celltest::MemoryData(image), DiscData(dir, image)}) {
+    ASSERT_NE(data, nullptr);
+    ExportResult result;
+    CMessageSink sink;
+    EXPECT_FALSE(ExportTwoVobuCell(data, result, sink));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Can't read sectors 5 to 7 of " + data->GetFolder()));
   }
 }
 
