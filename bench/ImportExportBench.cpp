@@ -1,10 +1,11 @@
 // quillmoor-bench import-export SRC DST: imports the disc in SRC (a folder holding VIDEO_TS/ or the
 // VIDEO_TS folder itself) and exports it into DST/VIDEO_TS, against what a user would run instead: a
 // `cp -r` of the folder (every file copied file to file inside the system, copy_file_range, as cp
-// does), and a copy of the VOB and IFO files through a 4 MiB buffer. Rounds are taken in turns, each
-// writing into a new folder that is removed after it (untimed); the figures are the best times and
-// the median of the rounds' ratios. The messages of the first import and export are printed. Exits
-// with 1 when the import or the export fails.
+// does), and a copy of the VOB and IFO files through a 4 MiB buffer. Rounds are taken in turns, the
+// order of the three turned round every other round, each writing into a new folder that is removed
+// after it (untimed); the figures are the best times and the median of the rounds' ratios with their
+// spread. The messages of the first import and export are printed. Exits with 1 when the import or
+// the export fails.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Copies the disc's VOB and IFO files through a 4 MiB buffer, as an export through memory writes them.
 bool BufferedCopy(const fs::path& from, const fs::path& to) {
@@ -90,6 +91,7 @@ double Median(std::vector<double> v) {
 }
 
 double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -117,48 +119,55 @@ int RunImportExportBench(const BenchArgs& args) {
 
   std::vector<double> imports, exports, systemCopies, bufferedCopies;
   std::vector<double> ratioSystem, ratioBuffered, ratioExportSystem;
-  for (int round = 0; round < kRounds; ++round) {
-    const fs::path target = base / "VIDEO_TS";
+  // Each step writes into a folder of its own that is removed after it (untimed), so that every step
+  // starts from the same state of the page cache; the order of the steps turns round each round.
+  const fs::path target = base / "VIDEO_TS";
+  const fs::path systemCopy = base / "cp-r";
+  const fs::path bufferedCopy = base / "plain-copy";
+  auto importExport = [&](int round) {
     fs::remove_all(target, ec);
     fs::create_directories(target, ec);
     CDvd dvd;
-    {
-      // The messages of the first round only.
-      CPrintingSink sink;
-      std::unique_ptr<CQuietStdout> quiet(round > 0 ? new CQuietStdout : nullptr);
-      auto start = BenchClock::now();
-      if (!dvd.ImportFolder(sink, source.string(), nullptr)) {
-        quiet.reset();
-        std::printf("import failed\n");
-        return 1;
-      }
-      imports.push_back(SecondsSince(start));
-      start = BenchClock::now();
-      if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) {
-        quiet.reset();
-        std::printf("export failed\n");
-        return 1;
-      }
-      exports.push_back(SecondsSince(start));
-    }
-    const fs::path systemCopy = base / "cp-r";
-    fs::remove_all(systemCopy, ec);
+    // The messages of the first round only.
+    CPrintingSink sink;
+    std::unique_ptr<CQuietStdout> quiet(round > 0 ? new CQuietStdout : nullptr);
     auto start = BenchClock::now();
-    if (!SystemCopy(source, systemCopy)) {
-      std::printf("copy file to file failed\n");
-      return 1;
+    if (!dvd.ImportFolder(sink, source.string(), nullptr)) {
+      quiet.reset();
+      std::printf("import failed\n");
+      return false;
     }
-    systemCopies.push_back(SecondsSince(start));
-    fs::remove_all(systemCopy, ec);
-    const fs::path bufferedCopy = base / "plain-copy";
-    fs::remove_all(bufferedCopy, ec);
+    imports.push_back(SecondsSince(start));
     start = BenchClock::now();
-    if (!BufferedCopy(source, bufferedCopy)) {
-      std::printf("plain copy failed\n");
-      return 1;
+    if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) {
+      quiet.reset();
+      std::printf("export failed\n");
+      return false;
     }
-    bufferedCopies.push_back(SecondsSince(start));
-    fs::remove_all(bufferedCopy, ec);
+    exports.push_back(SecondsSince(start));
+    fs::remove_all(target, ec);
+    return true;
+  };
+  auto copy = [&](bool (*how)(const fs::path&, const fs::path&), const fs::path& to, std::vector<double>& times) {
+    fs::remove_all(to, ec);
+    const auto start = BenchClock::now();
+    if (!how(source, to)) {
+      std::printf("copy into %s failed\n", to.c_str());
+      return false;
+    }
+    times.push_back(SecondsSince(start));
+    fs::remove_all(to, ec);
+    return true;
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    bool ok;
+    if (round % 2 == 0)
+      ok = importExport(round) && copy(SystemCopy, systemCopy, systemCopies) &&
+           copy(BufferedCopy, bufferedCopy, bufferedCopies);
+    else
+      ok = copy(BufferedCopy, bufferedCopy, bufferedCopies) && copy(SystemCopy, systemCopy, systemCopies) &&
+           importExport(round);
+    if (!ok) return 1;
     const double both = imports.back() + exports.back();
     ratioSystem.push_back(both / systemCopies.back());
     ratioBuffered.push_back(both / bufferedCopies.back());
@@ -169,9 +178,10 @@ int RunImportExportBench(const BenchArgs& args) {
   std::printf("import %.3f s, export %.3f s, cp -r (file to file in the system) %.3f s, copy through a 4 MiB buffer "
               "%.3f s\n",
               Min(imports), Min(exports), Min(systemCopies), Min(bufferedCopies));
-  std::printf("import+export / cp -r %.2f, median %.2f; export / cp -r %.2f, median %.2f; import+export / buffered "
-              "copy %.2f, median %.2f\n",
-              (Min(imports) + Min(exports)) / Min(systemCopies), Median(ratioSystem), Min(exports) / Min(systemCopies),
-              Median(ratioExportSystem), (Min(imports) + Min(exports)) / Min(bufferedCopies), Median(ratioBuffered));
+  std::printf("import+export / cp -r %.2f, median %.2f (%.2f to %.2f); export / cp -r %.2f, median %.2f; "
+              "import+export / buffered copy %.2f, median %.2f\n",
+              (Min(imports) + Min(exports)) / Min(systemCopies), Median(ratioSystem), Min(ratioSystem), Max(ratioSystem),
+              Min(exports) / Min(systemCopies), Median(ratioExportSystem), (Min(imports) + Min(exports)) / Min(bufferedCopies),
+              Median(ratioBuffered));
   return 0;
 }
