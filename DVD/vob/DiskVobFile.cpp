@@ -115,6 +115,8 @@ void CDiskVobFile::RemoveParts() {
 void CDiskVobFile::Close() {
   for (int& fd : m_fds) platform::CloseHandleIfSet(fd);
   m_fds.clear();
+  for (auto& source : m_sources) platform::CloseHandleIfSet(source.second);
+  m_sources.clear();
   // A domain cut short (cancelled, a write failed, never finished) leaves no parts behind.
   if (!m_finished || m_abandoned) RemoveParts();
   m_finished = false;
@@ -297,7 +299,11 @@ std::uint64_t CDiskVobFile::PlacePack(std::uint8_t* pack, std::uint64_t clock, b
 
 std::int64_t CDiskVobFile::CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
                                     std::uint64_t offset) {
-  return from.CopyTo(fromOffset, fd, offset, count);
+  auto source = std::find_if(m_sources.begin(), m_sources.end(), [&](const auto& s) { return s.first == &from; });
+  if (source == m_sources.end())
+    source = m_sources.insert(m_sources.end(), {&from, from.OpenReadDescriptor(platform::AccessHint::Sequential)});
+  if (source->second < 0) return from.CopyTo(fromOffset, fd, offset, count);
+  return platform::CopyAt(source->second, fromOffset, fd, offset, count);
 }
 
 bool CDiskVobFile::CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::uint64_t& copied) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DVD/ifo/SectorMap.h"
@@ -88,6 +89,8 @@ protected:
   virtual std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
   // Copies count bytes of a file from fromOffset into a part (descriptor fd) at offset inside
   // the system; the bytes copied, -1 when none could be (the writer then copies through memory).
+  // The file is read through a descriptor of the writer's own that asks the system to read ahead
+  // (the data set's descriptors ask it not to).
   virtual std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
                                 std::uint64_t offset);
 
@@ -138,6 +141,8 @@ private:
   void RemoveParts();
 
   std::vector<int> m_fds;  // the parts opened, in order
+  // Descriptors of the writer's own over the source files copied from (-1: none could be had).
+  std::vector<std::pair<const CDataAccess*, int>> m_sources;
   std::string m_folder;
   std::uint64_t m_handedIn = 0;
   bool m_menu = false;

@@ -342,7 +342,7 @@ TEST(DiskVobFile, DomainSizeLimits) {
   }
 }
 
-// Reads through the data set's files: the reads of single sectors and the copies from them.
+// Reads through the data set's own descriptors.
 std::uint64_t SourceReads(const CVobData& data) {
   std::uint64_t reads = 0;
   for (std::uint32_t i = 0; i < data.GetFiles().GetCount(); ++i) reads += data.GetFiles().GetAt(i)->GetReadCount();
@@ -364,8 +364,8 @@ TEST(DiskVobFileDiscs, ADiscsOwnPacksGoFileToFileUnreadInFewCopies) {
     const std::uint64_t before = SourceReads(*domain.data);
     ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, 0xFF, 0xFFFFFFFFu, result, &writer));
     // Each NAV pack is read once; every other pack goes file to file, the VOBUs of a run of cells in
-    // one copy (not one a VOBU).
-    EXPECT_EQ(SourceReads(*domain.data) - before, result.vobus.GetCount() + writer.m_copies);
+    // one copy (not one a VOBU), through descriptors of the writer's own.
+    EXPECT_EQ(SourceReads(*domain.data) - before, result.vobus.GetCount());
     EXPECT_LE(writer.m_copies, segments + domain.data->GetFiles().GetCount());
     EXPECT_LT(writer.m_copies, result.vobus.GetCount());
     ++domains;
