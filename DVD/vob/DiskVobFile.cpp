@@ -20,6 +20,10 @@ constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
 // moves at most this many bytes: the copies are few and long, and a cancel or a failure is seen
 // after at most this many bytes.
 constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
+// A run written for its length is cut at an offset of its part that is a multiple of this: the next
+// run then starts there, and a copy that starts at such an offset fills whole large pages of the
+// page cache where one that starts between them fills them piece by piece (about a third slower).
+constexpr std::uint64_t kCopyAlignment = std::uint64_t(2) << 20;
 
 std::uint64_t ScrOfPack(const std::uint8_t* pack) {
   return ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
@@ -175,7 +179,8 @@ std::int64_t CDiskVobFile::WritePart(int fd, const std::uint8_t* bytes, std::siz
   return platform::WriteAt(fd, bytes, count, offset);
 }
 
-bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell) {
+bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell,
+                             std::unique_ptr<std::uint8_t[]> asRead) {
   m_finished = false;
   // The packs of the VOBU before come first: a still cell's next NAV pack goes on from their clock.
   if (!WritePending(sink)) return false;
@@ -192,6 +197,7 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
   m_lastVobId = vobId;
   m_lastStillCell = stillCell;
   vobu->nav = std::move(navPack);
+  vobu->asRead = std::move(asRead);
   vobu->position = m_handedIn;
   m_handedIn += kSectorSize;
   m_queue.push_back(std::move(vobu));
@@ -235,17 +241,25 @@ bool CDiskVobFile::JoinRun(CMessageSink& sink, const CDataRange& range, std::uin
              !m_queue.empty() && m_queue.back()->position == outputEnd) {
     // The source's NAV pack between them goes along; the patched one is written over it later.
     run.length += kSectorSize + range.GetLength();
+    m_queue.back()->inRun = true;
   } else {
     if (!FlushRun(sink)) return false;
     run = CopyRun{range.GetFile(), range.GetOffset(), position, range.GetLength()};
   }
-  return run.length < kCopyInSystemBytes || FlushRun(sink);
+  return run.length < kCopyInSystemBytes || FlushRun(sink, true);
 }
 
-bool CDiskVobFile::FlushRun(CMessageSink& sink) {
+bool CDiskVobFile::FlushRun(CMessageSink& sink, bool keepUnalignedEnd) {
   if (m_run.length == 0) return true;
-  const CopyRun run = m_run;
+  CopyRun run = m_run;
   m_run = CopyRun{};
+  if (keepUnalignedEnd) {
+    const std::uint64_t past = (run.to + run.length) % kMaxPartBytes % kCopyAlignment;
+    if (past < run.length) {
+      run.length -= past;
+      m_run = CopyRun{run.file, run.from + run.length, run.to + run.length, past};
+    }
+  }
   std::uint64_t copied = 0;
   if (!CopyRunInSystem(sink, run, copied)) return false;
   if (copied == run.length) return true;
@@ -276,10 +290,12 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   dsi.Relocate(m_sectorMap);
   pci.WriteToPack(nav);
   dsi.WriteToPack(nav);
-  // A run that took the source's NAV pack along is written first.
+  // A run that took the source's NAV pack along is written first; where the patched pack is the
+  // same, that copy stays.
   if (m_run.length > 0 && vobu.position >= m_run.to && vobu.position < m_run.to + m_run.length && !FlushRun(sink))
     return false;
-  if (!WriteAt(sink, nav, kSectorSize, vobu.position)) return false;
+  const bool inPlace = vobu.inRun && vobu.asRead && std::memcmp(vobu.asRead.get(), nav, kSectorSize) == 0;
+  if (!inPlace && !WriteAt(sink, nav, kSectorSize, vobu.position)) return false;
   m_queue.pop_front();
   return true;
 }

@@ -64,7 +64,10 @@ public:
   // With stillCell the VOBU belongs to a still cell, whose picture packs push the later packs' place
   // in time: every pack that would not come after the one before it in the pack clock (within the
   // VOB) is given the next place.
-  bool QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell = false);
+  // With asRead, the NAV pack as the source holds it: where a run took that along and the patched
+  // pack came out the same, the source's copy is left as it is.
+  bool QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell = false,
+                 std::unique_ptr<std::uint8_t[]> asRead = nullptr);
   // A range of packs following the newest queued NAV pack in the output. With asIs every pack of
   // it is written exactly as read (no picture pack made here, no still cell): the bytes may then go
   // from file to file inside the system.
@@ -105,8 +108,10 @@ private:
   // A NAV pack waiting for the sectors it points to.
   struct QueuedVobu {
     std::unique_ptr<std::uint8_t[]> nav;
+    std::unique_ptr<std::uint8_t[]> asRead;  // the source's bytes of it, when known
     std::uint64_t position = 0;
     std::uint32_t furthest = 0;
+    bool inRun = false;  // a run copies the source's NAV pack into its place
   };
   // Bytes of one source file that go to one place of the output file to file.
   struct CopyRun {
@@ -128,7 +133,9 @@ private:
   // output, also across the one NAV pack between two VOBUs; else the run is written and they start
   // the next one.
   bool JoinRun(CMessageSink& sink, const CDataRange& range, std::uint64_t position);
-  bool FlushRun(CMessageSink& sink);
+  // Writes the run; with keepUnalignedEnd, the bytes past the last multiple of kCopyAlignment in
+  // their part stay as the start of the next run.
+  bool FlushRun(CMessageSink& sink, bool keepUnalignedEnd = false);
   // Copies as much of the run as the system copies file to file, from its start on, in whole packs
   // (copied: the bytes done). False, with an error, when a part cannot be opened.
   bool CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::uint64_t& copied);

@@ -308,6 +308,12 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
 
     auto nav = std::make_unique<std::uint8_t[]>(kSectorSize);
     if (!ReadNavSector(static_cast<int>(i), nav.get(), &sink)) return 0;
+    // The writer leaves the source's copy in place where a cell passed on unread keeps it unchanged.
+    std::unique_ptr<std::uint8_t[]> asRead;
+    if (passOnUnread) {
+      asRead = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize);
+      std::memcpy(asRead.get(), nav.get(), kSectorSize);
+    }
     CPci pci;
     pci.ReadFromPack(nav.get());
     CDsi dsi;
@@ -345,7 +351,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     pci.WriteToPack(nav.get());
     dsi.WriteToPack(nav.get());
 
-    if (!writer.QueueVobu(sink, std::move(nav), m_still != nullptr)) return 0;
+    if (!writer.QueueVobu(sink, std::move(nav), m_still != nullptr, std::move(asRead))) return 0;
     result += kSectorSize;
     if (!AdvanceUnlessCancelled(progress, kSectorSize, sink, writer)) return 0;
 

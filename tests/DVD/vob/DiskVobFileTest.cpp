@@ -182,8 +182,13 @@ public:
   explicit CopyingVobFile(Mode mode) : m_mode(mode) {}
   std::uint64_t m_copied = 0;
   std::uint32_t m_copies = 0;
+  std::uint32_t m_writes = 0;
 
 protected:
+  std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) override {
+    ++m_writes;
+    return CDiskVobFile::WritePart(fd, bytes, count, offset);
+  }
   std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
                         std::uint64_t offset) override {
     if (m_mode == kRefuse) {
@@ -368,6 +373,17 @@ TEST(DiskVobFileDiscs, ADiscsOwnPacksGoFileToFileUnreadInFewCopies) {
     EXPECT_EQ(SourceReads(*domain.data) - before, result.vobus.GetCount());
     EXPECT_LE(writer.m_copies, segments + domain.data->GetFiles().GetCount());
     EXPECT_LT(writer.m_copies, result.vobus.GetCount());
+    // A NAV pack is written where it changed; one the export left as it was stays as the copy put
+    // it, unless it starts a copy.
+    const std::vector<std::uint8_t> source = d.VobBytes();
+    ASSERT_EQ(result.bytes.size(), source.size());
+    std::uint32_t changed = 0;
+    for (const std::uint32_t sector : result.vobus)
+      if (std::memcmp(result.bytes.data() + std::size_t(sector) * kSector, source.data() + std::size_t(sector) * kSector,
+                      kSector) != 0)
+        ++changed;
+    EXPECT_GE(writer.m_writes, changed);
+    EXPECT_LE(writer.m_writes, changed + writer.m_copies);
     ++domains;
   }
   EXPECT_GT(domains, 0);
