@@ -223,7 +223,7 @@ bool CDiskVobFile::WritePending(CMessageSink& sink) {
       // Packs written as they are read keep their own clock values: only the clock moves on.
       if (!JoinRun(sink, p.range, p.position)) return false;
       m_clock += p.range.GetLength() / kSectorSize * CPackClock::kTicksPerPack;
-    } else if (!FlushRun(sink) || !WriteRange(sink, p.range, p.position, p.stillCell)) {
+    } else if (!FlushRun(sink) || !CopyThroughMemory(sink, p.range, p.position, true, p.stillCell)) {
       return false;
     }
   }
@@ -263,7 +263,8 @@ bool CDiskVobFile::FlushRun(CMessageSink& sink, bool keepUnalignedEnd) {
   std::uint64_t copied = 0;
   if (!CopyRunInSystem(sink, run, copied)) return false;
   if (copied == run.length) return true;
-  return CopyThroughMemory(sink, CDataRange(run.file, run.from + copied, run.length - copied), run.to + copied);
+  return CopyThroughMemory(sink, CDataRange(run.file, run.from + copied, run.length - copied), run.to + copied, false,
+                           false);
 }
 
 bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
@@ -345,25 +346,8 @@ bool CDiskVobFile::CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::
   return opened;
 }
 
-bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position) {
-  if (m_buffer.size() < kCopyBufferSize) m_buffer.resize(kCopyBufferSize);
-  std::uint64_t offset = range.GetOffset();
-  std::uint64_t left = range.GetLength();
-  while (left > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBufferSize));
-    if (!range.GetFile() || range.GetFile()->ReadAt(m_buffer.data(), offset, n) != n) {
-      sink.Error(FormatText("Can't read %s", range.GetFile() ? range.GetFile()->GetPath().c_str() : "?"));
-      return false;
-    }
-    if (!WriteAt(sink, m_buffer.data(), n, position)) return false;
-    offset += n;
-    position += n;
-    left -= n;
-  }
-  return true;
-}
-
-bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool stillCell) {
+bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position,
+                                     bool placeClocks, bool stillCell) {
   if (m_buffer.size() < kCopyBufferSize) m_buffer.resize(kCopyBufferSize);
   std::uint64_t offset = range.GetOffset();
   std::uint64_t left = range.GetLength();
@@ -375,7 +359,7 @@ bool CDiskVobFile::WriteRange(CMessageSink& sink, const CDataRange& range, std::
     }
     // Packs made here (the still picture) carry SCR 0; they get times that go on from the NAV pack.
     // Copied packs keep theirs, except in a still cell where one would not follow the pack before.
-    for (std::size_t p = 0; p + kSectorSize <= n; p += kSectorSize) {
+    for (std::size_t p = 0; placeClocks && p + kSectorSize <= n; p += kSectorSize) {
       std::uint8_t* pack = m_buffer.data() + p;
       const bool made = IsVideoPack(pack) && ReadScrBase(pack + 4) == 0;
       const std::uint64_t own = ScrOfPack(pack);

@@ -139,10 +139,10 @@ private:
   // Copies as much of the run as the system copies file to file, from its start on, in whole packs
   // (copied: the bytes done). False, with an error, when a part cannot be opened.
   bool CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::uint64_t& copied);
-  // Reads the bytes and writes them as they are.
-  bool CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position);
-  // Reads the packs and writes them with the clock values PlacePack gives them.
-  bool WriteRange(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool stillCell);
+  // Reads the packs and writes them as they are, or (placeClocks) with the clock values PlacePack
+  // gives them.
+  bool CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool placeClocks,
+                         bool stillCell);
   // The SCR a pack is written with; updates the clock of the last pack written.
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
