@@ -212,22 +212,24 @@ void CDiskVobFile::AddDataRange(const CDataRange& range, bool asIs) {
   const std::uint64_t position = m_handedIn;
   m_handedIn += range.GetLength();
   if (!m_pending.empty() && m_pending.back().asIs == asIs && m_pending.back().range.Append(range)) return;
-  m_pending.push_back(PendingRange{range, position, asIs, m_lastStillCell});
+  m_pending.push_back(PendingRange{range, position, asIs});
 }
 
 bool CDiskVobFile::WritePending(CMessageSink& sink) {
-  const std::vector<PendingRange> pending = std::move(m_pending);
-  m_pending.clear();
-  for (const PendingRange& p : pending) {
-    if (p.asIs && !p.stillCell) {
+  // The pending packs are the newest VOBU's: m_lastStillCell is still its cell's.
+  bool written = true;
+  for (std::size_t i = 0; written && i < m_pending.size(); ++i) {
+    const PendingRange& p = m_pending[i];
+    if (p.asIs && !m_lastStillCell) {
       // Packs written as they are read keep their own clock values: only the clock moves on.
-      if (!JoinRun(sink, p.range, p.position)) return false;
+      written = JoinRun(sink, p.range, p.position);
       m_clock += p.range.GetLength() / kSectorSize * CPackClock::kTicksPerPack;
-    } else if (!FlushRun(sink) || !CopyThroughMemory(sink, p.range, p.position, true, p.stillCell)) {
-      return false;
+    } else {
+      written = FlushRun(sink) && CopyThroughMemory(sink, p.range, p.position, true, m_lastStillCell);
     }
   }
-  return true;
+  m_pending.clear();
+  return written;
 }
 
 bool CDiskVobFile::JoinRun(CMessageSink& sink, const CDataRange& range, std::uint64_t position) {
@@ -380,10 +382,11 @@ bool CDiskVobFile::Finish(CMessageSink& sink) {
     while (WriteQueuedVobu(sink, true)) {
     }
   }
-  if (!m_queue.empty() || !FlushRun(sink)) {
-    if (!m_queue.empty()) sink.Error("Not all vobus are written");
+  if (!m_queue.empty()) {
+    sink.Error("Not all vobus are written");
     return false;
   }
+  if (!FlushRun(sink)) return false;
   m_sectorMap.Reset();
   m_finished = !m_fds.empty();
   return true;

@@ -103,7 +103,6 @@ private:
     CDataRange range;
     std::uint64_t position = 0;
     bool asIs = false;
-    bool stillCell = false;
   };
   // A NAV pack waiting for the sectors it points to.
   struct QueuedVobu {
