@@ -529,14 +529,26 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
         if (users && users->Find(block) < 0) users->Add(block);
         break;
       }
-      case NOTIFY_BLOCK_SPLIT:
-        if (block->GetCommandNumber() != 0) {
+      case NOTIFY_BLOCK_SPLIT: {
+        // A cell's still time and cell command come when the cell ends, so they go with the part
+        // that ends where the cell ended; the part before it plays straight on into that part.
+        const std::uint8_t command = block->GetCommandNumber();
+        const std::uint8_t still = block->GetStillTime();
+        if (command != 0 || still != 0) {
           block->SetCommandNumber(0);
+          block->SetStillTime(0);
           block->SetModified();
         }
-        InsertBlock(i, false, static_cast<CAngleBlock*>(p1), false);
+        const int at = InsertBlock(i, false, static_cast<CAngleBlock*>(p1), false);
+        if (at >= 0) {
+          CPgcBlock* second = m_blocks.GetBlock(static_cast<std::uint32_t>(at));
+          second->SetCommandNumber(command);
+          second->SetStillTime(still);
+          second->SetRestricted(block->GetRestricted());
+        }
         ++i;  // the inserted block plays the second part
         break;
+      }
       case NOTIFY_SPLIT_CELLS:
         pairs.push_back({cellsBefore + count + 1, 1});
         break;

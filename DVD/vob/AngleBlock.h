@@ -95,7 +95,8 @@ public:
   // play the block of the first angle they played.
   void SplitAngles();
   // Cuts the block (and the private copies the PGCs that disagree on its button references get) in
-  // two before the VOBU of angle 1; the second parts are inserted behind and played after the first.
+  // two before the VOBU of angle 1; the second parts are inserted behind and played after the first,
+  // and take over the cell command and still time of the PGC blocks that played the whole cell.
   void SplitAt(int vobu);
   // The cells become copies of the source's cells with this block's ids: with the same angle count
   // angle by angle (the originals stay, so Restore brings the former material back), a one-angle

@@ -260,6 +260,70 @@ TEST_F(AngleBlockEditTest, BypassWithoutBlankMaterialChangesNothing) {
   }
 }
 
+// A cell command and a still time come when the cell ends: after a cut they belong to the part that
+// ends where the cell ended, in every PGC that plays the block, and the command table stays as it was.
+TEST_F(AngleBlockEditTest, CutCellKeepsItsCommandAndStillOnTheSecondPart) {
+  const auto d = testsupport::FindDomain("pal_menus", 1, false);
+  if (!d) GTEST_SKIP() << "pal_menus not built";
+  TitleDomain domain(*d);
+  ASSERT_TRUE(domain.read);
+  CPgc& title = *domain.owner.pgcs->GetPgc(0);
+  // The first block of the title that carries a cell command and has a VOBU to cut before.
+  std::uint32_t at = 0;
+  while (at < title.GetBlockCount() &&
+         (title.GetBlock(at)->GetCommandNumber() == 0 || title.GetBlock(at)->GetCell(0)->GetVobuCount() < 2))
+    ++at;
+  ASSERT_LT(at, title.GetBlockCount());
+  CAngleBlock* block = title.GetBlock(at)->GetAngleBlock();
+  // A second PGC plays the block as its only cell, with its own command and a still time.
+  CPgc& other = pgctest::AddPgc(*domain.owner.pgcs);
+  pgctest::AddBlock(other, block, 1);
+  other.GetBlock(0)->SetCellCommand(CCommandBytes::MakeSet(3, 1, 7, true));
+  other.GetBlock(0)->SetStillTime(255);
+  title.GetBlock(at)->SetStillTime(2);
+  title.GetBlock(at)->SetRestricted(1);
+  const std::uint8_t command = title.GetBlock(at)->GetCommandNumber();
+  const std::uint32_t blocks = title.GetBlockCount();
+  CDynArray<CCommandBytes> commands;
+  for (std::uint32_t k = 0; k < title.GetCellCommands().GetCount(); ++k) commands.Add(title.GetCellCommands().GetCommand(k));
+
+  block->SplitAt(1);
+
+  struct Expected {
+    const char* name;
+    CPgc& pgc;
+    std::uint32_t first;
+    std::uint8_t command, still, restricted;
+  };
+  const Expected cases[] = {{"title", title, at, command, 2, 1}, {"second PGC", other, 0, 1, 255, 0}};
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CPgcBlock* first = c.pgc.GetBlock(c.first);
+    const CPgcBlock* second = c.pgc.GetBlock(c.first + 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetAngleBlock(), block);
+    EXPECT_NE(second->GetAngleBlock(), block);
+    EXPECT_EQ(first->GetCell(0)->GetVobuCount(), 1u);
+    EXPECT_EQ(first->GetCommandNumber(), 0);
+    EXPECT_EQ(first->GetStillTime(), 0);
+    EXPECT_EQ(second->GetCommandNumber(), c.command);
+    EXPECT_EQ(second->GetStillTime(), c.still);
+    EXPECT_EQ(first->GetRestricted(), c.restricted);
+    EXPECT_EQ(second->GetRestricted(), c.restricted);
+    // Nothing stands between the two parts any more: they play on seamlessly.
+    EXPECT_FALSE(second->IsSeamlessBlocked());
+    ExpectPlayable(c.pgc, domain.owner.blocks);
+  }
+  EXPECT_EQ(title.GetBlockCount(), blocks + 1);
+  ASSERT_EQ(title.GetCellCommands().GetCount(), commands.GetCount());
+  // The title's cell commands name cells before the cut or move with the cells behind it.
+  for (std::uint32_t k = 0; k < commands.GetCount(); ++k) {
+    CCommandBytes moved = commands[k];
+    moved.ShiftReferences(REF_CELL, static_cast<std::uint16_t>(title.GetFirstCellOfBlock(at) + 2), 1, 0xFFFF);
+    EXPECT_EQ(title.GetCellCommands().GetCommand(k), moved) << k;
+  }
+}
+
 // A block played by two PGCs whose numbering moves differently at its button's link: one PGC gets a
 // private copy first, and the block and the copy are both cut.
 TEST_F(AngleBlockEditTest, CutOfASharedMenuBlockSplitsItFirst) {

@@ -81,18 +81,21 @@ Operations FirstCellOperations(const fs::path& folder) {
 class CellEditDiscTest : public mediatest::ProjectDiscTest {
 public:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(Import("pal_simple"));
+    ASSERT_NO_FATAL_FAILURE(Import(Disc()));
     lengths = CellLengths(exported / "VIDEO_TS");
     ASSERT_FALSE(lengths.empty());
   }
+  virtual const char* Disc() const { return "pal_simple"; }
 
-  // The cell view of the title's PGC, at VOBU vobu of its first cell.
-  CCellView& View(int vobu) {
+  CPgc& TitlePgc() { return *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0); }
+  // The cell view of the title's PGC, showing its block at VOBU vobu of the block's cell.
+  CCellView& View(int vobu, int block = 0) {
     CDvdView* view = doc->GetDvdView();
     view->OnUpdate(nullptr, 0);
-    const CPgc* pgc = testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
-    EXPECT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
-    CCellView& cellView = *view->GetNodeView().GetPgcView().GetBlockView()->GetCellView();
+    EXPECT_NE(view->GetTreeView().SelectNode(&TitlePgc()), nullptr);
+    CPgcView& pgcView = view->GetNodeView().GetPgcView();
+    if (block != 0) pgcView.ShowBlock(block, nullptr);
+    CCellView& cellView = *pgcView.GetBlockView()->GetCellView();
     // A frame of the previous place may still arrive and move the scroll bar back: wait until the
     // view stays at the VOBU with a frame.
     int steady = 0;
@@ -114,9 +117,7 @@ public:
     QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
     mediatest::Drain();
   }
-  const CVobCell& FirstCell() {
-    return *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(0)->GetAngleBlock()->GetCell(0);
-  }
+  const CVobCell& FirstCell() { return *TitlePgc().GetBlock(0)->GetAngleBlock()->GetCell(0); }
 
   std::vector<std::uint32_t> lengths;
 };
@@ -194,6 +195,72 @@ TEST_F(CellEditDiscTest, ProhibitedOperationsReachTheCellsNavPacksOnlyWhenChange
   }
   EXPECT_EQ(after.pgc.angle_change, before.pgc.angle_change);
   ExpectUndoRestores("Set PUOPs");
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// The cell command numbers of the cells of title set 1's first PGC and its cell command table, as
+// libdvdread reads them.
+struct CellCommands {
+  std::vector<int> numbers;
+  std::vector<std::vector<std::uint8_t>> table;
+};
+CellCommands ReadCellCommands(const fs::path& folder) {
+  CellCommands found;
+  testsupport::ReadIfo(folder, 1, [&](const ifo_handle_t& ifo) {
+    if (!ifo.vts_pgcit || ifo.vts_pgcit->nr_of_pgci_srp == 0) return;
+    const pgc_t* pgc = ifo.vts_pgcit->pgci_srp[0].pgc;
+    for (int i = 0; i < pgc->nr_of_cells; ++i) found.numbers.push_back(pgc->cell_playback[i].cell_cmd_nr);
+    for (int i = 0; pgc->command_tbl && i < pgc->command_tbl->nr_of_cell; ++i)
+      found.table.emplace_back(pgc->command_tbl->cell_cmds[i].bytes, pgc->command_tbl->cell_cmds[i].bytes + 8);
+  });
+  return found;
+}
+
+// A title whose cells carry cell commands (pal_menus): a command runs when its cell ends, so every
+// edit of the picture's pop-up keeps it where the cell ends. A split gives it to the part that ends
+// where the cell ended and none to the part before.
+class CellCommandDiscTest : public CellEditDiscTest {
+public:
+  const char* Disc() const override { return "pal_menus"; }
+};
+
+TEST_F(CellCommandDiscTest, EveryCellEditKeepsTheCellCommandWhereTheCellEnds) {
+  const CellCommands before = ReadCellCommands(exported / "VIDEO_TS");
+  // The first block of the title that carries a command and has a VOBU inside to work at.
+  int at = 0;
+  while (at < int(TitlePgc().GetBlockCount()) &&
+         (TitlePgc().GetBlock(at)->GetCommandNumber() == 0 || TitlePgc().GetBlock(at)->GetCell(0)->GetVobuCount() < 3))
+    ++at;
+  ASSERT_LT(at, int(TitlePgc().GetBlockCount()));
+  ASSERT_LT(std::size_t(at), before.numbers.size());
+  const int command = before.numbers[at];
+  ASSERT_NE(command, 0);
+  ASSERT_FALSE(before.table.empty());
+
+  std::vector<int> split = before.numbers;
+  split[at] = 0;
+  split.insert(split.begin() + at + 1, command);
+  struct Step {
+    const char* label;
+    int id;
+    std::vector<int> numbers;
+  };
+  const Step steps[] = {
+      {"cut to here", CCellView::kCutToHereId, before.numbers},
+      {"cut from here", CCellView::kCutFromHereId, before.numbers},
+      {"convert to still", CCellView::kConvertToStillId, before.numbers},
+      {"hide block", CCellView::kHideBlockId, before.numbers},
+      {"cut cell", CCellView::kSplitHereId, split},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    Choose(View(1, at), step.id);
+    Export();
+    const CellCommands after = ReadCellCommands(exported / "VIDEO_TS");
+    EXPECT_EQ(after.numbers, step.numbers);
+    EXPECT_EQ(after.table, before.table);
+    ExpectUndoRestores(step.label);
+  }
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
