@@ -91,9 +91,17 @@ void CCmdEditDlg::RecalcLayout() {
       m_instruction->FillInstructions();
       m_shown = {m_set, m_condition, m_instruction};
       break;
-    case NAV_KIND_SET:
     case NAV_KIND_COMPARE_SET_LINK:
     case NAV_KIND_COMPARE_SET_ALWAYS_LINK:
+      // The compare may take the command's one value while the set's source is a register, as the
+      // command read back from the disc offers it; the rules of UpdateCommandText keep it to one.
+      if (!(m_command.Compare().m_allowedKinds & OPERAND_IMMEDIATE)) {
+        const std::uint8_t immediate = m_command.Compare().m_immediate;
+        m_command.Compare().AllowImmediate(true);
+        m_command.Compare().m_immediate = immediate;
+      }
+      [[fallthrough]];
+    case NAV_KIND_SET:
       m_condition->Fill();
       m_set->Fill();
       m_instruction->FillInstructions();
@@ -158,8 +166,27 @@ std::int64_t CCmdEditDlg::UpdateCommandText(CCmdEditorPanel* sender) {
     if (sender == set && m_command.SetOp().m_immediate) m_condition->SetRightIsRegister(false);
     if (m_command.Compare().m_immediate && m_command.SetOp().m_immediate) m_condition->SetRightIsRegister(false);
   }
-  m_text->setText(QString::fromStdString(m_command.GetText()));
+  // A number its field cannot hold is not shown cut to the field: the text says why OK refuses it.
+  std::string refusal;
+  for (const CCmdEditorPanel* panel : m_shown)
+    if (!panel->CheckValues(&refusal)) break;
+  m_text->setText(QString::fromStdString(refusal.empty() ? m_command.GetText() : refusal));
   return 0;
+}
+
+bool CCmdEditDlg::CheckStoredForm(std::string* message) const {
+  // What the disc will hold: the command as encoded, read back in its domain.
+  const std::uint32_t domain = m_command.GetDomain();
+  const CNavCommand stored(domain, m_command.Encode());
+  if (stored.IsExecutedInDomain(domain)) return true;
+  const std::uint8_t kind = m_command.GetKind();
+  const bool subInstruction =
+      kind == NAV_KIND_SET_COMPARE_LINK || kind == NAV_KIND_COMPARE_SET_LINK || kind == NAV_KIND_COMPARE_SET_ALWAYS_LINK;
+  if (subInstruction && m_command.Instruction().IsNone())
+    *message = "A pre or post command of this kind needs a link sub-instruction: choose one in the Instruction panel.";
+  else
+    *message = "This command is not allowed in this domain.";
+  return false;
 }
 
 void CCmdEditDlg::accept() {
@@ -175,6 +202,10 @@ void CCmdEditDlg::accept() {
     return;
   }
   if (m_command.SetOp().m_operator && !m_command.SetOp().Check(&message)) {
+    CMessageBox::Show(message);
+    return;
+  }
+  if (!CheckStoredForm(&message)) {
     CMessageBox::Show(message);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Shared/Callback.h"
@@ -43,12 +44,15 @@ public:
   // The panels shown, top to bottom.
   const std::vector<CCmdEditorPanel*>& GetShownPanels() const { return m_shown; }
 
-  // OK: refuses a number that its field cannot hold and a part whose operands break the rules, with
+  // OK: refuses a number that its field cannot hold, a part whose operands break the rules and a
+  // command that its domain does not run (a pre or post command of kinds 5 to 7 without a link), with
   // a message box, and stays open.
   void accept() override;
 
 private:
   void OnKindChanged();
+  // False, with the reason, when the command as stored would not run in its domain.
+  bool CheckStoredForm(std::string* message) const;
 
   CNavCommand m_command;
   std::uint16_t m_usedMask;

@@ -211,6 +211,90 @@ TEST(CmdEditDlgTest, OkRefusesWhatTheFieldsOrTheRegistersCannotHold) {
   }
 }
 
+// Kinds 5 to 7 end in a link sub-instruction, which a pre or post command must have (only a button
+// or cell command may leave it out: LinkNoLink); OK refuses one without it and takes it with Resume.
+TEST(CmdEditDlgTest, OkRefusesAPreOrPostCommandWithoutTheLinkItsKindNeeds) {
+  testsupport::MessageBoxAnswers boxes;
+  struct Case {
+    const char* name;
+    std::uint32_t domain;
+    bool refused;
+  };
+  const Case cases[] = {{"title pre command", DOMAIN_TT, true},
+                        {"VMG menu post command", DOMAIN_VMGM, true},
+                        {"title button or cell command", DOMAIN_TT | DOMAIN_BUTTON, false}};
+  for (const Case& c : cases) {
+    for (std::uint8_t kind : {NAV_KIND_SET_COMPARE_LINK, NAV_KIND_COMPARE_SET_LINK, NAV_KIND_COMPARE_SET_ALWAYS_LINK}) {
+      SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind));
+      CNavCommand command(c.domain);
+      command.SetKind(NAV_KIND_SPECIAL);
+      CCmdEditDlg dialog(command, 0, nullptr);
+      Choose(Control<QComboBox>(&dialog, CCmdEditDlg::kKindId), kind);
+      Choose(Control<QComboBox>(dialog.GetSetPanel(), CCmdOperationPanel::kOperatorId), 1);
+      if (dialog.GetInstructionPanel()->IsEnabled())
+        Control<QCheckBox>(dialog.GetInstructionPanel(), CCmdInstructionPanel::kCheckId)->click();
+      ASSERT_TRUE(dialog.GetCommand().Instruction().IsNone());
+      const std::size_t shown = boxes.Texts().size();
+      dialog.accept();
+      EXPECT_EQ(dialog.result() != QDialog::Accepted, c.refused);
+      ASSERT_EQ(boxes.Texts().size(), shown + (c.refused ? 1 : 0));
+      if (!c.refused) continue;
+      EXPECT_EQ(boxes.Texts().back(),
+                "A pre or post command of this kind needs a link sub-instruction: choose one in the Instruction panel.");
+      // The only link such a command may have is offered, and taken.
+      Control<QCheckBox>(dialog.GetInstructionPanel(), CCmdInstructionPanel::kCheckId)->click();
+      EXPECT_EQ(Entries(Control<QComboBox>(dialog.GetInstructionPanel(), CCmdInstructionPanel::kInstructionId)),
+                std::vector<int>{INSTR_RESUME});
+      dialog.accept();
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      const CNavCommand stored(c.domain, dialog.GetCommand().Encode());
+      EXPECT_EQ(stored.Instruction().GetIndex(), INSTR_RESUME);
+      EXPECT_TRUE(stored.IsExecutedInDomain(c.domain));
+    }
+  }
+}
+
+// Kinds 6 and 7 hold one value, the condition's or the set's: a new command of the kind offers the
+// condition's value at once, and choosing it makes the set's source a register. The text shows what
+// is typed, or why OK refuses it, never a number cut to its field.
+TEST(CmdEditDlgTest, TheConditionsValueIsOfferedAtOnceAndTheTextNeverCutsANumber) {
+  testsupport::MessageBoxAnswers boxes;
+  for (std::uint8_t kind : {NAV_KIND_COMPARE_SET_LINK, NAV_KIND_COMPARE_SET_ALWAYS_LINK}) {
+    SCOPED_TRACE(int(kind));
+    CNavCommand command(DOMAIN_TT | DOMAIN_BUTTON);
+    command.SetKind(NAV_KIND_SPECIAL);
+    CCmdEditDlg dialog(command, 0, nullptr);
+    Choose(Control<QComboBox>(&dialog, CCmdEditDlg::kKindId), kind);
+    CCmdOperationPanel* condition = dialog.GetConditionPanel();
+    CCmdOperationPanel* set = dialog.GetSetPanel();
+    if (!condition->IsOperationChecked()) Control<QCheckBox>(condition, CCmdOperationPanel::kCheckId)->click();
+    Choose(Control<QComboBox>(set, CCmdOperationPanel::kOperatorId), 1);
+    ASSERT_TRUE(Choose(Control<QComboBox>(set, CCmdOperationPanel::kRightId), 5));
+    ASSERT_TRUE(Choose(Control<QComboBox>(condition, CCmdOperationPanel::kRightId), -1));
+    EXPECT_EQ(dialog.GetCommand().SetOp().m_immediate, 0);
+    Type(Control<QLineEdit>(condition, CCmdOperationPanel::kValueId), "300");
+    EXPECT_NE(Text(dialog).find("300"), std::string::npos) << Text(dialog);
+    Type(Control<QLineEdit>(condition, CCmdOperationPanel::kValueId), "70000");
+    EXPECT_EQ(Text(dialog).find("4464"), std::string::npos) << Text(dialog);
+    EXPECT_NE(Text(dialog).find("\"70000\" does not fit"), std::string::npos) << Text(dialog);
+    Type(Control<QLineEdit>(condition, CCmdOperationPanel::kValueId), "300");
+    // Back to a value on the set: the condition's value goes to a register.
+    ASSERT_TRUE(Choose(Control<QComboBox>(set, CCmdOperationPanel::kRightId), -1));
+    EXPECT_EQ(dialog.GetCommand().Compare().m_immediate, 0);
+    ASSERT_TRUE(Choose(Control<QComboBox>(set, CCmdOperationPanel::kRightId), 5));
+    ASSERT_TRUE(Choose(Control<QComboBox>(condition, CCmdOperationPanel::kRightId), -1));
+    Type(Control<QLineEdit>(condition, CCmdOperationPanel::kValueId), "300");
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const CNavCommand stored(DOMAIN_TT | DOMAIN_BUTTON, dialog.GetCommand().Encode());
+    EXPECT_EQ(stored.Compare().m_immediate, 1);
+    EXPECT_EQ(stored.Compare().m_right, 300);
+    EXPECT_EQ(stored.SetOp().m_immediate, 0);
+    EXPECT_EQ(stored.SetOp().m_right, 5);
+  }
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // Sample values of the system-set kinds: a typed value and a register source.
 struct SystemSetSample {
   std::uint8_t kind, immediate;
