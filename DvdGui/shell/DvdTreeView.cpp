@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <vector>
+
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/check/DvdChecker.h"
@@ -291,12 +293,54 @@ CDvdTreeViewState CDvdTreeView::GetViewState() const {
     state.row = m_tree->GetItemScreenRow(selected);
     for (CTreeListItem* item = selected; item && item != m_tree->GetRootItem(); item = item->GetParent())
       if (const CDvdNode* node = NodeOfItem(item)) state.path.Add(node->GetSerial());
+    state.place = PlaceOf(NodeOfItem(selected));
   }
   ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
     if (item->IsExpanded())
       if (const CDvdNode* node = NodeOfItem(item)) state.expanded.Add(node->GetSerial());
   });
   return state;
+}
+
+CDynArray<std::uint32_t> CDvdTreeView::PlaceOf(const CDvdNode* node) {
+  std::vector<std::uint32_t> indexes;
+  for (; node && node->GetParent(); node = node->GetParent()) {
+    const CDvdNode* parent = node->GetParent();
+    int i = 0;
+    while (i < parent->GetChildCount() && parent->GetChild(i) != node) ++i;
+    if (i == parent->GetChildCount()) return {};  // not one of its parent's children: no place
+    indexes.push_back(static_cast<std::uint32_t>(i));
+  }
+  CDynArray<std::uint32_t> place;
+  for (auto i = indexes.rbegin(); i != indexes.rend(); ++i) place.Add(*i);
+  return place;
+}
+
+CTreeListItem* CDvdTreeView::FindItemOfNode(const CDvdNode* node) const {
+  CTreeListItem* found = nullptr;
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    if (!found && node && NodeOfItem(item) == node) found = item;
+  });
+  return found;
+}
+
+CTreeListItem* CDvdTreeView::FindItemOfState(const CDvdTreeViewState& state) const {
+  // The nodes along the recorded place, from the disc down; it ends where the tree no longer has it.
+  std::vector<const CDvdNode*> chain{m_disc};
+  for (std::uint32_t index : state.place) {
+    const CDvdNode* node = chain.back();
+    if (!node || index >= node->GetChildCount()) break;
+    chain.push_back(node->GetChild(static_cast<int>(index)));
+  }
+  // The path runs from the selected node up to the disc: entry k stands at depth count - 1 - k.
+  const std::uint32_t count = state.path.GetCount();
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::size_t depth = count - 1 - k;
+    if (depth < chain.size() && chain[depth] && chain[depth]->GetSerial() == state.path[k])
+      if (CTreeListItem* item = FindItemOfNode(chain[depth])) return item;
+    if (CTreeListItem* item = FindItemOfSerial(state.path[k])) return item;
+  }
+  return nullptr;
 }
 
 CTreeListItem* CDvdTreeView::FindItemOfSerial(std::uint64_t serial) const {
@@ -316,9 +360,7 @@ void CDvdTreeView::SetViewState(const CDvdTreeViewState& state) {
     const bool expand = node && state.expanded.Find(node->GetSerial()) >= 0;
     m_tree->Expand(item, expand ? 0 : 1);
   });
-  CTreeListItem* target = nullptr;
-  for (std::uint64_t serial : state.path)
-    if ((target = FindItemOfSerial(serial))) break;
+  CTreeListItem* target = FindItemOfState(state);
   if (!target) target = discItem;
   m_tree->SelectItem(target, 0, false, false);
   m_tree->EnsureVisible(target, 0);
@@ -329,10 +371,7 @@ void CDvdTreeView::SetViewState(const CDvdTreeViewState& state) {
 }
 
 CTreeListItem* CDvdTreeView::SelectNode(const CDvdNode* node) {
-  CTreeListItem* found = nullptr;
-  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
-    if (!found && node && NodeOfItem(item) == node) found = item;
-  });
+  CTreeListItem* found = FindItemOfNode(node);
   if (!found) return nullptr;
   m_tree->SelectItem(found, 0, false, false);
   m_tree->EnsureVisible(found, 0);

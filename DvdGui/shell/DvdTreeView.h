@@ -202,6 +202,12 @@ private:
   void UpdateItemStates(CTreeListItem* first);
   CTreeListItem* GetDiscItem() const;
   CTreeListItem* FindItemOfSerial(std::uint64_t serial) const;
+  CTreeListItem* FindItemOfNode(const CDvdNode* node) const;
+  // The item a state selects: for the selected node and then each ancestor in the path, the node at
+  // the recorded place when its serial matches, else the first item of that serial.
+  CTreeListItem* FindItemOfState(const CDvdTreeViewState& state) const;
+  // The node's child index under each ancestor, from the root down; empty for a node outside a tree.
+  static CDynArray<std::uint32_t> PlaceOf(const CDvdNode* node);
   CTreeListItem* GetSelectedItemOrCaret() const;
   void NotifyParent(std::int32_t code, CDvdNode* node);
   // Runs the command when some target handles it; true when it ran.

@@ -72,7 +72,7 @@ bool ViewStatesEqual(const CVmgTitlesViewState& a, const CVmgTitlesViewState& b)
 }
 
 bool CDvdTreeViewStatesEqual(const CDvdTreeViewState& a, const CDvdTreeViewState& b) {
-  return a.row == b.row && SameElements(a.path, b.path);
+  return a.row == b.row && SameElements(a.path, b.path) && SameElements(a.place, b.place);
 }
 
 bool CNodeViewStatesEqual(const CNodeViewState& a, const CNodeViewState& b) {

@@ -123,6 +123,10 @@ struct CDvdTreeViewState {
   std::int32_t row = 0;
   CDynArray<std::uint64_t> path;
   CDynArray<std::uint64_t> expanded;
+  // Where the selected node stands: its child index under each node from the disc down. A copied
+  // node keeps its source's serial number, so the serial alone may name several nodes; the node at
+  // this place wins when its serial is the one in the path.
+  CDynArray<std::uint32_t> place;
 };
 
 // The node details pane: one part per kind of detail view; only the shown view's part is filled.

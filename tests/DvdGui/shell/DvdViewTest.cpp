@@ -10,6 +10,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DvdGui/shell/DvdTreeView.h"
 #include "DvdGui/shell/ProgressWndSink.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
@@ -17,6 +18,7 @@
 #include "DvdGui/shell/Options.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -202,6 +204,43 @@ TEST_F(DvdViewTest, AWindowOpenedAfterFiveEditsSurvivesAnEdit) {
   EXPECT_EQ(second->GetLocationList(5).GetAt(second->GetLocationList(5).current).label, "  pre-edit location");
   doc->OnUndo();
   EXPECT_EQ(second->GetCurrentLocationIndex(), 1);
+}
+
+// A copied title set keeps its source's serial numbers. Edited and undone, the tree shows the copy
+// again, at its place, not the source that comes first with the same serial.
+TEST_F(DvdViewTest, UndoOfAnEditOnACopySelectsTheCopy) {
+  Start(10);
+  CDvdTreeView& tree = view->GetTreeView();
+  tree.SetMode(1);
+  auto popup = [&](const CDvdNode* node, std::uint32_t id) {
+    CTreeListItem* item = tree.SelectNode(node);
+    ASSERT_NE(item, nullptr);
+    mediatest::Choose(static_cast<int>(id));
+    tree.ShowContextMenu(item, 10, 10);
+    mediatest::Drain();
+  };
+  const std::uint32_t sets = Disc().GetVtsCount();
+  popup(Disc().GetVts(0), CDvdTreeView::ID_COPY_VTS);
+  popup(&Disc(), CDvdTreeView::ID_ADD_COPIED_VTS);
+  ASSERT_EQ(Disc().GetVtsCount(), sets + 1);
+  ASSERT_EQ(Disc().GetVts(sets)->GetSerial(), Disc().GetVts(0)->GetSerial());
+
+  popup(Disc().GetVts(sets), CDvdTreeView::ID_HIDE_ALL_BLOCKS);
+  ASSERT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, "hide all blocks");
+  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
+  doc->OnUndo();
+  // The revision before the edit: its own copy is selected and shown.
+  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
+  EXPECT_EQ(view->GetNodeView().GetNode(), Disc().GetVts(sets));
+  doc->OnRedo();
+  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
+
+  // Selected by serial alone, a state still finds the node when its place has gone.
+  CDvdTreeViewState state = tree.GetViewState();
+  ASSERT_EQ(state.place.GetCount(), 1u);
+  state.place[0] = 99;
+  tree.SetViewState(state);
+  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(0));
 }
 
 TEST_F(DvdViewTest, TheSplitterIsNeverStoredBelowItsMinimum) {
