@@ -48,6 +48,14 @@ void ExpectPlayable(const CPgc& pgc, const CAngleBlockList& blocks) {
   EXPECT_EQ(pgc.GetCellCount(), cells);
 }
 
+// The cell command numbers the PGC's blocks carry, in order, without the blocks that carry none.
+std::vector<int> CommandNumbers(const CPgc& pgc) {
+  std::vector<int> numbers;
+  for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks())
+    if (block->GetCommandNumber() != 0) numbers.push_back(block->GetCommandNumber());
+  return numbers;
+}
+
 // The fields of a cell that say which material it plays.
 struct CellKey {
   std::uint16_t vobId;
@@ -152,6 +160,14 @@ TEST_F(AngleBlockEditTest, TitleEditsKeepEveryCellLink) {
       }
     }
     const std::uint32_t firstLine = pgc.GetPreCommands().GetCount() - std::uint32_t(targets[0].size());
+    // A cell command of its own on every PGC block: no edit may lose one or give one twice.
+    std::vector<std::vector<int>> commands;
+    for (std::uint32_t p = 0; p < domain.owner.pgcs->GetCount(); ++p) {
+      CPgc& each = *domain.owner.pgcs->GetPgc(p);
+      for (std::uint32_t b = 0; b < each.GetBlockCount(); ++b)
+        each.GetBlock(b)->SetCellCommand(CCommandBytes::MakeSet(std::uint8_t(b % 16), 1, std::uint16_t(b), true));
+      commands.push_back(CommandNumbers(each));
+    }
 
     c.edit(block, blocks);
 
@@ -163,6 +179,7 @@ TEST_F(AngleBlockEditTest, TitleEditsKeepEveryCellLink) {
       SCOPED_TRACE("PGC " + std::to_string(p + 1));
       const CPgc& each = *domain.owner.pgcs->GetPgc(p);
       ExpectPlayable(each, blocks);
+      EXPECT_EQ(CommandNumbers(each), commands[p]);
       const std::uint32_t first = each.GetPreCommands().GetCount() - std::uint32_t(targets[p].size());
       for (std::size_t i = 0; i < targets[p].size(); ++i) {
         SCOPED_TRACE("Link Cell " + std::to_string(i + 1));
