@@ -120,11 +120,13 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   Put16(b, std::uint16_t(v));
 }
 
-// VTS_01_0.IFO: one title of PGCs of up to 255 cells (one program each), C_ADT and VOBU_ADMAP.
+// VTS_01_0.IFO: one title of PGCs of up to t.cellsPerPgc (at most 255) cells (one program each), C_ADT
+// and VOBU_ADMAP.
 bool WriteIfo(const CTitleSet& t) {
   std::vector<std::vector<std::uint8_t>> pgcs;
-  for (std::size_t at = 0; at < t.cells.size(); at += 255) {
-    const std::size_t n = std::min<std::size_t>(255, t.cells.size() - at);
+  const std::size_t perPgc = std::clamp<std::size_t>(t.cellsPerPgc, 1, 255);
+  for (std::size_t at = 0; at < t.cells.size(); at += perPgc) {
+    const std::size_t n = std::min<std::size_t>(perPgc, t.cells.size() - at);
     std::vector<std::uint8_t> pgc(236);
     pgc[2] = static_cast<std::uint8_t>(n), pgc[3] = static_cast<std::uint8_t>(n);
     const std::uint16_t programMap = 236, playback = static_cast<std::uint16_t>(236 + (n + 1) / 2 * 2);

@@ -24,6 +24,7 @@ struct CTitleSet {
   std::vector<std::filesystem::path> parts;
   std::uint64_t sectors = 0;
   std::uint32_t number = 1;  // the title set's number: VTS_nn_
+  std::uint32_t cellsPerPgc = 255;  // the title's PGCs play this many cells each (the last one the rest)
 };
 
 // A new folder "<base>/<prefix>-XXXXXX" for what a measurement writes, removed with all it holds when
@@ -41,7 +42,7 @@ private:
 };
 
 // Writes folder/VIDEO_TS with title set number (VTS_nn_ files): cells of vobusPerCell VOBUs of vobuSectors sectors, in
-// parts of at most 0x3FFFF800 bytes, and its IFO and BUP. False when a file cannot be written.
+// parts of at most 0x3FFFF800 bytes, and its IFO and BUP (PGCs of t.cellsPerPgc cells, set before the call). False when a file cannot be written.
 bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32_t cells,
                   std::uint32_t vobusPerCell, std::uint32_t vobuSectors, std::uint32_t number = 1);
 // Reads every part front to back in 1 MiB pieces; the bytes read.

@@ -1,9 +1,11 @@
 // Edits of PGCs, their command groups and PGC lists, with the renumbering of every reference they
 // move: command lines, cells, programs and PGCs in commands, links and button commands.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/BlockUserIndex.h"
 #include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/ifo/PgcIfoRecords.h"
 #include "Shared/MessageSink.h"
@@ -15,6 +17,8 @@
 #include "Shared/ByteOrder.h"
 
 namespace {
+
+std::atomic<std::uint64_t> g_pgcNotices{0};
 
 constexpr std::uint16_t kNoLimit = 0xFFFF;
 
@@ -463,7 +467,10 @@ void CPgc::RegisterCellRanges(const CRangePairs& pairs, std::uint32_t end, const
 
 // ---- PGC: notices from angle blocks ------------------------------------------------------------------
 
+std::uint64_t PgcNoticeCount() { return g_pgcNotices.load(std::memory_order_relaxed); }
+
 void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
+  g_pgcNotices.fetch_add(1, std::memory_order_relaxed);
   switch (code) {
     case NOTIFY_CLEAR_BREAKPOINTS:
       SetFlags(static_cast<std::uint8_t>(GetFlags() & ~NODE_FLAG_BREAKPOINT));
@@ -478,6 +485,9 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
         const CPgc* fewest = users.fewestCellCommands ? users.fewestCellCommands->GetPgc() : nullptr;
         if (!fewest || m_cell.GetCount() <= fewest->GetCellCommands().GetCount()) users.fewestCellCommands = block;
       }
+      return;
+    case kNotifyListBlockUsers:
+      for (CPgcBlock* block : m_blocks.GetBlocks()) (*static_cast<CBlockUserLists*>(p1))[block->GetAngleBlock()].push_back(block);
       return;
     case NOTIFY_REMOVE_COMMANDS:
       m_pre.RemoveAll();
@@ -525,8 +535,8 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
         break;
       }
       case NOTIFY_COLLECT_USERS: {
-        auto* users = static_cast<CDynArray<CDvdNode*>*>(p1);
-        if (users && users->Find(block) < 0) users->Add(block);
+        // Each PGC block is reached once by a notice to its domain: no search of the list needed.
+        if (auto* users = static_cast<CDynArray<CDvdNode*>*>(p1)) users->Add(block);
         break;
       }
       case NOTIFY_BLOCK_SPLIT: {

@@ -191,8 +191,10 @@ std::uint32_t CPgc::GetMaxAngleCount() const {
 
 void CPgc::CollectAngleBlocks(CDynArray<CAngleBlock*>& list) const {
   list.RemoveAll();
+  // A set, not a search of the list per block: a PGC of 255 cells is asked for each refresh.
+  std::unordered_set<const CAngleBlock*> seen;
   for (const CPgcBlock* block : m_blocks.GetBlocks())
-    if (block->GetAngleBlock() && list.Find(block->GetAngleBlock()) < 0) list.Add(block->GetAngleBlock());
+    if (block->GetAngleBlock() && seen.insert(block->GetAngleBlock()).second) list.Add(block->GetAngleBlock());
 }
 
 // ---- Links -------------------------------------------------------------------------------------------

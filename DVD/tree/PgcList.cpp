@@ -1,9 +1,11 @@
 #include "DVD/tree/PgcList.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockCellIndex.h"
+#include "DVD/tree/PgcBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
 #include "Shared/MessageSink.h"
@@ -111,12 +113,12 @@ void CPgcList::GetTitlePgcs(std::uint32_t titleIndex, CDynArray<std::uint16_t>& 
 
 void CPgcList::CollectAngleBlocks(CDynArray<CAngleBlock*>& list) const {
   list.RemoveAll();
-  CDynArray<CAngleBlock*> own;
-  for (const CPgc* pgc : m_pgcs) {
-    pgc->CollectAngleBlocks(own);
-    for (CAngleBlock* block : own)
-      if (list.Find(block) < 0) list.Add(block);
-  }
+  // Each block once, in order of first appearance; found in a set, so that tens of thousands of PGCs
+  // cost one pass.
+  std::unordered_set<const CAngleBlock*> seen;
+  for (const CPgc* pgc : m_pgcs)
+    for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
+      if (CAngleBlock* angleBlock = block->GetAngleBlock(); angleBlock && seen.insert(angleBlock).second) list.Add(angleBlock);
 }
 
 std::uint16_t CPgcList::GetUsedRegisterMask() const {

@@ -63,6 +63,11 @@ int CAngleBlockListExView::ThumbnailVobuStep(int v) {
   return 6;
 }
 
+void CAngleBlockListExView::LogThumbnailFailure(const char* text) {
+  std::lock_guard<std::mutex> lock(m_failureLock);
+  if (m_failuresLogged.insert(text).second) LogError(text);
+}
+
 void CAngleBlockListExView::StartThumbnailThread() { SendCommand(kCommandStart, 0); }
 
 void CAngleBlockListExView::StopThumbnailThread() { SendCommand(kCommandStop, 0); }
@@ -73,14 +78,20 @@ bool CAngleBlockListExView::DetectFrameSize() {
   m_wide = list && list->GetStreamSet().m_video.IsWide() ? 1 : 0;
   CBlockDataStream stream;
   CMpegVideoDecoder decoder;
-  for (int i = 0; i < GetBlockCount() && (m_frameWidth == 0 || m_frameHeight == 0); ++i) {
+  // The probe runs on the interface thread: after a few blocks that do not decode, the rest of a
+  // list of undecodable material would not either, and trying them all would freeze the window.
+  int failures = 0;
+  for (int i = 0; i < GetBlockCount() && (m_frameWidth == 0 || m_frameHeight == 0) && failures < kFrameSizeProbes; ++i) {
     const CVobCell* cell = GetBlock(i) ? GetBlock(i)->GetCell(0) : nullptr;
     if (!cell) continue;
     stream.Open(cell, false);
     CVideoDecoderParams params;
     params.source = &stream;
     params.subpictureSubstreamId = SubpictureSubstreamId(0);
-    if (!decoder.Init(&params)) continue;
+    if (!decoder.Init(&params)) {
+      ++failures;
+      continue;
+    }
     m_frameWidth = static_cast<std::int32_t>(decoder.GetFrameWidth());
     m_frameHeight = static_cast<std::int32_t>(decoder.GetFrameHeight());
     decoder.Close();
@@ -189,7 +200,7 @@ bool CAngleBlockListExView::OpenThumbnailRecord(CThumbnailPass& pass, int index)
     }
   }
   if (!failure) return true;
-  if (*failure) LogError(failure);
+  if (*failure) LogThumbnailFailure(failure);
   // A block whose decoder cannot start is settled as one without frames, so the pass goes on.
   pass.Forget();
   record.thumbnail.SetFormat(0, 0, kFormatRgb32, 0);
@@ -216,7 +227,7 @@ void CAngleBlockListExView::ThumbnailStep(CThumbnailPass& pass) {
     const CVobCell* cell = record.block->GetCell(0);
     pass.decoder.Stop();
     if (!cell || !StartDecoderAt(pass.decoder, CellVobuPosition(pass.stream, *cell, next))) {
-      LogError("videoDecoder Start 2");
+      LogThumbnailFailure("videoDecoder Start 2");
       FinishThumbnail(pass, record);
     }
     return;

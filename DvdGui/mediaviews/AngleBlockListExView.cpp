@@ -14,6 +14,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/BlockUserIndex.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/FramePainting.h"
@@ -180,7 +181,7 @@ void CAngleBlockListExView::PaintVisibleFrames() {
   const int count = GetBlockCount();
   if (count == 0) return;
   CDvdNode* container = nullptr;
-  if ((g_blockPreviewFlags & 1) && !m_pgcMode) {
+  if ((g_blockPreviewFlags & 1) && !m_pgcMode && !m_modelMoved) {
     if (CAngleBlockList* list = m_records[0]->block->GetList()) container = list->GetPgcContainer();
   }
   const int length = m_layout.CellLength();
@@ -201,7 +202,8 @@ void CAngleBlockListExView::PaintVisibleFrames() {
         dc.drawText(picture, Qt::AlignCenter | Qt::TextSingleLine, "searching...");
       }
     }
-    DrawLabel(dc, record, i, picture, container);
+    // Once the model moved the records' blocks may be gone: the labels wait for the next SetBlocks.
+    if (!m_modelMoved) DrawLabel(dc, record, i, picture, container);
   }
 }
 
@@ -244,11 +246,8 @@ void CAngleBlockListExView::DrawLabel(QPainter& dc, const BlockThumbnail& record
     bottom = " pg " + std::to_string(m_pgc->GetProgramOfBlock(static_cast<std::uint32_t>(index)) + 1) + ", cell " +
              std::to_string(m_pgc->GetFirstCellOfBlock(static_cast<std::uint32_t>(index)) + 1) + " ";
   } else if (container) {
-    CDynArray<CDvdNode*> users;
-    block.CollectUsers(users);
     std::unordered_set<const CPgc*> seen;
-    for (CDvdNode* user : users) {
-      const auto* pgcBlock = dynamic_cast<const CPgcBlock*>(user);
+    for (const CPgcBlock* pgcBlock : m_blockUsers.Users(block)) {
       const CPgc* pgc = pgcBlock ? pgcBlock->GetPgc() : nullptr;
       if (!pgc || !seen.insert(pgc).second) continue;
       if (!bottom.empty()) bottom += "\n ";
@@ -407,6 +406,15 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
     m_frameWidth = m_frameHeight = 0;
     m_modelMoved = false;
     ++m_generation;
+    // The blocks' users are found once for all the records (one notice per domain), not once per
+    // block: a title set of tens of thousands of blocks would cost their number squared.
+    m_blockUsers = CBlockUserIndex{};
+    // A decoder failure is logged once per cause for the blocks of one list, however often they are shown.
+    if (const CAngleBlock* first = blocks && blocks->GetCount() ? (*blocks)[0] : nullptr; first && first->GetList()) {
+      std::lock_guard<std::mutex> failures(m_failureLock);
+      if (first->GetList()->GetSerial() != m_failureListSerial) m_failuresLogged.clear();
+      m_failureListSerial = first->GetList()->GetSerial();
+    }
     if (blocks) {
       for (CAngleBlock* block : *blocks) {
         auto record = std::make_unique<BlockThumbnail>();
@@ -419,7 +427,7 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
           const std::uint32_t start = record->storedVobu < cell->GetVobuCount() ? record->storedVobu : 0;
           record->vobu = static_cast<std::int32_t>(start);
           CClut clut{};
-          cell->GetCellPalette(clut);
+          m_blockUsers.GetCellPalette(*cell, clut);
           for (int i = 0; i < 16; ++i)
             for (int j = 0; j < 4; ++j) record->palette[i][j] = clut[i][j];
         }
@@ -554,6 +562,7 @@ void CAngleBlockListExView::StopAllThumbnails() {
   for (CAngleBlockListExView* strip : LiveStrips()) {
     strip->StopThumbnails();
     strip->m_modelMoved = true;
+    strip->m_blockUsers = CBlockUserIndex{};
   }
 }
 

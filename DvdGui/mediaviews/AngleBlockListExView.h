@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/vob/BlockUserIndex.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/mediaviews/SelectionModel.h"
 #include "DvdGui/shell/ProjectViewState.h"
@@ -81,6 +83,8 @@ public:
   static constexpr std::uint32_t kSelectionColor = 0xFF0000; // RGB(255, 0, 0)
   static constexpr int kThumbnailHeight = 280;
   static constexpr int kMaxProbedVobus = 50;
+  // Blocks whose decoder does not start before the frame-size probe gives up (720 x 480 then).
+  static constexpr int kFrameSizeProbes = 4;
   static constexpr double kBlankContrast = 0.03;
 
   CAngleBlockListExView(bool noMenu, bool infoText);
@@ -183,6 +187,9 @@ private:
   // Takes one frame of the open record; moves on past a blank one or finishes the record.
   void ThumbnailStep(CThumbnailPass& pass);
   void FinishThumbnail(CThumbnailPass& pass, BlockThumbnail& record);
+  // Logs a decoder failure once per cause for the blocks of one list (any thread): undecodable
+  // material would otherwise write one line per block at every visit.
+  void LogThumbnailFailure(const char* text);
   void PaintVisibleFrames();
   void DrawLabel(QPainter& dc, const BlockThumbnail& record, int index, const QRect& picture,
                  CDvdNode* pgcContainer);
@@ -244,6 +251,8 @@ private:
   bool m_infoText;
   bool m_allowReorder = false;
   CDynArray<CDvdNode*> m_gotoList;
+  // The PGC blocks that play the records' blocks, found once per SetBlocks (labels, palettes).
+  CBlockUserIndex m_blockUsers;
   QPointer<QWidget> m_target;
   // Serialises the timers, the rebuild and the stop.
   std::recursive_mutex m_lock;
@@ -254,4 +263,8 @@ private:
   bool m_modelMoved = false;
   bool m_paneShown = true;
   bool m_created = false;
+  // The causes of failure already logged, and the block list (its serial) they were logged for.
+  std::mutex m_failureLock;
+  std::set<std::string> m_failuresLogged;
+  std::uint64_t m_failureListSerial = 0;
 };

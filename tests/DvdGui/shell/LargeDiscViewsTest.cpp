@@ -1,0 +1,136 @@
+// The views of a disc of real size through the program: a title set of thousands of one-cell PGCs
+// made in the test (material that does not decode). Every refresh of the disc tree, the domain,
+// PGC and titles views and the block strips asks each PGC a bounded number of times, whatever the
+// number of blocks shown, and a decoder failure is logged once per cause, not once per block.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/vob/BlockUserIndex.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/LogPane.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/structure/DomainView.h"
+#include "DvdGui/structure/PgcView.h"
+#include "tests/DvdGui/mediaviews/StripTestSupport.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/GeneratedDisc.h"
+
+namespace {
+
+// Enough PGCs that one search of the domain per block (their number squared) is far above any
+// bound linear in them.
+constexpr std::uint32_t kPgcs = 2000;
+// Notices a refresh may send each PGC of the domain: a few walks of the domain per pane (a walk
+// per block shown would be kPgcs per PGC).
+constexpr std::uint64_t kNoticesPerPgc = 32;
+
+class LargeDiscViewsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testsupport::GeneratedDiscShape shape;
+    shape.cellsPerSet = kPgcs;
+    shape.cellsPerPgc = 1;
+    ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch.Path(), shape));
+    app.emplace();
+    ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+    doc = app->ImportDvd((scratch.Path() / "VIDEO_TS").string() + "/");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
+    view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    // Every node in the tree, PGCs and titles included.
+    view->GetTreeView().SetMode(1);
+  }
+  void TearDown() override {
+    app.reset();
+    testsupport::ProcessDeferredDeletes();
+  }
+  // The notices the PGCs received while the action ran.
+  static std::uint64_t NoticesOf(const std::function<void()>& action) {
+    const std::uint64_t before = PgcNoticeCount();
+    action();
+    return PgcNoticeCount() - before;
+  }
+  int LogLines(const QString& text) const {
+    return static_cast<int>(app->GetMainWnd()->GetLogPane()->toPlainText().split('\n').filter(text).size());
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  testsupport::TempDir scratch;
+  std::optional<CDvdGuiApp> app;
+  CDvdDoc* doc = nullptr;
+  CDvdView* view = nullptr;
+};
+
+TEST_F(LargeDiscViewsTest, EachViewAsksEachPgcABoundedNumberOfTimes) {
+  CDvd& disc = testsupport::DiscOf(doc);
+  CVts& vts = *disc.GetVts(0);
+  CPgcList& pgcs = vts.GetPgcs();
+  ASSERT_EQ(pgcs.GetCount(), kPgcs);
+  CDvdTreeView& tree = view->GetTreeView();
+  CNodeDetailsView& details = view->GetNodeView();
+
+  struct Case {
+    const char* name;
+    CDvdNode* node;
+    CAngleBlockListExView* strip;  // the strip that shows the node's blocks, if any
+    int blocks;
+  };
+  const Case cases[] = {
+      {"Program Chains", &pgcs, details.GetDomainView().GetStrip(), static_cast<int>(kPgcs)},
+      {"title set", &vts, details.GetDomainView().GetStrip(), static_cast<int>(kPgcs)},
+      {"first PGC", pgcs.GetPgc(0), details.GetPgcView().GetStrip(), 1},
+      {"last PGC", pgcs.GetPgc(kPgcs - 1), details.GetPgcView().GetStrip(), 1},
+      {"Titles", &vts.GetTitles(), nullptr, 0},
+      {"VMG", &disc.GetVmg(), details.GetDomainView().GetStrip(), -1},
+      {"disc", &disc, nullptr, 0},
+  };
+  // Each twice: the second visit is the one of a user going back.
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(round);
+      const std::uint64_t notices = NoticesOf([&] {
+        ASSERT_NE(tree.SelectNode(c.node), nullptr);
+        QApplication::processEvents();
+      });
+      EXPECT_LE(notices, kNoticesPerPgc * kPgcs);
+      if (c.strip && c.blocks >= 0) {
+        EXPECT_EQ(c.strip->GetBlockCount(), c.blocks);
+      }
+    }
+}
+
+TEST_F(LargeDiscViewsTest, UndecodableMaterialIsLoggedOncePerCause) {
+  CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+  CDvdTreeView& tree = view->GetTreeView();
+  CAngleBlockListExView* strip = view->GetNodeView().GetDomainView().GetStrip();
+  ASSERT_NE(strip, nullptr);
+  // Every visit makes every thumbnail; none of the blocks decodes.
+  for (CDvdNode* node : {static_cast<CDvdNode*>(&vts.GetPgcs()), static_cast<CDvdNode*>(&vts),
+                         static_cast<CDvdNode*>(&vts.GetPgcs())}) {
+    ASSERT_NE(tree.SelectNode(node), nullptr);
+    ASSERT_EQ(strip->GetBlockCount(), static_cast<int>(kPgcs));
+    ASSERT_TRUE(mediatest::WaitForThumbnails(*strip));
+  }
+  EXPECT_EQ(LogLines("videoDecoder.Init failed"), 1);
+}
+
+}  // namespace
