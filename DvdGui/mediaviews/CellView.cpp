@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "DVD/commands/NavCommand.h"
 #include "DVD/ifo/TimeCode.h"
@@ -79,6 +80,16 @@ QPoint Step(int direction, int distance) {
 
 }  // namespace
 
+namespace {
+
+// Every cell view alive (interface thread only): the project tells them before its model changes.
+std::unordered_set<CCellView*>& LiveCellViews() {
+  static std::unordered_set<CCellView*> views;
+  return views;
+}
+
+}  // namespace
+
 CCellView::CCellView(bool previewOnly, bool keepAspect, CPreviewPort* port)
     : m_keepAspect(keepAspect),
       m_previewOnly(previewOnly),
@@ -91,9 +102,11 @@ CCellView::CCellView(bool previewOnly, bool keepAspect, CPreviewPort* port)
   m_stepTimer.setInterval(100);
   QObject::connect(&m_watchTimer, &QTimer::timeout, this, [this] { OnTimer(1); });
   QObject::connect(&m_stepTimer, &QTimer::timeout, this, [this] { OnTimer(2); });
+  LiveCellViews().insert(this);
 }
 
 CCellView::~CCellView() {
+  LiveCellViews().erase(this);
   ClosePlayer();
   m_alive = false;
   // The list in the host's pane goes with the view that receives its notices.
@@ -103,6 +116,30 @@ CCellView::~CCellView() {
 void CCellView::ClosePlayer() {
   if (m_previewOpen) m_port.Close();
   m_previewOpen = false;
+}
+
+void CCellView::ModelChanging(const CDvdRootBase* root) {
+  for (CCellView* view : LiveCellViews()) {
+    if (!root || view->m_root != root || !view->m_cell) continue;
+    view->m_cellMoved = true;
+    view->StopStepping();
+    view->HideTip();
+  }
+}
+
+bool CCellView::event(QEvent* event) {
+  // The mouse and the keys reach the cell's buttons: not while the cell may be gone.
+  if (m_cellMoved) {
+    switch (event->type()) {
+      case QEvent::MouseMove: case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: case QEvent::KeyPress: case QEvent::KeyRelease:
+      case QEvent::Wheel: case QEvent::ContextMenu: case QEvent::ToolTip:
+        event->ignore();
+        return true;
+      default: break;
+    }
+  }
+  return CCustomDrawCtrl::event(event);
 }
 
 void CCellView::closeEvent(QCloseEvent* event) {
@@ -293,6 +330,7 @@ void CCellView::SetCell(CVobCell* cell, const CCellViewState* state) {
     m_hoveredButton = -1;
     m_selectedButton = 0;
     m_cell = cell;
+    m_cellMoved = false;
     m_wide = 0;
     m_root = cell ? cell->GetRoot() : nullptr;
     if (cell) m_wide = IsWideCell(cell) ? 1 : 0;
@@ -577,6 +615,7 @@ void CCellView::OnScrolled(int value) {
 }
 
 void CCellView::OnTimer(int id) {
+  if (m_cellMoved) return;
   if (id == 2) {
     if (!m_stepping) return;
     const int c = GetCurrentVobu();
@@ -694,7 +733,7 @@ void CCellView::OnStartedPosted() {
 void CCellView::OnFramePosted() {
   m_framePosted = false;
   const std::int64_t position = m_framePosition;
-  if (!m_scrollBar->isEnabled()) return;
+  if (!m_scrollBar->isEnabled() || m_cellMoved) return;
   const int vobu = (!m_cell || m_cell->GetStillSource()) ? 0 : VobuAtPosition(position);
   const int before = m_scrollBar->value();
   {
@@ -727,7 +766,7 @@ void CCellView::DrawBackground() {
   QPainter dc(&GetBitmap(0));
   dc.fillRect(GetFrameRect(), palette().color(QPalette::Window));
   DrawFrame(dc, m_pictureRect);
-  DrawHighlightButtons(dc);
+  if (!m_cellMoved) DrawHighlightButtons(dc);
 }
 
 void CCellView::DrawFrame(QPainter& dc, const QRect& rect) {
@@ -736,7 +775,9 @@ void CCellView::DrawFrame(QPainter& dc, const QRect& rect) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     valid = m_currentFrame.IsValid();
   }
-  if (m_cell && valid) {
+  // A cell that may be gone is drawn as none: its picture stays, nothing is read from it.
+  const bool cell = m_cell && !m_cellMoved;
+  if (cell && valid) {
     DrawPicture(dc);
     DrawInfo(dc);
     return;
@@ -744,7 +785,7 @@ void CCellView::DrawFrame(QPainter& dc, const QRect& rect) {
   dc.fillRect(rect, Rgb(kEmptyColor));
   dc.setFont(m_smallFont);
   dc.setPen(Qt::white);
-  dc.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, m_cell ? "no video present" : "no data");
+  dc.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, cell ? "no video present" : "no data");
 }
 
 void CCellView::DrawPicture(QPainter& dc) {
@@ -767,7 +808,7 @@ std::string CCellView::TimeText(std::uint32_t start, std::uint32_t end) const {
 }
 
 void CCellView::DrawInfo(QPainter& dc) {
-  if (!g_showPreviewInfo || !m_overlayVisible || !m_cell) return;
+  if (!g_showPreviewInfo || !m_overlayVisible || !m_cell || m_cellMoved) return;
   dc.setFont(m_smallFont);
   dc.setPen(Qt::white);
   dc.setBackgroundMode(Qt::OpaqueMode);
@@ -937,6 +978,7 @@ void CCellView::DrawLinkArrows(QPainter& dc, const CButtonSet& set) {
 }
 
 void CCellView::DrawForeground(QPainter& dc) {
+  if (m_cellMoved) return;
   const CButtonSet* set = GetCurrentButtonSet();
   if (!m_overlayVisible || !set || m_hoveredButton < 0 ||
       static_cast<std::uint32_t>(m_hoveredButton) >= set->GetButtonCount())

@@ -89,6 +89,11 @@ public:
   // Shows a cell (none empties the view) at the state's place, or at VOBU 0.
   void SetCell(CVobCell* cell, const CCellViewState* state = nullptr);
   CVobCell* GetCell() const { return m_cell; }
+  // The model of root is about to change (an edit may free the shown cell): until the next SetCell
+  // every view showing a cell of root draws, seeks and answers the mouse as one without a cell.
+  // The view's own edits go on with the cell they started from.
+  static void ModelChanging(const CDvdRootBase* root);
+  bool IsCellMoved() const { return m_cellMoved; }
   CCellViewState GetViewState() const;
   void SetViewState(const CCellViewState& state);
   void SetPreviewAudio(std::uint8_t streamId, std::uint8_t substreamId, int track);
@@ -346,4 +351,9 @@ private:
   int m_shownVobu = 0;  // the scroll position the view last set or took
   QTimer m_watchTimer;
   QTimer m_stepTimer;
+  // Set by ModelChanging, cleared by SetCell: the cell may be gone.
+  bool m_cellMoved = false;
+
+protected:
+  bool event(QEvent* event) override;
 };

@@ -7,6 +7,7 @@
 
 #include "DVD/vob/VobData.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/debugger/DbgFrame.h"
@@ -50,7 +51,7 @@ CDvdDoc::~CDvdDoc() {
   StopDebug();
   EndWaitState();
   StopPreview();
-  m_revisions.clear();
+  ReleaseRevisions();
   m_listener.reset();
 }
 
@@ -70,11 +71,21 @@ void CDvdDoc::StopPreview() {
   ForEachDvdView([](CDvdView* view) { view->StopPreviews(); });
 }
 
+void CDvdDoc::ReleaseRevisions() {
+  // Nothing shows a node of the revisions once they go: the windows let go of the disc, and a
+  // picture still waiting to be drawn (a player's frame queued while the program was busy) finds
+  // no cell to read from.
+  ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
+  for (const auto& revision : m_revisions)
+    if (revision && revision->model) CCellView::ModelChanging(revision->model->GetRoot());
+  m_revisions.clear();
+}
+
 void CDvdDoc::ResetRevisions(const char* description) {
   // A debugging session runs on the current revision's model.
   StopDebug();
   StopPreview();
-  m_revisions.clear();
+  ReleaseRevisions();
   m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), description, ""));
   m_current = 0;
   m_exported = -1;
@@ -94,10 +105,12 @@ void CDvdDoc::DeleteContents() {
 }
 
 void CDvdDoc::OnCloseDocument() {
-  // The windows go later than the revisions: their players stop while they are still this
+  // The windows go later than the revisions (their frames are deleted once control is back in the
+  // event loop): their players stop, and they let go of the disc, while they are still this
   // project's windows.
   StopDebug();
   StopPreview();
+  ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
   CDocument::OnCloseDocument();
 }
 
@@ -165,8 +178,10 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
 }
 
 void CDvdDoc::OnBeginChange(const CDvdChange& change) {
-  // The thumbnail workers read the blocks the change is about to edit or copy.
+  // The thumbnail workers read the blocks the change is about to edit or copy; the cell views draw
+  // nothing from a cell the change may free until the refresh after it.
   CAngleBlockListExView::StopAllThumbnails();
+  CCellView::ModelChanging(m_revisions[static_cast<std::size_t>(m_current)]->model->GetRoot());
   if (!m_waitCursor) {
     m_waitCursor = true;
     if (CMainFrame* frame = MainFrame()) frame->setEnabled(false);

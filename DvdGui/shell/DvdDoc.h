@@ -99,6 +99,8 @@ private:
   void InstallModel(std::unique_ptr<CProjectModel> model);
   // Replaces every revision by one empty model with that description.
   void ResetRevisions(const char* description);
+  // Every revision goes; the windows let go of their nodes first.
+  void ReleaseRevisions();
   // Closes the program's preview player: its stream reads the model of a revision.
   void StopPreview();
   std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,

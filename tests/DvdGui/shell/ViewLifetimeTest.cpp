@@ -1,0 +1,131 @@
+// The nodes the views show, through the program: a cell shown with a picture still waiting to be
+// drawn (a player's frame queued while the window was busy) when an edit, an undo, closing the
+// project or quitting the program takes the cell away. Run under AddressSanitizer, a view that
+// kept a pointer to a freed cell fails here.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/shell/Options.h"
+#include "DvdGui/structure/BlockView.h"
+#include "DvdGui/structure/PgcView.h"
+#include "media/ImageBuffer.h"
+#include "media/PlayerEvent.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+// The preview's info text on (it reads the cell) for as long as the guard lives.
+class PreviewInfoOn {
+public:
+  PreviewInfoOn() : m_saved(g_showPreviewInfo) { g_showPreviewInfo = 1; }
+  ~PreviewInfoOn() { g_showPreviewInfo = m_saved; }
+
+private:
+  std::uint32_t m_saved;
+};
+
+class ViewLifetimeTest : public ::testing::Test {
+public:
+  void Open() {
+    app.emplace();
+    ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+    doc = app->ImportDvd(testsupport::DiscDir("pal_menus").string() + "/");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    view->GetTreeView().SetMode(1);
+    CPgcView& pgcView = view->GetNodeView().GetPgcView();
+    ASSERT_NE(view->GetTreeView().SelectNode(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)), nullptr);
+    ASSERT_NE(pgcView.GetBlockView(), nullptr);
+    cellView = pgcView.GetBlockView()->GetCellView();
+    strip = pgcView.GetStrip();
+    ASSERT_NE(cellView, nullptr);
+    ASSERT_NE(cellView->GetCell(), nullptr);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    app.reset();
+    testsupport::ProcessDeferredDeletes();
+  }
+  // What the player's thread does when a frame arrives: the frame is kept and a repaint is posted,
+  // drawn once control is back in the event loop.
+  void QueueFrame() {
+    CImageBuffer frame;
+    frame.SetFormat(64, 48, kFormatYuv420, 0);
+    CPlayerEvent event;
+    event.code = kPlayerEventFrame;
+    event.value = reinterpret_cast<std::intptr_t>(&frame);
+    cellView->OnPlaybackEvent(&event);
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  PreviewInfoOn info;
+  std::optional<CDvdGuiApp> app;
+  CDvdDoc* doc = nullptr;
+  QPointer<CCellView> cellView;
+  QPointer<CAngleBlockListExView> strip;
+};
+
+TEST_F(ViewLifetimeTest, AQueuedPictureNeverReadsACellThatWent) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
+  struct Case {
+    const char* name;
+    std::function<void(ViewLifetimeTest&)> action;
+  };
+  const Case cases[] = {
+      {"hide the shown block, then undo",
+       [](ViewLifetimeTest& t) {
+         CMainFrame* frame = t.app->GetMainWnd();
+         frame->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+         t.strip->setFocus();
+         ASSERT_EQ(QApplication::focusWidget(), t.strip.data());
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+         ASSERT_EQ(t.doc->GetRevisionCount(), 2);
+         t.QueueFrame();
+         ASSERT_TRUE(t.app->GetMainWnd()->ExecuteCommand(ID_EDIT_UNDO));
+       }},
+      {"close the project", [](ViewLifetimeTest& t) { ASSERT_TRUE(t.app->GetMainWnd()->ExecuteCommand(ID_FILE_CLOSE)); }},
+      {"quit the program", [](ViewLifetimeTest& t) { ASSERT_TRUE(t.app->GetMainWnd()->ExecuteCommand(ID_APP_EXIT)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The preview's info text reads the cell (the program's options were applied at the start).
+    g_showPreviewInfo = 1;
+    QueueFrame();
+    c.action(*this);
+    // The queued picture is drawn (as the event loop does, before the closed windows go), then the
+    // windows go.
+    QApplication::processEvents();
+    testsupport::ProcessDeferredDeletes();
+    if (cellView) {
+      cellView->DrawBackground();
+      cellView->repaint();
+    }
+    TearDown();
+  }
+}
+
+}  // namespace
