@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -253,6 +254,26 @@ bool IsSameOrInsideFolder(const std::string& path, const std::string& outer) {
     struct stat st;
     if (::stat(at.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return true;
     if (!at.has_relative_path()) return false;
+    at = at.parent_path();
+  }
+}
+
+std::optional<std::uint64_t> GetAvailableSpace(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path at = fs::absolute(fs::path(path.empty() ? "." : path), ec);
+  if (ec) return std::nullopt;
+  at = at.lexically_normal();
+  for (;;) {
+    struct statvfs st;
+    if (::statvfs(at.c_str(), &st) == 0) {
+      const std::uint64_t block = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+      return static_cast<std::uint64_t>(st.f_bavail) * block;
+    }
+    // Only a part that is missing is passed over; a folder that exists but cannot be asked (no
+    // search permission) gives no answer rather than its parent's, which may be another file system.
+    if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+    if (!at.has_relative_path()) return std::nullopt;
     at = at.parent_path();
   }
 }

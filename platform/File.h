@@ -3,6 +3,7 @@
 // failing call set it, so the caller can report the system's text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -63,6 +64,12 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
 // and inode, so another spelling, a symbolic link or a bind mount of it counts. The parts of path
 // that do not exist yet are passed over; false when outer does not exist.
 bool IsSameOrInsideFolder(const std::string& path, const std::string& outer);
+
+// The bytes an unprivileged user may still write in the file system that holds path (statvfs), asked
+// of the folder itself or, when it does not exist yet, of its nearest existing parent: the answer
+// comes from the file system, so a folder that the mount table does not list (a chroot, a container)
+// is known all the same. Nothing when no part of the path can be asked.
+std::optional<std::uint64_t> GetAvailableSpace(const std::string& path);
 
 // Deletes the file's name; errno is left as it was (a file already gone is no failure here).
 void RemoveFileQuietly(const std::string& path);

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRect>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +26,7 @@
 #include "controls/MessageBox.h"
 #include "controls/NotifyReceiver.h"
 #include "controls/TreeListCtrl.h"
+#include "platform/File.h"
 #include "platform/qt/Profile.h"
 
 namespace fs = std::filesystem;
@@ -81,13 +81,9 @@ std::unique_ptr<QMenu> CreateTableMenu(QWidget* owner, const CLetterRange (&rang
 std::string LanguageName(int i) { return GetLanguageName(i); }
 std::string CountryName(int i) { return GetCountryName(i); }
 
-std::optional<std::uint64_t> SystemFreeSpace(const std::string& folder) {
-  QStorageInfo storage(QString::fromStdString(folder));
-  if (!storage.isValid() || !storage.isReady()) return std::nullopt;
-  qint64 available = storage.bytesAvailable();
-  if (available < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(available);
-}
+// The folder's own file system answers, not the mount table, which a chroot or a container may
+// leave without the folder's volume.
+std::optional<std::uint64_t> SystemFreeSpace(const std::string& folder) { return platform::GetAvailableSpace(folder); }
 
 FreeSpaceQuery& FreeSpaceQueryInUse() {
   static FreeSpaceQuery query = SystemFreeSpace;
@@ -351,12 +347,12 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
 }
 
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes) {
+  if (neededBytes == 0) return true;
   std::optional<std::uint64_t> available = FreeSpaceQueryInUse()(folder);
   if (!available) {
     // Not knowing is no reason to stop, but no reason to promise either: the user decides.
-    std::string question = FormatText(
-        "The free space in %s is unknown. Needed - %llu Mb. Export anyway?", folder.c_str(),
-        static_cast<unsigned long long>(neededBytes / 1048576u));
+    std::string question = FormatText("The free space in %s is unknown; the export needs %s. Export anyway?",
+                                      folder.c_str(), FormatMegabytesCeil(neededBytes).c_str());
     return CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning,
                              MessageBoxButtons::YesNo) == MessageBoxAnswer::Yes;
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ReplacingFile.h"
@@ -130,6 +131,25 @@ TEST(PlatformFile, ReplacementKeepsTheOrderOfLargeAndSmallWrites) {
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(testsupport::ReadFileBytes(path), expected);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"big.qvp"});
+}
+
+// The free space is asked of the file system itself: a folder still to be made is answered by its
+// nearest existing parent (the export's destination may not exist yet), a name below a file as
+// well; a folder that exists but cannot be searched gives no answer rather than a guess.
+TEST(PlatformFile, AvailableSpaceComesFromTheNearestExistingFolder) {
+  testsupport::TempDir temp;
+  testsupport::WriteFileBytes(temp / "file", {1});
+  EXPECT_TRUE(platform::GetAvailableSpace(temp.Path().string()).has_value());
+  EXPECT_TRUE(platform::GetAvailableSpace((temp / "missing/deeper/").string()).has_value());
+  EXPECT_TRUE(platform::GetAvailableSpace((temp / "file/below").string()).has_value());
+  EXPECT_TRUE(platform::GetAvailableSpace("relative-name-that-is-not-there").has_value());
+  fs::create_directories(temp / "closed/inner");
+  fs::permissions(temp / "closed", fs::perms::none);
+  const bool searchable = ::access((temp / "closed/inner").c_str(), F_OK) == 0;  // root searches anyway
+  if (!searchable) {
+    EXPECT_FALSE(platform::GetAvailableSpace((temp / "closed/inner").string()).has_value());
+  }
+  fs::permissions(temp / "closed", fs::perms::owner_all);
 }
 
 }  // namespace

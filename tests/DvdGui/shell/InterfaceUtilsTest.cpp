@@ -337,9 +337,25 @@ TEST_F(ExportDestinationTest, FreeSpace) {
     ASSERT_EQ(texts.size(), before + 1);
     EXPECT_EQ(texts.back().rfind(c.boxStart, 0), 0u) << texts.back();
   }
-  ScopedFreeSpace query(std::uint64_t{2 * 1048576ull + 5});
-  EXPECT_FALSE(CheckFreeSpace("/x", needed));
-  EXPECT_EQ(boxes.Texts().back(), "Not enough space in /x. Needed - 5 Mb, disk free size - 2 Mb.");
+  {
+    ScopedFreeSpace query(std::uint64_t{2 * 1048576ull + 5});
+    EXPECT_FALSE(CheckFreeSpace("/x", needed));
+    EXPECT_EQ(boxes.Texts().back(), "Not enough space in /x. Needed - 5 Mb, disk free size - 2 Mb.");
+  }
+  {
+    // A small disc needs a megabyte, not "0 Mb"; an export that needs nothing asks nothing.
+    ScopedFreeSpace unknown(std::nullopt);
+    boxes.Push(MessageBoxAnswer::Yes);
+    EXPECT_TRUE(CheckFreeSpace("/x", 3));
+    EXPECT_EQ(boxes.Texts().back(), "The free space in /x is unknown; the export needs 1 Mb. Export anyway?");
+    const std::size_t before = boxes.Boxes().size();
+    EXPECT_TRUE(CheckFreeSpace("/x", 0));
+    EXPECT_EQ(boxes.Boxes().size(), before);
+  }
+  // The machine's own answer, asked of the folder's file system: known, so nothing is asked.
+  const std::size_t before = boxes.Boxes().size();
+  EXPECT_TRUE(CheckFreeSpace(destination.string(), 1));
+  EXPECT_EQ(boxes.Boxes().size(), before);
 }
 
 }  // namespace
