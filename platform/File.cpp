@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -25,7 +26,32 @@ void Advise(int fd, AccessHint hint) {
 
 bool FitsOffset(std::uint64_t value) { return value <= std::uint64_t(std::numeric_limits<off_t>::max()); }
 
+constexpr std::int64_t kNoChangeLimit = -1;
+std::atomic<std::int64_t> g_changesLeft{kNoChangeLimit};
+std::atomic<std::uint64_t> g_changes{0};
+
+// True when one more change to a file may go ahead; false, with errno EIO, once a test's limit is
+// spent.
+bool MayChange() {
+  std::int64_t left = g_changesLeft.load();
+  while (left != kNoChangeLimit) {
+    if (left == 0) {
+      errno = EIO;
+      return false;
+    }
+    if (g_changesLeft.compare_exchange_weak(left, left - 1)) break;
+  }
+  g_changes.fetch_add(1);
+  return true;
+}
+
 }  // namespace
+
+void SetFileChangeLimitForTesting(std::optional<std::uint64_t> limit) {
+  g_changesLeft = limit ? static_cast<std::int64_t>(*limit) : kNoChangeLimit;
+}
+
+std::uint64_t GetFileChangeCountForTesting() { return g_changes.load(); }
 
 int OpenExistingFile(const std::string& path, bool readOnly, AccessHint hint, FileKind kind) {
   const bool regularOnly = kind == FileKind::RegularOnly;
@@ -85,6 +111,7 @@ int ReopenForReading(int fd, AccessHint hint) {
 bool IsNotRegularFileError(int error) { return error == EINVAL; }
 
 int CreateNewFile(const std::string& path, AccessHint hint) {
+  if (!MayChange()) return -1;
   // Opening an existing name would write through it into whatever it names.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
   int fd;
@@ -139,6 +166,7 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offse
 }
 
 std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
+  if (!MayChange()) return -1;
   std::size_t done = 0;
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (done < count) {
@@ -161,6 +189,7 @@ std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_
 }
 
 std::int64_t CopyAt(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::size_t count) {
+  if (!MayChange()) return -1;
   std::size_t done = 0;
   while (done < count) {
     if (!FitsOffset(fromOffset + done) || !FitsOffset(toOffset + done)) {
@@ -189,6 +218,7 @@ bool GetFileSize(int fd, std::uint64_t& size) {
 }
 
 SetSizeResult SetFileSize(int fd, std::uint64_t size) {
+  if (!MayChange()) return SetSizeResult::CantSetEnd;
   if (!FitsOffset(size)) {
     errno = EFBIG;
     return SetSizeResult::BadSize;
@@ -280,9 +310,43 @@ std::optional<std::uint64_t> GetAvailableSpace(const std::string& path) {
 
 void RemoveFileQuietly(const std::string& path) {
   const int saved = errno;
-  ::unlink(path.c_str());
+  if (MayChange()) ::unlink(path.c_str());
   errno = saved;
 }
+
+bool RemoveFile(const std::string& path) {
+  if (!MayChange()) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return MayChange() && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool LinkFile(const std::string& existing, const std::string& name) {
+  return MayChange() && ::link(existing.c_str(), name.c_str()) == 0;
+}
+
+namespace {
+
+bool SyncPath(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
+
+}  // namespace
+
+bool SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY); }
+
+bool SyncFolder(const std::string& folder) { return SyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY); }
 
 void CloseHandleIfSet(int& fd) {
   if (fd >= 0) {

@@ -73,6 +73,24 @@ std::optional<std::uint64_t> GetAvailableSpace(const std::string& path);
 
 // Deletes the file's name; errno is left as it was (a file already gone is no failure here).
 void RemoveFileQuietly(const std::string& path);
+// Deletes the file's name; true when it is gone (also when it was not there), false with errno set
+// when it stays (a folder of that name, an immutable file, a folder that may not be written).
+bool RemoveFile(const std::string& path);
+// Gives the file the name to, replacing a file of that name in one step; false with errno set.
+bool RenameFile(const std::string& from, const std::string& to);
+// Gives the file at existing a second name (a hard link); false with errno set, e.g. EPERM on a file
+// system without links.
+bool LinkFile(const std::string& existing, const std::string& name);
+// Waits until the file's bytes, or the folder's names, are on the disk; false with errno set.
+bool SyncFile(const std::string& path);
+bool SyncFolder(const std::string& folder);
+
+// For tests of interrupted work: after limit more changes to files (a creation, a write, a copy, a
+// size, a removal, a rename or a link, in this layer), every further change fails with EIO and does
+// nothing, as if the process had been killed at that point; nothing stops the limit. The count of
+// changes made goes on either way.
+void SetFileChangeLimitForTesting(std::optional<std::uint64_t> limit);
+std::uint64_t GetFileChangeCountForTesting();
 
 // Closes the descriptor when it is open and marks it closed (-1).
 void CloseHandleIfSet(int& fd);

@@ -10,9 +10,11 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/node/NodeArray.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/VmgInfoFiles.h"
 #include "DVD/node/ProblemList.h"
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "platform/File.h"
@@ -81,10 +83,22 @@ void WarnOfProblems(CMessageSink& sink, CDvd& dvd) {
   if (count > kListed) sink.Warning(FormatText("... and %u more.", count - kListed));
 }
 
-// Removes the VMG's IFO and BUP: without them the folder is not taken for a disc.
+// Removes the VMG's IFO and BUP an export that failed may have left: without them the folder is not
+// taken for a disc.
 void RemoveVmgIfo(const std::string& folder) {
-  platform::RemoveFileQuietly(folder + "VIDEO_TS.IFO");
-  platform::RemoveFileQuietly(folder + "VIDEO_TS.BUP");
+  CMessageSink quiet;
+  RemoveVmgInfoFiles(quiet, folder);
+}
+
+// Removes the VOBs, IFOs and BUPs of title sets 1 to count.
+void RemoveTitleSetFiles(const std::string& folder, std::uint32_t count) {
+  for (std::uint32_t n = 1; n <= count; ++n) {
+    const auto number = static_cast<std::uint8_t>(n);
+    for (int part = 0; part <= CDiskVobFile::kMaxTitleParts; ++part)
+      platform::RemoveFileQuietly(folder + CDiskVobFile::PartName(number, part));
+    platform::RemoveFileQuietly(folder + FormatText("VTS_%02u_0.IFO", n));
+    platform::RemoveFileQuietly(folder + FormatText("VTS_%02u_0.BUP", n));
+  }
 }
 
 }  // namespace
@@ -398,18 +412,27 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
   }
   // The folder holds no VMG IFO until the disc is complete: an export that fails or is cancelled
   // on the way never leaves one, neither its own nor one of an older disc over a mixture of files.
-  if (writeIfo) RemoveVmgIfo(folder);
+  // An older one that cannot be removed stops the export before anything is written.
+  if (writeIfo && !RemoveVmgInfoFiles(sink, folder)) return false;
+  // A whole export that stops on the way takes back the files it wrote, so that the folder holds
+  // what it held before less the older disc; an export of the modified files keeps the last one's.
+  const bool whole = writeIfo && !onlyModified;
   for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i) {
     if (m_titleSets[i]->Export(sink, folder, onlyModified, static_cast<std::uint8_t>(i + 1), progress, writeIfo) ==
         0) {
       if (!sink.m_canceled) sink.Info(FormatText("Can't write VTS %u.", i + 1));
       RemoveVmgIfo(folder);
+      if (whole) RemoveTitleSetFiles(folder, i + 1);
       return false;
     }
   }
   if (m_vmg.Export(sink, folder, onlyModified, DescribeTitleSets(), progress, writeIfo) == 0) {
     if (!sink.m_canceled) sink.Info("Can't write VMG.");
     RemoveVmgIfo(folder);
+    if (whole) {
+      platform::RemoveFileQuietly(folder + "VIDEO_TS.VOB");
+      RemoveTitleSetFiles(folder, m_titleSets.GetCount());
+    }
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include "DVD/node/NodeArray.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/VmgInfoFiles.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "Shared/StringHelpers.h"
@@ -506,11 +507,8 @@ std::uint64_t CVmg::Export(CMessageSink& sink, const std::string& folder, bool o
                           static_cast<unsigned long long>(ifoBytes)));
     return 0;
   }
-  for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
-    if (progress && std::strcmp(name, "VIDEO_TS.BUP") == 0) progress->SetText("Writing VMG bup file.");
-    if (!CDataAccess::WriteNewFile(sink, folder + name, image.data(), image.size())) return 0;
-    if (progress) progress->Advance(ifoBytes);
-  }
+  if (!WriteVmgInfoFiles(sink, folder, image)) return 0;
+  if (progress) progress->Advance(2 * ifoBytes);
   return sink.m_canceled ? 0 : vmgBytes;
 }
 

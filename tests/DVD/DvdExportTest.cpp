@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
+#include "platform/File.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -47,6 +49,36 @@ bool HasMessageStartingWith(const CMessageSink& sink, std::uint32_t type, const 
     if (m && m->type == type && m->text && m->text->rfind(start, 0) == 0) return true;
   return false;
 }
+
+// The files that make the disc: what an interrupted export may leave under names of its own
+// ("….part") is no part of it.
+std::map<std::string, Bytes> DiscBytes(const fs::path& folder) {
+  std::map<std::string, Bytes> files = FolderBytes(folder);
+  std::erase_if(files, [](const auto& file) { return file.first.ends_with(".part"); });
+  return files;
+}
+
+// True when libdvdread opens the VMG and every title set it names, or when lsdvd reads the folder.
+bool ReadersTakeForADisc(const fs::path& folder) {
+  bool opened = false;
+  {
+    const testsupport::DvdReadDisc reader(folder);
+    const testsupport::IfoHandle vmg = reader.Open(0);
+    opened = vmg != nullptr;
+    for (int i = 1; opened && i <= vmg->vmgi_mat->vmg_nr_of_title_sets; ++i) opened = reader.Open(i) != nullptr;
+  }
+  return opened || testsupport::RunCommand("lsdvd '" + folder.string() + "' >/dev/null 2>&1") == 0;
+}
+
+// Lets only the given number of further changes to files go ahead, as if the process were killed
+// after them; no limit afterwards.
+class ScopedFileChangeLimit {
+public:
+  explicit ScopedFileChangeLimit(std::uint64_t changes) { platform::SetFileChangeLimitForTesting(changes); }
+  ~ScopedFileChangeLimit() { platform::SetFileChangeLimitForTesting(std::nullopt); }
+  ScopedFileChangeLimit(const ScopedFileChangeLimit&) = delete;
+  ScopedFileChangeLimit& operator=(const ScopedFileChangeLimit&) = delete;
+};
 
 // A copy of a test disc in a folder of its own, imported; its bytes as they were.
 class DvdExportTest : public ::testing::Test {
@@ -169,6 +201,7 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
     std::string message;      // the start of the error, after the folder
   };
   const Case cases[] = {
+      // The older disc's backup cannot be removed: the export stops before it writes anything.
       {"a folder named like the last file", [](const fs::path& out) {
          fs::remove(out / "VIDEO_TS.BUP");
          fs::create_directory(out / "VIDEO_TS.BUP");
@@ -194,10 +227,99 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
     EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
     EXPECT_NE(testsupport::RunCommand("lsdvd '" + out.string() + "' >/dev/null 2>&1"), 0);
     if (!c.message.empty()) {
-      EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Can't write " + (out / c.message).string()));
+      EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't remove " + (out / c.message).string() + ". "));
     } else {
       EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + out.string() + "/"));
     }
+  }
+}
+
+// An export over an older disc, stopped after any number of changes to files as a kill or a power
+// loss stops it: at every point the folder is no disc to libdvdread and lsdvd, or the older disc as
+// it was, or the whole new one; never a mixture, nor a disc with a file missing or cut short.
+TEST_F(DvdExportTest, AnExportStoppedAtAnyPointIsNoDiscOrAWholeOne) {
+  if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "no test disc";
+  testsupport::TempDir temp;
+  const fs::path whole = temp / "whole";
+  testsupport::CopyDisc("pal_simple", whole);
+  const auto older = FolderBytes(whole);
+  const std::uint64_t start = platform::GetFileChangeCountForTesting();
+  {
+    CMessageSink sink;
+    ASSERT_TRUE(m_dvd.ExportFolder(sink, whole.string(), false, nullptr, true));
+  }
+  const std::uint64_t changes = platform::GetFileChangeCountForTesting() - start;
+  ASSERT_TRUE(ReadersTakeForADisc(whole));
+  const auto exported = FolderBytes(whole);
+  ASSERT_NE(exported, older);
+  for (std::uint64_t n = 0; n < changes; ++n) {
+    SCOPED_TRACE(testing::Message() << "stopped after " << n << " of " << changes << " changes");
+    const fs::path out = temp / "stopped";
+    testsupport::CopyDisc("pal_simple", out);
+    {
+      ScopedFileChangeLimit limit(n);
+      CMessageSink sink;
+      EXPECT_FALSE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    }
+    if (ReadersTakeForADisc(out)) {
+      const auto left = DiscBytes(out);
+      EXPECT_TRUE(left == older || left == exported) << "a folder that is neither disc passes for one";
+    }
+    fs::remove_all(out);
+  }
+}
+
+// An older disc whose VIDEO_TS.IFO cannot be removed (an immutable file; a folder of that name in
+// another spelling) stops the export before anything is written: the folder stays as it was.
+TEST_F(DvdExportTest, AnOlderDiscThatCannotBeRemovedStopsTheExportFirst) {
+  if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "no test disc";
+  struct Immutable {
+    fs::path path;
+    bool set = false;
+    ~Immutable() {
+      if (set) testsupport::RunCommand("chattr -i '" + path.string() + "'");
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& out, Immutable& guard)> prepare;  // false: not possible here
+    const char* stays;
+    int error;
+  };
+  const Case cases[] = {
+      {"an immutable VIDEO_TS.IFO",
+       [](const fs::path& out, Immutable& guard) {
+         testsupport::CopyDisc("pal_simple", out);
+         guard.path = out / "VIDEO_TS.IFO";
+         guard.set = testsupport::RunCommand("chattr +i '" + guard.path.string() + "' 2>/dev/null") == 0;
+         return guard.set;
+       },
+       "VIDEO_TS.IFO", EPERM},
+      {"a folder named video_ts.ifo",
+       [](const fs::path& out, Immutable&) {
+         fs::create_directories(out / "video_ts.ifo" / "inside");
+         return true;
+       },
+       "video_ts.ifo", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path out = temp / "out";
+    fs::create_directory(out);
+    Immutable guard;
+    if (!c.prepare(out, guard)) {
+      std::printf("skipped: %s (no privilege here)\n", c.name);
+      continue;
+    }
+    const auto before = FolderBytes(out);
+    const auto names = std::distance(fs::directory_iterator(out), fs::directory_iterator());
+    CMessageSink sink;
+    EXPECT_FALSE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't remove " + (out / c.stays).string() + ": " +
+                                                            std::strerror(c.error) + "."));
+    EXPECT_EQ(FolderBytes(out), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), names);
   }
 }
 
