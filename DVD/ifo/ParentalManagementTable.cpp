@@ -5,6 +5,7 @@
 #include "Shared/MessageSink.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 
@@ -131,4 +132,32 @@ void WriteVtsAttributeTable(std::uint8_t* image, const std::vector<CVtsAttribute
     WriteVtsAttributes(image + offset, titleSets[i]);
   }
   PutBigEndian32(image + 4, offset - 1);
+}
+
+std::vector<std::string> FindVtsAttributeTableDamage(const std::uint8_t* image, std::size_t size,
+                                                     std::uint32_t titleSets) {
+  std::vector<std::string> damage;
+  if (size < kAtrtHeaderSize) {
+    damage.push_back("it is cut short");
+    return damage;
+  }
+  const std::uint32_t n = GetBigEndian16(image);
+  const std::uint64_t end = std::uint64_t(GetBigEndian32(image + 4)) + 1;
+  if (n == 0 || n > kMaxTitleSets) damage.push_back(FormatText("it describes %u title sets", n));
+  else if (n != titleSets) damage.push_back(FormatText("it describes %u title sets where the VMG has %u", n, titleSets));
+  if (end > size)
+    damage.push_back(FormatText("it claims %llu bytes where the file has %zu left",
+                                static_cast<unsigned long long>(end), size));
+  if (kAtrtHeaderSize + 4ull * n > size) {
+    damage.push_back(FormatText("the offsets of its %u title sets run past the end of the file", n));
+    return damage;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint64_t offset = GetBigEndian32(image + kAtrtHeaderSize + 4 * i);
+    if (offset < kAtrtHeaderSize + 4ull * n || offset + GetVtsAttributesSize() > size)
+      damage.push_back(FormatText("the attributes of VTS %u lie %s", i + 1,
+                                  offset < kAtrtHeaderSize + 4ull * n ? "inside its offsets"
+                                                                     : "past the end of the file"));
+  }
+  return damage;
 }

@@ -4,10 +4,12 @@
 //   the VMG and for every title set. Reading splits it into the CParentalTable of the VMG and one per
 //   title set; writing assembles it from them.
 // - VTS_ATRT, the title set attributes: each title set's category and stream attributes again. It is
-//   never read, always written from the title sets.
+//   never used as read, always written from the title sets; the import only tells the user what a
+//   reader of the disc would find wrong with it.
 // The video manager's IFO reader and writer call these at the table addresses of VMGI_MAT.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Shared/DynArray.h"
@@ -56,3 +58,8 @@ constexpr std::uint32_t GetVtsAttributeTableSize(std::uint32_t titleSets) {
 void WriteVtsAttributes(std::uint8_t* record, const CVtsAttributes& titleSet);
 // The whole VTS_ATRT (GetVtsAttributeTableSize bytes, zeroed by the caller).
 void WriteVtsAttributeTable(std::uint8_t* image, const std::vector<CVtsAttributes>& titleSets);
+// What a reader of the disc finds wrong with the VTS_ATRT at image (size bytes up to the end of the
+// IFO) of a VMG announcing titleSets title sets: one text per fault ("the attributes of VTS 3 lie
+// past the end of the file"), none for a table that reads.
+std::vector<std::string> FindVtsAttributeTableDamage(const std::uint8_t* image, std::size_t size,
+                                                     std::uint32_t titleSets);

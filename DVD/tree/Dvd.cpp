@@ -396,8 +396,24 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
       }
     }
   }
+  RepairVmgTitles(sink);
   RemoveUnusedBlocks();
   return true;
+}
+
+void CDvd::RepairVmgTitles(CMessageSink& sink) {
+  CVmgTitles& titles = m_vmg.GetVmgTitles();
+  if (titles.GetCount() != 0) return;
+  // A disc without titles in its title search table can play none: every title of every title set
+  // becomes one, in order, as an authoring program lists them.
+  for (std::uint32_t s = 0; s < m_titleSets.GetCount(); ++s)
+    for (std::uint32_t t = 0; t < m_titleSets[s]->GetTitles().GetCount(); ++t)
+      if (titles.GetCount() < kMaxTitles)
+        titles.AddEntry({static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(t)});
+  if (titles.GetCount() != 0)
+    sink.Warning(FormatText("VMG: the title search table (TT_SRPT) lists no titles; it was made anew from the %u "
+                            "titles of the title sets.",
+                            titles.GetCount()));
 }
 
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,

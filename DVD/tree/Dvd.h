@@ -131,6 +131,10 @@ public:
   void ConvertMenusToStill();
 
 private:
+  // After an import: a VMG whose title search table lists no titles gets one for every title of
+  // the title sets, with a warning.
+  void RepairVmgTitles(CMessageSink& sink);
+
   void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
             const CFieldRef& where = CFieldRef());
   // What the VMG's tables need of each title set after the title sets were written.

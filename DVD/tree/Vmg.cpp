@@ -297,6 +297,17 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
   }
   auto tableAt = [&](CVmgiMat::Table t) { return std::size_t(mat.GetTableSector(t)) * kSectorSize; };
 
+  // Tables a reader of the disc cannot do without, which the import rebuilds or does not use: the
+  // disc is read all the same, and the user is told what was wrong with them.
+  if (tableAt(CVmgiMat::kTitleSearchTable) == 0) sink.Warning("VMG: the title search table (TT_SRPT) is missing.");
+  if (const std::size_t at = tableAt(CVmgiMat::kAttributeTable); at == 0) {
+    sink.Warning("VMG: the title set attribute table (VTS_ATRT) is missing; the export writes it anew.");
+  } else {
+    for (const std::string& damage : FindVtsAttributeTableDamage(ifo + at, size - at, titleSets))
+      sink.Warning("VMG: the title set attribute table (VTS_ATRT) is damaged: " + damage +
+                   "; it is not used, the export writes it anew.");
+  }
+
   if (const std::size_t at = tableAt(CVmgiMat::kTitleSearchTable))
     if (!m_titles.ReadTitleTable(sink, ifo + at, size - at)) return false;
   if (const std::size_t at = tableAt(CVmgiMat::kParentalTable))

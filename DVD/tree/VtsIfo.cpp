@@ -135,6 +135,17 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
   auto table = [&](CVtsiMat::Table t) { return ifo + std::size_t(sector(t)) * kSectorSize; };
   auto available = [&](CVtsiMat::Table t) { return size - std::size_t(sector(t)) * kSectorSize; };
 
+  // Tables a reader of the disc cannot do without: the title set is read without them, and the user
+  // is told.
+  auto missing = [&](CVtsiMat::Table t, const char* table, const char* consequence) {
+    if (sector(t) == 0) sink.Warning(FormatText("VTS %d: %s is missing; %s.", number, table, consequence));
+  };
+  missing(CVtsiMat::kPttSrpt, "the title table (VTS_PTT_SRPT)", "the title set is read without titles");
+  missing(CVtsiMat::kPgcit, "the program chain table (VTS_PGCIT)", "the title set is read without program chains");
+  if (titleVob != 0) {
+    missing(CVtsiMat::kTitleCellTable, "the cell address table of the titles (VTS_C_ADT)", "their VOBs are not read");
+    missing(CVtsiMat::kTitleVobuMap, "the VOBU address map of the titles (VTS_VOBU_ADMAP)", "their VOBs are not read");
+  }
   if (!ReadDomain(sink, ifo, size, folder, number, true, sector(CVtsiMat::kMenuCellTable),
                   sector(CVtsiMat::kMenuVobuMap), progress))
     return false;
@@ -153,6 +164,8 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     sink.Info("can't read vts titles.");
     return false;
   }
+  if (sector(CVtsiMat::kPttSrpt) != 0 && m_titles.GetCount() == 0)
+    sink.Warning(FormatText("VTS %d: the title table (VTS_PTT_SRPT) lists no titles.", number));
   if (sector(CVtsiMat::kPgcit) != 0 &&
       !m_pgcs.ReadIfo(sink, m_titleBlocks, table(CVtsiMat::kPgcit), available(CVtsiMat::kPgcit), progress)) {
     sink.Info("can't read vts program chains.");

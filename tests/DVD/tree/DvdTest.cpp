@@ -4,6 +4,10 @@
 
 #include <dvdread/ifo_types.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +216,80 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
   EXPECT_FALSE(dvd.ImportFolder(sink, "/nonexistent/disc", nullptr));
   EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Path to DVD does not exist."));
   EXPECT_EQ(dvd.GetVtsCount(), 1u);
+}
+
+// Damage in a table a reader of the disc cannot do without (libdvdread refuses each of these discs)
+// is named at import in a warning with the table and the title set, and the disc is read all the
+// same; where the import rebuilds or replaces the table, the export opens in libdvdread.
+TEST_F(DvdTest, TablesReadersRefuseAreNamedAtImport) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
+  constexpr std::size_t kTitleSearchField = 196, kAttributeTableField = 208;  // VMGI_MAT
+  constexpr std::size_t kPttField = 0xC8, kPgcitField = 0xCC;                 // VTSI_MAT
+  auto table = [](Bytes& ifo, std::size_t field) { return ifo.data() + std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
+  struct Case {
+    const char* name;
+    int ifo;  // the IFO damaged, with its BUP: 0 the VMG's, n title set n's
+    std::function<void(Bytes&)> damage;
+    std::string warning;  // a part of one warning
+    bool exportOpens;
+  };
+  const Case cases[] = {
+      {"VTS_ATRT missing", 0, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kAttributeTableField, 0); },
+       "VMG: the title set attribute table (VTS_ATRT) is missing; the export writes it anew.", true},
+      {"VTS_ATRT with the attributes of VTS 2 past the end", 0,
+       [&](Bytes& ifo) { PutBigEndian32(table(ifo, kAttributeTableField) + 12, 0x00FFFFF0); },
+       "VMG: the title set attribute table (VTS_ATRT) is damaged: the attributes of VTS 2 lie past the end of the "
+       "file; it is not used, the export writes it anew.",
+       true},
+      {"VTS_ATRT of 65535 title sets", 0, [&](Bytes& ifo) { PutBigEndian16(table(ifo, kAttributeTableField), 0xFFFF); },
+       "the offsets of its 65535 title sets run past the end of the file", true},
+      {"TT_SRPT missing", 0, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kTitleSearchField, 0); },
+       "VMG: the title search table (TT_SRPT) lists no titles; it was made anew from the ", true},
+      {"TT_SRPT claiming 16 MiB", 0, [&](Bytes& ifo) { PutBigEndian32(table(ifo, kTitleSearchField) + 4, 0x00FFFFFF); },
+       "VMG: the title search table (TT_SRPT) claims 16777216 bytes where the file has ", true},
+      {"VTS_PTT_SRPT missing", 2, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kPttField, 0); },
+       "VTS 2: the title table (VTS_PTT_SRPT) is missing; the title set is read without titles.", false},
+      {"VTS_PTT_SRPT without titles", 2, [&](Bytes& ifo) { PutBigEndian16(table(ifo, kPttField), 0); },
+       "VTS 2: the title table (VTS_PTT_SRPT) lists no titles.", false},
+      {"VTS_PGCIT missing", 2, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kPgcitField, 0); },
+       "VTS 2: the program chain table (VTS_PGCIT) is missing; the title set is read without program chains.",
+       false},
+  };
+  auto warned = [](const CMessageSink& sink, const std::string& part) {
+    for (const CLogMessage* m : sink.GetMessages())
+      if (m && m->type == LOG_WARNING && m->text && m->text->find(part) != std::string::npos) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path dir = testsupport::CopyDisc("pal_menus", temp / "disc" / "VIDEO_TS");
+    for (const char* extension : {".IFO", ".BUP"}) {
+      fs::path file = dir / testsupport::IfoName(c.ifo);
+      file.replace_extension(extension);
+      Bytes bytes = ReadFileBytes(file);
+      c.damage(bytes);
+      testsupport::WriteFileBytes(file, bytes);
+    }
+    {
+#if defined(__SANITIZE_ADDRESS__)
+      // libdvdread loses what it allocated for a VTS_ATRT it then refuses.
+      const __lsan::ScopedDisabler readerLeaks;
+#endif
+      const testsupport::DvdReadDisc reader(dir.parent_path());
+      EXPECT_FALSE(reader.Open(c.ifo)) << "libdvdread reads the damaged disc";
+    }
+    CMessageSink sink;
+    CDvd dvd;
+    ASSERT_TRUE(dvd.ImportFolder(sink, dir.string(), nullptr));
+    EXPECT_TRUE(warned(sink, c.warning));
+    if (!c.exportOpens) continue;
+    const fs::path out = temp / "out";
+    fs::create_directory(out);
+    ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    const testsupport::DvdReadDisc reader(out);
+    for (std::uint32_t i = 0; i <= dvd.GetVtsCount(); ++i) EXPECT_TRUE(reader.Open(static_cast<int>(i))) << "IFO " << i;
+  }
 }
 
 // A cancel after the first title set of an export leaves no VMG IFO, so lsdvd does not read the
