@@ -72,6 +72,8 @@ public:
   bool IsCreated() const { return m_created; }
   bool IsModal() const { return m_modal; }
   bool IsPaused() const { return m_paused; }
+  // The cancel mark, read without waiting (IsCancelled waits while paused).
+  bool WasCancelled() const { return m_cancelled; }
   bool HasCancel() const { return m_showCancel; }
   bool HasPause() const { return m_showPause; }
   const std::string& GetTitle() const { return m_title; }

@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "Shared/LogCtrl.h"
+#include "Shared/StringHelpers.h"
 #include "DvdGui/shell/Archive.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DvdDoc.h"
@@ -123,6 +127,35 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
                     platform::MessageBoxIcon::Warning);
 }
 
+namespace {
+
+// The disc files (IFO, BUP, VOB) in a folder, by name.
+std::vector<std::string> DiscFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (extension == ".IFO" || extension == ".BUP" || extension == ".VOB") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What a cancelled export left in its folder, in the words the user is shown.
+std::string CancelledExportReport(const std::string& folder) {
+  constexpr std::size_t kListed = 10;
+  std::string text = "The export was cancelled. " + folder + " holds no disc: ";
+  const std::vector<std::string> left = DiscFilesIn(folder);
+  if (left.empty()) return text + "the files written so far were removed.";
+  text += FormatText("%zu file(s) of an older disc or export are still there: ", left.size());
+  for (std::size_t i = 0; i < left.size() && i < kListed; ++i) text += (i ? ", " : "") + left[i];
+  if (left.size() > kListed) text += FormatText(" and %zu more", left.size() - kListed);
+  return text + ".";
+}
+
+}  // namespace
+
 bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
                         bool onlyModified) {
   LogOperationHeader("Export dvd(" + folder + ")...");
@@ -136,6 +169,14 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
     auto work = [&] { return copy->ExportFolder(g_logSink, folder, onlyModified, progress); };
     ok = progress ? progress->RunOnWorker(work) : work();
     RestoreMainWindow(placement);
+    // A cancel is said where the user looks, not only in the log pane, which may be hidden; while
+    // the program quits, the log (and its file) keeps it.
+    if (!ok && progress && progress->WasCancelled()) {
+      const std::string report = CancelledExportReport(folder);
+      if (g_logSink) g_logSink->Info(report);
+      if (!CProgressWndSink::IsQuitRequested())
+        CMessageBox::Show(report, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Information);
+    }
   }
   FinishLogOperation(true);
   return ok;

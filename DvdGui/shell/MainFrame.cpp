@@ -664,7 +664,29 @@ bool CMainFrame::LoadLayoutFile(const std::string& path) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  // A long operation is cancelled where it can be, and finishes before the window goes.
+  // A long operation is cancelled where it can be, and finishes before the window goes. Closed by
+  // the user (not by a request to end the program), one that can be stopped is stopped only when
+  // the user says so; it runs on meanwhile, paused or not.
+  if (CProgressWndSink::IsWorkerRunning()) {
+    if (!CProgressWndSink::IsQuitRequested() && CProgressWndSink::CanStopRunningOperation()) {
+      // A second close while the question is open adds no second question.
+      static bool asking = false;
+      if (asking) {
+        event->ignore();
+        return;
+      }
+      const std::string question = CProgressWndSink::GetRunningOperation() +
+                                   " is not finished. Stop it and close the program?";
+      asking = true;
+      const MessageBoxAnswer answer = CMessageBox::Show(question, CMessageBox::kDefaultCaption,
+                                                        platform::MessageBoxIcon::Question, MessageBoxButtons::YesNo);
+      asking = false;
+      if (answer != MessageBoxAnswer::Yes) {
+        event->ignore();
+        return;
+      }
+    }
+  }
   if (CProgressWndSink::IsWorkerRunning()) {
     CProgressWndSink::RequestQuit();
     event->ignore();

@@ -128,6 +128,16 @@ void CProgressWndSink::ApplyUpdate() {
 
 bool CProgressWndSink::IsWorkerRunning() { return g_running != nullptr; }
 
+std::string CProgressWndSink::GetRunningOperation() {
+  if (!g_running) return std::string();
+  // The title without the dots that stand for the work going on ("Exporting DVD ... ").
+  std::string name = g_running->GetTitle();
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  return name;
+}
+
+bool CProgressWndSink::CanStopRunningOperation() { return g_running && g_running->HasCancel(); }
+
 void CProgressWndSink::RequestQuit() {
   g_quitRequested = true;
   if (g_running && g_running->HasCancel()) g_running->OnCancel();

@@ -42,6 +42,10 @@ public:
   bool RunOnWorker(const std::function<bool()>& work);
   // True while some window runs a worker.
   static bool IsWorkerRunning();
+  // The name of the operation whose worker runs ("Exporting DVD"), and whether the user may stop it
+  // (its window has Cancel); empty and false while none runs.
+  static std::string GetRunningOperation();
+  static bool CanStopRunningOperation();
   // A request to end the program: the running operation is cancelled where it can be, and the
   // operations that end after it show no boxes of their own.
   static void RequestQuit();

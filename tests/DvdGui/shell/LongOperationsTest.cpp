@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "Shared/LogCtrl.h"
 #include "DVD/vob/VobData.h"
@@ -28,6 +29,7 @@
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/DiscPlayback.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +49,26 @@ public:
 
 private:
   std::string m_title;
+};
+
+// Runs an action on every progress window of the named operation as soon as it shows, before its
+// worker runs.
+class OnShow : public QObject {
+public:
+  OnShow(std::string title, std::function<void(CProgressWnd*)> action)
+      : m_title(std::move(title)), m_action(std::move(action)) {
+    qApp->installEventFilter(this);
+  }
+  ~OnShow() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* wnd = dynamic_cast<CProgressWnd*>(watched);
+    if (wnd && event->type() == QEvent::Show && wnd->GetTitle() == m_title) m_action(wnd);
+    return false;
+  }
+
+private:
+  std::string m_title;
+  std::function<void(CProgressWnd*)> m_action;
 };
 
 // Answers the folder question with the given folder while it exists.
@@ -329,7 +351,55 @@ TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {
   EXPECT_TRUE(doc->GetLastExportFolder().empty());
   EXPECT_EQ(Revisions(doc), std::vector<std::string>{"created"});
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
-  EXPECT_TRUE(NoProgressWindowShown());
+  EXPECT_TRUE(NoProgressWindowShown());  // Said where the user looks, with what the folder holds now.
+  EXPECT_EQ(BoxCount("The export was cancelled. " + scratch.Path().string() +
+                     " holds no disc: the files written so far were removed."),
+            1);
+}
+
+// Closing the program while an export runs asks first, also while it is paused: kept, the paused
+// export holds until it is resumed and then writes the whole disc; stopped, the export is cancelled,
+// the folder is left without a disc and the program closes, with the cancel in the log.
+TEST_F(LongOperationsTest, ClosingDuringAnExportAsksFirst) {
+  for (const MessageBoxAnswer answer : {MessageBoxAnswer::No, MessageBoxAnswer::Yes}) {
+    const bool stop = answer == MessageBoxAnswer::Yes;
+    SCOPED_TRACE(stop ? "stopped" : "kept");
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+    ASSERT_NE(doc, nullptr);
+    const fs::path out = scratch / (stop ? "stopped" : "kept");
+    fs::create_directory(out);
+    boxes.Push(answer);
+    bool heldWhileAsked = false;
+    bool shown = false;
+    OnShow pauseAndClose("Exporting DVD ... ", [&](CProgressWnd* wnd) {
+      if (std::exchange(shown, true)) return;
+      // Paused before its worker starts, the export holds at its first look at the window.
+      wnd->OnPause();
+      QTimer::singleShot(0, wnd, [&, wnd] {
+        app.GetMainWnd()->close();
+        heldWhileAsked = CProgressWndSink::IsWorkerRunning() && wnd->IsPaused();
+        if (!stop) wnd->OnPause();
+      });
+    });
+    {
+      PickedFolder picked(out);
+      doc->OnExportDvd();
+    }
+    EXPECT_TRUE(heldWhileAsked);
+    EXPECT_EQ(BoxCount("Exporting DVD is not finished. Stop it and close the program?"), stop ? 2 : 1);
+    if (!stop) {
+      EXPECT_TRUE(app.GetMainWnd()->isVisible());
+      const testsupport::DvdReadDisc reader(out);
+      EXPECT_TRUE(reader.Open(0));
+      continue;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.GetMainWnd()->isVisible(); }, 10000));
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 0);
+    EXPECT_NE(Log().find("The export was cancelled. " + out.string() + " holds no disc"), std::string::npos);
+    // The program is closing: no box but the question.
+    EXPECT_EQ(BoxCount("The export was cancelled."), 0);
+  }
 }
 
 TEST_F(LongOperationsTest, TheQuestionAboutOldFilesComesOnce) {
