@@ -123,7 +123,10 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   if (m_fd < 0 || !platform::GetFileSize(m_fd, m_size)) {
     const int e = errno;
     platform::CloseHandleIfSet(m_fd);
-    if (error) *error = platform::IsNotRegularFileError(e) ? "Not a regular file" : GetErrorText(e).Str();
+    if (error)
+      *error = platform::IsNotRegularFileError(e)
+                   ? "Not a regular file: a FIFO, a device or a folder cannot be a project file"
+                   : GetErrorText(e).Str();
     return false;
   }
   return true;

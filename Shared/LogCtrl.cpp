@@ -1,5 +1,7 @@
 #include "Shared/LogCtrl.h"
 
+#include <ctime>
+
 #include "platform/MessageBox.h"
 
 CMessageSink* g_logSink = nullptr;
@@ -26,6 +28,17 @@ void CLogCtrl::WriteFileLine(const std::string& line) {
   std::fputs(line.c_str(), m_file);
   std::fputc('\n', m_file);
   std::fflush(m_file);
+}
+
+void CLogCtrl::Header(const std::string& text) {
+  CCritSecLock lock(m_lock);
+  AppendText(("\r\n" + text + "\r\n").c_str(), kBlack, true);
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  WriteFileLine("");
+  WriteFileLine(FormatText("[%s] %s", stamp, text.c_str()));
 }
 
 void CLogCtrl::FinishOperation(bool showBox) {

@@ -32,6 +32,11 @@ public:
   // long operations write their header lines with it.
   virtual void AppendText(const char* text, std::uint32_t colour, bool bold) {}
 
+  // The header line of an operation (bold, after an empty line), in the pane and in the file; the
+  // file's line starts with the date and time, so that a log read later can be matched to what the
+  // user did.
+  void Header(const std::string& text);
+
   // Ends an operation: clears the error, warning and canceled flags and the kept messages; with
   // showBox, and when errors or warnings were logged, then shows the summary box.
   void FinishOperation(bool showBox);

@@ -31,7 +31,9 @@ bool CDataAccess::OpenExisting(CMessageSink* sink, const std::string& path, bool
   m_fd = platform::OpenExistingFile(path, readOnly, platform::AccessHint::Random, kind);
   if (m_fd < 0) {
     const bool notRegular = kind == platform::FileKind::RegularOnly && platform::IsNotRegularFileError(errno);
-    const std::string error = notRegular ? FormatText("%s is not a regular file.", path.c_str()) : GetLastErrorText().Str();
+    // The system's reason alone ("No such file or directory") does not say which file was missing.
+    const std::string error = notRegular ? FormatText("%s is not a regular file.", path.c_str())
+                                         : FormatText("%s: %s", path.c_str(), GetLastErrorText().GetText());
     m_path.clear();
     return Fail(sink, error.c_str(), report);
   }

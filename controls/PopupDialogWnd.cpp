@@ -15,8 +15,10 @@ int CPopupDialogWnd::DoModal() {
   if (!m_windowCreated) {
     // Created hidden; creation makes the children and renders them.
     if (!CreateEx(0, m_title, 0, m_rect, nullptr, 0)) return -1;
+    // A subclass's Initialize may have placed the window (a saved placement); it keeps that place.
+    const QRect placed = geometry();
     setParent(m_owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setGeometry(m_rect);
+    setGeometry(placed);
     m_windowCreated = true;
   }
 

@@ -493,6 +493,14 @@ bool CTreeListCtrl::ProcessKey(QKeyEvent* event) {
       if (!tree || !keypad) return false;
       if (m_caret) ExpandItem(m_caret, key == Qt::Key_Plus ? 0 : 1, m_focusColumn);
       return true;
+    case Qt::Key_Asterisk:
+      // As in tree controls: everything below the caret's row opens.
+      if (!tree) return false;
+      if (m_caret) {
+        ExpandAll(m_caret, 0);
+        EnsureVisible(m_caret, m_focusColumn);
+      }
+      return true;
     default:
       return false;
   }

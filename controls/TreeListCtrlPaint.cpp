@@ -207,9 +207,16 @@ int CTreeListCtrl::EnsureVisible(CTreeListItem* item, int column) {
     left += w;
   }
   if (!found) right = left = GetTotalColumnWidth();
-  if (column == 0 && (m_style & TLS_TREE)) left += (item->m_level - 1) * kIndent;
   int h = GetScrollPosH();
   int clientW = m_rowArea.width();
+  if (column == 0 && (m_style & TLS_TREE)) {
+    // A row's name starts at its indent: that start is what is brought into view, never the far end
+    // of a tree column wider than the list, which would cut every name at its start.
+    const int indent = left + (item->m_level - 1) * kIndent;
+    if (indent < h || indent >= h + clientW) SetScrollPosH(indent < clientW ? left : indent);
+    Repaint();
+    return 1;
+  }
   if (left <= h)
     SetScrollPosH(left);
   else if (right > h + clientW)
@@ -364,7 +371,11 @@ void CTreeListCtrl::DrawRow(QPainter& painter, CTreeListItem* item, const QRect&
     else if (m_style & TLS_SHOWSELALWAYS)
       fill = kColorSelNoFocus;
   }
-  if (item->GetBkColor(0) != kNoColor)
+  // A colour given to the whole row fills the row; a colour of single cells only their cells (below).
+  bool rowColour = item->GetBkColor(0) != kNoColor;
+  for (std::size_t c = 1; rowColour && c < m_columns.size(); ++c)
+    rowColour = item->GetBkColor(static_cast<int>(c)) == item->GetBkColor(0);
+  if (rowColour)
     painter.fillRect(back, ColorFromRef(item->GetBkColor(0)));
   else if (fill >= 0)
     painter.fillRect(back, Color(fill));

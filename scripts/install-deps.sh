@@ -13,6 +13,7 @@ packages=(
   python3
   fonts-liberation
   desktop-file-utils shared-mime-info
+  xvfb xauth openbox x11-utils xdotool imagemagick
   clang-16 libclang-rt-16-dev
 )
 

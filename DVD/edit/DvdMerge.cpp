@@ -136,11 +136,11 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
             "DVD.\r\n";
   }
   if (titleSets > kMaxMergedTitleSets) {
-    text += FormatText("More then %d TitleSets in selected disks.\r\n", static_cast<int>(kMaxMergedTitleSets));
+    text += FormatText("More than %d TitleSets in selected disks.\r\n", static_cast<int>(kMaxMergedTitleSets));
     result = false;
   }
   if (vmgTitles > kMaxTitles) {
-    text += FormatText("More then %d VMG Titles in selected disks.\r\n", static_cast<int>(kMaxTitles));
+    text += FormatText("More than %d VMG Titles in selected disks.\r\n", static_cast<int>(kMaxTitles));
     result = false;
   }
   return result;

@@ -531,5 +531,10 @@ bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
       return false;
     }
   }
+  // Bytes after the last title set belong to no record: the project opens, but the user is told
+  // that the file holds more than was read.
+  if (const std::uint64_t left = in.BytesLeft(); left > 0)
+    sink.Warning(FormatText("The project file holds %llu bytes after its last record; they were ignored.",
+                            static_cast<unsigned long long>(left)));
   return true;
 }

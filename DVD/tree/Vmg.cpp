@@ -227,6 +227,16 @@ bool CVmg::ReadIfo(CMessageSink& sink, const std::string& folder, std::uint32_t*
     sink.Error("Can't open VIDEO_TS.IFO.");
     return false;
   }
+  // Past the opening every refusal is the file's: the checks say what did not hold, and a last line
+  // says which file it was.
+  struct DamageNote {
+    CMessageSink& sink;
+    const std::string& path;
+    bool read = false;
+    ~DamageNote() {
+      if (!read && !sink.m_canceled) sink.Error(FormatText("%s is damaged; the disc cannot be read.", path.c_str()));
+    }
+  } note{sink, path};
   if (file.GetSize() < kSectorSize) {
     sink.Error("Bad file size.");
     return false;
@@ -242,7 +252,8 @@ bool CVmg::ReadIfo(CMessageSink& sink, const std::string& folder, std::uint32_t*
     return false;
   }
   file.Close();
-  return ReadIfoImage(sink, ifo.data(), ifo.size(), titleSetCount, parentalTables, folder, progress);
+  note.read = ReadIfoImage(sink, ifo.data(), ifo.size(), titleSetCount, parentalTables, folder, progress);
+  return note.read;
 }
 
 bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, std::uint32_t* titleSetCount,

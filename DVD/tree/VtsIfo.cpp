@@ -89,9 +89,18 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
   m_parental = parental;
   sink.Info(FormatText("Read VTS%d", number));
   CDataAccess file;
-  if (!file.OpenExisting(&sink, platform::FindFileInFolder(folder, IfoName(number)), true, true,
-                         platform::FileKind::RegularOnly))
-    return false;
+  const std::string path = platform::FindFileInFolder(folder, IfoName(number));
+  if (!file.OpenExisting(&sink, path, true, true, platform::FileKind::RegularOnly)) return false;
+  // Past the opening every refusal is the file's: the checks say what did not hold, and a last line
+  // says which file it was.
+  struct DamageNote {
+    CMessageSink& sink;
+    const std::string& path;
+    bool read = false;
+    ~DamageNote() {
+      if (!read && !sink.m_canceled) sink.Error(FormatText("%s is damaged; the title set cannot be read.", path.c_str()));
+    }
+  } note{sink, path};
   const std::uint64_t fileSize = file.GetSize();
   if (fileSize < kSectorSize || fileSize > kMaxIfoBytes) {
     sink.Error("Bad file size");
@@ -172,6 +181,7 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     return false;
   }
   // VTS_TMAPT is not read: the time maps are built anew on export.
+  note.read = true;
   return true;
 }
 

@@ -4,10 +4,10 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
   std::string error;
   if (mode == kLoad) {
     m_in = std::make_unique<CArchiveInStream>();
-    if (!m_in->Open(path, &error)) throw CArchiveException(error);
+    if (!m_in->Open(path, &error)) throw CArchiveOpenException(error);
   } else {
     m_out = std::make_unique<CArchiveOutStream>();
-    if (!m_out->Open(path, &error)) throw CArchiveException(error);
+    if (!m_out->Open(path, &error)) throw CArchiveOpenException(error);
   }
 }
 

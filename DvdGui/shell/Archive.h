@@ -13,6 +13,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The file itself could not be opened (missing, not a regular file, no access): nothing was read or
+// written, and no log line said why.
+class CArchiveOpenException : public CArchiveException {
+public:
+  using CArchiveException::CArchiveException;
+};
+
 class CArchive {
 public:
   enum Mode { kLoad, kStore };

@@ -129,7 +129,6 @@ void CDockPaneFrame::DefaultLayout() {
     const bool vertical = pane.side == DOCK_SIDE_LEFT || pane.side == DOCK_SIDE_RIGHT;
     if (pane.neighbour < 0) {
       addDockWidget(AreaOfSide(pane.side), pane.bar);
-      resizeDocks({pane.bar}, {vertical ? pane.width : pane.height}, vertical ? Qt::Horizontal : Qt::Vertical);
       pane.bar->setProperty("autoHideSize", vertical ? pane.width : pane.height);
       if (pane.autoHide) m_autoHide->SetAutoHide(pane.bar, true);
       continue;
@@ -143,15 +142,38 @@ void CDockPaneFrame::DefaultLayout() {
       // splitDockWidget puts the new pane after the neighbour; top and left want it before.
       splitDockWidget(pane.bar, neighbour, split);
     }
-    const int percent = std::clamp(pane.percent, 1, 99);
-    resizeDocks({neighbour, pane.bar}, {100 - percent, percent}, split);
   }
+  ApplyDefaultSizes();
+  // A frame made before its window has its size lays the panes out in no room: the sizes are
+  // applied again as it grows.
+  m_defaultSizesPending = true;
   for (int i = 0; i < GetPaneCount(); ++i)
     if (GetPane(i).tabbed) tabifyDockWidget(GetPane(GetPane(i).neighbour).bar, GetPane(i).bar);
   // Tabbed groups show their first pane (also a group that began beside another pane).
   for (int i = 0; i < GetPaneCount(); ++i)
     if (!GetPane(i).tabbed && !m_autoHide->IsAutoHidden(GetPane(i).bar))
       GetPane(i).bar->raise();
+}
+
+void CDockPaneFrame::ApplyDefaultSizes() {
+  for (int i = 0; i < GetPaneCount(); ++i) {
+    const CDockPaneDesc& pane = GetPane(i);
+    if (pane.tabbed || pane.bar->isFloating()) continue;
+    const bool vertical = pane.side == DOCK_SIDE_LEFT || pane.side == DOCK_SIDE_RIGHT;
+    if (pane.neighbour < 0) {
+      resizeDocks({pane.bar}, {vertical ? pane.width : pane.height}, vertical ? Qt::Horizontal : Qt::Vertical);
+      continue;
+    }
+    // Beside its neighbour the pane takes its percent of their common space.
+    const int percent = std::clamp(pane.percent, 1, 99);
+    resizeDocks({GetPane(pane.neighbour).bar, pane.bar}, {100 - percent, percent},
+                vertical ? Qt::Horizontal : Qt::Vertical);
+  }
+}
+
+void CDockPaneFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (m_defaultSizesPending && !m_loading) ApplyDefaultSizes();
 }
 
 void CDockPaneFrame::SaveLayout() {
@@ -176,7 +198,11 @@ void CDockPaneFrame::SaveLayoutIfPending() {
 bool CDockPaneFrame::IsSavePending() const { return m_saveTimer->isActive(); }
 
 bool CDockPaneFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this && event->type() == QEvent::MouseButtonRelease) ScheduleSave();
+  if (watched == this && event->type() == QEvent::MouseButtonRelease) {
+    // The user arranged the panes: their sizes are the user's from now on.
+    m_defaultSizesPending = false;
+    ScheduleSave();
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -202,6 +228,7 @@ bool CDockPaneFrame::SetBarState(const std::vector<std::uint8_t>& state) {
     return false;
   }
   m_autoHide->RestoreState(QString::fromUtf8(hidden).split('|', Qt::SkipEmptyParts));
+  m_defaultSizesPending = false;
   return true;
 }
 

@@ -86,14 +86,19 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void SelectTabOf(QWidget* focus);
   void DefaultLayout();
+  // The default widths and heights of the panes; the frame applies them again as it grows to its
+  // real size, until the user moves a pane or a saved arrangement is loaded.
+  void ApplyDefaultSizes();
   void ScheduleSave();
 
   std::string m_profile;
   CAutoHidePanes* m_autoHide = nullptr;
   QTimer* m_saveTimer = nullptr;
   bool m_loading = false;
+  bool m_defaultSizesPending = false;
 };

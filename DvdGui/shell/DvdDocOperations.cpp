@@ -106,6 +106,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
     CInStream* in = archive.GetInStream();
     bool ok = progress.RunOnWorker([&] { return model->Load(g_logSink, in, &progress); });
+    progress.DestroyWindow();
     FinishLogOperation(true);
     if (!ok) throw CArchiveException("Unexpected archive content");
     InstallModel(std::move(model));
@@ -115,6 +116,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     CProjectModel* model = GetModel();
     COutStream* out = archive.GetOutStream();
     bool ok = progress.RunOnWorker([&] { return model->Save(g_logSink, out, &progress); });
+    progress.DestroyWindow();
     FinishLogOperation(true);
     if (!ok) throw CArchiveException("The project could not be written.");
     if (CWinApp::Get() && CWinApp::Get()->GetMainWnd()) CWinApp::Get()->GetMainWnd()->update();
@@ -123,8 +125,19 @@ void CDvdDoc::Serialize(CArchive& archive) {
 
 void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) {
   if (CProgressWndSink::IsQuitRequested()) return;
-  CMessageBox::Show(saving ? "Error saving project" : "Error loading project", CMessageBox::kDefaultCaption,
-                    platform::MessageBoxIcon::Warning);
+  std::string text = saving ? "Error saving project" : "Error loading project";
+  // A read or write that failed on the way logged its reasons; a file that could not even be opened
+  // (a FIFO, a device, a missing file) says why in the box and in the log.
+  if (const auto* opening = dynamic_cast<const CArchiveOpenException*>(e)) {
+    const std::string reason = path + ": " + opening->what();
+    text += "\n\n" + reason;
+    if (g_logSink) {
+      LogOperationHeader(saving ? "Saving project..." : "Reading project...");
+      g_logSink->Error(reason);
+      FinishLogOperation(false);
+    }
+  }
+  CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "Shared/StringHelpers.h"
 #include "DVD/vob/VobData.h"
+#include "DvdGui/shell/CaptionWidth.h"
 #include "DvdGui/shell/ChildFrame.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/debugger/DbgFrame.h"
@@ -22,6 +23,7 @@
 #include "DvdGui/shell/DockingState.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/LongOperation.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/AboutDlg.h"
@@ -140,6 +142,8 @@ QIcon CDvdGuiApp::ProgramIcon() {
 bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
   CMessageBox::OpenInterface();
   InstallModelPrompts();
+  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    KeepDialogCaptionsWhole(*application);
 
   QCommandLineParser parser;
   parser.addOption({kShellOpenOption, "Hand the path to the running instance, or open it.", "path"});
@@ -232,12 +236,14 @@ void CDvdGuiApp::OnSkipBlankFrames() {
 }
 
 void CDvdGuiApp::OnOptions() {
+  const CActiveProjectWindow active;
   COptionsSheet sheet(COptionsSheet::kCaption, m_mainWnd.get());
   if (sheet.DoModal() != 1) return;
   sheet.GetFormatPage().SaveValues();
   sheet.GetImportExportPage().SaveValues();
   ApplyOptions();
   for (CDocument* document : GetDocuments()) document->UpdateAllViews(nullptr);
+  active.Restore();
 }
 
 void CDvdGuiApp::OnAbout() {

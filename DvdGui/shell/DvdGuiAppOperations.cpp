@@ -46,6 +46,7 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
   if (!docTemplate) return nullptr;
   m_lastImportFolder = folder;
   platform::WriteProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, folder);
+  const CActiveProjectWindow active;
   auto* document = dynamic_cast<CDvdDoc*>(docTemplate->OpenDocumentFile(std::string()));
   if (!document) return nullptr;
 
@@ -63,8 +64,12 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
     document->OnCloseDocument();
     document = nullptr;
   }
+  // The window of the finished import goes before its summary box can come.
+  progress.DestroyWindow();
   FinishLogOperation(true);
   RestoreMainWindow(placement);
+  // The project window that was active before a failed import is active again.
+  if (!document) active.Restore();
   return document;
 }
 
@@ -92,6 +97,11 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
   // The new project has no window yet: nothing shows its model while the worker writes it.
   CProjectModel* model = document->GetModel();
   const bool ok = progress.RunOnWorker([&] { return model->Merge(discs, &progress); });
+  // The merge says why it failed only in its progress text, which goes with the window.
+  const std::string why = progress.GetText();
+  // The progress window goes first: the new project's window is then made active (and maximised
+  // like the one that was active) in a main window that is active again.
+  progress.DestroyWindow();
   if (ok) {
     CMDIChildWnd* frame = docTemplate->CreateNewFrame(document, nullptr);
     docTemplate->InitialUpdateFrame(frame, document, true);
@@ -99,8 +109,6 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
     model->ClearModified();
     document->SetModifiedFlag(false);
   } else {
-    // The merge says why only in its progress text, which goes with the window: the log keeps it.
-    std::string why = progress.GetText();
     if (g_logSink) g_logSink->Error(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);
     delete document;

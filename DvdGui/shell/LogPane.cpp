@@ -131,14 +131,27 @@ void CLogPane::Insert(const std::vector<CPiece>& all) {
   if (follow) {
     moveCursor(QTextCursor::End);
     bar->setValue(bar->maximum());
-    // The caret at the end of a long line would scroll the pane to the right; lines are read from
-    // their start.
-    horizontalScrollBar()->setValue(0);
+    ShowLineStarts();
   } else {
     bar->setValue(std::max(0, oldValue - removedHeight));
   }
   setUpdatesEnabled(true);
   viewport()->update();
+}
+
+void CLogPane::ShowLineStarts() {
+  const QTextCursor caret = textCursor();
+  if (!caret.hasSelection() && caret.atEnd()) horizontalScrollBar()->setValue(0);
+}
+
+void CLogPane::resizeEvent(QResizeEvent* event) {
+  QTextEdit::resizeEvent(event);
+  ShowLineStarts();
+}
+
+void CLogPane::showEvent(QShowEvent* event) {
+  QTextEdit::showEvent(event);
+  ShowLineStarts();
 }
 
 // Deletes the oldest lines beyond the limit; returns the height they took.

@@ -46,6 +46,8 @@ protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   struct CPiece {
@@ -56,6 +58,9 @@ private:
   void SetupFormat();
   void Insert(const std::vector<CPiece>& pieces);
   int TrimToLimit();
+  // While the caret follows the end, the pane shows the lines from their start: a new size or a
+  // first show would otherwise bring the caret at the end of the last line into view, sideways.
+  void ShowLineStarts();
 
   int m_lineLimit;
   platform::CLogFileSlot m_slot;

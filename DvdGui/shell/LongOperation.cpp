@@ -1,9 +1,17 @@
 #include "DvdGui/shell/LongOperation.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "Shared/LogCtrl.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/shell/MDIChildWnd.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/WinApp.h"
 #include "DvdGui/shell/ProgressWndSink.h"
@@ -41,16 +49,69 @@ void RestoreMainWindow(const CMainWindowPlacement& placement) {
 
 void PausePreview() { CPreviewPort::Global().Pause(); }
 
+CActiveProjectWindow::CActiveProjectWindow() {
+  if (CMainFrame* frame = MainWindow()) m_window = frame->MDIGetActive();
+}
+
+namespace {
+
+// Runs an action once, after the next activation of a window has been handled.
+class COnNextActivation : public QObject {
+public:
+  COnNextActivation(QWidget* window, std::function<void()> action) : QObject(window), m_action(std::move(action)) {
+    window->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, parent(), m_action);
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> m_action;
+};
+
+}  // namespace
+
+void CActiveProjectWindow::Restore() const {
+  CMainFrame* frame = MainWindow();
+  if (!m_window || !frame) return;
+  auto restore = [window = m_window, frame] {
+    if (window && frame->MDIGetActive() != window) window->ActivateFrame(ShowCommand::Show);
+  };
+  restore();
+  // The main window is active again only when the window manager says so, and the MDI area may
+  // then pick another window: once more after that.
+  if (!frame->isActiveWindow()) new COnNextActivation(frame, restore);
+}
+
 void LogOperationHeader(const std::string& text) {
-  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) log->AppendText(("\r\n" + text + "\r\n").c_str(), CLogCtrl::kBlack, true);
+  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) log->Header(text);
 }
 
 void FinishLogOperation(bool showBox) {
   if (!g_logSink) return;
-  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink))
+  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) {
+    // The progress windows step aside while the summary box is up: the box is about what they
+    // showed, and a window left behind it looks like work still going on.
+    std::vector<QPointer<QWidget>> aside;
+    if (showBox && (log->m_error || log->m_warning))
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (dynamic_cast<CProgressWnd*>(window) && window->isVisible()) {
+          window->hide();
+          aside.emplace_back(window);
+        }
     log->FinishOperation(showBox && !CProgressWndSink::IsQuitRequested());
-  else
+    for (const QPointer<QWidget>& window : aside)
+      if (window) window->show();
+  } else {
     g_logSink->Reset();
+  }
 }
 
 

@@ -3,8 +3,11 @@
 // call: the preview paused, the bold header line in the log, the main window minimised while the
 // model works and restored after, and the end of the log's operation with its problems box.
 #include <QByteArray>
+#include <QPointer>
 
 #include <string>
+
+class CMDIChildWnd;
 
 // The main window's placement before it was minimised.
 struct CMainWindowPlacement {
@@ -22,7 +25,19 @@ void RestoreMainWindow(const CMainWindowPlacement& placement);
 // import, export and project load and save read the disc while the model works.
 void PausePreview();
 
-// Appends "\r\n<text>\r\n" in black, bold, to the log.
+// The project window active when it was made; Restore makes it active again when something in
+// between (a project window opened and closed by a failed import, a modal sheet) left another one
+// active. Nothing happens when it was closed meanwhile or none was active.
+class CActiveProjectWindow {
+public:
+  CActiveProjectWindow();
+  void Restore() const;
+
+private:
+  QPointer<CMDIChildWnd> m_window;
+};
+
+// Appends "\r\n<text>\r\n" in black, bold, to the log, and the text to the log file.
 void LogOperationHeader(const std::string& text);
 // Ends the log's operation: with showBox the problems box comes when errors or warnings were
 // logged (never while the program is quitting).

@@ -36,16 +36,23 @@ std::optional<QSize> CMDIChildWnd::GetFirstNormalSize(const QSize& area) const {
   return QSize(area.width() * 3 / 4, area.height() * 3 / 4);
 }
 
+QSize CMDIChildWnd::sizeHint() const {
+  QMdiArea* area = mdiArea();
+  if (!area) return QMdiSubWindow::sizeHint();
+  const QSize room = area->viewport()->size();
+  const QSize first = GetFirstNormalSize(room).value_or(QSize(room.width() * 3 / 4, room.height() * 3 / 4));
+  return first.expandedTo(minimumSizeHint()).boundedTo(room.expandedTo(minimumSizeHint()));
+}
+
 void CMDIChildWnd::ActivateFrame(ShowCommand command) {
   // A window shown for the first time in its normal state would take its contents' smallest size.
   if (!isVisible() && command != ShowCommand::Maximized && command != ShowCommand::Hide && !isMaximized()) {
     if (QMdiArea* area = mdiArea()) {
       const QSize room = area->viewport()->size();
-      const std::optional<QSize> first = GetFirstNormalSize(room);
-      if (!first)
+      if (!GetFirstNormalSize(room))
         command = ShowCommand::Maximized;
       else
-        resize(first->expandedTo(minimumSizeHint()).boundedTo(room.expandedTo(minimumSizeHint())));
+        resize(sizeHint());
     }
   }
   switch (command) {

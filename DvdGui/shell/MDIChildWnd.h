@@ -30,6 +30,9 @@ public:
   bool IsDestroyed() const { return m_destroyed; }
 
   bool OnCmdMsg(std::uint32_t id, CCmdUI* ui) override;
+  // The size the area's Cascade and a first normal show give the window: its first normal size in
+  // the room of the area (the contents' own hint is only their smallest usable size).
+  QSize sizeHint() const override;
 
 protected:
   // The size of a window shown for the first time in its normal state, given the room of the MDI

@@ -52,6 +52,8 @@ constexpr const char* kToolBarImagesDoubled = ":/toolbar/main@2x.png";
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 15;
 constexpr int kDefaultBarSize = 200;
+constexpr int kHistorySlideOutWidth = 320;
+constexpr int kLogSlideOutWidth = 560;
 // The bar state below the profile's key: Qt's arrangement, the window geometry, the auto-hidden
 // panes, whether the status bar shows.
 constexpr const char* kStateValue = "State";
@@ -345,10 +347,11 @@ void CMainFrame::DefaultBarLayout() {
     dock->show();
   }
   resizeDocks({m_historyBar, m_logBar}, {kDefaultBarSize, kDefaultBarSize}, Qt::Horizontal);
-  for (QDockWidget* dock : {m_historyBar, m_logBar}) {
-    dock->setProperty("autoHideSize", kDefaultBarSize);
-    m_autoHide->SetAutoHide(dock, true);
-  }
+  // Slid out, the panes are wide enough to read a line (a log line names whole paths); docked they
+  // keep the bar size.
+  for (QDockWidget* dock : {m_historyBar, m_logBar}) m_autoHide->SetAutoHide(dock, true);
+  m_historyBar->setProperty("autoHideSize", kHistorySlideOutWidth);
+  m_logBar->setProperty("autoHideSize", kLogSlideOutWidth);
 }
 
 void CMainFrame::SaveBarState() {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,8 +53,10 @@ CCmdEditDlg::CCmdEditDlg(const CNavCommand& command, std::uint16_t usedMask, QWi
   m_set = new CCmdOperationPanel("Set", &m_command.SetOp(), usedMask, m_callback.get(), m_frame);
   m_systemSet = new CCmdSystemSetPanel(&m_command.SystemSet(), usedMask, m_callback.get(), m_frame);
   m_instruction = new CCmdInstructionPanel(&m_command.Instruction(), m_callback.get(), m_frame);
-  for (CCmdEditorPanel* panel : std::initializer_list<CCmdEditorPanel*>{m_condition, m_set, m_systemSet, m_instruction})
+  for (CCmdEditorPanel* panel : std::initializer_list<CCmdEditorPanel*>{m_condition, m_set, m_systemSet, m_instruction}) {
     panel->hide();
+    panel->installEventFilter(this);
+  }
   m_ready = true;
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -111,6 +114,11 @@ void CCmdEditDlg::RecalcLayout() {
       break;
   }
 
+  PlacePanels();
+  UpdateCommandText(nullptr);
+}
+
+void CCmdEditDlg::PlacePanels() {
   // The first panel 3 units left of the kind combo and 2 units below it, the others stacked under it.
   const QFontMetrics metrics = fontMetrics();
   m_kind->resize(m_kind->sizeHint());
@@ -130,7 +138,15 @@ void CCmdEditDlg::RecalcLayout() {
   }
   m_kind->raise();
   m_frame->setFixedSize(right + HorizontalUnits(metrics, 8), y + VerticalUnits(metrics, 4));
-  UpdateCommandText(nullptr);
+}
+
+bool CCmdEditDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest &&
+      std::find(m_shown.begin(), m_shown.end(), watched) != m_shown.end()) {
+    auto* panel = static_cast<CCmdEditorPanel*>(watched);
+    if (panel->height() != panel->sizeHint().expandedTo(panel->minimumSizeHint()).height()) PlacePanels();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CCmdEditDlg::OnKindChanged() {

@@ -49,10 +49,16 @@ public:
   // a message box, and stays open.
   void accept() override;
 
+protected:
+  // A shown panel whose contents changed size (an argument row came or went) is placed anew.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void OnKindChanged();
   // False, with the reason, when the command as stored would not run in its domain.
   bool CheckStoredForm(std::string* message) const;
+  // The shown panels as one column of equal width under the kind combo, each at its own height.
+  void PlacePanels();
 
   CNavCommand m_command;
   std::uint16_t m_usedMask;

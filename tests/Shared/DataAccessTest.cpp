@@ -84,7 +84,8 @@ TEST(DataAccess, OpenFailuresReportOnlyWhenAsked) {
   EXPECT_TRUE(sink.GetMessages().IsEmpty());
   EXPECT_FALSE(f.OpenExisting(&sink, (dir / "missing.vob").string(), true, true));
   ASSERT_EQ(sink.GetMessages().GetCount(), 1u);
-  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, std::strerror(ENOENT)));
+  // The reason names the file.
+  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, (dir / "missing.vob").string() + ": " + std::strerror(ENOENT)));
   EXPECT_NE(sink.GetMessages()[0]->location->find("dataAccess.cpp"), std::string::npos);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_TRUE(f.GetPath().empty());
@@ -115,7 +116,8 @@ TEST(DataAccess, CreateMakesAZeroFileOfExactSizeAndWrites) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin() + 2000));
 
   EXPECT_FALSE(f.Create(&sink, (dir / "no" / "such" / "folder.ifo").string(), 10, true));
-  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, std::strerror(ENOENT)));
+  // The reason names the file.
+  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, (dir / "missing.vob").string() + ": " + std::strerror(ENOENT)));
   EXPECT_FALSE(f.IsOpen());
 }
 

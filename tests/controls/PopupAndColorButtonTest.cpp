@@ -75,6 +75,26 @@ TEST(PopupDialogWnd, FailedDataExchangeKeepsItOpenAndADisabledOwnerStaysDisabled
   EXPECT_FALSE(owner.isEnabled());
 }
 
+// A popup that places itself while its window is made (a saved placement) opens there, not at the
+// rectangle it was constructed with.
+TEST(PopupDialogWnd, OpensWhereItsInitializePlacedIt) {
+  class PlacingPopup : public CPopupDialogWnd {
+  public:
+    using CPopupDialogWnd::CPopupDialogWnd;
+    void Initialize() override { setGeometry(QRect(140, 90, 540, 400)); }
+  };
+  QWidget owner;
+  owner.show();
+  PlacingPopup popup("Pick", nullptr, &owner);
+  QRect shown;
+  QTimer::singleShot(10, [&] {
+    shown = popup.geometry();
+    popup.OnCancel();
+  });
+  EXPECT_EQ(popup.DoModal(), 2);
+  EXPECT_EQ(shown, QRect(140, 90, 540, 400));
+}
+
 TEST(ColorPickButton, CaptionContrastsAndADisabledButtonShowsNoColour) {
   EXPECT_EQ(CColorPickButton::TextColorFor(QColor(128, 128, 128)), QColor(Qt::black));
   EXPECT_EQ(CColorPickButton::TextColorFor(QColor(127, 255, 255)), QColor(Qt::white));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
 #include <vector>
 
 #include "Shared/DynArray.h"
@@ -290,6 +291,36 @@ TEST(TreeListInput, EnsureVisibleScrollsByOneRowOrToTheTop) {
   EXPECT_TRUE(f.items[60]->IsExpanded());
   QRect row;
   EXPECT_TRUE(f.ctrl.GetItemRect(hidden, &row));
+}
+
+// A tree column wider than the list: bringing a row into view keeps the names' starts in view
+// instead of scrolling to the column's far end.
+TEST(TreeListInput, EnsureVisibleKeepsTheStartOfTheTreeColumnInView) {
+  InputFixture f(kTree, 3);
+  f.ctrl.SetColumnWidth(0, 900);
+  CTreeListItem* deep = f.ctrl.InsertItem("deep", TLIS_EXPANDEDONCE, f.ctrl.InsertItem("middle", 0, f.items[1]));
+  f.ctrl.EnsureVisible(deep, 0);
+  EXPECT_EQ(f.ctrl.GetScrollPosH(), 0);
+  // Scrolled far to the right, the row's indent comes back into view.
+  f.ctrl.SetScrollPosH(600);
+  f.ctrl.EnsureVisible(deep, 0);
+  EXPECT_EQ(f.ctrl.GetScrollPosH(), 0);
+}
+
+// "*" opens everything below the caret's row, as in tree controls.
+TEST(TreeListInput, AsteriskExpandsEverythingBelowTheCaret) {
+  InputFixture f(kTree, 3);
+  CTreeListItem* middle = f.ctrl.InsertItem("middle", 0, f.items[1]);
+  CTreeListItem* leaf = f.ctrl.InsertItem("leaf", TLIS_EXPANDEDONCE, middle);
+  CTreeListItem* other = f.ctrl.InsertItem("other", 0, f.items[2]);
+  f.ctrl.InsertItem("other leaf", TLIS_EXPANDEDONCE, other);
+  f.ctrl.SelectItem(f.items[1], 0, false, false);
+  f.ctrl.setFocus();
+  QTest::keyClick(&f.ctrl, Qt::Key_Asterisk, Qt::KeypadModifier);
+  EXPECT_TRUE(f.items[1]->IsExpanded());
+  EXPECT_TRUE(middle->IsExpanded());
+  EXPECT_NE(f.ctrl.GetItemRow(leaf), -1);
+  EXPECT_FALSE(f.items[2]->IsExpanded());
 }
 
 TEST(TreeListInput, HoverShowsTheTipOfACellThatDoesNotFit) {

@@ -171,6 +171,8 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
     bool imported;
     std::uint32_t type;
     const char* message;
+    // An error that names the file: its text after the disc folder's path and "/".
+    const char* fileError = nullptr;
   };
   auto cut = [](const char* file, std::size_t size) {
     return [=](const fs::path& dir) {
@@ -180,8 +182,12 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
     };
   };
   const Case cases[] = {
-      {"VMG IFO of 2047 bytes", cut("VIDEO_TS.IFO", 2047), false, LOG_ERROR, "Bad file size."},
-      {"VTS IFO of 2047 bytes", cut("VTS_01_0.IFO", 2047), false, LOG_ERROR, "Bad file size"},
+      {"VMG IFO of 2047 bytes", cut("VIDEO_TS.IFO", 2047), false, LOG_ERROR, "Bad file size.",
+       "VIDEO_TS.IFO is damaged; the disc cannot be read."},
+      {"VTS IFO of 2047 bytes", cut("VTS_01_0.IFO", 2047), false, LOG_ERROR, "Bad file size",
+       "VTS_01_0.IFO is damaged; the title set cannot be read."},
+      {"VTS IFO removed", [](const fs::path& dir) { fs::remove(dir / "VTS_01_0.IFO"); }, false, LOG_INFO,
+       "can't load VTS 1", "VTS_01_0.IFO: No such file or directory"},
       {"PGCIT beyond the file",
        [](const fs::path& dir) {
          Bytes ifo = ReadFileBytes(dir / "VTS_01_0.IFO");
@@ -190,7 +196,7 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
          PutBigEndian32(ifo.data() + 204, 150);
          testsupport::WriteFileBytes(dir / "VTS_01_0.IFO", ifo);
        },
-       false, LOG_INFO, "can't load VTS 1"},
+       false, LOG_INFO, "can't load VTS 1", "VTS_01_0.IFO is damaged; the title set cannot be read."},
       {"title VOB removed", [](const fs::path& dir) { fs::remove(dir / "VTS_01_1.VOB"); }, true, LOG_WARNING,
        "Can't open title set vob - will substitute blanks."},
       {"menu VOB removed", [](const fs::path& dir) { fs::remove(dir / "VTS_01_0.VOB"); }, true, LOG_WARNING,
@@ -206,6 +212,9 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
     CDvd dvd;
     EXPECT_EQ(dvd.ImportFolder(sink, dir.string() + "/", nullptr), c.imported);
     EXPECT_TRUE(sink.HasMessage(c.type, c.message));
+    if (c.fileError) {
+      EXPECT_TRUE(sink.HasMessage(LOG_ERROR, (dir / c.fileError).string()));
+    }
     if (!c.imported) {
       EXPECT_EQ(dvd.GetVtsCount(), 1u);
     }
@@ -329,6 +338,7 @@ TEST_F(DvdTest, RootRecordVersionsAndLimits) {
     const char* name;
     std::string bytes;
     bool loads;
+    const char* warning = nullptr;
   };
   std::string version1 = record;
   version1.erase(1, 1);
@@ -342,6 +352,8 @@ TEST_F(DvdTest, RootRecordVersionsAndLimits) {
       {"version 1 without the extra byte", version1, true},
       {"version 0", version0, false},
       {"version 3", version3, false},
+      {"three bytes after the last record", record + "abc", true,
+       "The project file holds 3 bytes after its last record; they were ignored."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,6 +363,10 @@ TEST_F(DvdTest, RootRecordVersionsAndLimits) {
     EXPECT_EQ(loaded.Load(loadSink, in, nullptr), c.loads);
     if (!c.loads) {
       EXPECT_TRUE(loadSink.HasMessage(LOG_ERROR, "Unexpected archive content"));
+    }
+    EXPECT_EQ(loadSink.m_warning, c.warning != nullptr);
+    if (c.warning) {
+      EXPECT_TRUE(loadSink.HasMessage(LOG_WARNING, c.warning));
     }
     EXPECT_EQ(loaded.GetVtsCount(), 1u);
   }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "platform/MessageBox.h"
@@ -218,6 +219,28 @@ TEST_F(LogPaneTest, LongLinesAreShownFromTheirStart) {
   QCoreApplication::processEvents();
   EXPECT_GT(pane.horizontalScrollBar()->maximum(), 0);
   EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+  // A new size (the pane sliding out, a dragged edge) keeps the lines' starts in view.
+  pane.hide();
+  pane.resize(140, 100);
+  pane.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+}
+
+// An operation's header reaches the file too, with the time it began.
+TEST_F(LogPaneTest, OperationHeadersAreWrittenToTheFileWithTheirTime) {
+  CLogPane pane(CLogPane::kMainFrameLineLimit);
+  pane.Info("before", nullptr);
+  pane.Header("Importing DVD...");
+  pane.Error("Bad table", nullptr);
+  EXPECT_TRUE(pane.toPlainText().contains("Importing DVD..."));
+  const std::vector<std::string> lines = FileLines(pane.GetLogFilePath());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "before");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Importing DVD\.\.\.)")))
+      << lines[2];
+  EXPECT_EQ(lines[3], "Bad table");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/MDIChildWnd.h"
 #include "DvdGui/shell/LogPane.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/LongOperation.h"
@@ -205,6 +207,29 @@ TEST_F(LongOperationsTest, AFolderThatIsNoDiscShowsTheProblemsBoxOnceAndUsesNoPr
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetTitle(), "project1");
+}
+
+// A failed import's problems box stands alone (its progress window is gone), and the project that
+// was active before is active again afterwards.
+TEST_F(LongOperationsTest, AFailedImportKeepsTheActiveProjectAndShowsItsBoxWithoutProgress) {
+  CDvdDoc* first = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  CDvdDoc* second = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_TRUE(first && second);
+  CMainFrame* frame = app.GetMainWnd();
+  first->GetDvdView()->GetParentFrame()->ActivateFrame();
+  ASSERT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
+  std::vector<bool> progressBehindBox;
+  CMessageBox::Answerer previous = CMessageBox::SetAnswerer([&](const CMessageBoxRequest&) {
+    progressBehindBox.push_back(!NoProgressWindowShown());
+    return MessageBoxAnswer::Ok;
+  });
+  fs::create_directories(scratch / "empty");
+  EXPECT_EQ(app.ImportDvd(Folder(scratch / "empty")), nullptr);
+  CMessageBox::SetAnswerer(previous);
+  testsupport::ProcessDeferredDeletes();
+  EXPECT_EQ(progressBehindBox, std::vector<bool>{false});
+  ASSERT_NE(frame->MDIGetActive(), nullptr);
+  EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
 }
 
 TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTheExportStep) {
@@ -459,7 +484,10 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
     testsupport::ScopedReplaceFault denied(platform::CReplacingFile::Step::Create, EACCES);
     EXPECT_FALSE(doc->DoSave(path.string()));
   }
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error saving project", "Error saving project"}));
+  // The file that could not be made is named with the reason; the write that failed logged its own.
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[0], "Error saving project");
+  EXPECT_EQ(boxes.Texts()[1].rfind("Error saving project\n\n" + path.string() + ": ", 0), 0u) << boxes.Texts()[1];
   EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
   EXPECT_TRUE(doc->IsModified());
 }
@@ -475,11 +503,27 @@ TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
   testsupport::WriteFileBytes(scratch / "truncated.qvp",
                               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
   ASSERT_EQ(mkfifo((scratch / "fifo.qvp").c_str(), 0600), 0);
-  const char* names[] = {"garbage.qvp", "truncated.qvp", "fifo.qvp", "missing.qvp"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(app.OpenDocumentFile((scratch / name).string()), nullptr);
-    EXPECT_EQ(boxes.Texts().back(), "Error loading project");
+  // A file that was read says why in the log; one that could not even be opened says why in the box
+  // as well, after its path.
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"garbage.qvp", nullptr},
+      {"truncated.qvp", nullptr},
+      {"fifo.qvp", "Not a regular file: a FIFO, a device or a folder cannot be a project file"},
+      {"missing.qvp", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (scratch / c.name).string();
+    EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
+    const std::string expected = c.reason ? "Error loading project\n\n" + path + ": " + c.reason : "Error loading project";
+    EXPECT_EQ(boxes.Texts().back(), expected);
+    if (c.reason) {
+      EXPECT_NE(Log().find(path + ": " + c.reason), std::string::npos) << Log();
+    }
     EXPECT_TRUE(app.GetDocuments().empty());
   }
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include "DvdGui/shell/ChildFrame.h"
@@ -154,6 +155,12 @@ TEST_F(MainFrameTest, ProjectWindowsOpenAtAUsableSizeAfterCascade) {
   CDvdDoc* first = NewProject();
   NewProject();
   ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_CASCADE));
+  // Cascade gives every window the size a first normal window gets, not its contents' smallest.
+  const QSize usable = FrameOf(first)->sizeHint();
+  EXPECT_GE(usable.width(), frame->GetMdiArea()->viewport()->width() / 2);
+  for (QMdiSubWindow* window : frame->GetMdiArea()->subWindowList()) {
+    EXPECT_EQ(window->size(), usable);
+  }
   FrameOf(first)->resize(520, 380);
   boxes.Push(MessageBoxAnswer::No);
   FrameOf(first)->close();

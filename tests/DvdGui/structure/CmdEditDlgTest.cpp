@@ -2,9 +2,12 @@
 // together, and every command form of every domain coming back unchanged from OK.
 #include "DvdGui/structure/CmdEditDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +406,34 @@ TEST(CmdEditDlgTest, EveryCommandOfEveryDomainComesBackUnchangedFromOk) {
     EXPECT_EQ(kindsSeen, 0xFFu);
   }
   EXPECT_GT(tried, 300u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every instruction of a jump command, chosen one after another: the panel grows and shrinks with
+// its argument rows, and the description box under them stays whole inside the panel and the frame.
+TEST(CmdEditDlgTest, TheInstructionPanelHoldsItsArgumentRowsAndDescription) {
+  CNavCommand command(DOMAIN_TT);
+  command.SetKind(NAV_KIND_JUMP);
+  CCmdEditDlg dialog(command, 0, nullptr);
+  dialog.show();
+  CCmdInstructionPanel* panel = dialog.GetInstructionPanel();
+  auto* check = Control<QCheckBox>(panel, CCmdInstructionPanel::kCheckId);
+  if (!check->isChecked()) check->click();
+  auto* instructions = Control<QComboBox>(panel, CCmdInstructionPanel::kInstructionId);
+  const auto* description = Control<QPlainTextEdit>(panel, CCmdInstructionPanel::kDescriptionId);
+  const auto* frame = Control<QFrame>(&dialog, CCmdEditDlg::kFrameId);
+  ASSERT_GT(instructions->count(), 1);
+  for (int i = 0; i < instructions->count(); ++i) {
+    SCOPED_TRACE(instructions->itemText(i).toStdString());
+    Choose(instructions, instructions->itemData(i).toInt());
+    QApplication::processEvents();
+    const QRect box(description->mapTo(panel, QPoint(0, 0)), description->size());
+    EXPECT_LE(box.bottom(), panel->height() - 1);
+    EXPECT_LE(panel->geometry().bottom(), frame->height() - 1);
+  }
 }
 
 }  // namespace

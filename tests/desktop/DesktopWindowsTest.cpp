@@ -1,0 +1,334 @@
+// The program's windows on a desktop with a window manager (run through run-on-desktop.sh: a virtual
+// X server with openbox): every pop-up and dialog is opened the way the program opens it and its
+// geometry is read from the X server once the window manager has framed it. Sizes and placements
+// the offscreen platform only holds in the widget must hold here as the user sees them.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vts.h"
+#include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
+#include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/DataPoolView.h"
+#include "DvdGui/shell/AboutDlg.h"
+#include "DvdGui/shell/CaptionWidth.h"
+#include "DvdGui/shell/ChildFrame.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DocTemplate.h"
+#include "DvdGui/shell/DvdDoc.h"
+#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/shell/DvdTreeView.h"
+#include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/LogPane.h"
+#include "DvdGui/shell/MainFrame.h"
+#include "DvdGui/shell/MergeDlg.h"
+#include "DvdGui/shell/OptionsSheet.h"
+#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/structure/CmdInstructionPanel.h"
+#include "DvdGui/structure/PasteAttributesDlg.h"
+#include "DvdGui/structure/PgcExtrasDlg.h"
+#include "DvdGui/structure/PgcSSSelDlg.h"
+#include "DvdGui/structure/TtlPgcSelDlg.h"
+#include "DVD/commands/NavCommand.h"
+#include "DVD/tree/TitleList.h"
+#include "controls/TreeListCtrl.h"
+#include "controls/AutoHidePanes.h"
+#include "platform/qt/Profile.h"
+#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+// Where the X server has a window: its client area in screen coordinates, as xwininfo reads it.
+QRect XGeometry(const QWidget* window) {
+  QProcess info;
+  info.start("xwininfo", {"-id", QString::number(window->winId())});
+  if (!info.waitForFinished(10000)) return {};
+  const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+  auto field = [&](const char* name) {
+    const QRegularExpressionMatch m = QRegularExpression(QString(name) + R"(:\s+(-?\d+))").match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+  };
+  return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// Waits until the window manager has mapped and framed the window, then reads it from the server.
+QRect Shown(QWidget* window) {
+  if (!QTest::qWaitForWindowExposed(window, 10000)) return {};
+  // Framed: the window manager's decoration lies around the client area.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().top() < window->geometry().top(); }, 5000))
+      << "no frame around " << window->windowTitle().toStdString();
+  return XGeometry(window);
+}
+
+QRect ScreenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// A shot of the whole screen, for a person looking at the windows (QUILLMOOR_DESKTOP_SHOTS=folder).
+void Shot(const char* name) {
+  const QString folder = qEnvironmentVariable("QUILLMOOR_DESKTOP_SHOTS");
+  if (folder.isEmpty()) return;
+  QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+}
+
+// Runs a template-less pop-up modally; look runs once it is on screen, then the pop-up is cancelled.
+template <typename Popup>
+QRect ShownModal(Popup& popup, const char* shot, const std::function<void()>& look = {}) {
+  QRect seen;
+  QTimer::singleShot(0, &popup, [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isVisible(); }, 10000));
+    seen = Shown(&popup);
+    if (look) look();
+    Shot(shot);
+    popup.OnCancel();
+  });
+  popup.DoModal();
+  return seen;
+}
+
+// Centred on the screen within a few pixels (the window manager may round).
+void ExpectCentred(const QRect& r) {
+  const QRect screen = ScreenArea();
+  EXPECT_NEAR(r.center().x(), screen.center().x(), 4) << r.x() << "," << r.y();
+  EXPECT_NEAR(r.center().y(), screen.center().y(), 4) << r.x() << "," << r.y();
+}
+
+class DesktopWindowsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testsupport::DiscPresent("multiangle") || !testsupport::DiscPresent("pal_menus"))
+      GTEST_SKIP() << "test discs were not built";
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    frame = app.GetMainWnd();
+    frame->showMaximized();
+    Shown(frame);
+  }
+  void TearDown() override { testsupport::ProcessDeferredDeletes(); }
+
+  CDvdDoc* Import(const char* disc) {
+    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(disc).string());
+    if (doc) {
+      EXPECT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
+    }
+    return doc;
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  CDvdGuiApp app;
+  CMainFrame* frame = nullptr;
+};
+
+// The data-pool picker and the two block pop-ups open centred at their sizes, and the picker comes
+// back at the size the user left it.
+TEST_F(DesktopWindowsTest, BlockPopUpsOpenCentredAtTheirSizesAndComeBackWhereTheyWereLeft) {
+  CDvdDoc* doc = Import("multiangle");
+  ASSERT_NE(doc, nullptr);
+  {
+    CDataPoolView picker("Select block", CDataPoolView::kPal, frame);
+    const QRect r = ShownModal(picker, "pool-picker");
+    EXPECT_EQ(r.size(), QSize(600, 300));
+    ExpectCentred(r);
+  }
+  platform::WriteProfileInt("Settings", "DPV_W", 1100);
+  platform::WriteProfileInt("Settings", "DPV_H", 800);
+  {
+    CDataPoolView picker("Select block", CDataPoolView::kPal, frame);
+    EXPECT_EQ(ShownModal(picker, "pool-picker-saved").size(), QSize(1100, 800));
+  }
+  CVts* vts = testsupport::DiscOf(doc).GetVts(0);
+  CDynArray<CAngleBlock*> blocks;
+  COwningArray<CDynArray<std::uint8_t>> angles;
+  vts->CollectMultiAngleBlocks(blocks, angles);
+  ASSERT_GT(blocks.GetCount(), 0u);
+  {
+    CAngleSelectDlg dialog(blocks, angles, frame);
+    const QRect r = ShownModal(dialog, "select-angle");
+    EXPECT_EQ(r.size(), QSize(540, 400));
+    ExpectCentred(r);
+  }
+  CDynArray<CAngleBlock*> one;
+  one.Add(vts->GetTitleBlocks().GetBlock(0));
+  {
+    CAngleBlockSelectDlg dialog(one, frame, "Original Preview");
+    const QRect r = ShownModal(dialog, "original-preview");
+    EXPECT_EQ(r.size(), QSize(540, 400));
+    ExpectCentred(r);
+  }
+}
+
+// Cascade gives every project window the size a first normal window gets, not its smallest one;
+// a merged disc's project comes up like any other project, in front and as large.
+TEST_F(DesktopWindowsTest, ProjectWindowsKeepAUsableSizeThroughCascadeAndMerge) {
+  CDvdDoc* first = Import("pal_menus");
+  CDvdDoc* second = Import("multiangle");
+  ASSERT_TRUE(first && second);
+  QMdiArea* area = frame->GetMdiArea();
+  const QSize room = area->viewport()->size();
+  ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_CASCADE));
+  QApplication::processEvents();
+  Shot("cascade");
+  for (QMdiSubWindow* window : area->subWindowList()) {
+    EXPECT_GE(window->width(), room.width() / 2);
+    EXPECT_GE(window->height(), room.height() / 2);
+  }
+  CMDIChildWnd* active = frame->MDIGetActive();
+  active->showMaximized();
+  CDvdDoc* merged = app.MergeDvds({first, second});
+  ASSERT_NE(merged, nullptr);
+  QApplication::processEvents();
+  Shot("merged");
+  CMDIChildWnd* shown = frame->MDIGetActive();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetActiveDocument(), merged);
+  EXPECT_TRUE(shown->isMaximized());
+}
+
+// The Log and History panes slide out wide enough to read a line, showing the lines from their start.
+TEST_F(DesktopWindowsTest, LogAndHistoryPanesOpenReadable) {
+  ASSERT_NE(Import("pal_menus"), nullptr);
+  CAutoHidePanes* panes = frame->GetAutoHidePanes();
+  for (QDockWidget* bar : {frame->GetHistoryBar(), frame->GetLogBar()}) {
+    SCOPED_TRACE(bar->windowTitle().toStdString());
+    ASSERT_TRUE(panes->IsAutoHidden(bar));
+    panes->ShowPane(bar);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
+    QApplication::processEvents();
+    Shot(bar == frame->GetLogBar() ? "log-pane" : "history-pane");
+    // Wide enough for a line that names a disc folder.
+    EXPECT_GE(bar->width(), bar == frame->GetLogBar() ? 500 : 300);
+    panes->HideShownPane();
+  }
+  EXPECT_EQ(frame->GetLogPane()->horizontalScrollBar()->value(), 0);
+}
+
+// The disc tree keeps its names readable when a row deep down is selected, and a PGC's view opens
+// with its left pane as wide as it is meant to be, its tabs readable.
+TEST_F(DesktopWindowsTest, DiscTreeAndPgcViewOpenReadable) {
+  CDvdDoc* doc = Import("pal_menus");
+  ASSERT_NE(doc, nullptr);
+  CDvdView* view = doc->GetDvdView();
+  CPgc* pgc = testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
+  ASSERT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
+  QApplication::processEvents();
+  Shot("pgc-view");
+  auto* tree = view->GetTreeView().findChild<CTreeListCtrl*>();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetScrollPosH(), 0);
+  QDockWidget* blocks = nullptr;
+  for (QDockWidget* bar : view->findChildren<QDockWidget*>())
+    if (bar->objectName() == "Blocks" && bar->isVisible()) blocks = bar;
+  ASSERT_NE(blocks, nullptr);
+  EXPECT_GE(blocks->width(), 200);
+  for (QTabBar* tabs : view->findChildren<QTabBar*>()) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isVisible() || tabs->tabText(i) != "Blocks") continue;
+      EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance("Blocks"));
+    }
+  }
+}
+
+// Dialogs open wide enough for their captions; the Command Edit dialog keeps its description box
+// whole when an argument row comes; Options > OK leaves the active project active.
+TEST_F(DesktopWindowsTest, DialogsShowTheirCaptionsAndOptionsKeepTheActiveProject) {
+  CDvdDoc* first = Import("pal_menus");
+  CDvdDoc* second = Import("pal_simple");
+  ASSERT_TRUE(first && second);
+  const QFontMetrics title(QApplication::font());
+  auto check = [&](QDialog& dialog, const char* shot) {
+    SCOPED_TRACE(dialog.windowTitle().toStdString());
+    dialog.show();
+    const QRect r = Shown(&dialog);
+    Shot(shot);
+    // The caption, bold, beside the window menu and the three buttons of the title bar.
+    EXPECT_GE(r.width(), std::min(CaptionWidth(dialog.windowTitle()), dialog.maximumWidth()));
+    dialog.hide();
+  };
+  {
+    COptionsSheet sheet(COptionsSheet::kCaption, frame);
+    check(sheet, "options");
+  }
+  {
+    CAboutDlg about(frame);
+    check(about, "about");
+  }
+  {
+    CMergeDlg merge(app.GetDocTemplate(), frame);
+    check(merge, "merge");
+  }
+  {
+    CTtlPgcSelDlg select(testsupport::DiscOf(first).GetVts(0)->GetTitles().GetTitle(0), frame);
+    check(select, "select-pgcs");
+  }
+  {
+    CPasteAttributesDlg paste(frame);
+    check(paste, "paste-attributes");
+  }
+  {
+    const std::uint8_t video[2] = {0, 0};
+    CPgcSSSelDlg streams(video, 0x1, CSubpictureControl{}, frame);
+    check(streams, "subpicture-streams");
+  }
+  {
+    CPgcExtrasDlg extras(*testsupport::DiscOf(first).GetVts(0)->GetPgcs().GetPgc(0), frame);
+    check(extras, "pgc-extras");
+  }
+  {
+    CNavCommand command(DOMAIN_TT);
+    command.SetKind(NAV_KIND_JUMP);
+    CCmdEditDlg edit(command, 0, frame);
+    check(edit, "command-edit");
+    edit.show();
+    Shown(&edit);
+    CCmdInstructionPanel* panel = edit.GetInstructionPanel();
+    auto* instructions = panel->findChild<QComboBox*>(QString::number(CCmdInstructionPanel::kInstructionId));
+    auto* description = panel->findChild<QWidget*>(QString::number(CCmdInstructionPanel::kDescriptionId));
+    ASSERT_TRUE(instructions && description);
+    for (int i = 0; i < instructions->count(); ++i) {
+      cmdedittest::Choose(instructions, instructions->itemData(i).toInt());
+      QApplication::processEvents();
+      EXPECT_LE(description->mapTo(panel, QPoint(0, description->height())).y(), panel->height())
+          << instructions->itemText(i).toStdString();
+    }
+    Shot("command-edit-arguments");
+  }
+  // Options > OK: the project active before is active after.
+  first->GetDvdView()->GetParentFrame()->ActivateFrame();
+  QApplication::processEvents();
+  ASSERT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
+  QTimer::singleShot(0, [] {
+    auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    sheet->accept();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(ID_OPTIONS));
+  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  // The area settles once the main window is active again.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame->MDIGetActive()->GetActiveDocument() == first; }, 3000));
+  EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
+}
+
+}  // namespace
