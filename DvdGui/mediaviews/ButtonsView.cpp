@@ -72,13 +72,15 @@ bool CButtonsView::Create(const std::string& name, std::uint32_t id, QWidget* pa
   m_list = new CTreeListCtrl;
   if (!m_list->Create(0x10000000u, QRect(), this, kListId)) return false;
   m_list->SetStyle(kListStyle);
-  m_list->SetExStyle(kListExStyle);
   m_list->SetFont(nullptr);
   for (int c = 0; c < 8; ++c) {
     const int width = platform::GetProfileInt("Settings", "BV_B_CW" + std::to_string(c), kColumns[c].minimum * 3);
     m_list->InsertColumn(kColumns[c].title, kTextColumnFormat, width, -1, kColumns[c].minimum);
   }
   m_list->InsertColumn("", kTextColumnFormat, 0);
+  // The last column stretches only once all stand: while they are inserted each one is the last, and
+  // a list without a size yet would squeeze it to its minimum.
+  m_list->SetExStyle(kListExStyle);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   m_modeTabs = new CFolderTabBar(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1);

@@ -31,6 +31,8 @@
 namespace {
 
 constexpr std::uint32_t kListStyle = 0x775C9;
+constexpr int kPoolColumnMinimum = 80;
+constexpr int kFormatColumnWidth = 35;
 constexpr std::uint32_t kTextColumnFormat = 0x100101;
 constexpr const char* kPrefix = "DPV";
 
@@ -138,8 +140,8 @@ void CDataPoolView::Initialize() {
   m_list->Create(kListStyle | CCustomDrawCtrl::kVisible, QRect(0, 0, 300, 200), this, kPoolListId);
   m_list->SetExStyle(1);
   m_list->SetFont(&font);
-  m_list->InsertColumn("Data Pools", kTextColumnFormat, 265, -1, 80);
-  m_list->InsertColumn("Format", kTextColumnFormat, 35, -1, 30);
+  m_list->InsertColumn("Data Pools", kTextColumnFormat, 265, -1, kPoolColumnMinimum);
+  m_list->InsertColumn("Format", kTextColumnFormat, kFormatColumnWidth, -1, 30);
 
   m_browser = new CAngleBlockView(true, m_port);
   m_browser->Create("DPV", CCustomDrawCtrl::kVisible, QRect(304, 0, 300, 200), this, kBrowserId);
@@ -172,6 +174,7 @@ void CDataPoolView::Render() {
   m_splitter->setGeometry(p, 0, 4, barTop);
   m_splitter->SetRange(kMinimumSplit, client.width() - kMinimumSplit);
   m_browser->setGeometry(p + 4, 0, std::max(0, client.width() - p - 4), barTop);
+  FitPoolColumn();
   PlacePopupButtons(client, w, h, {m_cancel, m_ok, m_load});
   if (m_replaceLabel) {
     m_replaceLabel->setGeometry(w / 2, barTop + 8, 2 * w, h);
@@ -189,7 +192,15 @@ void CDataPoolView::FillPoolList() {
   m_list->DeleteAllItems();
   const std::vector<CVobData*> pools = OpenPools();
   for (std::size_t i = 0; i < pools.size(); ++i) AddPoolRow(pools[i], static_cast<int>(i));
+  FitPoolColumn();
   if (CTreeListItem* first = m_list->GetFirstItem()) SelectPoolRow(first);
+}
+
+void CDataPoolView::FitPoolColumn() {
+  m_list->SetColumnWidth(0, -3, kPoolColumnMinimum);
+  const int room = m_list->viewport()->width() - kFormatColumnWidth;
+  m_list->SetColumnWidth(0, std::max(kPoolColumnMinimum, std::min(m_list->GetColumnWidth(0), room)),
+                         kPoolColumnMinimum);
 }
 
 CTreeListItem* CDataPoolView::AddPoolRow(CVobData* pool, int index) {
@@ -199,6 +210,8 @@ CTreeListItem* CDataPoolView::AddPoolRow(CVobData* pool, int index) {
   row->m_data = reinterpret_cast<std::uintptr_t>(pool);
   CTreeListItem* child = m_list->InsertItem(pool->GetFolder(), 0, row);
   child->m_data = row->m_data;
+  // Pools of the same origin ("VTS 1 movie" of two discs) differ only by their folder: it is shown.
+  m_list->Expand(row, 0);
   return row;
 }
 
@@ -373,6 +386,7 @@ void CDataPoolView::LoadPool(const std::string& path) {
   if (pools.size() > before) {
     CTreeListItem* last = nullptr;
     for (std::size_t i = before; i < pools.size(); ++i) last = AddPoolRow(pools[i], static_cast<int>(i));
+    FitPoolColumn();
     SelectPoolRow(last);
   } else if (found) {
     SelectPoolRow(FindPoolRow(found));

@@ -82,6 +82,8 @@ protected:
 private:
   void FillPoolList();
   CTreeListItem* AddPoolRow(CVobData* pool, int index);
+  // Column 0 as wide as the pool names and folders, but never so wide that "Format" leaves the list.
+  void FitPoolColumn();
   void ShowPoolBlocks(CVobData* pool);
   void SavePlacement();
   CVobData* SelectedPool() const;

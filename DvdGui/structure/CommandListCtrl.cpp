@@ -131,7 +131,8 @@ void CCommandListCtrl::SetCommands(CCommandGroup* group, const CCommandListState
   }
   m_list->SetRedraw(true);
   SetViewState(state ? *state : CCommandListState{});
-  m_list->SetColumnWidth(kLineColumn, -3);  // fitted to the line numbers
+  // Fitted to the line numbers, and never narrower than its caption: an empty group keeps "Line".
+  m_list->SetColumnWidth(kLineColumn, -2);
 }
 
 CCommandListState CCommandListCtrl::GetViewState() const {

@@ -141,12 +141,15 @@ void CPgcExtrasDlg::accept() {
   if (m_kind != PLAYBACK_SEQUENTIAL) {
     const std::uint32_t most = std::min(kMaxPlaybackPrograms, m_pgc.GetProgramCount());
     if (m_count < 2 || m_count > most) {
-      char text[160];
+      // What may be typed: "2" when the PGC has two programs, else the range.
+      const std::string allowed = most == 2 ? std::string("2") : "2 to " + std::to_string(most);
+      std::string text;
       if (most < 2)
-        std::snprintf(text, sizeof text, "Random and shuffle playback need a PGC of at least 2 programs.");
+        text = "Random and shuffle playback need a PGC of at least 2 programs.";
+      else if (m_countField->text().trimmed().isEmpty())
+        text = "The number of programs for random and shuffle playback is empty; type " + allowed + ".";
       else
-        std::snprintf(text, sizeof text, "The number of programs for random and shuffle playback must be 2 to %u.",
-                      most);
+        text = "The number of programs for random and shuffle playback must be " + allowed + ".";
       CMessageBox::Show(text);
       m_countField->setFocus();
       return;

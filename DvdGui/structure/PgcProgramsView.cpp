@@ -19,6 +19,7 @@
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/ListColumnWidths.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
@@ -138,9 +139,7 @@ bool CPgcProgramsView::Create(const std::string& name, std::uint32_t id, QWidget
   m_list->SetFont(nullptr);
   m_list->SetImageList(&m_images);
   for (int c = 0; c <= kWidthColumns; ++c) m_list->InsertColumn(kCaptions[c], kTextColumnFormat, kDefaultWidth);
-  for (int c = 0; c < kWidthColumns; ++c)
-    m_list->SetColumnWidth(c, std::max(kMinimumWidth, platform::GetProfileInt("Settings", WidthSetting(c), kDefaultWidth)),
-                           kMinimumWidth);
+  for (int c = 0; c < kWidthColumns; ++c) RestoreColumnWidth(*m_list, c, WidthSetting(c), kDefaultWidth, kMinimumWidth);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   return true;
@@ -194,6 +193,7 @@ void CPgcProgramsView::Fill() {
       start = end;
     }
   }
+  for (int c = 0; c < kWidthColumns; ++c) FitUnsavedColumnWidth(*m_list, c, WidthSetting(c), kDefaultWidth, kMinimumWidth);
   m_list->SetRedraw(true);
   m_quiet = quiet;
 }

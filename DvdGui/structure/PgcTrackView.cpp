@@ -9,6 +9,7 @@
 #include "DVD/check/DvdChecker.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DvdGui/structure/ListColumnWidths.h"
 #include "DVD/tree/Pgc.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
@@ -45,10 +46,7 @@ bool CPgcTrackView::Create(const std::string& name, std::uint32_t id, QWidget* p
   m_list->InsertColumn(m_kind.streamsCaption, kTextColumnFormat, kDefaultWidth, -1, kMinimumWidth);
   m_list->InsertColumn("Info", kTextColumnFormat, kDefaultWidth, -1, kMinimumWidth);
   m_list->InsertColumn("", kTextColumnFormat, 0);
-  for (int c = 0; c < 2; ++c)
-    m_list->SetColumnWidth(
-        c + 1, std::max(kMinimumWidth, platform::GetProfileInt("Settings", m_kind.widthSettings[c], kDefaultWidth)),
-        kMinimumWidth);
+  for (int c = 0; c < 2; ++c) RestoreColumnWidth(*m_list, c + 1, m_kind.widthSettings[c], kDefaultWidth, kMinimumWidth);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   return true;
@@ -101,6 +99,7 @@ void CPgcTrackView::Fill() {
       }
     }
   }
+  for (int c = 0; c < 2; ++c) FitUnsavedColumnWidth(*m_list, c + 1, m_kind.widthSettings[c], kDefaultWidth, kMinimumWidth);
   m_list->SetRedraw(true);
   m_quiet = quiet;
 }

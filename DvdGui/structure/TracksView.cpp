@@ -16,6 +16,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/ListColumnWidths.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 
@@ -82,10 +83,7 @@ bool CTracksView::Create(const std::string& name, std::uint32_t id, QWidget* par
   m_list->SetImageList(&m_images);
   m_list->SetFont(nullptr);
   for (int c = 0; c < 4; ++c) m_list->InsertColumn(kCaptions[c], kTextColumnFormat, c < 3 ? kDefaultWidth : 0);
-  for (int c = 0; c < 3; ++c)
-    m_list->SetColumnWidth(
-        c, std::max(kMinimumWidth, platform::GetProfileInt("Settings", m_kind.widthSettings[c], kDefaultWidth)),
-        kMinimumWidth);
+  for (int c = 0; c < 3; ++c) RestoreColumnWidth(*m_list, c, m_kind.widthSettings[c], kDefaultWidth, kMinimumWidth);
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   return true;
@@ -150,13 +148,15 @@ void CTracksView::Fill() {
       for (const CDvdNode* pgc : pgcs) mask |= TrackStreams(*pgc, *streams, t);
       for (std::uint32_t s = 0; s < m_kind.streams; ++s) {
         if (!((mask >> s) & 1)) continue;
-        CTreeListItem* child = m_list->InsertItem(Format(" Stream %u ", s), 0, row);
+        // A stream row has nothing under it, and says so: no expand box.
+        CTreeListItem* child = m_list->InsertItem(Format(" Stream %u ", s), TLIS_EXPANDEDONCE, row);
         child->m_data = s;
         child->SetText("     " + StreamIdText(*streams, t, s), 2);
       }
       m_list->Expand(row, kExpand);
     }
   }
+  for (int c = 0; c < 3; ++c) FitUnsavedColumnWidth(*m_list, c, m_kind.widthSettings[c], kDefaultWidth, kMinimumWidth);
   m_list->SetRedraw(true);
 }
 

@@ -1,6 +1,7 @@
 #include "DvdGui/structure/TtlPgcSelDlg.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -49,6 +50,17 @@ CTtlPgcSelDlg::CTtlPgcSelDlg(const CTitle* title, QWidget* parent) : QDialog(par
       item->setData(Qt::UserRole, static_cast<int>(i));
     }
   }
+  // An empty list says why: nothing to choose from, or every PGC taken.
+  const char* reason = nullptr;
+  if (!pgcs || pgcs->GetCount() == 0)
+    reason = "This title set has no PGCs.";
+  else if (m_list->count() == 0)
+    reason = "Every PGC of this title set already belongs to this title or is used by another title's chapters.";
+  m_emptyNote = new QLabel(reason ? reason : "", m_list->viewport());
+  m_emptyNote->setObjectName("emptyNote");
+  m_emptyNote->setWordWrap(true);
+  m_emptyNote->setAlignment(Qt::AlignCenter);
+  m_emptyNote->setVisible(reason != nullptr);
   connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
   UpdateControls();
   resize(300, 300);
@@ -56,6 +68,8 @@ CTtlPgcSelDlg::CTtlPgcSelDlg(const CTitle* title, QWidget* parent) : QDialog(par
 }
 
 CTtlPgcSelDlg::~CTtlPgcSelDlg() { SaveWindowPlacement(this, kPlacement); }
+
+QString CTtlPgcSelDlg::GetEmptyReason() const { return m_emptyNote->isHidden() ? QString() : m_emptyNote->text(); }
 
 void CTtlPgcSelDlg::UpdateControls() {
   const int selected = static_cast<int>(m_list->selectedItems().size());
@@ -87,4 +101,5 @@ void CTtlPgcSelDlg::resizeEvent(QResizeEvent* event) {
                           2 * buttonWidth + margin, buttonHeight);
   m_cancel->setGeometry(w - margin - buttonWidth, bottom, buttonWidth, buttonHeight);
   m_ok->setGeometry(w - 2 * (margin + buttonWidth), bottom, buttonWidth, buttonHeight);
+  m_emptyNote->setGeometry(m_list->viewport()->rect().adjusted(margin, margin, -margin, -margin));
 }

@@ -9,6 +9,7 @@
 
 class CTitle;
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -20,6 +21,8 @@ public:
   // PGC indexes in list order.
   const CDynArray<std::uint16_t>& GetPgcs() const { return m_pgcs; }
   bool GetEntry() const { return m_entry; }
+  // Why the list is empty ("" while it lists PGCs).
+  QString GetEmptyReason() const;
 
   void accept() override;
 
@@ -30,6 +33,7 @@ private:
   void UpdateControls();
 
   QListWidget* m_list = nullptr;
+  QLabel* m_emptyNote = nullptr;  // over the empty list, saying why nothing can be chosen
   QCheckBox* m_entryBox = nullptr;
   QPushButton* m_ok = nullptr;
   QPushButton* m_cancel = nullptr;

@@ -3,6 +3,7 @@
 // through an export.
 #include "DvdGui/mediaviews/ButtonsView.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <cstring>
@@ -58,6 +59,18 @@ protected:
 
 std::string Number(int n) { return " " + std::to_string(n) + " "; }
 
+
+// At first open (no widths saved) every column has three times its smallest width.
+TEST_F(ButtonsViewTest, ColumnsOpenAtThreeTimesTheirMinimum) {
+  view.show();
+  QApplication::processEvents();
+  const int minimum[8] = {15, 15, 50, 15, 15, 15, 15, 15};
+  for (int c = 1; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(view.GetList()->GetColumnWidth(c), 3 * minimum[c]);
+  }
+  EXPECT_GE(view.GetList()->GetColumnWidth(0), 3 * minimum[0]);
+}
 
 TEST_F(ButtonsViewTest, RowsAgreeWithTheAuthoredButtons) {
   std::vector<testsupport::ButtonRow> authored;

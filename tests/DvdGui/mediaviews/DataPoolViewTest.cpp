@@ -135,6 +135,15 @@ TEST_F(DataPoolViewTest, PoolRowsNameTheirOriginAndAChildRowShowsTheSamePool) {
   CTreeListItem* child = picker.FindPoolRow(menus)->GetFirstChild();
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(std::string(child->GetText(0)), menus->GetFolder());
+  // Pools of the same origin differ by their folder: every folder row is shown, and the list keeps
+  // "Format" in view beside the names.
+  CTreeListCtrl* list = picker.GetPoolList();
+  for (CTreeListItem* row = list->GetFirstItem(); row; row = row->GetNextSibling()) {
+    EXPECT_TRUE(row->IsExpanded()) << row->GetText(0);
+    const std::string format = row->GetText(1);
+    EXPECT_TRUE(format == "PAL" || format == "NTSC") << row->GetText(0);
+  }
+  EXPECT_LE(list->GetColumnWidth(0) + 30, list->viewport()->width());
   picker.GetPoolList()->SelectItem(child, 0, false, false);
   EXPECT_EQ(picker.GetBrowser()->GetList()->GetBlockCount(), menus->GetSourceList().GetBlockCount());
   std::string refusal;

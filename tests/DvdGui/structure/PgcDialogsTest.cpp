@@ -210,6 +210,13 @@ TEST_F(PgcExtrasDlgTest, PlaybackModeAndItsProgramCount) {
     }
   }
   EXPECT_EQ(boxes.Texts().back(), "The number of programs for random and shuffle playback must be 2 to 3.");
+  // An emptied field is named as such.
+  CPgcExtrasDlg dialog(*pgc, nullptr);
+  Control<QRadioButton>(&dialog, CPgcExtrasDlg::kRandom)->click();
+  Control<QLineEdit>(&dialog, CPgcExtrasDlg::kProgramCount)->clear();
+  dialog.accept();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(boxes.Texts().back(), "The number of programs for random and shuffle playback is empty; type 2 to 3.");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
+#include "platform/qt/Profile.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -154,6 +155,7 @@ public:
     return blocks;
   }
 
+  testsupport::SettingsSandbox settings;
   CMessageSink sink;
   CDvd dvd;
   CPgc* pgc = nullptr;
@@ -461,6 +463,28 @@ TEST_F(PgcProgramsViewTest, AppendCopiedPgcAddsItsBlocksAndPrograms) {
   EXPECT_EQ(pgc->GetProgramCount(), programs);
   EXPECT_EQ(notices.texts, (std::vector<std::string>{"begin append copied PGC domain", "end domain"}));
   EXPECT_EQ(pane.GetList()->GetItemCount(), static_cast<int>(blocks));
+}
+
+}  // namespace
+
+namespace {
+
+// Columns whose width was never saved open as wide as their captions and rows ("Command id",
+// "no auto"); a width the user saved comes back as it was.
+TEST_F(PgcProgramsViewTest, FirstOpenShowsWholeCaptionsAndSavedWidthsComeBack) {
+  CTreeListCtrl* list = pane.GetList();
+  const char* captions[] = {"Program", "Cells", "Still time", "Command id", "Seamless", "Restricted"};
+  for (int c = 0; c < 6; ++c) {
+    SCOPED_TRACE(captions[c]);
+    EXPECT_GE(list->GetColumnWidth(c), list->GetTextWidth(captions[c], list->GetFont()));
+    EXPECT_GE(list->GetColumnWidth(c), 40);
+    for (const std::string& text : Column(c)) EXPECT_GE(list->GetColumnWidth(c), list->GetTextWidth(text, list->GetFont()));
+  }
+  platform::WriteProfileInt("Settings", "PCV_B_CW3", 25);
+  CPgcProgramsView reopened;
+  ASSERT_TRUE(reopened.Create("Programs", 1283, &owner, &owner));
+  reopened.SetNode(pgc, nullptr);
+  EXPECT_EQ(reopened.GetList()->GetColumnWidth(3), 25);
 }
 
 }  // namespace

@@ -4,15 +4,23 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DvdGui/shell/DvdTreeView.h"
 #include "DvdGui/structure/PasteAttributesDlg.h"
 #include "DvdGui/structure/TitleSelDlg.h"
+#include "DvdGui/structure/TtlPgcSelDlg.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vts.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/support/TestDiscs.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace {
@@ -74,6 +82,27 @@ TEST_F(TreeSelectionDlgsTest, PasteAttributesReturnsOneFlagPerCheckedBox) {
   QTest::mouseClick(Button(cleared, 4), Qt::LeftButton);
   QTest::mouseClick(Button(cleared, 1), Qt::LeftButton);
   EXPECT_EQ(cleared.GetAttributes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "Select PGC(s)" with nothing to offer says why instead of opening empty.
+TEST_F(TreeSelectionDlgsTest, SelectPgcsSaysWhyItsListIsEmpty) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  std::unique_ptr<CDvd> dvd = mediatest::ImportDisc("pal_menus");
+  ASSERT_TRUE(dvd);
+  CTitleList& titles = dvd->GetVts(0)->GetTitles();
+  ASSERT_GE(titles.GetCount(), 1u);
+  // Each PGC of the title set is its title's own, or used by another title's chapters.
+  CTtlPgcSelDlg taken(titles.GetTitle(0), nullptr);
+  EXPECT_EQ(taken.findChild<QListWidget*>("17639")->count(), 0);
+  EXPECT_EQ(taken.GetEmptyReason().toStdString(),
+            "Every PGC of this title set already belongs to this title or is used by another title's chapters.");
+  EXPECT_FALSE(Button(taken, 1)->isEnabled());
+  CTtlPgcSelDlg none(nullptr, nullptr);
+  EXPECT_EQ(none.GetEmptyReason().toStdString(), "This title set has no PGCs.");
 }
 
 }  // namespace
