@@ -47,6 +47,34 @@ int RunVobExportBench(const BenchArgs& args);
 // A generated disc of real size (made once, kept in a cache folder): the import against libdvdread
 // and a read of its bytes, the undo snapshot and an edit with its notices, project save and load.
 int RunDiscModelBench(const BenchArgs& args);
+// Whole-process commands (DiscCommands.cpp): the import of a disc, its import and export, its
+// import and exact stream scan, and libdvdread reading its IFOs and every title VOBU's NAV pack.
+int RunImportCommand(const BenchArgs& args);
+int RunCopyDiscCommand(const BenchArgs& args);
+int RunScanCommand(const BenchArgs& args);
+int RunDvdReadNavCommand(const BenchArgs& args);
 // Runs a disc's navigation headless on the navigation player and prints the cells it starts, the
 // buttons it activates and how it ends, for checking the path against another player's.
 int RunNavPlay(const BenchArgs& args);
+
+// Figures of one child process, run to its end.
+struct CProcessRun {
+  double wall = -1;    // seconds from its start until it was reaped
+  double cpu = -1;     // user and system seconds of the process and the children it waited for
+  double peakMb = -1;  // its largest resident set (its own: it is started through /usr/bin/time when
+                       // that is there, as the system counts a starting process's resident set in)
+  int status = -1;     // exit code; -1 when it did not exit by itself
+  bool Ok() const { return status == 0; }
+};
+// Runs argv[0] (searched in PATH) with the arguments as a fresh process, its standard output and
+// error appended to outPath, and waits for it.
+CProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& outPath = "/dev/null");
+// Removes a folder and what it holds, then flushes every dirty page to the disk (`rm -rf` and
+// `sync`), so that a run that writes starts with nothing left to write of the run before.
+void RemoveAndSync(const std::filesystem::path& folder);
+
+// The smallest, the median and the largest of a series (0 for an empty one).
+struct CSpread {
+  double min = 0, median = 0, max = 0;
+};
+CSpread SpreadOf(std::vector<double> values);

@@ -28,7 +28,11 @@ const CBenchCommand kCommands[] = {
     {"vob-export", RunVobExportBench,
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},
     {"disc-model", RunDiscModelBench,
-     "[FOLDER [CELLS [SETS [VOBU_SECTORS]]]]: import, undo snapshot, edit, project save and load of a generated disc"},
+     "[FOLDER [CELLS [SETS [VOBU_SECTORS [VOBUS]]]]]: import, undo snapshot, edit, project save and load of a generated disc"},
+    {"import", RunImportCommand, "DISC: imports the disc and ends (a whole process to time from outside)"},
+    {"copy-disc", RunCopyDiscCommand, "SRC DST: imports the disc in SRC, exports it into DST/VIDEO_TS and ends"},
+    {"scan", RunScanCommand, "DISC: imports the disc, counts the streams of every VOBU and ends"},
+    {"dvdread-nav", RunDvdReadNavCommand, "DISC: libdvdread reading every IFO and every title VOBU's NAV pack"},
     {"navplay", RunNavPlay,
      "[-c] [-v] [-a N] [-n STATES] [-s SEED] PATH: the disc's navigation run headless, one line per cell and button"},
 };

@@ -1,14 +1,14 @@
-// quillmoor-bench disc-model [FOLDER [CELLS [SETS [VOBU_SECTORS]]]]: the disc model at real size. A
-// generated disc (SETS title sets of CELLS cells in all, each cell two VOBUs of VOBU_SECTORS sectors
-// with NAV, video, AC-3 and sub-picture packs; a VMG made over them by `dvdauthor -T`) is written once
-// into FOLDER and reused. Without FOLDER three discs are measured, made in
+// quillmoor-bench disc-model [FOLDER [CELLS [SETS [VOBU_SECTORS [VOBUS]]]]]: the disc model at real
+// size. A generated disc (SETS title sets of CELLS cells in all, each cell VOBUS VOBUs (two) of
+// VOBU_SECTORS sectors with NAV, video, AC-3 and sub-picture packs; a VMG made over them by
+// `dvdauthor -T`) is written once into FOLDER and reused. Without FOLDER three discs are measured, made in
 // $XDG_CACHE_HOME/quillmoor-bench/disc-CELLS-SETS-VOBU_SECTORS: CELLS cells (10,000) in one title set
 // and spread over four, and a quarter of them in one title set, so that the snapshot's time per cell
 // shows at two sizes. For each disc, in one run:
-//   - our import against libdvdread opening every IFO (ifoOpen) and reading the first NAV pack of
-//     every cell, or the NAV pack of every VOBU, and against reading every byte of the disc once, in
-//     interleaved rounds: the best times, and the median of the rounds' ratios, in wall and in CPU
-//     time (the process's, so the import's own threads count);
+//   - our import as a fresh process (`quillmoor-bench import`) against libdvdread opening every IFO
+//     and reading the NAV pack of every VOBU as a fresh process (`quillmoor-bench dvdread-nav`), in
+//     rounds taken in turns: wall and CPU time and peak memory, their spread and the spread of the
+//     rounds' ratios;
 //   - the undo snapshot (a whole copy of the disc) with the heap it adds, and its time per cell;
 // and for the first disc one edit with its begin and end notices answered as the project document
 // answers them (a snapshot on the begin), and the project save into a file and its load.
@@ -39,16 +39,12 @@
 #include "bench/QuietStdout.h"
 #include "platform/File.h"
 
-#ifdef QUILLMOOR_HAVE_DVDREAD
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace benchtitles;
 
+// VOBUs of every cell unless the command line gives another number.
 constexpr std::uint32_t kVobusPerCell = 2;
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
@@ -56,7 +52,8 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 double Best(double a, double b) { return a < 0 ? b : std::min(a, b); }
 
 // The generated disc in folder, made when the folder does not hold it yet. False when it cannot be.
-bool MakeDisc(const fs::path& folder, std::uint32_t cells, std::uint32_t sets, std::uint32_t vobuSectors) {
+bool MakeDisc(const fs::path& folder, std::uint32_t cells, std::uint32_t sets, std::uint32_t vobuSectors,
+              std::uint32_t vobusPerCell) {
   const fs::path stamp = folder / "generated";
   std::error_code ec;
   if (fs::exists(stamp, ec)) return true;
@@ -66,7 +63,7 @@ bool MakeDisc(const fs::path& folder, std::uint32_t cells, std::uint32_t sets, s
   for (std::uint32_t s = 1; s <= sets; ++s) {
     CTitleSet t;
     const std::uint32_t n = cells / sets + (s <= cells % sets ? 1 : 0);
-    if (!MakeTitleSet(t, folder, n, kVobusPerCell, vobuSectors, s)) {
+    if (!MakeTitleSet(t, folder, n, vobusPerCell, vobuSectors, s)) {
       std::fprintf(stderr, "can't write title set %u in %s\n", s, folder.c_str());
       return false;
     }
@@ -76,7 +73,7 @@ bool MakeDisc(const fs::path& folder, std::uint32_t cells, std::uint32_t sets, s
     std::fprintf(stderr, "dvdauthor -T could not make the VMG in %s\n", folder.c_str());
     return false;
   }
-  std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << '\n';
+  std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << ' ' << vobusPerCell << '\n';
   return true;
 }
 
@@ -93,45 +90,6 @@ std::uint64_t ReadAllBytes(const fs::path& videoTs) {
     ::close(fd);
   }
   return total;
-}
-
-// libdvdread: every IFO opened, and the first NAV pack of every cell of every title set read, or
-// with everyVobu the NAV pack of every VOBU of the VOBU address map (as our import reads them for the
-// button sets). -1 on failure or without libdvdread.
-double OpenWithDvdRead(const fs::path& disc, std::uint32_t sets, bool everyVobu) {
-#ifdef QUILLMOOR_HAVE_DVDREAD
-  const CQuietStdout quiet;
-  const BenchClock::time_point start = BenchClock::now();
-  dvd_reader_t* dvd = DVDOpen(disc.c_str());
-  bool ok = dvd != nullptr;
-  for (std::uint32_t s = 0; ok && s <= sets; ++s) {
-    ifo_handle_t* ifo = ifoOpen(dvd, static_cast<int>(s));
-    ok = ifo != nullptr;
-    if (ok && s > 0) {
-      dvd_file_t* vob = DVDOpenFile(dvd, static_cast<int>(s), DVD_READ_TITLE_VOBS);
-      ok = vob && ifo->vts_c_adt;
-      unsigned char sector[DVD_VIDEO_LB_LEN];
-      if (everyVobu) {
-        const vobu_admap_t* map = ifo->vts_vobu_admap;
-        ok = ok && map;
-        const std::size_t n = ok ? (map->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(std::uint32_t) : 0;
-        for (std::size_t i = 0; i < n && ok; ++i)
-          ok = DVDReadBlocks(vob, static_cast<int>(map->vobu_start_sectors[i]), 1, sector) == 1;
-      } else {
-        const std::size_t n = ok ? (ifo->vts_c_adt->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t) : 0;
-        for (std::size_t i = 0; i < n && ok; ++i)
-          ok = DVDReadBlocks(vob, static_cast<int>(ifo->vts_c_adt->cell_adr_table[i].start_sector), 1, sector) == 1;
-      }
-      if (vob) DVDCloseFile(vob);
-    }
-    if (ifo) ifoClose(ifo);
-  }
-  if (dvd) DVDClose(dvd);
-  return ok ? SecondsSince(start) : -1;
-#else
-  (void)disc, (void)sets, (void)everyVobu;
-  return -1;
-#endif
 }
 
 // Waits until the background scans of every data set of the disc are done, so that nothing else
@@ -170,58 +128,6 @@ private:
   std::vector<std::unique_ptr<CDvd>> m_revisions;
 };
 
-// The process's CPU time in seconds: every thread's, so that work an import leaves to its threads counts.
-double ProcessCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Wall and CPU seconds of one measured step.
-struct CTimes {
-  double wall = -1;
-  double cpu = -1;
-};
-
-template <typename Step>
-CTimes Measure(Step step) {
-  const double cpu = ProcessCpuSeconds();
-  const BenchClock::time_point start = BenchClock::now();
-  if (!step()) return {};
-  return {SecondsSince(start), ProcessCpuSeconds() - cpu};
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The best of the rounds' times and the median of their ratios to the anchor's times of the same rounds.
-struct CAgainst {
-  std::vector<double> ours, theirs;
-  void Add(double a, double b) {
-    if (a <= 0 || b <= 0) return;
-    ours.push_back(a);
-    theirs.push_back(b);
-  }
-  double BestOurs() const { return ours.empty() ? -1 : *std::min_element(ours.begin(), ours.end()); }
-  double BestTheirs() const { return theirs.empty() ? -1 : *std::min_element(theirs.begin(), theirs.end()); }
-  double MedianRatio() const {
-    std::vector<double> r;
-    for (std::size_t i = 0; i < ours.size(); ++i) r.push_back(ours[i] / theirs[i]);
-    return Median(r);
-  }
-  void Print(const char* what) const {
-    if (ours.empty()) {
-      std::printf("  against %s: no figure\n", what);
-      return;
-    }
-    std::printf("  against %s: ours %.4f s, theirs %.4f s; ratio of the best %.2f, median of the rounds %.2f\n", what,
-                BestOurs(), BestTheirs(), BestOurs() / BestTheirs(), MedianRatio());
-  }
-};
-
 constexpr int kRounds = 5;
 
 // The default place of a generated disc.
@@ -234,44 +140,58 @@ fs::path CacheFolderOf(std::uint32_t cells, std::uint32_t sets, std::uint32_t vo
          ("disc-" + std::to_string(cells) + "-" + std::to_string(sets) + "-" + std::to_string(vobuSectors));
 }
 
-// One generated disc: the import in interleaved rounds against libdvdread and a read of every byte,
-// then the undo snapshot. The imported disc stays in dvd for the steps after.
-bool MeasureDisc(const fs::path& folder, std::uint32_t sets, std::unique_ptr<CDvd>& dvd) {
+// Spread of the rounds' figures of ours and theirs, and of their ratios round by round.
+void PrintAgainst(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs,
+                  const char* unit) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+    if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+  const CSpread o = SpreadOf(ours), t = SpreadOf(theirs), r = SpreadOf(ratios);
+  std::printf("  %-5s ours %.4f %s (%.4f to %.4f), libdvdread %.4f %s (%.4f to %.4f); ratio median %.2f (%.2f to %.2f)\n",
+              what, o.median, unit, o.min, o.max, t.median, unit, t.min, t.max, r.median, r.min, r.max);
+}
+
+// One generated disc: its import as a fresh process (`quillmoor-bench import`) against libdvdread
+// reading the IFOs and every VOBU's NAV pack as a fresh process (`quillmoor-bench dvdread-nav`), in
+// rounds taken in turns; then, imported once in this process, the undo snapshot. The imported disc
+// stays in dvd for the steps after.
+bool MeasureDisc(const fs::path& folder, std::unique_ptr<CDvd>& dvd) {
   const fs::path videoTs = folder / "VIDEO_TS";
   // The disc's bytes once, untimed, so that every figure reads from the page cache.
   const std::uint64_t bytes = ReadAllBytes(videoTs);
-  CAgainst cellNavWall, cellNavCpu, everyNavWall, everyNavCpu, readWall;
+  const std::vector<std::string> ours = {SelfPath(), "import", folder.string()};
+  const std::vector<std::string> theirs = {SelfPath(), "dvdread-nav", folder.string()};
+  std::vector<double> wall[2], cpu[2], peak[2];
   for (int round = 0; round < kRounds; ++round) {
-    const CTimes read = Measure([&] { return ReadAllBytes(videoTs) > 0; });
-    const CTimes theirs = Measure([&] { return OpenWithDvdRead(folder, sets, false) >= 0; });
-    const CTimes every = Measure([&] { return OpenWithDvdRead(folder, sets, true) >= 0; });
-    dvd.reset();
-    CVobData::ReleaseUnused();
-    dvd = std::make_unique<CDvd>();
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;  // ours first in even rounds
+      const CProcessRun r = RunProcess(which == 0 ? ours : theirs);
+      if (!r.Ok()) {
+        std::printf("%s failed (exit %d)\n", which == 0 ? "import" : "dvdread-nav", r.status);
+        return false;
+      }
+      wall[which].push_back(r.wall);
+      cpu[which].push_back(r.cpu);
+      peak[which].push_back(r.peakMb);
+    }
+  }
+  dvd = std::make_unique<CDvd>();
+  {
     CPrintingSink sink;
     const CQuietStdout quiet;
-    const CTimes import = Measure([&] { return dvd->ImportFolder(sink, videoTs.string(), nullptr); });
-    if (import.wall < 0) {
+    if (!dvd->ImportFolder(sink, videoTs.string(), nullptr)) {
       std::printf("import failed\n");
       return false;
     }
-    WaitForScans(*dvd);
-    cellNavWall.Add(import.wall, theirs.wall);
-    cellNavCpu.Add(import.cpu, theirs.cpu);
-    everyNavWall.Add(import.wall, every.wall);
-    everyNavCpu.Add(import.cpu, every.cpu);
-    readWall.Add(import.wall, read.wall);
   }
+  WaitForScans(*dvd);
   const std::uint32_t cellCount = CountCells(*dvd);
-  std::printf("disc %s: %.1f MB, %u title sets, %u title cells; %d interleaved rounds\n", folder.c_str(),
-              double(bytes) / 1048576.0, dvd->GetVtsCount(), cellCount, kRounds);
-  std::printf(" import, wall time:\n");
-  everyNavWall.Print("libdvdread reading the IFOs and every VOBU's NAV pack");
-  cellNavWall.Print("libdvdread reading the IFOs and every cell's first NAV pack");
-  readWall.Print("a read of every byte of the disc");
-  std::printf(" import, CPU time of the process:\n");
-  everyNavCpu.Print("libdvdread reading the IFOs and every VOBU's NAV pack");
-  cellNavCpu.Print("libdvdread reading the IFOs and every cell's first NAV pack");
+  std::printf("disc %s: %.1f MB, %u title sets, %u title cells; %d rounds in turns, each a fresh process\n",
+              folder.c_str(), double(bytes) / 1048576.0, dvd->GetVtsCount(), cellCount, kRounds);
+  std::printf(" import against libdvdread reading the IFOs and every VOBU's NAV pack:\n");
+  PrintAgainst("wall", wall[0], wall[1], "s");
+  PrintAgainst("cpu", cpu[0], cpu[1], "s");
+  PrintAgainst("peak", peak[0], peak[1], "MB");
 
   // The undo snapshot: a whole copy, its time the best of the rounds, the heap it adds.
   double snapshot = -1;
@@ -294,7 +214,8 @@ bool MeasureDisc(const fs::path& folder, std::uint32_t sets, std::unique_ptr<CDv
 int RunDiscModelBench(const BenchArgs& args) {
   const std::uint32_t cells = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 10000;
   const std::uint32_t sets = args.size() > 2 ? std::clamp(std::atoi(args[2].c_str()), 1, 99) : 4;
-  const std::uint32_t vobuSectors = args.size() > 3 ? std::max(2, std::atoi(args[3].c_str())) : 50;
+  const std::uint32_t vobuSectors = args.size() > 3 ? std::max(1, std::atoi(args[3].c_str())) : 50;
+  const std::uint32_t vobusPerCell = args.size() > 4 ? std::max(1, std::atoi(args[4].c_str())) : kVobusPerCell;
   struct CDisc {
     fs::path folder;
     std::uint32_t cells, sets;
@@ -309,13 +230,13 @@ int RunDiscModelBench(const BenchArgs& args) {
     discs.push_back({CacheFolderOf(quarter, 1, vobuSectors), quarter, 1});
   }
   for (const CDisc& disc : discs)
-    if (!MakeDisc(disc.folder, disc.cells, disc.sets, vobuSectors)) return 1;
+    if (!MakeDisc(disc.folder, disc.cells, disc.sets, vobuSectors, vobusPerCell)) return 1;
   CVobData::CreateStockMaterial();
 
   std::unique_ptr<CDvd> first;
   for (std::size_t d = 0; d < discs.size(); ++d) {
     std::unique_ptr<CDvd> dvd;
-    if (!MeasureDisc(discs[d].folder, discs[d].sets, dvd)) return 1;
+    if (!MeasureDisc(discs[d].folder, dvd)) return 1;
     if (d == 0) first = std::move(dvd);
   }
   CDvd* dvd = first.get();

@@ -1,0 +1,153 @@
+// Whole-process commands over a disc, for timing what a user waits for from outside (a fresh
+// process each run, as `cp -r` or a libdvdread program is run):
+//   import DISC         imports the disc and ends;
+//   copy-disc SRC DST   imports the disc in SRC, exports it into DST/VIDEO_TS and ends;
+//   scan DISC           imports the disc, counts every stream sector of every VOBU and ends;
+//   dvdread-nav DISC    libdvdread opening every IFO and reading every title VOBU's NAV pack.
+// Ours end as soon as their work is done, without taking the model apart: the process's exit
+// returns its memory at once. Each prints its errors and warnings, and a line of what it did.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
+#include "bench/Bench.h"
+#include "bench/QuietStdout.h"
+
+#ifdef QUILLMOOR_HAVE_DVDREAD
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints errors and warnings as they come; keeps nothing.
+class CConsoleSink : public CMessageSink {
+public:
+  void Error(const char* text, const char*) override {
+    std::fprintf(stderr, "error: %s\n", text);
+    m_error = true;
+  }
+  void Warning(const char* text, const char*) override {
+    std::fprintf(stderr, "warning: %s\n", text);
+    m_warning = true;
+  }
+  void Info(const char*, const char*) override {}
+};
+
+// Ends the process with code once the output is out: the work is done, and nothing is left for the
+// user to wait for while the model and the threads are taken apart.
+[[noreturn]] void EndNow(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace
+
+int RunImportCommand(const BenchArgs& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: quillmoor-bench import DISC\n");
+    return 2;
+  }
+  CConsoleSink sink;
+  CDvd dvd;
+  const BenchClock::time_point start = BenchClock::now();
+  if (!dvd.ImportFolder(sink, VideoTsOf(args[0]).string(), nullptr)) EndNow(1);
+  std::printf("import %.4f s\n", SecondsSince(start));
+  EndNow(0);
+}
+
+int RunCopyDiscCommand(const BenchArgs& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: quillmoor-bench copy-disc SRC DST\n");
+    return 2;
+  }
+  const fs::path target = fs::path(args[1]) / "VIDEO_TS";
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) {
+    std::fprintf(stderr, "can't make %s: %s\n", target.c_str(), ec.message().c_str());
+    return 1;
+  }
+  CConsoleSink sink;
+  CDvd dvd;
+  BenchClock::time_point start = BenchClock::now();
+  if (!dvd.ImportFolder(sink, VideoTsOf(args[0]).string(), nullptr)) EndNow(1);
+  const double import = SecondsSince(start);
+  start = BenchClock::now();
+  if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) EndNow(1);
+  std::printf("import %.4f s, export %.4f s\n", import, SecondsSince(start));
+  EndNow(0);
+}
+
+int RunScanCommand(const BenchArgs& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: quillmoor-bench scan DISC\n");
+    return 2;
+  }
+  CConsoleSink sink;
+  CDvd dvd;
+  if (!dvd.ImportFolder(sink, VideoTsOf(args[0]).string(), nullptr)) EndNow(1);
+  const BenchClock::time_point start = BenchClock::now();
+  CDynArray<CVobData*> sets;
+  dvd.CollectVobData(sets);
+  for (CVobData* data : sets) data->StartExactScan();
+  std::uint64_t bytes = 0;
+  for (CVobData* data : sets) {
+    while (data->GetScanState() != kScanIdle || data->GetExactScanPosition() < std::int32_t(data->GetVobuCount()))
+      ::usleep(2000);
+    bytes += data->GetTotalSize();
+  }
+  std::printf("scan of %.1f MB %.4f s\n", double(bytes) / 1048576.0, SecondsSince(start));
+  EndNow(0);
+}
+
+int RunDvdReadNavCommand(const BenchArgs& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: quillmoor-bench dvdread-nav DISC\n");
+    return 2;
+  }
+#ifdef QUILLMOOR_HAVE_DVDREAD
+  const fs::path videoTs = VideoTsOf(args[0]);
+  dvd_reader_t* dvd = nullptr;
+  ifo_handle_t* vmg = nullptr;
+  {
+    const CQuietStdout quiet;  // libdvdread tells of the missing CSS library
+    dvd = DVDOpen(videoTs.parent_path().c_str());
+    vmg = dvd ? ifoOpen(dvd, 0) : nullptr;
+  }
+  bool ok = vmg != nullptr;
+  const int sets = ok ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
+  std::size_t navPacks = 0;
+  for (int s = 1; ok && s <= sets; ++s) {
+    ifo_handle_t* ifo = ifoOpen(dvd, s);
+    dvd_file_t* vob = ifo ? DVDOpenFile(dvd, s, DVD_READ_TITLE_VOBS) : nullptr;
+    const vobu_admap_t* map = ifo ? ifo->vts_vobu_admap : nullptr;
+    ok = vob && map;
+    const std::size_t n = ok ? (map->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(std::uint32_t) : 0;
+    unsigned char sector[DVD_VIDEO_LB_LEN];
+    for (std::size_t i = 0; i < n && ok; ++i)
+      ok = DVDReadBlocks(vob, static_cast<int>(map->vobu_start_sectors[i]), 1, sector) == 1;
+    navPacks += n;
+    if (vob) DVDCloseFile(vob);
+    if (ifo) ifoClose(ifo);
+  }
+  if (vmg) ifoClose(vmg);
+  if (dvd) DVDClose(dvd);
+  if (!ok) {
+    std::fprintf(stderr, "libdvdread could not read %s\n", videoTs.c_str());
+    return 1;
+  }
+  std::printf("%d title sets, %zu NAV packs\n", sets, navPacks);
+  return 0;
+#else
+  std::fprintf(stderr, "built without libdvdread\n");
+  return 1;
+#endif
+}
