@@ -13,6 +13,7 @@
 
 #include "Shared/ByteOrder.h"
 #include "bench/Bench.h"
+#include "bench/FileByteStream.h"
 #include "media/AudioFileDecoder.h"
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioMemoryInput.h"
@@ -168,15 +169,16 @@ int RunDecodeAudio(const BenchArgs& args) {
     std::fprintf(stderr, "usage: quillmoor-bench decode-audio FILE OUT.wav\n");
     return 2;
   }
-  const std::vector<std::uint8_t> data = ReadFile(args[0]);
-  if (data.empty()) {
+  // The input is read as the decoding goes and the samples go to the file as they are decoded, as a
+  // converting program does: the memory used does not grow with the input.
+  CFileByteStream input;
+  if (!input.Open(args[0]) || input.GetSize() == 0) {
     std::fprintf(stderr, "decode-audio: cannot read %s\n", args[0].c_str());
     return 1;
   }
-  // The samples go to the file as they are decoded, as a converting program writes them.
   CDecodedAudio audio;
   CWavWriter wav(args[1]);
-  const bool found = DecodeAudioData(data.data(), data.size(), audio, [&](const std::int16_t* samples, std::size_t count) {
+  const bool found = DecodeAudio(input, audio, [&](const std::int16_t* samples, std::size_t count) {
     wav.Write(samples, count, audio.sampleRate, audio.channels);
   });
   // Frames that mostly failed are bytes that only looked like audio headers: silence is no decode.

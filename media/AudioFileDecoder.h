@@ -2,12 +2,15 @@
 // Whole-stream decoding of audio for measuring tools and checks: an elementary MPEG audio stream
 // (layers I to III) through our decoder, an AC-3 stream through liba52, or the first audio stream
 // of a program stream (VOB). Frames that fail to decode become silence of their length, so the time
-// line of the output stays that of the stream.
+// line of the output stays that of the stream. The input is read as the decoding goes, from bytes
+// in memory or from a byte stream (a file read in steps: the memory used does not grow with it).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "Shared/ByteStream.h"
 
 // Receives decoded samples (interleaved) as they come, in place of holding them all.
 using AudioSampleSink = std::function<void(const std::int16_t* samples, std::size_t count)>;
@@ -24,6 +27,13 @@ struct CDecodedAudio {
 // Each decoder hands its samples to sink when one is given (out.samples then stays empty), else
 // keeps them in out.samples. The sample rate and channel count are known before the first samples
 // reach the sink.
+// The decoders read the stream from its position; DecodeAudio reads its first bytes to choose one,
+// then seeks back to the start.
+bool DecodeMpegAudioStream(CByteStream& source, CDecodedAudio& out, const AudioSampleSink& sink = nullptr);
+bool DecodeAc3Stream(CByteStream& source, CDecodedAudio& out, const AudioSampleSink& sink = nullptr);
+bool DecodeProgramStreamAudio(CByteStream& source, CDecodedAudio& out, const AudioSampleSink& sink = nullptr);
+bool DecodeAudio(CByteStream& source, CDecodedAudio& out, const AudioSampleSink& sink = nullptr);
+// The same over bytes in memory.
 // Decodes an elementary MPEG audio stream. False when no frame was found.
 bool DecodeMpegAudioStream(const std::uint8_t* data, std::size_t size, CDecodedAudio& out,
                            const AudioSampleSink& sink = nullptr);
