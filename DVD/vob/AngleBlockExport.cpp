@@ -188,7 +188,7 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
     const bool interleaved = m_blocks[i]->IsInterleaved();
     ++i;
     while (interleaved && i < count && m_blocks[i]->IsInterleaved()) run.push_back(m_blocks[i++]);
-    if (!writer.Finish(sink)) return false;
+    if (!writer.FinishBlock(sink)) return false;
     if (!WriteBlockRun(sink, run, audioMask, subpictureMask, writer, cells, vobus, progress)) return false;
   }
   return writer.Finish(sink);

@@ -293,12 +293,15 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   dsi.Relocate(m_sectorMap);
   pci.WriteToPack(nav);
   dsi.WriteToPack(nav);
-  // A run that took the source's NAV pack along is written first; where the patched pack is the
-  // same, that copy stays.
-  if (m_run.length > 0 && vobu.position >= m_run.to && vobu.position < m_run.to + m_run.length && !FlushRun(sink))
-    return false;
+  // Where a run takes the source's NAV pack along and the patched pack is the same, the run's copy
+  // is the pack: nothing is written, and the run goes on. Otherwise a run that holds the pack's
+  // place is written first, and the patched pack over it.
   const bool inPlace = vobu.inRun && vobu.asRead && std::memcmp(vobu.asRead.get(), nav, kSectorSize) == 0;
-  if (!inPlace && !WriteAt(sink, nav, kSectorSize, vobu.position)) return false;
+  if (!inPlace) {
+    if (m_run.length > 0 && vobu.position >= m_run.to && vobu.position < m_run.to + m_run.length && !FlushRun(sink))
+      return false;
+    if (!WriteAt(sink, nav, kSectorSize, vobu.position)) return false;
+  }
   m_queue.pop_front();
   return true;
 }
@@ -376,7 +379,7 @@ bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range
   return true;
 }
 
-bool CDiskVobFile::Finish(CMessageSink& sink) {
+bool CDiskVobFile::FinishBlock(CMessageSink& sink) {
   if (sink.m_canceled) m_abandoned = true;
   if (WritePending(sink)) {
     while (WriteQueuedVobu(sink, true)) {
@@ -386,8 +389,12 @@ bool CDiskVobFile::Finish(CMessageSink& sink) {
     sink.Error("Not all vobus are written");
     return false;
   }
-  if (!FlushRun(sink)) return false;
   m_sectorMap.Reset();
+  return true;
+}
+
+bool CDiskVobFile::Finish(CMessageSink& sink) {
+  if (!FinishBlock(sink) || !FlushRun(sink)) return false;
   m_finished = !m_fds.empty();
   return true;
 }

@@ -53,6 +53,10 @@ public:
   // Writes every pack and NAV pack handed in; false with an error when some cannot be written. The
   // domain then counts as complete unless it was abandoned.
   bool Finish(CMessageSink& sink);
+  // Between blocks: writes every NAV pack handed in, as Finish does, and starts the sector map
+  // afresh, as the next block refers to nothing before it. Packs passed on as they are stay in the
+  // run, which goes on into the next block's. False with an error when some cannot be written.
+  bool FinishBlock(CMessageSink& sink);
   // The domain will not be completed (the export was cancelled): Close removes its parts.
   void Abandon() { m_abandoned = true; }
   // Closes the parts; removes every part of the domain when it is not complete.

@@ -374,7 +374,8 @@ TEST(DiskVobFileDiscs, ADiscsOwnPacksGoFileToFileUnreadInFewCopies) {
     EXPECT_LE(writer.m_copies, segments + domain.data->GetFiles().GetCount());
     EXPECT_LT(writer.m_copies, result.vobus.GetCount());
     // A NAV pack is written where it changed; one the export left as it was stays as the copy put
-    // it, unless it starts a copy.
+    // it, but for the first, which no copy takes along. Only a changed pack ends a copy: the cells
+    // between changed packs go in one copy a file.
     const std::vector<std::uint8_t> source = d.VobBytes();
     ASSERT_EQ(result.bytes.size(), source.size());
     std::uint32_t changed = 0;
@@ -383,7 +384,8 @@ TEST(DiskVobFileDiscs, ADiscsOwnPacksGoFileToFileUnreadInFewCopies) {
                       kSector) != 0)
         ++changed;
     EXPECT_GE(writer.m_writes, changed);
-    EXPECT_LE(writer.m_writes, changed + writer.m_copies);
+    EXPECT_LE(writer.m_writes, changed + 1);
+    EXPECT_LE(writer.m_copies, changed + domain.data->GetFiles().GetCount());
     ++domains;
   }
   EXPECT_GT(domains, 0);
@@ -564,10 +566,11 @@ std::unique_ptr<CAngleBlockList> CopyBlocks(const CAngleBlockList& source, std::
 }
 
 bool WriteList(CAngleBlockList& list, const testsupport::TempDir& dir, std::uint8_t vts, bool menu,
-               ExportResult& out) {
+               ExportResult& out, CDiskVobFile* through = nullptr) {
   CMessageSink sink;
   if (!list.AssignVobIds(sink)) return false;
-  CDiskVobFile writer;
+  CDiskVobFile own;
+  CDiskVobFile& writer = through ? *through : own;
   if (!writer.Open(sink, dir.Path().string() + "/", vts, menu)) return false;
   if (!list.WriteVobs(sink, writer, out.cells, out.vobus, nullptr)) return false;
   writer.Close();
@@ -592,8 +595,20 @@ TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
     auto list = CopyBlocks(data->GetSourceList(), 0);
     testsupport::TempDir dir;
     ExportResult result;
-    ASSERT_TRUE(WriteList(*list, dir, static_cast<std::uint8_t>(d.vts), d.menu, result));
+    CopyingVobFile writer(CopyingVobFile::kCount);
+    ASSERT_TRUE(WriteList(*list, dir, static_cast<std::uint8_t>(d.vts), d.menu, result, &writer));
     ExpectEveryPackKept(d.VobBytes(), result.bytes);
+    // Block after block, the packs of a title domain go on in one copy a file until a NAV pack
+    // changes; only the first NAV pack and the changed ones are written on their own.
+    if (!d.menu && result.bytes.size() == d.VobBytes().size()) {
+      const std::vector<std::uint8_t> source = d.VobBytes();
+      std::uint32_t changed = 0;
+      for (const std::uint32_t sector : result.vobus)
+        changed += std::memcmp(result.bytes.data() + std::size_t(sector) * kSector,
+                               source.data() + std::size_t(sector) * kSector, kSector) != 0;
+      EXPECT_LE(writer.m_copies, changed + data->GetFiles().GetCount());
+      EXPECT_LE(writer.m_writes, changed + 1);
+    }
     ExpectTablesOfARescan(result, true);
     // The tables built from the cells' output ranges are the same.
     CCellAddressList built;
