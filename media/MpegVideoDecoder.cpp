@@ -79,6 +79,7 @@ void CMpegVideoDecoder::Reset() {
   for (int i = 0; i < 3; ++i) {
     m_holdsPicture[i] = false;
     m_heldPosition[i] = 0;
+    m_heldIntra[i] = false;
   }
   m_forwardIndex = 0;
   m_backwardIndex = 1;
@@ -86,7 +87,7 @@ void CMpegVideoDecoder::Reset() {
   m_headerPending = false;
   m_runningTime = 0;
   m_picturePosition = m_pictureStart = m_outputFrom = 0;
-  m_seekMode = m_timing125 = m_started = false;
+  m_seekMode = m_fromPosition = m_timing125 = m_started = false;
   m_packet = CPesPacket{};
   m_packetPosition = m_previousPacketPosition = 0;
   m_frameWidth = m_frameHeight = 0;
@@ -172,7 +173,6 @@ bool CMpegVideoDecoder::ReadInput(const std::uint8_t** data, std::uint32_t* size
   CCritSecLock readerLock(m_reader.GetLock());
   std::lock_guard<std::recursive_mutex> lock(m_subpictureLock);
   for (;;) {
-    const std::int64_t position = m_reader.Tell();
     std::uint8_t* payload = nullptr;
     if (!m_reader.ReadStreamPacket(&payload, &m_packet)) return false;
     if (m_packet.streamId == static_cast<std::uint32_t>(m_subpictureStreamId) && m_substreamId != kNoSubstream &&
@@ -185,7 +185,9 @@ bool CMpegVideoDecoder::ReadInput(const std::uint8_t** data, std::uint32_t* size
     }
     if (m_packet.streamId != static_cast<std::uint32_t>(m_videoStreamId) || m_packet.payloadSize == 0) continue;
     m_previousPacketPosition = m_packetPosition;
-    m_packetPosition = position;
+    // The packet's pack, not where the reader stood: a navigation pack or padding passed over
+    // before the packet must not place the picture in front of the VOBU it begins.
+    m_packetPosition = m_packet.packPosition;
     m_packetTimeTaken = false;
     *data = payload;
     *size = m_packet.payloadSize;
@@ -242,6 +244,13 @@ void CMpegVideoDecoder::RestartInput(std::int64_t position) {
   m_headerPending = false;
   m_secondField = false;
   InitBitReader();
+}
+
+bool CMpegVideoDecoder::LeadsInFromBeforeStart() const {
+  // Only until the first frame is shown; a closed group's leading B pictures predict backwards only.
+  if (!m_fromPosition || m_outputFrom == INT64_MIN || ClosedGop()) return false;
+  return m_heldIntra[m_backwardIndex] && m_heldPosition[m_backwardIndex] >= m_outputFrom &&
+         m_holdsPicture[m_forwardIndex] && m_heldPosition[m_forwardIndex] < m_outputFrom;
 }
 
 std::int64_t CMpegVideoDecoder::FindIPictureBefore(std::int64_t position) {
@@ -332,6 +341,7 @@ bool CMpegVideoDecoder::DecodeNextPicture(int* display, CPictureInfo* info, std:
     }
     m_holdsPicture[target] = true;
     m_heldPosition[target] = start;
+    m_heldIntra[target] = type == kPictureI;
     const bool previousWaiting = !m_lastReferenceShown;
     m_lastReferenceShown = false;
     if (previousWaiting) {
@@ -355,6 +365,7 @@ int CMpegVideoDecoder::Start(const CVideoStartParams& params) {
   if (position < 0) position = 0;
   if (position > m_sourceSize) position = m_sourceSize;
   m_seekMode = params.seek;
+  m_fromPosition = params.fromPosition;
   const std::int64_t from = position > 0 ? FindIPictureBefore(position) : 0;
   const std::int64_t pack = m_reader.FindPackStart(from);
   RestartInput(pack < 0 ? 0 : pack);
@@ -383,13 +394,15 @@ bool CMpegVideoDecoder::GetFrame(CImageBuffer** out) {
     int display = 0;
     CPictureInfo info;
     std::int64_t position = 0;
+    bool before = false;
     do {
       if (!DecodeNextPicture(&display, &info, &position)) return false;
       // A picture before the start is not shown, but the time runs on through it, so that the
       // first pictures shown without a time of their own get the one a decode from the start
       // would give them.
-      if (position < m_outputFrom) SkipPictureTime(info, timing);
-    } while (position < m_outputFrom);
+      before = position < m_outputFrom || (display == kBIndex && LeadsInFromBeforeStart());
+      if (before) SkipPictureTime(info, timing);
+    } while (before);
     // From the first frame shown on, the frames follow in display order as a decode from the
     // start would give them.
     m_outputFrom = INT64_MIN;
@@ -472,9 +485,8 @@ void CMpegVideoDecoder::FindTimeOrigin(std::int64_t restart, std::int64_t positi
   std::uint8_t* payload = nullptr;
   CPesPacket packet;
   for (;;) {
-    const std::int64_t at = m_reader.Tell();
     if (!m_reader.ReadStreamPacket(&payload, &packet)) break;
-    if (at >= origin) {
+    if (packet.packPosition >= origin) {
       m_timeOrigin = packet.systemClock;
       m_timeOriginKnown = true;
       break;

@@ -6,7 +6,9 @@
 //
 // Random access: Start positions the decoder at any byte position. The pictures the first ones
 // there depend on are decoded first, from the last I picture before the position, and not shown, so
-// decoding from a VOBU gives the same frames as decoding the whole stream from its start.
+// decoding from a VOBU gives the same frames as decoding the whole stream from its start; asked to
+// (CVideoStartParams::fromPosition), it begins with the frame a decode that starts there shows. A
+// picture's position is the start of the pack its first byte lies in.
 //
 // Only 4:2:0 streams are opened (DVD-Video video is 4:2:0). Damaged pictures are decoded as far as
 // they can be and decoding goes on with the next picture; the end of the data ends GetFrame, after
@@ -53,9 +55,9 @@ public:
 
   std::uint32_t GetFrameWidth() const override { return m_frameWidth; }
   std::uint32_t GetFrameHeight() const override { return m_frameHeight; }
-  // Source position of the packet in which the picture decoded last began.
+  // Source position of the pack in which the picture decoded last began.
   std::int64_t GetPicturePosition() const { return m_picturePosition; }
-  // Source position of the packet in which the picture of the frame GetFrame handed out last began.
+  // Source position of the pack in which the picture of the frame GetFrame handed out last began.
   std::int64_t GetOutputPosition() const override { return m_outputPosition; }
   std::int32_t GetSubpictureSubstreamId() const override { return m_substreamId; }
   double GetFrameRate() const { return m_frameRate; }
@@ -88,6 +90,10 @@ private:
   // before it, or 0.
   std::int64_t FindIPictureBefore(std::int64_t position);
   void RestartInput(std::int64_t position);
+  // Whether the B picture decoded last opens a group of pictures that begins at or after the start
+  // position while it predicts from a picture before it (a decode that began there would not have
+  // it).
+  bool LeadsInFromBeforeStart() const;
   // Gives back the frames held for the frames still to come (the carried field, the pending frame).
   void ReleaseFrames();
   // Makes the frame of a reference slot the decoder's alone before a picture is decoded into it: a
@@ -153,6 +159,7 @@ private:
   static constexpr int kBIndex = 2;
   bool m_holdsPicture[3] = {};
   std::int64_t m_heldPosition[3] = {};
+  bool m_heldIntra[3] = {};
   bool m_lastReferenceShown = true;
   // A picture header already read (the one after a first field that had no second field).
   bool m_headerPending = false;
@@ -164,6 +171,7 @@ private:
   std::int64_t m_outputPosition = 0;
   std::int64_t m_pendingPosition = 0;  // frames of pictures that begin before this are not shown
   bool m_seekMode = false;
+  bool m_fromPosition = false;
   bool m_timing125 = false;
   bool m_started = false;
 

@@ -93,6 +93,7 @@ bool CProgramStreamReader::SetSource(CByteStream* source) {
   m_clockBase = 0;
   m_clockExtension = 0;
   m_bytesSincePack = 0;
+  m_packPosition = -1;
   m_presentationTime = 0;
   m_sectorBytes = 0;
   m_sectorBase = -1;
@@ -106,6 +107,7 @@ bool CProgramStreamReader::SetSource(CByteStream* source) {
 
 bool CProgramStreamReader::Seek(std::int64_t position) {
   CCritSecLock lock(m_lock);
+  m_packPosition = -1;
   return m_source && position >= 0 && m_source->Seek(static_cast<std::uint64_t>(position));
 }
 
@@ -199,8 +201,10 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
     m_bytesSincePack += 1;
     const std::uint8_t id = code[3];
 
+    const std::int64_t start = static_cast<std::int64_t>(m_source->Tell()) - 4;
     if (id == kPackStartCode) {
       packet->newPack = true;
+      m_packPosition = start;
       bool ok = false;
       if (!ReadPackHeader(&ok)) return false;
       if (!ok && !Resynchronise()) return false;
@@ -266,6 +270,7 @@ bool CProgramStreamReader::ReadPacket(std::uint8_t** payload, CPesPacket* packet
     m_presentationTime = pts ? TimeStamp33(pts) : 0;
 
     packet->bytesSincePack = m_bytesSincePack;
+    packet->packPosition = m_packPosition >= 0 ? m_packPosition : start;
     packet->streamId = id;
     packet->substreamId = substream;
     // An MPEG-1 pack's clock counts at 90 kHz only.

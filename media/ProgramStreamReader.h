@@ -31,6 +31,10 @@ struct CPesPacket {
   std::uint32_t muxRate = 0;         // of the last pack, in units of 50 bytes per second
   std::uint64_t presentationTime = 0;  // PTS x 300; 0 when the packet has none
   std::uint32_t payloadSize = kNoPacketSize;
+  // Source position of the pack header the packet follows; of the packet's own start code when no
+  // pack header was read since the reader was positioned. Padding, navigation packets and pack
+  // headers passed over before the packet lie before it.
+  std::int64_t packPosition = 0;
 };
 
 class CProgramStreamReader {
@@ -99,6 +103,8 @@ private:
   std::uint64_t m_clockBase = 0;
   std::uint32_t m_clockExtension = 0;
   std::uint32_t m_bytesSincePack = 0;
+  // Where the last pack header began; -1 when none was read since the reader was positioned.
+  std::int64_t m_packPosition = -1;
   // The last packet: its stream id byte and body (after the 16-bit length) in the buffer.
   std::unique_ptr<std::uint8_t[]> m_packet;
   std::uint64_t m_presentationTime = 0;

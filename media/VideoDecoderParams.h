@@ -18,4 +18,9 @@ struct CVideoStartParams {
   bool timing125 = false;
   bool seek = true;
   std::int64_t bytePosition = 0;
+  // The first frame is the first one a decode that begins at the position makes, as players and
+  // other decoders show where they begin: the B pictures that open a group of pictures there and
+  // predict from a picture before the position are passed over. Off: the frames a decode from the
+  // start of the stream shows from the position on.
+  bool fromPosition = false;
 };

@@ -173,6 +173,7 @@ int CVideoPlaybackThread::Run() {
         params.timing125 = m_timing125;
         params.seek = true;
         params.bytePosition = start;
+        params.fromPosition = true;
         m_decoder->Start(params);
       }
     }

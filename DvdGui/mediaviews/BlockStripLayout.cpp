@@ -161,5 +161,6 @@ bool StartDecoderAt(CMpegVideoDecoder& decoder, std::int64_t position) {
   params.timing125 = false;
   params.seek = true;
   params.bytePosition = position;
+  params.fromPosition = true;
   return decoder.Start(params) != 0;
 }

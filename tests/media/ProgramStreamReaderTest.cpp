@@ -287,6 +287,28 @@ TEST(ProgramStreamReaderTest, DescriptorCarriesPackClockAndByteCount) {
   EXPECT_EQ(m[0].bytesSincePack, 12u + 6 + 1 + kData.size());
 }
 
+// A packet is placed at its own pack, past the padding and the NAV pack passed over before it (a
+// picture placed before its VOBU was once not shown from there); read from inside a pack, at its
+// own start code.
+TEST(ProgramStreamReaderTest, PacketsArePlacedAtTheirPack) {
+  const Bytes pack = PackHeader(90000, 0, 25200);
+  const Bytes nav = Sector(pack, {RawPacket(0xBB, Bytes(12, 0)), RawPacket(0xBF, Bytes(980, 0))});
+  const Bytes data =
+      Join({Sector(pack, {Pes(0xE0, kData)}), nav, Sector(pack, {Pes(0xE0, kData), Pes(0xC0, {1})})});
+  std::vector<std::int64_t> places;
+  ForEachPacket(data, [&](const std::uint8_t*, const CPesPacket& packet) { places.push_back(packet.packPosition); });
+  EXPECT_EQ(places, (std::vector<std::int64_t>{0, 2 * kSector, 2 * kSector}));
+
+  CMemoryByteStream stream(data);
+  CProgramStreamReader reader;
+  ASSERT_TRUE(reader.SetSource(&stream));
+  ASSERT_TRUE(reader.Seek(2 * kSector + pack.size()));
+  std::uint8_t* payload = nullptr;
+  CPesPacket packet;
+  ASSERT_TRUE(reader.ReadPacket(&payload, &packet));
+  EXPECT_EQ(packet.packPosition, static_cast<std::int64_t>(2 * kSector + pack.size()));
+}
+
 // Cells joined with restarting clocks: the second pack is placed where the first would have ended
 // at its mux rate, and the times go on from there.
 TEST(ProgramStreamReaderTest, TimelineIsContinuousAcrossClockRestarts) {

@@ -196,4 +196,56 @@ std::vector<ButtonRow> ReadButtonTable(const std::string& disc, std::vector<std:
   return rows;
 }
 
+namespace {
+
+// Encodes seconds of testsrc2 of a size ("720x480") into an MPEG-2 program stream for NTSC DVD.
+bool EncodeNtscClip(const fs::path& mpg, const char* size, double seconds, bool openGops) {
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%g", seconds);
+  const std::string command = std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=") + size +
+                              ":rate=30000/1001:duration=" + duration + " -target ntsc-dvd -s " + size +
+                              " -aspect 4:3 -b:v 800k -g 15 -bf 2 -sc_threshold 1000000000 -flags " +
+                              (openGops ? "+bitexact" : "+cgop+bitexact") + " -fflags +bitexact -threads 1 -an '" +
+                              mpg.string() + "'";
+  return RunCommand(command + " >/dev/null 2>&1") == 0;
+}
+
+// Runs dvdauthor on an authoring file; the VIDEO_TS folder or empty.
+fs::path Author(const fs::path& dir, const std::string& xml) {
+  const fs::path file = dir / "disc.xml";
+  std::ofstream(file) << xml;
+  const fs::path out = dir / "disc";
+  if (RunCommand("VIDEO_FORMAT=NTSC dvdauthor -o '" + out.string() + "' -x '" + file.string() + "' >/dev/null 2>&1") != 0)
+    return {};
+  return out / "VIDEO_TS";
+}
+
+}  // namespace
+
+fs::path MakeNtscDisc(const fs::path& dir, double seconds, bool openGops) {
+  const fs::path mpg = dir / "clip.mpg";
+  if (!EncodeNtscClip(mpg, "720x480", seconds, openGops)) return {};
+  return Author(dir, "<dvdauthor><vmgm/><titleset><titles><video format=\"ntsc\" aspect=\"4:3\"/><pgc><vob file=\"" +
+                         mpg.string() + "\"/></pgc></titles></titleset></dvdauthor>");
+}
+
+fs::path MakeManyCellDisc(const fs::path& dir, int cells) {
+  const fs::path mpg = dir / "clip.mpg";
+  if (!EncodeNtscClip(mpg, "352x240", 0.5, false)) return {};
+  // dvdauthor writes the material of a file named again only once, so each cell has a name of its own.
+  std::string xml = "<dvdauthor><vmgm/><titleset><titles><video format=\"ntsc\" aspect=\"4:3\"/>";
+  for (int made = 0; made < cells;) {
+    xml += "<pgc>";
+    for (int i = 0; i < 200 && made < cells; ++i, ++made) {
+      const fs::path name = dir / ("cell" + std::to_string(made) + ".mpg");
+      std::error_code error;
+      fs::create_hard_link(mpg, name, error);
+      if (error && !fs::copy_file(mpg, name, error)) return {};
+      xml += "<vob file=\"" + name.string() + "\"/>";
+    }
+    xml += "</pgc>";
+  }
+  return Author(dir, xml + "</titles></titleset></dvdauthor>");
+}
+
 }  // namespace testsupport

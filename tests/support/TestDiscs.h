@@ -131,4 +131,14 @@ struct ButtonRow {
 std::vector<ButtonRow> ReadButtonTable(const std::string& disc, std::vector<std::string>* badLines = nullptr);
 std::filesystem::path ButtonTablePath(const std::string& disc);
 
+// Discs a test makes in a folder of its own with ffmpeg and dvdauthor: NTSC testsrc2 video without
+// sound in groups of 15 pictures. Each returns the VIDEO_TS folder, empty when a tool
+// failed. Without sound, every VOBU after the first follows a video pack whose packet ends in
+// padding.
+// One title of one 720 x 480 cell lasting seconds; open groups begin with B pictures that predict from the
+// last picture of the group before.
+std::filesystem::path MakeNtscDisc(const std::filesystem::path& dir, double seconds, bool openGops);
+// One title set of 352 x 240 cells one VOBU (half a second) long each, in titles of at most 200 cells.
+std::filesystem::path MakeManyCellDisc(const std::filesystem::path& dir, int cells);
+
 }  // namespace testsupport

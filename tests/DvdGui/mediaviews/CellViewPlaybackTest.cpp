@@ -1,16 +1,20 @@
 // The cell view on the program's preview player and the test discs: the notices of playing and
-// stepping, many opens and closes while playing, and the frame at a title cell's first VOBU against
-// ffmpeg's decode of it.
+// stepping, many opens and closes while playing, and the frame at each VOBU against ffmpeg's decode
+// from that VOBU's NAV pack.
 #include "DvdGui/mediaviews/CellView.h"
 
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
 
 namespace {
 
@@ -146,6 +150,112 @@ TEST_F(CellViewPlaybackTest, ExportFrameFromThePictureWritesFfmpegsPicture) {
   ASSERT_EQ(theirs.size(), ours.size());
   EXPECT_GE(Psnr(ours.data(), theirs.data(), ours.size()), 35.0);
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// ffmpeg's first count pictures of a VOB decoded from a byte offset on (a VOBU's NAV pack), as raw
+// pictures of the pixel format one after the other.
+std::vector<std::uint8_t> FfmpegPictures(const std::filesystem::path& vob, std::uint64_t offset, int count,
+                                         const char* format, const std::filesystem::path& raw) {
+  const std::string command = "ffmpeg -nostdin -v error -y -threads 1 -skip_initial_bytes " + std::to_string(offset) +
+                              " -i '" + vob.string() + "' -frames:v " + std::to_string(count) +
+                              " -f rawvideo -pix_fmt " + format + " '" + raw.string() + "'";
+  if (testsupport::RunCommand(command) != 0) return {};
+  return testsupport::ReadFileBytes(raw);
+}
+
+// The picture is ffmpeg's first from the VOBU and not the one after it (when there is one): close to
+// the first and plainly closer to it than to the second (successive test pictures differ by about
+// 26 dB).
+void ExpectFirstOfTwo(const std::uint8_t* ours, const std::vector<std::uint8_t>& theirs, std::size_t pictureSize,
+                      std::size_t compared) {
+  ASSERT_GE(theirs.size(), pictureSize);
+  const double first = Psnr(ours, theirs.data(), compared);
+  EXPECT_GE(first, 35.0);
+  if (theirs.size() >= 2 * pictureSize) {
+    EXPECT_GT(first, Psnr(ours, theirs.data() + pictureSize, compared) + 3.0);
+  }
+}
+
+// The cell view's copy of the frame once it differs from the one before (a new VOBU's picture).
+bool WaitForNewFrame(const CCellView& view, CImageBuffer& shown) {
+  CImageBuffer before;
+  before.SetFormat(shown.GetWidth(), shown.GetHeight(), kFormatYuv420, shown.GetKind());
+  before.ConvertFrom(shown);
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        return view.CopyCurrentFrame(shown) && (shown.GetImageSize() != before.GetImageSize() ||
+                                                std::memcmp(shown.GetData(), before.GetData(), shown.GetImageSize()) != 0);
+      },
+      10000);
+  // The frame's VOBU reaches the scroll bar through the event loop.
+  QApplication::processEvents();
+  return arrived;
+}
+
+// Goto Start, then the scroll bar's right arrow through every VOBU, Goto End and "Export frame...":
+// each shows (or writes) the first picture a decode from the VOBU's NAV pack gives, the one a cut,
+// split or still made there starts with. Without sound every VOBU follows a video pack ending in
+// padding, where the picture was once placed in the VOBU before and skipped.
+TEST_F(CellViewPlaybackTest, EveryVobuShowsTheFirstPictureOfADecodeFromItsNavPack) {
+  struct Case {
+    const char* name;
+    bool openGops;
+  } cases[] = {
+      {"closed groups: the I picture, not the B picture after it", false},
+      {"open groups: the I picture, not the B pictures before it that predict from the VOBU before", true},
+  };
+  constexpr std::size_t kLuma = 720 * 480, kPicture = kLuma * 3 / 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::MessageBoxAnswers boxes;
+    testsupport::TempDir temp;
+    const std::filesystem::path videoTs = testsupport::MakeNtscDisc(temp.Path(), 4, c.openGops);
+    ASSERT_FALSE(videoTs.empty()) << "ffmpeg or dvdauthor failed";
+    CDvd disc;
+    CMessageSink sink;
+    ASSERT_TRUE(disc.ImportFolder(sink, videoTs.string(), nullptr));
+    CVobCell* made = disc.GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0);
+    const int count = static_cast<int>(made->GetVobuCount());
+    ASSERT_GE(count, 6);
+    const std::filesystem::path vob = videoTs / "VTS_01_1.VOB";
+    auto theirs = [&](int vobu, const char* format) {
+      return FfmpegPictures(vob, std::uint64_t(made->GetVobuSectors()[static_cast<std::uint32_t>(vobu)]) * kSectorSize,
+                            2, format, temp / "theirs.raw");
+    };
+
+    view.SetCell(made);
+    CImageBuffer shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.CopyCurrentFrame(shown); }, 10000));
+    QTest::mouseClick(view.GetControl(CCellView::kGotoStartId), Qt::LeftButton);
+    for (int k = 1; k < count; ++k) {
+      SCOPED_TRACE("VOBU " + std::to_string(k));
+      view.GetScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      ASSERT_TRUE(WaitForNewFrame(view, shown));
+      EXPECT_EQ(view.GetCurrentVobu(), k);
+      ExpectFirstOfTwo(shown.GetData(), theirs(k, "yuv420p"), kPicture, kLuma);
+    }
+
+    QTest::mouseClick(view.GetControl(CCellView::kGotoStartId), Qt::LeftButton);
+    ASSERT_TRUE(WaitForNewFrame(view, shown));
+    QTest::mouseClick(view.GetControl(CCellView::kGotoEndId), Qt::LeftButton);
+    ASSERT_TRUE(WaitForNewFrame(view, shown));
+    EXPECT_EQ(view.GetCurrentVobu(), count - 1);
+    ExpectFirstOfTwo(shown.GetData(), theirs(count - 1, "yuv420p"), kPicture, kLuma);
+
+    const auto bitmap = temp / "frame.bmp";
+    {
+      mediatest::FileAnswer answer(bitmap.string());
+      mediatest::Choose(CCellView::kExportFrameId);
+      const QPoint centre = view.GetPictureRect().center();
+      QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, centre);
+      QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
+    }
+    const std::vector<std::uint8_t> written = FirstPictureRgb(bitmap, temp / "written.rgb");
+    ASSERT_EQ(written.size(), 720u * 480u * 3u);
+    ExpectFirstOfTwo(written.data(), theirs(count - 1, "rgb24"), written.size(), written.size());
+    EXPECT_TRUE(boxes.Texts().empty());
+    view.SetCell(nullptr);
+  }
 }
 
 }  // namespace
