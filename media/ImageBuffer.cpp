@@ -87,6 +87,12 @@ void CImageBuffer::SetSize(std::uint32_t width, std::uint32_t height) {
   }
 }
 
+void CImageBuffer::FreePixels() {
+  SetSize(0, 0);
+  UpdateBitmapInfo();
+  m_pixels.Resize(0);
+}
+
 std::size_t CImageBuffer::GetImageSize() const { return ImageSize(m_width, m_height, m_format); }
 
 bool CImageBuffer::IsValid() const {

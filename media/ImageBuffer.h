@@ -84,6 +84,8 @@ public:
   void SetFormat(std::uint32_t width, std::uint32_t height, std::uint32_t format, std::uint32_t kind);
   // Size and stride only.
   void SetSize(std::uint32_t width, std::uint32_t height);
+  // Gives the pixel store back: the image becomes 0 x 0 in its format.
+  void FreePixels();
 
   // Bytes of the image in its format: the sum of its planes; 0 for the RGB formats without
   // conversions' companions (any other code).

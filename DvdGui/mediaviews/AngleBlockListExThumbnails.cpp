@@ -1,6 +1,6 @@
 // The thumbnail worker of the block strip: one thread per strip decodes a representative frame of
-// each block's first cell, the blocks in view first, passing over nearly blank frames by stepping
-// through the first VOBUs when the option asks for it.
+// each block's first cell near the view, the blocks in view first, passing over nearly blank frames
+// by stepping through the first VOBUs when the option asks for it.
 #include <QMetaObject>
 
 #include <cmath>
@@ -150,14 +150,10 @@ int CAngleBlockListExView::Run() {
       continue;
     }
     if (pass.record < 0) {
-      // The first block not ready from the first one in view to the end, else going back to 0.
-      const int count = GetBlockCount();
-      const int first = std::max(0, static_cast<int>(std::floor(m_scroll.load())));
-      int chosen = -1;
-      for (int i = first; i < count && chosen < 0; ++i)
-        if (!m_records[static_cast<std::uint32_t>(i)]->ready.load(std::memory_order_acquire)) chosen = i;
-      for (int i = std::min(first, count) - 1; i >= 0 && chosen < 0; --i)
-        if (!m_records[static_cast<std::uint32_t>(i)]->ready.load(std::memory_order_acquire)) chosen = i;
+      // The blocks in view first, then those kept around them; far ones wait until the view comes.
+      const int chosen = NextThumbnail(GetThumbnailWindow(), [this](int i) {
+        return m_records[static_cast<std::uint32_t>(i)]->ready.load(std::memory_order_acquire) != 0;
+      });
       if (chosen < 0) {
         m_passActive = false;
         const std::uint64_t generation = pass.generation;

@@ -142,8 +142,11 @@ void CAngleBlockListExView::Render() {
   } else {
     bar->hide();
   }
+  const int length = m_layout.CellLength();
+  if (length > 0) m_visibleCells = ((m_horizontal ? width() : height()) + length - 1) / length + 1;
   DrawBackground();
   update();
+  KeepThumbnailsNearView();
 }
 
 QRect CAngleBlockListExView::PictureRect(int index) const {
@@ -303,6 +306,7 @@ void CAngleBlockListExView::SetScrollPosition(float position) {
   }
   DrawBackground();
   update();
+  KeepThumbnailsNearView();
 }
 
 void CAngleBlockListExView::OnScroll(bool horizontal, int action) {
@@ -316,6 +320,7 @@ void CAngleBlockListExView::OnScroll(bool horizontal, int action) {
   m_scroll = std::max(0.0f, static_cast<float>(position) / static_cast<float>(length));
   DrawBackground();
   update();
+  KeepThumbnailsNearView();
 }
 
 void CAngleBlockListExView::wheelEvent(QWheelEvent* event) {
@@ -396,6 +401,7 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
   StopThumbnailThread();
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_rebuilding = true;
     m_timer0.stop();
     m_pgcMode = 0;
     m_pgc = nullptr;
@@ -449,6 +455,7 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
     }
     SetViewState(state ? *state : CAngleBlockListExViewState{}, true);
     if (GetBlockCount() > 0 && m_paneShown) m_timer0.start();
+    m_rebuilding = false;
   }
   if (GetBlockCount() > 0 && m_paneShown) StartThumbnailThread();
 }
@@ -524,6 +531,34 @@ void CAngleBlockListExView::OnPassDone(std::uint64_t generation) {
   StoreThumbnailVobus();
   DrawBackground();
   update();
+  // The view may have moved while the pass was ending.
+  KeepThumbnailsNearView();
+}
+
+CThumbnailWindow CAngleBlockListExView::GetThumbnailWindow() const {
+  return ThumbnailWindow(m_scroll.load(), m_visibleCells.load(), GetBlockCount(), kKeptAroundView);
+}
+
+void CAngleBlockListExView::KeepThumbnailsNearView() {
+  if (m_rebuilding) return;
+  bool missing = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const CThumbnailWindow window = GetThumbnailWindow();
+    for (int i = 0; i < GetBlockCount(); ++i) {
+      BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(i)];
+      const bool ready = record.ready.load(std::memory_order_acquire) != 0;
+      if (window.Keeps(i)) {
+        missing = missing || !ready;
+      } else if (ready) {
+        // The worker leaves a ready record alone, so its picture is ours to give back; the record
+        // is decoded again (at its remembered VOBU) when the view comes near it.
+        record.thumbnail.FreePixels();
+        record.ready.store(0, std::memory_order_release);
+      }
+    }
+  }
+  if (missing && !m_passActive.load() && m_paneShown && !m_modelMoved) StartThumbnailThread();
 }
 
 void CAngleBlockListExView::StoreThumbnailVobus() {

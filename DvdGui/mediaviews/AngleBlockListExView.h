@@ -6,9 +6,10 @@
 // strip runs left to right when the window is wider than high, else top to bottom.
 //
 // Threads: the strip owns one worker thread that decodes the thumbnails (AngleBlockListExThumbnails.cpp).
-// The worker reads the records, the frame size and the scroll position and writes a record's image
-// and VOBU until it sets the record's ready flag (last); the interface thread draws a record only
-// once it is ready. The records are rebuilt only while the worker is stopped (SetBlocks stops it
+// The worker reads the records, the frame size, the scroll position and the cells in view and
+// writes a record's image and VOBU until it sets the record's ready flag (last); the interface
+// thread draws a record only once it is ready, and gives back the image of a ready record far from
+// the view before it clears the flag (last), so only the thumbnails near the view are held. The records are rebuilt only while the worker is stopped (SetBlocks stops it
 // and waits), and every strip's worker is stopped before the model changes (StopAllThumbnails, on
 // the document's change-begin notice), so the worker never reads a block that is being edited. The
 // VOBU the worker chose is written into the block's first cell on the interface thread.
@@ -86,6 +87,8 @@ public:
   // Blocks whose decoder does not start before the frame-size probe gives up (720 x 480 then).
   static constexpr int kFrameSizeProbes = 4;
   static constexpr double kBlankContrast = 0.03;
+  // Blocks on each side of those in view whose thumbnails are kept; farther ones give theirs back.
+  static constexpr int kKeptAroundView = 32;
 
   CAngleBlockListExView(bool noMenu, bool infoText);
   ~CAngleBlockListExView() override;
@@ -135,6 +138,8 @@ public:
   CAngleBlock* GetBlock(int index) const;
   const BlockThumbnail* GetRecord(int index) const;
   bool IsPassActive() const { return m_passActive.load(); }
+  // The blocks in view and those around them whose thumbnails are kept and decoded.
+  CThumbnailWindow GetThumbnailWindow() const;
   bool IsHorizontal() const { return m_horizontal; }
   const CBlockStripLayout& GetLayout() const { return m_layout; }
   float GetScrollPosition() const { return m_scroll.load(); }
@@ -190,6 +195,9 @@ private:
   // Logs a decoder failure once per cause for the blocks of one list (any thread): undecodable
   // material would otherwise write one line per block at every visit.
   void LogThumbnailFailure(const char* text);
+  // After the view moved (interface thread): the thumbnails of blocks far from it are given back,
+  // and a pass starts when blocks near it have none.
+  void KeepThumbnailsNearView();
   void PaintVisibleFrames();
   void DrawLabel(QPainter& dc, const BlockThumbnail& record, int index, const QRect& picture,
                  CDvdNode* pgcContainer);
@@ -242,6 +250,9 @@ private:
   std::int32_t m_wide = 0;
   bool m_infoShown = true;
   std::atomic<float> m_scroll{0.0f};
+  // Cells the window can show at once, partly shown ones included (the worker reads it).
+  std::atomic<int> m_visibleCells{1};
+  bool m_rebuilding = false;
   CBlockStripLayout m_layout;
   int m_hover = -1;
   QScrollBar* m_hBar = nullptr;

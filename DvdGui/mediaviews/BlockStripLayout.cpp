@@ -148,6 +148,16 @@ bool SetStripFont(CBufferedWnd& strip, const QFont* font, CColorFont& labelFont)
   return true;
 }
 
+CThumbnailWindow ThumbnailWindow(float scroll, int visibleCells, int count, int around) {
+  CThumbnailWindow window;
+  if (count <= 0) return window;
+  window.first = std::clamp(static_cast<int>(std::floor(scroll)), 0, count - 1);
+  window.last = std::min(count - 1, window.first + std::max(1, visibleCells) - 1);
+  window.low = std::max(0, window.first - around);
+  window.high = std::min(count - 1, window.last + around);
+  return window;
+}
+
 std::int64_t CellVobuPosition(const CBlockDataStream& stream, const CVobCell& cell, int vobu) {
   if (cell.GetStillSource()) return 0;
   const auto& sectors = cell.GetVobuSectors();

@@ -55,6 +55,28 @@ double StripAspect(int frameWidth, int frameHeight, bool wide);
 // A gauge 6 pixels wide along the right edge of the text rectangle: filled green up to the
 // fraction (0..1, from the bottom when taller than wide, else from the left), grey above it.
 void DrawPositionGauge(QPainter& dc, const QRect& textRect, double fraction);
+// The blocks of a strip whose thumbnails are kept: those in view (first .. last) and a margin of
+// blocks on each side (low .. high), within the strip's blocks. Far blocks give their pictures back
+// and are decoded again when they come near, so the pictures held stay bounded whatever the count.
+struct CThumbnailWindow {
+  int first = 0, last = -1;  // in view
+  int low = 0, high = -1;    // kept
+  bool Keeps(int index) const { return index >= low && index <= high; }
+};
+// The window at a scroll position with visibleCells cells in view (at least one is counted), around
+// blocks kept on each side, for count blocks.
+CThumbnailWindow ThumbnailWindow(float scroll, int visibleCells, int count, int around);
+// The next block whose thumbnail to decode: the first not ready in view, then after the view to the
+// window's end, then before it going back to the window's start; -1 when every kept block is ready.
+template <class Ready>
+int NextThumbnail(const CThumbnailWindow& window, Ready ready) {
+  for (int i = window.first; i <= window.high; ++i)
+    if (!ready(i)) return i;
+  for (int i = window.first - 1; i >= window.low; --i)
+    if (!ready(i)) return i;
+  return -1;
+}
+
 // Draws the lines top-left (or bottom-left) in white on the label colour, one box around them all.
 void DrawLabelText(QPainter& dc, const QRect& textRect, const std::string& text, bool bottom);
 

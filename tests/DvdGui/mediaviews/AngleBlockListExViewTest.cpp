@@ -87,6 +87,37 @@ TEST(BlockStripLayoutTest, CellSizeBarAndPositionFollowTheWindow) {
   }
 }
 
+// The order in which the worker decodes the thumbnails kept around the view: those in view, then
+// after them, then before them going back; nothing beyond the blocks kept on each side.
+TEST(BlockStripLayoutTest, ThumbnailsAreDecodedInViewFirstAndOnlyNearIt) {
+  struct Case {
+    const char* name;
+    float scroll;
+    int visible, count;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"view at the start", 0, 3, 100, {0, 1, 2, 3, 4}},
+      {"view inside: in view, after it, then before it going back", 10.5f, 3, 100, {10, 11, 12, 13, 14, 9, 8}},
+      {"view at the end", 98, 5, 100, {98, 99, 97, 96}},
+      {"fewer blocks than the view holds", 0, 8, 3, {0, 1, 2}},
+      {"no window measured yet counts one cell", 5, 0, 100, {5, 6, 7, 4, 3}},
+      {"no blocks", 0, 3, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CThumbnailWindow window = ThumbnailWindow(c.scroll, c.visible, c.count, 2);
+    std::set<int> ready;
+    std::vector<int> order;
+    for (int next; (next = NextThumbnail(window, [&](int i) { return ready.count(i) != 0; })) >= 0 &&
+                   order.size() <= static_cast<std::size_t>(c.count);) {
+      order.push_back(next);
+      ready.insert(next);
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
 TEST_F(StripTest, TheWindowChoosesTheOrientationAndShowsTheBarWhereTheBlocksDoNotFit) {
   Make("pal_menus", QSize(300, 120));
   const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
@@ -310,6 +341,66 @@ TEST_F(StripTest, ABlockThatCannotBeDecodedEndsGreyAndThePassEnds) {
   EXPECT_EQ(strip.GetFrameWidth(), 720);
   EXPECT_EQ(strip.GetFrameHeight(), 480);
   for (int i = 0; i < strip.GetBlockCount(); ++i) EXPECT_FALSE(strip.GetRecord(i)->thumbnail.IsValid());
+  strip.SetBlocks(nullptr, nullptr);
+}
+
+// A title set of many cells: only the thumbnails in view and those kept around them are held, the
+// ones in view are made before any other, and scrolling away gives pictures back and scrolling
+// back decodes them again.
+TEST_F(StripTest, OnlyTheThumbnailsNearTheViewAreKept) {
+  testsupport::TempDir dir;
+  const std::filesystem::path videoTs = testsupport::MakeManyCellDisc(dir.Path(), 300);
+  ASSERT_FALSE(videoTs.empty()) << "ffmpeg or dvdauthor failed";
+  dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  ASSERT_TRUE(dvd->ImportFolder(sink, videoTs.string(), nullptr));
+  const CDynArray<CAngleBlock*> blocks = BlocksOf(Titles());
+  // Far more blocks than the view and the kept ones around it.
+  const int count = static_cast<int>(blocks.GetCount());
+  ASSERT_GT(count, 200);
+  host.resize(800, 200);
+  host.show();
+  ASSERT_TRUE(strip.Create("Domain Content", CCustomDrawCtrl::kVisible, QRect(0, 0, 800, 200), &host, 1068));
+
+  // Runs the pass to its end, checking at every turn that no block away from the view has its
+  // thumbnail before every block in view has one; then only the kept blocks hold pictures.
+  auto runPass = [&] {
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = false;
+    while (!ended && timer.elapsed() < 120000) {
+      QApplication::processEvents();
+      ended = !strip.IsPassActive();
+      const CThumbnailWindow window = strip.GetThumbnailWindow();
+      bool viewDone = true;
+      for (int i = window.first; i <= window.last; ++i) viewDone = viewDone && strip.GetRecord(i)->ready.load();
+      for (int i = 0; i < strip.GetBlockCount() && !viewDone; ++i) {
+        if (i < window.first || i > window.last) {
+          ASSERT_FALSE(strip.GetRecord(i)->ready.load()) << "block " << i;
+        }
+      }
+      if (!ended) QTest::qWait(10);
+    }
+    ASSERT_TRUE(ended);
+    const CThumbnailWindow window = strip.GetThumbnailWindow();
+    EXPECT_LE(window.high - window.low + 1, window.last - window.first + 1 + 2 * CAngleBlockListExView::kKeptAroundView);
+    for (int i = 0; i < strip.GetBlockCount(); ++i) {
+      SCOPED_TRACE("block " + std::to_string(i));
+      const BlockThumbnail& record = *strip.GetRecord(i);
+      EXPECT_EQ(record.ready.load() != 0, window.Keeps(i));
+      EXPECT_EQ(record.thumbnail.IsValid(), window.Keeps(i));
+    }
+  };
+  strip.SetBlocks(&blocks, nullptr);
+  runPass();
+  EXPECT_EQ(strip.GetThumbnailWindow().first, 0);
+  QScrollBar* bar = strip.GetScrollBar(true);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(strip.GetThumbnailWindow().last, count - 1);
+  runPass();
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  runPass();
+  EXPECT_EQ(strip.GetThumbnailWindow().first, 0);
   strip.SetBlocks(nullptr, nullptr);
 }
 
