@@ -380,23 +380,29 @@ bool CNavPlayerState::ExecuteInstruction(const CNavInstruction& instruction) {
         StopWithNote("No First Play PGC available");
       }
       return true;
-    // A call to a menu saves its resume point once, at the cell the call names: the menu call does
-    // the saving.
+    // Only a call saves a resume point, at the cell it names. A jump to a menu enters the menu from
+    // its start, also the menu that plays: coming back to the title is the remote's menu keys' rule.
     case INSTR_CALL_VMG_TITLE_MENU:
       ResetTimers();
-      CallMenu(MENU_TITLE, instruction.Param1());
+      SaveResume(instruction.Param1(), 0);
+      EnterMenu(MENU_TITLE);
       return true;
     case INSTR_JUMP_VMG_TITLE_MENU:
-      CallMenu(MENU_TITLE);
+      EnterMenu(MENU_TITLE);
       return true;
     case INSTR_JUMP_VTS_MENU:
       if (instruction.Param1() != 0) lastVts = instruction.Param1();
-      if (instruction.Param3() != 0) SetSystemRegister(SPRM_VTS_TITLE, instruction.Param3());
-      CallMenu(static_cast<std::uint8_t>(instruction.Param2() & 0xFF));
+      // The title registers go together: the VMG title follows the title set's title.
+      if (instruction.Param3() != 0) {
+        SetSystemRegister(SPRM_VTS_TITLE, instruction.Param3());
+        SetSystemRegister(SPRM_VMG_TITLE, VmgTitleNumber(lastVts, instruction.Param3()));
+      }
+      EnterMenu(static_cast<std::uint8_t>(instruction.Param2() & 0xFF));
       return true;
     case INSTR_CALL_VTS_MENU:
       ResetTimers();
-      CallMenu(static_cast<std::uint8_t>(instruction.Param1() & 0xFF), instruction.Param2());
+      SaveResume(instruction.Param2(), 0);
+      EnterMenu(static_cast<std::uint8_t>(instruction.Param1() & 0xFF));
       return true;
     case INSTR_CALL_VMG_PGC:
       ResetTimers();

@@ -31,16 +31,19 @@ constexpr std::uint32_t kEndlessSeconds = std::numeric_limits<std::uint32_t>::ma
 
 }  // namespace
 
+std::uint16_t CNavPlayerState::VmgTitleNumber(std::uint16_t vts, std::uint16_t title) const {
+  const CVmgTitles& table = m_dvd->GetVmg().GetVmgTitles();
+  for (std::uint32_t i = 0; i < table.GetCount(); ++i) {
+    const CVmgTitleEntry& entry = table.GetEntry(i);
+    if (entry.titleSet + 1u == vts && entry.title + 1u == title) return static_cast<std::uint16_t>(i + 1);
+  }
+  return 0;
+}
+
 void CNavPlayerState::SetTitleRegisters(CPgc& pgc, std::uint32_t n) {
   const std::uint8_t title = pgc.GetTitleNumber();
   SetSystemRegister(SPRM_VTS_TITLE, title);
-  const CVmgTitles& table = m_dvd->GetVmg().GetVmgTitles();
-  std::uint16_t vmgTitle = 0;
-  for (std::uint32_t i = 0; i < table.GetCount() && vmgTitle == 0; ++i) {
-    const CVmgTitleEntry& entry = table.GetEntry(i);
-    if (entry.titleSet + 1u == lastVts && entry.title + 1u == title) vmgTitle = static_cast<std::uint16_t>(i + 1);
-  }
-  SetSystemRegister(SPRM_VMG_TITLE, vmgTitle);
+  SetSystemRegister(SPRM_VMG_TITLE, VmgTitleNumber(lastVts, title));
   SetSystemRegister(SPRM_PGC, static_cast<std::uint16_t>(n + 1));
 }
 
@@ -380,13 +383,22 @@ CLanguageUnit* CNavPlayerState::FindMenuLanguageUnit(CLanguageUnitList& units) {
   return units.GetUnit(0);
 }
 
-void CNavPlayerState::CallMenu(std::uint8_t menuType, std::uint16_t resumeCell) {
-  if (CPgc* pgc = GetCurrentPgc(); pgc && pgc->IsMenu() && pgc->GetMenuType() == menuType) {
+void CNavPlayerState::CallMenu(std::uint8_t menuType) {
+  CPgc* pgc = GetCurrentPgc();
+  if (pgc && pgc->IsMenu() && pgc->GetMenuType() == menuType) {
     Resume();
     return;
   }
-  const CPgcBlock* block = GetCurrentBlock();
-  SaveResume(resumeCell, block ? static_cast<std::uint16_t>(location.m_index) : 0);
+  // Only a title has a place to come back to: a point saved in a menu would send Resume to the
+  // title's PGC at the menu's cell, and would replace the point a call from the title saved.
+  if (pgc && pgc->GetDomain() == DOMAIN_TT) {
+    const CPgcBlock* block = GetCurrentBlock();
+    SaveResume(0, block ? static_cast<std::uint16_t>(location.m_index) : 0);
+  }
+  EnterMenu(menuType);
+}
+
+void CNavPlayerState::EnterMenu(std::uint8_t menuType) {
   CLanguageUnitList* units = nullptr;
   if (menuType == MENU_TITLE) {
     units = &m_dvd->GetVmg().GetLanguageUnits();

@@ -135,8 +135,12 @@ public:
   void JumpChapter(CTitleList& titles, std::uint32_t t, std::uint32_t c);
   void JumpChapterInTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c);
   void LinkPgcProgram(CTitle& title, std::uint32_t c, bool throughPreCommands);
-  // Saves the resume point (at resumeCell, the current cell when 0) unless the menu plays already.
-  void CallMenu(std::uint8_t menuType, std::uint16_t resumeCell = 0);
+  // The remote's menu keys: the menu of that type plays already: resume the title; else enter it,
+  // saving the resume point first when a title plays.
+  void CallMenu(std::uint8_t menuType);
+  // The jumps and calls to a menu: enter the menu of that type (the VMG's title menu, or one of title
+  // set lastVts), from its start even when it plays already. Saves no resume point.
+  void EnterMenu(std::uint8_t menuType);
   CLanguageUnit* FindMenuLanguageUnit(CLanguageUnitList& units);
   void SaveResume(std::uint16_t cell, std::uint16_t position);
   void Resume();
@@ -194,6 +198,9 @@ private:
   bool SetParentalLevel(const CNavInstruction& instruction);
   bool GotoLine(std::uint16_t line);
   void SetTitleRegisters(CPgc& pgc, std::uint32_t n);
+  // The number (from 1) of the VMG title that plays title `title` (from 1) of title set vts (from
+  // 1); 0 when none does.
+  std::uint16_t VmgTitleNumber(std::uint16_t vts, std::uint16_t title) const;
 
   CDvd* m_dvd;
   const CNavPlayerServices* m_services;

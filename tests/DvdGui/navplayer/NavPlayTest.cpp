@@ -2,13 +2,32 @@
 // the same presses: the same cells (domain, title set, title, chapter, PGC, program, cell), the same
 // button activations and the same end. A walk that our player ends as a loop (or at its state limit)
 // must agree with libdvdnav's for as far as it went. The discs' First Play draws random numbers, so
-// the walk is run with a few seeds; libdvdnav's path must be one of ours.
+// the walk is run with a few seeds; libdvdnav's path must be one of ours. Besides the test discs, a
+// disc made from one by rewriting its commands through the model and exporting it walks the menu
+// jumps and calls both players must agree on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
+#include "DVD/vob/button.h"
+#include "Shared/MessageSink.h"
+#include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
@@ -20,10 +39,11 @@ struct Walk {
   std::string reason;
 };
 
-Walk NavPlay(const std::string& disc, const std::string& options, int seed) {
+// The walk of the disc in the folder that holds VIDEO_TS.
+Walk NavPlay(const std::filesystem::path& disc, const std::string& options, int seed) {
   std::string output;
-  const std::string command = std::string(QUILLMOOR_BENCH) + " navplay " + options + " -s " + std::to_string(seed) +
-                              " '" + testsupport::DiscDir(disc).parent_path().string() + "'";
+  const std::string command =
+      std::string(QUILLMOOR_BENCH) + " navplay " + options + " -s " + std::to_string(seed) + " '" + disc.string() + "'";
   Walk walk;
   if (testsupport::RunCommand(command, &output) != 0) {
     walk.reason = "navplay failed";
@@ -76,7 +96,7 @@ TEST(NavPlay, PathsAgreeWithLibdvdnav) {
     Walk first;
     bool matched = false;
     for (int seed = 1; seed <= 16 && !matched; ++seed) {
-      const Walk walk = NavPlay(c.disc, options, seed);
+      const Walk walk = NavPlay(testsupport::DiscDir(c.disc).parent_path(), options, seed);
       if (seed == 1) first = walk;
       ASSERT_NE(walk.reason, "navplay failed");
       matched = SamePath(walk, reference);
@@ -87,6 +107,92 @@ TEST(NavPlay, PathsAgreeWithLibdvdnav) {
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no test disc built";
+}
+
+// The button commands of every button set of the PGC's cells: button i (from 0) gets command.
+void SetButtonCommand(CPgc& pgc, std::uint32_t i, const CCommandBytes& command) {
+  for (std::uint32_t b = 0; b < pgc.GetBlockCount(); ++b) {
+    CVobCell* cell = pgc.GetBlock(b)->GetCell(0);
+    for (std::uint32_t s = 0; cell && s < cell->GetButtonSets().GetCount(); ++s) {
+      CButtonSet& set = *cell->GetButtonSets()[s];
+      if (i >= set.GetButtonCount()) continue;
+      set.GetButton(i)->SetCommand(CMenuButton::kMaxGroups, command);
+      set.GetButton(i)->SetModified();
+      set.SetModified();
+    }
+    if (cell) cell->SetModified();
+  }
+}
+
+// pal_menus rewritten so that one walk pressing button 1 meets each rule of menu jumps and calls:
+//   First Play jumps to title 1 (not to the VMG menu). After its cells (g2 is 1 then), title 1 calls
+//   the VMG title menu, to come back at cell 2. The title menu's pre-commands, while g2 is 1, set it
+//   to 2 and jump to the title menu itself: it starts again (no resume). Its button 1 jumps to the
+//   title set's root menu with title 2, which makes the VMG title register 2; the root menu's
+//   pre-commands resume when it is 2. The resume point is the call's, so title 1 plays again from
+//   cell 2 (the jumps saved none).
+std::unique_ptr<CDvd> MenuJumpDisc() {
+  auto dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  if (!CVobData::CreateStockMaterial() || !dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr))
+    return nullptr;
+  CCommandGroup& firstPlay = dvd->GetVmg().GetFirstPlayPgc()->GetPreCommands();
+  EXPECT_EQ(cmdtest::Instruction(firstPlay.GetCommand(firstPlay.GetCount() - 1)), INSTR_JUMP_VMG_PGC);
+  firstPlay.SetCommand(firstPlay.GetCount() - 1, cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+
+  // Each rewrite goes in front of the group's commands: "if (g <> n) goto" skips it when it is not
+  // its turn (a jump or call holds no immediate to compare with).
+  const CCommandBytes call[] = {
+      CCommandBytes::MakeConditional(NAV_KIND_SPECIAL, 2, COMPARE_NOT_EQUAL, 1, INSTR_GOTO_LINE, 3),
+      cmdtest::Jump(INSTR_CALL_VMG_TITLE_MENU, 2),
+  };
+  dvd->GetVts(0)->GetPgcs().GetPgc(0)->GetPostCommands().InsertRun(0, call, 2);
+
+  CPgc& titleMenu = *dvd->GetVmg().GetLanguageUnits().GetUnit(0)->FindMenu(MENU_TITLE);
+  const CCommandBytes once[] = {
+      CCommandBytes::MakeConditional(NAV_KIND_SPECIAL, 2, COMPARE_NOT_EQUAL, 1, INSTR_GOTO_LINE, 4),
+      CCommandBytes::MakeSet(2, SET_ASSIGN, 2, true),
+      cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU),
+  };
+  titleMenu.GetPreCommands().InsertRun(0, once, 3);
+  SetButtonCommand(titleMenu, 0, cmdtest::Jump(INSTR_JUMP_VTS_MENU, 1, MENU_ROOT, 2));
+
+  CPgc& root = *dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT);
+  const CCommandBytes resume[] = {
+      cmdtest::CopySystemRegister(13, SPRM_VMG_TITLE),
+      CCommandBytes::MakeConditional(NAV_KIND_SPECIAL, 13, COMPARE_NOT_EQUAL, 2, INSTR_GOTO_LINE, 4),
+      cmdtest::Link(INSTR_RESUME),
+  };
+  root.GetPreCommands().InsertRun(0, resume, 3);
+  return dvd;
+}
+
+TEST(NavPlay, MenuJumpsAndCallsAgreeWithLibdvdnav) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus not built";
+  std::unique_ptr<CDvd> dvd = MenuJumpDisc();
+  ASSERT_NE(dvd, nullptr);
+  testsupport::TempDir made;
+  std::filesystem::create_directories(made / "VIDEO_TS");
+  CMessageSink sink;
+  ASSERT_TRUE(dvd->ExportFolder(sink, (made / "VIDEO_TS").string(), false, nullptr, true));
+  // Title 1's cell commands count up, so the walk repeats no state: ours stops after 200 states, well
+  // inside libdvdnav's 400 lines.
+  const std::vector<std::string> reference = testsupport::NavigationPath(made.Path(), false, 0, 400);
+  // libdvdnav's own walk goes the way the disc was made for: the title menu waits once, and its button
+  // resumes title 1 at cell 2.
+  const std::vector<std::string> expected = {"CELL dom=VMGM pgcn=1 cell=1", "ACTIVATE button=1 visit=1",
+                                             "CELL dom=TT vts=1 title=1 part=1 pgcn=1 pgn=1 cell=2"};
+  EXPECT_NE(std::search(reference.begin(), reference.end(), expected.begin(), expected.end()), reference.end())
+      << Join(reference);
+  Walk first;
+  bool matched = false;
+  for (int seed = 1; seed <= 16 && !matched; ++seed) {
+    const Walk walk = NavPlay(made.Path(), "-n 200", seed);
+    if (seed == 1) first = walk;
+    ASSERT_NE(walk.reason, "navplay failed");
+    matched = SamePath(walk, reference);
+  }
+  EXPECT_TRUE(matched) << "navplay (" << first.reason << "):\n" << Join(first.lines) << "libdvdnav:\n" << Join(reference);
 }
 
 // A folder that is no disc fails the import, with a non-zero exit.

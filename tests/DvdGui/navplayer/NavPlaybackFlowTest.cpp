@@ -181,6 +181,68 @@ TEST(PlaybackFlow, MenusAndResume) {
   EXPECT_EQ(inRoot.location.m_node, nullptr);
 }
 
+// A jump to a menu starts it from its start, also the menu that plays, and keeps the resume point;
+// only a call saves one, and the remote's menu keys save one only from a title. A jump to a title
+// set's menu with a title moves the VMG title register with the title set's.
+TEST(PlaybackFlow, MenuJumpsRestartTheMenuAndOnlyCallsSaveAResumePoint) {
+  Disc disc;
+  // VMG title 1 plays title 2 of the title set, VMG title 2 its title 1.
+  disc.Dvd().GetVmg().GetVmgTitles().AddEntry(CVmgTitleEntry{0, 1});
+  CPgc& title = disc.AddTitlePgc(2);
+  disc.AddTitle(0);
+  CPgc& titleMenu = disc.AddMenu(false, MENU_TITLE);
+  CPgc& root = disc.AddMenu(true, MENU_ROOT);
+  const CFieldRef inTitle(title.GetBlock(1), LOC_CELL, 0);
+  const CFieldRef inTitleMenu(titleMenu.GetBlock(0), LOC_CELL, 0);
+  const CFieldRef inRoot(root.GetBlock(0), LOC_CELL, 0);
+  auto state = EnterTitlePgc(disc, 0);
+  RunStep(*state);
+  ASSERT_EQ(state->location, inTitle);
+  ASSERT_EQ(state->registers.sprm[SPRM_VMG_TITLE], 2);
+  auto execute = [&](std::uint8_t domain, const CCommandBytes& command) {
+    state->notes.clear();
+    state->ExecuteCommand(CNavCommand(static_cast<std::uint8_t>(domain | DOMAIN_BUTTON), command));
+  };
+  auto saved = [&] {
+    return std::count_if(state->notes.begin(), state->notes.end(),
+                         [](const std::string& n) { return n.rfind("Save playback state", 0) == 0; });
+  };
+  struct Step {
+    const char* name;
+    std::uint8_t domain;
+    CCommandBytes command;
+    CFieldRef where;
+    long saves;
+    bool resumes;
+    std::uint16_t vtsTitle, vmgTitle;  // the title registers after the step
+  } steps[] = {
+      {"CallSS title menu from the title", DOMAIN_TT, cmdtest::Jump(INSTR_CALL_VMG_TITLE_MENU), inTitleMenu, 1, false, 1, 2},
+      {"JumpSS title menu inside it", DOMAIN_VMGM, cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU), inTitleMenu, 0, false, 1, 2},
+      {"JumpSS VTSM root, title 2", DOMAIN_VMGM, cmdtest::Jump(INSTR_JUMP_VTS_MENU, 1, MENU_ROOT, 2), inRoot, 0, false, 2, 1},
+      {"JumpSS VTSM root inside it", DOMAIN_VTSM, cmdtest::Jump(INSTR_JUMP_VTS_MENU, 0, MENU_ROOT, 0), inRoot, 0, false, 2, 1},
+      {"Resume", DOMAIN_VTSM, cmdtest::Link(INSTR_RESUME), inTitle, 0, true, 1, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    execute(step.domain, step.command);
+    EXPECT_EQ(state->location, step.where) << navtest::Joined(state->notes);
+    EXPECT_EQ(saved(), step.saves) << navtest::Joined(state->notes);
+    EXPECT_EQ(navtest::HasNote(*state, "resuming from saved location"), step.resumes);
+    EXPECT_EQ(state->registers.sprm[SPRM_VTS_TITLE], step.vtsTitle);
+    EXPECT_EQ(state->registers.sprm[SPRM_VMG_TITLE], step.vmgTitle);
+  }
+
+  // Title Menu from the title saves; Root Menu in the title menu does not, so pressed again in the
+  // root menu it resumes the title's cell, not the title menu's.
+  state->DoTitleMenu();
+  EXPECT_EQ(saved(), 1);
+  state->DoRootMenu();
+  EXPECT_EQ(state->location, inRoot);
+  EXPECT_EQ(saved(), 0);
+  state->DoRootMenu();
+  EXPECT_EQ(state->location, inTitle);
+}
+
 TEST(PlaybackFlow, PrevOnTheFirstProgramWithoutPrevPgcEnds) {
   Disc disc;
   disc.AddTitlePgc(2);
