@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QStatusBar>
 
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/debugger/BreakPointsDlg.h"
@@ -20,8 +21,10 @@
 #include "DvdGui/shell/DockingState.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdView.h"
+#include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/ProjectModel.h"
+#include "DvdGui/shell/WinApp.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
 #include "DvdGui/structure/CommandListCtrl.h"
@@ -39,6 +42,12 @@ CDbgFrame::Factory& InstalledFactory() {
 CDvd* DiscOf(CDvdDoc* document) {
   CProjectModel* model = document ? document->GetModel() : nullptr;
   return model ? dynamic_cast<CDvd*>(model->GetRoot()) : nullptr;
+}
+
+// The main window's status bar (an empty text gives it back its "Ready").
+void ShowStatus(const std::string& text) {
+  CWinApp* app = CWinApp::Get();
+  if (CMainFrame* frame = app ? app->GetMainWnd() : nullptr) frame->statusBar()->showMessage(QString::fromStdString(text));
 }
 }  // namespace
 
@@ -123,6 +132,8 @@ void CDbgFrame::DestroyWindow() {
   if (IsDestroyed()) return;
   m_timer.stop();
   m_running = false;
+  if (m_stopShown) ShowStatus("");
+  m_stopShown = false;
   CDvdDoc* document = m_document;
   m_document = nullptr;
   if (m_location) m_location->ClosePreview();
@@ -170,13 +181,25 @@ void CDbgFrame::Step() {
   m_running = false;
   m_timer.stop();
   m_player.Run();
+  ReportStop();
   RefreshAfterRun();
 }
 
 void CDbgFrame::Run() {
+  if (m_stopShown) {
+    ShowStatus("");
+    m_stopShown = false;
+  }
   m_running = true;
   m_player.Run();
   ContinuePlayback();
+}
+
+void CDbgFrame::ReportStop() {
+  const std::string reason = m_player.NoteStopReason();
+  if (reason.empty() && !m_stopShown) return;
+  ShowStatus(reason);
+  m_stopShown = !reason.empty();
 }
 
 void CDbgFrame::BreakPlayback() {
@@ -250,12 +273,14 @@ void CDbgFrame::ContinuePlayback() {
   if (m_player.IsLoopFound()) {
     // The step repeated an earlier state: going on would repeat it for ever.
     BreakPlayback();
+    ReportStop();
     RefreshAfterRun();
     return;
   }
   m_stepLimit = kNoStepLimit;
   const CNavPlayerState* state = m_player.GetCurrentState();
   if (!m_running || !state) {
+    ReportStop();
     RefreshAfterRun();
     return;
   }
@@ -294,6 +319,7 @@ void CDbgFrame::ContinuePlayback() {
     return;
   default:
     BreakPlayback();
+    ReportStop();
     RefreshAfterRun();
     return;
   }
@@ -306,10 +332,17 @@ void CDbgFrame::PostNextStep() {
 void CDbgFrame::OnNextStep() {
   if (m_guard || IsDestroyed()) return;
   m_guard = true;
-  if (!m_running)
+  if (!m_running) {
     BreakPlayback();
-  else if (CanStep())
+  } else if (CanStep()) {
     Run();
+  } else {
+    // The run rests (on a cell that waits) until an input moves the player on: say why, in the
+    // history too, without showing the step again, which would restart its preview.
+    ReportStop();
+    m_history->GetList()->Rebuild();
+    m_history->GetList()->SelectState(m_player.GetCurrentIndex());
+  }
   m_guard = false;
 }
 

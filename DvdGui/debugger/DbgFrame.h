@@ -8,7 +8,9 @@
 // Go runs the player step by step on a timer: after each step the breakpoints pane chooses whether
 // the run goes on at once without showing the step, pauses, plays or fast-forwards the cell preview
 // (the run goes on when the preview ends, reaches a limit, or the user picks a button), or breaks. A
-// step that repeats an earlier state (a navigation loop) breaks the run with that state shown.
+// step that repeats an earlier state (a navigation loop) breaks the run with that state shown. Where
+// a run or a step cannot go on (a loop, the end of playback, a wait for input) the frame says why in
+// the state's notes and in the main window's status bar.
 // Everything runs on the interface thread; the player takes its own lock in every operation.
 #include <QPointer>
 #include <QTimer>
@@ -100,6 +102,9 @@ protected:
   void OnNextStep();
   void PostNextStep();
   bool AskUser(const std::string& question);
+  // Says why the run or step cannot go on from the shown state (notes and status bar), or takes an
+  // earlier reason back from the status bar when it can.
+  void ReportStop();
 
   CDvdDoc* m_document = nullptr;
 
@@ -121,6 +126,7 @@ private:
   CRemoteDlg* m_remote = nullptr;
   bool m_guard = false;
   bool m_fastStepping = false;
+  bool m_stopShown = false;  // the status bar shows a reason of ReportStop
   QTimer m_timer;
 };
 

@@ -1,5 +1,15 @@
 #include "DvdGui/navplayer/NavPlayer.h"
 
+#include "Shared/StringHelpers.h"
+
+namespace {
+
+constexpr const char* kPlaybackEnded = "Playback ended: nothing more to run";
+constexpr const char* kEndlessMoves = "Loop found: navigation goes round without reaching a command or a cell";
+constexpr const char* kWaitingForInput = "Waiting for user input: a button or a remote key goes on";
+
+}  // namespace
+
 void CNavPlayer::Start(CDvd& dvd, const CPlayerSettings& settings) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_states.clear();
@@ -8,7 +18,10 @@ void CNavPlayer::Start(CDvd& dvd, const CPlayerSettings& settings) {
   m_droppedStates = 0;
   m_loopFound = 0;
   m_states.push_back(std::make_unique<CNavPlayerState>(dvd, settings, m_services));
-  if (m_states.back()->IsLoopStopped()) m_loopFound = 1;
+  if (m_states.back()->IsLoopStopped()) {
+    m_loopFound = 1;
+    m_loopText = kEndlessMoves;
+  }
 }
 
 CNavPlayerState* CNavPlayer::GetCurrentState() const { return GetState(m_currentIndex); }
@@ -28,15 +41,28 @@ void CNavPlayer::Run() {
   next->RunToStepPoint();
   const bool loopStopped = next->IsLoopStopped();
   PushState(std::move(next));
-  if (loopStopped) m_loopFound = 1;
+  if (loopStopped) {
+    m_loopFound = 1;
+    m_loopText = kEndlessMoves;
+  }
 }
 
 void CNavPlayer::PushState(std::unique_ptr<CNavPlayerState> state) {
-  bool found = false;
+  // The first equal state met going back is the place the loop returns to.
+  std::int32_t equal = -1;
   if (m_detectLoops)
-    for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 0 && !found; --i)
-      found = *m_states[static_cast<std::size_t>(i)] == *state;
+    for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 0 && equal < 0; --i)
+      if (*m_states[static_cast<std::size_t>(i)] == *state) equal = i;
+  const bool found = equal >= 0;
   m_loopFound = found ? 1 : 0;
+  m_loopText.clear();
+  if (found) {
+    std::string place = m_states[static_cast<std::size_t>(equal)]->location.GetText();
+    if (place.empty()) place = "the end of playback";
+    const std::int32_t back = m_currentIndex + 1 - equal;
+    m_loopText = FormatText("Loop found: the next step returns to %s (%d %s back)", place.c_str(), back,
+                            back == 1 ? "step" : "steps");
+  }
   std::int32_t index = m_currentIndex;
   if (!found) {
     m_states.resize(static_cast<std::size_t>(std::min(m_currentIndex + 1, GetStateCount())));
@@ -108,4 +134,19 @@ std::int32_t CNavPlayer::FindNext(std::uint8_t mark) const {
   for (std::int32_t i = m_currentIndex + 2; i < GetStateCount(); ++i)
     if (m_states[static_cast<std::size_t>(i)]->stepMark == mark) return i - 1;
   return -1;
+}
+
+std::string CNavPlayer::NoteStopReason() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  CNavPlayerState* state = GetCurrentState();
+  if (!state) return {};
+  std::string reason;
+  if (m_loopFound)
+    reason = m_loopText;
+  else if (!state->location.m_node)
+    reason = kPlaybackEnded;
+  else if (state->waitingForInput)
+    reason = kWaitingForInput;
+  if (!reason.empty() && (state->notes.empty() || state->notes.back() != reason)) state->notes.push_back(reason);
+  return reason;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "DvdGui/navplayer/NavPlayerServices.h"
@@ -70,6 +71,10 @@ public:
   bool GetDetectLoops() const { return m_detectLoops != 0; }
   void SetDetectLoops(bool on) { m_detectLoops = on ? 1 : 0; }
   bool IsLoopFound() const { return m_loopFound != 0; }
+  // Why a run cannot go on from the shown state: the loop the last step found and where it returns
+  // to, the end of playback, or a wait for user input; "" when it can go on. The reason is also
+  // added to the state's notes (once).
+  std::string NoteStopReason();
 
 private:
   // A copy of the shown state with the input applied; stored when apply says it moved on.
@@ -83,6 +88,7 @@ private:
   std::int32_t m_currentIndex = 0;
   std::uint8_t m_detectLoops = 1;
   std::uint8_t m_loopFound = 0;
+  std::string m_loopText;  // where the loop the last step found returns to
   CNavStateArray m_states;
   std::mutex m_lock;
   CNavRandom m_random;

@@ -1,6 +1,7 @@
 // The debugger frame drives the player: a run through commands that are not shown, a navigation loop
 // that breaks the run without holding up the interface, the step buttons and the history list, the
-// remote keys, the commands while running, and a question that breaks the run before it is asked.
+// remote keys, the commands while running, a question that breaks the run before it is asked, and a
+// run that says why it stopped.
 #include "DvdGui/debugger/DbgFrame.h"
 
 #include <QCoreApplication>
@@ -8,10 +9,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "DVD/commands/CommandGroup.h"
 #include "DvdGui/debugger/BreakPointsDlg.h"
 #include "DvdGui/debugger/PlaybackHistoryCtrl.h"
 #include "DvdGui/debugger/PlaybackHistoryDlg.h"
@@ -235,6 +239,89 @@ TEST(DbgFrameTest, AQuestionBreaksTheRunBeforeItIsAsked) {
   EXPECT_FALSE(frame.IsRunning());
   EXPECT_FALSE(frame.IsTimerActive());
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Assume that correct password is entered?"});
+}
+
+// A run that cannot go on says why, in the shown state's notes and in the main window's status bar:
+// a loop (and where it returns to), the end of playback, a wait for input. F5 reaches the debugger as
+// the application delivers it, through the main window. Go again on a loop meets it again and says so
+// again.
+TEST(DbgFrameTest, ARunSaysWhyItStopped) {
+  struct Case {
+    const char* name;
+    const char* disc;
+    bool loop;           // title 1's PGC links to itself after its cells
+    const char* reason;  // the start of the status text
+    bool canGo;
+  } cases[] = {
+      {"loop", "pal_simple", true, "Loop found: the next step returns to VTS 1/PGC 1/", true},
+      {"end", "pal_simple", false, "Playback ended: nothing more to run", false},
+      {"wait", "pal_menus", false, "Waiting for user input: a button or a remote key goes on", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!testsupport::DiscPresent(c.disc)) GTEST_SKIP() << c.disc << " was not built";
+    CMainFrame* main = nullptr;
+    testsupport::SettingsSandbox settings;
+    testsupport::MessageBoxAnswers boxes;
+    platform::WriteProfileInt("Settings", "DSD_SH", 0);
+    StoreActions(STEP_DONT_SHOW, STEP_FASTFORWARD);
+    // The debugger plays its cells through a preview that reaches their end when asked.
+    mediatest::CFakePort port;
+    struct FactoryGuard {
+      CDbgFrame::Factory previous;
+      ~FactoryGuard() { CDbgFrame::SetFactory(std::move(previous)); }
+    } factory{CDbgFrame::SetFactory([&port] { return std::make_unique<TestFrame>(&port); })};
+    auto resting = [&](const std::string& reason) {
+      return Pump([&] {
+        if (port.IsPlaying()) port.EndOfStream();
+        return main->statusBar()->currentMessage().toStdString().rfind(reason, 0) == 0;
+      });
+    };
+    auto app = std::make_unique<CDvdGuiApp>();
+    ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+    main = app->GetMainWnd();
+    auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+    ASSERT_NE(doc, nullptr);
+    {
+      CProgressWndSink progress;
+      ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir(c.disc).string(), progress));
+    }
+    doc->GetDvdView()->OnUpdate(nullptr, 0);
+    if (c.loop) {
+      CCommandGroup& post = testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->GetPostCommands();
+      post.Insert(0, cmdtest::Link(INSTR_LINK_PGC, 1));
+    }
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto status = [&] { return main->statusBar()->currentMessage().toStdString(); };
+
+    QTest::keyClick(main, Qt::Key_F5);
+    CDbgFrame* frame = doc->GetDebugFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(resting(c.reason)) << status();
+    ASSERT_NE(frame->GetCurrentState(), nullptr);
+    EXPECT_EQ(frame->GetCurrentState()->notes.back(), status());
+    EXPECT_EQ(Enabled(*frame, ID_DEBUG_GO), c.canGo);
+    if (!frame->GetCurrentState()->location.m_node) {
+      EXPECT_NE(frame->GetLocationPane()->GetNotesText().find(status()), std::string::npos);
+    }
+    if (c.loop) {
+      const std::int32_t count = frame->GetPlayer().GetStateCount();
+      main->statusBar()->clearMessage();
+      ASSERT_EQ(status(), "Ready");
+      QTest::keyClick(main, Qt::Key_F5);
+      EXPECT_TRUE(resting(c.reason)) << status();
+      EXPECT_EQ(frame->GetPlayer().GetStateCount(), count);
+      const std::vector<std::string>& notes = frame->GetCurrentState()->notes;
+      EXPECT_EQ(std::count(notes.begin(), notes.end(), status()), 1) << "said once in the notes";
+    }
+    // Stopping the debugger gives the status bar back.
+    ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+    EXPECT_EQ(status(), "Ready");
+    boxes.Push(MessageBoxAnswer::No);
+    app.reset();
+    testsupport::ProcessDeferredDeletes();
+  }
 }
 
 // The whole road through the project: Go opens the debugger on the project's disc with the stored

@@ -73,6 +73,13 @@ TEST(NavPlayer, ARepeatedStateIsDroppedAndReportedAsALoop) {
   EXPECT_TRUE(player.IsLoopFound());
   EXPECT_EQ(player.GetCurrentIndex(), index);
   EXPECT_EQ(player.GetStateCount(), count);
+  // The reason names the place the loop returns to (the cell, before its cell command), once.
+  ASSERT_EQ(index, 2);
+  const std::string reason =
+      "Loop found: the next step returns to " + player.GetState(1)->location.GetText() + " (2 steps back)";
+  EXPECT_EQ(player.NoteStopReason(), reason);
+  EXPECT_EQ(player.NoteStopReason(), reason);
+  EXPECT_EQ(std::count(player.GetCurrentState()->notes.begin(), player.GetCurrentState()->notes.end(), reason), 1);
 }
 
 TEST(NavPlayer, WaitingStatesAndKeysThatLeadNowhere) {
@@ -90,6 +97,8 @@ TEST(NavPlayer, WaitingStatesAndKeysThatLeadNowhere) {
   player.Run();
   EXPECT_EQ(player.GetStateCount(), count);
   EXPECT_FALSE(player.IsLoopFound());
+  EXPECT_EQ(player.NoteStopReason(), "Waiting for user input: a button or a remote key goes on");
+  EXPECT_EQ(player.GetCurrentState()->notes.back(), "Waiting for user input: a button or a remote key goes on");
   // No VMG title menu: the key would end playback, so it leaves no state.
   EXPECT_FALSE(player.RemoteTitleMenu());
   EXPECT_FALSE(player.RemotePrev());
@@ -97,6 +106,11 @@ TEST(NavPlayer, WaitingStatesAndKeysThatLeadNowhere) {
   // A position report inside the cell only moves the shown state's position.
   EXPECT_FALSE(player.PositionInput(0));
   EXPECT_EQ(player.GetCurrentState()->location.m_index, 0u);
+  // A state that can go on has no reason; one that has ended has.
+  player.SetCurrentIndex(0);
+  EXPECT_EQ(player.NoteStopReason(), "");
+  player.GetCurrentState()->location = CFieldRef();
+  EXPECT_EQ(player.NoteStopReason(), "Playback ended: nothing more to run");
 }
 
 TEST(NavPlayer, BranchAndSelectionSearches) {
