@@ -557,18 +557,12 @@ void CVobData::ReleaseUnused() {
     if (g_vobDataSets[i]->GetOutsideRefCount() == 0) g_vobDataSets.RemoveAt(i);
 }
 
-std::vector<std::string> CVobData::GetSourceFolders() {
-  std::vector<std::string> folders;
+std::vector<std::string> CVobData::GetSourcePaths() {
+  std::vector<std::string> paths;
   CCritSecLock lock(g_vobDataScheduler.GetLock());
-  for (const CVobData* data : g_vobDataSets) {
-    if (!data || data->IsStockMaterial()) continue;
-    std::error_code ec;
-    std::filesystem::path source(data->GetFolder());
-    // A loose VOB file's set names the file; its folder is what an export must not write into.
-    if (std::filesystem::is_regular_file(source, ec)) source = source.parent_path();
-    folders.push_back(source.string());
-  }
-  return folders;
+  for (const CVobData* data : g_vobDataSets)
+    if (data && !data->IsStockMaterial()) paths.push_back(data->GetFolder());
+  return paths;
 }
 
 std::shared_ptr<const CNavRecords> CVobData::FindTestedNavRecords(std::uint32_t sector) const {

@@ -98,10 +98,10 @@ fs::path RealFolder(const std::string& folder) {
   return real;
 }
 
-// True when one of the paths is the other or lies below it.
-bool Overlap(const fs::path& a, const fs::path& b) {
-  auto [endA, endB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return endA == a.end() || endB == b.end();
+// True when inner is outer or lies below it.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+  auto [endOuter, endInner] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return endOuter == outer.end();
 }
 
 bool IsOldDiscFile(const fs::directory_entry& entry) {
@@ -110,6 +110,53 @@ bool IsOldDiscFile(const fs::directory_entry& entry) {
   std::string ext = entry.path().extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext == ".ifo" || ext == ".bup" || ext == ".vob";
+}
+
+// Where a file's name leads with every link followed, also when the last link points at a name that
+// does not exist yet (an export would then create the file the link reads); empty after a loop.
+fs::path ResolvedFile(fs::path file) {
+  constexpr int kMaxLinks = 40;
+  std::error_code ec;
+  for (int hop = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++hop) {
+    if (hop == kMaxLinks) return fs::path();
+    const fs::path target = fs::read_symlink(file, ec);
+    if (ec) return fs::path();
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  fs::path real = fs::weakly_canonical(file, ec);
+  return ec ? fs::path() : real;
+}
+
+// The folder a source reads from and the files it reads: a loose VOB file is read alone from its
+// folder; a disc folder's IFO, BUP and VOB files are all the disc's.
+struct CSourceFiles {
+  fs::path folder;
+  std::vector<fs::path> files;
+};
+
+CSourceFiles SourceFilesOf(const std::string& source) {
+  std::error_code ec;
+  const fs::path path(source);
+  if (fs::is_regular_file(path, ec)) return {path.parent_path(), {path}};
+  CSourceFiles set{path, {}};
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+    if (IsOldDiscFile(entry)) set.files.push_back(entry.path());
+  return set;
+}
+
+// True when an export into destination (a real path) could replace, remove or write through a file
+// the source reads: the destination is the source's folder or lies inside it, or a source file
+// leads, links followed, to a name directly in the destination, where the export writes and removes.
+// A folder that merely holds the source's folder is no danger: the export writes no sub-folders.
+bool ExportTouchesSource(const fs::path& destination, const std::string& source) {
+  const CSourceFiles set = SourceFilesOf(source);
+  const fs::path folder = RealFolder(set.folder.string());
+  if (!folder.empty() && IsWithin(destination, folder)) return true;
+  for (const fs::path& file : set.files) {
+    const fs::path real = ResolvedFile(file);
+    if (!real.empty() && real.parent_path() == destination) return true;
+  }
+  return false;
 }
 
 constexpr std::size_t kListedFiles = 20;
@@ -297,21 +344,19 @@ QAction* AddMenuItem(QMenu* menu, int id, const std::string& text, const std::st
 }
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles) {
-  return CheckExportDestination(folder, neededBytes, removeOldFiles, CVobData::GetSourceFolders());
+  return CheckExportDestination(folder, neededBytes, removeOldFiles, CVobData::GetSourcePaths());
 }
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sourceFolders) {
+                            const std::vector<std::string>& sources) {
   const fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
   if (destination.empty()) {
     CMessageBox::Show("Path specified for DVD export does not exist.");
     return false;
   }
-  // Real paths on both sides: a link, "./", ".." or a trailing separator names the same folder, and
-  // an export into a folder below or above the source would still delete or overwrite its files.
-  for (const std::string& source : sourceFolders) {
-    fs::path real = RealFolder(source);
-    if (real.empty() || !Overlap(destination, real)) continue;
+  // Real paths on both sides: a link, "./", ".." or a trailing separator names the same folder.
+  for (const std::string& source : sources) {
+    if (!ExportTouchesSource(destination, source)) continue;
     CMessageBox::Show("Can't export disk to source directory.", CMessageBox::kDefaultCaption,
                       platform::MessageBoxIcon::Warning);
     return false;

@@ -115,16 +115,18 @@ void AddMenuSeparator(QMenu* menu);
 QAction* AddMenuItem(QMenu* menu, int id, const std::string& text, const std::string& accelerator, bool enabled,
                      bool checked);
 
-// Checks a folder before an export writes into it: it must exist and must be neither a folder a
-// project reads its material from nor inside or around one (compared as real paths, so a symbolic
-// link, "./" or a trailing "/" does not hide it); old IFO, BUP and VOB files in it are removed after
+// Checks a folder before an export writes into it: it must exist, and no output may replace, remove
+// or write through a file a project reads its material from: the folder must not be, or lie inside,
+// a folder a project reads from, and no source file may lead (links followed) to a name directly in
+// it. Paths are compared as real paths, so a symbolic link, "./" or a trailing "/" hides nothing; a
+// folder that only holds a source folder is fine. Old IFO, BUP and VOB files in it are removed after
 // a question that lists them (removeOldFiles); then the free space must cover neededBytes. Every
 // refusal is shown in a message box; false means the export is abandoned.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles);
-// The same against the given source folders (CheckExportDestination takes the folders of the open
-// VOB data sets).
+// The same against the given sources, each a disc folder or a loose VOB file (CheckExportDestination
+// takes those of the open VOB data sets).
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sourceFolders);
+                            const std::vector<std::string>& sources);
 // True when the bytes available in the folder's file system cover neededBytes; when that space
 // cannot be told, the user is asked whether to go on.
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);

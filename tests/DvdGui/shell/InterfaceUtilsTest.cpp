@@ -214,57 +214,98 @@ protected:
   ScopedFreeSpace space{std::uint64_t{1} << 40};
 };
 
-TEST_F(ExportDestinationTest, SourceFolderIsRefusedHoweverItIsWritten) {
+// An export is refused exactly where an output could replace, remove or write through a source
+// file, however the folders are written; a folder that only holds the source's folder is fine.
+TEST_F(ExportDestinationTest, RefusedExactlyWhereAnOutputTouchesASource) {
   fs::create_directory_symlink(source, dir / "link");
+  fs::create_directories(source / "sub");
+  // A second disc whose IFO is a link to a file in the folder "linked", and whose VOB is a link to a
+  // name in "dangling" that the export would create.
+  const fs::path linkedDisc = dir / "linkedDisc";
+  fs::create_directories(linkedDisc);
+  fs::create_directories(dir / "linked" / "sub");
+  fs::create_directories(dir / "dangling");
+  testsupport::WriteFileBytes(dir / "linked" / "VIDEO_TS.IFO", {1, 2, 3});
+  fs::create_symlink(dir / "linked" / "VIDEO_TS.IFO", linkedDisc / "VIDEO_TS.IFO");
+  fs::create_symlink(fs::path("..") / "dangling" / "VTS_01_1.VOB", linkedDisc / "VTS_01_1.VOB");
+  // A loose VOB file read through a link to a file in "target/sub".
+  fs::create_directories(dir / "target" / "sub");
+  testsupport::WriteFileBytes(dir / "target" / "sub" / "movie.vob", {7});
+  fs::create_directories(dir / "loose");
+  fs::create_symlink(dir / "target" / "sub" / "movie.vob", dir / "loose" / "movie.vob");
+
+  const std::string refused = "Can't export disk to source directory.";
   struct Case {
     const char* name;
     std::string folder;
-    const char* box;
+    std::string source;
+    const char* box;  // null: accepted without a box
   };
   const Case cases[] = {
-      {"missing folder", (dir / "none").string(), "Path specified for DVD export does not exist."},
-      {"empty text", "", "Path specified for DVD export does not exist."},
-      {"the source itself", source.string(), "Can't export disk to source directory."},
-      {"trailing slash", source.string() + "/", "Can't export disk to source directory."},
-      {"dot segment", (dir / "disc" / "." / "VIDEO_TS").string(), "Can't export disk to source directory."},
-      {"dot-dot segment", (dir / "out" / ".." / "disc" / "VIDEO_TS").string(), "Can't export disk to source directory."},
-      {"symbolic link", (dir / "link").string(), "Can't export disk to source directory."},
-      {"folder around the source", (dir / "disc").string(), "Can't export disk to source directory."},
+      {"missing folder", (dir / "none").string(), source.string(), "Path specified for DVD export does not exist."},
+      {"empty text", "", source.string(), "Path specified for DVD export does not exist."},
+      {"the source itself", source.string(), source.string(), refused.c_str()},
+      {"trailing slash", source.string() + "/", source.string(), refused.c_str()},
+      {"source given with a trailing slash", source.string(), source.string() + "/", refused.c_str()},
+      {"dot segment", (dir / "disc" / "." / "VIDEO_TS").string(), source.string(), refused.c_str()},
+      {"dot-dot segment", (dir / "out" / ".." / "disc" / "VIDEO_TS").string(), source.string(), refused.c_str()},
+      {"symbolic link to the source", (dir / "link").string(), source.string(), refused.c_str()},
+      {"inside the source", (source / "sub").string(), source.string(), refused.c_str()},
+      {"the folder holding the source", (dir / "disc").string(), source.string(), nullptr},
+      {"two levels above the source", dir.Path().string(), source.string(), nullptr},
+      {"a neighbour", destination.string(), source.string(), nullptr},
+      {"a source IFO links into it", (dir / "linked").string(), linkedDisc.string(), refused.c_str()},
+      {"a source VOB links to a name it lacks", (dir / "dangling").string(), linkedDisc.string(), refused.c_str()},
+      {"links lead only below it", dir.Path().string(), linkedDisc.string(), nullptr},
+      {"a loose file's folder", (dir / "loose").string(), (dir / "loose" / "movie.vob").string(), refused.c_str()},
+      {"a loose file's link leads into it", (dir / "target" / "sub").string(),
+       (dir / "loose" / "movie.vob").string(), refused.c_str()},
+      {"a loose file's link leads below it", (dir / "target").string(), (dir / "loose" / "movie.vob").string(),
+       nullptr},
   };
-  fs::create_directories(source / "sub");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes.Push(MessageBoxAnswer::Yes);  // were the removal asked, Yes would delete the source
-    std::size_t before = boxes.Boxes().size();
-    EXPECT_FALSE(CheckExportDestination(c.folder, 1, true, {source.string()}));
-    auto shown = boxes.Texts();
-    ASSERT_EQ(shown.size(), before + 1);
-    EXPECT_EQ(shown.back(), c.box);
+    const std::size_t before = boxes.Boxes().size();
+    EXPECT_EQ(CheckExportDestination(c.folder, 1, true, {c.source}), c.box == nullptr);
+    const auto shown = boxes.Texts();
+    if (c.box) {
+      ASSERT_EQ(shown.size(), before + 1);
+      EXPECT_EQ(shown.back(), c.box);
+    } else {
+      EXPECT_EQ(shown.size(), before);
+    }
     EXPECT_TRUE(SourceUnchanged());
+    EXPECT_EQ(testsupport::ReadFileBytes(linkedDisc / "VIDEO_TS.IFO"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "loose" / "movie.vob"), std::vector<std::uint8_t>{7});
   }
-  // A folder inside the source is refused too; the source given with a trailing slash changes
-  // nothing.
-  EXPECT_FALSE(CheckExportDestination((source / "sub").string(), 1, true, {source.string() + "/"}));
-  EXPECT_EQ(boxes.Texts().back(), "Can't export disk to source directory.");
-  EXPECT_TRUE(SourceUnchanged());
-  // A neighbour of the source is fine.
-  EXPECT_TRUE(CheckExportDestination(destination.string(), 1, true, {source.string()}));
 }
 
 // The program's own list of sources: a disc folder that a project reads from is refused, however it
-// is written, and none of its files is touched.
+// is written, and so is the folder its linked IFO lives in; none of its files is touched. The folder
+// that holds the disc folder takes the export.
 TEST_F(ExportDestinationTest, OpenDiscFolderIsRefused) {
   const fs::path disc = testsupport::CopyDisc("pal_simple", dir / "real" / "VIDEO_TS");
+  // The title set's IFO lives in "elsewhere" and the disc folder links to it.
+  fs::create_directories(dir / "elsewhere");
+  fs::rename(disc / "VTS_01_0.IFO", dir / "elsewhere" / "VTS_01_0.IFO");
+  fs::create_symlink(dir / "elsewhere" / "VTS_01_0.IFO", disc / "VTS_01_0.IFO");
   auto domain = testsupport::FindDomain("pal_simple", 1, false);
   ASSERT_TRUE(domain.has_value());
   CMessageSink sink;
   ASSERT_NE(testsupport::OpenDomain(sink, *domain, disc), nullptr);
   const auto before = testsupport::ReadFileBytes(disc / "VTS_01_1.VOB");
-  boxes.Push(MessageBoxAnswer::Yes);
-  EXPECT_FALSE(CheckExportDestination((dir / "real" / "." / "VIDEO_TS").string() + "/", 1, true));
-  EXPECT_EQ(boxes.Texts().back(), "Can't export disk to source directory.");
-  EXPECT_EQ(testsupport::ReadFileBytes(disc / "VTS_01_1.VOB"), before);
+  const auto ifo = testsupport::ReadFileBytes(disc / "VTS_01_0.IFO");
+  for (const fs::path& folder : {fs::path((dir / "real" / "." / "VIDEO_TS").string() + "/"), dir / "elsewhere"}) {
+    SCOPED_TRACE(folder.string());
+    boxes.Push(MessageBoxAnswer::Yes);
+    EXPECT_FALSE(CheckExportDestination(folder.string(), 1, true));
+    EXPECT_EQ(boxes.Texts().back(), "Can't export disk to source directory.");
+    EXPECT_EQ(testsupport::ReadFileBytes(disc / "VTS_01_1.VOB"), before);
+    EXPECT_EQ(testsupport::ReadFileBytes(disc / "VTS_01_0.IFO"), ifo);
+  }
   EXPECT_TRUE(CheckExportDestination(destination.string(), 1, false));
+  EXPECT_TRUE(CheckExportDestination((dir / "real").string(), 1, false));
   CVobData::ReleaseUnused();
 }
 
