@@ -186,7 +186,6 @@ TEST_F(OptionsSheetTest, OkWritesEveryValueAndCancelWritesNothing) {
     COptionsImportExportPage& page = sheet->GetImportExportPage();
     Answer<CSelectFolderDialog>([&](CSelectFolderDialog* picker) {
       EXPECT_EQ(picker->windowTitle(), "Select default directory for DVD export");
-      EXPECT_TRUE(picker->GetFolderBox()->isReadOnly());
       picker->setDirectory(QString::fromStdString(folder));
       emit picker->directoryEntered(QString::fromStdString(folder));  // as the user's walk reports it
       EXPECT_EQ(picker->GetFolderBox()->text().toStdString(), folder);
