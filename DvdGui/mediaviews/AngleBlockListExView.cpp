@@ -644,57 +644,44 @@ void CAngleBlockListExView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 bool CAngleBlockListExView::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
-    // The strip's keys come before the shortcuts of the windows around it.
+    // The strip's own keys come before the shortcuts of the windows around it; the others (Ctrl+Z,
+    // Ctrl+Y, Ctrl+S, ...) stay the main window's, also while the strip has the focus.
     auto* key = static_cast<QKeyEvent*>(e);
-    if (key->modifiers() & Qt::ControlModifier) {
-      switch (key->key()) {
-        case Qt::Key_A: case Qt::Key_C: case Qt::Key_H: case Qt::Key_R: case Qt::Key_V: case Qt::Key_Z:
-        case Qt::Key_Comma: case Qt::Key_Less: case Qt::Key_Period: case Qt::Key_Greater: case Qt::Key_Space:
-          e->accept();
-          return true;
-        default: break;
-      }
+    const bool plainF6 = key->key() == Qt::Key_F6 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool ctrlSpace = key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier);
+    if (plainF6 || ctrlSpace || ShortcutCommand(*key) != 0) {
+      e->accept();
+      return true;
     }
   }
   return CCustomDrawCtrl::event(e);
 }
 
-bool CAngleBlockListExView::HandleShortcut(QKeyEvent* event) {
-  const bool ctrl = event->modifiers() & Qt::ControlModifier;
-  const bool shift = event->modifiers() & Qt::ShiftModifier;
-  if (!ctrl) return false;
-  switch (event->key()) {
-    case Qt::Key_A:
-      if (shift) return false;
-      OnCommand(kSelectAll);
-      return true;
-    case Qt::Key_C:
-    case Qt::Key_H:
-    case Qt::Key_R:
-    case Qt::Key_V:
-      // With Shift these are other keys.
-      if (shift) return false;
-      OnCommand(event->key() == Qt::Key_C   ? kCopy
-                : event->key() == Qt::Key_H ? kHide
-                : event->key() == Qt::Key_R ? kReplace
-                                            : kPaste);
-      return true;
-    case Qt::Key_Z:
-      if (!shift) return false;
-      OnCommand(kRestore);
-      return true;
+int CAngleBlockListExView::ShortcutCommand(const QKeyEvent& event) {
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  const bool shift = event.modifiers() & Qt::ShiftModifier;
+  if (!ctrl) return 0;
+  switch (event.key()) {
+    case Qt::Key_A: return shift ? 0 : kSelectAll;
+    // With Shift these are other keys.
+    case Qt::Key_C: return shift ? 0 : kCopy;
+    case Qt::Key_H: return shift ? 0 : kHide;
+    case Qt::Key_R: return shift ? 0 : kReplace;
+    case Qt::Key_V: return shift ? 0 : kPaste;
+    case Qt::Key_Z: return shift ? kRestore : 0;
     case Qt::Key_Comma:
-    case Qt::Key_Less:
-      if (!shift) return false;
-      OnCommand(kHideBefore);
-      return true;
+    case Qt::Key_Less: return shift ? kHideBefore : 0;
     case Qt::Key_Period:
-    case Qt::Key_Greater:
-      if (!shift) return false;
-      OnCommand(kHideAfter);
-      return true;
-    default: return false;
+    case Qt::Key_Greater: return shift ? kHideAfter : 0;
+    default: return 0;
   }
+}
+
+bool CAngleBlockListExView::HandleShortcut(QKeyEvent* event) {
+  const int command = ShortcutCommand(*event);
+  if (command == 0) return false;
+  OnCommand(command);
+  return true;
 }
 
 void CAngleBlockListExView::keyPressEvent(QKeyEvent* event) {

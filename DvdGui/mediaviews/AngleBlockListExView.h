@@ -212,6 +212,8 @@ private:
   // Writes the VOBUs the worker chose into the first cells (interface thread).
   void StoreThumbnailVobus();
   bool HandleShortcut(QKeyEvent* event);
+  // The command of one of the strip's shortcut keys (Ctrl+A, Ctrl+C, Ctrl+Shift+Z, ...); 0 for none.
+  static int ShortcutCommand(const QKeyEvent& event);
   // The selected blocks in strip order, and their indexes.
   void GetSelectedBlocks(CDynArray<CAngleBlock*>& blocks, CDynArray<int>* indexes = nullptr) const;
   int FirstSelected() const;

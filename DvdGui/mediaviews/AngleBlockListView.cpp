@@ -364,11 +364,16 @@ void CAngleBlockListView::wheelEvent(QWheelEvent* event) {
 
 bool CAngleBlockListView::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
+    // Its edit keys come before the main window's shortcuts; Ctrl+Z without Shift stays Undo.
     auto* key = static_cast<QKeyEvent*>(e);
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
     if (key->modifiers() & Qt::ControlModifier) {
       switch (key->key()) {
-        case Qt::Key_H: case Qt::Key_R: case Qt::Key_Z: case Qt::Key_Comma: case Qt::Key_Less:
-        case Qt::Key_Period: case Qt::Key_Greater:
+        case Qt::Key_H: case Qt::Key_R:
+          e->accept();
+          return true;
+        case Qt::Key_Z: case Qt::Key_Comma: case Qt::Key_Less: case Qt::Key_Period: case Qt::Key_Greater:
+          if (!shift) break;
           e->accept();
           return true;
         default: break;

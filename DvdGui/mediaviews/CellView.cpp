@@ -139,6 +139,17 @@ bool CCellView::event(QEvent* event) {
       default: break;
     }
   }
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The view's keys come before the main window's shortcuts of the same keys (copy, paste, next
+    // pane): Ctrl+C and Ctrl+V copy and paste a button's command, a held F6 hides the overlay.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool copyOrPaste = modifiers == Qt::ControlModifier && (key->key() == Qt::Key_C || key->key() == Qt::Key_V);
+    if (copyOrPaste || (modifiers == Qt::NoModifier && key->key() == Qt::Key_F6)) {
+      event->accept();
+      return true;
+    }
+  }
   return CCustomDrawCtrl::event(event);
 }
 

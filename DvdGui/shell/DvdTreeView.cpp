@@ -473,23 +473,22 @@ void CDvdTreeView::OnCollapseSubtree() {
   if (m_commandItem) m_tree->ExpandAll(m_commandItem, 1);
 }
 
-bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
-  m_commandItem = GetSelectedItemOrCaret();
-  m_commandModifiers = modifiers;
+std::uint32_t CDvdTreeView::KeyCommand(CTreeListItem* item, int key, Qt::KeyboardModifiers modifiers,
+                                        bool down) const {
   const bool ctrl = modifiers & Qt::ControlModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
-  const CDvdNode* node = NodeOfItem(m_commandItem);
+  const CDvdNode* node = NodeOfItem(item);
   const std::uint8_t type = node ? node->GetType() : 0;
   std::uint32_t command = 0;
   if (down) {
     switch (key) {
       case Qt::Key_C:
-        if (ctrl && m_commandItem && type == NODE_VTS) command = 1120;
-        else if (ctrl && m_commandItem && type == NODE_PGC) command = 1112;
-        else if (shift && !ctrl && m_commandItem) command = ID_COLLAPSE_SUBTREE;
+        if (ctrl && item && type == NODE_VTS) command = 1120;
+        else if (ctrl && item && type == NODE_PGC) command = 1112;
+        else if (shift && !ctrl && item) command = ID_COLLAPSE_SUBTREE;
         break;
       case Qt::Key_E:
-        if (shift && m_commandItem) command = ID_EXPAND_SUBTREE;
+        if (shift && item) command = ID_EXPAND_SUBTREE;
         break;
       case Qt::Key_H:
         if (ctrl) command = 1109;
@@ -506,7 +505,7 @@ bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
         break;
       default: break;
     }
-  } else if (key == Qt::Key_Delete && m_mode == 1 && m_commandItem) {
+  } else if (key == Qt::Key_Delete && m_mode == 1 && item) {
     switch (type) {
       case NODE_VTS: command = 1135; break;
       case NODE_LANGUAGE_UNIT: command = 1115; break;
@@ -515,12 +514,27 @@ bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
       default: break;
     }
   }
+  return command;
+}
+
+bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
+  m_commandItem = GetSelectedItemOrCaret();
+  m_commandModifiers = modifiers;
+  const std::uint32_t command = KeyCommand(m_commandItem, key, modifiers, down);
   return command != 0 && RunCommand(command);
 }
 
 bool CDvdTreeView::eventFilter(QObject* watched, QEvent* event) {
-  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-      (watched == m_tree || (m_tree && watched == m_tree->viewport()))) {
+  const bool fromTree = watched == m_tree || (m_tree && watched == m_tree->viewport());
+  if (fromTree && event->type() == QEvent::ShortcutOverride) {
+    // The tree's own keys (Ctrl+C on a title set or PGC, Ctrl+H, ...) come before the main window's.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (KeyCommand(GetSelectedItemOrCaret(), key->key(), key->modifiers(), true) != 0) {
+      event->accept();
+      return true;
+    }
+  }
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && fromTree) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (!key->isAutoRepeat() || event->type() == QEvent::KeyPress)
       if (OnKey(key->key(), key->modifiers(), event->type() == QEvent::KeyPress)) return true;

@@ -213,6 +213,8 @@ private:
   // Runs the command when some target handles it; true when it ran.
   bool RunCommand(std::uint32_t id);
   bool OnKey(int key, Qt::KeyboardModifiers modifiers, bool down);
+  // The command a key runs on the item (down: pressed, else released); 0 for none.
+  std::uint32_t KeyCommand(CTreeListItem* item, int key, Qt::KeyboardModifiers modifiers, bool down) const;
 
   // The pop-up entries of each node type (DvdTreeViewPopUps.cpp).
   void RegisterPopupCommands();

@@ -230,7 +230,9 @@ bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
   m_tabs->SetOrientation(platform::GetProfileInt(kSettingsSection, "MF_PTO", 1));
   setCentralWidget(m_content);
   RecalcLayout();
-  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    // The focus left the area for a pane beside it: the project window stays the active one.
+    if (!window && MDIGetActive()) return;
     OnUpdateFrameMenu();
     OnUpdateFrameTitle();
     m_tabs->Sync();
@@ -418,7 +420,16 @@ void CMainFrame::AddChild(CMDIChildWnd* child) {
 CMDIChildWnd* CMainFrame::MDIGetActive() const {
   if (!m_mdiArea) return nullptr;
   auto* child = dynamic_cast<CMDIChildWnd*>(m_mdiArea->currentSubWindow());
-  return child && !child->IsDestroyed() ? child : nullptr;
+  if (child && !child->IsDestroyed()) return child;
+  // The area has no active window while the focus is in a pane outside it (History, Log) or after
+  // the main window was minimised during a long operation; the window activated last is still the
+  // one the user works on, and the commands follow it.
+  const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    child = dynamic_cast<CMDIChildWnd*>(*it);
+    if (child && !child->IsDestroyed() && !child->isHidden()) return child;
+  }
+  return nullptr;
 }
 
 CDocument* CMainFrame::GetActiveDocument() const {
