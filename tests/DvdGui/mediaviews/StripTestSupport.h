@@ -49,6 +49,22 @@ inline bool WaitForThumbnails(const CAngleBlockListExView& strip) {
   return false;
 }
 
+// Runs the event loop until the strip's pass ended with every thumbnail around its view made (false
+// after two minutes): a strip of more blocks than it keeps decodes only those.
+inline bool WaitForThumbnailsInView(const CAngleBlockListExView& strip) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 120000) {
+    QApplication::processEvents();
+    const CThumbnailWindow window = strip.GetThumbnailWindow();
+    bool made = !strip.IsPassActive();
+    for (int i = window.low; made && i <= window.high; ++i) made = strip.GetRecord(i)->ready.load() != 0;
+    if (made) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
+
 class CStripHost : public QWidget, public CNotifyReceiver {
 public:
   CStripHost() : m_callback(this, &CStripHost::OnChange) {}

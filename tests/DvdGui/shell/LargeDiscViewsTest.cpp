@@ -123,12 +123,12 @@ TEST_F(LargeDiscViewsTest, UndecodableMaterialIsLoggedOncePerCause) {
   CDvdTreeView& tree = view->GetTreeView();
   CAngleBlockListExView* strip = view->GetNodeView().GetDomainView().GetStrip();
   ASSERT_NE(strip, nullptr);
-  // Every visit makes every thumbnail; none of the blocks decodes.
+  // Every visit makes the thumbnails around the view; none of the blocks decodes.
   for (CDvdNode* node : {static_cast<CDvdNode*>(&vts.GetPgcs()), static_cast<CDvdNode*>(&vts),
                          static_cast<CDvdNode*>(&vts.GetPgcs())}) {
     ASSERT_NE(tree.SelectNode(node), nullptr);
     ASSERT_EQ(strip->GetBlockCount(), static_cast<int>(kPgcs));
-    ASSERT_TRUE(mediatest::WaitForThumbnails(*strip));
+    ASSERT_TRUE(mediatest::WaitForThumbnailsInView(*strip));
   }
   EXPECT_EQ(LogLines("videoDecoder.Init failed"), 1);
 }
