@@ -194,10 +194,7 @@ bool CNavPlayerState::ExecuteCommand(const CNavCommand& command) {
 
 bool CNavPlayerState::GotoLine(std::uint16_t line) {
   CDvdNode* node = location.m_node;
-  if (line == 0) {
-    StopWithNote(kInvalidReference);
-    return true;
-  }
+  if (line == 0) return StopForInvalidReference();
   if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
     SetLocation(CFieldRef(node, location.m_fieldId, line - 1u));
     return true;
@@ -241,48 +238,104 @@ bool CNavPlayerState::SetParentalLevel(const CNavInstruction& instruction) {
   return GotoLine(instruction.Param2());
 }
 
-bool CNavPlayerState::ExecuteInstruction(const CNavInstruction& instruction) {
+// A link's button number (the first operand of a link sub-instruction, the second of a link to a
+// chapter, program or cell) is highlighted where the link leads.
+void CNavPlayerState::HighlightButtonOfLink(const CNavInstruction& instruction) {
   const std::uint8_t index = instruction.GetIndex();
-  if (index == INSTR_NONE) return false;
   if (index <= INSTR_RESUME && instruction.Param1() != 0)
     SetSystemRegister(SPRM_HIGHLIGHTED_BUTTON, static_cast<std::uint16_t>(instruction.Param1() * kButtonUnit));
   if (index >= INSTR_LINK_CHAPTER && index <= INSTR_LINK_CELL && instruction.Param2() != 0)
     SetSystemRegister(SPRM_HIGHLIGHTED_BUTTON, static_cast<std::uint16_t>(instruction.Param2() * kButtonUnit));
+}
 
-  CPgc* pgc = GetCurrentPgc();
-  CPgcBlock* block = GetCurrentBlock();
-  const std::uint32_t blockIndex = block && block->GetPgc() ? static_cast<std::uint32_t>(block->GetPgc()->IndexOfChild(block)) : 0;
-  auto undefinedBlock = [&]() {
-    SetLocation(CFieldRef());
-    AddNote("undefined block");
-    return true;
-  };
-  auto pgcNotDefined = [&]() {
-    AddNote(kPgcNotDefined);
-    return false;
-  };
-  auto stopInvalid = [&]() {
-    StopWithNote(kInvalidReference);
-    return true;
-  };
-  auto vtsNotDefined = [&]() {
-    AddNote("Current VTS domain is not defined. Ignore command.");
-    return false;
-  };
-  CVts* titleSet = TitleSetOf(pgc);
-
+bool CNavPlayerState::ExecuteInstruction(const CNavInstruction& instruction) {
+  const std::uint8_t index = instruction.GetIndex();
+  if (index == INSTR_NONE) return false;
+  HighlightButtonOfLink(instruction);
   switch (index) {
     case INSTR_LINK_TOP_CELL:
-      if (!block) return undefinedBlock();
+    case INSTR_LINK_NEXT_CELL:
+    case INSTR_LINK_PREV_CELL:
+    case INSTR_LINK_TOP_PROGRAM:
+    case INSTR_LINK_NEXT_PROGRAM:
+    case INSTR_LINK_PREV_PROGRAM:
+      return LinkInBlockPgc(index);
+    case INSTR_LINK_TOP_PGC:
+    case INSTR_LINK_NEXT_PGC:
+    case INSTR_LINK_PREV_PGC:
+    case INSTR_LINK_GO_UP_PGC:
+    case INSTR_LINK_TAIL_PGC:
+      return LinkFromPgc(index);
+    case INSTR_RESUME:
+      Resume();
+      return true;
+    case INSTR_LINK_PGC:
+    case INSTR_LINK_CHAPTER:
+    case INSTR_LINK_PROGRAM:
+    case INSTR_LINK_CELL:
+      return LinkByNumber(instruction);
+    case INSTR_EXIT:
+    case INSTR_JUMP_VMG_TITLE:
+    case INSTR_JUMP_VTS_TITLE:
+    case INSTR_JUMP_VTS_TITLE_CHAPTER:
+      return ExitOrJumpToTitle(instruction);
+    case INSTR_JUMP_FIRST_PLAY:
+    case INSTR_JUMP_VMG_TITLE_MENU:
+    case INSTR_JUMP_VTS_MENU:
+    case INSTR_JUMP_VMG_PGC:
+    case INSTR_CALL_FIRST_PLAY:
+    case INSTR_CALL_VMG_TITLE_MENU:
+    case INSTR_CALL_VTS_MENU:
+    case INSTR_CALL_VMG_PGC:
+      return JumpOrCallToDomain(instruction);
+    case INSTR_GOTO_LINE:
+      return GotoLine(instruction.Param1());
+    case INSTR_BREAK:
+      return BreakCommandGroup();
+    case INSTR_SET_PARENTAL_LEVEL:
+      return SetParentalLevel(instruction);
+    default:  // LinkNoLink, the empty rows, NOP and unknown instructions
+      return false;
+  }
+}
+
+// The replies of an instruction that cannot be carried out; each answers as ExecuteInstruction does.
+bool CNavPlayerState::StopForUndefinedBlock() {
+  SetLocation(CFieldRef());
+  AddNote("undefined block");
+  return true;
+}
+
+bool CNavPlayerState::IgnoreWithoutPgc() {
+  AddNote(kPgcNotDefined);
+  return false;
+}
+
+bool CNavPlayerState::IgnoreWithoutTitleSet() {
+  AddNote("Current VTS domain is not defined. Ignore command.");
+  return false;
+}
+
+bool CNavPlayerState::StopForInvalidReference() {
+  StopWithNote(kInvalidReference);
+  return true;
+}
+
+// Links that move from the block that plays: to its first cell, to the block before or after it, to
+// the start of its program, to the program before or after it.
+bool CNavPlayerState::LinkInBlockPgc(std::uint8_t index) {
+  CPgcBlock* block = GetCurrentBlock();
+  if (!block) return StopForUndefinedBlock();
+  const std::uint32_t blockIndex = block->GetPgc() ? static_cast<std::uint32_t>(block->GetPgc()->IndexOfChild(block)) : 0;
+  switch (index) {
+    case INSTR_LINK_TOP_CELL:
       AddNote("Restart current block");
       SetLocation(CFieldRef(block, LOC_CELL, 0));
       return true;
     case INSTR_LINK_NEXT_CELL:
-      if (!block) return undefinedBlock();
       StartBlock(*block->GetPgc(), blockIndex + 1);
       return true;
     case INSTR_LINK_PREV_CELL:
-      if (!block) return undefinedBlock();
       if (blockIndex == 0) {
         DoPrev(false);
         return location.m_node != nullptr;
@@ -290,98 +343,116 @@ bool CNavPlayerState::ExecuteInstruction(const CNavInstruction& instruction) {
       StartBlock(*block->GetPgc(), blockIndex - 1);
       return true;
     case INSTR_LINK_TOP_PROGRAM: {
-      if (!block) return undefinedBlock();
       const int program = block->GetPgc()->GetProgramOfBlock(blockIndex);
       LinkProgram(*block->GetPgc(), static_cast<std::uint32_t>(program), true);
       return true;
     }
     case INSTR_LINK_NEXT_PROGRAM:
-      if (!block) return undefinedBlock();
       DoNext(false);
       return location.m_node != nullptr;
-    case INSTR_LINK_PREV_PROGRAM:
-      if (!block) return undefinedBlock();
+    default:  // INSTR_LINK_PREV_PROGRAM
       DoPrev(false);
       return location.m_node != nullptr;
+  }
+}
+
+// Links that move from the PGC that plays: to its start (not from First Play, which is in no list),
+// along its NextPGC, PrevPGC and GoUpPGC links, or to its post-commands.
+bool CNavPlayerState::LinkFromPgc(std::uint8_t index) {
+  CPgc* pgc = GetCurrentPgc();
+  if (!pgc) return IgnoreWithoutPgc();
+  switch (index) {
     case INSTR_LINK_TOP_PGC: {
-      if (!pgc || IsFirstPlay(pgc) || !pgc->GetList()) return pgcNotDefined();
+      if (IsFirstPlay(pgc) || !pgc->GetList()) return IgnoreWithoutPgc();
       CPgcList& list = *pgc->GetList();
       EnterPgc(list, static_cast<std::uint32_t>(list.IndexOfChild(pgc)));
       return true;
     }
-    case INSTR_LINK_NEXT_PGC:
-    case INSTR_LINK_PREV_PGC:
-    case INSTR_LINK_GO_UP_PGC:
-      if (!pgc) return pgcNotDefined();
-      SetLocation(CFieldRef(pgc, static_cast<std::uint8_t>(LOC_NEXT_PGC + (index - INSTR_LINK_NEXT_PGC)), 0));
-      return true;
     case INSTR_LINK_TAIL_PGC:
-      if (!pgc) return pgcNotDefined();
       AddNote("Post-commands");
       SetLocation(CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0));
       return true;
-    case INSTR_RESUME:
-      Resume();
+    default:  // NextPGC, PrevPGC, GoUpPGC: the location kinds follow the instructions' order
+      SetLocation(CFieldRef(pgc, static_cast<std::uint8_t>(LOC_NEXT_PGC + (index - INSTR_LINK_NEXT_PGC)), 0));
       return true;
+  }
+}
+
+// Links to a PGC of the same list, a chapter of the same title, a program or a cell of the same PGC,
+// by the number (from 1) the instruction names.
+bool CNavPlayerState::LinkByNumber(const CNavInstruction& instruction) {
+  CPgc* pgc = GetCurrentPgc();
+  const std::uint16_t number = instruction.Param1();
+  switch (instruction.GetIndex()) {
     case INSTR_LINK_PGC:
-      if (!pgc || IsFirstPlay(pgc) || !pgc->GetList()) return pgcNotDefined();
-      if (instruction.Param1() == 0) return stopInvalid();
-      EnterPgc(*pgc->GetList(), instruction.Param1() - 1u);
+      if (!pgc || IsFirstPlay(pgc) || !pgc->GetList()) return IgnoreWithoutPgc();
+      if (number == 0) return StopForInvalidReference();
+      EnterPgc(*pgc->GetList(), number - 1u);
       return true;
-    case INSTR_LINK_CHAPTER:
-      if (!pgc) return pgcNotDefined();
+    case INSTR_LINK_CHAPTER: {
+      if (!pgc) return IgnoreWithoutPgc();
+      CVts* titleSet = TitleSetOf(pgc);
       if (!titleSet) {
         StopWithNote("Command can only be used in VTS PGC.");
         return true;
       }
-      if (instruction.Param1() == 0) return stopInvalid();
-      JumpChapterInTitle(titleSet->GetTitles(), registers.sprm[SPRM_VTS_TITLE] - 1u, instruction.Param1() - 1u);
+      if (number == 0) return StopForInvalidReference();
+      JumpChapterInTitle(titleSet->GetTitles(), registers.sprm[SPRM_VTS_TITLE] - 1u, number - 1u);
       return true;
+    }
     case INSTR_LINK_PROGRAM:
-      if (!pgc) return pgcNotDefined();
-      if (instruction.Param1() == 0) return stopInvalid();
-      LinkProgram(*pgc, instruction.Param1() - 1u, true);
+      if (!pgc) return IgnoreWithoutPgc();
+      if (number == 0) return StopForInvalidReference();
+      LinkProgram(*pgc, number - 1u, true);
       return true;
-    case INSTR_LINK_CELL: {
-      if (!pgc) return pgcNotDefined();
-      if (instruction.Param1() == 0) return stopInvalid();
-      const int b = pgc->FindBlockOfCell(instruction.Param1() - 1u);
-      if (b < 0) return pgcNotDefined();
+    default: {  // INSTR_LINK_CELL
+      if (!pgc) return IgnoreWithoutPgc();
+      if (number == 0) return StopForInvalidReference();
+      const int b = pgc->FindBlockOfCell(number - 1u);
+      if (b < 0) return IgnoreWithoutPgc();
       StartBlock(*pgc, static_cast<std::uint32_t>(b));
       return true;
     }
+  }
+}
+
+// Exit, and the jumps to a title: a VMG title, or a title (or a chapter of it) of the title set that
+// plays.
+bool CNavPlayerState::ExitOrJumpToTitle(const CNavInstruction& instruction) {
+  CVts* titleSet = TitleSetOf(GetCurrentPgc());
+  switch (instruction.GetIndex()) {
     case INSTR_EXIT:
       SetLocation(CFieldRef());
       AddNote("Stop playback");
       return true;
     case INSTR_JUMP_VMG_TITLE:
-      if (instruction.Param1() == 0) return stopInvalid();
+      if (instruction.Param1() == 0) return StopForInvalidReference();
       JumpVmgTitle(instruction.Param1() - 1u);
       return true;
     case INSTR_JUMP_VTS_TITLE:
-      if (!titleSet) return vtsNotDefined();
-      if (instruction.Param1() == 0) return stopInvalid();
+      if (!titleSet) return IgnoreWithoutTitleSet();
+      if (instruction.Param1() == 0) return StopForInvalidReference();
       JumpVtsTitle(titleSet->GetTitles(), instruction.Param1() - 1u, true);
       return true;
-    case INSTR_JUMP_VTS_TITLE_CHAPTER:
-      if (!titleSet) return vtsNotDefined();
-      if (instruction.Param1() == 0 || instruction.Param2() == 0) return stopInvalid();
+    default:  // INSTR_JUMP_VTS_TITLE_CHAPTER
+      if (!titleSet) return IgnoreWithoutTitleSet();
+      if (instruction.Param1() == 0 || instruction.Param2() == 0) return StopForInvalidReference();
       JumpChapter(titleSet->GetTitles(), instruction.Param1() - 1u, instruction.Param2() - 1u);
       return true;
+  }
+}
+
+// The jumps and calls to First Play, to a menu and to a VMG menu PGC. Only a call saves a resume
+// point, at the cell it names. A jump to a menu enters the menu from its start, also the menu that
+// plays: coming back to the title is the remote's menu keys' rule.
+bool CNavPlayerState::JumpOrCallToDomain(const CNavInstruction& instruction) {
+  switch (instruction.GetIndex()) {
     case INSTR_CALL_FIRST_PLAY:
       ResetTimers();
       SaveResume(instruction.Param1(), 0);
-      [[fallthrough]];
+      return EnterFirstPlay();
     case INSTR_JUMP_FIRST_PLAY:
-      if (CPgc* firstPlay = m_dvd->GetVmg().GetFirstPlayPgc()) {
-        AddNote("Enter First Play PGC");
-        SetLocation(CFieldRef(firstPlay, LOC_ENTER, 0));
-      } else {
-        StopWithNote("No First Play PGC available");
-      }
-      return true;
-    // Only a call saves a resume point, at the cell it names. A jump to a menu enters the menu from
-    // its start, also the menu that plays: coming back to the title is the remote's menu keys' rule.
+      return EnterFirstPlay();
     case INSTR_CALL_VMG_TITLE_MENU:
       ResetTimers();
       SaveResume(instruction.Param1(), 0);
@@ -407,36 +478,45 @@ bool CNavPlayerState::ExecuteInstruction(const CNavInstruction& instruction) {
     case INSTR_CALL_VMG_PGC:
       ResetTimers();
       SaveResume(instruction.Param2(), 0);
-      [[fallthrough]];
-    case INSTR_JUMP_VMG_PGC: {
-      if (instruction.Param1() == 0) return stopInvalid();
-      CLanguageUnit* unit = FindMenuLanguageUnit(m_dvd->GetVmg().GetLanguageUnits());
-      if (!unit) {
-        SetLocation(CFieldRef());
-        AddNote("No Language Units defined");
-        return true;
-      }
-      EnterPgc(*unit, instruction.Param1() - 1u);
-      return true;
-    }
-    case INSTR_GOTO_LINE:
-      return GotoLine(instruction.Param1());
-    case INSTR_BREAK: {
-      CDvdNode* node = location.m_node;
-      if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
-        SetLocation(CFieldRef(node, location.m_fieldId, kPastEveryCommand));
-        return true;
-      }
-      // A cell or button command that breaks ends itself: playback goes on as after any command
-      // that does not link, as players do.
-      if (GetCurrentBlock()) return false;
-      SetLocation(CFieldRef());
-      AddNote(kNotAllowed);
-      return true;
-    }
-    case INSTR_SET_PARENTAL_LEVEL:
-      return SetParentalLevel(instruction);
-    default:  // LinkNoLink, the empty rows, NOP and unknown instructions
-      return false;
+      return EnterVmgMenuPgc(instruction.Param1());
+    default:  // INSTR_JUMP_VMG_PGC
+      return EnterVmgMenuPgc(instruction.Param1());
   }
+}
+
+bool CNavPlayerState::EnterFirstPlay() {
+  if (CPgc* firstPlay = m_dvd->GetVmg().GetFirstPlayPgc()) {
+    AddNote("Enter First Play PGC");
+    SetLocation(CFieldRef(firstPlay, LOC_ENTER, 0));
+  } else {
+    StopWithNote("No First Play PGC available");
+  }
+  return true;
+}
+
+// PGC `number` (from 1) of the VMG's menu language unit.
+bool CNavPlayerState::EnterVmgMenuPgc(std::uint16_t number) {
+  if (number == 0) return StopForInvalidReference();
+  CLanguageUnit* unit = FindMenuLanguageUnit(m_dvd->GetVmg().GetLanguageUnits());
+  if (!unit) {
+    SetLocation(CFieldRef());
+    AddNote("No Language Units defined");
+    return true;
+  }
+  EnterPgc(*unit, number - 1u);
+  return true;
+}
+
+// Break leaves a group of pre- or post-commands. A cell or button command that breaks ends itself:
+// playback goes on as after any command that does not link, as players do.
+bool CNavPlayerState::BreakCommandGroup() {
+  CDvdNode* node = location.m_node;
+  if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
+    SetLocation(CFieldRef(node, location.m_fieldId, kPastEveryCommand));
+    return true;
+  }
+  if (GetCurrentBlock()) return false;
+  SetLocation(CFieldRef());
+  AddNote(kNotAllowed);
+  return true;
 }

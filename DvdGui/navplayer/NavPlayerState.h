@@ -195,8 +195,23 @@ private:
   bool BeginRemoteKey(bool fromRemote, const char* note, CPgc** pgc, std::uint32_t* b);
   // Title t of the list and its chapter c; null, playback ended with a note, when either is missing.
   CTitle* ChapterTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c);
+  // The instruction families of ExecuteInstruction (NavCommandExecution.cpp), each answering as it
+  // does: true when the location moved or playback ended.
+  void HighlightButtonOfLink(const CNavInstruction& instruction);
+  bool LinkInBlockPgc(std::uint8_t index);
+  bool LinkFromPgc(std::uint8_t index);
+  bool LinkByNumber(const CNavInstruction& instruction);
+  bool ExitOrJumpToTitle(const CNavInstruction& instruction);
+  bool JumpOrCallToDomain(const CNavInstruction& instruction);
+  bool EnterFirstPlay();
+  bool EnterVmgMenuPgc(std::uint16_t number);
+  bool BreakCommandGroup();
   bool SetParentalLevel(const CNavInstruction& instruction);
   bool GotoLine(std::uint16_t line);
+  bool StopForUndefinedBlock();
+  bool IgnoreWithoutPgc();
+  bool IgnoreWithoutTitleSet();
+  bool StopForInvalidReference();
   void SetTitleRegisters(CPgc& pgc, std::uint32_t n);
   // The number (from 1) of the VMG title that plays title `title` (from 1) of title set vts (from
   // 1); 0 when none does.
