@@ -104,6 +104,144 @@ private:
   SectorPlace m_place;
 };
 
+
+// The sectors of a data set, read in pieces of kRecoveryPiece bytes from the buffer pool; a piece
+// never crosses a file boundary.
+class SectorPieces {
+public:
+  explicit SectorPieces(const CDataAccessSet& files, std::uint64_t total)
+      : m_files(files), m_total(total), m_buffer(g_bufferPool.Acquire(kRecoveryPiece)) {}
+  ~SectorPieces() {
+    if (m_buffer) g_bufferPool.Release(m_buffer);
+  }
+  SectorPieces(const SectorPieces&) = delete;
+  SectorPieces& operator=(const SectorPieces&) = delete;
+
+  // False when the pool had no buffer to give.
+  bool HasBuffer() const { return m_buffer != nullptr; }
+  bool Holds(std::uint64_t sector) const { return sector >= m_start && sector < m_start + m_sectors; }
+  // Reads the piece that starts at sector; false when nothing can be read there. A piece read short
+  // is examined as the buffer holds it, its last sector filled up with zeros.
+  bool ReadFrom(std::uint64_t sector) {
+    CDataRange range = m_files.Locate(sector * kSectorSize, kRecoveryPiece);
+    std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
+    if (length < kSectorSize)  // a sector across files
+      length = std::min<std::uint64_t>(kSectorSize, (m_total - sector) * kSectorSize);
+    const std::size_t got = m_files.ReadAt(m_buffer, sector * kSectorSize, static_cast<std::size_t>(length));
+    if (got == 0) return false;
+    const std::size_t whole = (got + kSectorSize - 1) / kSectorSize * kSectorSize;
+    if (whole > got) std::memset(m_buffer + got, 0, whole - got);
+    m_start = sector;
+    m_sectors = whole / kSectorSize;
+    return true;
+  }
+  // A sector of the piece read last (Holds(sector) is true).
+  const std::uint8_t* Sector(std::uint64_t sector) const { return m_buffer + (sector - m_start) * kSectorSize; }
+
+private:
+  const CDataAccessSet& m_files;
+  std::uint64_t m_total;
+  std::uint8_t* m_buffer;
+  std::uint64_t m_start = 0;
+  std::uint64_t m_sectors = 0;
+};
+
+// The packets of one sector that make it a NAV pack: a PCI and a DSI packet, each at most once and
+// never one without the other.
+struct NavPackets {
+  bool pci = false;
+  const std::uint8_t* dsi = nullptr;  // the DSI packet's data; its ids lie inside the sector
+  const char* fault = nullptr;        // what breaks the rule, when something does
+};
+NavPackets FindNavPackets(const std::uint8_t* s) {
+  NavPackets found;
+  std::size_t p = mpegps::FirstPacketOffset(s);
+  while (p + mpegps::kPacketHeaderSize <= kSectorSize) {
+    if (!mpegps::HasStartCodePrefix(s + p)) break;
+    const std::uint8_t id = s[p + 3];
+    const std::size_t length = mpegps::PacketLength(s + p);
+    if (id == mpegps::kPrivateStream2 && p + 6 < kSectorSize) {
+      const std::uint8_t sub = s[p + 6];
+      if (sub == 0) {
+        if (found.pci) return {found.pci, found.dsi, "BBH1: a second PCI packet"};
+        found.pci = true;
+      } else if (sub == 1) {
+        if (found.dsi) return {found.pci, found.dsi, "BBH2: a second DSI packet"};
+        found.dsi = p + 7 + 28 <= kSectorSize ? s + p + 7 : s + kSectorSize - 28;
+      }
+    }
+    p += 6 + length;
+  }
+  if (found.pci && !found.dsi) found.fault = "BBH3a: a PCI packet without a DSI packet";
+  if (found.dsi && !found.pci) found.fault = "BBH3: a DSI packet without a PCI packet";
+  return found;
+}
+
+// The cells as the NAV packs divide the sectors: a cell starts at every NAV pack whose ids differ
+// from those of the NAV pack before it. Sectors before the first NAV pack form a cell of no ids.
+class CellDivider {
+public:
+  explicit CellDivider(CCellAddressList& cells) : m_cells(cells) {}
+  void AtNavPack(std::uint32_t sector, std::uint16_t vobId, std::uint8_t cellId) {
+    if (vobId == m_vobId && cellId == m_cellId) return;
+    if (sector > 0) Add(sector - 1);
+    m_vobId = vobId;
+    m_cellId = cellId;
+    m_first = sector;
+  }
+  // Ends the last cell at the last sector.
+  void Finish(std::uint32_t lastSector) { Add(lastSector); }
+
+private:
+  void Add(std::uint32_t lastSector) {
+    auto cell = std::make_unique<CCellAddress>();
+    cell->m_vobId = m_vobId;
+    cell->m_cellId = m_cellId;
+    cell->m_firstSector = m_first;
+    cell->m_lastSector = lastSector;
+    m_cells.Add(std::move(cell));
+  }
+
+  CCellAddressList& m_cells;
+  std::uint16_t m_vobId = kNoVobId;
+  std::uint8_t m_cellId = kNoCellId;
+  std::uint32_t m_first = 0;
+};
+
+// Sectors before the first NAV pack belong to no cell. Block building could not place them, so a
+// loose file with leading packs would be unusable: they are left out with a warning.
+void DropSectorsBeforeFirstNavPack(CMessageSink& sink, CCellAddressList& cells, const CVobuAddressList& vobus) {
+  if (vobus.GetCount() == 0 || cells.GetCount() <= 1) return;
+  const CCellAddress& lead = *cells[0];
+  if (lead.m_vobId != kNoVobId || lead.m_cellId != kNoCellId || lead.m_firstSector >= vobus[0]) return;
+  sink.Warning(FormatText("Sectors 0 to %u before the first NAV pack are left out.", lead.m_lastSector).c_str());
+  cells.RemoveAt(0);
+}
+
+// The progress of a recovery over `total` sectors, shown when there is a progress sink.
+class RecoveryProgress {
+public:
+  RecoveryProgress(CProgressSink* progress, std::uint64_t total) : m_progress(progress) {
+    if (!progress) return;
+    m_kept.emplace(progress);
+    progress->SetText("Recovering cells information ... ");
+    progress->Start(total);
+    progress->SetPosition(0);
+  }
+  // Shows `done` sectors examined; false, the cancel told to the sink, when the user stopped.
+  bool Reach(CMessageSink& sink, std::uint64_t done) {
+    if (!m_progress) return true;
+    m_progress->SetPosition(done);
+    if (!m_progress->IsCancelled()) return true;
+    sink.Canceled();
+    return false;
+  }
+
+private:
+  CProgressSink* m_progress;
+  std::optional<CProgressState> m_kept;
+};
+
 }  // namespace
 
 bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; }
@@ -237,127 +375,45 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
                     .c_str(),
                 where);
   };
-  auto addPiece = [&](std::uint16_t vobId, std::uint8_t cellId, std::uint32_t first, std::uint32_t last) {
-    auto* cell = new CCellAddress;
-    cell->m_vobId = vobId;
-    cell->m_cellId = cellId;
-    cell->m_firstSector = first;
-    cell->m_lastSector = last;
-    m_cells.Add(cell);
-  };
 
   const std::uint64_t total = GetSectorCount();
   if (total == 0 || total > 0xFFFFFFFFull) return fail("Bad segment size");
+  RecoveryProgress shown(progress, total);
+  SectorPieces pieces(m_files, total);
+  if (!pieces.HasBuffer()) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str());
 
-  std::optional<CProgressState> kept;
-  if (progress) {
-    kept.emplace(progress);
-    progress->SetText("Recovering cells information ... ");
-    progress->Start(total);
-    progress->SetPosition(0);
-  }
-
-  std::uint8_t* buffer = g_bufferPool.Acquire(kRecoveryPiece);
-  if (!buffer) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str());
-  struct PoolRelease {
-    std::uint8_t* p;
-    ~PoolRelease() { g_bufferPool.Release(p); }
-  } release{buffer};
-
-  std::uint16_t vobId = kNoVobId;
-  std::uint8_t cellId = kNoCellId;
-  std::uint32_t first = 0;
-  std::uint64_t pieceStart = 0;  // first sector in the buffer
-  std::uint64_t pieceSectors = 0;
-
-  auto reportProgress = [&](std::uint64_t done) {
-    if (!progress) return true;
-    progress->SetPosition(done);
-    if (!progress->IsCancelled()) return true;
-    sink.Canceled();
-    return false;
-  };
-
+  CellDivider divider(m_cells);
   for (std::uint64_t i = 0; i < total; ++i) {
-    if (i < pieceStart || i >= pieceStart + pieceSectors) {
+    if (!pieces.Holds(i)) {
       // The holes of a sparse file read as zeros: no packs, one run of bad sectors, nothing to read.
       const std::uint64_t data = std::min(m_files.FindData(i * kSectorSize) / kSectorSize, total);
       if (data > i) {
         badRun.AddRange(sink, i, data - i);
         i = data - 1;
-        if (!reportProgress(data)) return fail(nullptr);
+        if (!shown.Reach(sink, data)) return fail(nullptr);
         continue;
       }
-      // A piece never crosses a file boundary.
-      CDataRange range = m_files.Locate(i * kSectorSize, kRecoveryPiece);
-      std::uint64_t length = std::min<std::uint64_t>(range.GetLength(), kRecoveryPiece);
-      if (length < kSectorSize) length = std::min<std::uint64_t>(kSectorSize, (total - i) * kSectorSize);  // sector across files
-      std::size_t got = m_files.ReadAt(buffer, i * kSectorSize, static_cast<std::size_t>(length));
-      if (got == 0) return fail("Bad segment size");
-      // A piece read short is examined as the buffer holds it.
-      std::size_t whole = (got + kSectorSize - 1) / kSectorSize * kSectorSize;
-      if (whole > got) std::memset(buffer + got, 0, whole - got);
-      pieceStart = i;
-      pieceSectors = whole / kSectorSize;
+      if (!pieces.ReadFrom(i)) return fail("Bad segment size");
     }
-    const std::uint8_t* s = buffer + (i - pieceStart) * kSectorSize;
-    if (!mpegps::HasStartCodePrefix(s)) {
-      // A run of bad sectors (a file of zeros, a damaged stretch) is told once, when it ends.
-      if (!badRun.Extend(i)) {
-        badRun.Report(sink);
-        badRun.Start(i);
-      }
-    } else {
+    const std::uint8_t* s = pieces.Sector(i);
+    // A run of bad sectors (a file of zeros, a damaged stretch) is told once, when it ends.
+    if (mpegps::HasStartCodePrefix(s)) {
       badRun.Report(sink);
+    } else if (!badRun.Extend(i)) {
+      badRun.Report(sink);
+      badRun.Start(i);
     }
-    const std::uint8_t* dsi = nullptr;
-    bool pci = false;
-    std::size_t p = mpegps::FirstPacketOffset(s);
-    while (p + mpegps::kPacketHeaderSize <= kSectorSize) {
-      if (!mpegps::HasStartCodePrefix(s + p)) break;
-      const std::uint8_t id = s[p + 3];
-      const std::size_t length = mpegps::PacketLength(s + p);
-      if (id == mpegps::kPrivateStream2 && p + 6 < kSectorSize) {
-        const std::uint8_t sub = s[p + 6];
-        if (sub == 0) {
-          if (pci) return failAt("BBH1: a second PCI packet", i);
-          pci = true;
-        } else if (sub == 1) {
-          if (dsi) return failAt("BBH2: a second DSI packet", i);
-          // The DSI's ids must lie inside the sector.
-          dsi = p + 7 + 28 <= kSectorSize ? s + p + 7 : s + kSectorSize - 28;
-        }
-      }
-      p += 6 + length;
-    }
-    if (pci && dsi) {
+    const NavPackets nav = FindNavPackets(s);
+    if (nav.fault) return failAt(nav.fault, i);
+    if (nav.dsi) {
       m_vobus.Add(static_cast<std::uint32_t>(i));
-      const std::uint16_t dsiVob = GetBigEndian16(dsi + 24);
-      const std::uint8_t dsiCell = dsi[27];
-      if (dsiVob != vobId || dsiCell != cellId) {
-        if (i > 0) addPiece(vobId, cellId, first, static_cast<std::uint32_t>(i - 1));
-        vobId = dsiVob;
-        cellId = dsiCell;
-        first = static_cast<std::uint32_t>(i);
-      }
-    } else if (pci) {
-      return failAt("BBH3a: a PCI packet without a DSI packet", i);
-    } else if (dsi) {
-      return failAt("BBH3: a DSI packet without a PCI packet", i);
+      divider.AtNavPack(static_cast<std::uint32_t>(i), GetBigEndian16(nav.dsi + 24), nav.dsi[27]);
     }
-    if ((i + 1) % kProgressStep == 0 && !reportProgress(i + 1)) return fail(nullptr);
+    if ((i + 1) % kProgressStep == 0 && !shown.Reach(sink, i + 1)) return fail(nullptr);
   }
   badRun.Report(sink);
-  addPiece(vobId, cellId, first, static_cast<std::uint32_t>(total - 1));
-
-  // Sectors before the first NAV pack belong to no cell. Block building could not place them, so
-  // a loose file with leading packs would be unusable: they are left out with a warning.
-  if (m_vobus.GetCount() > 0 && m_cells.GetCount() > 1 && m_cells[0]->m_vobId == kNoVobId &&
-      m_cells[0]->m_cellId == kNoCellId && m_cells[0]->m_firstSector < m_vobus[0]) {
-    sink.Warning(FormatText("Sectors 0 to %u before the first NAV pack are left out.", m_cells[0]->m_lastSector)
-                     .c_str());
-    m_cells.RemoveAt(0);
-  }
+  divider.Finish(static_cast<std::uint32_t>(total - 1));
+  DropSectorsBeforeFirstNavPack(sink, m_cells, m_vobus);
   return true;
 }
 
