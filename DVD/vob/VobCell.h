@@ -226,6 +226,8 @@ private:
   // another VOBU only the PCI of its NAV pack, read into scratch. Null when it cannot be read.
   const CPci* GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) const;
   void SetVobData(CVobData* data);
+  // The first step of an export: the output lists sized, the cut start left out (VobCellExport.cpp).
+  void StartOutputTables(CDiskVobFile& writer);
   void ReleaseStill();
   void ClearCaches();
   // Index of the button set holding VOBU k, -1 when none.

@@ -223,6 +223,180 @@ PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, c
   return written;
 }
 
+// One segment of a cell on its way to the writer: what holds for all its VOBUs, and what moves on
+// from VOBU to VOBU (the button set, the sectors left out so far, the bytes handed over).
+class SegmentExport {
+public:
+  SegmentExport(CVobCell& cell, CMessageSink& sink, CDiskVobFile& writer, std::uint32_t s, std::uint8_t audioMask,
+                std::uint32_t subpictureMask, CProgressSink* progress)
+      : m_cell(cell),
+        m_sink(sink),
+        m_writer(writer),
+        m_progress(progress),
+        m_files(cell.GetVobData()->GetFiles()),
+        m_audioMask(audioMask),
+        m_subpictureMask(subpictureMask),
+        m_segment(cell.GetSegments()[s]),
+        m_segmentIndex(s),
+        m_cellFirst(cell.GetSegments()[0].first),
+        m_cellLast(cell.GetSegments()[cell.GetSegments().GetCount() - 1].last),
+        m_firstPci(cell.GetFirstPci()),
+        m_cellStartTime(m_firstPci.GetCellElapsedTime()),
+        m_clearInterleaving(!cell.GetFirstDsi().IsInterleaved() || cell.IsContiguous()),
+        m_pal(cell.GetVobData()->GetStreamSet().m_video.GetStandard() == 1),
+        // A disc's own packs, every stream kept, pass on unread: none is left out, and every one
+        // carries the clock value it was authored with (only packs this program makes lack one). Any
+        // other cell's packs are read and looked at one by one.
+        m_passOnUnread(!cell.GetStillSource() && audioMask == 0xFF && subpictureMask == 0xFFFFFFFFu &&
+                       cell.GetVobData()->HoldsDiscPacks()),
+        m_setCount(cell.GetButtonSets().GetCount()),
+        // Output sector = source sector + offset; the offset shrinks by every sector left out.
+        m_offset(std::int64_t(writer.GetWrittenBytes() / kSectorSize) - m_segment.first) {}
+
+  const CSectorPair& Segment() const { return m_segment; }
+  std::uint32_t OutputSector(std::uint32_t source) const { return static_cast<std::uint32_t>(source + m_offset); }
+  std::uint32_t BytesHanded() const { return m_bytes; }
+
+  // VOBU i of the cell, its NAV pack patched and its packs after it, handed to the writer; its output
+  // sector appended to vobus. False, the error told, on failure or cancel.
+  bool ExportVobu(std::uint32_t i, CVobuAddressList& vobus) {
+    const std::uint32_t outSector = OutputSector(m_cell.GetVobuSectors()[i]);
+    vobus.Add(outSector);
+    m_cell.GetOutputVobuSectors()[i] = outSector;
+    VobuPacks packs;
+    if (!SelectButtonSet(i) || !ReadPacks(i, packs)) return false;
+    auto nav = std::make_unique<std::uint8_t[]>(kSectorSize);
+    if (!m_cell.ReadNavSector(static_cast<int>(i), nav.get(), &m_sink)) return false;
+    // The writer leaves the source's copy in place where a cell passed on unread keeps it unchanged.
+    std::unique_ptr<std::uint8_t[]> asRead;
+    if (m_passOnUnread) {
+      asRead = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize);
+      std::memcpy(asRead.get(), nav.get(), kSectorSize);
+    }
+    if (!PatchNavPack(i, packs, nav.get())) return false;
+    if (!m_writer.QueueVobu(m_sink, std::move(nav), m_cell.GetStillSource() != nullptr, std::move(asRead))) return false;
+    m_bytes += kSectorSize;
+    if (!AdvanceUnlessCancelled(m_progress, kSectorSize, m_sink, m_writer)) return false;
+    return HandOverPacks(i, packs);
+  }
+
+private:
+  // Cells without button sets (never searched for highlights) keep the highlight they have; in the
+  // others every VOBU lies in a set.
+  bool SelectButtonSet(std::uint32_t i) {
+    if (m_setCount == 0 || AdvanceToButtonSet(m_cell.GetButtonSets(), i, m_set)) return true;
+    m_sink.Error(FormatText("ops: vobid=%d, cellid=%d, segmentIdx=%d, vobuIdx=%d, btnSegmentIdx=%d\n",
+                            m_cell.GetVobId(), m_cell.GetCellId(), int(m_segmentIndex), int(i), int(m_set)));
+    return false;
+  }
+
+  // The packs after VOBU i's NAV pack up to the VOBU's end, read at once (or only checked to be
+  // there when they pass on unread).
+  bool ReadPacks(std::uint32_t i, VobuPacks& packs) {
+    const CDynArray<std::uint32_t>& sectors = m_cell.GetVobuSectors();
+    const std::uint32_t o = sectors[i];
+    std::uint32_t end = i + 1 < sectors.GetCount() ? sectors[i + 1] - 1 : m_cellLast;
+    end = std::min(end, m_segment.last);
+    packs.count = end > o ? end - o : 0;
+    packs.firstSector = o + 1;
+    packs.base = (std::uint64_t(o) + 1) * kSectorSize;
+    const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
+    m_buffer.resize(m_passOnUnread ? 0 : packBytes);
+    packs.packs = m_buffer.data();
+    const bool held = m_passOnUnread ? packs.base + packBytes <= m_files.GetSize()
+                                     : m_files.ReadAt(m_buffer.data(), packs.base, packBytes) == packBytes;
+    if (packs.count == 0 || held) return true;
+    m_sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_cell.GetVobData()->GetFolder().c_str()));
+    return false;
+  }
+
+  // VOBU i's NAV pack as the output carries it: its own sector, the highlight of its button set, the
+  // cell's ids and user operations, only the streams kept, no interleaving where the cell is written
+  // as one run, a still cell's marks, times from the cell's start. False when a still cell's picture
+  // cannot be built.
+  bool PatchNavPack(std::uint32_t i, const VobuPacks& packs, std::uint8_t* nav) {
+    const std::uint32_t o = m_cell.GetVobuSectors()[i];
+    CPci pci;
+    pci.ReadFromPack(nav);
+    CDsi dsi;
+    dsi.ReadFromPack(nav);
+    pci.SetLbn(o);
+    dsi.SetLbn(o);
+    if (m_setCount > 0) {
+      const CButtonSet& buttons = *m_cell.GetButtonSets()[m_set];
+      WriteVobuHighlight(pci, buttons, m_cell.ReadPci(buttons.GetFirstVobu()).GetVobuStartPtm(),
+                         m_set + 1 == m_setCount && m_cell.GetStillTime() != 0, i == 0, m_setCount == 1);
+    }
+    dsi.SetCellId(m_cell.GetCellId());
+    dsi.SetVobId(m_cell.GetVobId());
+    pci.SetUopCtl(m_cell.GetUserOperations());
+    dsi.DropAudioStreams(m_audioMask);
+    dsi.DropSubpictureStreams(m_subpictureMask);
+    if (m_clearInterleaving)
+      ClearInterleaving(pci, dsi, m_cell.GetVobuCount() - i, m_cell.IsNextInterleaved(), m_cellLast - o,
+                        o - m_cellFirst);
+
+    // A still cell shows one picture: its first VOBU carries it in place of the video, the others
+    // carry no video at all, and no VOBU refers to pictures of its own any longer.
+    if (const CStillFrameSource* still = m_cell.GetStillSource()) {
+      if (i == 0 && !PlanStillPicture(m_sink, *still, packs.packs, packs.count, m_firstPci.GetVobuStartPtm(), m_still))
+        return false;
+      MarkStillVobu(pci, dsi, i == 0, m_still.lastVideo + 1, m_pal);
+    }
+
+    CTimeCode elapsed = pci.GetCellElapsedTime();
+    elapsed.Subtract(m_cellStartTime);
+    pci.SetCellElapsedTime(elapsed);
+    dsi.SetVobStartPtm(m_cell.GetVobStartTime());
+    dsi.SetVobEndPtm(m_cell.GetVobEndTime());
+    m_cell.GetOutputStartTimes()[i] = pci.GetVobuStartPtm();
+    m_cell.GetOutputEndTimes()[i] = pci.GetVobuEndPtm();
+    pci.WriteToPack(nav);
+    dsi.WriteToPack(nav);
+    return true;
+  }
+
+  // The packs after VOBU i's NAV pack to the writer: passed on as they lie, or pack by pack.
+  bool HandOverPacks(std::uint32_t i, const VobuPacks& packs) {
+    if (packs.count == 0) return true;
+    const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
+    if (m_passOnUnread) {
+      AddFileRanges(m_writer, m_files, packs.base, packBytes, true);
+      m_bytes += static_cast<std::uint32_t>(packBytes);
+    } else {
+      const PacksWritten written = WriteVobuPacks(m_writer, m_files, packs, m_audioMask, m_subpictureMask,
+                                                  m_cell.GetStillSource() != nullptr, i == 0 ? &m_still : nullptr);
+      m_bytes += written.bytes;
+      m_offset -= written.skipped;
+    }
+    return AdvanceUnlessCancelled(m_progress, packBytes, m_sink, m_writer);
+  }
+
+  CVobCell& m_cell;
+  CMessageSink& m_sink;
+  CDiskVobFile& m_writer;
+  CProgressSink* m_progress;
+  const CDataAccessSet& m_files;
+  const std::uint8_t m_audioMask;
+  const std::uint32_t m_subpictureMask;
+  const CSectorPair m_segment;
+  const std::uint32_t m_segmentIndex;
+  const std::uint32_t m_cellFirst;
+  const std::uint32_t m_cellLast;
+  // A copy: a later read of another VOBU's NAV records may replace the cell's cached ones.
+  const CPci m_firstPci;
+  const CTimeCode m_cellStartTime;
+  const bool m_clearInterleaving;
+  const bool m_pal;
+  const bool m_passOnUnread;
+  const std::uint32_t m_setCount;
+  std::uint32_t m_set = 0;
+  std::int64_t m_offset;
+  std::uint32_t m_bytes = 0;
+  std::vector<std::uint8_t> m_buffer;
+  StillPlan m_still;
+};
+
 }  // namespace
 
 std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, std::uint8_t audioMask,
@@ -232,146 +406,40 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     sink.Error("Bad index");
     return 0;
   }
-  const std::uint32_t vobuCount = m_vobus.GetCount();
-  const std::uint32_t segmentCount = m_segments.GetCount();
-  if (s == 0) {
-    m_outSegments.SetSize(static_cast<std::int32_t>(segmentCount), true);
-    m_outVobus.SetSize(static_cast<std::int32_t>(vobuCount), true);
-    m_outStartTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
-    m_outEndTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
-    const std::uint32_t first0 = m_segments[0].first;
-    if (m_cutStart > 0 && m_cutStart <= first0) writer.AddSkippedRange({first0 - m_cutStart, first0 - 1, 0});
-  }
-  const CSectorPair segment = m_segments[static_cast<std::uint32_t>(s)];
-  const std::uint32_t cellFirst = m_segments[0].first;
-  const std::uint32_t cellLast = m_segments[segmentCount - 1].last;
+  const std::uint32_t index = static_cast<std::uint32_t>(s);
+  if (index == 0) StartOutputTables(writer);
+  SegmentExport segment(*this, sink, writer, index, audioMask, subpictureMask, progress);
+  const CSectorPair source = segment.Segment();
 
-  // Output sector = source sector + offset; the offset shrinks by every sector left out.
-  std::int64_t offset = std::int64_t(writer.GetWrittenBytes() / kSectorSize) - segment.first;
   auto address = std::make_unique<CCellAddress>();
   address->m_vobId = m_vobId;
   address->m_cellId = m_cellId;
-  address->m_firstSector = static_cast<std::uint32_t>(segment.first + offset);
+  address->m_firstSector = segment.OutputSector(source.first);
   CCellAddress* entry = address.get();
   cells.Add(std::move(address));
-  m_outSegments[static_cast<std::uint32_t>(s)].first = entry->m_firstSector;
+  m_outSegments[index].first = entry->m_firstSector;
 
-  // Copies: a later read of another VOBU's NAV records may replace the cell's cached ones.
-  const CPci firstPci = GetFirstPci();
-  const CDsi& firstDsi = GetFirstDsi();
-  const CTimeCode cellStartTime = firstPci.GetCellElapsedTime();
-  const bool clearInterleaving = !firstDsi.IsInterleaved() || m_contiguous != 0;
-  const bool pal = m_vobData->GetStreamSet().m_video.GetStandard() == 1;
-  const std::uint32_t setCount = m_buttonSets.GetCount();
-  std::uint32_t set = 0;
-  const CDataAccessSet& files = m_vobData->GetFiles();
-  std::vector<std::uint8_t> buffer;
-  std::uint32_t result = 0;
-  StillPlan still;
-  // A disc's own packs, every stream kept, pass on unread: none is left out, and every one carries
-  // the clock value it was authored with (only packs this program makes lack one). Any other cell's
-  // packs are read and looked at one by one.
-  const bool passOnUnread =
-      !m_still && audioMask == 0xFF && subpictureMask == 0xFFFFFFFFu && m_vobData->HoldsDiscPacks();
-
-  for (std::uint32_t i = static_cast<std::uint32_t>(FindVobu(m_vobus, segment.first));
-       i < vobuCount && m_vobus[i] <= segment.last; ++i) {
-    const std::uint32_t o = m_vobus[i];
-    if (o < segment.first) continue;
-    const std::uint32_t outSector = static_cast<std::uint32_t>(o + offset);
-    vobus.Add(outSector);
-    m_outVobus[i] = outSector;
-
-    // Cells without button sets (never searched for highlights) keep the highlight they have.
-    if (setCount > 0 && !AdvanceToButtonSet(m_buttonSets, i, set)) {
-      sink.Error(FormatText("ops: vobid=%d, cellid=%d, segmentIdx=%d, vobuIdx=%d, btnSegmentIdx=%d\n", m_vobId,
-                            m_cellId, s, int(i), int(set)));
-      return 0;
-    }
-
-    // The packs after the NAV pack up to the VOBU's end, read at once.
-    std::uint32_t end = i + 1 < vobuCount ? m_vobus[i + 1] - 1 : cellLast;
-    end = std::min(end, segment.last);
-    VobuPacks packs;
-    packs.count = end > o ? end - o : 0;
-    packs.firstSector = o + 1;
-    packs.base = (std::uint64_t(o) + 1) * kSectorSize;
-    const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
-    buffer.resize(passOnUnread ? 0 : packBytes);
-    packs.packs = buffer.data();
-    const bool held = passOnUnread ? packs.base + packBytes <= files.GetSize()
-                                   : files.ReadAt(buffer.data(), packs.base, packBytes) == packBytes;
-    if (packs.count > 0 && !held) {
-      sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_vobData->GetFolder().c_str()));
-      return 0;
-    }
-
-    auto nav = std::make_unique<std::uint8_t[]>(kSectorSize);
-    if (!ReadNavSector(static_cast<int>(i), nav.get(), &sink)) return 0;
-    // The writer leaves the source's copy in place where a cell passed on unread keeps it unchanged.
-    std::unique_ptr<std::uint8_t[]> asRead;
-    if (passOnUnread) {
-      asRead = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize);
-      std::memcpy(asRead.get(), nav.get(), kSectorSize);
-    }
-    CPci pci;
-    pci.ReadFromPack(nav.get());
-    CDsi dsi;
-    dsi.ReadFromPack(nav.get());
-    pci.SetLbn(o);
-    dsi.SetLbn(o);
-
-    if (setCount > 0) {
-      const CButtonSet& buttons = *m_buttonSets[set];
-      WriteVobuHighlight(pci, buttons, ReadPci(buttons.GetFirstVobu()).GetVobuStartPtm(),
-                         set + 1 == setCount && m_stillTime != 0, i == 0, setCount == 1);
-    }
-    dsi.SetCellId(m_cellId);
-    dsi.SetVobId(m_vobId);
-    pci.SetUopCtl(m_userOps);
-    dsi.DropAudioStreams(audioMask);
-    dsi.DropSubpictureStreams(subpictureMask);
-    if (clearInterleaving) ClearInterleaving(pci, dsi, vobuCount - i, m_nextInterleaved, cellLast - o, o - cellFirst);
-
-    // A still cell shows one picture: its first VOBU carries it in place of the video, the others
-    // carry no video at all, and no VOBU refers to pictures of its own any longer.
-    if (m_still) {
-      if (i == 0 && !PlanStillPicture(sink, *m_still, packs.packs, packs.count, firstPci.GetVobuStartPtm(), still))
-        return 0;
-      MarkStillVobu(pci, dsi, i == 0, still.lastVideo + 1, pal);
-    }
-
-    CTimeCode elapsed = pci.GetCellElapsedTime();
-    elapsed.Subtract(cellStartTime);
-    pci.SetCellElapsedTime(elapsed);
-    dsi.SetVobStartPtm(m_vobStartTime);
-    dsi.SetVobEndPtm(m_vobEndTime);
-    m_outStartTimes[i] = pci.GetVobuStartPtm();
-    m_outEndTimes[i] = pci.GetVobuEndPtm();
-    pci.WriteToPack(nav.get());
-    dsi.WriteToPack(nav.get());
-
-    if (!writer.QueueVobu(sink, std::move(nav), m_still != nullptr, std::move(asRead))) return 0;
-    result += kSectorSize;
-    if (!AdvanceUnlessCancelled(progress, kSectorSize, sink, writer)) return 0;
-
-    if (packs.count > 0) {
-      if (passOnUnread) {
-        AddFileRanges(writer, files, packs.base, packBytes, true);
-        result += static_cast<std::uint32_t>(packBytes);
-      } else {
-        const PacksWritten written = WriteVobuPacks(writer, files, packs, audioMask, subpictureMask,
-                                                    m_still != nullptr, i == 0 ? &still : nullptr);
-        result += written.bytes;
-        offset -= written.skipped;
-      }
-      if (!AdvanceUnlessCancelled(progress, packBytes, sink, writer)) return 0;
-    }
+  for (std::uint32_t i = static_cast<std::uint32_t>(FindVobu(m_vobus, source.first));
+       i < m_vobus.GetCount() && m_vobus[i] <= source.last; ++i) {
+    if (m_vobus[i] < source.first) continue;
+    if (!segment.ExportVobu(i, vobus)) return 0;
   }
 
-  entry->m_lastSector = static_cast<std::uint32_t>(segment.last + offset);
-  m_outSegments[static_cast<std::uint32_t>(s)].last = entry->m_lastSector;
-  if (static_cast<std::uint32_t>(s) + 1 == segmentCount && m_cutEnd > 0)
-    writer.AddSkippedRange({segment.last + 1, segment.last + m_cutEnd, 0});
-  return result;
+  entry->m_lastSector = segment.OutputSector(source.last);
+  m_outSegments[index].last = entry->m_lastSector;
+  if (index + 1 == m_segments.GetCount() && m_cutEnd > 0)
+    writer.AddSkippedRange({source.last + 1, source.last + m_cutEnd, 0});
+  return segment.BytesHanded();
+}
+
+// The output lists sized for the cell's VOBUs and segments, filled by the export of its segments; the
+// sectors cut from the cell's start are left out before its first.
+void CVobCell::StartOutputTables(CDiskVobFile& writer) {
+  const std::uint32_t vobuCount = m_vobus.GetCount();
+  m_outSegments.SetSize(static_cast<std::int32_t>(m_segments.GetCount()), true);
+  m_outVobus.SetSize(static_cast<std::int32_t>(vobuCount), true);
+  m_outStartTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
+  m_outEndTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
+  const std::uint32_t first0 = m_segments[0].first;
+  if (m_cutStart > 0 && m_cutStart <= first0) writer.AddSkippedRange({first0 - m_cutStart, first0 - 1, 0});
 }
