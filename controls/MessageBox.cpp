@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/qt/ThreadCall.h"
+
 namespace {
 
 std::mutex g_lock;
@@ -124,7 +126,7 @@ MessageBoxAnswer CMessageBox::Show(const std::string& text, const std::string& c
   }
   // The box holds its record by a shared pointer: a caller released by CloseInterface may return
   // before the interface thread gets to the box.
-  QMetaObject::invokeMethod(app, [pending] {
+  platform::PostToThread(app, [pending] {
     {
       std::lock_guard<std::mutex> lock(g_lock);
       if (g_interfaceClosed) return;  // its caller has been answered already
@@ -134,7 +136,7 @@ MessageBoxAnswer CMessageBox::Show(const std::string& text, const std::string& c
     pending->answer = answer;
     pending->done = true;
     g_answered.notify_all();
-  }, Qt::QueuedConnection);
+  });
 
   std::unique_lock<std::mutex> lock(g_lock);
   g_answered.wait(lock, [&] { return pending->done || g_interfaceClosed; });

@@ -17,6 +17,7 @@
 #include "Shared/MessageSink.h"
 #include "media/LetterboxFilter.h"
 #include "media/MpegVideoDecoder.h"
+#include "platform/qt/ThreadCall.h"
 
 // What the thread body keeps from step to step.
 class CAngleBlockListExView::CThumbnailPass {
@@ -102,8 +103,7 @@ bool CAngleBlockListExView::DetectFrameSize() {
 int CAngleBlockListExView::Run() {
   CThumbnailPass pass;
   auto postTimer = [this](bool start) {
-    QMetaObject::invokeMethod(
-        this, [this, start] { start ? m_passTimer.start() : m_passTimer.stop(); }, Qt::QueuedConnection);
+    platform::PostToThread(this, [this, start] { start ? m_passTimer.start() : m_passTimer.stop(); });
   };
   for (;;) {
     CWorkerCommand command;
@@ -157,8 +157,7 @@ int CAngleBlockListExView::Run() {
       if (chosen < 0) {
         m_passActive = false;
         const std::uint64_t generation = pass.generation;
-        QMetaObject::invokeMethod(
-            this, [this, generation] { OnPassDone(generation); }, Qt::QueuedConnection);
+        platform::PostToThread(this, [this, generation] { OnPassDone(generation); });
         continue;
       }
       if (!OpenThumbnailRecord(pass, chosen)) continue;

@@ -16,6 +16,7 @@
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/WinApp.h"
+#include "platform/qt/ThreadCall.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   // A model written by a worker tells the interface thread, and waits.
   if (QThread::currentThread() != qApp->thread()) {
     std::int64_t result = 0;
-    QMetaObject::invokeMethod(qApp, [&] { result = OnModelChange(change); }, Qt::BlockingQueuedConnection);
+    platform::CallOnThread(qApp, [&] { result = OnModelChange(change); });
     return result;
   }
   switch (change->kind) {

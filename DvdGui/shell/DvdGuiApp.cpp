@@ -37,6 +37,7 @@
 #include "platform/qt/Profile.h"
 #include "platform/qt/ShellOpenChannel.h"
 #include "platform/qt/TerminationSignals.h"
+#include "platform/qt/ThreadCall.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void OnInterfaceThread(Fn fn) {
   if (!app || QThread::currentThread() == app->thread())
     fn();
   else
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    platform::CallOnThread(app, fn);
 }
 
 std::atomic<int> g_relocations{0};
@@ -223,6 +224,9 @@ void CDvdGuiApp::RequestQuit() {
 }
 
 void CDvdGuiApp::CloseWhenIdle() {
+  // A box the worker opened after the request (it asked just before the request came) is answered
+  // as by Esc too.
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   if (CProgressWndSink::IsWorkerRunning() || QApplication::activeModalWidget()) {
     QTimer::singleShot(50, m_mainWnd.get(), [this] { CloseWhenIdle(); });
     return;

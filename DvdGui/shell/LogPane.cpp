@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "DvdGui/shell/InterfaceUtils.h"
+#include "platform/qt/ThreadCall.h"
 
 namespace {
 constexpr double kTabStopInches = 288.0 / 1440.0;  // one every 288 twips
@@ -70,7 +71,7 @@ void CLogPane::AppendText(const char* text, std::uint32_t colour, bool bold) {
   if (QThread::currentThread() == thread())
     FlushPending();
   else if (post)
-    QMetaObject::invokeMethod(this, [this] { FlushPending(); }, Qt::QueuedConnection);
+    platform::PostToThread(this, [this] { FlushPending(); });
 }
 
 void CLogPane::FlushPending() {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Shared/WorkerThread.h"
+#include "platform/qt/ThreadCall.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void CProgressWndSink::Store(unsigned what, const std::function<void()>& change)
   if (here)
     ApplyUpdate();
   else if (post)
-    QMetaObject::invokeMethod(this, [this] { ApplyUpdate(); }, Qt::QueuedConnection);
+    platform::PostToThread(this, [this] { ApplyUpdate(); });
 }
 
 void CProgressWndSink::ApplyUpdate() {
@@ -153,7 +154,7 @@ bool CProgressWndSink::RunOnWorker(const std::function<bool()>& work) {
   COperationThread thread([&] {
     result = work();
     // The loop ends once control is back in it; a quit posted before it runs is not lost.
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    platform::PostToThread(&loop, [&loop] { loop.quit(); });
   });
   CProgressWndSink* previous = g_running;
   g_running = this;
