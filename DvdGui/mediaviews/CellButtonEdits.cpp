@@ -1,0 +1,456 @@
+// The cell view's menu editing: the button pop-up and the tabs' import and export pop-up, and the
+// button commands behind them, the keys and the buttons list. Each edit is one undoable change.
+#include "DvdGui/mediaviews/CellButtonEdits.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "DVD/check/DvdChecker.h"
+#include "DVD/edit/Clipboard.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/BtnDlg.h"
+#include "DvdGui/mediaviews/BtnExpDlg.h"
+#include "DvdGui/mediaviews/ButtonSetAttributesDlg.h"
+#include "DvdGui/mediaviews/CellButtonOverlay.h"
+#include "DvdGui/mediaviews/CellPlayback.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/mediaviews/ColorSchemeDlg.h"
+#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/structure/CmdEditDlg.h"
+#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
+#include "controls/MessageBox.h"
+
+namespace {
+
+constexpr const char* kLayoutFilter = "DVD menu button layout files (*.mbl)|*.mbl|Bitmap files (*.bmp)|*.bmp||";
+constexpr const char* kLayoutOpenFilter = "DVD menu button layout files (*.mbl)|*.mbl||";
+
+// A change begun on the root for a node other than the one named by the place.
+class CRootChange {
+public:
+  CRootChange(CDvdNode* node, const char* name, const std::string& place) : m_node(node) {
+    if (CDvdRootBase* root = node->GetRoot()) root->BeginChange(node, name, place);
+  }
+  ~CRootChange() {
+    if (CDvdRootBase* root = m_node->GetRoot()) root->EndChange(m_node);
+  }
+  CRootChange(const CRootChange&) = delete;
+  CRootChange& operator=(const CRootChange&) = delete;
+
+private:
+  CDvdNode* m_node;
+};
+
+// Messages of a model operation go to the log (when there is one).
+void ToLog(const CMessageSink& sink) {
+  if (g_logSink) ForwardMessages(sink, *g_logSink);
+}
+
+}  // namespace
+
+CMenuButton* CCellButtonEdits::GetTargetButton() const {
+  const CButtonSet* set = m_view.Overlay().GetCurrentButtonSet();
+  const int target = m_view.Overlay().GetCommandTarget();
+  if (!set || target < 0 || static_cast<std::uint32_t>(target) >= set->GetButtonCount()) return nullptr;
+  return set->GetButton(static_cast<std::uint32_t>(target));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pop-ups
+
+bool CCellButtonEdits::CanBypassMenu() const {
+  const CCellButtonOverlay& overlay = m_view.Overlay();
+  const CButtonSet* set = overlay.GetCurrentButtonSet();
+  const CMenuButton* button = GetTargetButton();
+  const int group = overlay.GetDisplayGroup();
+  if (!set || !button || group < 0 || group >= button->GetGroupCount()) return false;
+  const CCommandBytes& command = button->GetGroup(group).command;
+  CNavCommand copy(set->GetCommandDomain(), command);
+  if (copy.Instruction().SetHighlightButton(1)) return true;
+  if (set->GetButtonCount() < 2) return true;
+  const int target = overlay.GetCommandTarget();
+  const CMenuButton* other = set->GetButton(target == 0 ? 1 : static_cast<std::uint32_t>(target) - 1);
+  const int otherGroup = group < other->GetGroupCount() ? group : 0;
+  return !SameCommandBytes(command, other->GetGroup(otherGroup).command);
+}
+
+bool CCellButtonEdits::CanPasteButtonCommand() const {
+  const CMenuButton* button = GetTargetButton();
+  return button && GetCopiedCommandCount() > 0 && CanPasteCommand(0, button->GetCommandDomain());
+}
+
+void CCellButtonEdits::FillButtonMenu(QMenu* menu) {
+  const bool editable = m_view.IsCellEditable();
+  const bool hasTarget = GetButtonCommandTarget(m_view.Overlay().GetCommandTarget()).m_node != nullptr;
+  AddMenuItem(menu, CCellView::kHideButtonId, "&Hide button", "", editable, false);
+  AddMenuItem(menu, CCellView::kDeleteButtonId, "&Delete button", "", editable, false);
+  AddMenuItem(menu, CCellView::kBypassMenuId, "Bypass &menu (auto select button)", "", editable && CanBypassMenu(),
+              false);
+  AddMenuSeparator(menu);
+  AddMenuItem(menu, CCellView::kEditButtonId, "&Edit button...", "Space", editable, false);
+  AddMenuItem(menu, CCellView::kEditButtonCommandId, "&Edit button command...", "Shift+Space", editable, false);
+  AddMenuSeparator(menu);
+  AddMenuItem(menu, CCellView::kCopyButtonCommandId, "&Copy button command", "Ctrl+C", true, false);
+  AddMenuItem(menu, CCellView::kPasteButtonCommandId, "&Paste button command", "Ctrl+V",
+              editable && CanPasteButtonCommand(), false);
+  AddMenuSeparator(menu);
+  AddMenuItem(menu, CCellView::kOpenDestinationId, "&Open destination", "Ctrl+DblClick", hasTarget, false);
+  AddMenuItem(menu, CCellView::kOpenDestinationInNewWindowId, "Open destination in new &window",
+              "Ctrl+Shift+DblClick", hasTarget, false);
+}
+
+void CCellButtonEdits::FillTabMenu(QMenu* menu) {
+  AddMenuItem(menu, CCellView::kImportButtonsId, "&Import...", "", m_view.IsCellEditable(), false);
+  AddMenuItem(menu, CCellView::kExportButtonsId, "&Export...", "", true, false);
+}
+
+void CCellButtonEdits::ShowButtonMenu(const QPoint& screenPoint) {
+  if (m_view.IsPreviewOnly() || !m_view.GetCell()) return;
+  m_view.PausePreview();
+  m_view.Overlay().SetCommandTarget(m_view.Overlay().GetSelectedButton());
+  // Without a parent: the window may go while the menu runs its loop.
+  QMenu menu;
+  FillButtonMenu(&menu);
+  const QPointer<CCellView> alive(&m_view);
+  QAction* chosen = menu.exec(screenPoint);
+  if (chosen && alive) m_view.OnCommand(GetMenuCommandId(chosen));
+}
+
+void CCellButtonEdits::ShowTabMenu(const QPoint& screenPoint) {
+  if (m_view.IsPreviewOnly() || !m_view.GetCell()) return;
+  m_view.PausePreview();
+  QMenu menu;
+  FillTabMenu(&menu);
+  const QPointer<CCellView> alive(&m_view);
+  QAction* chosen = menu.exec(screenPoint);
+  if (chosen && alive) m_view.OnCommand(GetMenuCommandId(chosen));
+}
+
+bool CCellButtonEdits::OnCommand(int id) {
+  switch (id) {
+    case CCellView::kImportButtonsId: OnImportButtons(); return true;
+    case CCellView::kExportButtonsId: OnExportButtons(); return true;
+    case CCellView::kAddButtonId: OnAddButton(); return true;
+    case CCellView::kEditColorSchemesId: OnEditColorSchemes(); return true;
+    case CCellView::kEditButtonId: OnEditButton(); return true;
+    case CCellView::kDeleteButtonId: OnDeleteButton(); return true;
+    case CCellView::kHideButtonId: OnHideButton(); return true;
+    case CCellView::kCopyButtonCommandId: OnCopyButtonCommand(); return true;
+    case CCellView::kPasteButtonCommandId: OnPasteButtonCommand(); return true;
+    case CCellView::kOpenDestinationId: OnOpenDestination(); return true;
+    case CCellView::kOpenDestinationInNewWindowId: OnOpenDestinationInNewWindow(); return true;
+    case CCellView::kBypassMenuId: OnBypassMenu(); return true;
+    case CCellView::kEditButtonSetAttributesId: OnEditButtonSetAttributes(); return true;
+    case CCellView::kEditButtonCommandId: OnEditButtonCommand(); return true;
+    default: return false;
+  }
+}
+
+void CCellButtonEdits::RunButtonAction(Qt::KeyboardModifiers modifiers) {
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  const bool shift = modifiers & Qt::ShiftModifier;
+  if (ctrl && shift)
+    OnOpenDestinationInNewWindow();
+  else if (ctrl)
+    OnOpenDestination();
+  else if (shift)
+    OnEditButtonCommand();
+  else
+    OnEditButton();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Button commands
+
+void CCellButtonEdits::OnAddButton() {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  if (!set || !m_view.IsCellEditable()) return;
+  const int n = static_cast<int>(set->GetButtonCount());
+  const CMenuButton* first = n > 0 ? set->GetButton(0) : nullptr;
+  const int groups = first ? first->GetGroupCount() : 1;
+  auto button = std::make_unique<CMenuButton>(set);
+  button->SetGroupCount(groups);
+  // 50 x 50 at the click point, every link to itself.
+  const QSize picture = overlay.GetButtonPictureSize();
+  const QPoint click = overlay.GetLastRightClick();
+  const int x0 = std::clamp(overlay.ScreenToPictureX(click.x()), 0, std::max(0, picture.width() - 1));
+  const int y0 = std::clamp(overlay.ScreenToPictureY(click.y()), 0, std::max(0, picture.height() - 1));
+  for (int g = 0; g < groups; ++g) {
+    CButtonGroup& group = button->GetGroup(g);
+    group.groupId = first ? first->GetGroup(g).groupId : 0;
+    group.x1 = x0;
+    group.y1 = y0;
+    group.x2 = x0 + 50;
+    group.y2 = y0 + 50;
+    for (std::int32_t& link : group.links) link = n;
+  }
+  CBtnDlg dialog(4, n, n + 1, *button, &m_view, picture);
+  if (dialog.exec() != QDialog::Accepted) return;
+  int added;
+  {
+    CScopedChange change(set, "add button");
+    if (n == 0) {
+      set->SetHighlightStart(0);
+      set->SetHighlightEnd(-1);
+      set->SetSelectEnd(-1);
+    }
+    added = set->AddButton(new CMenuButton(dialog.GetButton(), set));
+    set->SetModified();
+  }
+  overlay.SetHoveredButton(added);
+  overlay.RefreshButtons(added);
+}
+
+void CCellButtonEdits::OnEditButton() { EditButton(4); }
+
+void CCellButtonEdits::EditButton(int initialMode) {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  CMenuButton* button = GetTargetButton();
+  if (!set || !button || !m_view.IsCellEditable()) return;
+  const int target = overlay.GetCommandTarget();
+  CBtnDlg dialog(initialMode, target, static_cast<int>(set->GetButtonCount()), *button, &m_view,
+                 overlay.GetButtonPictureSize());
+  if (dialog.exec() != QDialog::Accepted) return;
+  {
+    CScopedChange change(button, "edit button");
+    set->SetModified();
+    const CMenuButton& edited = dialog.GetButton();
+    button->SetGroupCount(edited.GetGroupCount());
+    for (int g = 0; g < CMenuButton::kMaxGroups; ++g) button->GetGroup(g) = edited.GetGroup(g);
+  }
+  overlay.RefreshButtons(target);
+}
+
+void CCellButtonEdits::OnEditButtonCommand() {
+  EditButtonCommand(m_view.Overlay().GetCommandTarget(), m_view.Overlay().GetDisplayGroup(), false);
+}
+
+void CCellButtonEdits::EditButtonCommand(int index, int group, bool singleGroupOnly) {
+  CButtonSet* set = m_view.Overlay().GetCurrentButtonSet();
+  if (!m_view.GetCell() || !set || index < 0 || static_cast<std::uint32_t>(index) >= set->GetButtonCount() ||
+      !m_view.IsCellEditable())
+    return;
+  CMenuButton* button = set->GetButton(static_cast<std::uint32_t>(index));
+  const int groups = button->GetGroupCount();
+  const int shown = group >= 0 && group < groups ? group : 0;
+  const CNavCommand command(button->GetCommandDomain(), button->GetGroup(shown).command);
+  const CDvdRootBase* root = m_view.GetRoot();
+  CCmdEditDlg dialog(command, root ? root->GetUsedRegisterMask() : 0, &m_view);
+  if (dialog.exec() != QDialog::Accepted) return;
+  {
+    CScopedChange change(button, "edit command");
+    const bool one = singleGroupOnly && group >= 0 && group < groups;
+    button->SetCommand(one ? group : groups, dialog.GetCommand().Encode());
+    set->SetModified();
+  }
+  m_view.Overlay().RefreshButtons(index);
+}
+
+void CCellButtonEdits::OnDeleteButton() {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  if (!GetTargetButton() || !m_view.IsCellEditable()) return;
+  const int target = overlay.GetCommandTarget();
+  {
+    CScopedChange change(set, "delete button");
+    set->RemoveButton(target, false);
+    set->SetModified();
+  }
+  overlay.SetHoveredButton(-1);
+  overlay.RefreshButtons(target);
+}
+
+void CCellButtonEdits::OnHideButton() {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  if (!GetTargetButton() || !m_view.IsCellEditable()) return;
+  const int target = overlay.GetCommandTarget();
+  {
+    CScopedChange change(set, "hide button");
+    set->RemoveButton(target, true);
+    set->SetModified();
+  }
+  overlay.RefreshButtons(target);
+}
+
+void CCellButtonEdits::OnCopyButtonCommand() {
+  const CMenuButton* button = GetTargetButton();
+  const int displayGroup = m_view.Overlay().GetDisplayGroup();
+  if (!m_view.GetCell() || !button || displayGroup < 0) return;
+  const int group = displayGroup < button->GetGroupCount() ? displayGroup : 0;
+  CopyCommand(CNavCommand(button->GetCommandDomain(), button->GetGroup(group).command));
+}
+
+void CCellButtonEdits::OnPasteButtonCommand() {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  CMenuButton* button = GetTargetButton();
+  if (!button || !m_view.IsCellEditable() || !CanPasteButtonCommand()) return;
+  const int target = overlay.GetCommandTarget();
+  {
+    CScopedChange change(button, "change button command");
+    CMenuButton copy(*button, set);
+    copy.SetCommand(copy.GetGroupCount(), GetCopiedCommand(0)->Encode());
+    set->SetModified();
+    for (int g = 0; g < CMenuButton::kMaxGroups; ++g) button->GetGroup(g) = copy.GetGroup(g);
+  }
+  overlay.RefreshButtons(target);
+}
+
+CFieldRef CCellButtonEdits::GetButtonCommandTarget(int index) const {
+  const CButtonSet* set = m_view.Overlay().GetCurrentButtonSet();
+  const int group = m_view.Overlay().GetDisplayGroup();
+  if (!m_view.GetCell() || !set || index < 0 || static_cast<std::uint32_t>(index) >= set->GetButtonCount() ||
+      group < 0)
+    return CFieldRef();
+  CMenuButton* button = set->GetButton(static_cast<std::uint32_t>(index));
+  if (group >= button->GetGroupCount()) return CFieldRef();
+  return button->GetGroup(group).command.ResolveTarget(
+      CFieldRef(button, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(group)), nullptr);
+}
+
+void CCellButtonEdits::OnOpenDestination() {
+  OpenDestination(GetButtonCommandTarget(m_view.Overlay().GetCommandTarget()));
+}
+
+void CCellButtonEdits::OnOpenDestinationInNewWindow() {
+  OpenDestinationInNewWindow(GetButtonCommandTarget(m_view.Overlay().GetCommandTarget()));
+}
+
+void CCellButtonEdits::OnBypassMenu() {
+  CVobCell* cell = m_view.GetCell();
+  const CMenuButton* button = GetTargetButton();
+  const int group = m_view.Overlay().GetDisplayGroup();
+  auto* block = cell ? dynamic_cast<CAngleBlock*>(cell->GetParent()) : nullptr;
+  if (!button || !block || group < 0 || group >= button->GetGroupCount() || !m_view.IsCellEditable()) return;
+  CDvdNode* owner = cell->GetDomainOwner();
+  if (!owner) return;
+  const CCommandBytes command = button->GetGroup(group).command;
+  const auto index = static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget());
+  const std::string place = cell->GetPath();
+  // The block's cells are replaced: the player lets go of the shown one first.
+  m_view.Playback().ReleaseCell();
+  {
+    CRootChange change(owner, "bypass menu", place);
+    block->BypassMenu(command, index);
+  }
+  m_view.ShowBlockCellAfterEdit(block, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Layout files
+
+void CCellButtonEdits::OnExportButtons() {
+  const CButtonSet* set = m_view.Overlay().GetCurrentButtonSet();
+  if (!m_view.GetCell() || !set) return;
+  const std::string path = PromptFileName(&m_view, "Export", kLayoutFilter, "mbl", false);
+  if (path.empty()) return;
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".bmp") {
+    ExportButtonBitmap(path);
+    return;
+  }
+  CMessageSink sink;
+  if (!ExportButtonLayoutFile(path, set->GetButtons(), sink)) CMessageBox::Show("Error saving buttons layout into file!");
+}
+
+void CCellButtonEdits::ExportButtonBitmap(const std::string& path) {
+  const CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  if (!set) return;
+  CBtnExpDlg dialog(path, std::max(0, overlay.GetDisplayGroup()), set->GetButtons(),
+                    overlay.GetButtonPictureSize().width(), overlay.GetButtonPictureSize().height(), &m_view);
+  dialog.exec();
+}
+
+void CCellButtonEdits::OnImportButtons() {
+  CButtonSet* set = m_view.Overlay().GetCurrentButtonSet();
+  if (!set || !m_view.IsCellEditable()) return;
+  const std::string path = PromptFileName(&m_view, "Import", kLayoutOpenFilter, "mbl", true);
+  if (path.empty()) return;
+  CMessageSink sink;
+  COwningArray<CMenuButton> buttons;
+  // A file without one good block, with more buttons than a menu holds, or with links outside it is
+  // refused and the set stays as it was.
+  if (!ImportButtonLayoutFile(path, set, buttons, sink)) {
+    ToLog(sink);
+    CMessageBox::Show("Error loading buttons layout from file!");
+    return;
+  }
+  {
+    CScopedChange change(set, "import buttons");
+    if (!set->SetButtons(buttons, sink)) {
+      ToLog(sink);
+      CMessageBox::Show("Error loading buttons layout from file!");
+      return;
+    }
+    set->SetModified();
+  }
+  // What the structure checker finds in the imported buttons is logged as warnings.
+  CDvdChecker checker;
+  CProblemList problems;
+  set->Accept(checker, &problems);
+  for (std::uint32_t i = 0; i < problems.GetCount(); ++i) {
+    const CCheckItem* item = problems.GetItem(i);
+    sink.Warning(item->GetField().GetText() + " >> " + item->GetText());
+  }
+  ToLog(sink);
+  m_view.Overlay().RefreshButtons(0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Colour schemes and set attributes
+
+void CCellButtonEdits::OnEditColorSchemes() {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  if (!set || !m_view.IsCellEditable()) return;
+  CColorSchemeDlg dialog(set->GetColorTable(), &m_view);
+  if (dialog.exec() != QDialog::Accepted) return;
+  {
+    CScopedChange change(set, "Edit menu color table");
+    set->SetColorTable(dialog.GetTable());
+    set->SetModified();
+  }
+  overlay.RefreshButtons(overlay.GetSelectedButton());
+}
+
+void CCellButtonEdits::OnEditButtonSetAttributes() {
+  CCellButtonOverlay& overlay = m_view.Overlay();
+  CButtonSet* set = overlay.GetCurrentButtonSet();
+  if (!set || !m_view.IsCellEditable()) return;
+  const CVobCell* cell = m_view.GetCell();
+  // The playback time of the set's VOBUs, at the cell's frame rate.
+  const int first = std::max(0, set->GetFirstVobu());
+  const int last = std::max(first, first + set->GetVobuCount() - 1);
+  const std::uint32_t start = cell->ReadPci(first).GetVobuStartPtm();
+  const std::uint32_t end = cell->ReadPci(last).GetVobuEndPtm();
+  const bool pal = cell->GetFirstPci().GetCellElapsedTime().IsPal();
+  CTimeCode duration;
+  duration.FromPts(end - start, pal ? 25.0 : 30.0);
+  CButtonSetAttributesDlg dialog(*set, duration, &m_view);
+  if (dialog.exec() != QDialog::Accepted) return;
+  {
+    CScopedChange change(set, "edit button set attributes");
+    set->SetHighlightStart(dialog.GetHighlightStart());
+    set->SetHighlightEnd(dialog.GetHighlightEnd());
+    set->SetForcedSelect(dialog.GetAutoSelectButton());
+    set->SetForcedAction(dialog.GetAutoActivateButton());
+    if (dialog.GetAutoActivateButton() >= 0) set->SetSelectEnd(dialog.GetAfterTime());
+    set->SetModified();
+  }
+  overlay.RefreshButtons(overlay.GetSelectedButton());
+}
