@@ -18,6 +18,7 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/BlockUserIndex.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 
@@ -85,13 +86,22 @@ const CVobCell* CAngleBlock::FindBlankStockCell() const {
 
 bool CAngleBlock::CanHide() const { return FindBlankStockCell() != nullptr; }
 
-bool CAngleBlock::Hide() {
+bool CAngleBlock::Hide(const std::vector<CPgcBlock*>* users) {
   const CVobCell* first = GetCell(0);
   const CVobCell* stock = FindBlankStockCell();
   if (!first || !stock) return false;
   const CCellIds ids{first->GetVobId(), first->GetCellId()};
 
-  NotifyUsers(NOTIFY_HIDDEN, nullptr, nullptr);
+  if (!users) {
+    NotifyUsers(NOTIFY_HIDDEN, nullptr, nullptr);
+  } else {
+    // What the notice has the PGC blocks that play it do, without asking every PGC of the domain.
+    for (CPgcBlock* user : *users)
+      if (user->GetStillTime() != 0) {
+        user->SetStillTime(0);
+        user->SetModified();
+      }
+  }
   if (m_cells.GetCount() > 1) {
     RunCellRangePass(1);
     NotifyUsers(NOTIFY_SINGLE_ANGLE, AngleCountParam(1), nullptr);
@@ -272,9 +282,12 @@ bool CAngleBlockList::BulkReplace(const CAngleBlockList& source, int mode) {
   return true;
 }
 
+// The blocks' users are found once for all of them: a notice to the domain per block would cost the
+// number of blocks squared on a title set of thousands.
 void CAngleBlockList::HideAllBlocks() {
+  CBlockUserIndex users;
   for (CAngleBlock* block : m_blocks)
-    if (block) block->Hide();
+    if (block) block->Hide(&users.Users(*block));
 }
 
 void CAngleBlockList::RestoreAllBlocks() {
@@ -283,16 +296,18 @@ void CAngleBlockList::RestoreAllBlocks() {
 }
 
 void CAngleBlockList::HideTransitions() {
+  CBlockUserIndex users;
   for (CAngleBlock* block : m_blocks)
-    if (block && !block->HasButtons()) block->Hide();
+    if (block && !block->HasButtons()) block->Hide(&users.Users(*block));
 }
 
 void CAngleBlockList::ConvertMenusToStill() {
+  CBlockUserIndex users;
   for (CAngleBlock* block : m_blocks) {
     CVobCell* cell = block ? block->GetCell(0) : nullptr;
     if (!cell || block->GetAngleCount() != 1 || cell->GetStillSource()) continue;
     if (block->HasButtons()) cell->MakeStill();
-    else block->Hide();
+    else block->Hide(&users.Users(*block));
   }
 }
 

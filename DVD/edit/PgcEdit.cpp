@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockUserIndex.h"
@@ -205,10 +206,12 @@ bool CPgcBlock::SetAngleBlock(CAngleBlock* block, bool shared, bool removeUnused
     CAngleBlock* copy = m_angleBlock->Duplicate();
     if (!copy) return false;
     m_angleBlock = copy;
+    // No PGC plays the copy yet: hiding it has no users to tell.
+    static const std::vector<CPgcBlock*> kNoUsers;
     if (block)
       copy->ReplaceWith(block, true);
     else
-      copy->Hide();
+      copy->Hide(&kNoUsers);
     SetSharedAngleBlock(copy);
   }
   if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
@@ -873,7 +876,25 @@ void CPgcList::SetProhibitedOperations(std::uint32_t word) {
 }
 
 void CPgcList::HideAllBlocks() {
-  for (CPgc* pgc : m_pgcs) pgc->HideAllBlocks(true);
+  // Every PGC block gets a hidden copy of its own: the copies go into the domain's list together,
+  // and the blocks no PGC plays any longer are looked for once, after every PGC, not after each.
+  // A block of several angles is split first, which renumbers cells through the list: such a
+  // domain takes the copies one by one.
+  CAngleBlockList* list = nullptr;
+  bool angles = false;
+  for (const CPgc* pgc : m_pgcs)
+    for (std::uint32_t i = 0; i < pgc->GetBlockCount(); ++i)
+      if (const CAngleBlock* block = pgc->GetBlock(i)->GetAngleBlock()) {
+        if (!list) list = block->GetList();
+        angles = angles || block->GetAngleCount() > 1;
+      }
+  if (!list) return;
+  {
+    std::optional<CAngleBlockList::CInsertBatch> copies;
+    if (!angles) copies.emplace(*list);
+    for (CPgc* pgc : m_pgcs) pgc->HideAllBlocks(false);
+  }
+  RemoveUnusedBlocksOfDisc(*this);
 }
 
 void CPgcList::RestoreAllBlocks() {

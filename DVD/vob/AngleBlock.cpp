@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "Shared/DataStream.h"
 #include "DVD/ifo/PgcIfoRecords.h"
@@ -486,7 +488,65 @@ void CAngleBlockList::AppendBlock(CAngleBlock* block) {
   SetModified();
 }
 
+namespace {
+// A copy of a list reports its progress every this many blocks.
+constexpr std::uint32_t kCopyProgressStep = 64;
+// The batch of insertions running on this thread, innermost first.
+thread_local CAngleBlockList::CInsertBatch* t_insertBatch = nullptr;
+}  // namespace
+
+CAngleBlockList::CInsertBatch::CInsertBatch(CAngleBlockList& list) : m_list(list), m_outer(t_insertBatch) {
+  t_insertBatch = this;
+}
+
+CAngleBlockList::CInsertBatch::~CInsertBatch() {
+  t_insertBatch = m_outer;
+  if (m_waiting.empty()) return;
+  // The blocks inserted after each block, in the order given; a block may follow a waiting one.
+  std::unordered_map<const CAngleBlock*, std::vector<CAngleBlock*>> followers;
+  for (const auto& [after, block] : m_waiting) followers[after].push_back(block);
+  COwningArray<CAngleBlock> placed;
+  std::vector<CAngleBlock*> stack;
+  auto place = [&](CAngleBlock* first) {
+    stack.push_back(first);
+    while (!stack.empty()) {
+      CAngleBlock* block = stack.back();
+      stack.pop_back();
+      placed.Add(block);
+      const auto found = followers.find(block);
+      if (found == followers.end()) continue;
+      // The first inserted comes first once placed; a later one is put in front of it, as
+      // InsertAfter does, so the last given stands right after the block.
+      for (CAngleBlock* next : found->second) stack.push_back(next);
+      followers.erase(found);
+    }
+  };
+  for (CAngleBlock*& block : m_list.m_blocks) {
+    CAngleBlock* own = block;
+    block = nullptr;
+    place(own);
+  }
+  // A block inserted after one that is in neither list: the list keeps it at its end.
+  for (const auto& waiting : m_waiting) {
+    const auto found = followers.find(waiting.first);
+    if (found == followers.end()) continue;
+    const std::vector<CAngleBlock*> lost = std::move(found->second);
+    followers.erase(found);
+    for (CAngleBlock* block : lost) place(block);
+  }
+  m_list.m_blocks.Swap(placed);
+  m_list.SetModified();
+}
+
 bool CAngleBlockList::InsertAfter(CAngleBlock* after, CAngleBlock* block) {
+  for (CInsertBatch* batch = t_insertBatch; batch; batch = batch->m_outer)
+    if (&batch->m_list == this) {
+      block->SetParent(this);
+      batch->m_waiting.emplace_back(after, block);
+      CStreamSet set;
+      if (block->GetSourceStreamSet(set)) RefreshStreamSet(set, block);
+      return true;
+    }
   int index = m_blocks.Find(after);
   if (index < 0) return false;
   block->SetParent(this);
@@ -529,23 +589,36 @@ bool CAngleBlockList::RemoveUnplayedBlocks(const CDynArray<const CPgc*>& players
     for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
       if (CAngleBlock* played = block->GetAngleBlock())
         played->SetFlags(static_cast<std::uint8_t>(played->GetFlags() & ~NODE_FLAG_SWEEP));
+  // One pass keeps the played blocks in order: closing the gap of each removed block on its own
+  // would move the list once per block, thousands of times after an edit of every block.
   bool removed = false;
-  for (std::uint32_t b = m_blocks.GetCount(); b-- > 0;) {
-    if (!(m_blocks[b]->GetFlags() & NODE_FLAG_SWEEP)) continue;
-    RemoveBlock(b, false);
-    removed = true;
+  COwningArray<CAngleBlock> kept;
+  for (CAngleBlock*& block : m_blocks) {
+    if (block->GetFlags() & NODE_FLAG_SWEEP) {
+      delete block;
+      removed = true;
+    } else {
+      kept.Add(block);
+    }
+    block = nullptr;
   }
+  m_blocks.Swap(kept);
   if (!removed) return false;
+  SetModified();
   CStreamSet empty(this);
   empty.SetMenu(IsMenuBlocks());
   RefreshStreamSet(empty, nullptr);
   return true;
 }
 
-void CAngleBlockList::CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals) {
+void CAngleBlockList::CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals, CProgressSink* progress) {
   m_streams = source.m_streams;
-  for (const CAngleBlock* block : source.m_blocks)
+  if (progress) progress->Start(source.m_blocks.GetCount());
+  std::uint32_t copied = 0;
+  for (const CAngleBlock* block : source.m_blocks) {
+    if (progress && copied++ % kCopyProgressStep == 0) progress->SetPosition(copied - 1);
     if (block) m_blocks.Add(new CAngleBlock(*block, this, takeCellsAsOriginals));
+  }
   if (source.m_trackMapValid) {
     std::memcpy(m_audioTrackMap, source.m_audioTrackMap, sizeof m_audioTrackMap);
     std::memcpy(m_subpictureTrackMap, source.m_subpictureTrackMap, sizeof m_subpictureTrackMap);

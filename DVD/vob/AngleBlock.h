@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/node/DvdNode.h"
@@ -86,7 +88,9 @@ public:
   // The content becomes one blank stock cell of the block's own video standard, with the ids of the
   // former angle 1. A hidden interleaved block cannot be restored; another keeps its originals. False,
   // with nothing changed, when no blank stock cell of that standard exists.
-  bool Hide();
+  // users: the PGC blocks that play this block when the caller knows them (none for a copy no PGC
+  // plays yet; from one CBlockUserIndex when many blocks are hidden at once); null asks the domain.
+  bool Hide(const std::vector<CPgcBlock*>* users = nullptr);
   // True when a blank stock cell of the block's standard exists: what Hide needs.
   bool CanHide() const;
   // Only the given angle stays (blocks of two or more angles); it becomes angle 1.
@@ -272,18 +276,38 @@ public:
   CAngleBlock* AddBlock(CVobCell* cell, CVobCell* original);
   void AppendBlock(CAngleBlock* block);
   // Nothing happens (and the caller keeps the block) when after is not in the list; returns false then.
+  // While a CInsertBatch of the list runs, the block waits aside and the list takes it at the end.
   bool InsertAfter(CAngleBlock* after, CAngleBlock* block);
+  // Insertions of many blocks at once (a hidden copy of every block a domain's PGCs play): each
+  // InsertAfter on its own searches and moves the list, which thousands of copies make quadratic.
+  // While the batch lives, InsertAfter on its list keeps the blocks aside; when it goes, every block
+  // takes its place after the one it was inserted after, in one pass. Meanwhile the waiting blocks
+  // belong to the list but are not among its blocks.
+  class CInsertBatch {
+  public:
+    explicit CInsertBatch(CAngleBlockList& list);
+    ~CInsertBatch();
+    CInsertBatch(const CInsertBatch&) = delete;
+    CInsertBatch& operator=(const CInsertBatch&) = delete;
+
+  private:
+    friend class CAngleBlockList;
+    CAngleBlockList& m_list;
+    CInsertBatch* m_outer;
+    std::vector<std::pair<CAngleBlock*, CAngleBlock*>> m_waiting;  // (after, block) in the order given
+  };
   void RemoveBlock(std::uint32_t index, bool refresh);
   void MoveBlock(std::uint32_t from, std::uint32_t to);
   // Takes the block out without deleting it; null for a bad index.
   CAngleBlock* DetachBlock(std::uint32_t index);
   void DeleteAllBlocks();
-  // Deletes the blocks that no PGC block of the players plays (the PGCs of the domain), from the last
-  // to the first. True when any was deleted; the stream set is then refreshed from an empty one.
+  // Deletes the blocks that no PGC block of the players plays (the PGCs of the domain), in one pass
+  // that keeps the others in order. True when any was deleted; the stream set is then refreshed from an empty one.
   bool RemoveUnplayedBlocks(const CDynArray<const CPgc*>& players);
 
   // Copying.
-  void CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals);
+  // progress moves through the blocks copied (null: none).
+  void CopyFrom(const CAngleBlockList& source, bool takeCellsAsOriginals, CProgressSink* progress = nullptr);
   struct CBlockPair {
     CAngleBlock* oldBlock;
     CAngleBlock* newBlock;

@@ -1,11 +1,13 @@
 // The views of a disc of real size through the program: a title set of thousands of one-cell PGCs
 // made in the test (material that does not decode). Every refresh of the disc tree, the domain,
-// PGC and titles views and the block strips asks each PGC a bounded number of times, whatever the
-// number of blocks shown, and a decoder failure is logged once per cause, not once per block.
+// PGC and titles views and the block strips, and the disc tree's edits of all blocks and their
+// undo, ask each PGC a bounded number of times, whatever the number of blocks; a decoder failure
+// is logged once per cause, not once per block.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/shell/CommandIds.h"
+#include "controls/TreeListCtrl.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdGuiApp.h"
 #include "DvdGui/shell/DvdTreeView.h"
@@ -116,6 +120,35 @@ TEST_F(LargeDiscViewsTest, EachViewAsksEachPgcABoundedNumberOfTimes) {
         EXPECT_EQ(c.strip->GetBlockCount(), c.blocks);
       }
     }
+}
+
+TEST_F(LargeDiscViewsTest, HidingEveryBlockAndUndoingAskEachPgcABoundedNumberOfTimes) {
+  CDvdTreeView& tree = view->GetTreeView();
+  CMainFrame* frame = app->GetMainWnd();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  // Ctrl+H on the title set hides its blocks; on "Program Chains" every PGC plays a hidden copy.
+  // Undo shows another revision: the node is looked up in the disc shown each time.
+  const std::function<CDvdNode*(CVts&)> nodes[] = {[](CVts& vts) -> CDvdNode* { return &vts; },
+                                                   [](CVts& vts) -> CDvdNode* { return &vts.GetPgcs(); }};
+  for (const auto& nodeOf : nodes) {
+    CDvdNode* node = nodeOf(*testsupport::DiscOf(doc).GetVts(0));
+    SCOPED_TRACE(node->GetPath());
+    ASSERT_NE(tree.SelectNode(node), nullptr);
+    tree.GetTreeCtrl()->setFocus();
+    const int revision = doc->GetCurrentRevision();
+    EXPECT_LE(NoticesOf([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier); }),
+              kNoticesPerPgc * kPgcs);
+    ASSERT_EQ(doc->GetCurrentRevision(), revision + 1);  // one undo step
+    const CVts& hidden = *testsupport::DiscOf(doc).GetVts(0);
+    EXPECT_TRUE(hidden.GetPgcs().HasHiddenBlocks());
+    // Every PGC block plays a hidden block of its own, in the order of the PGCs; nothing else stays.
+    EXPECT_EQ(hidden.GetTitleBlocks().GetBlockCount(), kPgcs);
+    for (std::uint32_t p = 0; p < kPgcs; p += kPgcs / 7)
+      EXPECT_EQ(hidden.GetPgcs().GetPgc(p)->GetBlock(0)->GetAngleBlock(), hidden.GetTitleBlocks().GetBlock(p)) << p;
+    EXPECT_LE(NoticesOf([&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }), kNoticesPerPgc * kPgcs);
+    EXPECT_FALSE(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks());
+  }
 }
 
 TEST_F(LargeDiscViewsTest, UndecodableMaterialIsLoggedOncePerCause) {
