@@ -1,7 +1,9 @@
 #include "DVD/tree/Dvd.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "Shared/DataStream.h"
 #include "DVD/check/DvdChecker.h"
@@ -12,6 +14,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/VmgInfoFiles.h"
 #include "DVD/node/ProblemList.h"
+#include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
 #include "DVD/vob/DiskVobFile.h"
@@ -99,6 +102,33 @@ void RemoveTitleSetFiles(const std::string& folder, std::uint32_t count) {
     platform::RemoveFileQuietly(folder + FormatText("VTS_%02u_0.IFO", n));
     platform::RemoveFileQuietly(folder + FormatText("VTS_%02u_0.BUP", n));
   }
+}
+
+// The name of title set number's IFO file.
+std::string TitleSetIfoName(std::uint32_t number) { return FormatText("VTS_%02u_0.IFO", number); }
+
+constexpr const char* kVmgIfoName = "VIDEO_TS.IFO";
+
+// The sizes of the IFO files in a disc folder, by name in capitals: what the reading of each part
+// of the disc weighs in the progress of an import.
+std::map<std::string, std::uint64_t> IfoFileSizes(const std::string& folder) {
+  std::map<std::string, std::uint64_t> sizes;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".IFO") != 0) continue;
+    std::error_code sizeError;
+    const std::uint64_t size = it->file_size(sizeError);
+    if (!sizeError) sizes[name] = size;
+  }
+  return sizes;
+}
+
+// A missing file still takes a step: its reading fails or finds little, but is not free.
+std::uint64_t IfoWeight(const std::map<std::string, std::uint64_t>& sizes, const std::string& name) {
+  const auto found = sizes.find(name);
+  return found == sizes.end() ? 1 : std::max<std::uint64_t>(found->second, 1);
 }
 
 }  // namespace
@@ -357,10 +387,22 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     return false;
   }
   m_importFolders.push_back(folder);
+  // The bar moves through the VMG and each title set in proportion to the size of its IFO file,
+  // whose tables (cells, VOBUs, PGCs) are what the reading works through.
+  const std::map<std::string, std::uint64_t> ifoSizes = IfoFileSizes(folder);
+  std::uint64_t titleSetBytes = 0;
+  for (const auto& [name, size] : ifoSizes)
+    if (name != kVmgIfoName) titleSetBytes += size;
+  const CProgressStages discStages(progress, {IfoWeight(ifoSizes, kVmgIfoName), titleSetBytes});
   if (progress) progress->SetText("Reading VMG.");
   std::uint32_t count = 0;
   COwningArray<CParentalTable> parental;
-  if (!m_vmg.ReadIfo(sink, folder, &count, parental, progress)) {
+  bool vmgRead = false;
+  {
+    CProgressPart vmgPart = discStages.Part(0);
+    vmgRead = m_vmg.ReadIfo(sink, folder, &count, parental, vmgPart.Sink());
+  }
+  if (!vmgRead) {
     if (!sink.m_canceled) sink.Info("can't load VMG.");
     Reset();
     return false;
@@ -373,22 +415,30 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
   }
   if (parental.GetCount() > 0 && parental.GetCount() < count)
     sink.Warning("Parental Management Info is not available for some Title Sets.");
-  if (progress) {
-    progress->Start(count);
-    progress->Advance(0);
-  }
+  CProgressPart titleSetsPart = discStages.Part(1);
+  CProgressSink* titleSetsProgress = titleSetsPart.Sink();
+  std::uint64_t titleSetsTotal = 0;
+  for (std::uint32_t i = 1; i <= count; ++i) titleSetsTotal += IfoWeight(ifoSizes, TitleSetIfoName(i));
+  if (titleSetsProgress) titleSetsProgress->Start(titleSetsTotal);
+  std::uint64_t titleSetsDone = 0;
   const CParentalTable none;
   for (std::uint32_t i = 1; i <= count; ++i) {
     if (progress) progress->SetText(FormatText("Reading VTS %u.", i));
     CVts* vts = m_titleSets[m_titleSets.Add(std::make_unique<CVts>(this))];
     const CParentalTable& table = i <= parental.GetCount() ? *parental[i - 1] : none;
-    if (!vts->ReadIfo(sink, table, folder, static_cast<std::uint8_t>(i), progress)) {
+    const std::uint64_t weight = IfoWeight(ifoSizes, TitleSetIfoName(i));
+    bool read = false;
+    {
+      CProgressPart vtsPart(titleSetsProgress, titleSetsDone, titleSetsDone + weight);
+      read = vts->ReadIfo(sink, table, folder, static_cast<std::uint8_t>(i), vtsPart.Sink());
+    }
+    titleSetsDone += weight;
+    if (!read) {
       if (!sink.m_canceled) sink.Info(FormatText("can't load VTS %u", i));
       Reset();
       return false;
     }
     if (progress) {
-      progress->Advance(1);
       if (progress->IsCancelled()) {
         sink.Canceled();
         Reset();

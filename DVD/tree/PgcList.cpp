@@ -12,6 +12,13 @@
 #include "DVD/node/NodeArray.h"
 #include "Shared/ProgressSink.h"
 
+namespace {
+
+// The reading of a PGC table reports its progress every this many PGCs (one PGC may hold 255 cells).
+constexpr std::uint32_t kPgcProgressStep = 1;
+
+}  // namespace
+
 CPgcList::CPgcList(std::uint8_t menu, CDvdNode* parent, std::uint8_t type) : CDvdNode(type, parent), m_menu(menu) {}
 
 CPgcList::CPgcList(const CPgcList& source, const CAngleBlockPairs* map, CDvdNode* parent)
@@ -165,7 +172,9 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
   // One index of the domain's blocks serves every PGC.
   CBlockCellIndex index(blocks);
   std::uint64_t described = 0;
+  if (progress) progress->Start(n);
   for (std::uint32_t i = 0; i < n; ++i) {
+    if (progress && i % kPgcProgressStep == 0) progress->SetPosition(i);
     CPgcSearchPointer pointer;
     std::memcpy(&pointer, table + CPgcInfoTableHeader::kSize + CPgcSearchPointer::kSize * i, sizeof pointer);
     CPgc* pgc = m_pgcs.GetAt(Add(std::make_unique<CPgc>(m_menu, this)));

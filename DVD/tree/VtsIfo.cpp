@@ -1,4 +1,5 @@
 // The title set's IFO file: the reader with its checks, and the export of the whole title set.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/MessageSink.h"
+#include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/VtsiMat.h"
@@ -24,6 +26,18 @@ constexpr std::uint64_t kMaxIfoBytes = 64ull << 20;
 std::uint64_t WholeSectors(std::uint64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
 
 std::string IfoName(std::uint8_t number) { return FormatText("VTS_%02d_0.IFO", number); }
+
+// A table's bytes as its header gives them (the address of its last byte, at lastByteAt), within
+// the file; 0 for a table the file does not have.
+std::uint64_t TableBytes(const std::uint8_t* ifo, std::size_t size, std::uint32_t sector, std::size_t lastByteAt) {
+  const std::uint64_t at = std::uint64_t(sector) * kSectorSize;
+  if (sector == 0 || at + lastByteAt + 4 > size) return 0;
+  return std::min<std::uint64_t>(std::uint64_t(GetBigEndian32(ifo + at + lastByteAt)) + 1, size - at);
+}
+
+// What a byte of a domain's cell table or VOBU map weighs against a byte of a PGC table: each
+// VOBU and cell is read from the VOBs as well.
+constexpr std::uint64_t kDomainWeight = 4;
 std::string BupName(std::uint8_t number) { return FormatText("VTS_%02d_0.BUP", number); }
 std::string InFolder(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
@@ -65,11 +79,18 @@ bool CVts::ReadDomain(CMessageSink& sink, const std::uint8_t* ifo, std::size_t s
   if (cells.GetCount() == 0) return true;
   CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
   const bool hadError = sink.m_error;
-  CVobData* data = CVobData::OpenTitleSet(sink, nullptr, folder, number, menu, streams, cells, vobus, true, progress,
-                                          false);
+  // Opening the material reads its NAV packs; the copy of its blocks takes about a third as long.
+  const CProgressStages stages(progress, {3, 1});
+  CVobData* data = nullptr;
+  {
+    CProgressPart opening = stages.Part(0);
+    data = CVobData::OpenTitleSet(sink, nullptr, folder, number, menu, streams, cells, vobus, true, opening.Sink(),
+                                  false);
+  }
   if (sink.m_canceled) return false;
   if (data && sink.m_error == hadError) {
-    data->CopyBlocksTo(blocks);
+    CProgressPart copying = stages.Part(1);
+    data->CopyBlocksTo(blocks, copying.Sink());
     return true;
   }
   // The PGCs read next get blank cells for the cells they do not find.
@@ -155,28 +176,46 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     missing(CVtsiMat::kTitleCellTable, "the cell address table of the titles (VTS_C_ADT)", "their VOBs are not read");
     missing(CVtsiMat::kTitleVobuMap, "the VOBU address map of the titles (VTS_VOBU_ADMAP)", "their VOBs are not read");
   }
-  if (!ReadDomain(sink, ifo, size, folder, number, true, sector(CVtsiMat::kMenuCellTable),
-                  sector(CVtsiMat::kMenuVobuMap), progress))
-    return false;
+  // The bar moves through the domains and the tables in proportion to their bytes in the file; a
+  // domain's cells and VOBUs cost reads of the VOBs as well.
+  auto bytes = [&](CVtsiMat::Table t, std::size_t lastByteAt) { return TableBytes(ifo, size, sector(t), lastByteAt); };
+  const CProgressStages stages(
+      progress, {kDomainWeight * (bytes(CVtsiMat::kMenuCellTable, 4) + bytes(CVtsiMat::kMenuVobuMap, 0)),
+                 bytes(CVtsiMat::kMenuPgciUt, 4),
+                 kDomainWeight * (bytes(CVtsiMat::kTitleCellTable, 4) + bytes(CVtsiMat::kTitleVobuMap, 0)),
+                 bytes(CVtsiMat::kPttSrpt, 4), bytes(CVtsiMat::kPgcit, 4)});
+  {
+    CProgressPart part = stages.Part(0);
+    if (!ReadDomain(sink, ifo, size, folder, number, true, sector(CVtsiMat::kMenuCellTable),
+                    sector(CVtsiMat::kMenuVobuMap), part.Sink()))
+      return false;
+  }
   if (sector(CVtsiMat::kMenuPgciUt) != 0) {
+    CProgressPart part = stages.Part(1);
     m_units.RemoveAll();
     if (!m_units.ReadIfo(sink, m_menuBlocks, table(CVtsiMat::kMenuPgciUt), available(CVtsiMat::kMenuPgciUt))) {
       sink.Info("can't read vts menu.");
       return false;
     }
   }
-  if (!ReadDomain(sink, ifo, size, folder, number, false, sector(CVtsiMat::kTitleCellTable),
-                  sector(CVtsiMat::kTitleVobuMap), progress))
-    return false;
-  if (sector(CVtsiMat::kPttSrpt) != 0 &&
-      !m_titles.ReadIfo(sink, table(CVtsiMat::kPttSrpt), available(CVtsiMat::kPttSrpt))) {
-    sink.Info("can't read vts titles.");
-    return false;
+  {
+    CProgressPart part = stages.Part(2);
+    if (!ReadDomain(sink, ifo, size, folder, number, false, sector(CVtsiMat::kTitleCellTable),
+                    sector(CVtsiMat::kTitleVobuMap), part.Sink()))
+      return false;
+  }
+  if (sector(CVtsiMat::kPttSrpt) != 0) {
+    CProgressPart part = stages.Part(3);
+    if (!m_titles.ReadIfo(sink, table(CVtsiMat::kPttSrpt), available(CVtsiMat::kPttSrpt))) {
+      sink.Info("can't read vts titles.");
+      return false;
+    }
   }
   if (sector(CVtsiMat::kPttSrpt) != 0 && m_titles.GetCount() == 0)
     sink.Warning(FormatText("VTS %d: the title table (VTS_PTT_SRPT) lists no titles.", number));
+  CProgressPart pgcPart = stages.Part(4);
   if (sector(CVtsiMat::kPgcit) != 0 &&
-      !m_pgcs.ReadIfo(sink, m_titleBlocks, table(CVtsiMat::kPgcit), available(CVtsiMat::kPgcit), progress)) {
+      !m_pgcs.ReadIfo(sink, m_titleBlocks, table(CVtsiMat::kPgcit), available(CVtsiMat::kPgcit), pgcPart.Sink())) {
     sink.Info("can't read vts program chains.");
     return false;
   }

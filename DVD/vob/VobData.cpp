@@ -12,6 +12,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/StockImages.h"
 #include "DVD/vob/VobCell.h"
@@ -165,12 +166,23 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
 
   // Tables of old project records (check clear) are tested too: the test reads only every 1277th
   // NAV pack, and tables that no longer fit the files would otherwise make cells outside them.
-  bool tablesGood = TestTables(sink, &fault);
+  // The table test reads two NAV packs of every cell, the building of the blocks one more and a
+  // few for the button sets: they share the bar about equally. The sink's own range and text are
+  // put back afterwards.
+  std::optional<CProgressState> kept;
+  if (progress) kept.emplace(progress);
+  const CProgressStages stages(progress, {1, 1});
+  bool tablesGood = false;
+  {
+    CProgressPart testing = stages.Part(0);
+    tablesGood = TestTables(sink, &fault, testing.Sink());
+  }
+  CProgressPart building = stages.Part(1);
   if (tablesGood) {
     // A failed first build is not yet an error of the open: the tables are rebuilt from the
     // material, and only when that fails too are the first build's messages passed on.
     CMessageSink firstBuild;
-    if (BuildAngleBlocks(firstBuild, *m_sourceList, progress)) {
+    if (BuildAngleBlocks(firstBuild, *m_sourceList, building.Sink())) {
       ForwardMessages(firstBuild, sink);
       ResetCounters();
       return;
@@ -179,10 +191,10 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
       sink.Canceled();
       return;
     }
-    if (!RecoverAndRebuild(sink, progress)) ForwardMessages(firstBuild, sink);
+    if (!RecoverAndRebuild(sink, building.Sink())) ForwardMessages(firstBuild, sink);
     return;
   }
-  RecoverAndRebuild(sink, progress, fault);
+  RecoverAndRebuild(sink, building.Sink(), fault);
 }
 
 bool CVobData::RefuseMissingLastPart(CMessageSink& sink) {
@@ -506,7 +518,9 @@ CVobCell* CVobData::GetStockCell(int index) {
   return g_stockCells[index];
 }
 
-void CVobData::CopyBlocksTo(CAngleBlockList& list) { list.CopyFrom(*m_sourceList, true); }
+void CVobData::CopyBlocksTo(CAngleBlockList& list, CProgressSink* progress) {
+  list.CopyFrom(*m_sourceList, true, progress);
+}
 
 // ---- References and release ----
 

@@ -160,7 +160,7 @@ public:
   ~CVobData() override;
 
   // Appends copies of the source list's blocks, each remembering its source cell as original.
-  void CopyBlocksTo(CAngleBlockList& list);
+  void CopyBlocksTo(CAngleBlockList& list, CProgressSink* progress = nullptr);
 
   void AddRef();
   // Every Release answers an AddRef; one more asserts in a debug build.
@@ -205,8 +205,9 @@ public:
 
   // Table test, recovery and block building.
   // True when the tables fit the material; otherwise, when fault is given, what was wrong. The NAV
-  // records it reads (of the cells' first and last VOBUs) are kept while the data set is made.
-  bool TestTables(CMessageSink& sink, std::string* fault = nullptr);
+  // records it reads (of the cells' first and last VOBUs) are kept while the data set is made; the
+  // progress moves through the cells as their NAV packs are read.
+  bool TestTables(CMessageSink& sink, std::string* fault = nullptr, CProgressSink* progress = nullptr);
   // The NAV records of the NAV pack at that sector when the table test read them and the data set is
   // still being made, so that the cells built from the tables read no NAV pack again; else null.
   std::shared_ptr<const CNavRecords> FindTestedNavRecords(std::uint32_t sector) const;

@@ -10,6 +10,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
+#include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
@@ -28,6 +29,10 @@ constexpr std::uint32_t kProgressStep = 50;
 // Block building shows its progress from this many cell pieces on, and looks at cancel every step.
 constexpr std::uint32_t kBlockProgressPieces = 1000;
 constexpr std::uint32_t kBlockProgressStep = 64;
+// The shares of the bar of building the blocks (a NAV pack read per cell) and of reading their
+// button sets (a NAV pack read per step of VOBUs).
+constexpr std::uint64_t kBuildWeight = 5;
+constexpr std::uint64_t kButtonsWeight = 1;
 // nv_pck_lbn: the NAV pack's own sector, big-endian, in the PCI's general information.
 constexpr std::size_t kNavLbnOffset = 45;
 
@@ -246,7 +251,7 @@ private:
 
 bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; }
 
-bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
+bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink* progress) {
   auto bad = [&](const std::string& text) {
     if (fault) *fault = text;
     return false;
@@ -329,7 +334,10 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault) {
     }
     return true;
   };
+  if (progress) progress->Start(cellCount);
+  std::uint32_t tested = 0;
   for (const CCellAddress* cell : m_cells) {
+    if (progress && tested++ % kBlockProgressStep == 0) progress->SetPosition(tested - 1);
     const int first = FindVobuIndex(cell->m_firstSector);
     if (first < 0 || m_vobus[first] != cell->m_firstSector)
       return bad(FormatText("VOB %u, cell %u starts at sector %u, where no VOBU starts", unsigned(cell->m_vobId),
@@ -459,69 +467,76 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
     return announced > 0 && block->GetAngleCount() >= announced;
   };
 
+  // Building the blocks takes the first part of the bar, reading their button sets the rest; the
+  // sink's own range and text are put back afterwards.
   std::optional<CProgressState> kept;
-  if (progress && m_cells.GetCount() >= kBlockProgressPieces) {
-    kept.emplace(progress);
-    progress->SetText("Building blocks ... ");
-    progress->Start(m_cells.GetCount());
-  }
+  if (progress) kept.emplace(progress);
+  const CProgressStages stages(progress, {kBuildWeight, kButtonsWeight});
+  {
+    CProgressPart building = stages.Part(0);
+    CProgressSink* buildProgress = m_cells.GetCount() >= kBlockProgressPieces ? building.Sink() : nullptr;
+    if (buildProgress) {
+      buildProgress->SetText("Building blocks ... ");
+      buildProgress->Start(m_cells.GetCount());
+    }
 
-  const CCellAddress* previous = nullptr;
-  std::uint32_t done = 0;
-  std::int32_t blocks = 0;
-  for (const CCellAddress* address : m_cells) {
-    if (kept && done++ % kBlockProgressStep == 0) {
-      progress->SetPosition(done - 1);
-      if (progress->IsCancelled()) {
-        sink.Canceled();
+    const CCellAddress* previous = nullptr;
+    std::uint32_t done = 0;
+    std::int32_t blocks = 0;
+    for (const CCellAddress* address : m_cells) {
+      if (buildProgress && done++ % kBlockProgressStep == 0) {
+        buildProgress->SetPosition(done - 1);
+        if (buildProgress->IsCancelled()) {
+          sink.Canceled();
+          return false;
+        }
+      }
+      if (previous && address->m_firstSector != previous->m_lastSector + 1) {
+        sink.Error("Bad segments info");
         return false;
       }
-    }
-    if (previous && address->m_firstSector != previous->m_lastSector + 1) {
-      sink.Error("Bad segments info");
-      return false;
-    }
-    previous = address;
-    CVobuAddressList vobus;
-    if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
+      previous = address;
+      CVobuAddressList vobus;
+      if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
 
-    const std::uint32_t key = (std::uint32_t(address->m_vobId) << 8) | address->m_cellId;
-    if (auto found = blockOfCell.find(key); found != blockOfCell.end()) {
-      CAngleBlock* block = found->second;
-      block->GetCell(static_cast<std::uint32_t>(block->FindAngle(address->m_vobId, address->m_cellId)))
-          ->AddSegment(*address, vobus);
-      continue;
-    }
-    auto cell = std::make_unique<CVobCell>(this, *address, vobus, nullptr);
-    CAngleBlock* home = nullptr;
-    const std::int32_t candidate = latestWithCellId[cell->GetCellId()];
-    if (cell->GetFirstDsi().IsInterleaved() && candidate > lastStop) {
-      CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(candidate));
-      // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
-      const AddAngleResult added = block->TryAddAngle(cell.get(), nullptr);
-      if (added == ADD_ANGLE_ADDED) {
-        cell.release();
-        home = block;
-        if (endsSearch(block)) lastStop = std::max(lastStop, candidate);
-      } else if (added == ADD_ANGLE_TOO_MANY) {
-        sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
-                                kMaxAngles, unsigned(cell->GetCellId()), unsigned(block->GetCell(0)->GetVobId()),
-                                unsigned(cell->GetVobId())));
+      const std::uint32_t key = (std::uint32_t(address->m_vobId) << 8) | address->m_cellId;
+      if (auto found = blockOfCell.find(key); found != blockOfCell.end()) {
+        CAngleBlock* block = found->second;
+        block->GetCell(static_cast<std::uint32_t>(block->FindAngle(address->m_vobId, address->m_cellId)))
+            ->AddSegment(*address, vobus);
+        continue;
       }
+      auto cell = std::make_unique<CVobCell>(this, *address, vobus, nullptr);
+      CAngleBlock* home = nullptr;
+      const std::int32_t candidate = latestWithCellId[cell->GetCellId()];
+      if (cell->GetFirstDsi().IsInterleaved() && candidate > lastStop) {
+        CAngleBlock* block = list.GetBlock(static_cast<std::uint32_t>(candidate));
+        // A block that holds the most angles DVD-Video allows takes no more: the cell starts its own.
+        const AddAngleResult added = block->TryAddAngle(cell.get(), nullptr);
+        if (added == ADD_ANGLE_ADDED) {
+          cell.release();
+          home = block;
+          if (endsSearch(block)) lastStop = std::max(lastStop, candidate);
+        } else if (added == ADD_ANGLE_TOO_MANY) {
+          sink.Warning(FormatText("More than %u angles share cell %u of VOB %u; VOB %u becomes a block of its own.",
+                                  kMaxAngles, unsigned(cell->GetCellId()), unsigned(block->GetCell(0)->GetVobId()),
+                                  unsigned(cell->GetVobId())));
+        }
+      }
+      if (!home) {
+        const std::uint8_t cellId = cell->GetCellId();
+        home = list.AddBlock(cell.release(), nullptr);
+        const std::int32_t index = blocks++;
+        latestWithCellId[cellId] = index;
+        if (endsSearch(home)) lastStop = index;
+      }
+      blockOfCell.emplace(key, home);
     }
-    if (!home) {
-      const std::uint8_t cellId = cell->GetCellId();
-      home = list.AddBlock(cell.release(), nullptr);
-      const std::int32_t index = blocks++;
-      latestWithCellId[cellId] = index;
-      if (endsSearch(home)) lastStop = index;
-    }
-    blockOfCell.emplace(key, home);
+    for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) list.GetBlock(b)->SortAngles();
   }
-  kept.reset();
-  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) list.GetBlock(b)->SortAngles();
   list.SetStreamSet(m_streams);
-  return list.ParseButtonSets(sink, progress);
+  CProgressPart buttons = stages.Part(1);
+  return list.ParseButtonSets(sink, buttons.Sink());
 }
 
 void CVobData::ApplyVideoStandardRule() {

@@ -57,9 +57,14 @@ std::vector<std::string> IfoNames(const fs::path& folder) {
 class CancelAfter : public CProgressSink {
 public:
   explicit CancelAfter(std::uint64_t steps) : m_steps(steps) {}
+  // A step is any move of the bar forward, by Advance or by SetPosition.
   void Advance(std::uint64_t amount) override {
     CProgressSink::Advance(amount);
     if (amount > 0) ++m_seen;
+  }
+  void SetPosition(std::uint64_t position) override {
+    if (position > m_position) ++m_seen;
+    CProgressSink::SetPosition(position);
   }
   bool IsCancelled() override { return m_seen >= m_steps; }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/ProgressSink.h"
@@ -457,9 +458,9 @@ TEST(VobRecovery, RecoveryShowsProgressAndCanBeCancelled) {
     bool IsCancelled() override { return ++m_polls > m_allowed; }
     int m_polls = 0;
     int m_allowed = 0;
-    std::uint64_t m_largestTotal = 0;
+    std::set<std::uint64_t> m_totals;
     void Start(std::uint64_t total) override {
-      m_largestTotal = std::max(m_largestTotal, total);
+      m_totals.insert(total);
       CProgressSink::Start(total);
     }
   };
@@ -485,7 +486,8 @@ TEST(VobRecovery, RecoveryShowsProgressAndCanBeCancelled) {
   CMessageSink again;
   CVobData* data = CVobData::OpenFile(again, nullptr, path.string(), &progress, false);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(progress.m_largestTotal, 120u);
+  // The recovery counts the file's sectors.
+  EXPECT_EQ(progress.m_totals.count(120u), 1u);
   EXPECT_EQ(progress.GetText(), "loading");
 }
 
