@@ -151,6 +151,29 @@ TEST_F(LargeDiscViewsTest, HidingEveryBlockAndUndoingAskEachPgcABoundedNumberOfT
   }
 }
 
+// A thumbnail that does not decode logs an error before the save, or while it runs: the project of
+// the hidden blocks is saved all the same and opens again with them.
+TEST_F(LargeDiscViewsTest, AProjectSavesAfterAThumbnailFailedToDecode) {
+  CDvdTreeView& tree = view->GetTreeView();
+  CMainFrame* frame = app->GetMainWnd();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  CAngleBlockListExView* strip = view->GetNodeView().GetDomainView().GetStrip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(tree.SelectNode(&testsupport::DiscOf(doc).GetVts(0)->GetPgcs()), nullptr);
+  ASSERT_TRUE(mediatest::WaitForThumbnailsInView(*strip));
+  ASSERT_EQ(LogLines("videoDecoder.Init failed"), 1);
+  tree.GetTreeCtrl()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  ASSERT_TRUE(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks());
+  const std::string path = (scratch.Path() / "hidden.qvp").string();
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_EQ(LogLines("Can't write VTS"), 0);
+  auto* reopened = dynamic_cast<CDvdDoc*>(app->OpenDocumentFile(path));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(testsupport::DiscOf(reopened).GetVts(0)->GetPgcs().HasHiddenBlocks());
+}
+
 TEST_F(LargeDiscViewsTest, UndecodableMaterialIsLoggedOncePerCause) {
   CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
   CDvdTreeView& tree = view->GetTreeView();
