@@ -185,7 +185,7 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
   std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
   bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
   if (ok) {
-    if (GetBypassHiddenParts()) copy->BypassHiddenBlocks(g_logSink);
+    if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(g_logSink);
     CMainWindowPlacement placement = MinimizeMainWindow();
     auto work = [&] { return copy->ExportFolder(g_logSink, folder, onlyModified, progress); };
     ok = progress ? progress->RunOnWorker(work) : work();
@@ -215,7 +215,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   const bool modified = GetModel()->IsModified();
   const bool ok = ExportDvd(folder, &progress, false, onlyModified);
   if (ok && recordExport) {
-    m_bypassAtExport = GetBypassHiddenParts();
+    m_bypassAtExport = LoadOptions().bypassHiddenParts;
     m_exported = m_current;
     if (modified) {
       // One undoable step: the written state is the one without modified marks.
@@ -236,7 +236,7 @@ void CDvdDoc::OnExportDvd() {
   std::string remembered = m_lastExportFolder;
   if (remembered.empty()) remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
   std::string folder = SelectFolder("Select directory for DVD export",
-                                    ExistingStartFolder(remembered, GetDefaultExportFolder()));
+                                    ExistingStartFolder(remembered, LoadOptions().exportFolder));
   if (folder.empty()) return;
   m_lastExportFolder = folder;
   platform::WriteProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, folder);
@@ -245,7 +245,7 @@ void CDvdDoc::OnExportDvd() {
 
 bool CDvdDoc::CanUpdateExport() const {
   return !m_lastExportFolder.empty() &&
-         ((m_exported >= 0 && m_exported < m_current) || GetBypassHiddenParts() != m_bypassAtExport);
+         ((m_exported >= 0 && m_exported < m_current) || LoadOptions().bypassHiddenParts != m_bypassAtExport);
 }
 
 void CDvdDoc::OnUpdateExport() {
@@ -256,14 +256,14 @@ void CDvdDoc::OnUpdateExport() {
 
 void CDvdDoc::OnExportModified() {
   std::string folder = SelectFolder("Select directory for DVD export",
-                                    ExistingStartFolder(GetDefaultModifiedExportFolder(), m_lastExportFolder));
+                                    ExistingStartFolder(LoadOptions().modifiedExportFolder, m_lastExportFolder));
   if (folder.empty()) return;
   RunExport(folder, true, false, false);
 }
 
 void CDvdDoc::OnExportTestDvd() {
   std::string folder = SelectFolder("Select directory for DVD export",
-                                    ExistingStartFolder(GetDefaultTestExportFolder(), m_lastExportFolder));
+                                    ExistingStartFolder(LoadOptions().testExportFolder, m_lastExportFolder));
   if (folder.empty()) return;
   RunExport(folder, false, true, false);
 }

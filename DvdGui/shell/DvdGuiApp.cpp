@@ -86,7 +86,7 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_EXPORT_ALL, [this] { OnExportAll(); });
   OnUpdate(ID_EXPORT_ALL, [this](CCmdUI* ui) { ui->Enable(GetDocuments().size() >= 2); });
   OnCommand(ID_SKIP_BLANK_FRAMES, [this] { OnSkipBlankFrames(); });
-  OnUpdate(ID_SKIP_BLANK_FRAMES, [](CCmdUI* ui) { ui->SetCheck(GetSkipBlankFrames() ? 1 : 0); });
+  OnUpdate(ID_SKIP_BLANK_FRAMES, [](CCmdUI* ui) { ui->SetCheck(g_skipBlankFrames ? 1 : 0); });
   OnCommand(ID_RELEASE_ASSETS, [this] { OnReleaseAssets(); });
   OnUpdate(ID_RELEASE_ASSETS, [](CCmdUI* ui) { ui->Enable(CVobData::CountUnused() > 0); });
   OnCommand(ID_LAYOUT_RESET, [this] { OnResetLayout(); });
@@ -235,7 +235,9 @@ void CDvdGuiApp::CloseWhenIdle() {
 }
 
 void CDvdGuiApp::OnSkipBlankFrames() {
-  SetSkipBlankFrames(!GetSkipBlankFrames());
+  COptionValues options = LoadOptions();
+  options.skipBlankFrames = !options.skipBlankFrames;
+  SaveOption(options, &COptionValues::skipBlankFrames);
   ApplyOptions();
 }
 

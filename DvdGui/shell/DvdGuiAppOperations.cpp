@@ -79,7 +79,7 @@ void CDvdGuiApp::OnImportDvd() {
   if (remembered.empty())
     remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, "");
   std::string folder =
-      SelectFolder("Select directory for DVD import", ExistingStartFolder(remembered, GetDefaultImportFolder()));
+      SelectFolder("Select directory for DVD import", ExistingStartFolder(remembered, LoadOptions().importFolder));
   if (!folder.empty()) ImportDvd(WithTrailingSeparator(folder));
 }
 
@@ -135,7 +135,7 @@ void CDvdGuiApp::OnExportAll() {
   if (projects.size() < 2) return;
   std::string remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
   std::string folder =
-      SelectFolder("Select directory for DVD export", ExistingStartFolder(remembered, GetDefaultExportFolder()));
+      SelectFolder("Select directory for DVD export", ExistingStartFolder(remembered, LoadOptions().exportFolder));
   if (folder.empty()) return;
   for (CDvdDoc* project : projects) {
     std::string name = fs::path(project->GetTitle()).stem().string();

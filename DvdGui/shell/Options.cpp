@@ -1,83 +1,156 @@
 #include "DvdGui/shell/Options.h"
 
+#include <algorithm>
+#include <variant>
+
 #include "DVD/vob/VobCell.h"
 #include "platform/qt/Profile.h"
 
-bool g_skipBlankFrames = kDefaultSkipBlankFrames;
-std::uint32_t g_blockPreviewFlags =
-    BlockPreviewFlags(kDefaultShowPgcsUsingBlocks, kDefaultShowGotoPgc, kDefaultSkipBlankFrames);
-std::uint32_t g_treeOptions = TreeOptions(kDefaultShowTreeSizes, kDefaultHighlightNavErrors);
-std::int32_t g_targetSizeMb = kDvd5SizeMb;
-std::int32_t g_buttonLinkDisplay = kDefaultButtonLinkDisplay;
-std::uint32_t g_showPreviewInfo = kDefaultShowPreviewInfo ? 1 : 0;
-std::uint32_t g_showButtonSegmentInfo = kDefaultShowButtonSegmentInfo ? 1 : 0;
-std::int32_t g_revisionsToKeep = kDefaultRevisionsToKeep;
-CColorFont g_optionsFont;
-
 namespace {
 
-int ReadInt(const char* name, int defaultValue) { return platform::GetProfileInt(kOptionsSection, name, defaultValue); }
-bool ReadBool(const char* name, bool defaultValue) { return ReadInt(name, defaultValue ? 1 : 0) != 0; }
-int ReadAtLeastOne(const char* name, int defaultValue) {
-  int value = ReadInt(name, defaultValue);
-  return value <= 0 ? 1 : value;
+// How a stored number is brought into its option's range.
+enum class Limit {
+  kAsStored,
+  kPositiveElseDefault,  // 0 or less reads as the default
+  kAtLeastOne,           // 0 or less reads as 1
+  kRevisions,            // 0 to kMaxRevisionsToKeep
+};
+
+// One option: its key, the member it fills (whose type is the option's type), its default and its
+// limit. A text option's default is empty.
+struct COptionRow {
+  using Member = std::variant<int COptionValues::*, bool COptionValues::*, std::string COptionValues::*>;
+
+  constexpr COptionRow(const char* key, int COptionValues::* member, int defaultValue, Limit limit = Limit::kAsStored)
+      : key(key), member(member), defaultNumber(defaultValue), limit(limit) {}
+  constexpr COptionRow(const char* key, bool COptionValues::* member, bool defaultValue)
+      : key(key), member(member), defaultNumber(defaultValue ? 1 : 0) {}
+  constexpr COptionRow(const char* key, std::string COptionValues::* member) : key(key), member(member) {}
+
+  const char* key;
+  Member member;
+  int defaultNumber = 0;
+  Limit limit = Limit::kAsStored;
+};
+
+// INC's default is the disc model's.
+constexpr COptionRow kOptionRows[] = {
+    {"SZ", &COptionValues::targetSizeMb, kDvd5SizeMb, Limit::kPositiveElseDefault},
+    {"SB", &COptionValues::skipBlankFrames, true},
+    {"BLDP", &COptionValues::buttonLinkDisplay, 3},
+    {"OPSS", &COptionValues::showTreeSizes, true},
+    {"OPSPI", &COptionValues::showPreviewInfo, true},
+    {"OPSBSI", &COptionValues::showButtonSegmentInfo, true},
+    {"OPHL", &COptionValues::highlightNavErrors, true},
+    {"OPSGT", &COptionValues::showGotoPgc, true},
+    {"OPSU", &COptionValues::showPgcsUsingBlocks, false},
+    {"REV", &COptionValues::revisionsToKeep, 10, Limit::kRevisions},
+    {"INC", &COptionValues::shortestBovDuration, kDefaultShortestBovDuration, Limit::kAtLeastOne},
+    {"CUT", &COptionValues::cutMotionMenus, true},
+    {"DUR", &COptionValues::testCutDuration, 5, Limit::kAtLeastOne},
+    {"MDUR", &COptionValues::testMenuCutDuration, 5, Limit::kAtLeastOne},
+    {"ABP", &COptionValues::bypassHiddenParts, true},
+    {"IMP", &COptionValues::importFolder},
+    {"EXP", &COptionValues::exportFolder},
+    {"EXPTST", &COptionValues::testExportFolder},
+    {"EXPMOD", &COptionValues::modifiedExportFolder},
+};
+
+// The options font's text form (CColorFont::ToString).
+constexpr const char* kOptionsFontKey = "FNT";
+
+int Limited(const COptionRow& row, int stored) {
+  switch (row.limit) {
+    case Limit::kAsStored: return stored;
+    case Limit::kPositiveElseDefault: return stored <= 0 ? row.defaultNumber : stored;
+    case Limit::kAtLeastOne: return stored <= 0 ? 1 : stored;
+    case Limit::kRevisions: return stored < 0 ? 0 : std::min(stored, kMaxRevisionsToKeep);
+  }
+  return stored;
 }
-std::string ReadText(const char* name) { return platform::GetProfileString(kOptionsSection, name, ""); }
+
+void SetDefault(const COptionRow& row, COptionValues& values) {
+  if (auto* number = std::get_if<int COptionValues::*>(&row.member))
+    values.**number = row.defaultNumber;
+  else if (auto* flag = std::get_if<bool COptionValues::*>(&row.member))
+    values.**flag = row.defaultNumber != 0;
+  else
+    values.*std::get<std::string COptionValues::*>(row.member) = std::string();
+}
+
+void Load(const COptionRow& row, COptionValues& values) {
+  if (auto* number = std::get_if<int COptionValues::*>(&row.member))
+    values.**number = Limited(row, platform::GetProfileInt(kOptionsSection, row.key, row.defaultNumber));
+  else if (auto* flag = std::get_if<bool COptionValues::*>(&row.member))
+    values.**flag = platform::GetProfileInt(kOptionsSection, row.key, row.defaultNumber) != 0;
+  else
+    values.*std::get<std::string COptionValues::*>(row.member) = platform::GetProfileString(kOptionsSection, row.key, "");
+}
+
+void Save(const COptionRow& row, const COptionValues& values) {
+  if (auto* number = std::get_if<int COptionValues::*>(&row.member))
+    platform::WriteProfileInt(kOptionsSection, row.key, values.**number);
+  else if (auto* flag = std::get_if<bool COptionValues::*>(&row.member))
+    platform::WriteProfileInt(kOptionsSection, row.key, values.**flag ? 1 : 0);
+  else
+    platform::WriteProfileString(kOptionsSection, row.key, values.*std::get<std::string COptionValues::*>(row.member));
+}
 
 }  // namespace
 
-int GetTargetSizeMb() {
-  int value = ReadInt("SZ", kDvd5SizeMb);
-  return value <= 0 ? kDvd5SizeMb : value;
-}
-bool GetSkipBlankFrames() { return ReadBool("SB", kDefaultSkipBlankFrames); }
-int GetButtonLinkDisplay() { return ReadInt("BLDP", kDefaultButtonLinkDisplay); }
-bool GetShowTreeSizes() { return ReadBool("OPSS", kDefaultShowTreeSizes); }
-bool GetShowPreviewInfo() { return ReadBool("OPSPI", kDefaultShowPreviewInfo); }
-bool GetShowButtonSegmentInfo() { return ReadBool("OPSBSI", kDefaultShowButtonSegmentInfo); }
-bool GetHighlightNavErrors() { return ReadBool("OPHL", kDefaultHighlightNavErrors); }
-bool GetShowGotoPgc() { return ReadBool("OPSGT", kDefaultShowGotoPgc); }
-bool GetShowPgcsUsingBlocks() { return ReadBool("OPSU", kDefaultShowPgcsUsingBlocks); }
+bool g_skipBlankFrames = DefaultOptions().skipBlankFrames;
+std::uint32_t g_blockPreviewFlags = DefaultOptions().BlockPreviewFlags();
+std::uint32_t g_treeOptions = DefaultOptions().TreeOptions();
+std::int32_t g_targetSizeMb = DefaultOptions().targetSizeMb;
+std::int32_t g_buttonLinkDisplay = DefaultOptions().buttonLinkDisplay;
+std::uint32_t g_showPreviewInfo = DefaultOptions().showPreviewInfo ? 1 : 0;
+std::uint32_t g_showButtonSegmentInfo = DefaultOptions().showButtonSegmentInfo ? 1 : 0;
+std::int32_t g_revisionsToKeep = DefaultOptions().revisionsToKeep;
+CColorFont g_optionsFont;
 
-int GetRevisionsToKeep() {
-  int value = ReadInt("REV", kDefaultRevisionsToKeep);
-  if (value < 0) return 0;
-  return value > kMaxRevisionsToKeep ? kMaxRevisionsToKeep : value;
+COptionValues DefaultOptions() {
+  COptionValues values;
+  for (const COptionRow& row : kOptionRows) SetDefault(row, values);
+  return values;
 }
 
-int GetShortestBovDuration() { return ReadAtLeastOne("INC", kDefaultShortestBovDuration); }
-bool GetCutMotionMenus() { return ReadBool("CUT", kDefaultCutMotionMenus); }
-int GetTestCutDuration() { return ReadAtLeastOne("DUR", kDefaultTestCutDuration); }
-int GetTestMenuCutDuration() { return ReadAtLeastOne("MDUR", kDefaultTestMenuCutDuration); }
-bool GetBypassHiddenParts() { return ReadBool("ABP", kDefaultBypassHiddenParts); }
-std::string GetDefaultImportFolder() { return ReadText("IMP"); }
-std::string GetDefaultExportFolder() { return ReadText("EXP"); }
-std::string GetDefaultTestExportFolder() { return ReadText("EXPTST"); }
-std::string GetDefaultModifiedExportFolder() { return ReadText("EXPMOD"); }
+COptionValues LoadOptions() {
+  COptionValues values;
+  for (const COptionRow& row : kOptionRows) Load(row, values);
+  return values;
+}
 
-void SetSkipBlankFrames(bool skip) { platform::WriteProfileInt(kOptionsSection, "SB", skip ? 1 : 0); }
+void SaveOptions(const COptionValues& values) {
+  for (const COptionRow& row : kOptionRows) Save(row, values);
+}
+
+void SaveOption(const COptionValues& values, bool COptionValues::* member) {
+  for (const COptionRow& row : kOptionRows)
+    if (row.member == COptionRow::Member(member)) Save(row, values);
+}
 
 CColorFont& GetOptionsFont() { return g_optionsFont; }
 
 void LoadOptionsFont() {
   g_optionsFont.FromStockFont(CColorFont::kDefaultGuiFont);
   g_optionsFont.SetColor(0);
-  g_optionsFont.FromString(platform::GetProfileString(kOptionsSection, "FNT", g_optionsFont.ToString()));
+  g_optionsFont.FromString(platform::GetProfileString(kOptionsSection, kOptionsFontKey, g_optionsFont.ToString()));
 }
 
 void SaveOptionsFont(const CColorFont& font) {
   g_optionsFont.Assign(font);
-  platform::WriteProfileString(kOptionsSection, "FNT", font.ToString());
+  platform::WriteProfileString(kOptionsSection, kOptionsFontKey, font.ToString());
 }
 
 void ApplyOptions() {
-  g_skipBlankFrames = GetSkipBlankFrames();
-  g_blockPreviewFlags = BlockPreviewFlags(GetShowPgcsUsingBlocks(), GetShowGotoPgc(), g_skipBlankFrames);
-  g_treeOptions = TreeOptions(GetShowTreeSizes(), GetHighlightNavErrors());
-  g_targetSizeMb = GetTargetSizeMb();
-  g_buttonLinkDisplay = GetButtonLinkDisplay();
-  g_showPreviewInfo = GetShowPreviewInfo() ? 1 : 0;
-  g_showButtonSegmentInfo = GetShowButtonSegmentInfo() ? 1 : 0;
-  g_shortestBovDuration = GetShortestBovDuration();
-  g_revisionsToKeep = GetRevisionsToKeep();
+  const COptionValues options = LoadOptions();
+  g_skipBlankFrames = options.skipBlankFrames;
+  g_blockPreviewFlags = options.BlockPreviewFlags();
+  g_treeOptions = options.TreeOptions();
+  g_targetSizeMb = options.targetSizeMb;
+  g_buttonLinkDisplay = options.buttonLinkDisplay;
+  g_showPreviewInfo = options.showPreviewInfo ? 1 : 0;
+  g_showButtonSegmentInfo = options.showButtonSegmentInfo ? 1 : 0;
+  g_shortestBovDuration = options.shortestBovDuration;
+  g_revisionsToKeep = options.revisionsToKeep;
 }

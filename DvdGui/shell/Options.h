@@ -1,6 +1,8 @@
 #pragma once
-// The user's options: values of the section "Quillmoor Pro Options", each read through a getter
-// with its built-in default, and the globals the rest of the program reads, filled by ApplyOptions.
+// The user's options: the values of the section "Quillmoor Pro Options". Each option is one row of
+// one table (Options.cpp): its key in the settings file, the member of COptionValues it fills (and
+// so its type), its built-in default and the limit a stored number is read within. The defaults,
+// the loading and the saving all come from that table; nothing else names a key.
 #include <cstdint>
 #include <string>
 
@@ -12,68 +14,64 @@ inline constexpr int kDvd5SizeMb = 4486;
 // REV is kept within this range whatever the file says.
 inline constexpr int kMaxRevisionsToKeep = 1000;
 
-// The built-in defaults: a value missing from the section reads as its default, and the globals
-// below hold the defaults until the first ApplyOptions (INC's default is the disc model's,
-// kDefaultShortestBovDuration).
-inline constexpr bool kDefaultSkipBlankFrames = true;         // SB
-inline constexpr int kDefaultButtonLinkDisplay = 3;           // BLDP: outside
-inline constexpr bool kDefaultShowTreeSizes = true;           // OPSS
-inline constexpr bool kDefaultShowPreviewInfo = true;         // OPSPI
-inline constexpr bool kDefaultShowButtonSegmentInfo = true;   // OPSBSI
-inline constexpr bool kDefaultHighlightNavErrors = true;      // OPHL
-inline constexpr bool kDefaultShowGotoPgc = true;             // OPSGT
-inline constexpr bool kDefaultShowPgcsUsingBlocks = false;    // OPSU
-inline constexpr int kDefaultRevisionsToKeep = 10;            // REV
-inline constexpr bool kDefaultCutMotionMenus = true;          // CUT
-inline constexpr int kDefaultTestCutDuration = 5;             // DUR
-inline constexpr int kDefaultTestMenuCutDuration = 5;         // MDUR
-inline constexpr bool kDefaultBypassHiddenParts = true;       // ABP
+// Every option's value. A value object made by DefaultOptions or LoadOptions has each member set;
+// the bits the views test are derived here, not stored.
+struct COptionValues {
+  // A stored size of 0 or less would make every disc too large: it reads as the default.
+  int targetSizeMb = 0;
+  bool skipBlankFrames = false;
+  // 0 don't show, 1 center, 2 inside, 3 outside; any other stored number is kept as it is.
+  int buttonLinkDisplay = 0;
+  bool showTreeSizes = false;
+  bool showPreviewInfo = false;
+  bool showButtonSegmentInfo = false;
+  bool highlightNavErrors = false;
+  bool showGotoPgc = false;
+  bool showPgcsUsingBlocks = false;
+  // 0 to 1000: a negative stored count keeps no revisions, a larger one 1000.
+  int revisionsToKeep = 0;
+  // The shortest button-over-video duration and the test cut lengths are at least 1.
+  int shortestBovDuration = 0;
+  bool cutMotionMenus = false;
+  int testCutDuration = 0;
+  int testMenuCutDuration = 0;
+  bool bypassHiddenParts = false;
+  std::string importFolder;
+  std::string exportFolder;
+  std::string testExportFolder;
+  std::string modifiedExportFolder;
 
-// The bits of g_blockPreviewFlags and g_treeOptions.
-constexpr std::uint32_t BlockPreviewFlags(bool showPgcsUsingBlocks, bool showGotoPgc, bool skipBlankFrames) {
-  return (showPgcsUsingBlocks ? 1u : 0u) | (showGotoPgc ? 2u : 0u) | (skipBlankFrames ? 4u : 0u);
-}
-constexpr std::uint32_t TreeOptions(bool showTreeSizes, bool highlightNavErrors) {
-  return (showTreeSizes ? 1u : 0u) | (highlightNavErrors ? 2u : 0u);
-}
+  // The block previews' switches: 1 PGCs using blocks, 2 "Goto PGC" item, 4 skip blank frames.
+  std::uint32_t BlockPreviewFlags() const {
+    return (showPgcsUsingBlocks ? 1u : 0u) | (showGotoPgc ? 2u : 0u) | (skipBlankFrames ? 4u : 0u);
+  }
+  // The disc tree's switches: 1 sizes, 2 navigation errors highlighted.
+  std::uint32_t TreeOptions() const { return (showTreeSizes ? 1u : 0u) | (highlightNavErrors ? 2u : 0u); }
+};
 
-// A stored size of 0 or less would make every disc too large: it reads as the default.
-int GetTargetSizeMb();
-bool GetSkipBlankFrames();
-int GetButtonLinkDisplay();
-bool GetShowTreeSizes();
-bool GetShowPreviewInfo();
-bool GetShowButtonSegmentInfo();
-bool GetHighlightNavErrors();
-bool GetShowGotoPgc();
-bool GetShowPgcsUsingBlocks();
-// 0 to 1000: a negative stored count keeps no revisions, a larger one 1000.
-int GetRevisionsToKeep();
-int GetShortestBovDuration();
-bool GetCutMotionMenus();
-int GetTestCutDuration();
-int GetTestMenuCutDuration();
-bool GetBypassHiddenParts();
-std::string GetDefaultImportFolder();
-std::string GetDefaultExportFolder();
-std::string GetDefaultTestExportFolder();
-std::string GetDefaultModifiedExportFolder();
+// Every option at its built-in default.
+COptionValues DefaultOptions();
+// Every option as stored, each within its limit; a missing or unreadable value reads as its
+// default. Reading writes nothing.
+COptionValues LoadOptions();
+// Writes every option, the booleans as 0 or 1.
+void SaveOptions(const COptionValues& values);
+// Writes the one option that member holds.
+void SaveOption(const COptionValues& values, bool COptionValues::* member);
 
-void SetSkipBlankFrames(bool skip);
-
-// The options font: the default GUI font until LoadOptionsFont reads "FNT" (its text form) at start.
+// The options font: the default GUI font until LoadOptionsFont reads its text form at start.
 CColorFont& GetOptionsFont();
 void LoadOptionsFont();
-// Keeps the font as the options font and writes its text form to "FNT".
+// Keeps the font as the options font and writes its text form.
 void SaveOptionsFont(const CColorFont& font);
 
-// Copies the options into the globals below (and g_shortestBovDuration, which the disc model's
+// Loads the options into the globals below (and g_shortestBovDuration, which the disc model's
 // button-over-video search reads, DVD/vob/VobCell.h).
 void ApplyOptions();
 
 extern bool g_skipBlankFrames;
-extern std::uint32_t g_blockPreviewFlags;  // 1 OPSU, 2 OPSGT, 4 SB
-extern std::uint32_t g_treeOptions;        // 1 OPSS, 2 OPHL
+extern std::uint32_t g_blockPreviewFlags;  // COptionValues::BlockPreviewFlags
+extern std::uint32_t g_treeOptions;        // COptionValues::TreeOptions
 extern std::int32_t g_targetSizeMb;
 extern std::int32_t g_buttonLinkDisplay;
 extern std::uint32_t g_showPreviewInfo;

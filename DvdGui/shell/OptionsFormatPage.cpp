@@ -10,7 +10,6 @@
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"
 #include "controls/SkinEdit.h"
-#include "platform/qt/Profile.h"
 
 namespace {
 
@@ -26,23 +25,22 @@ constexpr int kHighlightErrors = 1050;
 constexpr int kRevisionChoices[] = {0, 1, 5, 10, 25, 50, 100};
 const char* const kLinkChoices[] = {"don't show", "center", "inside", "outside"};
 
-void WriteBool(const char* name, bool value) { platform::WriteProfileInt(kOptionsSection, name, value ? 1 : 0); }
-
 }  // namespace
 
 COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
   // The values, as stored.
+  const COptionValues stored = LoadOptions();
   m_font.Assign(GetOptionsFont());
-  m_customSize = m_targetSize = GetTargetSizeMb();
-  m_skipBlankFrames = GetSkipBlankFrames();
-  m_buttonLinkPointers = GetButtonLinkDisplay();
-  m_showSizes = GetShowTreeSizes();
-  m_showPreviewInfo = GetShowPreviewInfo();
-  m_showSegmentInfo = GetShowButtonSegmentInfo();
-  m_highlightErrors = GetHighlightNavErrors();
-  m_showGotoPgc = GetShowGotoPgc();
-  m_showPgcsUsingBlocks = GetShowPgcsUsingBlocks();
-  m_revisions = GetRevisionsToKeep();
+  m_customSize = m_targetSize = stored.targetSizeMb;
+  m_skipBlankFrames = stored.skipBlankFrames;
+  m_buttonLinkPointers = stored.buttonLinkDisplay;
+  m_showSizes = stored.showTreeSizes;
+  m_showPreviewInfo = stored.showPreviewInfo;
+  m_showSegmentInfo = stored.showButtonSegmentInfo;
+  m_highlightErrors = stored.highlightNavErrors;
+  m_showGotoPgc = stored.showGotoPgc;
+  m_showPgcsUsingBlocks = stored.showPgcsUsingBlocks;
+  m_revisions = stored.revisionsToKeep;
 
   setMinimumSize(options_page::kPageWidth, options_page::kPageHeight);
   resize(options_page::kPageWidth, options_page::kPageHeight);
@@ -175,15 +173,17 @@ std::string COptionsFormatPage::Validate() {
 }
 
 void COptionsFormatPage::SaveValues() {
-  platform::WriteProfileInt(kOptionsSection, "SZ", m_targetSize);
-  SetSkipBlankFrames(m_skipBlankFrames);
+  COptionValues values = LoadOptions();
+  values.targetSizeMb = m_targetSize;
+  values.skipBlankFrames = m_skipBlankFrames;
+  values.buttonLinkDisplay = m_buttonLinkPointers;
+  values.showTreeSizes = m_showSizes;
+  values.showPreviewInfo = m_showPreviewInfo;
+  values.showButtonSegmentInfo = m_showSegmentInfo;
+  values.highlightNavErrors = m_highlightErrors;
+  values.showGotoPgc = m_showGotoPgc;
+  values.showPgcsUsingBlocks = m_showPgcsUsingBlocks;
+  values.revisionsToKeep = m_revisions;
+  SaveOptions(values);
   SaveOptionsFont(m_font);
-  platform::WriteProfileInt(kOptionsSection, "BLDP", m_buttonLinkPointers);
-  WriteBool("OPSS", m_showSizes);
-  WriteBool("OPSPI", m_showPreviewInfo);
-  WriteBool("OPSBSI", m_showSegmentInfo);
-  WriteBool("OPHL", m_highlightErrors);
-  WriteBool("OPSGT", m_showGotoPgc);
-  WriteBool("OPSU", m_showPgcsUsingBlocks);
-  platform::WriteProfileInt(kOptionsSection, "REV", m_revisions);
 }

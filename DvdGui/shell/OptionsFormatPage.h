@@ -21,7 +21,7 @@ public:
 
   // An empty message when the values may be saved; otherwise why not (the control has the focus).
   std::string Validate();
-  // SZ, SB, the options font (FNT), BLDP, OPSS, OPSPI, OPSBSI, OPHL, OPSGT, OPSU, REV.
+  // Writes the options: this page's from its controls, the others as stored; and the options font.
   void SaveValues();
 
   CSkinComboBox* GetTargetSizeList() const { return m_sizeList; }

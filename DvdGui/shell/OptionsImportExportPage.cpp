@@ -11,7 +11,6 @@
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"
 #include "controls/SkinEdit.h"
-#include "platform/qt/Profile.h"
 
 namespace {
 
@@ -21,13 +20,13 @@ constexpr int kBovValues[] = {1, 3, 6, 18, 30, 1000};
 struct CFolderRow {
   const char* label;
   const char* title;
-  const char* entry;
+  std::string COptionValues::* option;
 };
 constexpr CFolderRow kFolderRows[] = {
-    {"Import", "Select default directory for DVD import", "IMP"},
-    {"Export", "Select default directory for DVD export", "EXP"},
-    {"Test export ", "Select default directory for test DVD export", "EXPTST"},
-    {"Modified export", "Select default directory for modified files export", "EXPMOD"},
+    {"Import", "Select default directory for DVD import", &COptionValues::importFolder},
+    {"Export", "Select default directory for DVD export", &COptionValues::exportFolder},
+    {"Test export ", "Select default directory for test DVD export", &COptionValues::testExportFolder},
+    {"Modified export", "Select default directory for modified files export", &COptionValues::modifiedExportFolder},
 };
 
 }  // namespace
@@ -41,15 +40,13 @@ int COptionsImportExportPage::BovEntryOf(int duration) {
 int COptionsImportExportPage::BovValueOf(int entry) { return entry >= 0 && entry < 6 ? kBovValues[entry] : 1000; }
 
 COptionsImportExportPage::COptionsImportExportPage(QWidget* parent) : QWidget(parent) {
-  m_folders[kImport] = GetDefaultImportFolder();
-  m_folders[kExport] = GetDefaultExportFolder();
-  m_folders[kTestExport] = GetDefaultTestExportFolder();
-  m_folders[kModifiedExport] = GetDefaultModifiedExportFolder();
-  m_cutMotionMenus = GetCutMotionMenus();
-  m_sceneCutSeconds = GetTestCutDuration();
-  m_menuCutSeconds = m_loadedMenuCutSeconds = GetTestMenuCutDuration();
-  m_shortestBov = GetShortestBovDuration();
-  m_bypassHidden = GetBypassHiddenParts();
+  const COptionValues stored = LoadOptions();
+  for (int folder = kImport; folder <= kModifiedExport; ++folder) m_folders[folder] = stored.*kFolderRows[folder].option;
+  m_cutMotionMenus = stored.cutMotionMenus;
+  m_sceneCutSeconds = stored.testCutDuration;
+  m_menuCutSeconds = m_loadedMenuCutSeconds = stored.testMenuCutDuration;
+  m_shortestBov = stored.shortestBovDuration;
+  m_bypassHidden = stored.bypassHiddenParts;
 
   setMinimumSize(options_page::kPageWidth, options_page::kPageHeight);
   resize(options_page::kPageWidth, options_page::kPageHeight);
@@ -144,12 +141,13 @@ std::string COptionsImportExportPage::Validate() {
 }
 
 void COptionsImportExportPage::SaveValues() {
-  platform::WriteProfileInt(kOptionsSection, "DUR", m_sceneCutSeconds);
-  platform::WriteProfileInt(kOptionsSection, "CUT", m_cutMotionMenus ? 1 : 0);
+  COptionValues values = LoadOptions();
+  values.testCutDuration = m_sceneCutSeconds;
+  values.cutMotionMenus = m_cutMotionMenus;
   // A cut that was switched off with an unusable length keeps the length it had.
-  platform::WriteProfileInt(kOptionsSection, "MDUR", m_menuCutSeconds >= 1 ? m_menuCutSeconds : m_loadedMenuCutSeconds);
-  platform::WriteProfileInt(kOptionsSection, "INC", m_shortestBov);
-  platform::WriteProfileInt(kOptionsSection, "ABP", m_bypassHidden ? 1 : 0);
-  for (int folder = kImport; folder <= kModifiedExport; ++folder)
-    platform::WriteProfileString(kOptionsSection, kFolderRows[folder].entry, m_folders[folder]);
+  values.testMenuCutDuration = m_menuCutSeconds >= 1 ? m_menuCutSeconds : m_loadedMenuCutSeconds;
+  values.shortestBovDuration = m_shortestBov;
+  values.bypassHiddenParts = m_bypassHidden;
+  for (int folder = kImport; folder <= kModifiedExport; ++folder) values.*kFolderRows[folder].option = m_folders[folder];
+  SaveOptions(values);
 }

@@ -18,7 +18,7 @@ public:
   explicit COptionsImportExportPage(QWidget* parent = nullptr);
 
   std::string Validate();
-  // DUR, CUT, MDUR, INC, ABP, IMP, EXP, EXPTST, EXPMOD.
+  // Writes the options: this page's from its controls, the others as stored.
   void SaveValues();
 
   CSkinComboBox* GetBovList() const { return m_bovList; }
@@ -29,7 +29,7 @@ public:
   CSkinEdit* GetFolderEdit(Folder folder) const { return m_folderEdits[folder]; }
   QPushButton* GetFolderButton(Folder folder) const { return m_folderButtons[folder]; }
 
-  // The BOV list's entry for a stored INC, and the value an entry stores.
+  // The BOV list's entry for a stored shortest BOV duration, and the value an entry stores.
   static int BovEntryOf(int duration);
   static int BovValueOf(int entry);
 

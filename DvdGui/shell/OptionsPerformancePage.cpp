@@ -11,13 +11,12 @@ constexpr int kCheckIds[4] = {1050, 1051, 1056, 1067};
 
 }  // namespace
 
-// The stored options come from the free getters, which the page's own getters would hide.
-COptionsPerformancePage::COptionsPerformancePage(QWidget* parent)
-    : QWidget(parent),
-      m_highlightErrors(::GetHighlightNavErrors()),
-      m_showSizes(::GetShowTreeSizes()),
-      m_showGotoPgc(::GetShowGotoPgc()),
-      m_showPgcsUsingBlocks(::GetShowPgcsUsingBlocks()) {
+COptionsPerformancePage::COptionsPerformancePage(QWidget* parent) : QWidget(parent) {
+  const COptionValues stored = LoadOptions();
+  m_highlightErrors = stored.highlightNavErrors;
+  m_showSizes = stored.showTreeSizes;
+  m_showGotoPgc = stored.showGotoPgc;
+  m_showPgcsUsingBlocks = stored.showPgcsUsingBlocks;
   setWindowTitle(kCaption);
   setMinimumSize(options_page::kPageWidth, options_page::kPageHeight);
   resize(options_page::kPageWidth, options_page::kPageHeight);

@@ -1,4 +1,7 @@
 // The options as read from the settings file: defaults, limits, booleans and the options font.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "DvdGui/shell/Options.h"
@@ -9,25 +12,28 @@ namespace {
 
 TEST(Options, FreshSettingsGiveEveryDefault) {
   testsupport::SettingsSandbox sandbox;
-  EXPECT_EQ(GetTargetSizeMb(), 4486);
-  EXPECT_TRUE(GetSkipBlankFrames());
-  EXPECT_EQ(GetButtonLinkDisplay(), 3);
-  EXPECT_TRUE(GetShowTreeSizes());
-  EXPECT_TRUE(GetShowPreviewInfo());
-  EXPECT_TRUE(GetShowButtonSegmentInfo());
-  EXPECT_TRUE(GetHighlightNavErrors());
-  EXPECT_TRUE(GetShowGotoPgc());
-  EXPECT_FALSE(GetShowPgcsUsingBlocks());
-  EXPECT_EQ(GetRevisionsToKeep(), 10);
-  EXPECT_EQ(GetShortestBovDuration(), 6);
-  EXPECT_TRUE(GetCutMotionMenus());
-  EXPECT_EQ(GetTestCutDuration(), 5);
-  EXPECT_EQ(GetTestMenuCutDuration(), 5);
-  EXPECT_TRUE(GetBypassHiddenParts());
-  EXPECT_EQ(GetDefaultImportFolder(), "");
-  EXPECT_EQ(GetDefaultExportFolder(), "");
-  EXPECT_EQ(GetDefaultTestExportFolder(), "");
-  EXPECT_EQ(GetDefaultModifiedExportFolder(), "");
+  const COptionValues options = LoadOptions();
+  EXPECT_EQ(options.targetSizeMb, 4486);
+  EXPECT_TRUE(options.skipBlankFrames);
+  EXPECT_EQ(options.buttonLinkDisplay, 3);
+  EXPECT_TRUE(options.showTreeSizes);
+  EXPECT_TRUE(options.showPreviewInfo);
+  EXPECT_TRUE(options.showButtonSegmentInfo);
+  EXPECT_TRUE(options.highlightNavErrors);
+  EXPECT_TRUE(options.showGotoPgc);
+  EXPECT_FALSE(options.showPgcsUsingBlocks);
+  EXPECT_EQ(options.revisionsToKeep, 10);
+  EXPECT_EQ(options.shortestBovDuration, 6);
+  EXPECT_TRUE(options.cutMotionMenus);
+  EXPECT_EQ(options.testCutDuration, 5);
+  EXPECT_EQ(options.testMenuCutDuration, 5);
+  EXPECT_TRUE(options.bypassHiddenParts);
+  EXPECT_EQ(options.importFolder, "");
+  EXPECT_EQ(options.exportFolder, "");
+  EXPECT_EQ(options.testExportFolder, "");
+  EXPECT_EQ(options.modifiedExportFolder, "");
+  EXPECT_EQ(options.BlockPreviewFlags(), 6u);
+  EXPECT_EQ(options.TreeOptions(), 3u);
 
   LoadOptionsFont();
   CColorFont gui;
@@ -35,6 +41,12 @@ TEST(Options, FreshSettingsGiveEveryDefault) {
   gui.SetColor(0);
   EXPECT_EQ(GetOptionsFont().ToString(), gui.ToString());
   EXPECT_EQ(sandbox.IniText(), "");  // reading writes nothing
+
+  // The table's defaults are the values of an empty file.
+  SaveOptions(DefaultOptions());
+  const std::string written = sandbox.IniText();
+  SaveOptions(options);
+  EXPECT_EQ(sandbox.IniText(), written);
 }
 
 TEST(Options, StoredValuesAreReadWithTheirLimits) {
@@ -42,26 +54,76 @@ TEST(Options, StoredValuesAreReadWithTheirLimits) {
   struct Case {
     const char* name;
     int stored;
-    int (*read)();
+    int COptionValues::* member;
     int expected;
   };
   const Case cases[] = {
-      {"INC", 0, GetShortestBovDuration, 1},   {"INC", -5, GetShortestBovDuration, 1},
-      {"DUR", 0, GetTestCutDuration, 1},       {"MDUR", -1, GetTestMenuCutDuration, 1},
-      {"DUR", 9, GetTestCutDuration, 9},       {"SZ", 0, GetTargetSizeMb, 4486},
-      {"SZ", -3, GetTargetSizeMb, 4486},       {"SZ", 8000, GetTargetSizeMb, 8000},
-      {"REV", 20, GetRevisionsToKeep, 20},     {"BLDP", 7, GetButtonLinkDisplay, 7},
+      {"INC", 0, &COptionValues::shortestBovDuration, 1},
+      {"INC", -5, &COptionValues::shortestBovDuration, 1},
+      {"DUR", 0, &COptionValues::testCutDuration, 1},
+      {"MDUR", -1, &COptionValues::testMenuCutDuration, 1},
+      {"DUR", 9, &COptionValues::testCutDuration, 9},
+      {"SZ", 0, &COptionValues::targetSizeMb, 4486},
+      {"SZ", -3, &COptionValues::targetSizeMb, 4486},
+      {"SZ", 8000, &COptionValues::targetSizeMb, 8000},
+      {"REV", 20, &COptionValues::revisionsToKeep, 20},
+      {"REV", -4, &COptionValues::revisionsToKeep, 0},
+      {"REV", 5000, &COptionValues::revisionsToKeep, 1000},
+      {"BLDP", 7, &COptionValues::buttonLinkDisplay, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));
     platform::WriteProfileInt(kOptionsSection, c.name, c.stored);
-    EXPECT_EQ(c.read(), c.expected);
+    EXPECT_EQ(LoadOptions().*c.member, c.expected);
   }
   platform::WriteProfileInt(kOptionsSection, "OPSU", 7);
-  EXPECT_TRUE(GetShowPgcsUsingBlocks());
+  EXPECT_TRUE(LoadOptions().showPgcsUsingBlocks);
+
+  // One option written alone: the others stay as stored.
   platform::WriteProfileInt(kOptionsSection, "SB", 7);
-  SetSkipBlankFrames(GetSkipBlankFrames());
+  platform::WriteProfileInt(kOptionsSection, "OPSS", 7);
+  COptionValues options = LoadOptions();
+  options.showTreeSizes = false;
+  SaveOption(options, &COptionValues::skipBlankFrames);
   EXPECT_EQ(platform::GetProfileInt(kOptionsSection, "SB", -1), 1);
+  EXPECT_EQ(platform::GetProfileInt(kOptionsSection, "OPSS", -1), 7);
+}
+
+// A settings file as the program has always written it: every value loads as it was meant, and
+// saving what was loaded writes the same lines back.
+TEST(Options, AnExistingSettingsFileLoadsTheSameAndSavesBackUnchanged) {
+  testsupport::SettingsSandbox sandbox;
+  const std::string stored =
+      "[Quillmoor%20Pro%20Options]\n"
+      "ABP=0\nBLDP=1\nCUT=0\nDUR=12\nEXP=/media/out\nEXPMOD=/media/modified\nEXPTST=/media/test\n"
+      "IMP=/media/discs\nINC=18\nMDUR=3\nOPHL=0\nOPSBSI=0\nOPSGT=0\nOPSPI=0\nOPSS=0\nOPSU=1\n"
+      "REV=25\nSB=0\nSZ=8152\n";
+  std::filesystem::create_directories(sandbox.IniPath().parent_path());
+  std::ofstream(sandbox.IniPath()) << stored;
+
+  const COptionValues options = LoadOptions();
+  EXPECT_EQ(options.targetSizeMb, 8152);
+  EXPECT_FALSE(options.skipBlankFrames);
+  EXPECT_EQ(options.buttonLinkDisplay, 1);
+  EXPECT_FALSE(options.showTreeSizes);
+  EXPECT_FALSE(options.showPreviewInfo);
+  EXPECT_FALSE(options.showButtonSegmentInfo);
+  EXPECT_FALSE(options.highlightNavErrors);
+  EXPECT_FALSE(options.showGotoPgc);
+  EXPECT_TRUE(options.showPgcsUsingBlocks);
+  EXPECT_EQ(options.revisionsToKeep, 25);
+  EXPECT_EQ(options.shortestBovDuration, 18);
+  EXPECT_FALSE(options.cutMotionMenus);
+  EXPECT_EQ(options.testCutDuration, 12);
+  EXPECT_EQ(options.testMenuCutDuration, 3);
+  EXPECT_FALSE(options.bypassHiddenParts);
+  EXPECT_EQ(options.importFolder, "/media/discs");
+  EXPECT_EQ(options.exportFolder, "/media/out");
+  EXPECT_EQ(options.testExportFolder, "/media/test");
+  EXPECT_EQ(options.modifiedExportFolder, "/media/modified");
+
+  SaveOptions(options);
+  EXPECT_EQ(sandbox.IniText(), stored);
 }
 
 TEST(Options, OptionsFontComesFromItsTextAndGoesBack) {
