@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
@@ -17,6 +18,7 @@
 #include "DVD/vob/StockImages.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/DiskVobFile.h"
+#include "DVD/vob/NavPack.h"
 #include "Shared/SequentialReader.h"
 #include "platform/File.h"
 
@@ -105,6 +107,36 @@ bool ReadCount(CInStream& in, bool wide, std::uint32_t& count) {
   return ok;
 }
 
+// A VOB file overwritten with zeros after the project was saved (its size kept): the first VOBU of
+// the saved map (every kTableTestStride-th, and the last) whose sector holds no NAV pack of its own
+// holds only zeros there. The message names the file and says that the project file is sound; empty
+// when the first such sector holds anything else (the saved tables may be what is damaged then).
+std::string ZeroedVobMessage(const CVobData& data) {
+  const CVobuAddressList& vobus = data.GetVobuSectors();
+  const std::uint32_t count = vobus.GetCount();
+  std::vector<std::uint32_t> tested;
+  for (std::uint32_t i = 0; i < count; i += kTableTestStride) tested.push_back(i);
+  if (count > 0 && tested.back() != count - 1) tested.push_back(count - 1);
+  std::uint8_t sector[kSectorSize];
+  for (const std::uint32_t i : tested) {
+    const std::uint32_t at = vobus[i];
+    if (!data.ReadSector(at, sector)) return std::string();
+    if (navpack::IsNavPack(sector)) {
+      CPci pci;
+      pci.ReadFromPack(sector);
+      if (pci.GetLbn() == at) continue;
+    }
+    if (!std::all_of(sector, sector + kSectorSize, [](std::uint8_t b) { return b == 0; })) return std::string();
+    const CDataRange range = data.GetFiles().Locate(std::uint64_t(at) * kSectorSize, kSectorSize);
+    const std::string file = range.GetFile() ? range.GetFile()->GetPath() : data.GetFolder();
+    return FormatText("VOB file %s holds only zeros at its sector %llu, where the project's VOBU map puts the NAV "
+                      "pack of VOBU %u: the file was overwritten after the project was saved. The project file was "
+                      "read without fault.",
+                      file.c_str(), static_cast<unsigned long long>(range.GetOffset() / kSectorSize), i);
+  }
+  return std::string();
+}
+
 }  // namespace
 
 void SetMovedFilePrompt(MovedFilePrompt prompt) { PromptHandler() = std::move(prompt); }
@@ -157,8 +189,13 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     if (hadState) {
       // The saved tables and source list are used as they are, so they must still fit the files.
       if (!TestTables(sink, &fault)) {
-        sink.Error(kUnexpectedArchiveContent);
-        sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+        // Files overwritten with zeros are named; otherwise the saved tables may be what is damaged.
+        if (const std::string zeroed = ZeroedVobMessage(*this); !zeroed.empty()) {
+          sink.Error(zeroed);
+        } else {
+          sink.Error(kUnexpectedArchiveContent);
+          sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+        }
       }
       return;
     }

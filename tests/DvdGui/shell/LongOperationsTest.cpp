@@ -592,4 +592,30 @@ TEST_F(LongOperationsTest, AMovedDiscIsAskedForAndItsNewPlaceIsSaved) {
   EXPECT_EQ(text.find((scratch / "disc/VIDEO_TS").string()), std::string::npos);
 }
 
+// A source VOB overwritten with zeros (its size kept) since the project was saved: the load fails and
+// says which VOB file holds what and that the project file was read, not that the project is damaged.
+TEST_F(LongOperationsTest, AZeroFilledSourceVobIsNamedNotTheProjectFile) {
+  const fs::path disc = scratch / "disc/VIDEO_TS";
+  fs::create_directories(disc);
+  for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
+    fs::copy_file(entry.path(), disc / entry.path().filename());
+  const fs::path project = scratch / "zeroed.qvp";
+  CDvdDoc* doc = app.ImportDvd(Folder(disc));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(WaitForScans(doc));
+  ASSERT_TRUE(doc->DoSave(project.string()));
+  doc->OnCloseDocument();
+  CVobData::ReleaseUnused();
+  const fs::path vob = disc / "VTS_01_1.VOB";
+  testsupport::WriteFileBytes(vob, std::vector<std::uint8_t>(fs::file_size(vob), 0));
+
+  EXPECT_EQ(app.OpenDocumentFile(project.string()), nullptr);
+  EXPECT_EQ(boxes.Texts().back(), "Error loading project");
+  const std::string log = Log();
+  EXPECT_NE(log.find("VOB file " + vob.string() + " holds only zeros"), std::string::npos) << log;
+  EXPECT_NE(log.find("The project file was read without fault"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Unexpected archive content"), std::string::npos) << log;
+  EXPECT_TRUE(app.GetDocuments().empty());
+}
+
 }  // namespace
