@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr std::uint32_t kListStyle = 0x775C9;
 constexpr int kPoolColumnMinimum = 80;
+constexpr int kDefaultSplit = 300;
 constexpr int kFormatColumnWidth = 35;
 constexpr std::uint32_t kTextColumnFormat = 0x100101;
 constexpr const char* kPrefix = "DPV";
@@ -148,7 +150,8 @@ void CDataPoolView::Initialize() {
   m_splitter = new CSplitterBar;
   m_splitter->Create(CCustomDrawCtrl::kVisible, QRect(300, 0, 4, 200), this, kSplitterId);
   m_splitter->SetOrientation(CSplitterBar::kVertical);
-  m_splitterPosition = std::max(kMinimumSplit, platform::GetProfileInt("Settings", "DPV_S", 300));
+  m_splitterPosition = std::max(kMinimumSplit, platform::GetProfileInt("Settings", "DPV_S", kDefaultSplit));
+  m_splitterFollowsRows = platform::GetProfileInt("Settings", "DPV_S", -1) < 0;
   setGeometry(RestorePopupPlacement(kPrefix, 600, 300));
   FillPoolList();
   Render();
@@ -169,6 +172,7 @@ void CDataPoolView::Render() {
   const int h = m_buttonHeight;
   const QRect client = rect();
   const int barTop = PopupBarTop(client, h);
+  if (m_splitterFollowsRows) m_splitterPosition = SplitterForRows();
   const int p = std::max(0, std::min(m_splitterPosition, client.width() - kMinimumSplit));
   m_list->setGeometry(0, 0, p, barTop);
   m_splitter->setGeometry(p, 0, 4, barTop);
@@ -194,6 +198,16 @@ void CDataPoolView::FillPoolList() {
   for (std::size_t i = 0; i < pools.size(); ++i) AddPoolRow(pools[i], static_cast<int>(i));
   FitPoolColumn();
   if (CTreeListItem* first = m_list->GetFirstItem()) SelectPoolRow(first);
+}
+
+int CDataPoolView::SplitterForRows() {
+  // The natural width of the names and folders (FitPoolColumn then fits the column to the list),
+  // "Format" beside them, and the list's frame and a vertical scroll bar around its rows (the
+  // viewport has its size only once the list is shown).
+  m_list->SetColumnWidth(0, -3, kPoolColumnMinimum);
+  const int frame = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+  const int rows = m_list->GetColumnWidth(0) + kFormatColumnWidth + frame;
+  return std::max(kDefaultSplit, std::min(rows, width() - kMinimumSplit));
 }
 
 void CDataPoolView::FitPoolColumn() {
@@ -253,6 +267,7 @@ std::intptr_t CDataPoolView::OnNotify(std::uintptr_t id, NMHDR* header) {
   } else if (id == kSplitterId && header->code == SPLN_MOVED) {
     const auto* notice = reinterpret_cast<const NMSPLITTER*>(header);
     m_splitterPosition = std::max(kMinimumSplit, notice->position);
+    m_splitterFollowsRows = false;
     Render();
   }
   return 0;
@@ -386,7 +401,7 @@ void CDataPoolView::LoadPool(const std::string& path) {
   if (pools.size() > before) {
     CTreeListItem* last = nullptr;
     for (std::size_t i = before; i < pools.size(); ++i) last = AddPoolRow(pools[i], static_cast<int>(i));
-    FitPoolColumn();
+    Render();  // the list may grow with its new rows; the column fits them
     SelectPoolRow(last);
   } else if (found) {
     SelectPoolRow(FindPoolRow(found));

@@ -84,6 +84,9 @@ private:
   CTreeListItem* AddPoolRow(CVobData* pool, int index);
   // Column 0 as wide as the pool names and folders, but never so wide that "Format" leaves the list.
   void FitPoolColumn();
+  // Where the splitter stands before the user placed it: the list as wide as its rows need (at
+  // least the default), the browser keeping its minimum.
+  int SplitterForRows();
   void ShowPoolBlocks(CVobData* pool);
   void SavePlacement();
   CVobData* SelectedPool() const;
@@ -101,6 +104,8 @@ private:
   CTreeListCtrl* m_list = nullptr;
   CSplitterBar* m_splitter = nullptr;
   std::int32_t m_splitterPosition = 300;
+  // No position was saved and the user has not moved the splitter: it follows the rows.
+  bool m_splitterFollowsRows = false;
   CVobData* m_chosenPool = nullptr;
   std::uint8_t m_replaceMode = 1;
   CPreviewPort* m_port;

@@ -17,6 +17,7 @@
 #include "controls/FolderTabBar.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListItem.h"
+#include "platform/qt/Profile.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -122,6 +123,27 @@ TEST_F(DataPoolViewTest, TheOkCheckAsksForTheStandardAndSingleAngles) {
     }
   }
   EXPECT_EQ(CDataPoolView::FormatText(3), " PAL or NTSC");
+}
+
+// At first open the list is as wide as its folder rows need, "Format" beside them, and the browser
+// keeps its minimum; a splitter the user placed stays where it was.
+TEST_F(DataPoolViewTest, AtFirstOpenTheFolderRowsReadWhole) {
+  Import();
+  {
+    CPicker picker(CDataPoolView::kPal | CDataPoolView::kNtsc, &port);
+    // Shown, the list's viewport has its real size.
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    CTreeListCtrl* list = picker.GetPoolList();
+    const int shown = list->GetColumnWidth(0);
+    list->SetColumnWidth(0, -3, 80);  // as wide as the widest row, folders included
+    EXPECT_EQ(list->GetColumnWidth(0), shown);
+    EXPECT_LE(shown + 30, list->viewport()->width());
+    EXPECT_GE(picker.GetBrowser()->width(), CDataPoolView::kMinimumSplit - 4);
+  }
+  platform::WriteProfileInt("Settings", "DPV_S", 200);
+  CPicker placed(CDataPoolView::kPal | CDataPoolView::kNtsc, &port);
+  EXPECT_EQ(placed.GetPoolList()->width(), 200);
 }
 
 TEST_F(DataPoolViewTest, PoolRowsNameTheirOriginAndAChildRowShowsTheSamePool) {
