@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -198,6 +199,14 @@ void CDockPaneFrame::SaveLayoutIfPending() {
 bool CDockPaneFrame::IsSavePending() const { return m_saveTimer->isActive(); }
 
 bool CDockPaneFrame::eventFilter(QObject* watched, QEvent* event) {
+  // The tabs of a group of panes read whole: the group is kept at least as wide as its tabs, never
+  // cut to "V..." or "SubPictu..." (Qt elides the tab bars it makes for tabbed panes).
+  if (watched == this && event->type() == QEvent::ChildPolished) {
+    if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
+      tabs->setElideMode(Qt::ElideNone);
+      tabs->setUsesScrollButtons(false);
+    }
+  }
   if (watched == this && event->type() == QEvent::MouseButtonRelease) {
     // The user arranged the panes: their sizes are the user's from now on.
     m_defaultSizesPending = false;

@@ -34,6 +34,7 @@
 #include "DvdGui/shell/CaptionWidth.h"
 #include "DvdGui/shell/ChildFrame.h"
 #include "DvdGui/shell/CommandIds.h"
+#include "DvdGui/shell/DockPaneFrame.h"
 #include "DvdGui/shell/DocTemplate.h"
 #include "DvdGui/shell/DvdDoc.h"
 #include "DvdGui/shell/DvdGuiApp.h"
@@ -42,11 +43,14 @@
 #include "DvdGui/shell/LogPane.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/MergeDlg.h"
+#include "DvdGui/shell/NodeDetailsView.h"
 #include "DvdGui/shell/OptionsSheet.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
+#include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PasteAttributesDlg.h"
 #include "DvdGui/structure/PgcExtrasDlg.h"
+#include "DvdGui/structure/PgcView.h"
 #include "DvdGui/structure/PgcSSSelDlg.h"
 #include "DvdGui/structure/TtlPgcSelDlg.h"
 #include "DVD/commands/NavCommand.h"
@@ -112,6 +116,28 @@ void ExpectCentred(const QRect& r) {
   const QRect screen = ScreenArea();
   EXPECT_NEAR(r.center().x(), screen.center().x(), 4) << r.x() << "," << r.y();
   EXPECT_NEAR(r.center().y(), screen.center().y(), 4) << r.x() << "," << r.y();
+}
+
+// Every tab of the view's pane groups shows its whole label inside its tab bar ("V...", "SubPictu..."
+// and "Aud..." were what a narrow group showed).
+void ExpectTabsWhole(const QWidget& view, const char* name) {
+  SCOPED_TRACE(name);
+  // The panes and their tab bars belong to the frame around the view.
+  const QWidget* frame = &view;
+  while (frame && !dynamic_cast<const CDockPaneFrame*>(frame)) frame = frame->parentWidget();
+  ASSERT_NE(frame, nullptr);
+  int shown = 0;
+  for (const QTabBar* tabs : frame->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+    if (!tabs->isVisible()) continue;
+    for (int i = 0; i < tabs->count(); ++i) {
+      SCOPED_TRACE(tabs->tabText(i).toStdString());
+      const QRect tab = tabs->tabRect(i);
+      EXPECT_TRUE(tabs->rect().contains(tab)) << tab.x() << "+" << tab.width() << " of " << tabs->width();
+      EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+      ++shown;
+    }
+  }
+  EXPECT_GT(shown, 0);
 }
 
 class DesktopWindowsTest : public ::testing::Test {
@@ -224,7 +250,8 @@ TEST_F(DesktopWindowsTest, LogAndHistoryPanesOpenReadable) {
 }
 
 // The disc tree keeps its names readable when a row deep down is selected, and a PGC's view opens
-// with its left pane as wide as it is meant to be, its tabs readable.
+// with its left pane as wide as it is meant to be; the PGC view's and the domain view's tabs read
+// whole.
 TEST_F(DesktopWindowsTest, DiscTreeAndPgcViewOpenReadable) {
   CDvdDoc* doc = Import("pal_menus");
   ASSERT_NE(doc, nullptr);
@@ -241,12 +268,12 @@ TEST_F(DesktopWindowsTest, DiscTreeAndPgcViewOpenReadable) {
     if (bar->objectName() == "Blocks" && bar->isVisible()) blocks = bar;
   ASSERT_NE(blocks, nullptr);
   EXPECT_GE(blocks->width(), 200);
-  for (QTabBar* tabs : view->findChildren<QTabBar*>()) {
-    for (int i = 0; i < tabs->count(); ++i) {
-      if (!tabs->isVisible() || tabs->tabText(i) != "Blocks") continue;
-      EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance("Blocks"));
-    }
-  }
+  ExpectTabsWhole(view->GetNodeView().GetPgcView(), "PGC view");
+  // A title set's domain view: its track panes are tabs beside the video attributes.
+  ASSERT_NE(view->GetTreeView().SelectNode(&testsupport::DiscOf(doc).GetVts(0)->GetPgcs()), nullptr);
+  QApplication::processEvents();
+  Shot("domain-view");
+  ExpectTabsWhole(view->GetNodeView().GetDomainView(), "domain view");
 }
 
 // Dialogs open wide enough for their captions; the Command Edit dialog keeps its description box
