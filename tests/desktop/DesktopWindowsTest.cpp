@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,7 @@
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -277,8 +279,8 @@ TEST_F(DesktopWindowsTest, DiscTreeAndPgcViewOpenReadable) {
 }
 
 // Dialogs open wide enough for their captions; the Command Edit dialog keeps its description box
-// whole when an argument row comes; Options > OK leaves the active project active.
-TEST_F(DesktopWindowsTest, DialogsShowTheirCaptionsAndOptionsKeepTheActiveProject) {
+// whole when an argument row comes.
+TEST_F(DesktopWindowsTest, DialogsShowTheirCaptions) {
   CDvdDoc* first = Import("pal_menus");
   CDvdDoc* second = Import("pal_simple");
   ASSERT_TRUE(first && second);
@@ -340,22 +342,77 @@ TEST_F(DesktopWindowsTest, DialogsShowTheirCaptionsAndOptionsKeepTheActiveProjec
     }
     Shot("command-edit-arguments");
   }
-  // Options > OK: the project active before is active after.
-  first->GetDvdView()->GetParentFrame()->ActivateFrame();
-  QApplication::processEvents();
-  ASSERT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
-  QTimer::singleShot(0, [] {
-    auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    sheet->accept();
-  });
-  ASSERT_TRUE(frame->ExecuteCommand(ID_OPTIONS));
-  QApplication::processEvents();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-  // The area settles once the main window is active again.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return frame->MDIGetActive()->GetActiveDocument() == first; }, 3000));
-  EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
+}
+
+// Counts the activations of a window as the window manager hands them out.
+class CActivationCounter : public QObject {
+public:
+  explicit CActivationCounter(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+  ~CActivationCounter() override { m_window->removeEventFilter(this); }
+  int Count() const { return m_count; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_window && event->type() == QEvent::WindowActivate) ++m_count;
+    return false;
+  }
+
+private:
+  QWidget* m_window;
+  int m_count = 0;
+};
+
+// A failed import (its progress window takes the activation, the main window is minimised and comes
+// back) and Options > OK (a modal sheet) leave the project that was active active, once the window
+// manager has made the main window active again and what that activation set going has run.
+TEST_F(DesktopWindowsTest, AFailedImportAndOptionsOkKeepTheActiveProject) {
+  CDvdDoc* first = Import("pal_menus");
+  CDvdDoc* second = Import("pal_simple");
+  ASSERT_TRUE(first && second);
+  testsupport::TempDir scratch;
+  const std::filesystem::path empty = scratch / "empty";
+  std::filesystem::create_directories(empty);
+  // File > Import DVD is answered with the empty folder.
+  struct CPickerGuard {
+    FolderPicker previous;
+    ~CPickerGuard() { SetFolderPicker(std::move(previous)); }
+  } picker{SetFolderPicker([&](const std::string&, const std::string&) { return empty.string(); })};
+  struct Step {
+    const char* name;
+    std::size_t boxes;  // the boxes the step shows: the import's problems box
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"failed import (Ctrl+I)", 1, [&] { QTest::keyClick(frame, Qt::Key_I, Qt::ControlModifier); }},
+      {"Options > OK", 0,
+       [&] {
+         QTimer::singleShot(0, [] {
+           auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+           ASSERT_NE(sheet, nullptr);
+           ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+           sheet->accept();
+         });
+         ASSERT_TRUE(frame->ExecuteCommand(ID_OPTIONS));
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    first->GetDvdView()->GetParentFrame()->ActivateFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
+    const CActivationCounter activations(frame);
+    const std::size_t boxesBefore = boxes.Texts().size();
+    step.run();
+    // The main window lost the activation to the step's window and has it back.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations.Count() > 0 && frame->isActiveWindow(); }, 10000));
+    // What the activation posted (the area's choice of a window, the restore after it) has run.
+    QApplication::processEvents();
+    Shot("active-project");
+    ASSERT_NE(frame->MDIGetActive(), nullptr);
+    EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
+    EXPECT_EQ(app.GetDocuments().size(), 2u);
+    EXPECT_EQ(boxes.Texts().size(), boxesBefore + step.boxes);
+  }
 }
 
 }  // namespace
