@@ -401,6 +401,28 @@ constexpr bool TablesAreConsistent() {
 }
 static_assert(TablesAreConsistent());
 
+// A left register in a 4-bit field can only be a general register; an 8-bit field holds a system
+// register's code (0x80 + n) as well, and players compare with it.
+constexpr bool LeftIsGeneralOnly(const OperandLayout& layout) { return layout.left.count < 8; }
+
+// Kinds with a second place for the compare keep the left register's width there.
+constexpr bool CompareLeftWidthsAgree() {
+  for (const KindRow& row : kKinds)
+    if (row.compareWhenSetImmediate &&
+        LeftIsGeneralOnly(*row.compare) != LeftIsGeneralOnly(*row.compareWhenSetImmediate))
+      return false;
+  return true;
+}
+static_assert(CompareLeftWidthsAgree());
+
+// The compare's left-register limit as the command's layout sets it; the immediate flag stays.
+void LimitCompareLeft(CNavCompare& compare, const OperandLayout& layout) {
+  if (LeftIsGeneralOnly(layout))
+    compare.m_allowedKinds |= OPERAND_LEFT_GENERAL;
+  else
+    compare.m_allowedKinds &= static_cast<std::uint8_t>(~OPERAND_LEFT_GENERAL);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -434,9 +456,11 @@ void CNavCompare::Reset() {
   m_immediate = 0;
 }
 
+// The left-register limit is the command's layout's (set by decoding and SetKind): it stays.
 void CNavCompare::AllowImmediate(bool immediate) {
-  m_allowedKinds = immediate ? (OPERAND_IMMEDIATE | OPERAND_REGISTER | OPERAND_LEFT_GENERAL)
-                             : (OPERAND_REGISTER | OPERAND_LEFT_GENERAL);
+  const std::uint8_t left = m_allowedKinds & OPERAND_LEFT_GENERAL;
+  const std::uint8_t right = immediate ? (OPERAND_IMMEDIATE | OPERAND_REGISTER) : OPERAND_REGISTER;
+  m_allowedKinds = static_cast<std::uint8_t>(left | right);
   m_immediate = immediate ? 1 : 0;
 }
 
@@ -803,6 +827,7 @@ bool CNavCommand::Decode(const CCommandBytes& bytes) {
   }
   m_instruction.SetGroups(row->groups);
   if (!row->compare->immediate.IsPresent()) m_compare.AllowImmediate(false);
+  LimitCompareLeft(m_compare, *row->compare);
 
   const OperandLayout* compare = row->compare;
   if (row->compareWhenSetImmediate) {
@@ -864,6 +889,7 @@ void CNavCommand::SetKind(std::uint8_t kind) {
   if (kind < NAV_KIND_COUNT) {
     m_instruction.SetGroups(kKinds[kind].groups);
     if (!kKinds[kind].editorCompareImmediate) m_compare.AllowImmediate(false);
+    LimitCompareLeft(m_compare, *kKinds[kind].compare);
   }
   m_compare.m_immediate = (m_compare.m_allowedKinds & OPERAND_IMMEDIATE) ? compareImmediate : 0;
   m_set.m_immediate = (m_set.m_allowedKinds & OPERAND_IMMEDIATE) ? setImmediate : 0;

@@ -356,7 +356,7 @@ TEST(NavCommand, SetKindKeepsImmediatesWhereAllowedAndClearsParameters) {
   EXPECT_EQ(cmd.Compare().m_immediate, 1);
   cmd.SetKind(NAV_KIND_JUMP);
   EXPECT_EQ(cmd.Compare().m_immediate, 0);
-  EXPECT_EQ(cmd.Compare().m_allowedKinds, 6);
+  EXPECT_EQ(cmd.Compare().m_allowedKinds, OPERAND_REGISTER);
   EXPECT_EQ(cmd.Instruction().GetGroups(), INSTR_GROUP_JUMP);
   EXPECT_EQ(cmd.Instruction().Param1(), 0);
   EXPECT_EQ(cmd.Instruction().GetIndex(), INSTR_LINK_PGC);  // the index stays as it was
@@ -368,6 +368,32 @@ TEST(NavCommand, SetKindKeepsImmediatesWhereAllowedAndClearsParameters) {
   EXPECT_EQ(cmd.Compare().m_immediate, 0);
   EXPECT_EQ(cmd.SetOp().m_immediate, 1);
   EXPECT_EQ(cmd.SetOp().m_allowedKinds, 7);
+}
+
+// A compare's left register is a system register wherever its field has 8 bits, as players read it;
+// only the 4-bit field of the set-compare-link kind limits it to general registers.
+TEST(NavCommand, ACompareMayReadASystemRegisterWhereItsFieldHoldsOne) {
+  for (std::uint8_t kind = 0; kind < NAV_KIND_COUNT; ++kind) {
+    SCOPED_TRACE(int(kind));
+    const bool generalOnly = kind == NAV_KIND_SET_COMPARE_LINK;
+    CNavCommand cmd(DOMAIN_TT);
+    cmd.SetKind(kind);
+    EXPECT_EQ((cmd.Compare().m_allowedKinds & OPERAND_LEFT_GENERAL) != 0, generalOnly);
+    cmd.Compare().m_operator = COMPARE_EQUAL;
+    cmd.Compare().m_left = SystemRegisterCode(SPRM_VMG_TITLE);
+    std::string message;
+    EXPECT_EQ(cmd.Compare().Check(&message), !generalOnly) << message;
+    // Read back from its bytes the command keeps the register and allows it again.
+    CNavCommand back(DOMAIN_TT, cmd.Encode());
+    if (generalOnly) continue;
+    EXPECT_EQ(back.Compare().m_left, SystemRegisterCode(SPRM_VMG_TITLE));
+    EXPECT_TRUE(back.Compare().Check(&message)) << message;
+  }
+  // The immediate flag changes nothing of the limit.
+  CNavCommand link(DOMAIN_TT, Hex("20 A4 00 84 00 03 00 02"));  // if (SPRM[4] == 3) Link PGC 2
+  link.Compare().AllowImmediate(false);
+  link.Compare().AllowImmediate(true);
+  EXPECT_EQ(link.Compare().m_allowedKinds & OPERAND_LEFT_GENERAL, 0);
 }
 
 TEST(NavCommand, HighlightButtonParameter) {

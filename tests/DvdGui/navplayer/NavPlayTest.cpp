@@ -158,12 +158,13 @@ std::unique_ptr<CDvd> MenuJumpDisc() {
   SetButtonCommand(titleMenu, 0, cmdtest::Jump(INSTR_JUMP_VTS_MENU, 1, MENU_ROOT, 2));
 
   CPgc& root = *dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT);
+  // The compare reads the system register itself, as players let a compare do.
   const CCommandBytes resume[] = {
-      cmdtest::CopySystemRegister(13, SPRM_VMG_TITLE),
-      CCommandBytes::MakeConditional(NAV_KIND_SPECIAL, 13, COMPARE_NOT_EQUAL, 2, INSTR_GOTO_LINE, 4),
+      CCommandBytes::MakeConditional(NAV_KIND_SPECIAL, SystemRegisterCode(SPRM_VMG_TITLE), COMPARE_NOT_EQUAL, 2,
+                                     INSTR_GOTO_LINE, 3),
       cmdtest::Link(INSTR_RESUME),
   };
-  root.GetPreCommands().InsertRun(0, resume, 3);
+  root.GetPreCommands().InsertRun(0, resume, 2);
   return dvd;
 }
 

@@ -168,18 +168,26 @@ TEST(CmdEditDlgTest, RulesBetweenThePanels) {
 
 TEST(CmdEditDlgTest, OkRefusesWhatTheFieldsOrTheRegistersCannotHold) {
   testsupport::MessageBoxAnswers boxes;
-  // A system register where only general registers may stand.
-  {
-    CNavCommand command(DOMAIN_TT);
+  // A link compares with a system register: offered on the left and accepted. Turned into the kind
+  // whose left field has 4 bits (a cell command, which needs no link), the left operand the dialog
+  // gives back is a general register: the system register cannot stand there.
+  for (const bool narrowed : {false, true}) {
+    SCOPED_TRACE(narrowed ? "set-compare-link" : "link");
+    CNavCommand command(DOMAIN_TT | DOMAIN_BUTTON);
     command.SetKind(NAV_KIND_LINK);
     command.Compare().m_operator = 2;
-    command.Compare().m_left = 0x81;
+    command.Compare().m_left = SystemRegisterCode(SPRM_VMG_TITLE);
     command.Instruction().SetIndex(INSTR_LINK_PGC);
+    command.Instruction().SetParam1(1);
     CCmdEditDlg dialog(command, 0, nullptr);
+    auto* left = Control<QComboBox>(dialog.GetConditionPanel(), CCmdOperationPanel::kLeftId);
+    EXPECT_EQ(left->currentData().toInt(), SystemRegisterCode(SPRM_VMG_TITLE));
+    if (narrowed) Choose(Control<QComboBox>(&dialog, CCmdEditDlg::kKindId), NAV_KIND_SET_COMPARE_LINK);
     dialog.accept();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0], "Only general registers can be used (r[0] - r[15])");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.Texts().empty());
+    const std::uint8_t given = dialog.GetCommand().Compare().m_left;
+    EXPECT_EQ(given < 16, narrowed) << int(given);
   }
   // 70000 in a 16-bit value, 256 in the 8-bit line of a goto.
   struct Case {

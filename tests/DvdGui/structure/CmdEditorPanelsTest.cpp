@@ -128,7 +128,11 @@ TEST(CmdOperationPanelTest, APartWithoutImmediateOffersNoValue) {
   EXPECT_EQ(entries.size(), 16u + 23u);
   EXPECT_FALSE(Control<QLineEdit>(&panel, P::kValueId)->isVisibleTo(&panel));
   EXPECT_FALSE(Control<QWidget>(&panel, P::kValueMenuId)->isVisibleTo(&panel));
-  // The left operand of a compare is a general register: no system registers there.
+  // The left operand of this compare lies in a byte: system registers may stand there too.
+  EXPECT_EQ(Control<QComboBox>(&panel, P::kLeftId)->count(), 16 + 23);
+  // Where the command keeps it in 4 bits, only general registers are offered.
+  command.SetKind(NAV_KIND_SET_COMPARE_LINK);
+  panel.Fill();
   EXPECT_EQ(Control<QComboBox>(&panel, P::kLeftId)->count(), 16);
 }
 
