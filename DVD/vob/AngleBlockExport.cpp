@@ -19,6 +19,9 @@ constexpr std::uint32_t kTableGrowStep = 4096;
 
 using VobGroup = std::vector<CVobCell*>;
 
+// A cell id is 8 bits and 0 is none: a VOB holds at most 255 cells, the next one starts a VOB.
+constexpr std::size_t kMaxCellsPerVob = 255;
+
 // Gives the group's cells the next VOB id and cell ids 1, 2, ... and the VOB's time range.
 void FlushVobGroup(VobGroup& group, std::uint16_t& vobCounter) {
   if (group.empty()) return;
@@ -137,7 +140,8 @@ bool CAngleBlockList::AssignVobIds(CMessageSink& sink) {
       const std::uint32_t start = cell->GetFirstPci().GetVobuStartPtm();
       std::uint32_t found = kMaxVobGroups;
       for (std::uint32_t k = slot; k < open; ++k) {
-        if (!groups[k].empty() && groups[k].back()->GetLastPci().GetVobuEndPtm() == start) {
+        if (!groups[k].empty() && groups[k].size() < kMaxCellsPerVob &&
+            groups[k].back()->GetLastPci().GetVobuEndPtm() == start) {
           found = k;
           break;
         }

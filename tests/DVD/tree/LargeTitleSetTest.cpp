@@ -2,15 +2,22 @@
 // disc works on ten thousand cells.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/GeneratedDisc.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,4 +59,51 @@ TEST(LargeTitleSet, HidingTheBlocksOfAPgcKeepsTheProjectSaveable) {
   CDvd loaded;
   CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
   EXPECT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
+}
+
+// More cells than an 8-bit id counts, each of one VOBU and a VOB id of its own (1 to 300), their
+// pictures one run: every cell is a title block of its own, read and exported. The export puts at
+// most 255 cells in a VOB (cell ids 1 to 255), so that no cell id 0 or repeated id merges cells.
+TEST(LargeTitleSet, MoreThan255CellsStayBlocksOfTheirOwnThroughExport) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 300;
+  shape.vobusPerCell = 1;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+  const CAngleBlockList& blocks = dvd.GetVts(0)->GetTitleBlocks();
+  ASSERT_EQ(blocks.GetBlockCount(), 300u) << Messages(sink);
+  for (std::uint32_t i = 0; i < blocks.GetBlockCount(); ++i) {
+    ASSERT_EQ(blocks.GetBlock(i)->GetCell(0)->GetVobId(), i + 1) << "block " << i;
+  }
+  // Exported and read again, every cell is still a block of its own.
+  const std::filesystem::path out = temp / "out" / "VIDEO_TS";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true)) << Messages(sink);
+  {
+    const testsupport::DvdReadDisc disc(out);
+    const testsupport::IfoHandle ifo = disc.Open(1);
+    ASSERT_TRUE(ifo && ifo->vts_c_adt);
+    std::set<std::pair<int, int>> ids;
+    const c_adt_t& table = *ifo->vts_c_adt;
+    const std::size_t entries = (table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
+    for (std::size_t i = 0; i < entries; ++i) {
+      const int vob = table.cell_adr_table[i].vob_id;
+      const int cell = table.cell_adr_table[i].cell_id;
+      EXPECT_NE(cell, 0) << "entry " << i;
+      ids.insert({vob, cell});
+    }
+    EXPECT_EQ(ids.size(), 300u);
+  }
+  CDvd again;
+  ASSERT_TRUE(again.ImportFolder(sink, out.string(), nullptr)) << Messages(sink);
+  const CAngleBlockList& read = again.GetVts(0)->GetTitleBlocks();
+  EXPECT_EQ(read.GetBlockCount(), 300u);
+  for (std::uint32_t i = 0; i < read.GetBlockCount(); ++i) {
+    const CVobCell* cell = read.GetBlock(i)->GetCell(0);
+    EXPECT_NE(cell->GetCellId(), 0) << "block " << i << ", VOB " << cell->GetVobId();
+  }
 }
