@@ -127,6 +127,15 @@ std::vector<std::uint8_t> FirstPictureRgb(const std::filesystem::path& file, con
   return testsupport::ReadFileBytes(raw);
 }
 
+// "Export frame..." chosen from the pop-up menu of the picture, the file dialog answered with bitmap.
+void ExportFrameFromPopUp(CCellView& view, const std::filesystem::path& bitmap) {
+  mediatest::FileAnswer answer(bitmap.string());
+  mediatest::Choose(CCellView::kExportFrameId);
+  const QPoint centre = view.GetPictureRect().center();
+  QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, centre);
+  QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
+}
+
 TEST_F(CellViewPlaybackTest, ExportFrameFromThePictureWritesFfmpegsPicture) {
   testsupport::MessageBoxAnswers boxes;
   CVobCell* first = dvd->GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0);
@@ -135,13 +144,7 @@ TEST_F(CellViewPlaybackTest, ExportFrameFromThePictureWritesFfmpegsPicture) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.CopyCurrentFrame(frame); }, 10000));
   testsupport::TempDir temp;
   const auto bitmap = temp / "frame.bmp";
-  {
-    mediatest::FileAnswer answer(bitmap.string());
-    mediatest::Choose(CCellView::kExportFrameId);
-    const QPoint centre = view.GetPictureRect().center();
-    QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, centre);
-    QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
-  }
+  ExportFrameFromPopUp(view, bitmap);
   ASSERT_TRUE(std::filesystem::exists(bitmap));
   const std::vector<std::uint8_t> ours = FirstPictureRgb(bitmap, temp / "ours.rgb");
   const std::vector<std::uint8_t> theirs =
@@ -243,13 +246,7 @@ TEST_F(CellViewPlaybackTest, EveryVobuShowsTheFirstPictureOfADecodeFromItsNavPac
     ExpectFirstOfTwo(shown.GetData(), theirs(count - 1, "yuv420p"), kPicture, kLuma);
 
     const auto bitmap = temp / "frame.bmp";
-    {
-      mediatest::FileAnswer answer(bitmap.string());
-      mediatest::Choose(CCellView::kExportFrameId);
-      const QPoint centre = view.GetPictureRect().center();
-      QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, centre);
-      QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, centre);
-    }
+    ExportFrameFromPopUp(view, bitmap);
     const std::vector<std::uint8_t> written = FirstPictureRgb(bitmap, temp / "written.rgb");
     ASSERT_EQ(written.size(), 720u * 480u * 3u);
     ExpectFirstOfTwo(written.data(), theirs(count - 1, "rgb24"), written.size(), written.size());
