@@ -80,11 +80,23 @@ QRect XGeometry(const QWidget* window) {
   return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
+// The top of the decoration the window manager has put around the window, as it tells the X server
+// (_NET_FRAME_EXTENTS: left, right, top, bottom); 0 while the window is not framed yet.
+int XFrameTop(const QWidget* window) {
+  QProcess info;
+  info.start("xprop", {"-id", QString::number(window->winId()), "_NET_FRAME_EXTENTS"});
+  if (!info.waitForFinished(10000)) return 0;
+  const QRegularExpressionMatch m = QRegularExpression(R"(=\s*\d+,\s*\d+,\s*(\d+),)")
+                                        .match(QString::fromLocal8Bit(info.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 // Waits until the window manager has mapped and framed the window, then reads it from the server.
+// The frame is read from the server too: the widget learns its frame only with a later move or
+// resize, which a window the manager frames where it was asked to be may never get.
 QRect Shown(QWidget* window) {
   if (!QTest::qWaitForWindowExposed(window, 10000)) return {};
-  // Framed: the window manager's decoration lies around the client area.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().top() < window->geometry().top(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return XFrameTop(window) > 0; }, 15000))
       << "no frame around " << window->windowTitle().toStdString();
   return XGeometry(window);
 }
