@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 
+#include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
@@ -19,17 +20,6 @@
 #include "Shared/MessageSink.h"
 
 namespace {
-
-// Two or more angles whose first cell links no angles: the units of one stream cut apart.
-bool IsInterleavedNotMultiAngle(const CAngleBlock& block) {
-  const CVobCell* first = block.GetCell(0);
-  return block.GetCells().GetCount() >= 2 && first && !IsMultiAngleCell(*first);
-}
-
-bool CanConvertToStill(const CAngleBlock& block) {
-  const CVobCell* first = block.GetCell(0);
-  return block.GetCells().GetCount() == 1 && first && !first->GetStillSource();
-}
 
 bool IsPalSet(const CStreamSet& set) { return set.m_video.GetStandard() == 1; }
 
@@ -102,7 +92,7 @@ bool CAngleBlockListExView::IsCommandEnabled(int id) const {
     case kHideBefore: return single && first >= 1 && IsEditableSelection();
     case kHideAfter: return single && first + 1 < count && IsEditableSelection();
     case kRestore: return any([](const CAngleBlock& b) { return b.CanRestore(); }) && IsEditableSelection();
-    case kConvertToStill: return any(CanConvertToStill) && IsEditableSelection();
+    case kConvertToStill: return any(CanConvertBlockToStill) && IsEditableSelection();
     case kReplace: return single && IsEditableSelection();
     case kSplit: return any(IsInterleavedNotMultiAngle) && IsEditableSelection();
     case kMoveLeft: return m_allowReorder && first >= 1 && IsEditableSelection();
@@ -206,12 +196,7 @@ void CAngleBlockListExView::GotoFirstPgcOfFocus() {
 void CAngleBlockListExView::OnHide() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
-  CAngleBlockList* list = selected[0]->GetList();
-  if (!list) return;
-  list->BeginChange("hide block(s)");
-  for (CAngleBlock* block : selected) block->Hide();
-  list->EndChange();
+  HideBlocks(selected);
   setFocus();
 }
 
@@ -219,12 +204,7 @@ void CAngleBlockListExView::OnRestore() {
   if (!IsCommandEnabled(kRestore)) return;
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  CAngleBlockList* list = selected[0]->GetList();
-  if (!list) return;
-  list->BeginChange("restore block(s)");
-  for (CAngleBlock* block : selected)
-    if (block->CanRestore()) block->Restore();
-  list->EndChange();
+  RestoreBlocks(selected);
   setFocus();
 }
 
@@ -232,53 +212,28 @@ void CAngleBlockListExView::OnConvertToStill() {
   if (!IsCommandEnabled(kConvertToStill)) return;
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  CAngleBlockList* list = selected[0]->GetList();
-  if (!list) return;
-  list->BeginChange("convert selected block(s) to still");
-  for (CAngleBlock* block : selected)
-    if (CanConvertToStill(*block)) block->GetCell(0)->MakeStill();
-  list->EndChange();
+  ConvertBlocksToStill(selected);
   setFocus();
 }
 
 void CAngleBlockListExView::OnSplit() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  if (selected.GetCount() == 0 || !selected[0]->IsEditable()) return;
-  CDynArray<CAngleBlock*> concerned;
-  for (CAngleBlock* block : selected)
-    if (IsInterleavedNotMultiAngle(*block)) concerned.Add(block);
-  CAngleBlockList* list = selected[0]->GetList();
-  if (concerned.GetCount() == 0 || !list) return;
-  list->BeginChange("split block(s)");
-  for (CAngleBlock* block : concerned) block->SplitAngles();
-  list->EndChange();
+  SplitBlocks(selected);
   setFocus();
 }
 
 void CAngleBlockListExView::OnHideBefore() {
   const int index = FirstSelected();
   if (SelectedCount() != 1 || index < 1) return;
-  CAngleBlock* selected = GetBlock(index);
-  CDvdNode* owner = GetBlock(0)->GetDomainOwner();
-  CDvdRootBase* root = owner ? owner->GetRoot() : nullptr;
-  if (!root || !root->IsEditable()) return;
-  root->BeginChange(owner, "hide blocks before", selected->GetPath());
-  for (int i = 0; i < index; ++i) GetBlock(i)->Hide();
-  root->EndChange(owner);
+  HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(index));
   setFocus();
 }
 
 void CAngleBlockListExView::OnHideAfter() {
   const int index = FirstSelected();
   if (SelectedCount() != 1 || index + 1 >= GetBlockCount()) return;
-  CAngleBlock* selected = GetBlock(index);
-  CDvdNode* owner = GetBlock(index + 1)->GetDomainOwner();
-  CDvdRootBase* root = owner ? owner->GetRoot() : nullptr;
-  if (!root || !root->IsEditable()) return;
-  root->BeginChange(owner, "hide blocks after", selected->GetPath());
-  for (int i = index + 1; i < GetBlockCount(); ++i) GetBlock(i)->Hide();
-  root->EndChange(owner);
+  HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(index));
   setFocus();
 }
 
@@ -287,8 +242,7 @@ void CAngleBlockListExView::OnReplace() {
   CAngleBlock* block = GetBlock(FirstSelected());
   if (!block || !block->IsEditable()) return;
   CAngleBlockList* list = block->GetList();
-  CDvdRootBase* root = block->GetRoot();
-  if (!list || !root) return;
+  if (!list) return;
   CStreamSet found(list->GetStreamSet());
   std::uint8_t mode = 3;
   if (list->GetStreamSetFromBlocks(found, block) && list->GetFirstSourceStreamSet(found, block))
@@ -296,9 +250,7 @@ void CAngleBlockListExView::OnReplace() {
   const CAngleBlock* picked = PickReplacement(mode);
   if (!picked) return;
   CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
-  root->BeginChange(block, "replace block", block->GetPath());
-  block->ReplaceWith(picked, true);
-  root->EndChange(block);
+  ReplaceBlock(*block, *picked);
   setFocus();
 }
 
@@ -313,14 +265,11 @@ void CAngleBlockListExView::OnPaste() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
   if (selected.GetCount() == 0 || !selected[0]->IsEditable() || !PasteRuleHolds()) return;
-  CAngleBlockList* list = selected[0]->GetList();
   const CAngleBlockList& copied = GetCopiedBlocks();
-  if (!list) return;
-  if (!list->GetStreamSet().Equals(copied.GetStreamSet())) WarnAndFinish("Paste block(s) >> different streams");
-  list->BeginChange("paste block(s)");
-  for (std::uint32_t i = 0; i < selected.GetCount(); ++i) selected[i]->ReplaceWith(copied.GetBlock(i), false);
-  list->RefreshStreamSetFrom(copied.GetStreamSet(), selected);
-  list->EndChange();
+  if (!selected[0]->GetList()) return;
+  if (!selected[0]->GetList()->GetStreamSet().Equals(copied.GetStreamSet()))
+    WarnAndFinish("Paste block(s) >> different streams");
+  PasteBlocks(selected, copied);
   setFocus();
 }
 
@@ -336,26 +285,9 @@ void CAngleBlockListExView::OnMove(bool right) {
   if (selected.GetCount() == 0) return;
   CAngleBlock* asked = right ? GetBlock(GetBlockCount() - 1) : selected[0];
   if (right ? (GetBlockCount() < 2 || IsItemSelected(GetBlockCount() - 1)) : FirstSelected() < 1) return;
-  if (!asked || !asked->IsEditable()) return;
-  CAngleBlockList* list = asked->GetList();
-  if (!list) return;
+  if (!asked || !asked->IsEditable() || !asked->GetList()) return;
   const CDynArray<std::int32_t> recorded = GetViewState().indexes;
-  list->BeginChange(right ? "move block(s) right" : "move block(s) left");
-  if (!right) {
-    for (CAngleBlock* block : selected) {
-      const int i = list->FindBlock(block);
-      if (i < 1) break;
-      list->MoveBlock(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i - 1));
-    }
-  } else {
-    for (int k = GetBlockCount() - 2; k >= 0; --k) {
-      if (!IsItemSelected(k)) continue;
-      const int i = list->FindBlock(GetBlock(k));
-      if (i < 0 || i + 1 >= list->GetBlockCount()) continue;
-      list->MoveBlock(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1));
-    }
-  }
-  list->EndChange();
+  MoveBlocks(selected, right);
   ReselectAfterMove(recorded, right ? 1 : -1);
   setFocus();
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "DVD/edit/BlockOperations.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
@@ -108,6 +109,12 @@ QScrollBar* CAngleBlockListExView::CurrentBar() const { return m_horizontal ? m_
 
 CAngleBlock* CAngleBlockListExView::GetBlock(int index) const {
   return index >= 0 && index < GetBlockCount() ? m_records[static_cast<std::uint32_t>(index)]->block : nullptr;
+}
+
+CDynArray<CAngleBlock*> CAngleBlockListExView::StripBlocks() const {
+  CDynArray<CAngleBlock*> blocks;
+  for (int i = 0; i < GetBlockCount(); ++i) blocks.Add(GetBlock(i));
+  return blocks;
 }
 
 const BlockThumbnail* CAngleBlockListExView::GetRecord(int index) const {

@@ -136,6 +136,8 @@ public:
   // What the strip shows, for its hosts and tests.
   int GetBlockCount() const { return static_cast<int>(m_records.GetCount()); }
   CAngleBlock* GetBlock(int index) const;
+  // The blocks the strip shows, in order.
+  CDynArray<CAngleBlock*> StripBlocks() const;
   const BlockThumbnail* GetRecord(int index) const;
   bool IsPassActive() const { return m_passActive.load(); }
   // The blocks in view and those around them whose thumbnails are kept and decoded.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DVD/edit/BlockOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/PgcBlock.h"
@@ -76,6 +77,12 @@ void CAngleBlockListView::OnCustomDraw(int stage, QPainter* dc) {
 }
 
 int CAngleBlockListView::GetBlockCount() const { return static_cast<int>(m_records.GetCount()); }
+
+CDynArray<CAngleBlock*> CAngleBlockListView::StripBlocks() const {
+  CDynArray<CAngleBlock*> blocks;
+  for (const FrameRecord* record : m_records) blocks.Add(record->block);
+  return blocks;
+}
 
 CAngleBlock* CAngleBlockListView::GetSelectedBlock() const {
   return m_selected >= 0 && m_selected < GetBlockCount() ? m_records[static_cast<std::uint32_t>(m_selected)]->block
@@ -417,16 +424,8 @@ void CAngleBlockListView::OnEdit(Edit edit) {
   CAngleBlock* block = GetSelectedBlock();
   if (!block || !m_root || !m_editsAllowed || !m_root->IsEditable()) return;
   switch (edit) {
-    case kEditHide:
-      m_root->BeginChange(block, "hide block", block->GetPath());
-      block->Hide();
-      m_root->EndChange(block);
-      break;
-    case kEditRestore:
-      m_root->BeginChange(block, "restore block", block->GetPath());
-      block->Restore();
-      m_root->EndChange(block);
-      break;
+    case kEditHide: HideBlock(*block); break;
+    case kEditRestore: RestoreBlock(*block); break;
     case kEditReplace: {
       CAngleBlockList* list = block->GetList();
       if (!list) return;
@@ -437,27 +436,17 @@ void CAngleBlockListView::OnEdit(Edit edit) {
       const CAngleBlock* picked = CDataPoolView::PickBlock(mode, this);
       if (!picked) return;
       CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
-      m_root->BeginChange(block, "replace block", block->GetPath());
-      block->ReplaceWith(picked, true);
-      m_root->EndChange(block);
+      ReplaceBlock(*block, *picked);
       break;
     }
-    case kEditHideBefore: {
+    case kEditHideBefore:
       if (m_selected < 1) return;
-      CDvdNode* owner = m_records[0]->block->GetDomainOwner();
-      m_root->BeginChange(owner, "hide blocks before", block->GetPath());
-      for (int i = 0; i < m_selected; ++i) m_records[static_cast<std::uint32_t>(i)]->block->Hide();
-      m_root->EndChange(owner);
+      HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(m_selected));
       break;
-    }
-    case kEditHideAfter: {
+    case kEditHideAfter:
       if (m_selected + 1 >= GetBlockCount()) return;
-      CDvdNode* owner = m_records[static_cast<std::uint32_t>(m_selected + 1)]->block->GetDomainOwner();
-      m_root->BeginChange(owner, "hide blocks after", block->GetPath());
-      for (int i = m_selected + 1; i < GetBlockCount(); ++i) m_records[static_cast<std::uint32_t>(i)]->block->Hide();
-      m_root->EndChange(owner);
+      HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(m_selected));
       break;
-    }
   }
   setFocus();
 }

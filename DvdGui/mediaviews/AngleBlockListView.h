@@ -39,6 +39,8 @@ public:
   void SetBlocks(const CDynArray<CAngleBlock*>* blocks, const CAngleBlockListViewState* state);
   CAngleBlockListViewState GetViewState() const;
   CAngleBlock* GetSelectedBlock() const;
+  // The blocks the strip shows, in order.
+  CDynArray<CAngleBlock*> StripBlocks() const;
   int GetSelectedIndex() const { return m_selected; }
   int GetBlockCount() const;
   // The probe VOBU of a record (0 while not decoded).

@@ -129,10 +129,6 @@ std::string CellPlayingTime(const CVobCell& cell) {
   return FormatPlaybackTime(time);
 }
 
-bool IsMultiAngleCell(const CVobCell& cell) {
-  return cell.GetFirstPci().HasAngleLinks() || cell.GetFirstDsi().GetSeamlessAngles().IsUsed();
-}
-
 bool SetStripFont(CBufferedWnd& strip, const QFont* font, CColorFont& labelFont) {
   QFont chosen;
   if (font) {

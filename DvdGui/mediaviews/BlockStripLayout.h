@@ -83,8 +83,6 @@ void DrawLabelText(QPainter& dc, const QRect& textRect, const std::string& text,
 // The playing time of a cell: end of its last VOBU minus start of its first, at 25 frames per
 // second when the first VOBU's elapsed time says 25, else 30.
 std::string CellPlayingTime(const CVobCell& cell);
-// The cell's first VOBU links angles without seams or uses seamless angle information.
-bool IsMultiAngleCell(const CVobCell& cell);
 
 // The font of a strip: the given one, else its parent's; the label font is that one 2 units
 // smaller. False (nothing changed) without a font and without a parent.

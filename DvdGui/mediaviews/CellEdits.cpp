@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "DVD/edit/BlockOperations.h"
+#include "DVD/edit/CellOperations.h"
 #include "DVD/node/CommandDomain.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
@@ -117,10 +118,7 @@ void CCellEdits::OnHideBlock() {
   CAngleBlock* block = GetBlock();
   if (!block || !m_view.IsCellEditable() || !block->CanHide()) return;
   m_view.Playback().ReleaseCell();
-  {
-    CScopedChange change(block, "hide block");
-    block->Hide();
-  }
+  HideBlock(*block);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 
@@ -128,10 +126,7 @@ void CCellEdits::OnRestoreBlock() {
   CAngleBlock* block = GetBlock();
   if (!block || !m_view.IsCellEditable() || !block->CanRestore()) return;
   m_view.Playback().ReleaseCell();
-  {
-    CScopedChange change(block, "restore block");
-    block->Restore();
-  }
+  RestoreBlock(*block);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 
@@ -140,14 +135,9 @@ void CCellEdits::OnSplitHere() {
   CAngleBlock* block = GetSingleAngleBlock();
   const int vobu = m_view.GetCurrentVobu() & 0xFFFF;
   if (!block || !m_view.IsCellEditable() || !(cell->GetCommandDomain() & DOMAIN_TT) || !cell->CanCutAt(vobu)) return;
-  CDvdNode* owner = cell->GetDomainOwner();
-  CDvdRootBase* root = cell->GetRoot();
-  if (!owner || !root) return;
-  const std::string place = cell->GetPath();
+  if (!cell->GetDomainOwner()) return;
   m_view.Playback().ReleaseCell();
-  root->BeginChange(owner, "cut cell", place);
-  block->SplitAt(vobu);
-  root->EndChange(owner);
+  CutBlockAt(*block, *cell, vobu);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 
@@ -160,10 +150,7 @@ void CCellEdits::OnCutToHere() {
   CAngleBlock* block = GetSingleAngleBlock();
   if (!block || !m_view.IsCellEditable() || !cell->CanSplitAt(vobu)) return;
   m_view.Playback().ReleaseCell();
-  {
-    CScopedChange change(cell, "cut to here");
-    cell->DropVobusBefore(vobu);
-  }
+  CutCellBefore(*cell, vobu);
   m_view.ShowBlockCellAfterEdit(block, 0);
   m_view.SeekVobu(0);
 }
@@ -174,10 +161,7 @@ void CCellEdits::OnCutFromHere() {
   CAngleBlock* block = GetSingleAngleBlock();
   if (!block || !m_view.IsCellEditable() || !cell->CanCutAfter(vobu)) return;
   m_view.Playback().ReleaseCell();
-  {
-    CScopedChange change(cell, "cut from here");
-    cell->CutAfterVobu(vobu);
-  }
+  CutCellAfter(*cell, vobu);
   m_view.ShowBlockCellAfterEdit(block, vobu);
 }
 
@@ -206,10 +190,7 @@ void CCellEdits::OnReplaceWithStill() {
     m_view.setFocus();
     return;
   }
-  {
-    CScopedChange change(cell, "replace with still frame");
-    cell->ReplaceWithStill(*source, std::clamp(vobu, 0, static_cast<int>(source->GetVobuCount()) - 1));
-  }
+  ReplaceCellWithStill(*cell, *source, vobu);
   m_view.ShowBlockCellAfterEdit(block, 0);
   m_view.setFocus();
 }
@@ -221,10 +202,7 @@ void CCellEdits::OnSetProhibitedOperations() {
   const QPointer<CCellView> alive(&m_view);
   if (!CProhibitedOpsDlg::EditWord(word, &m_view) || !alive || m_view.GetCell() != cell) return;
   // The same mask again is no edit: no undo step, the cell stays unmodified.
-  if (word == cell->GetUserOperations()) return;
-  CScopedChange change(cell, "Set PUOPs");
-  cell->SetUserOperations(word);
-  cell->SetModified();
+  SetCellProhibitedOperations(*cell, word);
 }
 
 void CCellEdits::OnShowOriginal() {
@@ -250,10 +228,7 @@ void CCellEdits::OnConvertToStill() {
   CAngleBlock* block = GetSingleAngleBlock();
   if (!block || !m_view.IsCellEditable() || cell->IsStock() || cell->GetStillSource()) return;
   m_view.Playback().ReleaseCell();
-  {
-    CScopedChange change(cell, "convert to still");
-    cell->ReplaceWithStill(*cell, vobu);
-  }
+  ConvertCellToStill(*cell, vobu);
   m_view.ShowBlockCellAfterEdit(block, 0);
   m_view.SeekVobu(0);
 }

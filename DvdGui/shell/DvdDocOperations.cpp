@@ -11,6 +11,7 @@
 
 #include "Shared/LogCtrl.h"
 #include "Shared/StringHelpers.h"
+#include "DVD/node/ScopedChange.h"
 #include "DvdGui/shell/Archive.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DvdDoc.h"
@@ -220,9 +221,8 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
     if (modified) {
       // One undoable step: the written state is the one without modified marks.
       CDvdRootBase* root = GetModel()->GetRoot();
-      root->BeginChange(root, "export", std::string());
+      CScopedChange change(root, "export", std::string());
       GetModel()->ClearModified();
-      root->EndChange(root);
     }
   }
   RestoreMainWindow(placement);

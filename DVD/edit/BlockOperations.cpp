@@ -1,0 +1,157 @@
+// The angle block edits of the views as undo steps (BlockOperations.h).
+#include "DVD/edit/BlockOperations.h"
+
+#include "DVD/commands/NavCommand.h"
+#include "DVD/node/CommandDomain.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/vob/VobCell.h"
+
+namespace {
+
+// The list of a selection's first block, when the disc it belongs to takes edits.
+CAngleBlockList* EditableListOf(const CDynArray<CAngleBlock*>& blocks) {
+  if (blocks.GetCount() == 0 || !blocks[0]->IsEditable()) return nullptr;
+  return blocks[0]->GetList();
+}
+
+// Hides the blocks [first, end) of the strip as one step of the owner's domain placed at `at`.
+bool HideStripBlocks(const CDynArray<CAngleBlock*>& strip, std::uint32_t first, std::uint32_t end,
+                     const CAngleBlock& at, const char* name) {
+  CDvdNode* owner = strip[first]->GetDomainOwner();
+  if (!owner || !owner->IsEditable()) return false;
+  CScopedChange change(owner, name, at.GetPath());
+  for (std::uint32_t i = first; i < end; ++i) strip[i]->Hide();
+  return true;
+}
+
+}  // namespace
+
+bool HideBlock(CAngleBlock& block) {
+  if (!block.IsEditable()) return false;
+  CScopedChange change(&block, "hide block");
+  block.Hide();
+  return true;
+}
+
+bool RestoreBlock(CAngleBlock& block) {
+  if (!block.IsEditable() || !block.CanRestore()) return false;
+  CScopedChange change(&block, "restore block");
+  block.Restore();
+  return true;
+}
+
+bool ReplaceBlock(CAngleBlock& block, const CAngleBlock& picked) {
+  if (!block.IsEditable()) return false;
+  CScopedChange change(&block, "replace block");
+  block.ReplaceWith(&picked, true);
+  return true;
+}
+
+bool HideBlocksBefore(const CDynArray<CAngleBlock*>& strip, std::uint32_t index) {
+  if (index < 1 || index >= strip.GetCount()) return false;
+  return HideStripBlocks(strip, 0, index, *strip[index], "hide blocks before");
+}
+
+bool HideBlocksAfter(const CDynArray<CAngleBlock*>& strip, std::uint32_t index) {
+  if (index + 1 >= strip.GetCount()) return false;
+  return HideStripBlocks(strip, index + 1, strip.GetCount(), *strip[index], "hide blocks after");
+}
+
+bool HideBlocks(const CDynArray<CAngleBlock*>& blocks) {
+  CAngleBlockList* list = EditableListOf(blocks);
+  if (!list) return false;
+  CScopedChange change(list, "hide block(s)");
+  for (CAngleBlock* block : blocks) block->Hide();
+  return true;
+}
+
+bool RestoreBlocks(const CDynArray<CAngleBlock*>& blocks) {
+  CAngleBlockList* list = EditableListOf(blocks);
+  if (!list) return false;
+  CScopedChange change(list, "restore block(s)");
+  for (CAngleBlock* block : blocks)
+    if (block->CanRestore()) block->Restore();
+  return true;
+}
+
+bool CanConvertBlockToStill(const CAngleBlock& block) {
+  const CVobCell* first = block.GetCell(0);
+  return block.GetCells().GetCount() == 1 && first && !first->GetStillSource();
+}
+
+bool ConvertBlocksToStill(const CDynArray<CAngleBlock*>& blocks) {
+  CAngleBlockList* list = EditableListOf(blocks);
+  if (!list) return false;
+  CScopedChange change(list, "convert selected block(s) to still");
+  for (CAngleBlock* block : blocks)
+    if (CanConvertBlockToStill(*block)) block->GetCell(0)->MakeStill();
+  return true;
+}
+
+bool IsMultiAngleCell(const CVobCell& cell) {
+  return cell.GetFirstPci().HasAngleLinks() || cell.GetFirstDsi().GetSeamlessAngles().IsUsed();
+}
+
+bool IsInterleavedNotMultiAngle(const CAngleBlock& block) {
+  const CVobCell* first = block.GetCell(0);
+  return block.GetCells().GetCount() >= 2 && first && !IsMultiAngleCell(*first);
+}
+
+bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks) {
+  CDynArray<CAngleBlock*> concerned;
+  for (CAngleBlock* block : blocks)
+    if (IsInterleavedNotMultiAngle(*block)) concerned.Add(block);
+  CAngleBlockList* list = EditableListOf(blocks);
+  if (concerned.GetCount() == 0 || !list) return false;
+  CScopedChange change(list, "split block(s)");
+  for (CAngleBlock* block : concerned) block->SplitAngles();
+  return true;
+}
+
+bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& copied) {
+  CAngleBlockList* list = EditableListOf(targets);
+  if (!list || copied.GetBlockCount() < targets.GetCount()) return false;
+  CScopedChange change(list, "paste block(s)");
+  for (std::uint32_t i = 0; i < targets.GetCount(); ++i) targets[i]->ReplaceWith(copied.GetBlock(i), false);
+  list->RefreshStreamSetFrom(copied.GetStreamSet(), targets);
+  return true;
+}
+
+bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right) {
+  CAngleBlockList* list = EditableListOf(selected);
+  if (!list) return false;
+  CScopedChange change(list, right ? "move block(s) right" : "move block(s) left");
+  if (!right) {
+    // From the first: a block already first stops the walk, so the selection keeps its order.
+    for (CAngleBlock* block : selected) {
+      const int i = list->FindBlock(block);
+      if (i < 1) break;
+      list->MoveBlock(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i - 1));
+    }
+  } else {
+    // From the last, so that a moved block never passes one still to move.
+    for (std::uint32_t k = selected.GetCount(); k-- > 0;) {
+      const int i = list->FindBlock(selected[k]);
+      if (i < 0 || i + 1 >= static_cast<int>(list->GetBlockCount())) continue;
+      list->MoveBlock(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1));
+    }
+  }
+  return true;
+}
+
+bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu) {
+  CDvdNode* owner = shown.GetDomainOwner();
+  if (!owner || !shown.IsEditable() || !(shown.GetCommandDomain() & DOMAIN_TT) || !shown.CanCutAt(vobu)) return false;
+  CScopedChange change(owner, "cut cell", shown.GetPath());
+  block.SplitAt(vobu);
+  return true;
+}
+
+bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button) {
+  CDvdNode* owner = shown.GetDomainOwner();
+  if (!owner || !shown.IsEditable()) return false;
+  CScopedChange change(owner, "bypass menu", shown.GetPath());
+  return block.BypassMenu(command, button);
+}
