@@ -85,19 +85,6 @@ public:
   // "Set menu category": menu type = id - 4773.
   static constexpr std::uint32_t ID_MENU_TYPE_FIRST = 4773;
   static constexpr std::uint32_t ID_MENU_TYPE_LAST = 4780;
-  // The bits of "Select attributes to paste" and what each copies from the last copied PGC.
-  enum PasteAttribute : std::uint16_t {
-    PASTE_PRE_COMMANDS = 0x001,
-    PASTE_POST_COMMANDS = 0x002,
-    PASTE_CELL_COMMANDS = 0x004,
-    PASTE_AUDIO = 0x008,
-    PASTE_SUBPICTURES = 0x010,
-    PASTE_USER_OPERATIONS = 0x020,
-    PASTE_CLUT = 0x040,
-    PASTE_LINKS = 0x080,
-    PASTE_PLAYBACK = 0x100,
-    PASTE_PARENTAL = 0x200,
-  };
   // Item image values (their sum is the image index).
   enum : int { kImageButtons = 1, kImageEntry = 2, kImageBlocks = 4, kImageBreakpoint = 8 };
   // Text colour of a disc larger than the target size, and of an item with problems (0x00BBGGRR).
@@ -137,8 +124,6 @@ public:
   // Whether the title PGC may be given to a title: its title set has titles, and either its title
   // number names none of them or no chapter plays it.
   static bool CanAssignToTitle(const CPgc& pgc);
-  // Copies the chosen parts (PasteAttribute bits) of the source PGC into the target.
-  static void PasteAttributes(CPgc& target, const CPgc& source, std::uint16_t parts);
   // The warning of "Append copied PGC" about differing streams (of the blocks the source plays) and
   // track assignments; empty when they agree or the target's domain has no blocks.
   static std::string DescribeAppendDifferences(const CPgc& target, const CPgc& source,

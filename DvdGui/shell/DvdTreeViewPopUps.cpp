@@ -10,7 +10,9 @@
 #include <string>
 
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
+#include "DVD/node/ScopedChange.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
@@ -37,33 +39,12 @@
 
 namespace {
 
-// One undo step on a node with a place text: the begin notice now, the end notice when it goes
-// (also when the operation throws).
-class CTreeChange {
-public:
-  CTreeChange(CDvdNode* on, const char* label, const std::string& place)
-      : m_on(on), m_root(on ? on->GetRoot() : nullptr) {
-    if (m_root) m_root->BeginChange(m_on, label, place);
-  }
-  ~CTreeChange() {
-    if (m_root) m_root->EndChange(m_on);
-  }
-  CTreeChange(const CTreeChange&) = delete;
-  CTreeChange& operator=(const CTreeChange&) = delete;
-
-private:
-  CDvdNode* m_on;
-  CDvdRootBase* m_root;
-};
-
 // The change of a domain-wide edit: on the node's domain owner, placed at the node.
-struct CDomainChange : CTreeChange {
-  CDomainChange(CDvdNode* node, const char* label) : CTreeChange(node->GetDomainOwner(), label, node->GetPath()) {}
+struct CDomainChange : CScopedChange {
+  CDomainChange(CDvdNode* node, const char* label) : CScopedChange(node->GetDomainOwner(), label, node->GetPath()) {}
 };
 // The change of an edit of the node itself.
-struct CNodeChange : CTreeChange {
-  CNodeChange(CDvdNode* node, const char* label) : CTreeChange(node, label, node->GetPath()) {}
-};
+using CNodeChange = CScopedChange;
 
 // A warning of a multi-item command to the log; the log's operation then ends, which shows the
 // problems box.
@@ -482,21 +463,8 @@ void CDvdTreeView::OnAddPgc() {
       added = vmg->GetFirstPlayPgc();
       break;
     }
-    case NODE_LANGUAGE_UNIT: {
-      auto* unit = static_cast<CLanguageUnit*>(node);
-      CDomainChange change(node, "add pgc");
-      added = unit->GetPgc(unit->Add(std::make_unique<CPgc>(unit->IsMenu(), unit)));
-      break;
-    }
-    case NODE_PGC_LIST: {
-      auto* list = static_cast<CPgcList*>(node);
-      CDomainChange change(node, "add pgc");
-      CPgc* pgc = list->GetPgc(list->Add(std::make_unique<CPgc>(list->IsMenu(), list)));
-      pgc->AddProgram();
-      list->SetModified();
-      added = pgc;
-      break;
-    }
+    case NODE_LANGUAGE_UNIT:
+    case NODE_PGC_LIST: added = AddPgc(*static_cast<CPgcList*>(node)); break;
     default: return;
   }
   AfterChange(added);
@@ -509,24 +477,7 @@ void CDvdTreeView::OnAddCopiedPgcs() {
   CAngleBlockList* blocks = list->GetDomainBlocks();
   if (GetCopiedPgcCount() == 0 || !blocks) return;
   bool streamsDiffer = false;
-  const CPgc* last = nullptr;
-  {
-    CDomainChange change(node, "add copied pgc");
-    for (std::uint32_t i = 0; i < GetCopiedPgcCount(); ++i) {
-      const CPgc& copied = *GetCopiedPgc(i);
-      const CAngleBlockList* copiedBlocks = GetCopiedPgcBlocks(i);
-      if (blocks->GetBlockCount() > 0 && copied.GetBlockCount() > 0 && copiedBlocks &&
-          !copiedBlocks->GetStreamSet().Equals(blocks->GetStreamSet()))
-        streamsDiffer = true;
-      std::unique_ptr<CPgc> pgc = InstantiateCopiedPgc(copied, *blocks, list);
-      pgc->SetMenuFlag(list->IsMenu());
-      pgc->Fields().category = 0;
-      pgc->Fields().parentalMask = copied.Fields().parentalMask;
-      pgc->SetModified();
-      list->SetModified();
-      last = list->GetPgc(list->Add(std::move(pgc)));
-    }
-  }
+  const CPgc* last = AddCopiedPgcs(*list, streamsDiffer);
   if (streamsDiffer) LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
   AfterChange(last);
 }
@@ -577,42 +528,13 @@ void CDvdTreeView::OnAppendCopiedPgc() {
   AfterChange(nullptr);
 }
 
-void CDvdTreeView::PasteAttributes(CPgc& target, const CPgc& source, std::uint16_t parts) {
-  CPgcFields& to = target.Fields();
-  const CPgcFields& from = source.Fields();
-  if (parts & PASTE_PRE_COMMANDS) target.GetPreCommands().CopyFrom(source.GetPreCommands());
-  if (parts & PASTE_POST_COMMANDS) target.GetPostCommands().CopyFrom(source.GetPostCommands());
-  if (parts & PASTE_CELL_COMMANDS) target.GetCellCommands().CopyFrom(source.GetCellCommands());
-  if (parts & PASTE_AUDIO) std::copy(std::begin(from.audio), std::end(from.audio), std::begin(to.audio));
-  if (parts & PASTE_SUBPICTURES)
-    std::copy(std::begin(from.subpictures), std::end(from.subpictures), std::begin(to.subpictures));
-  // Through the model operation, so the cells the PGC plays follow.
-  if (parts & PASTE_USER_OPERATIONS) target.SetProhibitedOperations(GetBigEndian32(from.userOperations));
-  if (parts & PASTE_CLUT) to.clut = from.clut;
-  if (parts & PASTE_LINKS) {
-    to.next = from.next;
-    to.previous = from.previous;
-    to.goUp = from.goUp;
-  }
-  if (parts & PASTE_PLAYBACK) {
-    to.stillTime = from.stillTime;
-    to.playbackMode = from.playbackMode;
-  }
-  // Only the mask: the category byte (title number, entry bit, menu type) stays the target's.
-  if (parts & PASTE_PARENTAL) to.parentalMask = from.parentalMask;
-  target.SetModified();
-}
-
 void CDvdTreeView::OnPasteAttributes() {
   CDvdNode* node = EditableCommandNode();
   if (!node || node->GetType() != NODE_PGC || !LastCopiedPgc()) return;
   auto* pgc = static_cast<CPgc*>(node);
   CPasteAttributesDlg dialog(this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetAttributes() != 0) {
-    if (const CPgc* source = LastCopiedPgc()) {
-      CNodeChange change(pgc, "Paste PGC attributes");
-      PasteAttributes(*pgc, *source, dialog.GetAttributes());
-    }
+    if (const CPgc* source = LastCopiedPgc()) PastePgcAttributes(*pgc, *source, dialog.GetAttributes());
   }
   AfterChange(nullptr);
 }
@@ -645,7 +567,7 @@ void CDvdTreeView::OnSetMenuType(std::uint32_t id) {
   // The checked entry takes the type away.
   if (type == pgc->GetMenuType()) type = MENU_NONE;
   {
-    CTreeChange change(list, "set menu type", pgc->GetPath());
+    CScopedChange change(list, "set menu type", pgc->GetPath());
     list->SetMenuType(pgc, type);
   }
   AfterChange(nullptr);
@@ -658,23 +580,15 @@ void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
   const int index = static_cast<int>(id) - (kLanguageMenuUndefined + 1);
   if (index < -1 || index >= GetLanguageCount() || id == LanguageCommandOf(unit->GetLanguageCode())) return;
   const std::uint16_t code = index < 0 ? 0 : GetLanguageCodeValue(index);
-  // Players pick a menu language by its code: of two units with one code the later is never reached.
-  if (const auto* list = dynamic_cast<const CLanguageUnitList*>(unit->GetParent())) {
-    for (std::uint32_t i = 0; i < list->GetCount(); ++i) {
-      if (list->GetUnit(i) == unit || list->GetUnit(i)->GetLanguageCode() != code) continue;
-      const std::string name = code ? TwoLetterCode(code) : std::string("undefined");
-      LogWarningAndFinish(FormatText("Set language code >> Another language unit of these menus already has the code "
-                                     "'%s'; players would never reach one of the two. The code was not changed.",
-                                     name.c_str()));
-      AfterChange(nullptr);
-      return;
-    }
+  if (!IsLanguageCodeFree(*unit, code)) {
+    const std::string name = code ? TwoLetterCode(code) : std::string("undefined");
+    LogWarningAndFinish(FormatText("Set language code >> Another language unit of these menus already has the code "
+                                   "'%s'; players would never reach one of the two. The code was not changed.",
+                                   name.c_str()));
+    AfterChange(nullptr);
+    return;
   }
-  {
-    CNodeChange change(unit, "set language code");
-    unit->SetLanguageCode(code);
-    unit->SetModified();
-  }
+  SetLanguageCode(*unit, code);
   AfterChange(nullptr);
 }
 
@@ -683,25 +597,13 @@ void CDvdTreeView::OnDuplicatePgc() {
   if (!node) return;
   const CDvdNode* added = nullptr;
   if (node->GetType() == NODE_LANGUAGE_UNIT) {
-    auto* unit = static_cast<CLanguageUnit*>(node);
-    auto* list = dynamic_cast<CLanguageUnitList*>(unit->GetParent());
-    if (!list) return;
-    CNodeChange change(unit, "duplicate");
-    added = list->AddCopy(*unit);
+    added = DuplicateLanguageUnit(*static_cast<CLanguageUnit*>(node));
   } else if (node->GetType() == NODE_PGC) {
-    auto* pgc = static_cast<CPgc*>(node);
-    CPgcList* list = pgc->GetList();
-    if (!list || pgc->GetParent() != list) return;
-    CNodeChange change(pgc, "duplicate");
-    std::unique_ptr<CPgc> clone = pgc->Clone(list);
-    // A menu PGC's clone is no menu of any type; a title PGC's stays in its title but is not its entry.
-    clone->Fields().category = pgc->IsMenu() ? 0 : pgc->GetTitleNumber();
-    clone->SetModified();
-    list->SetModified();
-    added = list->GetPgc(list->Add(std::move(clone)));
+    added = DuplicatePgc(*static_cast<CPgc*>(node));
   } else {
     return;
   }
+  if (!added) return;
   AfterChange(added);
 }
 
@@ -732,7 +634,7 @@ void CDvdTreeView::OnDeleteAllPgcs() {
   if (!node || node->GetType() != NODE_PGC_LIST || !node->GetParent()) return;
   CDvdNode* titleSet = node->GetParent();
   {
-    CTreeChange change(titleSet->GetDomainOwner(), "delete all pgcs in ", titleSet->GetPath());
+    CScopedChange change(titleSet->GetDomainOwner(), "delete all pgcs in ", titleSet->GetPath());
     static_cast<CPgcList*>(node)->DeleteAll(true, true);
   }
   AfterChange(nullptr);
@@ -774,7 +676,7 @@ void CDvdTreeView::OnDeleteLanguageUnit() {
   if (index < 0 || (m_mode == 0 && list->GetCount() < 2)) return;
   CDvdNode* owner = list->GetDomainOwner();
   {
-    CTreeChange change(owner, "delete LU", list->GetPath());
+    CScopedChange change(owner, "delete LU", list->GetPath());
     list->DeleteLanguageUnit(static_cast<std::uint32_t>(index));
     if (owner && owner->GetType() == NODE_VMG)
       static_cast<CVmg*>(owner)->RemoveUnusedMenuBlocks();
@@ -804,7 +706,7 @@ void CDvdTreeView::OnMoveLanguageUnitUp() {
   const int index = list ? list->IndexOfChild(node) : -1;
   if (index <= 0) return;
   {
-    CTreeChange change(list, "move LU up", list->GetPath());
+    CScopedChange change(list, "move LU up", list->GetPath());
     list->MoveLanguageUnit(static_cast<std::uint32_t>(index), -1);
   }
   AfterChange(node);
@@ -817,7 +719,7 @@ void CDvdTreeView::OnMoveLanguageUnitDown() {
   const int index = list ? list->IndexOfChild(node) : -1;
   if (index < 0 || static_cast<std::uint32_t>(index) + 1 >= list->GetCount()) return;
   {
-    CTreeChange change(list, "move LU down", list->GetPath());
+    CScopedChange change(list, "move LU down", list->GetPath());
     list->MoveLanguageUnit(static_cast<std::uint32_t>(index), +1);
   }
   AfterChange(node);
@@ -830,7 +732,7 @@ void CDvdTreeView::OnAddVts() {
   if (disc->GetVtsCount() >= kMaxTitleSets) return;
   const CDvdNode* added = nullptr;
   {
-    CTreeChange change(disc, "add VTS", disc->GetPath());
+    CScopedChange change(disc, "add VTS", disc->GetPath());
     const CVts empty(nullptr);
     added = disc->AddVtsCopy(empty);
   }
@@ -844,7 +746,7 @@ void CDvdTreeView::OnAddCopiedVts() {
   if (disc->GetVtsCount() >= kMaxTitleSets || GetCopiedTitleSetCount() == 0) return;
   const CDvdNode* added = nullptr;
   {
-    CTreeChange change(disc, "add copied VTS", disc->GetPath());
+    CScopedChange change(disc, "add copied VTS", disc->GetPath());
     for (std::uint32_t i = 0; i < GetCopiedTitleSetCount() && disc->GetVtsCount() < kMaxTitleSets; ++i)
       added = disc->AddVtsCopy(*GetCopiedTitleSet(i));
   }
@@ -859,7 +761,7 @@ void CDvdTreeView::OnDeleteVts() {
   // A disc keeps at least one title set (players refuse one without).
   if (index < 0 || disc->GetVtsCount() < 2) return;
   {
-    CTreeChange change(disc, "delete VTS", disc->GetPath());
+    CScopedChange change(disc, "delete VTS", disc->GetPath());
     disc->DeleteVts(static_cast<std::uint32_t>(index));
   }
   const CDvdNode* select = disc->GetVts(static_cast<std::uint32_t>(index));
@@ -919,7 +821,7 @@ void CDvdTreeView::OnBulkReplace() {
   CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
     {
-      CTreeChange change(vts, "bulk replace", titleBlocks.GetPath());
+      CScopedChange change(vts, "bulk replace", titleBlocks.GetPath());
       titleBlocks.BulkReplace(picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode());
     }
     // The model warned about differing streams; the log's operation ends here.

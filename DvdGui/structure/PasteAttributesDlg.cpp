@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DVD/edit/PgcOperations.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 
 #include <map>
@@ -13,16 +14,16 @@
 
 const std::array<CPasteAttributesDlg::CBox, CPasteAttributesDlg::kBoxCount>& CPasteAttributesDlg::Boxes() {
   static const std::array<CBox, kBoxCount> boxes = {{
-      {17632, "Pre-commands", "Commands", 0x001},
-      {17633, "Post-commands", "Commands", 0x002},
-      {17634, "Cell-commands", "Commands", 0x004},
-      {16407, "Audio", "Tracks Info", 0x008},
-      {16408, "Subpicture", "Tracks Info", 0x010},
-      {16406, "User Operations Prohibitions (UOPs)", "Other", 0x020},
-      {16411, "Color Look Up Table (CLUT)", "Other", 0x040},
-      {16409, "Prev, Next, GoUp links", "Other", 0x080},
-      {16410, "Playback info", "Other", 0x100},
-      {16405, "Parental Management", "Other", 0x200},
+      {17632, "Pre-commands", "Commands", PASTE_PRE_COMMANDS},
+      {17633, "Post-commands", "Commands", PASTE_POST_COMMANDS},
+      {17634, "Cell-commands", "Commands", PASTE_CELL_COMMANDS},
+      {16407, "Audio", "Tracks Info", PASTE_AUDIO},
+      {16408, "Subpicture", "Tracks Info", PASTE_SUBPICTURES},
+      {16406, "User Operations Prohibitions (UOPs)", "Other", PASTE_USER_OPERATIONS},
+      {16411, "Color Look Up Table (CLUT)", "Other", PASTE_CLUT},
+      {16409, "Prev, Next, GoUp links", "Other", PASTE_LINKS},
+      {16410, "Playback info", "Other", PASTE_PLAYBACK},
+      {16405, "Parental Management", "Other", PASTE_PARENTAL},
   }};
   return boxes;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // "Select attributes to paste": which parts of the last copied PGC the disc tree pastes into a PGC,
-// as a set of flags (the disc tree's PasteAttribute bits). All boxes start unchecked.
+// as a set of flags (PgcAttributePart bits of the model's paste operation). All boxes start unchecked.
 #include <QDialog>
 
 #include <array>

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "DVD/check/DvdChecker.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/CommandDomain.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/PgcExtrasDlg.h"
@@ -147,15 +147,7 @@ void CPgcAttributesView::OnEdit() {
   CPgcExtrasDlg dialog(*m_pgc, this);
   if (dialog.exec() == QDialog::Accepted) {
     const CItemFocusViewState state = GetViewState();
-    {
-      CScopedChange change(m_pgc, "edit PGC attributes");
-      m_pgc->SetLink(2, dialog.m_next);
-      m_pgc->SetLink(3, dialog.m_previous);
-      m_pgc->SetLink(4, dialog.m_goUp);
-      m_pgc->SetStillTime(dialog.m_stillTime);
-      m_pgc->SetPlaybackMode(dialog.m_playbackMode);
-      m_pgc->SetModified();
-    }
+    EditPgcAttributes(*m_pgc, {dialog.m_next, dialog.m_previous, dialog.m_goUp, dialog.m_stillTime, dialog.m_playbackMode});
     FillValues();
     SetViewState(state);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
@@ -12,8 +13,7 @@ namespace {
 
 const CPgcTrackView::Kind kAudio = {
     "Audio Tracks", 1283, 8, "Stream", " not used", {"PCAPV_B_CW0", "PCAPV_B_CW1"}, 8,
-    CPgcAudioView::ID_DISABLE, CPgcAudioView::ID_EDIT, CPgcAudioView::ID_SELECT_ALL,
-    "disable audio track(s)", "edit audio track", true};
+    CPgcAudioView::ID_DISABLE, CPgcAudioView::ID_EDIT, CPgcAudioView::ID_SELECT_ALL, true};
 
 }  // namespace
 
@@ -37,10 +37,8 @@ std::string CPgcAudioView::InfoText(std::uint32_t track, const CAngleBlockList& 
   return CAudioTracksView::InfoText(*list.GetStreamSet().GetAudio(track));
 }
 
-void CPgcAudioView::ClearEntry(std::uint32_t track) { m_pgc->SetAudioControl(track, CAudioControl{}); }
-
-std::uint32_t CPgcAudioView::StreamsUsed(const CAngleBlockList& list) const {
-  return list.AudioTracksToStreams(list.GetAudioTrackMask());
+bool CPgcAudioView::DisableTracks(const std::vector<std::uint32_t>& tracks) {
+  return DisablePgcAudioTracks(*m_pgc, tracks);
 }
 
 bool CPgcAudioView::RunEditDialog(std::uint32_t track, const CAngleBlockList& list) {
@@ -54,4 +52,4 @@ bool CPgcAudioView::RunEditDialog(std::uint32_t track, const CAngleBlockList& li
   return true;
 }
 
-void CPgcAudioView::ApplyEdit(std::uint32_t track) { m_pgc->SetAudioControl(track, m_edited); }
+bool CPgcAudioView::ApplyEdit(std::uint32_t track) { return EditPgcAudioTrack(*m_pgc, track, m_edited); }

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "controls/MessageBox.h"
@@ -127,11 +127,7 @@ void CPgcClutView::OnEditColor() {
     RgbToYCrCb(table, entry, static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
                static_cast<std::uint8_t>(chosen.blue()));
     const CItemViewState state = GetViewState();
-    {
-      CScopedChange change(m_pgc, "edit color");
-      m_pgc->Fields().clut = table;
-      m_pgc->SetModified();
-    }
+    EditPgcColor(*m_pgc, table);
     Fill();
     SetViewState(state);
   }
@@ -180,11 +176,7 @@ void CPgcClutView::OnImport(const std::string& given) {
       CMessageBox::Show("Error loading CLUT from file!");
     } else {
       const CItemViewState state = GetViewState();
-      {
-        CScopedChange change(m_pgc, "import CLUT");
-        m_pgc->Fields().clut = table;
-        m_pgc->SetModified();
-      }
+      ImportPgcClut(*m_pgc, table);
       Fill();
       SetViewState(state);
     }

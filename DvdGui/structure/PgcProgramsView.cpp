@@ -11,6 +11,7 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/CommandDomain.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
@@ -72,25 +73,6 @@ QImage MarkImages() {
   breakpoint(16 * (kButtonsMark + kBreakpointMark));
   return strip;
 }
-
-// A change of the PGC's domain: begun on the disc for the domain owner with a place text, ended when
-// it goes away.
-class CDomainChange {
-public:
-  CDomainChange(CPgc* pgc, const char* label, const std::string& place)
-      : m_root(pgc->GetRoot()), m_owner(pgc->GetDomainOwner()) {
-    if (m_root) m_root->BeginChange(m_owner, label, place);
-  }
-  ~CDomainChange() {
-    if (m_root) m_root->EndChange(m_owner);
-  }
-  CDomainChange(const CDomainChange&) = delete;
-  CDomainChange& operator=(const CDomainChange&) = delete;
-
-private:
-  CDvdRootBase* m_root;
-  CDvdNode* m_owner;
-};
 
 struct MenuEntry {
   int id;
@@ -461,7 +443,7 @@ void CPgcProgramsView::OnHide(int id) {
   {
     const char* label = id == ID_HIDE_BLOCK ? "hide selected block(s)" : id == ID_HIDE_BEFORE ? "hide blocks before"
                                                                                             : "hide blocks after";
-    CDomainChange change(m_pgc, label, id == ID_HIDE_BLOCK ? m_pgc->GetPath() : BlockPlace(current));
+    CScopedChange change(m_pgc->GetDomainOwner(), label, id == ID_HIDE_BLOCK ? m_pgc->GetPath() : BlockPlace(current));
     for (std::uint32_t b : blocks)
       if (CPgcBlock* block = m_pgc->GetBlock(b)) block->SetAngleBlock(nullptr, false, true);
   }
@@ -471,7 +453,7 @@ void CPgcProgramsView::OnHide(int id) {
 void CPgcProgramsView::OnRestore() {
   const std::vector<std::uint32_t> blocks = SelectedBlocks();
   {
-    CDomainChange change(m_pgc, "restore selected blocks", m_pgc->GetPath());
+    CScopedChange change(m_pgc->GetDomainOwner(), "restore selected blocks", m_pgc->GetPath());
     std::set<CAngleBlock*> restored;
     for (std::uint32_t b : blocks) {
       CAngleBlock* block = m_pgc->GetBlock(b)->GetAngleBlock();
@@ -507,7 +489,7 @@ void CPgcProgramsView::OnReplace() {
   if (!picked) return;
   if (played) CDataPoolView::WarnDifferentStreams(*picked, *played, "Replace block (PGC) >> different streams");
   {
-    CDomainChange change(m_pgc, "replace block", BlockPlace(current));
+    CScopedChange change(m_pgc->GetDomainOwner(), "replace block", BlockPlace(current));
     // The block plays a private copy whose content is the picked block's: the picked block is read.
     block->SetAngleBlock(const_cast<CAngleBlock*>(picked), false, true);
   }
@@ -523,7 +505,7 @@ void CPgcProgramsView::OnSubstitute() {
   CAngleBlock* chosen = PickSubstitute(blocks);
   if (!chosen) return;
   {
-    CDomainChange change(m_pgc, "substitute block", BlockPlace(current));
+    CScopedChange change(m_pgc->GetDomainOwner(), "substitute block", BlockPlace(current));
     m_pgc->GetBlock(static_cast<std::uint32_t>(current))->SetAngleBlock(chosen, true, true);
   }
   Reshow(-1);
@@ -533,7 +515,7 @@ void CPgcProgramsView::OnInsertBlock() {
   const int current = CurrentBlock();
   int inserted = -1;
   {
-    CDomainChange change(m_pgc, "insert block", BlockPlace(current));
+    CScopedChange change(m_pgc->GetDomainOwner(), "insert block", BlockPlace(current));
     inserted = m_pgc->InsertBlock(static_cast<std::uint32_t>(current), true, nullptr, true);
   }
   Reshow(inserted);
@@ -566,7 +548,7 @@ void CPgcProgramsView::OnDeleteBlocks() {
   const std::vector<std::uint32_t> blocks = SelectedBlocks();
   int last = -1;
   {
-    CDomainChange change(m_pgc, "delete selected blocks", m_pgc->GetPath());
+    CScopedChange change(m_pgc->GetDomainOwner(), "delete selected blocks", m_pgc->GetPath());
     std::uint32_t deleted = 0;
     for (std::uint32_t b : blocks) {
       last = static_cast<int>(b - deleted);
@@ -599,7 +581,7 @@ void CPgcProgramsView::OnDeleteProgramsAndBlocks() {
   if (programs.empty()) return;
   int remembered = -1;
   {
-    CDomainChange change(m_pgc, "delete selected programs and blocks", m_pgc->GetPath());
+    CScopedChange change(m_pgc->GetDomainOwner(), "delete selected programs and blocks", m_pgc->GetPath());
     for (auto p = programs.rbegin(); p != programs.rend(); ++p) {
       if (p + 1 == programs.rend() && *p < m_pgc->GetProgramCount()) {
         remembered = m_pgc->GetProgramMap()[*p];
@@ -624,7 +606,7 @@ void CPgcProgramsView::OnMoveProgram(bool up) {
 void CPgcProgramsView::OnAddBlock() {
   std::uint32_t added = 0;
   {
-    CDomainChange change(m_pgc, "add cell", m_pgc->GetPath());
+    CScopedChange change(m_pgc->GetDomainOwner(), "add cell", m_pgc->GetPath());
     added = m_pgc->AddBlock();
   }
   Reshow(static_cast<int>(added));
@@ -633,7 +615,7 @@ void CPgcProgramsView::OnAddBlock() {
 void CPgcProgramsView::OnAddProgram() {
   std::uint32_t program = 0;
   {
-    CDomainChange change(m_pgc, "add program", m_pgc->GetPath());
+    CScopedChange change(m_pgc->GetDomainOwner(), "add program", m_pgc->GetPath());
     program = m_pgc->AddProgram();
   }
   Reshow(program < m_pgc->GetProgramCount() ? m_pgc->GetProgramMap()[program] : -1);
@@ -644,7 +626,7 @@ void CPgcProgramsView::OnAppendPgc() {
   CAngleBlockList* blocks = m_pgc->GetDomainBlocks();
   if (!copied || !blocks) return;
   {
-    CDomainChange change(m_pgc, "append copied PGC", m_pgc->GetPath());
+    CScopedChange change(m_pgc->GetDomainOwner(), "append copied PGC", m_pgc->GetPath());
     // The copy plays fresh copies of its blocks in this domain; this PGC then plays them.
     std::unique_ptr<CPgc> instance = InstantiateCopiedPgc(*copied, *blocks, m_pgc->GetParent());
     m_pgc->Append(*instance);
@@ -661,23 +643,12 @@ void CPgcProgramsView::OnEditAttributes(bool clickedRowOnly) {
   if (dialog.exec() == QDialog::Accepted) {
     std::vector<std::uint32_t> blocks = SelectedBlocks();
     if (clickedRowOnly) blocks.assign(1, static_cast<std::uint32_t>(current));
-    {
-      CScopedChange change(m_pgc, "edit selected blocks attributes");
-      // Only what the user changed is written: each block keeps its other values.
-      for (std::uint32_t b : blocks) {
-        CPgcBlock* target = m_pgc->GetBlock(b);
-        if (!target) continue;
-        const std::uint8_t before[4] = {target->GetCommandNumber(), target->GetStillTime(), target->GetRestricted(),
-                                        target->GetSeamless()};
-        if (dialog.CommandNumberChanged()) target->SetCommandNumber(dialog.m_commandNumber);
-        if (dialog.StillTimeChanged()) target->SetStillTime(dialog.m_stillTime);
-        if (dialog.RestrictedChanged()) target->SetRestricted(dialog.m_restricted);
-        if (dialog.SeamlessChanged()) target->SetSeamless(dialog.m_seamless);
-        const std::uint8_t after[4] = {target->GetCommandNumber(), target->GetStillTime(), target->GetRestricted(),
-                                       target->GetSeamless()};
-        if (!std::equal(before, before + 4, after)) target->SetModified();
-      }
-    }
+    CPgcBlockAttributes changes;
+    if (dialog.CommandNumberChanged()) changes.commandNumber = dialog.m_commandNumber;
+    if (dialog.StillTimeChanged()) changes.stillTime = dialog.m_stillTime;
+    if (dialog.RestrictedChanged()) changes.restricted = dialog.m_restricted;
+    if (dialog.SeamlessChanged()) changes.seamless = dialog.m_seamless;
+    EditPgcBlockAttributes(*m_pgc, blocks, changes);
     Reshow(-1);
   }
   if (m_list) m_list->setFocus();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
@@ -12,8 +13,7 @@ namespace {
 
 const CPgcTrackView::Kind kSubpictures = {
     "SubPicture Tracks", 1284, 32, "Streams", " not used ", {"PCSPV_B_CW0", "PCSPV_B_CW1"}, 9,
-    CPgcSubpictureView::ID_DISABLE, CPgcSubpictureView::ID_EDIT, CPgcSubpictureView::ID_SELECT_ALL,
-    "disable subpictures track(s)", "edit subpicture track", false};
+    CPgcSubpictureView::ID_DISABLE, CPgcSubpictureView::ID_EDIT, CPgcSubpictureView::ID_SELECT_ALL, false};
 
 // Stream numbers of a sub-picture control entry.
 enum Mode { kNormalStream = 0, kWideStream = 1, kLetterboxStream = 2, kPanScanStream = 3 };
@@ -59,10 +59,8 @@ std::string CPgcSubpictureView::InfoText(std::uint32_t track, const CAngleBlockL
   return text;
 }
 
-void CPgcSubpictureView::ClearEntry(std::uint32_t track) { m_pgc->SetSubpictureControl(track, CSubpictureControl{}); }
-
-std::uint32_t CPgcSubpictureView::StreamsUsed(const CAngleBlockList& list) const {
-  return list.SubpictureTracksToStreams(list.GetSubpictureTrackMask());
+bool CPgcSubpictureView::DisableTracks(const std::vector<std::uint32_t>& tracks) {
+  return DisablePgcSubpictureTracks(*m_pgc, tracks);
 }
 
 bool CPgcSubpictureView::RunEditDialog(std::uint32_t track, const CAngleBlockList& list) {
@@ -73,4 +71,6 @@ bool CPgcSubpictureView::RunEditDialog(std::uint32_t track, const CAngleBlockLis
   return true;
 }
 
-void CPgcSubpictureView::ApplyEdit(std::uint32_t track) { m_pgc->SetSubpictureControl(track, m_edited); }
+bool CPgcSubpictureView::ApplyEdit(std::uint32_t track) {
+  return EditPgcSubpictureTrack(*m_pgc, track, m_edited);
+}

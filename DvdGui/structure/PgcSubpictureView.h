@@ -18,10 +18,9 @@ protected:
   std::string StreamsText(std::uint32_t track, const CAngleBlockList& list) const override;
   std::string InfoText(std::uint32_t track, const CAngleBlockList& list) const override;
   std::string UndefinedInfoText() const override { return " n/a"; }
-  void ClearEntry(std::uint32_t track) override;
-  std::uint32_t StreamsUsed(const CAngleBlockList& list) const override;
+  bool DisableTracks(const std::vector<std::uint32_t>& tracks) override;
   bool RunEditDialog(std::uint32_t track, const CAngleBlockList& list) override;
-  void ApplyEdit(std::uint32_t track) override;
+  bool ApplyEdit(std::uint32_t track) override;
 
 private:
   CSubpictureControl m_edited;

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "DVD/check/DvdChecker.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/ListColumnWidths.h"
 #include "DVD/tree/Pgc.h"
@@ -155,28 +154,17 @@ std::unique_ptr<QMenu> CPgcTrackView::BuildContextMenu() {
   return menu;
 }
 
-void CPgcTrackView::ChangeEntries(CAngleBlockList& list, const char* label, const std::function<void()>& write) {
-  const std::uint32_t before = StreamsUsed(list);
+void CPgcTrackView::RunEdit(const std::function<bool()>& edit) {
   const CListViewState state = GetViewState();
-  {
-    CScopedChange change(m_pgc, label);
-    write();
-    m_pgc->SetModified();
-    list.InvalidateCache();
-    // The domain's material changes only when a stream lost its last user.
-    if (StreamsUsed(list) != before) list.SetModified();
-  }
+  if (!edit()) return;
   Fill();
   SetViewState(state);
 }
 
 void CPgcTrackView::OnDisable() {
-  CAngleBlockList* list = m_pgc ? m_pgc->GetDomainBlocks() : nullptr;
-  if (!list || !m_current || !m_pgc->IsEditable()) return;
+  if (!m_pgc || !m_current || !m_pgc->IsEditable() || !m_pgc->GetDomainBlocks()) return;
   const std::vector<std::uint32_t> tracks = SelectedTracks();
-  ChangeEntries(*list, m_kind.disableLabel, [&] {
-    for (std::uint32_t t : tracks) ClearEntry(t);
-  });
+  RunEdit([&] { return DisableTracks(tracks); });
   m_list->setFocus();
 }
 
@@ -185,7 +173,7 @@ void CPgcTrackView::OnEdit() {
   const int track = CurrentTrack();
   if (!list || track < 0 || !m_pgc->IsEditable()) return;
   if (RunEditDialog(static_cast<std::uint32_t>(track), *list))
-    ChangeEntries(*list, m_kind.editLabel, [&] { ApplyEdit(static_cast<std::uint32_t>(track)); });
+    RunEdit([&] { return ApplyEdit(static_cast<std::uint32_t>(track)); });
   m_list->setFocus();
 }
 

@@ -35,8 +35,6 @@ public:
     const char* widthSettings[2];
     std::uint8_t field;             // the track field of a PGC reference
     int disableId, editId, selectAllId;
-    const char* disableLabel;
-    const char* editLabel;
     bool keepStateWithoutOne;       // SetNode without a state keeps the selection and scroll position
   };
 
@@ -71,13 +69,12 @@ protected:
   // The Info column for a track the domain defines.
   virtual std::string InfoText(std::uint32_t track, const CAngleBlockList& list) const = 0;
   virtual std::string UndefinedInfoText() const = 0;
-  virtual void ClearEntry(std::uint32_t track) = 0;
-  // The streams all tracks of this kind of the domain's PGCs use.
-  virtual std::uint32_t StreamsUsed(const CAngleBlockList& list) const = 0;
+  // The model's operation that disables the tracks (empties their entries).
+  virtual bool DisableTracks(const std::vector<std::uint32_t>& tracks) = 0;
   // Runs the stream choice dialog for the track and keeps its result; true after OK.
   virtual bool RunEditDialog(std::uint32_t track, const CAngleBlockList& list) = 0;
-  // Writes the kept result into the track's entry.
-  virtual void ApplyEdit(std::uint32_t track) = 0;
+  // The model's operation that writes the kept result into the track's entry.
+  virtual bool ApplyEdit(std::uint32_t track) = 0;
 
   CPgc* m_pgc = nullptr;
 
@@ -89,9 +86,8 @@ private:
   int CurrentTrack() const;
   std::vector<std::uint32_t> SelectedTracks() const;
   void NotifyOwner(std::int32_t value);
-  // One change of the PGC that writes control entries; the domain's blocks are marked modified when
-  // the streams the domain's tracks use changed.
-  void ChangeEntries(CAngleBlockList& list, const char* label, const std::function<void()>& write);
+  // Runs an edit of the model and shows its result with the selection and scroll position kept.
+  void RunEdit(const std::function<bool()>& edit);
 
   const Kind& m_kind;
   CTreeListCtrl* m_list = nullptr;

@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/PgcList.h"
@@ -471,9 +472,10 @@ void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   if (!root) return;
   const auto t = static_cast<std::uint32_t>(m_current.title);
   bool deleted = false;
-  root->BeginChange(root, withPgcs ? "delete VTS title with PGCs" : "delete VTS title", title->GetPath());
-  deleted = withPgcs ? m_titles->DeleteTitleWithPgcs(t) : m_titles->DeleteTitle(t);
-  root->EndChange(root);
+  {
+    CScopedChange change(root, withPgcs ? "delete VTS title with PGCs" : "delete VTS title", title->GetPath());
+    deleted = withPgcs ? m_titles->DeleteTitleWithPgcs(t) : m_titles->DeleteTitle(t);
+  }
   // A refused delete (the last title of a title set with its PGCs) says why in the log.
   if (!deleted) FinishLogOperation();
   Refill();
@@ -482,9 +484,6 @@ void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   FocusList();
 }
 
-// The chosen PGCs become the title's. A PGC that comes from another title leaves its entry mark
-// there unless it is to be this title's entry, and a title that so lost its entry PGC gets its first
-// remaining PGC as entry: every title keeps exactly one.
 void CVtsTitlesView::OnAssignPgcs() {
   CTitle* title = CurrentTitle();
   CPgcList* pgcs = m_titles ? m_titles->GetPgcList() : nullptr;
@@ -492,39 +491,13 @@ void CVtsTitlesView::OnAssignPgcs() {
   const auto t = static_cast<std::uint32_t>(m_current.title);
   CTtlPgcSelDlg dialog(title, this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetPgcs().GetCount() > 0) {
-    const bool entry = dialog.GetEntry();
-    const std::uint8_t number = static_cast<std::uint8_t>((t + 1) & kTitleNumberMask);
-    std::set<std::uint32_t> lostEntry;
-    {
-      CScopedChange change(pgcs, FormatText("Assign PGCs to title %u", t + 1).c_str());
-      for (std::uint16_t p : dialog.GetPgcs()) {
-        CPgc* pgc = pgcs->GetPgc(p);
-        if (!pgc) continue;
-        const std::uint8_t old = pgc->GetTitleNumber();
-        if (old == number && !entry) continue;
-        std::uint8_t category = static_cast<std::uint8_t>((pgc->Fields().category & kPgcEntryBit) | number);
-        if (old != number) {
-          if ((category & kPgcEntryBit) && old != 0) lostEntry.insert(old - 1u);
-          category = number;
-        }
-        pgc->Fields().category = category;
-        pgc->SetModified();
-      }
-      if (entry) pgcs->SetTitleEntry(pgcs->GetPgc(dialog.GetPgcs()[0]), t);
-      for (std::uint32_t other : lostEntry) {
-        if (pgcs->FindTitleEntry(other) != 0xFFFF) continue;
-        CDynArray<std::uint16_t> left;
-        pgcs->GetTitlePgcs(other, left);
-        if (left.GetCount() > 0) pgcs->SetTitleEntry(pgcs->GetPgc(left[0]), other);
-      }
-    }
+    AssignPgcsToTitle(*pgcs, t, dialog.GetPgcs(), dialog.GetEntry());
     Refill();
     SelectRow({static_cast<int>(t), -1});
   }
   FocusList();
 }
 
-// Begins and ends on the PGC list, the node the change is made in.
 void CVtsTitlesView::OnSetEntryPgc() {
   CPgcList* pgcs = m_titles ? m_titles->GetPgcList() : nullptr;
   if (!IsEditable() || !CurrentTitle() || !pgcs) return;
@@ -532,10 +505,7 @@ void CVtsTitlesView::OnSetEntryPgc() {
   CEntryPgcSelDlg dialog(t, pgcs, this);
   if (dialog.exec() == QDialog::Accepted) {
     if (CPgc* pgc = pgcs->GetPgc(dialog.GetPgc())) {
-      {
-        CScopedChange change(pgcs, FormatText("Set Entry PGC for title %u", t + 1).c_str());
-        pgcs->SetTitleEntry(pgc, t);
-      }
+      SetTitleEntryPgc(*pgcs, *pgc, t);
       Refill();
       SelectRow({static_cast<int>(t), -1});
     }

@@ -512,57 +512,6 @@ TEST_F(DvdTreeViewPopUpsTest, DialogCommandsApplyTheirResultOnOkOnly) {
   EXPECT_EQ(pgc.GetPreCommands().GetCount(), source.GetPreCommands().GetCount());
 }
 
-// Each part copies exactly its fields; the category byte (title, entry bit, menu type) stays.
-TEST_F(DvdTreeViewPopUpsTest, PasteAttributesCopiesExactlyTheChosenParts) {
-  Open("pal_menus");
-  const CPgc& source = *TitlePgc(disc, 0, 0);
-  // The source differs from the target in every field a part copies.
-  CPgc& from = const_cast<CPgc&>(source);
-  from.Fields().parentalMask = 0x00F0;
-  from.Fields().audio[5] = {3, 1};
-  from.Fields().subpictures[7] = {{1, 2, 3, 4}, 1};
-  from.SetProhibitedOperations(0x00400001);
-  from.Fields().clut[3][1] = 0x77;
-  from.Fields().next = 9;
-  from.Fields().previous = 8;
-  from.Fields().goUp = 7;
-  from.Fields().stillTime = 5;
-  from.Fields().playbackMode = 0x81;
-  struct Case {
-    const char* name;
-    std::uint16_t bit;
-    std::function<bool(const CPgc&)> copied;
-  };
-  const Case cases[] = {
-      {"pre", 0x001, [&](const CPgc& p) { return p.GetPreCommands().GetCount() == source.GetPreCommands().GetCount(); }},
-      {"post", 0x002, [&](const CPgc& p) { return p.GetPostCommands().GetCount() == source.GetPostCommands().GetCount(); }},
-      {"cell", 0x004, [&](const CPgc& p) { return p.GetCellCommands().GetCount() == source.GetCellCommands().GetCount(); }},
-      {"audio", 0x008, [](const CPgc& p) { return p.Fields().audio[5].stream == 3; }},
-      {"sub-picture", 0x010, [](const CPgc& p) { return p.Fields().subpictures[7].streams[3] == 4; }},
-      {"user operations", 0x020, [](const CPgc& p) { return GetBigEndian32(p.Fields().userOperations) == 0x00400001u; }},
-      {"colour table", 0x040, [](const CPgc& p) { return p.Fields().clut[3][1] == 0x77; }},
-      {"links", 0x080, [](const CPgc& p) { return p.Fields().next == 9 && p.Fields().previous == 8 && p.Fields().goUp == 7; }},
-      {"playback", 0x100, [](const CPgc& p) { return p.Fields().stillTime == 5 && p.Fields().playbackMode == 0x81; }},
-      {"parental", 0x200, [](const CPgc& p) { return p.Fields().parentalMask == 0x00F0; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CDvd work(disc);
-    CPgc& target = *TitlePgc(work, 0, 1);
-    const std::uint8_t category = target.Fields().category;
-    ASSERT_NE(category, 0);
-    CDvdTreeView::PasteAttributes(target, source, c.bit);
-    EXPECT_TRUE(c.copied(target));
-    EXPECT_EQ(target.Fields().category, category);
-    EXPECT_TRUE(target.IsModified());
-    for (const Case& other : cases) {
-      if (other.bit != c.bit) {
-        EXPECT_FALSE(other.copied(target)) << other.name << " was copied too";
-      }
-    }
-  }
-}
-
 TEST_F(DvdTreeViewPopUpsTest, AppendingAPgcWithOtherTrackAssignmentsWarnsAndAppends) {
   Open("pal_menus");
   LogSink log;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DvdGui/shell/DvdTreeView.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DvdGui/structure/PasteAttributesDlg.h"
 #include "DvdGui/structure/TitleSelDlg.h"
 #include "DvdGui/structure/TtlPgcSelDlg.h"
@@ -69,7 +69,7 @@ TEST_F(TreeSelectionDlgsTest, PasteAttributesReturnsOneFlagPerCheckedBox) {
   }
   EXPECT_EQ(all, 0x3FF);
   // The flags are the disc tree's paste parts.
-  EXPECT_EQ(CPasteAttributesDlg::Boxes()[9].flag, CDvdTreeView::PASTE_PARENTAL);
+  EXPECT_EQ(CPasteAttributesDlg::Boxes()[9].flag, PASTE_PARENTAL);
   CPasteAttributesDlg nothing(nullptr);
   QTest::mouseClick(Button(nothing, 1), Qt::LeftButton);
   EXPECT_EQ(nothing.GetAttributes(), 0);

@@ -1,0 +1,238 @@
+// The PGC edits of the views as undo steps (PgcOperations.h).
+#include "DVD/edit/PgcOperations.h"
+
+#include <algorithm>
+#include <set>
+
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/edit/Clipboard.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/StringHelpers.h"
+
+namespace {
+
+bool SetClut(CPgc& pgc, const CClut& table, const char* name) {
+  if (!pgc.IsEditable()) return false;
+  CScopedChange change(&pgc, name);
+  pgc.Fields().clut = table;
+  pgc.SetModified();
+  return true;
+}
+
+// The list a unit belongs to (null for a unit in none).
+CLanguageUnitList* ListOf(const CLanguageUnit& unit) { return dynamic_cast<CLanguageUnitList*>(unit.GetParent()); }
+
+// One change of the PGC's track control entries: the PGC is modified, and the domain's material too
+// when the streams its PGCs use changed.
+template <typename Write>
+bool ChangeTrackControls(CPgc& pgc, const char* name, bool audio, Write write) {
+  CAngleBlockList* list = pgc.GetDomainBlocks();
+  if (!list || !pgc.IsEditable()) return false;
+  auto streamsUsed = [&] {
+    return audio ? list->AudioTracksToStreams(list->GetAudioTrackMask())
+                 : list->SubpictureTracksToStreams(list->GetSubpictureTrackMask());
+  };
+  const std::uint32_t before = streamsUsed();
+  CScopedChange change(&pgc, name);
+  write();
+  pgc.SetModified();
+  list->InvalidateCache();
+  if (streamsUsed() != before) list->SetModified();
+  return true;
+}
+
+}  // namespace
+
+bool DisablePgcAudioTracks(CPgc& pgc, const std::vector<std::uint32_t>& tracks) {
+  return ChangeTrackControls(pgc, "disable audio track(s)", true, [&] {
+    for (std::uint32_t t : tracks) pgc.SetAudioControl(t, CAudioControl{});
+  });
+}
+
+bool EditPgcAudioTrack(CPgc& pgc, std::uint32_t track, const CAudioControl& entry) {
+  return ChangeTrackControls(pgc, "edit audio track", true, [&] { pgc.SetAudioControl(track, entry); });
+}
+
+bool DisablePgcSubpictureTracks(CPgc& pgc, const std::vector<std::uint32_t>& tracks) {
+  return ChangeTrackControls(pgc, "disable subpictures track(s)", false, [&] {
+    for (std::uint32_t t : tracks) pgc.SetSubpictureControl(t, CSubpictureControl{});
+  });
+}
+
+bool EditPgcSubpictureTrack(CPgc& pgc, std::uint32_t track, const CSubpictureControl& entry) {
+  return ChangeTrackControls(pgc, "edit subpicture track", false, [&] { pgc.SetSubpictureControl(track, entry); });
+}
+
+bool PastePgcAttributes(CPgc& target, const CPgc& source, std::uint16_t parts) {
+  if (parts == 0 || !target.IsEditable()) return false;
+  CScopedChange change(&target, "Paste PGC attributes");
+  const CPgcFields& from = source.Fields();
+  if (parts & PASTE_PRE_COMMANDS) target.GetPreCommands().CopyFrom(source.GetPreCommands());
+  if (parts & PASTE_POST_COMMANDS) target.GetPostCommands().CopyFrom(source.GetPostCommands());
+  if (parts & PASTE_CELL_COMMANDS) target.GetCellCommands().CopyFrom(source.GetCellCommands());
+  if (parts & PASTE_AUDIO)
+    for (std::uint32_t t = 0; t < std::size(from.audio); ++t) target.SetAudioControl(t, from.audio[t]);
+  if (parts & PASTE_SUBPICTURES)
+    for (std::uint32_t t = 0; t < std::size(from.subpictures); ++t) target.SetSubpictureControl(t, from.subpictures[t]);
+  // Through the PGC's own operation, so the cells it plays follow.
+  if (parts & PASTE_USER_OPERATIONS) target.SetProhibitedOperations(GetBigEndian32(from.userOperations));
+  if (parts & PASTE_CLUT) target.Fields().clut = from.clut;
+  if (parts & PASTE_LINKS) {
+    target.SetLink(2, from.next);
+    target.SetLink(3, from.previous);
+    target.SetLink(4, from.goUp);
+  }
+  if (parts & PASTE_PLAYBACK) {
+    target.SetStillTime(from.stillTime);
+    target.SetPlaybackMode(from.playbackMode);
+  }
+  // Only the mask: the category byte stays the target's.
+  if (parts & PASTE_PARENTAL) target.SetParentalMask(from.parentalMask);
+  target.SetModified();
+  return true;
+}
+
+bool EditPgcColor(CPgc& pgc, const CClut& table) { return SetClut(pgc, table, "edit color"); }
+
+bool ImportPgcClut(CPgc& pgc, const CClut& table) { return SetClut(pgc, table, "import CLUT"); }
+
+CPgcPlayback GetPgcPlayback(const CPgc& pgc) {
+  const CPgcFields& f = pgc.Fields();
+  return {f.next, f.previous, f.goUp, f.stillTime, f.playbackMode};
+}
+
+bool EditPgcAttributes(CPgc& pgc, const CPgcPlayback& playback) {
+  if (!pgc.IsEditable()) return false;
+  CScopedChange change(&pgc, "edit PGC attributes");
+  pgc.SetLink(2, playback.next);
+  pgc.SetLink(3, playback.previous);
+  pgc.SetLink(4, playback.goUp);
+  pgc.SetStillTime(playback.stillTime);
+  pgc.SetPlaybackMode(playback.playbackMode);
+  return true;
+}
+
+bool AssignPgcsToTitle(CPgcList& pgcs, std::uint32_t title, const CDynArray<std::uint16_t>& chosen, bool entry) {
+  if (chosen.GetCount() == 0 || !pgcs.IsEditable()) return false;
+  const auto number = static_cast<std::uint8_t>((title + 1) & kTitleNumberMask);
+  std::set<std::uint32_t> lostEntry;
+  CScopedChange change(&pgcs, FormatText("Assign PGCs to title %u", title + 1).c_str());
+  for (std::uint16_t p : chosen) {
+    CPgc* pgc = pgcs.GetPgc(p);
+    if (!pgc) continue;
+    const std::uint8_t old = pgc->GetTitleNumber();
+    if (old == number && !entry) continue;
+    auto category = static_cast<std::uint8_t>((pgc->Fields().category & kPgcEntryBit) | number);
+    if (old != number) {
+      if ((category & kPgcEntryBit) && old != 0) lostEntry.insert(old - 1u);
+      category = number;
+    }
+    pgc->SetCategory(category);
+  }
+  if (entry) pgcs.SetTitleEntry(pgcs.GetPgc(chosen[0]), title);
+  for (std::uint32_t other : lostEntry) {
+    if (pgcs.FindTitleEntry(other) != 0xFFFF) continue;
+    CDynArray<std::uint16_t> left;
+    pgcs.GetTitlePgcs(other, left);
+    if (left.GetCount() > 0) pgcs.SetTitleEntry(pgcs.GetPgc(left[0]), other);
+  }
+  return true;
+}
+
+bool SetTitleEntryPgc(CPgcList& pgcs, CPgc& pgc, std::uint32_t title) {
+  if (!pgcs.IsEditable()) return false;
+  CScopedChange change(&pgcs, FormatText("Set Entry PGC for title %u", title + 1).c_str());
+  pgcs.SetTitleEntry(&pgc, title);
+  return true;
+}
+
+bool EditPgcBlockAttributes(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const CPgcBlockAttributes& changes) {
+  if (!pgc.IsEditable()) return false;
+  CScopedChange change(&pgc, "edit selected blocks attributes");
+  for (std::uint32_t b : blocks) {
+    CPgcBlock* target = pgc.GetBlock(b);
+    if (!target) continue;
+    const std::uint8_t before[4] = {target->GetCommandNumber(), target->GetStillTime(), target->GetRestricted(),
+                                    target->GetSeamless()};
+    if (changes.commandNumber) target->SetCommandNumber(*changes.commandNumber);
+    if (changes.stillTime) target->SetStillTime(*changes.stillTime);
+    if (changes.restricted) target->SetRestricted(*changes.restricted);
+    if (changes.seamless) target->SetSeamless(*changes.seamless);
+    const std::uint8_t after[4] = {target->GetCommandNumber(), target->GetStillTime(), target->GetRestricted(),
+                                   target->GetSeamless()};
+    if (!std::equal(before, before + 4, after)) target->SetModified();
+  }
+  return true;
+}
+
+CPgc* AddPgc(CPgcList& list) {
+  if (!list.IsEditable()) return nullptr;
+  const auto change = CScopedChange::OfDomain(&list, "add pgc");
+  CPgc* pgc = list.GetPgc(list.Add(std::make_unique<CPgc>(list.IsMenu(), &list)));
+  if (!list.IsMenu()) {
+    pgc->AddProgram();
+    list.SetModified();
+  }
+  return pgc;
+}
+
+const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer) {
+  streamsDiffer = false;
+  CAngleBlockList* blocks = list.GetDomainBlocks();
+  if (GetCopiedPgcCount() == 0 || !blocks || !list.IsEditable()) return nullptr;
+  const auto change = CScopedChange::OfDomain(&list, "add copied pgc");
+  const CPgc* last = nullptr;
+  for (std::uint32_t i = 0; i < GetCopiedPgcCount(); ++i) {
+    const CPgc& copied = *GetCopiedPgc(i);
+    const CAngleBlockList* copiedBlocks = GetCopiedPgcBlocks(i);
+    if (blocks->GetBlockCount() > 0 && copied.GetBlockCount() > 0 && copiedBlocks &&
+        !copiedBlocks->GetStreamSet().Equals(blocks->GetStreamSet()))
+      streamsDiffer = true;
+    std::unique_ptr<CPgc> pgc = InstantiateCopiedPgc(copied, *blocks, &list);
+    pgc->SetMenuFlag(list.IsMenu());
+    pgc->SetCategory(0);
+    pgc->SetParentalMask(copied.Fields().parentalMask);
+    list.SetModified();
+    last = list.GetPgc(list.Add(std::move(pgc)));
+  }
+  return last;
+}
+
+CPgc* DuplicatePgc(CPgc& pgc) {
+  CPgcList* list = pgc.GetList();
+  if (!list || pgc.GetParent() != list || !pgc.IsEditable()) return nullptr;
+  CScopedChange change(&pgc, "duplicate");
+  std::unique_ptr<CPgc> clone = pgc.Clone(list);
+  clone->SetCategory(pgc.IsMenu() ? 0 : pgc.GetTitleNumber());
+  list->SetModified();
+  return list->GetPgc(list->Add(std::move(clone)));
+}
+
+CLanguageUnit* DuplicateLanguageUnit(CLanguageUnit& unit) {
+  CLanguageUnitList* list = ListOf(unit);
+  if (!list || !unit.IsEditable()) return nullptr;
+  CScopedChange change(&unit, "duplicate");
+  return list->AddCopy(unit);
+}
+
+bool IsLanguageCodeFree(const CLanguageUnit& unit, std::uint16_t code) {
+  const CLanguageUnitList* list = ListOf(unit);
+  for (std::uint32_t i = 0; list && i < list->GetCount(); ++i)
+    if (list->GetUnit(i) != &unit && list->GetUnit(i)->GetLanguageCode() == code) return false;
+  return true;
+}
+
+bool SetLanguageCode(CLanguageUnit& unit, std::uint16_t code) {
+  if (!unit.IsEditable() || !IsLanguageCodeFree(unit, code)) return false;
+  CScopedChange change(&unit, "set language code");
+  unit.SetLanguageCode(code);
+  unit.SetModified();
+  return true;
+}

@@ -1,0 +1,249 @@
+// The PGC edits the views offer: each is one undo step with the name the history shows, on the
+// node whose state the step keeps; a refused edit makes no step and changes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/edit/Clipboard.h"
+#include "DVD/edit/PgcOperations.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
+#include "tests/DVD/ChangeRecorder.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+using Step = dvdtest::ChangeRecorder::Step;
+
+class PgcOperationsTest : public ::testing::Test {
+public:
+  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
+  static void TearDownTestSuite() { ClearCopiedPgcs(); }
+
+  // A fresh import of the disc (each case of a table starts from one): title set 1 has two title
+  // PGCs, one per title, and one menu language unit.
+  void SetUp() override {
+    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+    CMessageSink sink;
+    dvd = std::make_unique<CDvd>();
+    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr));
+    ASSERT_EQ(Pgcs().GetCount(), 2u);
+    ASSERT_GE(Vts().GetLanguageUnits().GetCount(), 1u);
+  }
+
+  CVts& Vts() { return *dvd->GetVts(0); }
+  CPgcList& Pgcs() { return Vts().GetPgcs(); }
+  CPgc& Title(std::uint32_t i) { return *Pgcs().GetPgc(i); }
+  CLanguageUnit& Unit() { return *Vts().GetLanguageUnits().GetUnit(0); }
+
+  std::unique_ptr<CDvd> dvd;
+  std::uint8_t command = 0;  // kept by a case before its edit
+};
+
+TEST_F(PgcOperationsTest, EachEditIsOneNamedStepOnItsNode) {
+  struct Case {
+    const char* name;
+    std::function<bool(PgcOperationsTest&)> edit;
+    std::function<CDvdNode*(PgcOperationsTest&)> node;
+    std::function<bool(PgcOperationsTest&)> done;
+  };
+  auto titleSet = [](PgcOperationsTest& t) -> CDvdNode* { return &t.Vts(); };
+  auto firstTitle = [](PgcOperationsTest& t) -> CDvdNode* { return &t.Title(0); };
+  auto titlePgcs = [](PgcOperationsTest& t) -> CDvdNode* { return &t.Pgcs(); };
+  const std::vector<Case> cases = {
+      {"edit color",
+       [](auto& t) {
+         CClut table = t.Title(0).Fields().clut;
+         table[2][1] = 0x42;
+         return EditPgcColor(t.Title(0), table);
+       },
+       firstTitle, [](auto& t) { return t.Title(0).Fields().clut[2][1] == 0x42 && t.Title(0).IsModified(); }},
+      {"import CLUT", [](auto& t) { return ImportPgcClut(t.Title(0), CClut{}); }, firstTitle,
+       [](auto& t) { return t.Title(0).Fields().clut == CClut{}; }},
+      {"edit PGC attributes", [](auto& t) { return EditPgcAttributes(t.Title(0), {2, 0, 0, 30, 0x81}); }, firstTitle,
+       [](auto& t) {
+         const CPgcPlayback p = GetPgcPlayback(t.Title(0));
+         return p.next == 2 && p.previous == 0 && p.stillTime == 30 && p.playbackMode == 0x81;
+       }},
+      // Only the value the user changed is written.
+      {"edit selected blocks attributes",
+       [](auto& t) {
+         t.command = t.Title(0).GetBlock(0)->GetCommandNumber();
+         CPgcBlockAttributes changes;
+         changes.stillTime = 7;
+         return EditPgcBlockAttributes(t.Title(0), {0}, changes);
+       },
+       firstTitle,
+       [](auto& t) {
+         const CPgcBlock& block = *t.Title(0).GetBlock(0);
+         return block.GetStillTime() == 7 && block.GetCommandNumber() == t.command && block.IsModified();
+       }},
+      {"Set Entry PGC for title 1", [](auto& t) { return SetTitleEntryPgc(t.Pgcs(), t.Title(0), 0); }, titlePgcs,
+       [](auto& t) { return t.Pgcs().FindTitleEntry(0) == 0; }},
+      // Title 2's only PGC joins title 1 as its entry: title 2 is left without PGCs, title 1 has
+      // exactly one entry.
+      {"Assign PGCs to title 1",
+       [](auto& t) {
+         CDynArray<std::uint16_t> chosen;
+         chosen.Add(1);
+         return AssignPgcsToTitle(t.Pgcs(), 0, chosen, true);
+       },
+       titlePgcs,
+       [](auto& t) {
+         return t.Title(1).GetTitleNumber() == 1 && t.Pgcs().FindTitleEntry(0) == 1 &&
+                !(t.Title(0).Fields().category & kPgcEntryBit);
+       }},
+      {"add pgc", [](auto& t) { return AddPgc(t.Pgcs()) != nullptr; }, titleSet,
+       [](auto& t) { return t.Pgcs().GetCount() == 3 && t.Title(2).GetProgramCount() == 1; }},
+      {"duplicate", [](auto& t) { return DuplicatePgc(t.Title(0)) != nullptr; }, firstTitle,
+       [](auto& t) {
+         // Still title 1's, but not its entry.
+         return t.Pgcs().GetCount() == 3 && t.Title(2).Fields().category == t.Title(0).GetTitleNumber();
+       }},
+      {"set language code", [](auto& t) { return SetLanguageCode(t.Unit(), 'd' << 8 | 'e'); },
+       [](auto& t) -> CDvdNode* { return &t.Unit(); },
+       [](auto& t) { return t.Unit().GetLanguageCode() == ('d' << 8 | 'e') && t.Unit().IsModified(); }},
+      {"add copied pgc",
+       [](auto& t) {
+         t.Title(1).SetParentalMask(0x0F00);
+         ClearCopiedPgcs();
+         CopyPgc(t.Title(1));
+         bool streamsDiffer = true;
+         const bool made = AddCopiedPgcs(t.Pgcs(), streamsDiffer) != nullptr;
+         return made && !streamsDiffer;
+       },
+       titleSet,
+       [](auto& t) {
+         // A copy is no title's PGC and keeps the parental mask.
+         return t.Pgcs().GetCount() == 3 && t.Title(2).Fields().category == 0 &&
+                t.Title(2).Fields().parentalMask == 0x0F00;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    CDvdNode* node = c.node(*this);
+    const std::string place = node == &Vts() ? Pgcs().GetPath() : node->GetPath();
+    dvdtest::ChangeRecorder recorder(*dvd);
+    ASSERT_TRUE(c.edit(*this));
+    EXPECT_EQ(recorder.Steps(), (std::vector<Step>{{c.name, node, place}}));
+    EXPECT_TRUE(c.done(*this));
+  }
+}
+
+TEST_F(PgcOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<bool(PgcOperationsTest&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"no part chosen", [](auto& t) { return PastePgcAttributes(t.Title(0), t.Title(1), 0); }},
+      {"no PGC chosen", [](auto& t) { return AssignPgcsToTitle(t.Pgcs(), 0, CDynArray<std::uint16_t>(), true); }},
+      {"a code another unit has",
+       [](auto& t) {
+         CLanguageUnit* other = t.Vts().GetLanguageUnits().AddLanguageUnit();
+         other->SetLanguageCode('d' << 8 | 'e');
+         t.Vts().GetLanguageUnits().ClearModified();
+         t.Unit().ClearModified();
+         return SetLanguageCode(t.Unit(), 'd' << 8 | 'e');
+       }},
+      {"nothing copied",
+       [](auto& t) {
+         ClearCopiedPgcs();
+         bool streamsDiffer = false;
+         return AddCopiedPgcs(t.Pgcs(), streamsDiffer) != nullptr;
+       }},
+      {"a disc in a debug run",
+       [](auto& t) {
+         t.dvd->SetEditable(false);
+         return EditPgcColor(t.Title(0), CClut{}) || EditPgcAttributes(t.Title(0), {}) ||
+                PastePgcAttributes(t.Title(0), t.Title(1), PASTE_CLUT) || AddPgc(t.Pgcs()) ||
+                DuplicatePgc(t.Title(0)) || SetLanguageCode(t.Unit(), 'f' << 8 | 'r');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    const CClut clut = Title(0).Fields().clut;
+    const std::uint16_t code = Unit().GetLanguageCode();
+    dvdtest::ChangeRecorder recorder(*dvd);
+    EXPECT_FALSE(c.edit(*this));
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_EQ(Pgcs().GetCount(), 2u);
+    EXPECT_EQ(Title(0).Fields().clut, clut);
+    EXPECT_EQ(Unit().GetLanguageCode(), code);
+  }
+}
+
+// Each part copies exactly its fields; the category byte (title, entry bit, menu type) stays.
+TEST_F(PgcOperationsTest, PasteAttributesCopiesExactlyTheChosenParts) {
+  // The source differs from the target in every field a part copies.
+  CPgc& from = Title(0);
+  from.SetParentalMask(0x00F0);
+  from.SetAudioControl(5, {3, 1});
+  from.SetSubpictureControl(7, {{1, 2, 3, 4}, 1});
+  from.SetProhibitedOperations(0x00400001);
+  from.Fields().clut[3][1] = 0x77;
+  from.SetLink(2, 9);
+  from.SetLink(3, 8);
+  from.SetLink(4, 7);
+  from.SetStillTime(5);
+  from.SetPlaybackMode(0x81);
+  struct Case {
+    const char* name;
+    std::uint16_t bit;
+    std::function<bool(const CPgc&)> copied;
+  };
+  const Case cases[] = {
+      {"pre", PASTE_PRE_COMMANDS,
+       [&](const CPgc& p) { return p.GetPreCommands().GetCount() == from.GetPreCommands().GetCount(); }},
+      {"post", PASTE_POST_COMMANDS,
+       [&](const CPgc& p) { return p.GetPostCommands().GetCount() == from.GetPostCommands().GetCount(); }},
+      {"cell", PASTE_CELL_COMMANDS,
+       [&](const CPgc& p) { return p.GetCellCommands().GetCount() == from.GetCellCommands().GetCount(); }},
+      {"audio", PASTE_AUDIO, [](const CPgc& p) { return p.Fields().audio[5].stream == 3; }},
+      {"sub-picture", PASTE_SUBPICTURES, [](const CPgc& p) { return p.Fields().subpictures[7].streams[3] == 4; }},
+      {"user operations", PASTE_USER_OPERATIONS,
+       [](const CPgc& p) { return GetBigEndian32(p.Fields().userOperations) == 0x00400001u; }},
+      {"colour table", PASTE_CLUT, [](const CPgc& p) { return p.Fields().clut[3][1] == 0x77; }},
+      {"links", PASTE_LINKS,
+       [](const CPgc& p) { return p.Fields().next == 9 && p.Fields().previous == 8 && p.Fields().goUp == 7; }},
+      {"playback", PASTE_PLAYBACK,
+       [](const CPgc& p) { return p.Fields().stillTime == 5 && p.Fields().playbackMode == 0x81; }},
+      {"parental", PASTE_PARENTAL, [](const CPgc& p) { return p.Fields().parentalMask == 0x00F0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvd work(*dvd);
+    CPgc& target = *work.GetVts(0)->GetPgcs().GetPgc(1);
+    const std::uint8_t category = target.Fields().category;
+    ASSERT_NE(category, 0);
+    target.ClearModified();
+    dvdtest::ChangeRecorder recorder(work);
+    ASSERT_TRUE(PastePgcAttributes(target, from, c.bit));
+    EXPECT_EQ(recorder.Steps(), (std::vector<Step>{{"Paste PGC attributes", &target, target.GetPath()}}));
+    EXPECT_TRUE(c.copied(target));
+    EXPECT_EQ(target.Fields().category, category);
+    EXPECT_TRUE(target.IsModified());
+    for (const Case& other : cases) {
+      if (other.bit != c.bit) {
+        EXPECT_FALSE(other.copied(target)) << other.name << " was copied too";
+      }
+    }
+  }
+}
+
+}  // namespace
