@@ -10,10 +10,10 @@
 
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/ButtonOperations.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/node/ProblemList.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/shell/InterfaceUtils.h"
@@ -309,10 +309,7 @@ void CButtonsView::MoveButton(int delta) {
   if (!m_set || target < 0 || !IsEditable()) return;
   const int to = target + delta;
   if (to < 0 || to >= static_cast<int>(m_set->GetButtonCount())) return;
-  {
-    CScopedChange change(m_set, delta < 0 ? "move button up" : "move button down");
-    m_set->MoveButton(target, delta);
-  }
+  MoveMenuButton(*m_set, target, delta);
   // The change may have refreshed the views; the set shown stays this one.
   Fill(GetModeTab(), to, GetViewState().row);
   SelectButton(to);

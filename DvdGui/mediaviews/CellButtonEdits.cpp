@@ -10,9 +10,10 @@
 #include <memory>
 
 #include "DVD/check/DvdChecker.h"
+#include "DVD/edit/BlockOperations.h"
+#include "DVD/edit/ButtonOperations.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/ProblemList.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/ButtonSet.h"
@@ -35,21 +36,6 @@ namespace {
 constexpr const char* kLayoutFilter = "DVD menu button layout files (*.mbl)|*.mbl|Bitmap files (*.bmp)|*.bmp||";
 constexpr const char* kLayoutOpenFilter = "DVD menu button layout files (*.mbl)|*.mbl||";
 
-// A change begun on the root for a node other than the one named by the place.
-class CRootChange {
-public:
-  CRootChange(CDvdNode* node, const char* name, const std::string& place) : m_node(node) {
-    if (CDvdRootBase* root = node->GetRoot()) root->BeginChange(node, name, place);
-  }
-  ~CRootChange() {
-    if (CDvdRootBase* root = m_node->GetRoot()) root->EndChange(m_node);
-  }
-  CRootChange(const CRootChange&) = delete;
-  CRootChange& operator=(const CRootChange&) = delete;
-
-private:
-  CDvdNode* m_node;
-};
 
 // Messages of a model operation go to the log (when there is one).
 void ToLog(const CMessageSink& sink) {
@@ -197,17 +183,8 @@ void CCellButtonEdits::OnAddButton() {
   }
   CBtnDlg dialog(4, n, n + 1, *button, &m_view, picture);
   if (dialog.exec() != QDialog::Accepted) return;
-  int added;
-  {
-    CScopedChange change(set, "add button");
-    if (n == 0) {
-      set->SetHighlightStart(0);
-      set->SetHighlightEnd(-1);
-      set->SetSelectEnd(-1);
-    }
-    added = set->AddButton(new CMenuButton(dialog.GetButton(), set));
-    set->SetModified();
-  }
+  const int added = AddMenuButton(*set, dialog.GetButton());
+  if (added < 0) return;
   overlay.SetHoveredButton(added);
   overlay.RefreshButtons(added);
 }
@@ -223,13 +200,7 @@ void CCellButtonEdits::EditButton(int initialMode) {
   CBtnDlg dialog(initialMode, target, static_cast<int>(set->GetButtonCount()), *button, &m_view,
                  overlay.GetButtonPictureSize());
   if (dialog.exec() != QDialog::Accepted) return;
-  {
-    CScopedChange change(button, "edit button");
-    set->SetModified();
-    const CMenuButton& edited = dialog.GetButton();
-    button->SetGroupCount(edited.GetGroupCount());
-    for (int g = 0; g < CMenuButton::kMaxGroups; ++g) button->GetGroup(g) = edited.GetGroup(g);
-  }
+  EditMenuButton(*button, dialog.GetButton());
   overlay.RefreshButtons(target);
 }
 
@@ -249,12 +220,7 @@ void CCellButtonEdits::EditButtonCommand(int index, int group, bool singleGroupO
   const CDvdRootBase* root = m_view.GetRoot();
   CCmdEditDlg dialog(command, root ? root->GetUsedRegisterMask() : 0, &m_view);
   if (dialog.exec() != QDialog::Accepted) return;
-  {
-    CScopedChange change(button, "edit command");
-    const bool one = singleGroupOnly && group >= 0 && group < groups;
-    button->SetCommand(one ? group : groups, dialog.GetCommand().Encode());
-    set->SetModified();
-  }
+  ::EditButtonCommand(*button, singleGroupOnly ? group : -1, dialog.GetCommand().Encode());
   m_view.Overlay().RefreshButtons(index);
 }
 
@@ -263,11 +229,7 @@ void CCellButtonEdits::OnDeleteButton() {
   CButtonSet* set = overlay.GetCurrentButtonSet();
   if (!GetTargetButton() || !m_view.IsCellEditable()) return;
   const int target = overlay.GetCommandTarget();
-  {
-    CScopedChange change(set, "delete button");
-    set->RemoveButton(target, false);
-    set->SetModified();
-  }
+  DeleteMenuButton(*set, target);
   overlay.SetHoveredButton(-1);
   overlay.RefreshButtons(target);
 }
@@ -277,11 +239,7 @@ void CCellButtonEdits::OnHideButton() {
   CButtonSet* set = overlay.GetCurrentButtonSet();
   if (!GetTargetButton() || !m_view.IsCellEditable()) return;
   const int target = overlay.GetCommandTarget();
-  {
-    CScopedChange change(set, "hide button");
-    set->RemoveButton(target, true);
-    set->SetModified();
-  }
+  HideMenuButton(*set, target);
   overlay.RefreshButtons(target);
 }
 
@@ -295,17 +253,10 @@ void CCellButtonEdits::OnCopyButtonCommand() {
 
 void CCellButtonEdits::OnPasteButtonCommand() {
   CCellButtonOverlay& overlay = m_view.Overlay();
-  CButtonSet* set = overlay.GetCurrentButtonSet();
   CMenuButton* button = GetTargetButton();
   if (!button || !m_view.IsCellEditable() || !CanPasteButtonCommand()) return;
   const int target = overlay.GetCommandTarget();
-  {
-    CScopedChange change(button, "change button command");
-    CMenuButton copy(*button, set);
-    copy.SetCommand(copy.GetGroupCount(), GetCopiedCommand(0)->Encode());
-    set->SetModified();
-    for (int g = 0; g < CMenuButton::kMaxGroups; ++g) button->GetGroup(g) = copy.GetGroup(g);
-  }
+  PasteButtonCommand(*button, GetCopiedCommand(0)->Encode());
   overlay.RefreshButtons(target);
 }
 
@@ -335,17 +286,11 @@ void CCellButtonEdits::OnBypassMenu() {
   const int group = m_view.Overlay().GetDisplayGroup();
   auto* block = cell ? dynamic_cast<CAngleBlock*>(cell->GetParent()) : nullptr;
   if (!button || !block || group < 0 || group >= button->GetGroupCount() || !m_view.IsCellEditable()) return;
-  CDvdNode* owner = cell->GetDomainOwner();
-  if (!owner) return;
+  if (!cell->GetDomainOwner()) return;
   const CCommandBytes command = button->GetGroup(group).command;
-  const auto index = static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget());
-  const std::string place = cell->GetPath();
   // The block's cells are replaced: the player lets go of the shown one first.
   m_view.Playback().ReleaseCell();
-  {
-    CRootChange change(owner, "bypass menu", place);
-    block->BypassMenu(command, index);
-  }
+  BypassMenu(*block, *cell, command, static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget()));
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 
@@ -390,14 +335,10 @@ void CCellButtonEdits::OnImportButtons() {
     CMessageBox::Show("Error loading buttons layout from file!");
     return;
   }
-  {
-    CScopedChange change(set, "import buttons");
-    if (!set->SetButtons(buttons, sink)) {
-      ToLog(sink);
-      CMessageBox::Show("Error loading buttons layout from file!");
-      return;
-    }
-    set->SetModified();
+  if (!ImportMenuButtons(*set, buttons, sink)) {
+    ToLog(sink);
+    CMessageBox::Show("Error loading buttons layout from file!");
+    return;
   }
   // What the structure checker finds in the imported buttons is logged as warnings.
   CDvdChecker checker;
@@ -420,11 +361,7 @@ void CCellButtonEdits::OnEditColorSchemes() {
   if (!set || !m_view.IsCellEditable()) return;
   CColorSchemeDlg dialog(set->GetColorTable(), &m_view);
   if (dialog.exec() != QDialog::Accepted) return;
-  {
-    CScopedChange change(set, "Edit menu color table");
-    set->SetColorTable(dialog.GetTable());
-    set->SetModified();
-  }
+  EditMenuColorTable(*set, dialog.GetTable());
   overlay.RefreshButtons(overlay.GetSelectedButton());
 }
 
@@ -443,14 +380,7 @@ void CCellButtonEdits::OnEditButtonSetAttributes() {
   duration.FromPts(end - start, pal ? 25.0 : 30.0);
   CButtonSetAttributesDlg dialog(*set, duration, &m_view);
   if (dialog.exec() != QDialog::Accepted) return;
-  {
-    CScopedChange change(set, "edit button set attributes");
-    set->SetHighlightStart(dialog.GetHighlightStart());
-    set->SetHighlightEnd(dialog.GetHighlightEnd());
-    set->SetForcedSelect(dialog.GetAutoSelectButton());
-    set->SetForcedAction(dialog.GetAutoActivateButton());
-    if (dialog.GetAutoActivateButton() >= 0) set->SetSelectEnd(dialog.GetAfterTime());
-    set->SetModified();
-  }
+  EditButtonSetAttributes(*set, {dialog.GetHighlightStart(), dialog.GetHighlightEnd(), dialog.GetAutoSelectButton(),
+                                 dialog.GetAutoActivateButton(), dialog.GetAfterTime()});
   overlay.RefreshButtons(overlay.GetSelectedButton());
 }
