@@ -24,11 +24,7 @@ const CTracksView::Kind kAudio = {"Audio Tracks",
                                   2,
                                   CAudioTracksView::ID_DISABLE,
                                   "Disable track in all P&GC",
-                                  "disable audio track",
-                                  "delete audio track(s)",
-                                  "add audio track",
-                                  "edit audio track",
-                                  "paste audio tracks info",
+                                  TrackKind::kAudio,
                                   false};
 
 }  // namespace
@@ -71,19 +67,6 @@ std::uint64_t CAudioTracksView::StreamSize(std::uint32_t stream, bool& exact) co
   return m_blocks->GetAudioStreamSize(static_cast<int>(stream), exact);
 }
 
-std::uint32_t CAudioTracksView::StreamsUsed() const {
-  return m_blocks->AudioTracksToStreams(m_blocks->GetAudioTrackMask());
-}
-
-void CAudioTracksView::ClearControl(CDvdNode& container, std::uint32_t track) const {
-  if (auto* units = dynamic_cast<CLanguageUnitList*>(&container))
-    units->ClearAudioControl(track);
-  else if (auto* list = dynamic_cast<CPgcList*>(&container))
-    list->ClearAudioControl(track);
-}
-
-void CAudioTracksView::RemoveRecord(CStreamSet& streams, std::uint32_t track) const { streams.RemoveAudio(track); }
-
 bool CAudioTracksView::RunAttributesDialog(const std::uint8_t* record, std::vector<std::uint8_t>& out) {
   std::uint8_t bytes[CAudioAttributesDlg::kRecordSize] = {};
   if (record) std::memcpy(bytes, record, sizeof bytes);
@@ -97,20 +80,9 @@ const std::uint8_t* CAudioTracksView::RecordBytes(const CStreamSet& streams, std
   return streams.GetAudio(track)->m_bytes;
 }
 
-void CAudioTracksView::WriteRecord(CStreamSet& streams, std::uint32_t track,
-                                   const std::vector<std::uint8_t>& bytes) const {
-  std::memcpy(streams.GetAudio(track)->m_bytes, bytes.data(), std::min(bytes.size(), CAudioAttr::kSize));
-}
-
-void CAudioTracksView::SetRecordCount(CStreamSet& streams, std::uint32_t count) const {
-  streams.SetAudioCount(count, false);
-}
-
 void CAudioTracksView::Copy(const CStreamSet& streams) const { g_copiedStreams.CopyAudio(streams); }
 
 bool CAudioTracksView::HasCopy() const { return g_copiedStreams.HasAudio(); }
-
-void CAudioTracksView::Paste(CStreamSet& streams) const { streams.CopyAudioFrom(g_copiedStreams.GetSet()); }
 
 void CAudioTracksView::NoticeValues(std::uint32_t track, std::uint32_t stream, CTracksViewNotify& notice) const {
   const CStreamSet* streams = m_blocks ? &m_blocks->GetStreamSet() : nullptr;

@@ -23,11 +23,7 @@ const CTracksView::Kind kSubpictures = {"SubPicture Tracks",
                                         3,
                                         CSubpictureTracksView::ID_DISABLE,
                                         "&Disable track in all PGC",
-                                        "disable subpictures track",
-                                        "delete subpictures track(s)",
-                                        "add subpictures track",
-                                        "edit subpicture track",
-                                        "paste subpicture tracks info",
+                                        TrackKind::kSubpicture,
                                         true};
 
 }  // namespace
@@ -82,21 +78,6 @@ std::uint64_t CSubpictureTracksView::StreamSize(std::uint32_t stream, bool& exac
   return m_blocks->GetSubpictureStreamSize(static_cast<int>(stream), exact);
 }
 
-std::uint32_t CSubpictureTracksView::StreamsUsed() const {
-  return m_blocks->SubpictureTracksToStreams(m_blocks->GetSubpictureTrackMask());
-}
-
-void CSubpictureTracksView::ClearControl(CDvdNode& container, std::uint32_t track) const {
-  if (auto* units = dynamic_cast<CLanguageUnitList*>(&container))
-    units->ClearSubpictureControl(track);
-  else if (auto* list = dynamic_cast<CPgcList*>(&container))
-    list->ClearSubpictureControl(track);
-}
-
-void CSubpictureTracksView::RemoveRecord(CStreamSet& streams, std::uint32_t track) const {
-  streams.RemoveSubpicture(track);
-}
-
 bool CSubpictureTracksView::RunAttributesDialog(const std::uint8_t* record, std::vector<std::uint8_t>& out) {
   std::uint8_t bytes[CSubpictureAttributesDlg::kRecordSize] = {};
   if (record) std::memcpy(bytes, record, sizeof bytes);
@@ -110,21 +91,9 @@ const std::uint8_t* CSubpictureTracksView::RecordBytes(const CStreamSet& streams
   return streams.GetSubpicture(track)->m_bytes;
 }
 
-void CSubpictureTracksView::WriteRecord(CStreamSet& streams, std::uint32_t track,
-                                        const std::vector<std::uint8_t>& bytes) const {
-  std::memcpy(streams.GetSubpicture(track)->m_bytes, bytes.data(),
-              std::min(bytes.size(), CSubpictureAttr::kSize));
-}
-
-void CSubpictureTracksView::SetRecordCount(CStreamSet& streams, std::uint32_t count) const {
-  streams.SetSubpictureCount(count, false);
-}
-
 void CSubpictureTracksView::Copy(const CStreamSet& streams) const { g_copiedStreams.CopySubpictures(streams); }
 
 bool CSubpictureTracksView::HasCopy() const { return g_copiedStreams.HasSubpictures(); }
-
-void CSubpictureTracksView::Paste(CStreamSet& streams) const { streams.CopySubpicturesFrom(g_copiedStreams.GetSet()); }
 
 void CSubpictureTracksView::NoticeValues(std::uint32_t track, std::uint32_t stream, CTracksViewNotify& notice) const {
   notice.first = static_cast<std::int32_t>(track);

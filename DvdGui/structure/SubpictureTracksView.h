@@ -18,15 +18,9 @@ protected:
   std::string StreamIdText(const CStreamSet& streams, std::uint32_t track, std::uint32_t stream) const override;
   std::uint32_t TrackStreams(const CDvdNode& pgc, const CStreamSet& streams, std::uint32_t track) const override;
   std::uint64_t StreamSize(std::uint32_t stream, bool& exact) const override;
-  std::uint32_t StreamsUsed() const override;
-  void ClearControl(CDvdNode& container, std::uint32_t track) const override;
-  void RemoveRecord(CStreamSet& streams, std::uint32_t track) const override;
   bool RunAttributesDialog(const std::uint8_t* record, std::vector<std::uint8_t>& out) override;
   const std::uint8_t* RecordBytes(const CStreamSet& streams, std::uint32_t track) const override;
-  void WriteRecord(CStreamSet& streams, std::uint32_t track, const std::vector<std::uint8_t>& bytes) const override;
-  void SetRecordCount(CStreamSet& streams, std::uint32_t count) const override;
   void Copy(const CStreamSet& streams) const override;
   bool HasCopy() const override;
-  void Paste(CStreamSet& streams) const override;
   void NoticeValues(std::uint32_t track, std::uint32_t stream, CTracksViewNotify& notice) const override;
 };

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
@@ -328,33 +327,18 @@ void CTracksView::Finish() {
 
 void CTracksView::OnDisable() {
   const int track = CurrentTrack();
-  CDvdNode* container = m_blocks ? m_blocks->GetPgcContainer() : nullptr;
-  if (!IsEditable() || track < 0 || !container) return;
-  const std::uint32_t before = StreamsUsed();
-  {
-    CScopedChange change(container, m_kind.disableLabel);
-    ClearControl(*container, static_cast<std::uint32_t>(track));
-    m_blocks->InvalidateCache();
-    if (StreamsUsed() != before) m_blocks->SetModified();
-  }
-  SetBlocks(m_blocks, nullptr);
+  if (!IsEditable() || track < 0 || !m_blocks->GetPgcContainer()) return;
+  if (DisableDomainTrack(*m_blocks, m_kind.track, static_cast<std::uint32_t>(track))) SetBlocks(m_blocks, nullptr);
   Finish();
 }
 
 void CTracksView::OnDelete() {
-  CStreamSet* streams = Streams();
-  CDvdNode* container = m_blocks ? m_blocks->GetPgcContainer() : nullptr;
   const int track = CurrentTrack();
-  if (!IsEditable() || track < 0 || !container) return;
-  {
-    CScopedChange change(container, m_kind.deleteLabel);
-    for (int t = static_cast<int>(GetRecordCount(*streams)) - 1; t >= track; --t) {
-      ClearControl(*container, static_cast<std::uint32_t>(t));
-      RemoveRecord(*streams, static_cast<std::uint32_t>(t));
-    }
+  if (!IsEditable() || track < 0 || !m_blocks->GetPgcContainer()) return;
+  if (DeleteDomainTracksFrom(*m_blocks, m_kind.track, static_cast<std::uint32_t>(track))) {
+    SetBlocks(m_blocks, nullptr);
+    m_list->SelectItemByData(static_cast<std::uintptr_t>(track - 1), nullptr);
   }
-  SetBlocks(m_blocks, nullptr);
-  m_list->SelectItemByData(static_cast<std::uintptr_t>(track - 1), nullptr);
   Finish();
 }
 
@@ -364,15 +348,9 @@ void CTracksView::OnAdd() {
   const std::uint32_t count = GetRecordCount(*streams);
   if (count >= GetTrackLimit()) return;
   std::vector<std::uint8_t> record;
-  if (RunAttributesDialog(count > 0 ? RecordBytes(*streams, count - 1) : nullptr, record)) {
-    {
-      CScopedChange change(streams, m_kind.addLabel);
-      SetRecordCount(*streams, count + 1);
-      WriteRecord(*streams, count, record);
-      streams->SetModified();
-    }
+  if (RunAttributesDialog(count > 0 ? RecordBytes(*streams, count - 1) : nullptr, record) &&
+      AddDomainTrack(*m_blocks, m_kind.track, record))
     SetBlocks(m_blocks, nullptr);
-  }
   m_list->SelectItemByData(count, nullptr);
   Finish();
 }
@@ -382,30 +360,15 @@ void CTracksView::OnEdit() {
   const int track = CurrentTrack();
   if (!IsEditable() || track < 0) return;
   std::vector<std::uint8_t> record;
-  if (RunAttributesDialog(RecordBytes(*streams, static_cast<std::uint32_t>(track)), record)) {
-    {
-      CScopedChange change(streams, m_kind.editLabel);
-      WriteRecord(*streams, static_cast<std::uint32_t>(track), record);
-      streams->SetModified();
-    }
+  if (RunAttributesDialog(RecordBytes(*streams, static_cast<std::uint32_t>(track)), record) &&
+      EditDomainTrack(*m_blocks, m_kind.track, static_cast<std::uint32_t>(track), record))
     SetBlocks(m_blocks, nullptr);
-  }
   Finish();
 }
 
 void CTracksView::OnPaste() {
-  CStreamSet* streams = Streams();
-  CDvdNode* container = m_blocks ? m_blocks->GetPgcContainer() : nullptr;
   if (!IsEditable() || !HasCopy()) return;
-  {
-    CScopedChange change(streams, m_kind.pasteLabel);
-    const std::uint32_t before = GetRecordCount(*streams);
-    Paste(*streams);
-    // The PGCs' choices of tracks the domain no longer defines go with them.
-    for (std::uint32_t t = GetRecordCount(*streams); t < before && container; ++t) ClearControl(*container, t);
-    m_blocks->InvalidateCache();
-  }
-  SetBlocks(m_blocks, nullptr);
+  if (PasteDomainTracks(*m_blocks, m_kind.track)) SetBlocks(m_blocks, nullptr);
   Finish();
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DVD/edit/StreamOperations.h"
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
@@ -44,11 +45,7 @@ public:
     std::uint8_t field;     // the track field of a stream set reference
     int firstId;            // disable; then search, refresh, delete, add, edit (first - 1), copy, paste
     const char* disableText;
-    const char* disableLabel;
-    const char* deleteLabel;
-    const char* addLabel;
-    const char* editLabel;
-    const char* pasteLabel;
+    TrackKind track;        // what the model's track edits work on
     bool refreshAfterSearch;  // the search command refreshes the sizes at once
   };
   // Command ids relative to the kind's first id.
@@ -91,18 +88,12 @@ protected:
   // Adds the streams the PGC maps the track to (bit n for stream n).
   virtual std::uint32_t TrackStreams(const CDvdNode& pgc, const CStreamSet& streams, std::uint32_t track) const = 0;
   virtual std::uint64_t StreamSize(std::uint32_t stream, bool& exact) const = 0;
-  virtual std::uint32_t StreamsUsed() const = 0;
-  virtual void ClearControl(CDvdNode& container, std::uint32_t track) const = 0;
-  virtual void RemoveRecord(CStreamSet& streams, std::uint32_t track) const = 0;
   // Runs the attribute dialog on a copy of the record (null: a cleared one); true after OK, with the
   // dialog's record in out.
   virtual bool RunAttributesDialog(const std::uint8_t* record, std::vector<std::uint8_t>& out) = 0;
   virtual const std::uint8_t* RecordBytes(const CStreamSet& streams, std::uint32_t track) const = 0;
-  virtual void WriteRecord(CStreamSet& streams, std::uint32_t track, const std::vector<std::uint8_t>& bytes) const = 0;
-  virtual void SetRecordCount(CStreamSet& streams, std::uint32_t count) const = 0;
   virtual void Copy(const CStreamSet& streams) const = 0;
   virtual bool HasCopy() const = 0;
-  virtual void Paste(CStreamSet& streams) const = 0;
   // The two values of the selection notice of a stream row.
   virtual void NoticeValues(std::uint32_t track, std::uint32_t stream, CTracksViewNotify& notice) const = 0;
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/StreamOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"
@@ -111,12 +111,7 @@ void CVideoAttributesView::OnEdit() {
   CStreamSet* streams = GetStreams();
   if (!streams || !m_node->IsEditable()) return;
   CVideoAttributesDlg dialog(streams->m_video.m_bytes, this);
-  if (dialog.exec() == QDialog::Accepted) {
-    CScopedChange change(streams, "edit video attributes");
-    streams->m_video.m_bytes[0] = dialog.GetAttributes()[0];
-    streams->m_video.m_bytes[1] = dialog.GetAttributes()[1];
-    streams->SetModified();
-  }
+  if (dialog.exec() == QDialog::Accepted) EditVideoAttributes(*streams, dialog.GetAttributes());
   Refill();
   m_list->setFocus();
 }
@@ -128,19 +123,12 @@ void CVideoAttributesView::OnCopyInfo() {
 void CVideoAttributesView::OnPasteInfo() {
   CStreamSet* streams = GetStreams();
   if (!streams || !m_node->IsEditable() || !g_copiedStreams.HasVideo()) return;
-  CVideoAttr copied = g_copiedStreams.GetSet().m_video;
-  // The PAL/NTSC bits belong to the domain's material: a paste keeps the target's.
-  if (copied.GetStandard() != streams->m_video.GetStandard()) {
-    if (g_logSink)
-      g_logSink->Warning(std::string("The pasted video attributes are of another video standard; the domain keeps "
-                                     "its own."));
-    copied.SetStandard(streams->m_video.GetStandard());
-  }
-  {
-    CScopedChange change(streams, "paste video attributes");
-    streams->m_video = copied;
-    streams->SetModified();
-  }
+  bool otherStandard = false;
+  PasteVideoAttributes(*streams, g_copiedStreams.GetSet().m_video, otherStandard);
+  // The PAL/NTSC bits belong to the domain's material: the paste kept the target's.
+  if (otherStandard && g_logSink)
+    g_logSink->Warning(std::string("The pasted video attributes are of another video standard; the domain keeps "
+                                   "its own."));
   Refill();
   m_list->setFocus();
 }
