@@ -12,7 +12,7 @@
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/commands/NavCommand.h"
-#include "DVD/node/ScopedChange.h"
+#include "DVD/edit/CommandOperations.h"
 #include "Shared/StringHelpers.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
@@ -29,9 +29,6 @@ constexpr std::uint32_t kListStyle = TLS_TREE | TLS_ZEBRA | TLS_MULTISELECT | TL
 constexpr std::uint32_t kListExStyle = TLXS_STRETCHLAST | TLXS_PAINTEMPTY;
 constexpr std::uint32_t kLineColumnFormat = 0x20100201;
 constexpr std::uint32_t kCommandColumnFormat = 0x100101;
-// A goto-line target: shifting from 2 by this much clears every target but line 1.
-constexpr int kClearAllButFirst = -256;
-constexpr std::uint16_t kLastLine = 0xFFFF;
 
 CCommandListCtrl::EditDialogRunner& Runner() {
   static CCommandListCtrl::EditDialogRunner runner;
@@ -249,10 +246,7 @@ void CCommandListCtrl::EditLine(int line) {
   if (at != selected.end() && at + 1 != selected.end()) return;  // a selected row follows it
   std::uint8_t bytes[8];
   if (RunEditDialog(CNavCommand(GetDomain(), m_group->GetCommand(static_cast<std::uint32_t>(line))), bytes)) {
-    {
-      CScopedChange change(m_group, "edit command");
-      m_group->SetCommand(static_cast<std::uint32_t>(line), CCommandBytes(bytes));
-    }
+    EditCommand(*m_group, static_cast<std::uint32_t>(line), CCommandBytes(bytes));
     Refill(line);
   }
   FocusList();
@@ -264,12 +258,8 @@ void CCommandListCtrl::OnAddCommand() {
   if (!IsEditable() || GetPgcCommandCount() >= kMaxPgcCommands) return;
   std::uint8_t bytes[8];
   if (RunEditDialog(CNavCommand(GetDomain(), CCommandBytes()), bytes)) {
-    std::uint32_t line;
-    {
-      CScopedChange change(m_group, "add command");
-      line = m_group->Add(CCommandBytes(bytes));
-    }
-    Refill(static_cast<int>(line));
+    const int line = AddCommand(*m_group, CCommandBytes(bytes));
+    if (line >= 0) Refill(line);
   }
   FocusList();
 }
@@ -281,10 +271,7 @@ void CCommandListCtrl::OnInsertCommand() {
     return;
   std::uint8_t bytes[8];
   if (RunEditDialog(CNavCommand(GetDomain(), CCommandBytes()), bytes)) {
-    {
-      CScopedChange change(m_group, "insert command");
-      m_group->Insert(static_cast<std::uint32_t>(line), CCommandBytes(bytes));
-    }
+    InsertCommand(*m_group, static_cast<std::uint32_t>(line), CCommandBytes(bytes));
     Refill(line);
   }
   FocusList();
@@ -295,17 +282,7 @@ void CCommandListCtrl::OnDeleteCommand() {
   // The selected lines from the context line on; each deletion moves the later lines up by one.
   std::vector<int> lines = SelectedLines();
   lines.erase(lines.begin(), std::find(lines.begin(), lines.end(), m_contextLine));
-  int deleted = 0;
-  int position = -1;
-  {
-    CScopedChange change(m_group, "delete command");
-    for (int line : lines) {
-      position = line - deleted;
-      if (!IsLineInGroup(position)) continue;
-      m_group->Delete(static_cast<std::uint32_t>(position));
-      ++deleted;
-    }
-  }
+  const int position = DeleteCommands(*m_group, lines);
   const int count = static_cast<int>(m_group->GetCount());
   Refill(std::min(position, count - 1));
   FocusList();
@@ -333,15 +310,7 @@ void CCommandListCtrl::OnCopy() {
 void CCommandListCtrl::OnPaste() {
   const int line = m_contextLine;
   if (!IsEditable() || !IsFirstCopyAllowed() || line < 0 || HasSeveralSelected() || !IsLineInGroup(line)) return;
-  {
-    CScopedChange change(m_group, "paste command");
-    CCommandBytes bytes = GetCopiedCommand(0)->Encode();
-    // Alone, the command can only lead to itself: a target of line 1 becomes its new line, others are
-    // cleared.
-    bytes.ShiftReferences(REF_LINE, 2, kClearAllButFirst, kLastLine);
-    bytes.ShiftReferences(REF_LINE, 1, line, kLastLine);
-    m_group->SetCommand(static_cast<std::uint32_t>(line), bytes);
-  }
+  PasteCommand(*m_group, static_cast<std::uint32_t>(line));
   Refill(line);
   FocusList();
 }
@@ -350,14 +319,7 @@ void CCommandListCtrl::OnAddCopied() {
   const std::uint32_t copies = GetCopiedCommandCount();
   if (!IsEditable() || !AreCopiesAllowed() || GetPgcCommandCount() + copies > kMaxPgcCommands) return;
   const std::uint32_t first = m_group->GetCount();
-  {
-    CScopedChange change(m_group, "add commands from clipboard");
-    for (std::uint32_t i = 0; i < copies; ++i) {
-      CCommandBytes bytes = GetCopiedCommand(i)->Encode();
-      bytes.ShiftReferences(REF_LINE, 1, static_cast<int>(first), kLastLine);
-      m_group->Add(bytes);
-    }
-  }
+  AddCopiedCommands(*m_group);
   Refill(static_cast<int>(first));
   FocusList();
 }
@@ -368,18 +330,7 @@ void CCommandListCtrl::OnInsertCopied() {
   if (!IsEditable() || !AreCopiesAllowed() || GetPgcCommandCount() + copies > kMaxPgcCommands || line < 0 ||
       HasSeveralSelected() || !IsLineInGroup(line))
     return;
-  {
-    CScopedChange change(m_group, "insert commands from clipboard");
-    // Empty commands first, so that the group's other targets make room; then the copies, their
-    // targets counted from the line they now start at.
-    const std::vector<CCommandBytes> empty(copies);
-    m_group->InsertRun(static_cast<std::uint32_t>(line), empty.data(), copies);
-    for (std::uint32_t i = 0; i < copies; ++i) {
-      CCommandBytes bytes = GetCopiedCommand(i)->Encode();
-      bytes.ShiftReferences(REF_LINE, 1, line, kLastLine);
-      m_group->SetCommand(static_cast<std::uint32_t>(line) + i, bytes);
-    }
-  }
+  InsertCopiedCommands(*m_group, static_cast<std::uint32_t>(line));
   Refill(line);
   FocusList();
 }
