@@ -1,5 +1,6 @@
 // VOB data sets: opening, sharing, references, release, project records and the stock material.
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/VobDataRegistry.h"
 
 #include <algorithm>
 #include <cassert>
@@ -614,6 +615,11 @@ std::vector<std::string> CVobData::GetSourcePaths() {
   for (const CVobData* data : g_vobDataSets)
     if (data && !data->IsStockMaterial()) paths.push_back(data->GetFolder());
   return paths;
+}
+
+std::vector<CVobData*> RegisteredVobData() {
+  CCritSecLock lock(g_vobDataScheduler.GetLock());
+  return std::vector<CVobData*>(g_vobDataSets.begin(), g_vobDataSets.end());
 }
 
 std::shared_ptr<const CNavRecords> CVobData::FindTestedNavRecords(std::uint32_t sector) const {

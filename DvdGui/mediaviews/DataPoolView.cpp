@@ -19,6 +19,7 @@
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/VobDataRegistry.h"
 #include "DvdGui/mediaviews/PopupPlacement.h"
 #include "DvdGui/shell/ProgressWndSink.h"
 #include "Shared/LogCtrl.h"
@@ -52,12 +53,6 @@ std::string PoolOrigin(const CVobData& pool) {
   if (vts == 254) return "vob file";
   if (vts == 0) return "VMG";
   return "VTS " + std::to_string(vts) + (pool.IsMenu() ? " menu" : " movie");
-}
-
-// The registered data sets, in the order they were opened.
-std::vector<CVobData*> OpenPools() {
-  CCritSecLock lock(g_vobDataScheduler.GetLock());
-  return std::vector<CVobData*>(g_vobDataSets.begin(), g_vobDataSets.end());
 }
 
 // The title-set number of "VTS_nn_0.IFO" (any case, nn 01 to 99); -1 for any other name.
@@ -194,7 +189,7 @@ void CDataPoolView::DrawBackground() { DrawPopupBackground(GetBitmap(0), m_butto
 
 void CDataPoolView::FillPoolList() {
   m_list->DeleteAllItems();
-  const std::vector<CVobData*> pools = OpenPools();
+  const std::vector<CVobData*> pools = RegisteredVobData();
   for (std::size_t i = 0; i < pools.size(); ++i) AddPoolRow(pools[i], static_cast<int>(i));
   FitPoolColumn();
   if (CTreeListItem* first = m_list->GetFirstItem()) SelectPoolRow(first);
@@ -355,7 +350,7 @@ void CDataPoolView::OnLoad() {
 }
 
 void CDataPoolView::LoadPool(const std::string& path) {
-  const std::size_t before = OpenPools().size();
+  const std::size_t before = RegisteredVobData().size();
   CMessageSink localSink;
   CMessageSink& sink = g_logSink ? *g_logSink : localSink;
   sink.Info(std::string("\nImporting Data...\n"));
@@ -397,7 +392,7 @@ void CDataPoolView::LoadPool(const std::string& path) {
   }
   progress.DestroyWindow();
 
-  const std::vector<CVobData*> pools = OpenPools();
+  const std::vector<CVobData*> pools = RegisteredVobData();
   if (pools.size() > before) {
     CTreeListItem* last = nullptr;
     for (std::size_t i = before; i < pools.size(); ++i) last = AddPoolRow(pools[i], static_cast<int>(i));

@@ -1,8 +1,10 @@
 // VOB data sets: opening every domain of the test discs, sharing, missing and moved files, references
 // and release, the stock material and the project records.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobDataRegistry.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
@@ -258,6 +261,9 @@ TEST(VobData, ReferenceCountPassesSixteenBitsAndReleaseKeepsUsedSets) {
   CMessageSink sink;
   CVobData* data = OpenDomain(sink, *d, folder);
   ASSERT_NE(data, nullptr);
+  // The registry lists it last, as the newest set.
+  ASSERT_FALSE(RegisteredVobData().empty());
+  EXPECT_EQ(RegisteredVobData().back(), data);
   const std::uint32_t own = data->GetRefCount();
   EXPECT_EQ(own, data->GetSourceList().GetBlockCount());
   // Every undo revision takes references: far more than 65535 of them must not wrap.
@@ -281,6 +287,8 @@ TEST(VobData, ReferenceCountPassesSixteenBitsAndReleaseKeepsUsedSets) {
   EXPECT_EQ(data->GetOutsideRefCount(), 0u);
   CVobData::ReleaseUnused();
   EXPECT_LT(g_vobDataSets.Find(data), 0);
+  const std::vector<CVobData*> left = RegisteredVobData();
+  EXPECT_EQ(std::find(left.begin(), left.end(), data), left.end());
   EXPECT_EQ(RegisteredCount(folder.string() + "/", 1, false), 0);
   // An export image goes when nothing but its own cells refers to it.
   auto still = testsupport::ReadFileBytes(testsupport::SourceDir() / "resources/stock/Empty_Pal.vob");
