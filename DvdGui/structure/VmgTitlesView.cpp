@@ -8,7 +8,7 @@
 #include <exception>
 #include <vector>
 
-#include "DVD/node/ScopedChange.h"
+#include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
@@ -211,20 +211,8 @@ void CVmgTitlesView::OnAddTitles() {
   if (!IsEditable() || m_titles->GetCount() >= kMaxTitles) return;
   CTtsSelDlg dialog(true, dynamic_cast<const CDvd*>(m_titles->GetRoot()), std::nullopt, this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
-    int last = -1;
-    {
-      CScopedChange change(m_titles, "add VMG title");
-      for (std::uint16_t title : dialog.GetTitles()) {
-        if (m_titles->GetCount() >= kMaxTitles) {
-          if (g_logSink)
-            g_logSink->Warning(FormatText("Only %d VMG titles are allowed. Some selected titles were not added.",
-                                          static_cast<int>(kMaxTitles)));
-          break;
-        }
-        last = static_cast<int>(m_titles->AddEntry(
-            CVmgTitleEntry{static_cast<std::uint8_t>(dialog.GetTitleSet()), static_cast<std::uint8_t>(title)}));
-      }
-    }
+    const int last =
+        AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), g_logSink);
     Fill();
     if (last >= 0) SelectEntry(last);
   }
@@ -239,34 +227,21 @@ void CVmgTitlesView::OnEdit() {
   CTtsSelDlg dialog(false, dynamic_cast<const CDvd*>(m_titles->GetRoot()), std::make_pair(entry.titleSet, entry.title),
                     this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
-    {
-      CScopedChange change(m_titles, "edit VMG title");
-      m_titles->SetEntry(static_cast<std::uint32_t>(index),
-                         CVmgTitleEntry{static_cast<std::uint8_t>(dialog.GetTitleSet()),
-                                        static_cast<std::uint8_t>(dialog.GetTitles()[0])});
-    }
+    EditVmgTitle(*m_titles, static_cast<std::uint32_t>(index), static_cast<std::uint8_t>(dialog.GetTitleSet()),
+                 static_cast<std::uint8_t>(dialog.GetTitles()[0]));
     Fill();
   }
   SelectEntry(index);
   FocusList();
 }
 
-// Every selected entry goes, in list order; an entry's index drops by the number deleted before it.
 void CVmgTitlesView::OnDelete() {
   if (!IsEditable() || m_current < 0) return;
   std::vector<int> rows;
   for (CTreeListItem* row = m_list->GetFirstSelectedItem(); row; row = m_list->GetNextSelectedItem(row))
     if (row->m_data != kNoEntry) rows.push_back(static_cast<int>(row->m_data));
   if (rows.empty()) return;
-  int index = -1;
-  {
-    CScopedChange change(m_titles, "delete VMG title(s)");
-    int deleted = 0;
-    for (int row : rows) {
-      index = row - deleted;
-      if (IsEntry(index) && m_titles->DeleteTitle(static_cast<std::uint32_t>(index))) ++deleted;
-    }
-  }
+  const int index = DeleteVmgTitles(*m_titles, rows);
   Fill();
   if (m_titles->GetCount() > 0) SelectEntry(std::min(index, static_cast<int>(m_titles->GetCount()) - 1));
   FocusList();

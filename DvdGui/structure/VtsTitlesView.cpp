@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "DVD/edit/PgcOperations.h"
-#include "DVD/node/ScopedChange.h"
+#include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
@@ -363,10 +363,7 @@ void CVtsTitlesView::OnEditChapter() {
   if (n >= title->GetChapterCount()) return;
   const CRowRef row = m_current;
   if (auto pick = PickPrograms(false, GetTitleSet(), ChapterPreselection(*title, n), this)) {
-    {
-      CScopedChange change(title, "edit chapter");
-      title->SetChapter(n, CChapter{pick->pgc, pick->programs[0]});
-    }
+    EditChapter(*title, n, CChapter{pick->pgc, pick->programs[0]});
     Refill();
     SelectRow(row);
   }
@@ -380,18 +377,7 @@ void CVtsTitlesView::OnInsertChapters() {
   if (n >= title->GetChapterCount() || title->GetChapterCount() >= kMaxChapters) return;
   const CRowRef row = m_current;
   if (auto pick = PickPrograms(true, GetTitleSet(), ChapterPreselection(*title, n), this)) {
-    {
-      CScopedChange change(title, "insert chapter");
-      for (std::uint32_t i = 0; i < pick->programs.GetCount(); ++i) {
-        if (title->GetChapterCount() >= kMaxChapters) {
-          if (g_logSink)
-            g_logSink->Warning(FormatText("Only %d chapters are allowed. Some selected programs were not inserted.",
-                                          static_cast<int>(kMaxChapters)));
-          break;
-        }
-        title->InsertChapter(n + i, CChapter{pick->pgc, pick->programs[i]});
-      }
-    }
+    InsertChapters(*title, n, pick->pgc, pick->programs, g_logSink);
     Refill();
     SelectRow(row);
   }
@@ -402,16 +388,9 @@ void CVtsTitlesView::OnInsertChapters() {
 void CVtsTitlesView::OnAddTitle() {
   if (!IsEditable() || m_titles->GetCount() >= kMaxTitles) return;
   if (auto pick = PickPrograms(true, GetTitleSet(), std::nullopt, this)) {
-    std::uint32_t index = 0;
-    {
-      CScopedChange change(m_titles, "add title");
-      index = m_titles->AddTitle(CChapter{pick->pgc, pick->programs[0]});
-      CTitle* title = m_titles->GetTitle(index);
-      for (std::uint32_t i = 1; title && i < pick->programs.GetCount(); ++i)
-        title->AddChapter(CChapter{pick->pgc, pick->programs[i]});
-    }
+    const int index = AddVtsTitle(*m_titles, pick->pgc, pick->programs);
     Refill();
-    SelectRow({static_cast<int>(index), -1});
+    if (index >= 0) SelectRow({index, -1});
   }
   FocusList();
 }
@@ -426,19 +405,7 @@ void CVtsTitlesView::OnAddChapters() {
   }
   const int t = m_current.title;
   if (auto pick = PickPrograms(true, GetTitleSet(), initial, this)) {
-    int last = -1;
-    {
-      CScopedChange change(title, "add chapter");
-      for (std::uint32_t i = 0; i < pick->programs.GetCount(); ++i) {
-        if (title->GetChapterCount() >= kMaxChapters) {
-          if (g_logSink)
-            g_logSink->Warning(FormatText("Only %d chapters are allowed. Some selected programs were not added.",
-                                          static_cast<int>(kMaxChapters)));
-          break;
-        }
-        last = static_cast<int>(title->AddChapter(CChapter{pick->pgc, pick->programs[i]}));
-      }
-    }
+    const int last = AddChapters(*title, pick->pgc, pick->programs, g_logSink);
     Refill();
     SelectRow({t, -1});
     if (last >= 0) SelectRow({t, last});
@@ -456,10 +423,7 @@ void CVtsTitlesView::OnDeleteChapter() {
   const std::uint32_t count = title->GetChapterCount();
   if (count <= 1 || n >= count) return;
   const int t = m_current.title;
-  {
-    CScopedChange change(title, "delete chapter");
-    title->DeleteChapter(n);
-  }
+  DeleteChapter(*title, n);
   Refill();
   SelectRow({t, static_cast<int>(n + 1 < count ? n : n - 1)});
   FocusList();
@@ -468,14 +432,9 @@ void CVtsTitlesView::OnDeleteChapter() {
 void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   CTitle* title = CurrentTitle();
   if (!IsEditable() || !title) return;
-  CDvdRootBase* root = m_titles->GetRoot();
-  if (!root) return;
+  if (!m_titles->GetRoot()) return;
   const auto t = static_cast<std::uint32_t>(m_current.title);
-  bool deleted = false;
-  {
-    CScopedChange change(root, withPgcs ? "delete VTS title with PGCs" : "delete VTS title", title->GetPath());
-    deleted = withPgcs ? m_titles->DeleteTitleWithPgcs(t) : m_titles->DeleteTitle(t);
-  }
+  const bool deleted = DeleteVtsTitle(*m_titles, t, withPgcs);
   // A refused delete (the last title of a title set with its PGCs) says why in the log.
   if (!deleted) FinishLogOperation();
   Refill();
