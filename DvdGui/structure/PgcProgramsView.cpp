@@ -11,8 +11,8 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/CommandDomain.h"
+#include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
@@ -426,40 +426,18 @@ void CPgcProgramsView::Reshow(int select) {
   if (select >= 0 && m_pgc && static_cast<std::uint32_t>(select) < m_pgc->GetBlockCount()) SelectBlock(select, true);
 }
 
-std::string CPgcProgramsView::BlockPlace(int block) const {
-  const CPgcBlock* b = block >= 0 ? m_pgc->GetBlock(static_cast<std::uint32_t>(block)) : nullptr;
-  return b ? b->GetPath() : m_pgc->GetPath();
-}
-
 void CPgcProgramsView::OnHide(int id) {
   const int current = CurrentBlock();
-  std::vector<std::uint32_t> blocks;
-  if (id == ID_HIDE_BLOCK) blocks = SelectedBlocks();
-  if (id == ID_HIDE_BEFORE)
-    for (int b = 0; b < current; ++b) blocks.push_back(static_cast<std::uint32_t>(b));
-  if (id == ID_HIDE_AFTER)
-    for (std::uint32_t b = static_cast<std::uint32_t>(current) + 1; b < m_pgc->GetBlockCount(); ++b) blocks.push_back(b);
-  if (blocks.empty()) return;
-  {
-    const char* label = id == ID_HIDE_BLOCK ? "hide selected block(s)" : id == ID_HIDE_BEFORE ? "hide blocks before"
-                                                                                            : "hide blocks after";
-    CScopedChange change(m_pgc->GetDomainOwner(), label, id == ID_HIDE_BLOCK ? m_pgc->GetPath() : BlockPlace(current));
-    for (std::uint32_t b : blocks)
-      if (CPgcBlock* block = m_pgc->GetBlock(b)) block->SetAngleBlock(nullptr, false, true);
-  }
-  Reshow(-1);
+  if (id == ID_HIDE_BLOCK && HidePgcBlocks(*m_pgc, SelectedBlocks())) Reshow(-1);
+  if (id == ID_HIDE_BEFORE && current > 0 && HidePgcBlocksBefore(*m_pgc, static_cast<std::uint32_t>(current)))
+    Reshow(-1);
+  if (id == ID_HIDE_AFTER && current >= 0 && static_cast<std::uint32_t>(current) + 1 < m_pgc->GetBlockCount() &&
+      HidePgcBlocksAfter(*m_pgc, static_cast<std::uint32_t>(current)))
+    Reshow(-1);
 }
 
 void CPgcProgramsView::OnRestore() {
-  const std::vector<std::uint32_t> blocks = SelectedBlocks();
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "restore selected blocks", m_pgc->GetPath());
-    std::set<CAngleBlock*> restored;
-    for (std::uint32_t b : blocks) {
-      CAngleBlock* block = m_pgc->GetBlock(b)->GetAngleBlock();
-      if (block && block->CanRestore() && restored.insert(block).second) block->Restore();
-    }
-  }
+  RestorePgcBlocks(*m_pgc, SelectedBlocks());
   Reshow(-1);
 }
 
@@ -488,11 +466,7 @@ void CPgcProgramsView::OnReplace() {
   const CAngleBlock* picked = PickReplacement(flags);
   if (!picked) return;
   if (played) CDataPoolView::WarnDifferentStreams(*picked, *played, "Replace block (PGC) >> different streams");
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "replace block", BlockPlace(current));
-    // The block plays a private copy whose content is the picked block's: the picked block is read.
-    block->SetAngleBlock(const_cast<CAngleBlock*>(picked), false, true);
-  }
+  ReplacePgcBlock(*m_pgc, static_cast<std::uint32_t>(current), *picked);
   Reshow(-1);
 }
 
@@ -504,134 +478,55 @@ void CPgcProgramsView::OnSubstitute() {
   list->GetBlocks(blocks);
   CAngleBlock* chosen = PickSubstitute(blocks);
   if (!chosen) return;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "substitute block", BlockPlace(current));
-    m_pgc->GetBlock(static_cast<std::uint32_t>(current))->SetAngleBlock(chosen, true, true);
-  }
+  SubstitutePgcBlock(*m_pgc, static_cast<std::uint32_t>(current), *chosen);
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnInsertBlock() {
   const int current = CurrentBlock();
-  int inserted = -1;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "insert block", BlockPlace(current));
-    inserted = m_pgc->InsertBlock(static_cast<std::uint32_t>(current), true, nullptr, true);
-  }
-  Reshow(inserted);
+  if (current < 0) return;
+  Reshow(InsertPgcBlock(*m_pgc, static_cast<std::uint32_t>(current)));
 }
 
 void CPgcProgramsView::OnInsertProgram() {
-  const std::vector<std::uint32_t> blocks = SelectedBlocks();
-  bool stopped = false;
-  {
-    CScopedChange change(m_pgc, "assign program to selected blocks");
-    for (std::uint32_t b : blocks) {
-      if (m_pgc->GetProgramOfBlock(b) < 0 || StartsProgram(b)) continue;
-      // One command stops at the limit, as adding chapters stops at theirs.
-      if (m_pgc->GetProgramCount() >= CPgcGeneralInfo::kMaxPrograms) {
-        stopped = true;
-        break;
-      }
-      m_pgc->InsertProgram(b);
-    }
-  }
-  if (stopped && g_logSink) {
-    g_logSink->Warning(Format("Only %d programs are allowed in a PGC. Some selected blocks were not made programs.",
-                              static_cast<int>(CPgcGeneralInfo::kMaxPrograms)));
-    g_logSink->Reset();
-  }
+  // The log's operation ends on the limit's warning, which shows the problems box.
+  if (StartProgramsAt(*m_pgc, SelectedBlocks(), g_logSink) && g_logSink) g_logSink->Reset();
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnDeleteBlocks() {
-  const std::vector<std::uint32_t> blocks = SelectedBlocks();
-  int last = -1;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "delete selected blocks", m_pgc->GetPath());
-    std::uint32_t deleted = 0;
-    for (std::uint32_t b : blocks) {
-      last = static_cast<int>(b - deleted);
-      if (static_cast<std::uint32_t>(last) < m_pgc->GetBlockCount() && m_pgc->DeleteBlock(static_cast<std::uint32_t>(last), true))
-        ++deleted;
-    }
-  }
+  const int last = DeletePgcBlocks(*m_pgc, SelectedBlocks());
   Reshow(last - 1);
 }
 
 void CPgcProgramsView::OnDeletePrograms() {
-  const std::vector<std::uint32_t> blocks = SelectedBlocks();
-  {
-    CScopedChange change(m_pgc, "delete selected programs");
-    for (std::uint32_t b : blocks) {
-      const int p = m_pgc->GetProgramOfBlock(b);
-      if (p > 0 && StartsProgram(b)) m_pgc->DeleteProgram(static_cast<std::uint32_t>(p), false);
-    }
-  }
+  DeleteProgramsStartedAt(*m_pgc, SelectedBlocks());
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnDeleteProgramsAndBlocks() {
-  std::vector<std::uint32_t> programs;
-  for (std::uint32_t b : SelectedBlocks()) {
-    const int p = m_pgc->GetProgramOfBlock(b);
-    if (p >= 0 && std::find(programs.begin(), programs.end(), static_cast<std::uint32_t>(p)) == programs.end())
-      programs.push_back(static_cast<std::uint32_t>(p));
-  }
-  if (programs.empty()) return;
-  int remembered = -1;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "delete selected programs and blocks", m_pgc->GetPath());
-    for (auto p = programs.rbegin(); p != programs.rend(); ++p) {
-      if (p + 1 == programs.rend() && *p < m_pgc->GetProgramCount()) {
-        remembered = m_pgc->GetProgramMap()[*p];
-        if (*p + 1 == m_pgc->GetProgramCount()) --remembered;
-      }
-      m_pgc->DeleteProgramAndBlocks(*p, true);
-    }
-  }
-  Reshow(remembered);
+  const std::vector<std::uint32_t> blocks = SelectedBlocks();
+  if (blocks.empty()) return;
+  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks));
 }
 
 void CPgcProgramsView::OnMoveProgram(bool up) {
   const int p = m_pgc->GetProgramOfBlock(static_cast<std::uint32_t>(CurrentBlock()));
-  {
-    const std::string label = Format(up ? "move program %d up" : "move program %d down", p + 1);
-    CScopedChange change(m_pgc, label.c_str());
-    up ? m_pgc->MoveProgramUp(static_cast<std::uint32_t>(p)) : m_pgc->MoveProgramDown(static_cast<std::uint32_t>(p));
-  }
+  if (p < 0 || !MoveProgram(*m_pgc, static_cast<std::uint32_t>(p), up)) return;
   Reshow(static_cast<int>(m_pgc->GetProgramMap()[static_cast<std::uint32_t>(p)]));
 }
 
-void CPgcProgramsView::OnAddBlock() {
-  std::uint32_t added = 0;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "add cell", m_pgc->GetPath());
-    added = m_pgc->AddBlock();
-  }
-  Reshow(static_cast<int>(added));
-}
+void CPgcProgramsView::OnAddBlock() { Reshow(AddPgcBlock(*m_pgc)); }
 
 void CPgcProgramsView::OnAddProgram() {
-  std::uint32_t program = 0;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "add program", m_pgc->GetPath());
-    program = m_pgc->AddProgram();
-  }
-  Reshow(program < m_pgc->GetProgramCount() ? m_pgc->GetProgramMap()[program] : -1);
+  const int program = AddPgcProgram(*m_pgc);
+  Reshow(program >= 0 && static_cast<std::uint32_t>(program) < m_pgc->GetProgramCount()
+             ? m_pgc->GetProgramMap()[static_cast<std::uint32_t>(program)]
+             : -1);
 }
 
 void CPgcProgramsView::OnAppendPgc() {
-  const CPgc* copied = GetCopiedPgc(GetCopiedPgcCount() - 1u);
-  CAngleBlockList* blocks = m_pgc->GetDomainBlocks();
-  if (!copied || !blocks) return;
-  {
-    CScopedChange change(m_pgc->GetDomainOwner(), "append copied PGC", m_pgc->GetPath());
-    // The copy plays fresh copies of its blocks in this domain; this PGC then plays them.
-    std::unique_ptr<CPgc> instance = InstantiateCopiedPgc(*copied, *blocks, m_pgc->GetParent());
-    m_pgc->Append(*instance);
-  }
-  Reshow(-1);
+  if (AppendCopiedPgc(*m_pgc)) Reshow(-1);
 }
 
 void CPgcProgramsView::OnEditAttributes(bool clickedRowOnly) {

@@ -119,7 +119,6 @@ private:
   // Fills the rows again keeping the selection; then selects the block's row (with a notice) when
   // it exists.
   void Reshow(int select);
-  std::string BlockPlace(int block) const;
 
   void OnHide(int id);
   void OnRestore();

@@ -1,0 +1,185 @@
+// The programs pane's edits as undo steps (PgcBlockOperations.h).
+#include "DVD/edit/PgcBlockOperations.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "DVD/edit/Clipboard.h"
+#include "DVD/ifo/PgcIfoRecords.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
+
+namespace {
+
+// The step of an edit that may change the domain's blocks, placed at the PGC or one of its blocks.
+CScopedChange DomainChange(CPgc& pgc, const char* name, std::uint32_t placeBlock = ~0u) {
+  const CPgcBlock* block = placeBlock == ~0u ? nullptr : pgc.GetBlock(placeBlock);
+  return CScopedChange(pgc.GetDomainOwner(), name, block ? block->GetPath() : pgc.GetPath());
+}
+
+bool HideBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const char* name, std::uint32_t place) {
+  if (!pgc.IsEditable() || blocks.empty()) return false;
+  const auto change = DomainChange(pgc, name, place);
+  for (std::uint32_t b : blocks)
+    if (CPgcBlock* block = pgc.GetBlock(b)) block->SetAngleBlock(nullptr, false, true);
+  return true;
+}
+
+// The block starts its program.
+bool StartsProgram(const CPgc& pgc, std::uint32_t block) {
+  const int p = pgc.GetProgramOfBlock(block);
+  return p >= 0 && pgc.GetProgramMap()[static_cast<std::uint32_t>(p)] == block;
+}
+
+}  // namespace
+
+bool HidePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  return HideBlocks(pgc, blocks, "hide selected block(s)", ~0u);
+}
+
+bool HidePgcBlocksBefore(CPgc& pgc, std::uint32_t block) {
+  std::vector<std::uint32_t> blocks;
+  for (std::uint32_t b = 0; b < block && b < pgc.GetBlockCount(); ++b) blocks.push_back(b);
+  return HideBlocks(pgc, blocks, "hide blocks before", block);
+}
+
+bool HidePgcBlocksAfter(CPgc& pgc, std::uint32_t block) {
+  std::vector<std::uint32_t> blocks;
+  for (std::uint32_t b = block + 1; b < pgc.GetBlockCount(); ++b) blocks.push_back(b);
+  return HideBlocks(pgc, blocks, "hide blocks after", block);
+}
+
+bool RestorePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  if (!pgc.IsEditable() || blocks.empty()) return false;
+  const auto change = DomainChange(pgc, "restore selected blocks");
+  std::set<CAngleBlock*> restored;
+  for (std::uint32_t b : blocks) {
+    CAngleBlock* block = pgc.GetBlock(b) ? pgc.GetBlock(b)->GetAngleBlock() : nullptr;
+    if (block && block->CanRestore() && restored.insert(block).second) block->Restore();
+  }
+  return true;
+}
+
+bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked) {
+  CPgcBlock* target = pgc.GetBlock(block);
+  if (!target || !pgc.IsEditable()) return false;
+  const auto change = DomainChange(pgc, "replace block", block);
+  // The block plays a private copy whose content is the picked block's: the picked block is read.
+  target->SetAngleBlock(const_cast<CAngleBlock*>(&picked), false, true);
+  return true;
+}
+
+bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen) {
+  CPgcBlock* target = pgc.GetBlock(block);
+  if (!target || !pgc.IsEditable()) return false;
+  const auto change = DomainChange(pgc, "substitute block", block);
+  target->SetAngleBlock(&chosen, true, true);
+  return true;
+}
+
+int InsertPgcBlock(CPgc& pgc, std::uint32_t before) {
+  if (!pgc.IsEditable() || before >= pgc.GetBlockCount()) return -1;
+  const auto change = DomainChange(pgc, "insert block", before);
+  return pgc.InsertBlock(before, true, nullptr, true);
+}
+
+int AddPgcBlock(CPgc& pgc) {
+  if (!pgc.IsEditable()) return -1;
+  const auto change = DomainChange(pgc, "add cell");
+  return static_cast<int>(pgc.AddBlock());
+}
+
+int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  if (!pgc.IsEditable() || blocks.empty()) return -1;
+  const auto change = DomainChange(pgc, "delete selected blocks");
+  int last = -1;
+  std::uint32_t deleted = 0;
+  for (std::uint32_t b : blocks) {
+    last = static_cast<int>(b - deleted);
+    if (static_cast<std::uint32_t>(last) < pgc.GetBlockCount() && pgc.DeleteBlock(static_cast<std::uint32_t>(last), true))
+      ++deleted;
+  }
+  return last;
+}
+
+bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings) {
+  if (!pgc.IsEditable() || blocks.empty()) return false;
+  bool stopped = false;
+  {
+    CScopedChange change(&pgc, "assign program to selected blocks");
+    for (std::uint32_t b : blocks) {
+      if (pgc.GetProgramOfBlock(b) < 0 || StartsProgram(pgc, b)) continue;
+      // One command stops at the limit, as adding chapters stops at theirs.
+      if (pgc.GetProgramCount() >= CPgcGeneralInfo::kMaxPrograms) {
+        stopped = true;
+        break;
+      }
+      pgc.InsertProgram(b);
+    }
+  }
+  if (stopped && warnings)
+    warnings->Warning(FormatText("Only %d programs are allowed in a PGC. Some selected blocks were not made programs.",
+                                 static_cast<int>(CPgcGeneralInfo::kMaxPrograms)));
+  return stopped;
+}
+
+bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  if (!pgc.IsEditable() || blocks.empty()) return false;
+  CScopedChange change(&pgc, "delete selected programs");
+  for (std::uint32_t b : blocks) {
+    const int p = pgc.GetProgramOfBlock(b);
+    if (p > 0 && StartsProgram(pgc, b)) pgc.DeleteProgram(static_cast<std::uint32_t>(p), false);
+  }
+  return true;
+}
+
+int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  std::vector<std::uint32_t> programs;
+  for (std::uint32_t b : blocks) {
+    const int p = pgc.GetProgramOfBlock(b);
+    if (p >= 0 && std::find(programs.begin(), programs.end(), static_cast<std::uint32_t>(p)) == programs.end())
+      programs.push_back(static_cast<std::uint32_t>(p));
+  }
+  if (!pgc.IsEditable() || programs.empty()) return -1;
+  int remembered = -1;
+  const auto change = DomainChange(pgc, "delete selected programs and blocks");
+  for (auto p = programs.rbegin(); p != programs.rend(); ++p) {
+    if (p + 1 == programs.rend() && *p < pgc.GetProgramCount()) {
+      remembered = pgc.GetProgramMap()[*p];
+      if (*p + 1 == pgc.GetProgramCount()) --remembered;
+    }
+    pgc.DeleteProgramAndBlocks(*p, true);
+  }
+  return remembered;
+}
+
+bool MoveProgram(CPgc& pgc, std::uint32_t program, bool up) {
+  if (!pgc.IsEditable() || program >= pgc.GetProgramCount()) return false;
+  const std::string name = FormatText(up ? "move program %d up" : "move program %d down", static_cast<int>(program) + 1);
+  CScopedChange change(&pgc, name.c_str());
+  up ? pgc.MoveProgramUp(program) : pgc.MoveProgramDown(program);
+  return true;
+}
+
+int AddPgcProgram(CPgc& pgc) {
+  if (!pgc.IsEditable()) return -1;
+  const auto change = DomainChange(pgc, "add program");
+  return static_cast<int>(pgc.AddProgram());
+}
+
+bool AppendCopiedPgc(CPgc& pgc) {
+  const std::uint16_t count = GetCopiedPgcCount();
+  const CPgc* copied = count > 0 ? GetCopiedPgc(count - 1u) : nullptr;
+  CAngleBlockList* blocks = pgc.GetDomainBlocks();
+  if (!copied || !blocks || !pgc.IsEditable()) return false;
+  const auto change = DomainChange(pgc, "append copied PGC");
+  // The copy plays fresh copies of its blocks in this domain; this PGC then plays them.
+  std::unique_ptr<CPgc> instance = InstantiateCopiedPgc(*copied, *blocks, pgc.GetParent());
+  pgc.Append(*instance);
+  return true;
+}

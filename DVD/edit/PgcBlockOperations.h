@@ -1,0 +1,54 @@
+#pragma once
+// The edits of the blocks and programs a PGC plays, as the programs pane offers them: each is one
+// undo step named as the history shows it, begun and ended by a scoped change (also when the edit
+// throws). An edit that changes which angle blocks the domain holds is a step of the domain (the
+// title set's or VMG's part) placed at the PGC or the block; one that only renumbers the PGC's
+// programs is a step of the PGC. An edit whose rule does not hold, or whose disc is not editable (a
+// debug run), changes nothing, makes no step and answers false (or -1).
+//
+// Blocks and programs are given by index (0-based) in the PGC.
+#include <cstdint>
+#include <vector>
+
+class CAngleBlock;
+class CMessageSink;
+class CPgc;
+
+// "hide selected block(s)" (placed at the PGC), "hide blocks before" / "hide blocks after" (placed
+// at the block they are counted from): each block plays a private blank copy of its material; the
+// domain drops blocks no PGC plays any more.
+bool HidePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+bool HidePgcBlocksBefore(CPgc& pgc, std::uint32_t block);
+bool HidePgcBlocksAfter(CPgc& pgc, std::uint32_t block);
+// "restore selected blocks": the angle blocks the chosen PGC blocks play get their original
+// material back (each once, also when several PGC blocks play it).
+bool RestorePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+// "replace block": the PGC block plays a private copy of the picked block's material.
+bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked);
+// "substitute block": the PGC block plays another block of the domain, shared with whoever plays it.
+bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen);
+// "insert block": a new blank block before the given one. Its index, -1 when refused.
+int InsertPgcBlock(CPgc& pgc, std::uint32_t before);
+// "add cell": a new blank block after the last. Its index, -1 when refused.
+int AddPgcBlock(CPgc& pgc);
+// "delete selected blocks": the blocks (ascending, as before the edit) go, each deletion moving the
+// later ones up. The index where the last deletion was tried, -1 when none was.
+int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+// "assign program to selected blocks": each chosen block inside a program that does not start one
+// starts a new program, at most 99 programs; where the limit stops the edit, the warning goes to the
+// sink (when given). True when the limit stopped it, false otherwise (also when refused).
+bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings);
+// "delete selected programs": the programs the chosen blocks start, but the first, join the program
+// before them.
+bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+// "delete selected programs and blocks": the programs of the chosen blocks go with every block of
+// theirs. The block to show after, -1 for none.
+int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+// "move program N up" / "move program N down" (N from 1): the program changes place with its
+// neighbour.
+bool MoveProgram(CPgc& pgc, std::uint32_t program, bool up);
+// "add program": a new program of one blank block at the end. Its number (0-based), -1 when refused.
+int AddPgcProgram(CPgc& pgc);
+// "append copied PGC": the PGC plays, after its own, fresh copies in its domain of the blocks the
+// last copied PGC plays. Refused when nothing is copied.
+bool AppendCopiedPgc(CPgc& pgc);
