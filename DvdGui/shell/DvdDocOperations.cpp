@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Shared/LogCtrl.h"
+#include "Shared/PassOnSink.h"
 #include "Shared/StringHelpers.h"
 #include "DVD/node/ScopedChange.h"
 #include "DvdGui/shell/Archive.h"
@@ -186,9 +187,13 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
   std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
   bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
   if (ok) {
-    if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(g_logSink);
+    // The export judges its own messages, passed on to the log as they come: an error logged before
+    // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
+    // export and stopped it at its first VOBU.
+    CPassOnSink own(g_logSink);
+    if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
     CMainWindowPlacement placement = MinimizeMainWindow();
-    auto work = [&] { return copy->ExportFolder(g_logSink, folder, onlyModified, progress); };
+    auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
     ok = progress ? progress->RunOnWorker(work) : work();
     RestoreMainWindow(placement);
     // A cancel is said where the user looks, not only in the log pane, which may be hidden; while

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Shared/PassOnSink.h"
 #include "Shared/ProgressSink.h"
 
 namespace {
@@ -43,6 +44,28 @@ TEST(MessageSink, ForwardedMessagesKeepTheirOrderKindsAndLocations) {
     EXPECT_EQ(b.text, a.text);
   }
   EXPECT_TRUE(to.m_error && to.m_warning && to.m_canceled);
+}
+
+// An operation's sink in front of the log: the log's earlier error is not the operation's, and each of
+// the operation's messages reaches the log at once.
+TEST(MessageSink, APassOnSinkJudgesOnlyItsOwnMessages) {
+  CMessageSink log;
+  log.Error("videoDecoder.Init failed", nullptr);
+  CPassOnSink own(&log);
+  own.Info("Writing VTS 1", nullptr);
+  own.Warning("odd table", "12:Vmg.cpp");
+  EXPECT_FALSE(own.m_error || own.m_canceled);
+  EXPECT_TRUE(own.m_warning);
+  ASSERT_EQ(log.GetMessages().GetCount(), 3u);
+  EXPECT_EQ(*log.GetMessages()[2]->location, "12:Vmg.cpp");
+  own.Error("Can't write VTS 1.", nullptr);
+  own.Canceled();
+  EXPECT_TRUE(own.m_error && own.m_canceled);
+  EXPECT_EQ(log.GetMessages().GetCount(), 5u);
+  EXPECT_EQ(own.GetMessages().GetCount(), 0u);  // nothing kept
+  own.Reset();
+  EXPECT_FALSE(own.m_error || own.m_warning || own.m_canceled);
+  EXPECT_TRUE(log.m_error);
 }
 
 TEST(MessageSink, SourceLocations) {

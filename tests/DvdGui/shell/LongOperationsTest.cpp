@@ -278,6 +278,33 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
 }
 
+// An error another part of the program logged outside the export (a thumbnail that does not
+// decode), before it or while its window shows, is no failure of the export: the whole disc is
+// written and the log keeps the foreign error.
+TEST_F(LongOperationsTest, AnExportSucceedsAfterAnErrorLoggedOutsideIt) {
+  struct Case {
+    const char* name;
+    bool before;  // else while the export's progress window shows
+  };
+  for (const Case c : {Case{"logged before", true}, Case{"logged meanwhile", false}}) {
+    SCOPED_TRACE(c.name);
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+    ASSERT_NE(doc, nullptr);
+    const fs::path folder = scratch / c.name;
+    fs::create_directories(folder);
+    if (c.before) g_logSink->Error("videoDecoder.Init failed", nullptr);
+    OnShow meanwhile("Exporting DVD ... ", [&](CProgressWnd*) {
+      if (!c.before) g_logSink->Error("videoDecoder.Init failed", nullptr);
+    });
+    EXPECT_TRUE(doc->RunExport(folder.string(), false, false, true));
+    EXPECT_EQ(testsupport::LsdvdReport(folder), testsupport::LsdvdReport(testsupport::DiscDir("pal_menus")));
+    EXPECT_EQ(Log().find("Can't write"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("videoDecoder.Init failed"), std::string::npos);
+    ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_FILE_CLOSE));
+    testsupport::ProcessDeferredDeletes();
+  }
+}
+
 // Import, export and project load and save pause a cell that plays in the preview.
 TEST_F(LongOperationsTest, LongOperationsPauseThePreview) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
