@@ -26,6 +26,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/mediaviews/SelectionModel.h"
@@ -248,7 +249,7 @@ private:
   std::uint8_t m_horizontal = 1;
   CBlockThumbnailArray m_records;
   std::int32_t m_pgcMode = 0;
-  CPgc* m_pgc = nullptr;
+  CNodeRef<CPgc> m_pgc;
   std::int32_t m_frameWidth = 720;
   std::int32_t m_frameHeight = 480;
   std::int32_t m_wide = 0;

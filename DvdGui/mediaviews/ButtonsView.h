@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
@@ -102,7 +103,7 @@ private:
   CFolderTabBar* m_modeTabs = nullptr;
   CSplitterBar* m_splitter = nullptr;
   int m_infoHeight = kDefaultInfoHeight;
-  CButtonSet* m_set = nullptr;
+  CNodeRef<CButtonSet> m_set;
   QWidget* m_owner = nullptr;
   bool m_filling = false;
 };

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "DVD/node/NodeRef.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
@@ -78,7 +79,10 @@ void CDvdDoc::ReleaseRevisions() {
   // no cell to read from.
   ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
   for (const auto& revision : m_revisions)
-    if (revision && revision->model) CCellView::ModelChanging(revision->model->GetRoot());
+    if (revision && revision->model) {
+      CCellView::ModelChanging(revision->model->GetRoot());
+      CNodeRefBase::ModelChanging(revision->model->GetRoot());
+    }
   m_revisions.clear();
 }
 
@@ -133,6 +137,7 @@ void CDvdDoc::InstallModel(std::unique_ptr<CProjectModel> model) {
   // new window's first one (the disc selected and open).
   ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
   CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  CNodeRefBase::ModelChanging(current.model->GetRoot());
   current.model = std::move(model);
   current.model->SetChangeListener(m_listener.get());
 }
@@ -213,6 +218,9 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
     ++m_current;
   }
   ForEachDvdView([&](CDvdView* view) { view->RebuildLocationHistory(m_current, trimmed); });
+  // The views kept where they were (above); until the refresh after the change shows the model
+  // again, none of them reads a node the change may free.
+  CNodeRefBase::ModelChanging(current.model->GetRoot());
 }
 
 void CDvdDoc::EndWaitState() {

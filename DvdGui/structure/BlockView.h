@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "Shared/DynArray.h"
 #include "controls/NotifyReceiver.h"
@@ -56,7 +57,7 @@ private:
   void Layout();
 
   CDynArray<std::uint8_t> m_angles;
-  CAngleBlock* m_block = nullptr;
+  CNodeRef<CAngleBlock> m_block;
   CFolderTabBar* m_tabs = nullptr;
   CCellView* m_cellView = nullptr;
   bool m_tabsShown = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DVD/node/NodeRef.h"
 #include "Shared/DynArray.h"
 #include "DVD/node/DvdNode.h"
 #include "DvdGui/shell/ProjectViewState.h"
@@ -73,6 +74,6 @@ private:
   QPointer<CSubpictureTracksView> m_subpictures;
   bool m_previewOnly;
   bool m_allowReorder = false;
-  std::vector<CAngleBlock*> m_blocks;
+  CNodeRefList<CAngleBlock> m_blocks;
   CDomainViewState m_state;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
@@ -56,7 +57,7 @@ private:
   void SetValueCell(CTreeListItem* row, const std::string& text);
   void RunRowCommand(Qt::KeyboardModifiers modifiers);
 
-  CPgc* m_pgc = nullptr;
+  CNodeRef<CPgc> m_pgc;
   CTreeListCtrl* m_list = nullptr;
   CTreeListItem* m_rows[5] = {};
   CTreeListItem* m_current = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
@@ -54,5 +55,5 @@ private:
 
   CTreeListCtrl* m_list = nullptr;
   CTreeListItem* m_current = nullptr;
-  CPgc* m_pgc = nullptr;
+  CNodeRef<CPgc> m_pgc;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "Shared/DynArray.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
@@ -139,7 +140,7 @@ private:
 
   CTreeListCtrl* m_list = nullptr;
   CImageList m_images;
-  CPgc* m_pgc = nullptr;
+  CNodeRef<CPgc> m_pgc;
   CDvdRootBase* m_root = nullptr;
   QWidget* m_owner = nullptr;
   int m_current = -1;  // the block index of the current row, -1 for none

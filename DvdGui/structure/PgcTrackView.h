@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
@@ -76,7 +77,7 @@ protected:
   // The model's operation that writes the kept result into the track's entry.
   virtual bool ApplyEdit(std::uint32_t track) = 0;
 
-  CPgc* m_pgc = nullptr;
+  CNodeRef<CPgc> m_pgc;
 
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

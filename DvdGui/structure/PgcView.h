@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "DvdGui/structure/PgcAttributesView.h"
 #include "DvdGui/structure/PgcAudioView.h"
@@ -74,7 +75,7 @@ protected:
 private:
   CBlockView* m_blockView = nullptr;
   int m_shownBlock = 0;
-  CPgc* m_pgc = nullptr;
+  CNodeRef<CPgc> m_pgc;
   CPgcViewState m_state;
   // Owned by their docking bars.
   QPointer<CCommandListCtrl> m_commandLists[3];

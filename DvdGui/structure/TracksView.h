@@ -18,6 +18,7 @@
 
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
@@ -97,7 +98,7 @@ protected:
   // The two values of the selection notice of a stream row.
   virtual void NoticeValues(std::uint32_t track, std::uint32_t stream, CTracksViewNotify& notice) const = 0;
 
-  CAngleBlockList* m_blocks = nullptr;
+  CNodeRef<CAngleBlockList> m_blocks;
 
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
@@ -46,7 +47,7 @@ private:
   void ShowMenu(const QPoint& point);
   void Refill();
 
-  CAngleBlockList* m_node = nullptr;
+  CNodeRef<CAngleBlockList> m_node;
   CTreeListCtrl* m_list = nullptr;
   QWidget* m_owner = nullptr;
 };

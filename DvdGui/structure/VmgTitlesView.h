@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
@@ -89,7 +90,7 @@ private:
 
   CTreeListCtrl* m_list = nullptr;
   CImageList m_images;
-  CVmgTitles* m_titles = nullptr;
+  CNodeRef<CVmgTitles> m_titles;
   // The entry index of the row the last command, key or click referred to; -1 for none.
   int m_current = -1;
 };

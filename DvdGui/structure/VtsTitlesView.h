@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
@@ -105,6 +106,6 @@ private:
   int FindVmgTitle(std::uint32_t t) const;
 
   CTreeListCtrl* m_list = nullptr;
-  CTitleList* m_titles = nullptr;
+  CNodeRef<CTitleList> m_titles;
   CRowRef m_current;
 };

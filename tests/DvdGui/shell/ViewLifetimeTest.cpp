@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "DVD/tree/Dvd.h"
+#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/CommandIds.h"
@@ -23,6 +25,7 @@
 #include "DvdGui/shell/NodeDetailsView.h"
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/structure/BlockView.h"
+#include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "media/ImageBuffer.h"
 #include "media/PlayerEvent.h"
@@ -123,6 +126,45 @@ TEST_F(ViewLifetimeTest, AQueuedPictureNeverReadsACellThatWent) {
     if (cellView) {
       cellView->DrawBackground();
       cellView->repaint();
+    }
+    TearDown();
+  }
+}
+
+// An edit that frees what the views show, while something runs the event loop before the refresh
+// after it (a box it asks, a progress window): the project's window is painted then. The PGC views,
+// the domain view, the block views and the strips read no PGC or block that went; after the edit
+// they show the disc as it is.
+TEST_F(ViewLifetimeTest, AnEditThatFreesTheShownNodesLeavesNoViewReadingThem) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
+  struct Case {
+    const char* name;
+    bool wholeList;  // "Program Chains" shown, every PGC deleted; else the first PGC shown and deleted
+  };
+  for (const Case c : {Case{"delete the shown PGC", false}, Case{"delete every PGC of the list shown", true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CDvdView* view = doc->GetDvdView();
+    CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
+    if (c.wholeList) {
+      ASSERT_NE(view->GetTreeView().SelectNode(&pgcs), nullptr);
+      ASSERT_FALSE(view->GetNodeView().GetDomainView().GetBlocks().empty());
+    }
+    QApplication::processEvents();
+    const int revisions = doc->GetRevisionCount();
+    {
+      CScopedChange change(pgcs.GetDomainOwner(), "delete pgc", pgcs.GetPath());
+      if (c.wholeList)
+        pgcs.DeleteAll(true, true);
+      else
+        pgcs.DeletePgc(0, true, true);
+      for (QWidget* widget : app->GetMainWnd()->findChildren<QWidget*>())
+        if (widget->isVisible()) widget->repaint();
+    }
+    EXPECT_EQ(doc->GetRevisionCount(), revisions + 1);
+    QApplication::processEvents();
+    if (c.wholeList) {
+      EXPECT_TRUE(view->GetNodeView().GetDomainView().GetBlocks().empty());
     }
     TearDown();
   }
