@@ -92,6 +92,19 @@ public:
     if (clear && m_count) std::memset(static_cast<void*>(m_data), 0, sizeof(T) * m_count);
   }
 
+  // Empties the array and gives it n zeroed elements in new storage. The system hands out a large
+  // block already zeroed, so that its pages cost no memory until they are written.
+  void SetSizeZeroed(std::uint32_t n) {
+    std::free(m_data);
+    m_data = nullptr;
+    m_count = m_capacity = 0;
+    if (n == 0) return;
+    const std::uint32_t capacity = GrownCapacity(n);
+    m_data = static_cast<T*>(std::calloc(capacity, sizeof(T)));
+    if (!m_data) throw std::bad_alloc();
+    m_capacity = capacity;
+    m_count = n;
+  }
   std::uint32_t Add(const T& v) {
     T copy = v;  // v may live in our own storage
     Grow(m_count + 1);

@@ -101,10 +101,12 @@ void CVobCell::KeepFirstVobus(int n) {
   m_cutEnd += static_cast<std::uint32_t>(sectorsCut);
   m_last.reset();
 
-  m_outVobus = m_vobus;
-  m_outSegments = m_segments;
-  KeepFirst(m_outStartTimes, kept);
-  KeepFirst(m_outEndTimes, kept);
+  if (m_output) {
+    m_output->vobus = m_vobus;
+    m_output->segments = m_segments;
+    KeepFirst(m_output->startTimes, kept);
+    KeepFirst(m_output->endTimes, kept);
+  }
   SetModified();
 }
 
@@ -152,10 +154,12 @@ void CVobCell::DropVobusBefore(int k) {
   m_thumbnail = m_thumbnail > dropped ? static_cast<std::uint16_t>(m_thumbnail - dropped) : 0;
   m_first.reset();
 
-  m_outVobus = m_vobus;
-  m_outSegments = m_segments;
-  DropFirst(m_outStartTimes, dropped);
-  DropFirst(m_outEndTimes, dropped);
+  if (m_output) {
+    m_output->vobus = m_vobus;
+    m_output->segments = m_segments;
+    DropFirst(m_output->startTimes, dropped);
+    DropFirst(m_output->endTimes, dropped);
+  }
   SetModified();
 }
 

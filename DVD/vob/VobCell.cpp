@@ -63,6 +63,7 @@ CVobCell::CVobCell(const CVobCell& source, CDvdNode* parent)
   for (const CButtonSet* set : source.m_buttonSets)
     if (set) m_buttonSets.Add(std::make_unique<CButtonSet>(*set, this));
   if (source.m_still) m_still = std::make_unique<CStillFrameSource>(*source.m_still);
+  if (source.m_output) m_output = std::make_unique<CVobCellOutput>(*source.m_output);
 }
 
 CVobCell::CVobCell(CDvdNode* parent) : CDvdNode(NODE_VOB_CELL, parent) { ClearCaches(); }
@@ -87,17 +88,38 @@ void CVobCell::SetVobData(CVobData* data) {
 
 void CVobCell::ReleaseStill() { m_still.reset(); }
 
+CVobCellOutput& CVobCell::Output() {
+  if (!m_output) {
+    m_output = std::make_unique<CVobCellOutput>();
+    m_output->vobus = m_vobus;
+    m_output->segments = m_segments;
+  }
+  return *m_output;
+}
+
+namespace {
+const CDynArray<std::uint32_t> kNoTimes;
+}  // namespace
+
+const CDynArray<std::uint32_t>& CVobCell::GetOutputStartTimes() const {
+  return m_output ? m_output->startTimes : kNoTimes;
+}
+
+const CDynArray<std::uint32_t>& CVobCell::GetOutputEndTimes() const { return m_output ? m_output->endTimes : kNoTimes; }
+
 void CVobCell::AddSegment(const CCellAddress& address, const CVobuAddressList& vobus) {
   const CSectorPair pair{address.m_firstSector, address.m_lastSector};
   m_segments.Add(pair);
-  m_outSegments.Add(pair);
   // The cell's last VOBU is another one now.
   m_last.reset();
   const std::uint32_t before = m_vobus.GetCount();
   const std::uint32_t n = vobus.GetCount();
   m_vobus.SetSize(static_cast<std::int32_t>(before + n));
-  m_outVobus.SetSize(static_cast<std::int32_t>(before + n));
-  for (std::uint32_t i = 0; i < n; ++i) m_vobus[before + i] = m_outVobus[before + i] = vobus[i];
+  for (std::uint32_t i = 0; i < n; ++i) m_vobus[before + i] = vobus[i];
+  if (m_output) {
+    m_output->segments.Add(pair);
+    for (std::uint32_t i = 0; i < n; ++i) m_output->vobus.Add(vobus[i]);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,26 +168,6 @@ bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessag
   return true;
 }
 
-namespace {
-void ReadNav(const CVobCell& cell, int vobu, CPci* pci, CDsi* dsi, CMessageSink* sink, bool& ok) {
-  std::uint8_t sector[kSectorSize];
-  ok = cell.ReadNavSector(vobu, sector, sink);
-  if (pci) pci->ReadFromPack(sector);
-  if (dsi) dsi->ReadFromPack(sector);
-}
-
-// What the readers return for a NAV pack that cannot be read.
-const CNavRecords& NoRecords() {
-  static const CNavRecords none = [] {
-    CNavRecords r;
-    r.m_pci.Clear();
-    r.m_dsi.Clear();
-    return r;
-  }();
-  return none;
-}
-}  // namespace
-
 std::shared_ptr<const CNavRecords> CVobCell::GetNavRecords(int vobu, CMessageSink* sink) const {
   const int last = static_cast<int>(m_vobus.GetCount()) - 1;
   if (vobu == 0 && m_first) return m_first;
@@ -176,10 +178,7 @@ std::shared_ptr<const CNavRecords> CVobCell::GetNavRecords(int vobu, CMessageSin
   if (!records) {
     std::uint8_t sector[kSectorSize];
     if (!ReadNavSector(vobu, sector, sink)) return nullptr;
-    auto read = std::make_shared<CNavRecords>();
-    read->m_pci.ReadFromPack(sector);
-    read->m_dsi.ReadFromPack(sector);
-    records = std::move(read);
+    records = CNavRecords::Make(sector);
   }
   if (vobu == 0)
     m_first = records;
@@ -188,20 +187,13 @@ std::shared_ptr<const CNavRecords> CVobCell::GetNavRecords(int vobu, CMessageSin
   return records;
 }
 
-bool CVobCell::ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const {
-  const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
-  const CNavRecords& r = records ? *records : NoRecords();
-  pci = r.m_pci;
-  dsi = r.m_dsi;
-  return records != nullptr;
-}
-
 const CPci* CVobCell::GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) const {
   const int last = static_cast<int>(m_vobus.GetCount()) - 1;
   if (vobu == 0 || vobu == last) {
-    // Kept by the cell (m_first or m_last), so the record outlives the search.
     const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
-    return records ? &records->m_pci : nullptr;
+    if (!records) return nullptr;
+    scratch = records->GetPci();
+    return &scratch;
   }
   std::uint8_t sector[kSectorSize];
   if (!ReadNavSector(vobu, sector, sink)) return nullptr;
@@ -211,29 +203,31 @@ const CPci* CVobCell::GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) 
 
 CPci CVobCell::ReadPci(int vobu, CMessageSink* sink) const {
   const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
-  return records ? records->m_pci : NoRecords().m_pci;
+  return records ? records->GetPci() : CPci();
 }
 
 CDsi CVobCell::ReadDsi(int vobu, CMessageSink* sink) const {
-  const std::shared_ptr<const CNavRecords> records = GetNavRecords(vobu, sink);
-  return records ? records->m_dsi : NoRecords().m_dsi;
+  std::uint8_t sector[kSectorSize];
+  CDsi dsi;
+  if (ReadNavSector(vobu, sector, sink)) dsi.ReadFromPack(sector);
+  return dsi;
 }
 
-const CPci& CVobCell::GetFirstPci() const {
-  if (!m_first) GetNavRecords(0, nullptr);
-  return m_first ? m_first->m_pci : NoRecords().m_pci;
+CPci CVobCell::GetFirstPci() const {
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(0, nullptr);
+  return records ? records->GetPci() : CPci();
 }
 
-const CDsi& CVobCell::GetFirstDsi() const {
-  if (!m_first) GetNavRecords(0, nullptr);
-  return m_first ? m_first->m_dsi : NoRecords().m_dsi;
+CDsi CVobCell::GetFirstDsi() const {
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(0, nullptr);
+  return records ? records->GetDsi() : CDsi();
 }
 
-const CPci& CVobCell::GetLastPci() const {
+CPci CVobCell::GetLastPci() const {
   const int last = static_cast<int>(m_vobus.GetCount()) - 1;
   if (last <= 0) return GetFirstPci();  // a one-VOBU cell caches its only VOBU as the first
-  if (!m_last) GetNavRecords(last, nullptr);
-  return m_last ? m_last->m_pci : NoRecords().m_pci;
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(last, nullptr);
+  return records ? records->GetPci() : CPci();
 }
 
 bool CVobCell::GetFirstPackScr(std::uint8_t bytes[8]) const {
@@ -263,16 +257,21 @@ std::uint64_t SumSegments(const CDynArray<CSectorPair>& segments) {
 }  // namespace
 
 std::uint64_t CVobCell::GetSectorCount() const { return SumSegments(m_segments); }
-std::uint64_t CVobCell::GetOutputSectorCount() const { return SumSegments(m_outSegments); }
+std::uint64_t CVobCell::GetOutputSectorCount() const { return SumSegments(GetOutputSegments()); }
 
-std::uint32_t CVobCell::GetFirstVobuSector() const { return m_outVobus.IsEmpty() ? 0 : m_outVobus[0]; }
+std::uint32_t CVobCell::GetFirstVobuSector() const {
+  const CDynArray<std::uint32_t>& vobus = GetOutputVobuSectors();
+  return vobus.IsEmpty() ? 0 : vobus[0];
+}
 
 std::uint32_t CVobCell::GetLastVobuSector() const {
-  return m_outVobus.IsEmpty() ? 0 : m_outVobus[m_outVobus.GetCount() - 1];
+  const CDynArray<std::uint32_t>& vobus = GetOutputVobuSectors();
+  return vobus.IsEmpty() ? 0 : vobus[vobus.GetCount() - 1];
 }
 
 std::uint32_t CVobCell::GetLastSector() const {
-  return m_outSegments.IsEmpty() ? 0 : m_outSegments[m_outSegments.GetCount() - 1].last;
+  const CDynArray<CSectorPair>& segments = GetOutputSegments();
+  return segments.IsEmpty() ? 0 : segments[segments.GetCount() - 1].last;
 }
 
 bool CVobCell::IsInterleaved() const {
@@ -284,7 +283,8 @@ std::uint32_t CVobCell::GetFirstIlvuEnd() const {
   if (!IsInterleaved()) return 0;
   CDsi dsi = ReadDsi(0);
   if (!dsi.IsInterleaved()) return 0;
-  return m_outSegments.IsEmpty() ? 0 : m_outSegments[0].last;
+  const CDynArray<CSectorPair>& segments = GetOutputSegments();
+  return segments.IsEmpty() ? 0 : segments[0].last;
 }
 
 std::uint64_t CVobCell::GetExportSize() const { return GetExportSize(0xFF, 0xFFFFFFFFu); }
@@ -587,10 +587,7 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     in.TransferValue(p.last);
   }
   if (!in.m_ok || !TablesFitVobData()) return fail();
-  m_outVobus = m_vobus;
-  m_outSegments = m_segments;
-  m_outStartTimes.RemoveAll();
-  m_outEndTimes.RemoveAll();
+  m_output.reset();
 
   std::uint32_t setCount = readCount();
   if (!in.m_ok) return fail();
@@ -601,10 +598,10 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     m_buttonSets.Add(std::move(owned));
     if (version < 9) {
       // Old records did not keep the times: they come from the set's first NAV pack again.
+      std::uint8_t nav[kSectorSize];
+      if (!ReadNavSector(set->GetFirstVobu(), nav, &sink)) return false;
       CPci pci;
-      bool readOk = false;
-      ReadNav(*this, set->GetFirstVobu(), &pci, nullptr, &sink, readOk);
-      if (!readOk) return false;
+      pci.ReadFromPack(nav);
       set->SetFromHli(pci.GetHli(), pci.GetVobuStartPtm());
     }
   }

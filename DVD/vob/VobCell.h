@@ -24,6 +24,7 @@
 #include "DVD/node/DvdNode.h"
 #include "Shared/DynArray.h"
 #include "DVD/vob/NavPack.h"
+#include "DVD/vob/NavRecords.h"
 #include "DVD/vob/StillFrameSource.h"
 #include "DVD/vob/button.h"
 #include "Shared/DvdSector.h"
@@ -47,11 +48,13 @@ struct CSectorPair {
   std::uint32_t last = 0;
 };
 
-// The NAV records of one VOBU as read from the material. They never change once read, so every copy
-// of a cell (an undo revision copies the whole model) shares them instead of holding 2 KB of its own.
-struct CNavRecords {
-  CPci m_pci;
-  CDsi m_dsi;
+// What the last export made of a cell: the output sector of every VOBU and the output range of every
+// piece, and every VOBU's start and end time as written.
+struct CVobCellOutput {
+  CDynArray<std::uint32_t> vobus;
+  CDynArray<CSectorPair> segments;
+  CDynArray<std::uint32_t> startTimes;
+  CDynArray<std::uint32_t> endTimes;
 };
 
 // The plain fields of a cell, copied at once with it: ids, VOBU and piece lists, the editor's
@@ -65,10 +68,6 @@ struct CVobCellFields {
   std::uint32_t m_userOps = 0;
   CDynArray<std::uint32_t> m_vobus;
   CDynArray<CSectorPair> m_segments;
-  CDynArray<std::uint32_t> m_outVobus;
-  CDynArray<CSectorPair> m_outSegments;
-  CDynArray<std::uint32_t> m_outStartTimes;
-  CDynArray<std::uint32_t> m_outEndTimes;
   std::uint8_t m_contiguous = 0;
   std::uint8_t m_nextInterleaved = 0;
   std::uint32_t m_vobStartTime = 0;
@@ -121,25 +120,31 @@ public:
   const CDynArray<std::uint32_t>& GetVobuSectors() const { return m_vobus; }
   std::uint32_t GetVobuCount() const { return m_vobus.GetCount(); }
   const CDynArray<CSectorPair>& GetSegments() const { return m_segments; }
-  // Output lists, rebuilt by every export.
-  CDynArray<std::uint32_t>& GetOutputVobuSectors() { return m_outVobus; }
-  const CDynArray<std::uint32_t>& GetOutputVobuSectors() const { return m_outVobus; }
-  CDynArray<CSectorPair>& GetOutputSegments() { return m_outSegments; }
-  const CDynArray<CSectorPair>& GetOutputSegments() const { return m_outSegments; }
-  CDynArray<std::uint32_t>& GetOutputStartTimes() { return m_outStartTimes; }
-  CDynArray<std::uint32_t>& GetOutputEndTimes() { return m_outEndTimes; }
-  const CDynArray<std::uint32_t>& GetOutputStartTimes() const { return m_outStartTimes; }
-  const CDynArray<std::uint32_t>& GetOutputEndTimes() const { return m_outEndTimes; }
+  // Output lists, rebuilt by every export. Until an export (or a caller through the writable
+  // forms) made them, the output sectors and pieces are the source ones and there are no times: a
+  // cell holds no copies of its lists for that.
+  CDynArray<std::uint32_t>& GetOutputVobuSectors() { return Output().vobus; }
+  const CDynArray<std::uint32_t>& GetOutputVobuSectors() const { return m_output ? m_output->vobus : m_vobus; }
+  CDynArray<CSectorPair>& GetOutputSegments() { return Output().segments; }
+  const CDynArray<CSectorPair>& GetOutputSegments() const { return m_output ? m_output->segments : m_segments; }
+  CDynArray<std::uint32_t>& GetOutputStartTimes() { return Output().startTimes; }
+  CDynArray<std::uint32_t>& GetOutputEndTimes() { return Output().endTimes; }
+  const CDynArray<std::uint32_t>& GetOutputStartTimes() const;
+  const CDynArray<std::uint32_t>& GetOutputEndTimes() const;
 
   // NAV packets of a VOBU. A sector that cannot be read (or an index outside the cell) gives an
   // all-zero record and an error through the sink when one is given; such a record is not cached.
+  // The PCI of the first and the last VOBU comes from the cell's records of them; the whole DSI is
+  // read from the NAV pack each time.
   CPci ReadPci(int vobu, CMessageSink* sink = nullptr) const;
   CDsi ReadDsi(int vobu, CMessageSink* sink = nullptr) const;
   // The whole NAV pack of a VOBU; false (sector zeroed) when it cannot be read.
   bool ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessageSink* sink = nullptr) const;
-  const CPci& GetFirstPci() const;
-  const CPci& GetLastPci() const;
-  const CDsi& GetFirstDsi() const;
+  // From the cell's records of its first and last VOBU (CNavRecords: the DSI without its search and
+  // synchronous information).
+  CPci GetFirstPci() const;
+  CPci GetLastPci() const;
+  CDsi GetFirstDsi() const;
   // The 6-byte SCR and the first two bytes of the mux rate of the first VOBU's NAV pack.
   bool GetFirstPackScr(std::uint8_t bytes[8]) const;
   // From the non-seamless angle table of the first PCI, else the seamless table of the first DSI.
@@ -216,18 +221,18 @@ public:
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList, CProgressSink* progress);
 
 private:
-  // Both NAV records of a VOBU: the cached ones of the first and the last VOBU, else those the data
+  // The NAV records of a VOBU: the cached ones of the first and the last VOBU, else those the data
   // set's table test kept, else read from the NAV pack; kept when the VOBU is the first or the last.
   // Null (nothing kept) when the NAV pack cannot be read.
   std::shared_ptr<const CNavRecords> GetNavRecords(int vobu, CMessageSink* sink) const;
-  // Copies of both NAV records of a VOBU; false, records zeroed, when the NAV pack cannot be read.
-  bool ReadNavRecords(int vobu, CPci& pci, CDsi& dsi, CMessageSink* sink) const;
-  // The PCI the highlight search looks at: of the first and the last VOBU the cached one, of
-  // another VOBU only the PCI of its NAV pack, read into scratch. Null when it cannot be read.
+  // The PCI the highlight search looks at, read into scratch: of the first and the last VOBU from
+  // the cached records, of another VOBU from its NAV pack. Null when it cannot be read.
   const CPci* GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) const;
   void SetVobData(CVobData* data);
   // The first step of an export: the output lists sized, the cut start left out (VobCellExport.cpp).
   void StartOutputTables(CDiskVobFile& writer);
+  // The output lists, made from the source lists when there are none yet.
+  CVobCellOutput& Output();
   void ReleaseStill();
   void ClearCaches();
   // Index of the button set holding VOBU k, -1 when none.
@@ -237,8 +242,10 @@ private:
   // each inside a piece: what a record must hold before the cell reads anything through it.
   bool TablesFitVobData() const;
 
-  // Owned or shared apart from the plain fields: a copy takes its own reference, sets and still.
+  // Owned or shared apart from the plain fields: a copy takes its own reference, sets, still and
+  // output lists.
   CVobData* m_vobData = nullptr;
   COwningArray<CButtonSet> m_buttonSets;
   std::unique_ptr<CStillFrameSource> m_still;
+  std::unique_ptr<CVobCellOutput> m_output;  // null: the source lists, no times
 };

@@ -417,7 +417,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   address->m_firstSector = segment.OutputSector(source.first);
   CCellAddress* entry = address.get();
   cells.Add(std::move(address));
-  m_outSegments[index].first = entry->m_firstSector;
+  Output().segments[index].first = entry->m_firstSector;
 
   for (std::uint32_t i = static_cast<std::uint32_t>(FindVobu(m_vobus, source.first));
        i < m_vobus.GetCount() && m_vobus[i] <= source.last; ++i) {
@@ -426,7 +426,7 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
   }
 
   entry->m_lastSector = segment.OutputSector(source.last);
-  m_outSegments[index].last = entry->m_lastSector;
+  Output().segments[index].last = entry->m_lastSector;
   if (index + 1 == m_segments.GetCount() && m_cutEnd > 0)
     writer.AddSkippedRange({source.last + 1, source.last + m_cutEnd, 0});
   return segment.BytesHanded();
@@ -436,10 +436,11 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
 // sectors cut from the cell's start are left out before its first.
 void CVobCell::StartOutputTables(CDiskVobFile& writer) {
   const std::uint32_t vobuCount = m_vobus.GetCount();
-  m_outSegments.SetSize(static_cast<std::int32_t>(m_segments.GetCount()), true);
-  m_outVobus.SetSize(static_cast<std::int32_t>(vobuCount), true);
-  m_outStartTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
-  m_outEndTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
+  CVobCellOutput& output = Output();
+  output.segments.SetSize(static_cast<std::int32_t>(m_segments.GetCount()), true);
+  output.vobus.SetSize(static_cast<std::int32_t>(vobuCount), true);
+  output.startTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
+  output.endTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
   const std::uint32_t first0 = m_segments[0].first;
   if (m_cutStart > 0 && m_cutStart <= first0) writer.AddSkippedRange({first0 - m_cutStart, first0 - 1, 0});
 }

@@ -31,7 +31,7 @@
 
 class CAngleBlockList;
 class CSequentialReader;
-struct CNavRecords;
+class CNavRecords;
 class CVobCell;
 class CMessageSink;
 class CProgressSink;

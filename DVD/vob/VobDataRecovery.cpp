@@ -17,7 +17,7 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/MpegProgramStream.h"
 #include "Shared/dataAccess.h"
-#include "DVD/vob/NavRecordPool.h"
+#include "DVD/vob/NavRecords.h"
 #include "Shared/SectorRunReader.h"
 
 namespace {
@@ -39,10 +39,11 @@ constexpr std::size_t kNavLbnOffset = 45;
 // Angles a cell's first NAV pack announces: the index of the last used entry of the PCI's angle table
 // + 1, else of the DSI's seamless angle table; 0 when neither names an angle.
 std::uint32_t AnnouncedAngles(const CVobCell* cell) {
-  const CPci& pci = cell->GetFirstPci();
+  const CPci pci = cell->GetFirstPci();
   for (int i = CPci::kAngles; i-- > 0;)
     if (pci.GetRawAngleAddress(i) != 0) return static_cast<std::uint32_t>(i) + 1;
-  const CSeamlessAngleInfo& seamless = cell->GetFirstDsi().GetSeamlessAngles();
+  const CDsi dsi = cell->GetFirstDsi();
+  const CSeamlessAngleInfo& seamless = dsi.GetSeamlessAngles();
   for (int i = CSeamlessAngleInfo::kEntries; i-- > 0;)
     if (seamless.GetRawAddress(i) != 0) return static_cast<std::uint32_t>(i) + 1;
   return 0;
@@ -314,7 +315,7 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
   }
   m_testedNav.clear();
   m_testedNav.reserve(navSectors.size());
-  CNavRecordPool pool(navSectors.size());
+  CNavRecordPool pool;
   CSectorRunReader reader(m_files, std::move(navSectors));
   CDsi dsi;
   std::uint64_t dsiAt = ~std::uint64_t(0);
@@ -325,13 +326,7 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
     dsi.ReadFromPack(nav);
     dsiAt = at;
     // What is no NAV pack stays for the cell to report when it reads the sector itself.
-    if (navpack::IsNavPack(nav)) {
-      std::shared_ptr<CNavRecords> records = pool.Take();
-      if (!records) records = std::make_shared<CNavRecords>();
-      records->m_pci.ReadFromPack(nav);
-      records->m_dsi = dsi;
-      m_testedNav.emplace_back(at, std::move(records));
-    }
+    if (navpack::IsNavPack(nav)) m_testedNav.emplace_back(at, pool.Take(nav));
     return true;
   };
   if (progress) progress->Start(cellCount);

@@ -39,8 +39,9 @@ void CStreamCounterTable::Reset() {
 }
 
 void CStreamCounterTable::SetEntryCount(std::uint32_t n) {
-  m_entries.SetSize(static_cast<std::int32_t>(n));
-  for (CStreamCounterEntry& entry : m_entries) entry = CStreamCounterEntry();
+  // Cleared entries in fresh storage: the counters of thousands of VOBUs take memory as the scan
+  // fills them, not at once when the data set is made.
+  m_entries.SetSizeZeroed(n);
 }
 
 bool CStreamCounterTable::Save(CMessageSink& sink, COutStream& out) const {

@@ -28,6 +28,20 @@ TEST(DynArray, GrowthAllocatesExactlyWithoutGrowStep) {
   EXPECT_EQ(a.GetAllocatedSize(), 1003u * 4 + 16);
 }
 
+// Zeroed storage in place of what the array held, the grow step still kept in reserve.
+TEST(DynArray, SetSizeZeroedReplacesTheElementsWithZeros) {
+  CDynArray<std::uint64_t> a;
+  a.SetGrowStep(10);
+  for (std::uint64_t v = 1; v <= 5; ++v) a.Add(v);
+  a.SetSizeZeroed(300000);  // a block the allocator maps of its own
+  ASSERT_EQ(a.GetCount(), 300000u);
+  EXPECT_EQ(a.GetCapacity(), 300010u);
+  for (std::uint64_t v : a) ASSERT_EQ(v, 0u);
+  a.SetSizeZeroed(0);
+  EXPECT_EQ(a.GetCount(), 0u);
+  EXPECT_EQ(a.GetCapacity(), 0u);
+}
+
 // A list built one element at a time (the blocks of a title set of thousands of cells) keeps every
 // element at its index while its storage grows geometrically: a handful of growths, not one per append.
 TEST(DynArray, AppendsKeepOrderAndGrowGeometrically) {

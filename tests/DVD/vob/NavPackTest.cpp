@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include "DVD/vob/NavPack.h"
+#include "DVD/vob/NavRecords.h"
 #include "DVD/ifo/SectorMap.h"
 #include "Shared/ByteOrder.h"
 #include "tests/support/TestSupport.h"
@@ -275,6 +277,66 @@ TEST(NavPackDiscs, EveryNavPackReadsAndWritesBackByteIdentical) {
   }
   // The menu discs carry button highlights; make sure the button fields were really exercised.
   EXPECT_GT(menuPacks, 0);
+}
+
+// The records a cell keeps of its first and last VOBU: the whole PCI and the DSI up to its search
+// information, byte for byte; the rest of the DSI zero; a title VOBU's records far below 2 KB.
+TEST(NavPackDiscs, CellRecordsKeepThePciAndTheDsiTablesTheModelReads) {
+  const auto& packs = DiscNavPacks();
+  if (packs.empty()) GTEST_SKIP() << "no test discs under " << testsupport::FixturesDir();
+  constexpr std::size_t kDsiKept = 32 + CDsi::kSeamlessPlaybackSize + CSeamlessAngleInfo::kSize;
+  const std::array<std::uint8_t, CDsi::kSize> zeros{};
+  std::size_t largestTitleRecord = 0;
+  for (const auto& ref : packs) {
+    SCOPED_TRACE(ref.file + " sector " + std::to_string(ref.sector));
+    CPci pci;
+    CDsi dsi;
+    pci.ReadFromPack(ref.bytes.data());
+    dsi.ReadFromPack(ref.bytes.data());
+    const std::shared_ptr<const CNavRecords> records = CNavRecords::Make(ref.bytes.data());
+    ASSERT_EQ(0, std::memcmp(records->GetPci().GetBytes(), pci.GetBytes(), CPci::kSize));
+    const CDsi kept = records->GetDsi();
+    ASSERT_EQ(0, std::memcmp(kept.GetBytes(), dsi.GetBytes(), kDsiKept));
+    ASSERT_EQ(0, std::memcmp(kept.GetBytes() + kDsiKept, zeros.data(), CDsi::kSize - kDsiKept));
+    if (pci.GetHli().GetButtonCount() == 0)
+      largestTitleRecord = std::max(largestTitleRecord, CNavRecords::StorageFor(ref.bytes.data()));
+  }
+  EXPECT_GT(largestTitleRecord, 0u);
+  EXPECT_LE(largestTitleRecord, 300u);
+
+  // Each part on its own: a pack with one byte set at the end of every part keeps just that part.
+  const std::size_t ends[] = {navpack::kPciOffset + CPci::kSize - 1, navpack::kDsiOffset + kDsiKept - 1,
+                              navpack::kPciOffset + 59, navpack::kDsiOffset + 31};
+  for (std::size_t at : ends) {
+    SCOPED_TRACE(at);
+    std::array<std::uint8_t, 2048> nav{};
+    nav[at] = 0x5A;
+    const std::shared_ptr<const CNavRecords> records = CNavRecords::Make(nav.data());
+    CPci pci;
+    CDsi dsi;
+    pci.ReadFromPack(nav.data());
+    dsi.ReadFromPack(nav.data());
+    EXPECT_EQ(0, std::memcmp(records->GetPci().GetBytes(), pci.GetBytes(), CPci::kSize));
+    EXPECT_EQ(0, std::memcmp(records->GetDsi().GetBytes(), dsi.GetBytes(), CDsi::kSize));
+    EXPECT_LT(CNavRecords::StorageFor(nav.data()), 200u);
+  }
+  // Past the kept tables the DSI is not held: a search entry alone leaves nothing to keep.
+  std::array<std::uint8_t, 2048> search{};
+  search[navpack::kDsiOffset + kDsiKept] = 0x80;
+  EXPECT_EQ(CNavRecords::StorageFor(search.data()), 0u);
+  EXPECT_EQ(CNavRecords::Make(search.data())->GetDsi().GetSearchInfo().GetEntry(0), 0u);
+
+  // Records of a pool live on with every record handed out, past the pool itself.
+  std::vector<std::shared_ptr<const CNavRecords>> kept;
+  {
+    CNavRecordPool pool;
+    for (std::size_t i = 0; i < packs.size() && i < 200; ++i) kept.push_back(pool.Take(packs[i].bytes.data()));
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    CPci pci;
+    pci.ReadFromPack(packs[i].bytes.data());
+    ASSERT_EQ(0, std::memcmp(kept[i]->GetPci().GetBytes(), pci.GetBytes(), CPci::kSize)) << i;
+  }
 }
 
 // A VOB written without its audio and sub-picture packs: every search entry of every NAV pack,

@@ -1032,34 +1032,43 @@ TEST(VobCellCopy, CopiesShareTheNavRecordsReadFromTheMaterial) {
   for (auto& c : domain.cells)
     if (c->GetVobuCount() > 1) cell = c.get();
   ASSERT_NE(cell, nullptr);
-  const CPci& first = cell->GetFirstPci();
-  const CDsi& firstDsi = cell->GetFirstDsi();
-  const CPci& last = cell->GetLastPci();
+  const CPci first = cell->GetFirstPci();
+  const CDsi firstDsi = cell->GetFirstDsi();
+  const CPci last = cell->GetLastPci();
+  const CDataAccess* file = domain.data->GetFiles().GetAt(0);
+  auto samePci = [](const CPci& a, const CPci& b) { return std::memcmp(a.GetBytes(), b.GetBytes(), CPci::kSize) == 0; };
 
+  // A copy answers from the records it shares: nothing is read again.
   CVobCell copy(*cell, nullptr);
-  const std::uint64_t reads = domain.data->GetFiles().GetAt(0)->GetReadCount();
-  EXPECT_EQ(&copy.GetFirstPci(), &first);
-  EXPECT_EQ(&copy.GetFirstDsi(), &firstDsi);
-  EXPECT_EQ(&copy.GetLastPci(), &last);
-  EXPECT_EQ(domain.data->GetFiles().GetAt(0)->GetReadCount(), reads);
+  const std::uint64_t reads = file->GetReadCount();
+  EXPECT_TRUE(samePci(copy.GetFirstPci(), first));
+  EXPECT_EQ(std::memcmp(copy.GetFirstDsi().GetBytes(), firstDsi.GetBytes(), CDsi::kSize), 0);
+  EXPECT_TRUE(samePci(copy.GetLastPci(), last));
+  EXPECT_EQ(file->GetReadCount(), reads);
 
   // The copies of a data set's source list, as an import or an undo revision makes them, share too.
   CAngleBlockList source(nullptr), copies(nullptr);
   CMessageSink sink;
   ASSERT_TRUE(domain.data->BuildAngleBlocks(sink, source, nullptr));
+  for (std::uint32_t b = 0; b < source.GetBlockCount(); ++b) source.GetBlock(b)->GetCell(0)->GetLastPci();
   copies.CopyFrom(source, true);
   ASSERT_EQ(copies.GetBlockCount(), source.GetBlockCount());
+  const std::uint64_t built = file->GetReadCount();
   for (std::uint32_t b = 0; b < source.GetBlockCount(); ++b) {
     SCOPED_TRACE(b);
     const CVobCell* original = source.GetBlock(b)->GetCell(0);
     const CVobCell* copied = copies.GetBlock(b)->GetCell(0);
-    EXPECT_EQ(&copied->GetFirstPci(), &original->GetFirstPci());
-    EXPECT_EQ(&copied->GetLastPci(), &original->GetLastPci());
+    EXPECT_TRUE(samePci(copied->GetFirstPci(), original->GetFirstPci()));
+    EXPECT_TRUE(samePci(copied->GetLastPci(), original->GetLastPci()));
   }
+  EXPECT_EQ(file->GetReadCount(), built);
 
-  // A copy that drops its caches reads its own records again; the source keeps the shared ones.
+  // A copy that drops its caches reads its own records again, the same; the source keeps its own.
   copy.InvalidateCache();
-  EXPECT_NE(&copy.GetFirstPci(), &first);
-  EXPECT_EQ(std::memcmp(copy.GetFirstPci().GetBytes(), first.GetBytes(), CPci::kSize), 0);
-  EXPECT_EQ(&cell->GetFirstPci(), &first);
+  const std::uint64_t before = file->GetReadCount();
+  EXPECT_TRUE(samePci(copy.GetFirstPci(), first));
+  EXPECT_GT(file->GetReadCount(), before);
+  const std::uint64_t after = file->GetReadCount();
+  EXPECT_TRUE(samePci(cell->GetFirstPci(), first));
+  EXPECT_EQ(file->GetReadCount(), after);
 }
