@@ -469,6 +469,9 @@ void CDvd::RepairVmgTitles(CMessageSink& sink) {
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
                         bool writeIfo) {
   if (!CheckExportFolder(sink, *this, given)) return false;
+  // The export reads every VOB itself and counts no stream from the scans: they wait meanwhile, so
+  // that it does not share the disc with them.
+  const CVobDataScheduler::CPause pauseScans;
   WarnOfProblems(sink, *this);
   const std::uint64_t total = GetSourceSize();
   const std::string folder = FolderText(given);

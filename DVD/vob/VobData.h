@@ -56,6 +56,7 @@ enum ScanCommand : std::int32_t {
   kScanCommandStop = 2,
   kScanCommandPreliminary = kWorkerCommandStart,
   kScanCommandExact = 4,
+  kScanCommandWake = 5,  // looks again whether scans may go on (the end of a pause)
 };
 
 // VOBUs of every cell the preliminary scan counts.
@@ -367,6 +368,20 @@ public:
     CHold(const CHold&) = delete;
     CHold& operator=(const CHold&) = delete;
   };
+  // While one is held, no scan reads anything: a scan running stops after the read it is in and
+  // goes on where it stopped when the last pause ends; none starts meanwhile. Work that reads the
+  // whole disc itself and needs no count (an export) has the disc to itself.
+  class CPause {
+  public:
+    CPause();
+    ~CPause();
+    CPause(const CPause&) = delete;
+    CPause& operator=(const CPause&) = delete;
+
+  private:
+    CHold m_hold;
+  };
+  static bool ScansPaused();
   // The registry lock.
   CCritSec& GetLock() { return m_objectLock; }
   // Stops the thread and deletes every data set (the end of the program; also used by tests).
@@ -379,6 +394,7 @@ private:
   enum State : std::int32_t { kIdle, kPicking };
   std::atomic<State> m_state{kIdle};
   std::atomic<std::int32_t> m_holds{0};
+  std::atomic<std::int32_t> m_pauses{0};
 };
 
 extern COwningArray<CVobData> g_vobDataSets;

@@ -204,6 +204,9 @@ int CVobData::Run() {
       CVobDataScheduler::Kick();
       WaitForWork();
       continue;
+    } else if (CVobDataScheduler::ScansPaused()) {
+      WaitForWork();  // the end of the pause posts a wake command
+      continue;
     }
     DoScanUnit();
   }
@@ -297,7 +300,7 @@ std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) 
     // The NAV pack itself is no part of any stream.
     for (std::uint64_t sector = start + 1; sector < end;) {
       if (sector < held || sector >= heldEnd) {
-        if (GetQueuedCount() > 0) return k;
+        if (GetQueuedCount() > 0 || CVobDataScheduler::ScansPaused()) return k;
         // What is counted so far shows before the next read.
         if (m_talliesEntered < k) {
           CCritSecLock lock(m_objectLock);
@@ -431,6 +434,17 @@ CVobDataScheduler::CHold::CHold() { ++g_vobDataScheduler.m_holds; }
 
 CVobDataScheduler::CHold::~CHold() {
   if (--g_vobDataScheduler.m_holds == 0 && g_vobDataScheduler.HasThread()) Kick();
+}
+
+bool CVobDataScheduler::ScansPaused() { return g_vobDataScheduler.m_pauses.load() > 0; }
+
+CVobDataScheduler::CPause::CPause() { ++g_vobDataScheduler.m_pauses; }
+
+CVobDataScheduler::CPause::~CPause() {
+  if (--g_vobDataScheduler.m_pauses > 0) return;
+  CCritSecLock lock(g_vobDataScheduler.m_objectLock);
+  for (CVobData* data : g_vobDataSets)
+    if (data->GetScanState() != kScanIdle) data->PostCommand(kScanCommandWake, 0);
 }
 
 void CVobDataScheduler::Enqueue(CVobData* data) {

@@ -420,3 +420,26 @@ TEST(VobDataScan, AStopDoesNotWaitForTheReadOfALongVobu) {
   // The destructor stops the thread in mid-read as well.
   CVobData::ReleaseUnused();
 }
+
+TEST(VobDataScan, APauseHoldsEveryScanUntilItEnds) {
+  // Neither the preliminary nor an exact scan counts anything while a pause is held; both go on
+  // when it ends.
+  testsupport::TempDir tmp;
+  const auto path = tmp / "long.vob";
+  testsupport::WriteFileBytes(path, PaddedMaterial({{1, 300}}, 6));
+  CMessageSink sink;
+  CVobData* data = nullptr;
+  {
+    const CVobDataScheduler::CPause pause;
+    data = CVobData::OpenFile(sink, nullptr, path.string(), nullptr, false);
+    ASSERT_NE(data, nullptr);
+    data->StartExactScan();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(data->GetLastCountedVobu(), -1);
+    EXPECT_EQ(data->GetExactScanPosition(), 0);
+  }
+  ASSERT_TRUE(WaitFor([&] { return FullyScanned(data); }));
+  for (std::uint32_t i = 0; i < 300; ++i) EXPECT_EQ(data->GetCounterEntry(i).m_words[0], 6) << i;
+
+  CVobData::ReleaseUnused();
+}
