@@ -36,17 +36,12 @@ const std::uint8_t* PartOf(const std::uint8_t* nav, const NavPart& part) {
   return nav + (part.pci ? navpack::kPciOffset : navpack::kDsiOffset) + part.offset;
 }
 
-bool AllZero(const std::uint8_t* bytes, std::size_t n) {
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    any |= word;
-  }
-  for (; i < n; ++i) any |= bytes[i];
-  return any == 0;
-}
+// As many zeros as the largest part holds; a part is compared with them in one call, which the
+// library does many bytes at a time.
+constexpr std::uint8_t kZeros[CHighlightInfo::kSize] = {};
+static_assert(std::all_of(std::begin(kParts), std::end(kParts), [](const NavPart& p) { return p.size <= sizeof kZeros; }));
+
+bool AllZero(const std::uint8_t* bytes, std::size_t n) { return std::memcmp(bytes, kZeros, n) == 0; }
 
 // The parts of a NAV pack that are not all zeros (bit i: part i), and their bytes in all.
 std::uint16_t PartsHeld(const std::uint8_t* nav, std::size_t& bytes) {

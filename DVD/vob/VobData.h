@@ -61,8 +61,9 @@ enum ScanCommand : std::int32_t {
 
 // VOBUs of every cell the preliminary scan counts.
 inline constexpr std::uint32_t kPreliminaryScanVobus = 10;
-// Sectors a scan reads at a time (1 MiB): runs of whole VOBUs, or pieces of a long one.
-inline constexpr std::uint32_t kScanRunSectors = 512;
+// Sectors a scan reads at a time (128 KiB, a piece that stays in the processor's cache while it is
+// counted): runs of whole VOBUs, or pieces of a long one.
+inline constexpr std::uint32_t kScanRunSectors = 64;
 // Every how many VOBUs the table test reads the NAV pack.
 inline constexpr std::uint32_t kTableTestStride = 1277;
 
