@@ -23,7 +23,7 @@ const CBenchCommand kCommands[] = {
     {"vob-scan", RunVobScanBench,
      "[FOLDER [MB [CELLS]]]: exact scan against a sequential read, open against libdvdread, cell copies"},
     {"import-export", RunImportExportBench,
-     "SRC DST: import and export of the disc in SRC, against cp -r of its folder and a buffered copy"},
+     "SRC DST: import and export of the disc in SRC, against cp -r of its folder and cp -r with sync"},
     {"check", RunCheckBench, "DISC_FOLDER: the structure checker over an imported disc, against the import time"},
     {"vob-export", RunVobExportBench,
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},
