@@ -11,6 +11,7 @@
 #include "Shared/StringHelpers.h"
 #include "DVD/ifo/TimeCode.h"
 #include "platform/File.h"
+#include "platform/WriteBack.h"
 
 namespace {
 
@@ -343,6 +344,9 @@ bool CDiskVobFile::CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::
       m_copyInSystem = false;
       break;
     }
+    // The export syncs its files before it ends: the disk writes what was copied while the copy
+    // goes on, instead of all of it at the end.
+    platform::StartWriteBack(m_fds[part], offset, std::uint64_t(moved));
     done += std::uint64_t(moved);
     if (std::uint64_t(moved) < n) m_copyInSystem = false;  // cut short: the write path finds out why
   }
