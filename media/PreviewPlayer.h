@@ -10,7 +10,7 @@
 //
 // The operations are called on one thread (the interface's); the sink is called on the player's
 // threads, never after Close has returned. The caller must not hold a lock its sink takes while it
-// calls an operation. The program's one player is GetPreviewPlayer().
+// calls an operation.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -90,7 +90,3 @@ private:
   // not a stop of the playback (the pictures have not begun).
   std::atomic<bool> m_videoStarting{false};
 };
-
-// The program's preview player, made at its first use (its threads start and the sound output opens
-// then, never before main); it ends at exit.
-CPreviewPlayer& GetPreviewPlayer();

@@ -15,6 +15,7 @@
 #include "DvdGui/debugger/RemoteDlg.h"
 #include "DvdGui/debugger/SystemRegistersWnd.h"
 #include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/CmdUI.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/shell/DockPaneFrame.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr int kDbgLayoutVersion = 3;
 constexpr std::uint16_t kPlayFor5s = 10;
 constexpr std::uint16_t kPlayFor10s = 20;
-
-CDbgFrame::Factory& InstalledFactory() {
-  static CDbgFrame::Factory factory;
-  return factory;
-}
 
 CDvd* DiscOf(CDvdDoc* document) {
   CProjectModel* model = document ? document->GetModel() : nullptr;
@@ -263,7 +259,7 @@ void CDbgFrame::UpdateRegisterPanes() {
 }
 
 void CDbgFrame::ApplyFont() {
-  const QFont font = GetOptionsFont().GetFont();
+  const QFont font = AppServices().optionsFont.GetFont();
   m_location->SetFont(&font);
   m_registers->SetFont(&font);
   m_systemRegisters->SetFont(&font);
@@ -457,12 +453,7 @@ void CDbgFrame::OnCellViewNotify(const NMHDR& header) {
   }
 }
 
-CDbgFrame::Factory CDbgFrame::SetFactory(Factory factory) {
-  std::swap(InstalledFactory(), factory);
-  return factory;
-}
-
 std::unique_ptr<CDbgFrame> CDbgFrame::Create() {
-  if (InstalledFactory()) return InstalledFactory()();
+  if (AppServices().dbgFrameFactory) return AppServices().dbgFrameFactory();
   return std::make_unique<CDbgFrame>();
 }

@@ -89,9 +89,7 @@ public:
   std::uint16_t GetStepLimit() const { return m_stepLimit; }
   bool IsTimerActive() const { return m_timer.isActive(); }
 
-  // Makes the frames StartDebug creates (tests give their own); returns the one it replaces.
-  using Factory = std::function<std::unique_ptr<CDbgFrame>()>;
-  static Factory SetFactory(Factory factory);
+  // The frame StartDebug creates: a debugger frame, or what the services' factory makes.
   static std::unique_ptr<CDbgFrame> Create();
 
 protected:

@@ -14,6 +14,7 @@
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "Shared/LogCtrl.h"
@@ -127,7 +128,7 @@ std::unique_ptr<QMenu> CAngleBlockListExView::BuildContextMenu() {
   item(kCopy, "&Copy", "");
   item(kPaste, "&Paste", "");
   m_gotoList.RemoveAll();
-  if ((g_blockPreviewFlags & 2) && SelectedCount() == 1) {
+  if (AppServices().options.showGotoPgc && SelectedCount() == 1) {
     FillGotoList(FirstSelected());
     if (m_gotoList.GetCount() == 1) {
       AddMenuSeparator(menu.get());

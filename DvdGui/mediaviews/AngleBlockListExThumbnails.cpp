@@ -12,6 +12,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/Options.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
@@ -205,7 +206,7 @@ bool CAngleBlockListExView::OpenThumbnailRecord(CThumbnailPass& pass, int index)
 
 void CAngleBlockListExView::ThumbnailStep(CThumbnailPass& pass) {
   BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(pass.record)];
-  if (!(g_blockPreviewFlags & 4)) {
+  if (!AppServices().options.skipBlankFrames) {
     if (!pass.decoder.GetFrame(&pass.current)) pass.current = nullptr;
     FinishThumbnail(pass, record);
     return;

@@ -19,6 +19,7 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/FramePainting.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "Shared/LogCtrl.h"
@@ -191,7 +192,7 @@ void CAngleBlockListExView::PaintVisibleFrames() {
   const int count = GetBlockCount();
   if (count == 0) return;
   CDvdNode* container = nullptr;
-  if ((g_blockPreviewFlags & 1) && !m_pgcMode && !m_modelMoved) {
+  if (AppServices().options.showPgcsUsingBlocks && !m_pgcMode && !m_modelMoved) {
     if (CAngleBlockList* list = m_records[0]->block->GetList()) container = list->GetPgcContainer();
   }
   const int length = m_layout.CellLength();

@@ -18,6 +18,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/Options.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoder.h"
@@ -161,7 +162,7 @@ void CAngleBlockListView::DecodeFirstFrame(FrameRecord& record) {
   if (!StartDecoderAt(record.decoder, 0)) return;
   CImageBuffer* shown = nullptr;
   CImageBuffer* frame = nullptr;
-  const bool skipBlank = g_blockPreviewFlags & 4;
+  const bool skipBlank = AppServices().options.skipBlankFrames;
   const int vobus = static_cast<int>(cell->GetVobuCount());
   for (;;) {
     if (!record.decoder.GetFrame(&frame)) frame = nullptr;

@@ -16,6 +16,7 @@
 #include "DVD/node/ProblemList.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "controls/FolderTabBar.h"
@@ -154,7 +155,7 @@ void CButtonsView::FillInfo() {
   if (!m_info) return;
   m_info->DeleteAllItems();
   const CVobCell* cell = CellOf(m_set);
-  if (!g_showButtonSegmentInfo || !m_set || !cell) return;
+  if (!AppServices().options.showButtonSegmentInfo || !m_set || !cell) return;
   const int vobus = static_cast<int>(cell->GetVobuCount());
   const int first = std::clamp(m_set->GetFirstVobu(), 0, std::max(0, vobus - 1));
   const int last = std::clamp(m_set->GetFirstVobu() + m_set->GetVobuCount() - 1, 0, std::max(0, vobus - 1));
@@ -245,7 +246,7 @@ void CButtonsView::RecalcLayout() {
     m_modeTabs->hide();
   }
   int listTop = 0;
-  if (g_showButtonSegmentInfo) {
+  if (AppServices().options.showButtonSegmentInfo) {
     const int height = std::clamp(m_infoHeight, 0, std::max(0, client.height() - kMinimumInfoHeight));
     m_info->setGeometry(0, 0, client.width(), height);
     m_info->show();
@@ -319,7 +320,7 @@ void CButtonsView::MoveButton(int delta) {
 void CButtonsView::OnEditButtonSetAttributes() {
   if (!m_set || m_set->GetButtonCount() == 0 || !IsEditable()) return;
   ForwardCommand(BVN_COMMAND, kSetAttributes);
-  if (g_showButtonSegmentInfo)
+  if (AppServices().options.showButtonSegmentInfo)
     m_info->setFocus();
   else
     m_list->setFocus();

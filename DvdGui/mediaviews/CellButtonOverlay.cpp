@@ -17,6 +17,7 @@
 #include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/CellPlayback.h"
 #include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/Options.h"
 #include "controls/FolderTabBar.h"
 #include "controls/TreeListTipWnd.h"
@@ -231,7 +232,7 @@ void CCellButtonOverlay::Draw(QPainter& dc, const QFont& font) {
 
 void CCellButtonOverlay::DrawLinkArrows(QPainter& dc, const CButtonSet& set) {
   const int count = static_cast<int>(set.GetButtonCount());
-  if (m_selectedButton < 0 || m_selectedButton >= count || g_buttonLinkDisplay == 0) return;
+  if (m_selectedButton < 0 || m_selectedButton >= count || AppServices().options.buttonLinkDisplay == 0) return;
   const CMenuButton* selected = set.GetButton(m_selectedButton);
   if (m_displayGroup >= selected->GetGroupCount()) return;
   dc.setBrush(Qt::NoBrush);
@@ -243,10 +244,11 @@ void CCellButtonOverlay::DrawLinkArrows(QPainter& dc, const CButtonSet& set) {
     const int cy = (n.y1 + n.y2) / 2;
     const bool horizontal = direction == BUTTON_LEFT || direction == BUTTON_RIGHT;
     QPoint tip;
-    if (g_buttonLinkDisplay == 1) {
+    const int display = AppServices().options.buttonLinkDisplay;
+    if (display == 1) {
       tip = QPoint(cx, cy) - Step(direction, 3);
     } else {
-      const bool farEdge = g_buttonLinkDisplay == 2;
+      const bool farEdge = display == 2;
       int edge;
       switch (direction) {
         case BUTTON_LEFT: edge = farEdge ? n.x1 : n.x2; break;

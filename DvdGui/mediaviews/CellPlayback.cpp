@@ -16,6 +16,7 @@
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "Shared/DvdSector.h"
@@ -585,7 +586,7 @@ void CCellPlayback::DrawFrame(QPainter& dc, const QFont& font, bool showInfo) {
   const bool cell = m_view.GetCell() && !m_view.IsCellMoved();
   if (cell && valid) {
     DrawPicture(dc);
-    if (showInfo && g_showPreviewInfo) DrawInfo(dc, font);
+    if (showInfo && AppServices().options.showPreviewInfo) DrawInfo(dc, font);
     return;
   }
   dc.fillRect(m_pictureRect, Rgb(CCellView::kEmptyColor));

@@ -1,29 +1,36 @@
 #include "DvdGui/mediaviews/PreviewPort.h"
 
+#include "DvdGui/shell/AppServices.h"
 #include "media/PreviewPlayer.h"
 
 namespace {
 
+// The port over the preview player of the services in use.
 class CGlobalPreviewPort final : public CPreviewPort {
 public:
   bool Open(CByteStream* source, bool timing125, const std::uint8_t palette[64], CPlayerEventSink* sink) override {
-    return GetPreviewPlayer().Open(source, timing125, palette, sink);
+    return Player().Open(source, timing125, palette, sink);
   }
-  bool Close() override { return GetPreviewPlayer().Close(); }
-  std::int64_t Seek(std::int64_t position) override { return GetPreviewPlayer().Seek(position); }
-  void Play() override { GetPreviewPlayer().Play(); }
-  void Pause() override { GetPreviewPlayer().Pause(); }
+  // A port closed after the services that played through it went (a view deleted late) has nothing
+  // to close: no player is made for it.
+  bool Close() override { return !AppServices().HasPreviewPlayer() || Player().Close(); }
+  std::int64_t Seek(std::int64_t position) override { return Player().Seek(position); }
+  void Play() override { Player().Play(); }
+  void Pause() override { Player().Pause(); }
   void SelectAudioStream(std::uint8_t streamId, std::uint8_t substreamId) override {
-    GetPreviewPlayer().SelectAudioStream(streamId, substreamId);
+    Player().SelectAudioStream(streamId, substreamId);
   }
-  void SelectSubpictureStream(std::uint8_t substreamId) override { GetPreviewPlayer().SelectSubpictureStream(substreamId); }
-  bool IsPlaying() const override { return GetPreviewPlayer().GetVideoState() == kVideoPlaying; }
-  std::uint32_t GetFrameWidth() const override { return GetPreviewPlayer().GetFrameWidth(); }
-  std::uint32_t GetFrameHeight() const override { return GetPreviewPlayer().GetFrameHeight(); }
-  std::int64_t GetPicturePosition() const override { return GetPreviewPlayer().GetPicturePosition(); }
-  std::uint8_t GetAudioStreamId() const override { return GetPreviewPlayer().GetAudioStreamId(); }
-  std::uint8_t GetAudioSubstreamId() const override { return GetPreviewPlayer().GetAudioSubstreamId(); }
-  std::int32_t GetSubpictureSubstreamId() const override { return GetPreviewPlayer().GetSubpictureSubstreamId(); }
+  void SelectSubpictureStream(std::uint8_t substreamId) override { Player().SelectSubpictureStream(substreamId); }
+  bool IsPlaying() const override { return Player().GetVideoState() == kVideoPlaying; }
+  std::uint32_t GetFrameWidth() const override { return Player().GetFrameWidth(); }
+  std::uint32_t GetFrameHeight() const override { return Player().GetFrameHeight(); }
+  std::int64_t GetPicturePosition() const override { return Player().GetPicturePosition(); }
+  std::uint8_t GetAudioStreamId() const override { return Player().GetAudioStreamId(); }
+  std::uint8_t GetAudioSubstreamId() const override { return Player().GetAudioSubstreamId(); }
+  std::int32_t GetSubpictureSubstreamId() const override { return Player().GetSubpictureSubstreamId(); }
+
+private:
+  static CPreviewPlayer& Player() { return AppServices().PreviewPlayer(); }
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ public:
   virtual std::uint8_t GetAudioSubstreamId() const = 0;
   virtual std::int32_t GetSubpictureSubstreamId() const = 0;
 
-  // The port over the program's one preview player.
+  // The port over the preview player of the services in use (AppServices()), which every project's
+  // views share.
   static CPreviewPort& Global();
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DvdGui/shell/AppServices.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 #include "DvdGui/shell/Archive.h"
@@ -34,6 +35,8 @@ void CDocument::SetTitle(const std::string& title) {
 }
 
 CDocumentHost* CDocument::GetHost() const { return m_template ? m_template->GetHost() : nullptr; }
+
+CAppServices& CDocument::GetServices() const { return GetHost() ? GetHost()->GetServices() : AppServices(); }
 
 void CDocument::SetPathName(const std::string& path, bool addToRecentFiles) {
   m_pathName = path;

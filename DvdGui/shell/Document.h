@@ -9,6 +9,7 @@
 
 #include "DvdGui/shell/CmdTarget.h"
 
+class CAppServices;
 class CArchive;
 class CDocTemplate;
 class CDocumentHost;
@@ -33,6 +34,8 @@ public:
   void SetDocTemplate(CDocTemplate* docTemplate) { m_template = docTemplate; }
   // The program the document reports to: its template's host, null without one.
   CDocumentHost* GetHost() const;
+  // The host's services; without a host, the services in use (AppServices()).
+  CAppServices& GetServices() const;
 
   const std::vector<CView*>& GetViews() const { return m_views; }
   void AddView(CView* view);

@@ -1,11 +1,13 @@
 #pragma once
 // What the framework's documents and their template ask of the program they run in: the recent-file
-// list, the project file dialog and the main window that shows the project windows. The application
+// list, the project file dialog, the main window that shows the project windows and the program's
+// services (AppServices.h). The application
 // object is the host of its document template (CWinApp::AddDocTemplate); the framework classes know
 // only this interface. A document without a template has no host: it keeps no recent files, starts
-// its dialog in its own folder and asks with the desktop's file dialog.
+// its dialog in its own folder, asks with the desktop's file dialog and uses the services in use.
 #include <string>
 
+class CAppServices;
 class CMDIChildWnd;
 
 class CDocumentHost {
@@ -22,4 +24,6 @@ public:
   virtual void AddChildFrame(CMDIChildWnd* frame) = 0;
   // The project windows or their titles changed: the main window's title follows.
   virtual void OnUpdateFrameTitle() = 0;
+  // The services the program owns: options, preview player, dialogs.
+  virtual CAppServices& GetServices() = 0;
 };

@@ -10,6 +10,7 @@
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/shell/DocTemplate.h"
@@ -198,7 +199,7 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
   if (m_current < m_exported) m_exported = -1;
 
   // Keep at most R old revisions; a negative count (a hand-edited setting) keeps none.
-  int keep = g_revisionsToKeep < 0 ? 0 : g_revisionsToKeep;
+  int keep = GetServices().options.revisionsToKeep < 0 ? 0 : GetServices().options.revisionsToKeep;
   int trimmed = 0;
   if (m_current >= keep) trimmed = keep > 0 ? m_current - keep + 1 : m_current;
   if (trimmed > 0) {

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "DvdGui/shell/AppServices.h"
 #include "Shared/StringHelpers.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/shell/CaptionWidth.h"
@@ -86,7 +87,7 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_EXPORT_ALL, [this] { OnExportAll(); });
   OnUpdate(ID_EXPORT_ALL, [this](CCmdUI* ui) { ui->Enable(GetDocuments().size() >= 2); });
   OnCommand(ID_SKIP_BLANK_FRAMES, [this] { OnSkipBlankFrames(); });
-  OnUpdate(ID_SKIP_BLANK_FRAMES, [](CCmdUI* ui) { ui->SetCheck(g_skipBlankFrames ? 1 : 0); });
+  OnUpdate(ID_SKIP_BLANK_FRAMES, [this](CCmdUI* ui) { ui->SetCheck(m_services->options.skipBlankFrames ? 1 : 0); });
   OnCommand(ID_RELEASE_ASSETS, [this] { OnReleaseAssets(); });
   OnUpdate(ID_RELEASE_ASSETS, [](CCmdUI* ui) { ui->Enable(CVobData::CountUnused() > 0); });
   OnCommand(ID_LAYOUT_RESET, [this] { OnResetLayout(); });
@@ -96,20 +97,8 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_APP_ABOUT, [this] { OnAbout(); });
 }
 
-namespace {
-FolderPicker& InstalledPicker() {
-  static FolderPicker picker;
-  return picker;
-}
-}  // namespace
-
-FolderPicker SetFolderPicker(FolderPicker picker) {
-  std::swap(InstalledPicker(), picker);
-  return picker;
-}
-
 std::string SelectFolder(const std::string& title, const std::string& startFolder) {
-  if (InstalledPicker()) return InstalledPicker()(title, startFolder);
+  if (AppServices().folderPicker) return AppServices().folderPicker(title, startFolder);
   CWinApp* app = CWinApp::Get();
   CSelectFolderDialog dialog(true, startFolder, std::string(), app ? app->GetMainWnd() : nullptr);
   dialog.SetTitle(title);
@@ -158,7 +147,7 @@ bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
   m_lastImportFolder = platform::GetProfileString(CMainFrame::kSettingsSection, "MF_ID", "");
   CVobData::CreateStockMaterial();
   LoadStdProfileSettings(4);
-  LoadOptionsFont();
+  m_services->optionsFont = LoadOptionsFont();
 
   AddDocTemplate(std::make_unique<CDocTemplate>(
       IDR_PROJECT, kDocString, [] { return new CDvdDoc; }, [] { return new CChildFrame; },
@@ -179,7 +168,7 @@ bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
 
   // The options are in their globals before anything is opened, so a disc or project given at
   // start is read with the user's settings (REV and the rest), not with the built-in values.
-  ApplyOptions();
+  m_services->ApplyOptions();
 
   // The window is up before a start-up path is opened, so the import's boxes have their window.
   if (platform::GetProfileInt(CMainFrame::kSettingsSection, "MF_MX", 0) != 0)
@@ -238,7 +227,7 @@ void CDvdGuiApp::OnSkipBlankFrames() {
   COptionValues options = LoadOptions();
   options.skipBlankFrames = !options.skipBlankFrames;
   SaveOption(options, &COptionValues::skipBlankFrames);
-  ApplyOptions();
+  m_services->ApplyOptions();
 }
 
 void CDvdGuiApp::OnOptions() {
@@ -247,7 +236,7 @@ void CDvdGuiApp::OnOptions() {
   if (sheet.DoModal() != 1) return;
   sheet.GetFormatPage().SaveValues();
   sheet.GetImportExportPage().SaveValues();
-  ApplyOptions();
+  m_services->ApplyOptions();
   for (CDocument* document : GetDocuments()) document->UpdateAllViews(nullptr);
   active.Restore();
 }

@@ -18,11 +18,9 @@ class CShellOpenChannel;
 class CTerminationSignals;
 }  // namespace platform
 
-// The folder picker over the main window; the chosen folder, or empty when the user cancelled.
+// The folder picker over the main window (or the services' folder picker); the chosen folder, or
+// empty when the user cancelled.
 std::string SelectFolder(const std::string& title, const std::string& startFolder);
-// Tests answer the folder question themselves; returns the previous picker (empty: the dialog).
-using FolderPicker = std::function<std::string(const std::string& title, const std::string& startFolder)>;
-FolderPicker SetFolderPicker(FolderPicker picker);
 
 class CDvdGuiApp : public CWinApp {
 public:

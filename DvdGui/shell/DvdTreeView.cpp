@@ -17,6 +17,7 @@
 #include "DVD/node/ProblemList.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/Options.h"
@@ -200,8 +201,8 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   CTreeListItem* discItem = m_tree->InsertItem("DVD", kDiscItemState, TLI_ROOT, TLI_LAST);
   discItem->m_data = reinterpret_cast<std::uintptr_t>(static_cast<CDvdNode*>(disc));
   AddChildren(discItem, disc);
-  if (g_treeOptions & 1) {
-    UpdateSizes(discItem, (g_treeOptions & 2) != 0);
+  if (AppServices().options.showTreeSizes) {
+    UpdateSizes(discItem, AppServices().options.highlightNavErrors);
     UpdateItemStates(discItem);
   }
   SetViewState(state ? *state : CDvdTreeViewState{});
@@ -232,7 +233,7 @@ void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
       case NODE_DVD: {
         const std::uint64_t discSize = static_cast<CDvd*>(node)->GetExportSize();
         size = discSize;
-        if (const std::optional<std::string> tip = OversizeTip(discSize, g_targetSizeMb)) {
+        if (const std::optional<std::string> tip = OversizeTip(discSize, AppServices().options.targetSizeMb)) {
           item->SetTextColor(kOversizeColor, -1);
           item->SetTip(*tip, -1);
         }

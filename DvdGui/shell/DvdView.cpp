@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DVD/tree/Dvd.h"
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/shell/DvdDoc.h"
@@ -137,7 +138,7 @@ std::intptr_t CDvdView::OnNotify(std::uintptr_t id, NMHDR* header) {
 
 void CDvdView::OnUpdate(CView*, std::intptr_t) {
   // The options font (none: the panes keep the parent's).
-  const CColorFont& options = GetOptionsFont();
+  const CColorFont& options = AppServices().optionsFont;
   const QFont font = options.GetFont();
   const QFont* chosen = options.HasFont() ? &font : nullptr;
   m_nodeView.SetFont(chosen);

@@ -19,6 +19,7 @@
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Dvd.h"
+#include "DvdGui/shell/AppServices.h"
 #include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommandText.h"
 #include "DVD/vob/VobData.h"
@@ -84,11 +85,6 @@ std::string CountryName(int i) { return GetCountryName(i); }
 // The folder's own file system answers, not the mount table, which a chroot or a container may
 // leave without the folder's volume.
 std::optional<std::uint64_t> SystemFreeSpace(const std::string& folder) { return platform::GetAvailableSpace(folder); }
-
-FreeSpaceQuery& FreeSpaceQueryInUse() {
-  static FreeSpaceQuery query = SystemFreeSpace;
-  return query;
-}
 
 // The real path of an existing folder, or an empty path.
 fs::path RealFolder(const std::string& folder) {
@@ -393,7 +389,8 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
 
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes) {
   if (neededBytes == 0) return true;
-  std::optional<std::uint64_t> available = FreeSpaceQueryInUse()(folder);
+  const CAppServices::FreeSpaceQuery& query = AppServices().freeSpaceQuery;
+  std::optional<std::uint64_t> available = query ? query(folder) : SystemFreeSpace(folder);
   if (!available) {
     // Not knowing is no reason to stop, but no reason to promise either: the user decides.
     std::string question = FormatText("The free space in %s is unknown; the export needs %s. Export anyway?",
@@ -411,12 +408,6 @@ bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes) {
   return true;
 }
 
-FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query) {
-  FreeSpaceQuery previous = std::move(FreeSpaceQueryInUse());
-  FreeSpaceQueryInUse() = query ? std::move(query) : FreeSpaceQuery(SystemFreeSpace);
-  return previous;
-}
-
 void OpenDestination(const CFieldRef& destination) {
   if (CDvd* dvd = DiscOf(destination)) dvd->NotifyOpenNode(destination);
 }
@@ -432,23 +423,9 @@ void OpenDestination(const CFieldRef& destination, bool newWindow) {
     OpenDestination(destination);
 }
 
-namespace {
-
-FileNamePrompter& InstalledFileNamePrompter() {
-  static FileNamePrompter prompter;
-  return prompter;
-}
-
-}  // namespace
-
-FileNamePrompter SetFileNamePrompter(FileNamePrompter prompter) {
-  std::swap(InstalledFileNamePrompter(), prompter);
-  return prompter;
-}
-
 std::string PromptFileName(QWidget* parent, const std::string& caption, const std::string& filter,
                            const std::string& defaultExtension, bool open) {
-  if (InstalledFileNamePrompter()) return InstalledFileNamePrompter()(caption, open);
+  if (AppServices().fileNamePrompter) return AppServices().fileNamePrompter(caption, open);
   // "Name (*.a)|*.a|Other (*.b)|*.b||": the names are every other field.
   QStringList names;
   const QStringList fields = QString::fromStdString(filter).split('|');

@@ -131,11 +131,6 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
 // cannot be told, the user is asked whether to go on.
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);
 
-// The query CheckFreeSpace asks: the bytes available to the user in the folder's file system, or
-// none when unknown. Tests install their own; returns the one it replaces (an empty query restores
-// the system's).
-using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
-FreeSpaceQuery SetFreeSpaceQuery(FreeSpaceQuery query);
 
 // Asks the disc the referenced node belongs to to show it in the active project window (or in a new
 // window); nothing happens for a reference without a node or a node outside a disc.
@@ -148,7 +143,3 @@ void OpenDestination(const CFieldRef& destination, bool newWindow);
 // dialog asks before overwriting. The chosen path, or "" on Cancel.
 std::string PromptFileName(QWidget* parent, const std::string& caption, const std::string& filter,
                            const std::string& defaultExtension, bool open);
-// Installs what stands in for PromptFileName's dialog (tests), given the caption and whether a file is
-// opened; returns the one it replaces. Empty: the dialog.
-using FileNamePrompter = std::function<std::string(const std::string& caption, bool open)>;
-FileNamePrompter SetFileNamePrompter(FileNamePrompter prompter);

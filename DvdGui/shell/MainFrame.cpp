@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "DvdGui/shell/AppServices.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
@@ -78,11 +79,6 @@ constexpr CTabPlace kTabPlaces[] = {{ID_PROJECTS_BAR_BOTTOM, 1},
                                     {ID_PROJECTS_BAR_LEFT, 2},
                                     {ID_PROJECTS_BAR_RIGHT, 3},
                                     {ID_PROJECTS_BAR_TOP, 0}};
-
-CMainFrame::UrlOpener& UrlOpenerInUse() {
-  static CMainFrame::UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  return opener;
-}
 
 std::string Stripped(const char* text) {
   std::string out;
@@ -630,16 +626,13 @@ void CMainFrame::OnWindowsList() {
 }
 
 bool CMainFrame::OpenLink(const char* entry) {
-  QUrl url = MakeSiteUrl(platform::GetProfileString(kLinksSection, entry));
-  return url.isValid() && UrlOpenerInUse()(url);
+  return OpenUrl(MakeSiteUrl(platform::GetProfileString(kLinksSection, entry)));
 }
 
-bool CMainFrame::OpenUrl(const QUrl& url) { return url.isValid() && UrlOpenerInUse()(url); }
-
-CMainFrame::UrlOpener CMainFrame::SetUrlOpener(UrlOpener opener) {
-  UrlOpener previous = std::move(UrlOpenerInUse());
-  UrlOpenerInUse() = opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  return previous;
+bool CMainFrame::OpenUrl(const QUrl& url) {
+  if (!url.isValid()) return false;
+  const CAppServices::UrlOpener& opener = AppServices().urlOpener;
+  return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
 namespace {

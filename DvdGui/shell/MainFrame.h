@@ -115,10 +115,7 @@ public:
   // Opens the address of the link setting (ManualUrl, DownloadUrl, ForumUrl) when it is a valid
   // https:// address; false otherwise.
   bool OpenLink(const char* entry);
-  // How a link is opened (the desktop's browser); tests install their own. Returns the previous.
-  using UrlOpener = std::function<bool(const QUrl&)>;
-  static UrlOpener SetUrlOpener(UrlOpener opener);
-  // Hands a checked address to the installed opener.
+  // Hands a checked address to the services' opener, or to the desktop's browser.
   static bool OpenUrl(const QUrl& url);
 
   // View > Layout > Save and Load: the active project view's pane layout to or from a *.LAY file.

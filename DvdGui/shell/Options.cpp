@@ -98,16 +98,6 @@ void Save(const COptionRow& row, const COptionValues& values) {
 
 }  // namespace
 
-bool g_skipBlankFrames = DefaultOptions().skipBlankFrames;
-std::uint32_t g_blockPreviewFlags = DefaultOptions().BlockPreviewFlags();
-std::uint32_t g_treeOptions = DefaultOptions().TreeOptions();
-std::int32_t g_targetSizeMb = DefaultOptions().targetSizeMb;
-std::int32_t g_buttonLinkDisplay = DefaultOptions().buttonLinkDisplay;
-std::uint32_t g_showPreviewInfo = DefaultOptions().showPreviewInfo ? 1 : 0;
-std::uint32_t g_showButtonSegmentInfo = DefaultOptions().showButtonSegmentInfo ? 1 : 0;
-std::int32_t g_revisionsToKeep = DefaultOptions().revisionsToKeep;
-CColorFont g_optionsFont;
-
 COptionValues DefaultOptions() {
   COptionValues values;
   for (const COptionRow& row : kOptionRows) SetDefault(row, values);
@@ -129,28 +119,14 @@ void SaveOption(const COptionValues& values, bool COptionValues::* member) {
     if (row.member == COptionRow::Member(member)) Save(row, values);
 }
 
-CColorFont& GetOptionsFont() { return g_optionsFont; }
-
-void LoadOptionsFont() {
-  g_optionsFont.FromStockFont(CColorFont::kDefaultGuiFont);
-  g_optionsFont.SetColor(0);
-  g_optionsFont.FromString(platform::GetProfileString(kOptionsSection, kOptionsFontKey, g_optionsFont.ToString()));
+CColorFont LoadOptionsFont() {
+  CColorFont font;
+  font.FromStockFont(CColorFont::kDefaultGuiFont);
+  font.SetColor(0);
+  font.FromString(platform::GetProfileString(kOptionsSection, kOptionsFontKey, font.ToString()));
+  return font;
 }
 
 void SaveOptionsFont(const CColorFont& font) {
-  g_optionsFont.Assign(font);
   platform::WriteProfileString(kOptionsSection, kOptionsFontKey, font.ToString());
-}
-
-void ApplyOptions() {
-  const COptionValues options = LoadOptions();
-  g_skipBlankFrames = options.skipBlankFrames;
-  g_blockPreviewFlags = options.BlockPreviewFlags();
-  g_treeOptions = options.TreeOptions();
-  g_targetSizeMb = options.targetSizeMb;
-  g_buttonLinkDisplay = options.buttonLinkDisplay;
-  g_showPreviewInfo = options.showPreviewInfo ? 1 : 0;
-  g_showButtonSegmentInfo = options.showButtonSegmentInfo ? 1 : 0;
-  g_shortestBovDuration = options.shortestBovDuration;
-  g_revisionsToKeep = options.revisionsToKeep;
 }

@@ -14,8 +14,7 @@ inline constexpr int kDvd5SizeMb = 4486;
 // REV is kept within this range whatever the file says.
 inline constexpr int kMaxRevisionsToKeep = 1000;
 
-// Every option's value. A value object made by DefaultOptions or LoadOptions has each member set;
-// the bits the views test are derived here, not stored.
+// Every option's value. A value object made by DefaultOptions or LoadOptions has each member set.
 struct COptionValues {
   // A stored size of 0 or less would make every disc too large: it reads as the default.
   int targetSizeMb = 0;
@@ -40,13 +39,6 @@ struct COptionValues {
   std::string exportFolder;
   std::string testExportFolder;
   std::string modifiedExportFolder;
-
-  // The block previews' switches: 1 PGCs using blocks, 2 "Goto PGC" item, 4 skip blank frames.
-  std::uint32_t BlockPreviewFlags() const {
-    return (showPgcsUsingBlocks ? 1u : 0u) | (showGotoPgc ? 2u : 0u) | (skipBlankFrames ? 4u : 0u);
-  }
-  // The disc tree's switches: 1 sizes, 2 navigation errors highlighted.
-  std::uint32_t TreeOptions() const { return (showTreeSizes ? 1u : 0u) | (highlightNavErrors ? 2u : 0u); }
 };
 
 // Every option at its built-in default.
@@ -59,21 +51,7 @@ void SaveOptions(const COptionValues& values);
 // Writes the one option that member holds.
 void SaveOption(const COptionValues& values, bool COptionValues::* member);
 
-// The options font: the default GUI font until LoadOptionsFont reads its text form at start.
-CColorFont& GetOptionsFont();
-void LoadOptionsFont();
-// Keeps the font as the options font and writes its text form.
+// The options font as stored (its text form), or the default GUI font when none is.
+CColorFont LoadOptionsFont();
+// Writes the font's text form.
 void SaveOptionsFont(const CColorFont& font);
-
-// Loads the options into the globals below (and g_shortestBovDuration, which the disc model's
-// button-over-video search reads, DVD/vob/VobCell.h).
-void ApplyOptions();
-
-extern bool g_skipBlankFrames;
-extern std::uint32_t g_blockPreviewFlags;  // COptionValues::BlockPreviewFlags
-extern std::uint32_t g_treeOptions;        // COptionValues::TreeOptions
-extern std::int32_t g_targetSizeMb;
-extern std::int32_t g_buttonLinkDisplay;
-extern std::uint32_t g_showPreviewInfo;
-extern std::uint32_t g_showButtonSegmentInfo;
-extern std::int32_t g_revisionsToKeep;

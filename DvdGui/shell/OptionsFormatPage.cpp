@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/shell/OptionsPageParts.h"
 #include "controls/ControlAnchors.h"
@@ -30,7 +31,7 @@ const char* const kLinkChoices[] = {"don't show", "center", "inside", "outside"}
 COptionsFormatPage::COptionsFormatPage(QWidget* parent) : QWidget(parent) {
   // The values, as stored.
   const COptionValues stored = LoadOptions();
-  m_font.Assign(GetOptionsFont());
+  m_font.Assign(AppServices().optionsFont);
   m_customSize = m_targetSize = stored.targetSizeMb;
   m_skipBlankFrames = stored.skipBlankFrames;
   m_buttonLinkPointers = stored.buttonLinkDisplay;
@@ -186,4 +187,5 @@ void COptionsFormatPage::SaveValues() {
   values.revisionsToKeep = m_revisions;
   SaveOptions(values);
   SaveOptionsFont(m_font);
+  AppServices().optionsFont.Assign(m_font);
 }

@@ -1,6 +1,7 @@
 #include "DvdGui/shell/ProjectModel.h"
 
 #include "DVD/tree/Dvd.h"
+#include "DvdGui/shell/AppServices.h"
 #include "Shared/MessageSink.h"
 
 namespace {
@@ -60,19 +61,9 @@ private:
   CDvd m_dvd;
 };
 
-CProjectModel::Factory& InstalledFactory() {
-  static CProjectModel::Factory factory;
-  return factory;
-}
-
 }  // namespace
 
 std::unique_ptr<CProjectModel> CProjectModel::CreateEmpty() {
-  if (InstalledFactory()) return InstalledFactory()();
+  if (AppServices().projectModelFactory) return AppServices().projectModelFactory();
   return std::make_unique<CDiscModel>();
-}
-
-CProjectModel::Factory CProjectModel::SetFactory(Factory factory) {
-  std::swap(InstalledFactory(), factory);
-  return factory;
 }

@@ -20,8 +20,6 @@ class CProgressSink;
 
 class CProjectModel {
 public:
-  using Factory = std::function<std::unique_ptr<CProjectModel>()>;
-
   virtual ~CProjectModel() = default;
 
   // A complete, independent copy (the material is shared by reference); no listener installed.
@@ -51,8 +49,6 @@ public:
   // This model becomes the merge of the discs, which CheckMerge accepted.
   virtual bool Merge(const std::vector<const CProjectModel*>& discs, CProgressSink* progress) { return false; }
 
-  // A new empty model from the installed factory.
+  // A new empty model: the disc model, or what the services' project model factory makes.
   static std::unique_ptr<CProjectModel> CreateEmpty();
-  // Installs the factory; returns the one it replaces. An empty factory brings back the disc model.
-  static Factory SetFactory(Factory factory);
 };

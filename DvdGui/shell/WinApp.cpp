@@ -25,7 +25,9 @@ std::string RecentEntry(int i) {
 }
 }  // namespace
 
-CWinApp::CWinApp() {
+CWinApp::CWinApp()
+    : m_services(std::make_unique<CAppServices>(AppServices())),
+      m_servicesScope(std::make_unique<CAppServices::CScope>(*m_services)) {
   s_app = this;
   OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
   OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
@@ -126,15 +128,6 @@ void CWinApp::OnFileNew() {
   if (m_template) m_template->OpenDocumentFile(std::string());
 }
 
-namespace {
-
-CWinApp::FilePrompter& InstalledPrompter() {
-  static CWinApp::FilePrompter prompter;
-  return prompter;
-}
-
-}  // namespace
-
 std::string CWinApp::GetLastProjectFolder() const {
   if (!m_recentFiles.empty()) {
     std::error_code ec;
@@ -147,18 +140,13 @@ std::string CWinApp::GetLastProjectFolder() const {
 std::string CWinApp::DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
                                       bool open) const {
   const CFilePrompt prompt{m_mainWnd.get(), caption, start, filter, open};
-  if (InstalledPrompter()) return InstalledPrompter()(prompt);
+  if (m_services->filePrompter) return m_services->filePrompter(prompt);
   const QString chosen =
       open ? QFileDialog::getOpenFileName(prompt.parent, QString::fromStdString(caption), QString::fromStdString(start),
                                           QString::fromStdString(filter))
            : QFileDialog::getSaveFileName(prompt.parent, QString::fromStdString(caption), QString::fromStdString(start),
                                           QString::fromStdString(filter));
   return chosen.toStdString();
-}
-
-CWinApp::FilePrompter CWinApp::SetFilePrompter(FilePrompter prompter) {
-  std::swap(InstalledPrompter(), prompter);
-  return prompter;
 }
 
 void CWinApp::OnFileOpen() {

@@ -1,7 +1,7 @@
 #pragma once
 // The application object's framework part: the document template, the open documents, the main
-// window, the recent-file list and the file commands (new, open, recent, exit). There is one at a
-// time; Get returns it.
+// window, the recent-file list, the file commands (new, open, recent, exit) and the program's services,
+// which it owns and installs while it exists. There is one at a time; Get returns it.
 #include <QStringList>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DvdGui/shell/AppServices.h"
 #include "DvdGui/shell/CmdTarget.h"
 #include "DvdGui/shell/DocumentHost.h"
 
@@ -54,24 +55,17 @@ public:
   // project file dialogs start there.
   std::string GetLastProjectFolder() const override;
 
-  // The project file dialog over the main window: a file name to open (open true) or to save as,
-  // starting at start; empty when the user cancelled.
-  struct CFilePrompt {
-    QWidget* parent = nullptr;
-    std::string caption;
-    std::string start;
-    std::string filter;
-    bool open = true;
-  };
-  using FilePrompter = std::function<std::string(const CFilePrompt&)>;
+  // The project file dialog over the main window (or the services' file prompter): a file name to
+  // open (open true) or to save as, starting at start; empty when the user cancelled.
   std::string DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
                                bool open) const override;
-  // Installs what stands in for the dialog (tests); returns the one it replaces. Empty: the dialog.
-  static FilePrompter SetFilePrompter(FilePrompter prompter);
 
   // The host of the template's windows: they go to the main window.
   void AddChildFrame(CMDIChildWnd* frame) override;
   void OnUpdateFrameTitle() override;
+  // The application's services: made with it as a copy of those in use then (so a test's answerers
+  // set before stay), installed until it goes.
+  CAppServices& GetServices() override { return *m_services; }
 
   void OnFileNew();
   void OnFileOpen();
@@ -79,6 +73,9 @@ public:
 
 protected:
   void SetMainWnd(std::unique_ptr<CMainFrame> frame);
+  // Declared first: the services outlive the windows and documents that use them.
+  std::unique_ptr<CAppServices> m_services;
+  std::unique_ptr<CAppServices::CScope> m_servicesScope;
   std::unique_ptr<CMainFrame> m_mainWnd;
 
 private:

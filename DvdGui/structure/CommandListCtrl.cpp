@@ -13,6 +13,7 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/edit/CommandOperations.h"
+#include "DvdGui/shell/AppServices.h"
 #include "Shared/StringHelpers.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
@@ -29,11 +30,6 @@ constexpr std::uint32_t kListStyle = TLS_TREE | TLS_ZEBRA | TLS_MULTISELECT | TL
 constexpr std::uint32_t kListExStyle = TLXS_STRETCHLAST | TLXS_PAINTEMPTY;
 constexpr std::uint32_t kLineColumnFormat = 0x20100201;
 constexpr std::uint32_t kCommandColumnFormat = 0x100101;
-
-CCommandListCtrl::EditDialogRunner& Runner() {
-  static CCommandListCtrl::EditDialogRunner runner;
-  return runner;
-}
 
 struct MenuItem {
   int id;
@@ -67,12 +63,6 @@ void AddItem(QMenu* menu, int id, bool enabled) {
 CCommandListCtrl::CCommandListCtrl(bool debugMode) : m_debugMode(debugMode), m_images(16, 16) {}
 
 CCommandListCtrl::~CCommandListCtrl() = default;
-
-CCommandListCtrl::EditDialogRunner CCommandListCtrl::SetEditDialogRunner(EditDialogRunner runner) {
-  EditDialogRunner previous = std::move(Runner());
-  Runner() = std::move(runner);
-  return previous;
-}
 
 bool CCommandListCtrl::Create(const std::string& windowName, QWidget* parent, QWidget* notifyTarget,
                               std::uintptr_t id) {
@@ -232,7 +222,9 @@ bool CCommandListCtrl::AreCopiesAllowed() const { return GetCopiedCommandCount()
 
 bool CCommandListCtrl::RunEditDialog(const CNavCommand& command, std::uint8_t (&bytes)[8]) {
   CCmdEditDlg dialog(command, m_group->GetRoot() ? m_group->GetRoot()->GetUsedRegisterMask() : 0, this);
-  const int result = Runner() ? Runner()(dialog) : dialog.exec();
+  // The "Command Edit" dialog runs modally, unless the services answer it (tests).
+  const CAppServices::EditDialogRunner& runner = AppServices().editDialogRunner;
+  const int result = runner ? runner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return false;
   const CCommandBytes encoded = dialog.GetCommand().Encode();
   std::copy(std::begin(encoded.m_bytes), std::end(encoded.m_bytes), bytes);

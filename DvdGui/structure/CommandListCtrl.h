@@ -92,11 +92,6 @@ public:
   void OnToggleBreakpoint();
   void OnRemoveBreakpoints();
 
-  // Runs the "Command Edit" dialog modally and answers its result; tests install their own runner.
-  // Returns the runner it replaces; an empty runner brings back the modal run.
-  using EditDialogRunner = std::function<int(CCmdEditDlg& dialog)>;
-  static EditDialogRunner SetEditDialogRunner(EditDialogRunner runner);
-
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
   // The size the PGC view declares its command panes with; a docking bar gives the pane at least

@@ -59,6 +59,7 @@
 #include "controls/TreeListCtrl.h"
 #include "controls/AutoHidePanes.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -385,10 +386,8 @@ TEST_F(DesktopWindowsTest, AFailedImportAndOptionsOkKeepTheActiveProject) {
   const std::filesystem::path empty = scratch / "empty";
   std::filesystem::create_directories(empty);
   // File > Import DVD is answered with the empty folder.
-  struct CPickerGuard {
-    FolderPicker previous;
-    ~CPickerGuard() { SetFolderPicker(std::move(previous)); }
-  } picker{SetFolderPicker([&](const std::string&, const std::string&) { return empty.string(); })};
+  testsupport::ServiceValue picker(&CAppServices::folderPicker, CAppServices::FolderPicker(
+      [&](const std::string&, const std::string&) { return empty.string(); }));
   struct Step {
     const char* name;
     std::size_t boxes;  // the boxes the step shows: the import's problems box

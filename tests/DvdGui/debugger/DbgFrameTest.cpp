@@ -33,6 +33,7 @@
 #include "DvdGui/shell/CommandIds.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
@@ -267,10 +268,8 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
     StoreActions(STEP_DONT_SHOW, STEP_FASTFORWARD);
     // The debugger plays its cells through a preview that reaches their end when asked.
     mediatest::CFakePort port;
-    struct FactoryGuard {
-      CDbgFrame::Factory previous;
-      ~FactoryGuard() { CDbgFrame::SetFactory(std::move(previous)); }
-    } factory{CDbgFrame::SetFactory([&port] { return std::make_unique<TestFrame>(&port); })};
+    testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory(
+        &CAppServices::dbgFrameFactory, [&port] { return std::make_unique<TestFrame>(&port); });
     auto resting = [&](const std::string& reason) {
       return Pump([&] {
         if (port.IsPlaying()) port.EndOfStream();

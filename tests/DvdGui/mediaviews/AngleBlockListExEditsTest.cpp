@@ -28,6 +28,7 @@
 #include "DvdGui/shell/Options.h"
 #include "DvdGui/structure/DomainView.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
@@ -358,7 +359,7 @@ TEST_F(StripEdits, InterleavedAngleBlocksAreNotSplitAndEveryGotoEntryOpens) {
 }
 
 TEST_F(StripEdits, EveryGotoEntryOfABlockPlayedBy45PgcsOpensItsPgc) {
-  testsupport::ScopedValue<std::uint32_t> flags(g_blockPreviewFlags, 2u);
+  testsupport::OptionValue<bool> gotoItems(&COptionValues::showGotoPgc, true);
   Show("pal_simple");
   CPgcList& pgcs = dvd->GetVts(0)->GetPgcs();
   const CPgc& first = *pgcs.GetPgc(0);

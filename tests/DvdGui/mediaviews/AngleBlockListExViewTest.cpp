@@ -19,6 +19,7 @@
 #include "DVD/vob/VobData.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/shell/Options.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -49,7 +50,7 @@ protected:
   CAngleBlockList& Titles() { return dvd->GetVts(0)->GetTitleBlocks(); }
 
   testsupport::SettingsSandbox settings;
-  testsupport::ScopedValue<std::uint32_t> flags{g_blockPreviewFlags, 4u};
+  testsupport::OptionValue<bool> skipBlank{&COptionValues::skipBlankFrames, true};
   // The disc outlives the strip, whose worker reads its blocks.
   std::unique_ptr<CDvd> dvd;
   CStripHost host;
@@ -295,7 +296,7 @@ TEST_F(StripTest, BlankFramesArePassedOverAtTheProbedVobus) {
   ASSERT_TRUE(strip.Create("Blocks", CCustomDrawCtrl::kVisible, QRect(0, 0, 800, 200), &host, 1285));
   for (const bool skip : {true, false}) {
     SCOPED_TRACE(skip ? "skipping blank frames" : "taking the first frame");
-    testsupport::ScopedValue<std::uint32_t> option(g_blockPreviewFlags, skip ? 4u : 0u);
+    testsupport::OptionValue<bool> option(&COptionValues::skipBlankFrames, skip);
     auto disc = std::make_unique<CDvd>();
     CMessageSink sink;
     ASSERT_TRUE(disc->ImportFolder(sink, videoTs.string(), nullptr));

@@ -21,6 +21,7 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/shell/Options.h"
 #include "controls/SplitterBar.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
@@ -313,7 +314,7 @@ TEST_F(CellViewOverlayTest, ArrowsFollowTheLinksAndSpaceChoosesTheButton) {
   EXPECT_TRUE(edited);
 
   // An arrow at the outside edge of the linked button (the default), cyan.
-  g_buttonLinkDisplay = 3;
+  testsupport::OptionValue<int> links(&COptionValues::buttonLinkDisplay, 3);
   view->SelectButton(0, false);
   int linked = -1;
   int direction = -1;

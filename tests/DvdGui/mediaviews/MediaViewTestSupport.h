@@ -28,6 +28,7 @@
 #include "Shared/MessageSink.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "media/ImageBuffer.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace mediatest {
@@ -169,16 +170,10 @@ inline void Choose(int id) {
 }
 
 // Answers the file dialogs of the views with one path while it exists.
-class FileAnswer {
+class FileAnswer : public testsupport::ServiceValue<CAppServices::FileNamePrompter> {
 public:
   explicit FileAnswer(std::string path)
-      : m_previous(SetFileNamePrompter([path](const std::string&, bool) { return path; })) {}
-  ~FileAnswer() { SetFileNamePrompter(std::move(m_previous)); }
-  FileAnswer(const FileAnswer&) = delete;
-  FileAnswer& operator=(const FileAnswer&) = delete;
-
-private:
-  FileNamePrompter m_previous;
+      : ServiceValue(&CAppServices::fileNamePrompter, [path](const std::string&, bool) { return path; }) {}
 };
 
 // Every file of a folder by name.

@@ -9,6 +9,7 @@
 #include "DvdGui/shell/AboutDlg.h"
 #include "controls/CreditsWnd.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace {
@@ -16,10 +17,11 @@ namespace {
 TEST(AboutDlg, LinksOpenOnlyCheckedAddressesFromTheSettings) {
   testsupport::SettingsSandbox settings;
   std::vector<std::string> opened;
-  CMainFrame::UrlOpener previous = CMainFrame::SetUrlOpener([&](const QUrl& url) {
+  testsupport::OwnServices services;
+  services->urlOpener = [&](const QUrl& url) {
     opened.push_back(url.toString().toStdString());
     return true;
-  });
+  };
   struct Case {
     const char* name;
     const char* support;
@@ -48,7 +50,6 @@ TEST(AboutDlg, LinksOpenOnlyCheckedAddressesFromTheSettings) {
     else
       EXPECT_TRUE(opened.empty());
   }
-  CMainFrame::SetUrlOpener(std::move(previous));
 }
 
 TEST(AboutDlg, ShowsNameAndVersionAndScrollsTheCredits) {

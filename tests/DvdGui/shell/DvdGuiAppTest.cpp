@@ -38,11 +38,11 @@ public:
     int revisionsToKeep;
   };
   CDvdDoc* ImportDvd(const std::string& folder) override {
-    opened.push_back({"import", folder, g_revisionsToKeep});
+    opened.push_back({"import", folder, GetServices().options.revisionsToKeep});
     return nullptr;
   }
   CDocument* OpenProjectFile(const std::string& path) override {
-    opened.push_back({"open", path, g_revisionsToKeep});
+    opened.push_back({"open", path, GetServices().options.revisionsToKeep});
     return nullptr;
   }
   std::vector<Opened> opened;
@@ -146,19 +146,18 @@ TEST_F(DvdGuiAppTest, SkipBlankFramesTwiceRestoresTheOptionAndItsGlobals) {
   CDvdGuiApp app;
   ASSERT_TRUE(app.InitInstance({"quillmoor"}));
   CMainFrame* frame = app.GetMainWnd();
-  const std::uint32_t flags = g_blockPreviewFlags;
-  ASSERT_TRUE(g_skipBlankFrames);
+  const COptionValues& options = app.GetServices().options;
+  ASSERT_TRUE(options.skipBlankFrames);
   ASSERT_TRUE(frame->ExecuteCommand(ID_SKIP_BLANK_FRAMES));
   EXPECT_EQ(platform::GetProfileInt(kOptionsSection, "SB", -1), 0);
-  EXPECT_FALSE(g_skipBlankFrames);
-  EXPECT_EQ(g_blockPreviewFlags, flags & ~4u);
+  EXPECT_FALSE(options.skipBlankFrames);
+  EXPECT_FALSE(AppServices().options.skipBlankFrames);  // what the views read
   CCmdUI ui(ID_SKIP_BLANK_FRAMES);
   frame->UpdateCommand(ui);
   EXPECT_EQ(ui.m_check, 0);
   ASSERT_TRUE(frame->ExecuteCommand(ID_SKIP_BLANK_FRAMES));
   EXPECT_EQ(platform::GetProfileInt(kOptionsSection, "SB", -1), 1);
-  EXPECT_TRUE(g_skipBlankFrames);
-  EXPECT_EQ(g_blockPreviewFlags, flags);
+  EXPECT_TRUE(options.skipBlankFrames);
 }
 
 TEST_F(DvdGuiAppTest, ResetLayoutWithoutAProjectDeletesTheSavedPaneLayouts) {

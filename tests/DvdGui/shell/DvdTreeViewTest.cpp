@@ -23,6 +23,7 @@
 #include "DvdGui/shell/Options.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,21 +50,18 @@ public:
 };
 
 
-// Options as the tree reads them, restored afterwards.
+// Options as the tree reads them (1 sizes, 2 navigation errors highlighted), in services of the
+// test's own.
 class TreeOptions {
 public:
   TreeOptions(std::uint32_t options, std::int32_t targetMb) {
-    g_treeOptions = options;
-    g_targetSizeMb = targetMb;
-  }
-  ~TreeOptions() {
-    g_treeOptions = m_options;
-    g_targetSizeMb = m_target;
+    m_services->options.showTreeSizes = (options & 1) != 0;
+    m_services->options.highlightNavErrors = (options & 2) != 0;
+    m_services->options.targetSizeMb = targetMb;
   }
 
 private:
-  std::uint32_t m_options = g_treeOptions;
-  std::int32_t m_target = g_targetSizeMb;
+  testsupport::OwnServices m_services;
 };
 
 class DvdTreeViewTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "DVD/tree/Dvd.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobData.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -184,14 +185,10 @@ TEST(InterfaceUtils, ButtonMenus) {
 }
 
 // Stands in for the file system's free-space answer while it exists.
-class ScopedFreeSpace {
+class ScopedFreeSpace : public testsupport::ServiceValue<CAppServices::FreeSpaceQuery> {
 public:
   explicit ScopedFreeSpace(std::optional<std::uint64_t> bytes)
-      : m_previous(SetFreeSpaceQuery([bytes](const std::string&) { return bytes; })) {}
-  ~ScopedFreeSpace() { SetFreeSpaceQuery(std::move(m_previous)); }
-
-private:
-  FreeSpaceQuery m_previous;
+      : ServiceValue(&CAppServices::freeSpaceQuery, [bytes](const std::string&) { return bytes; }) {}
 };
 
 class ExportDestinationTest : public ::testing::Test {

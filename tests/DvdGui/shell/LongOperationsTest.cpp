@@ -28,6 +28,7 @@
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/LongOperation.h"
 #include "DvdGui/shell/ProgressWndSink.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/support/DiscPlayback.h"
@@ -74,14 +75,11 @@ private:
 };
 
 // Answers the folder question with the given folder while it exists.
-class PickedFolder {
+class PickedFolder : public testsupport::ServiceValue<CAppServices::FolderPicker> {
 public:
   explicit PickedFolder(const fs::path& folder)
-      : m_previous(SetFolderPicker([folder](const std::string&, const std::string&) { return folder.string(); })) {}
-  ~PickedFolder() { SetFolderPicker(std::move(m_previous)); }
-
-private:
-  FolderPicker m_previous;
+      : ServiceValue(&CAppServices::folderPicker,
+                     [folder](const std::string&, const std::string&) { return folder.string(); }) {}
 };
 
 // Answers every file question with the file of the asked name in the folder.

@@ -28,6 +28,7 @@
 #include "controls/AutoHidePanes.h"
 #include "controls/SkinStyle.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 
 namespace {
@@ -287,7 +288,7 @@ TEST_F(MainFrameBarsTest, WindowsItemFollowsTheWindowList) {
 
 TEST_F(MainFrameBarsTest, HelpLinksOpenOnlyHttpsAddresses) {
   std::vector<std::string> opened;
-  CMainFrame::UrlOpener previous = CMainFrame::SetUrlOpener([&](const QUrl& url) {
+  testsupport::ServiceValue<CAppServices::UrlOpener> opener(&CAppServices::urlOpener, [&](const QUrl& url) {
     opened.push_back(url.toString().toStdString());
     return true;
   });
@@ -309,7 +310,6 @@ TEST_F(MainFrameBarsTest, HelpLinksOpenOnlyHttpsAddresses) {
     EXPECT_EQ(frame->ExecuteCommand(c.command), c.enabled);
   }
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/manual"});
-  CMainFrame::SetUrlOpener(std::move(previous));
 }
 
 }  // namespace
@@ -354,13 +354,12 @@ TEST_F(MainFrameBarsTest, TheStatusBarKeepsItsHiddenStateAndSaysReadyAfterATip) 
 }
 
 TEST_F(MainFrameBarsTest, AHelpLinkThatCannotBeOpenedSaysSo) {
-  CMainFrame::UrlOpener previous = CMainFrame::SetUrlOpener([](const QUrl&) { return false; });
+  testsupport::ServiceValue<CAppServices::UrlOpener> opener(&CAppServices::urlOpener, [](const QUrl&) { return false; });
   platform::WriteProfileString(CMainFrame::kLinksSection, "ForumUrl", "https://example.org/forum");
   EXPECT_TRUE(frame->ExecuteCommand(ID_HELP_FORUM));
   auto shown = boxes.Boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].request.text.find("https://example.org/forum"), std::string::npos) << shown[0].request.text;
-  CMainFrame::SetUrlOpener(std::move(previous));
 }
 
 // The debugger's window opens maximised over the maximised project window; when it closes, the

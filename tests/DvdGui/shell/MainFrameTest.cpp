@@ -198,11 +198,11 @@ TEST_F(MainFrameTest, CtrlWOpensANewWindowOnTheActiveProject) {
 namespace {
 
 TEST_F(MainFrameTest, ProjectFileDialogsBelongToTheMainWindowAndStartInTheLastProjectFolder) {
-  std::vector<CWinApp::CFilePrompt> prompts;
-  CWinApp::FilePrompter previous = CWinApp::SetFilePrompter([&](const CWinApp::CFilePrompt& prompt) {
+  std::vector<CFilePrompt> prompts;
+  app->GetServices().filePrompter = [&](const CFilePrompt& prompt) {
     prompts.push_back(prompt);
     return std::string();
-  });
+  };
   testsupport::TempDir dir;
   app->AddToRecentFileList((dir.Path() / "earlier.qvp").string());
   ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_OPEN));
@@ -215,7 +215,6 @@ TEST_F(MainFrameTest, ProjectFileDialogsBelongToTheMainWindowAndStartInTheLastPr
   EXPECT_FALSE(prompts[1].open);
   EXPECT_EQ(prompts[1].parent, frame);
   EXPECT_EQ(prompts[1].start, (dir.Path() / "project1").string());
-  CWinApp::SetFilePrompter(std::move(previous));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "controls/SkinEdit.h"
 #include "controls/XFontDialog.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 
 namespace {
@@ -42,8 +43,9 @@ void Answer(std::function<void(T*)> fn) {
 
 class OptionsSheetTest : public testing::Test {
 protected:
-  void SetUp() override { LoadOptionsFont(); }
+  void SetUp() override { services->optionsFont = LoadOptionsFont(); }
   testsupport::SettingsSandbox settings;
+  testsupport::OwnServices services;
   testsupport::MessageBoxAnswers boxes;
 };
 
@@ -206,9 +208,10 @@ TEST_F(OptionsSheetTest, OkWritesEveryValueAndCancelWritesNothing) {
   }
   EXPECT_EQ(platform::GetProfileString(kOptionsSection, "EXP"), folder);
   EXPECT_EQ(platform::GetProfileString(kOptionsSection, "IMP", "missing"), "");
-  EXPECT_EQ(platform::GetProfileString(kOptionsSection, "FNT"), GetOptionsFont().ToString());
-  EXPECT_EQ(g_treeOptions, 2u);
-  EXPECT_EQ(g_revisionsToKeep, 5);
+  EXPECT_EQ(platform::GetProfileString(kOptionsSection, "FNT"), app.GetServices().optionsFont.ToString());
+  EXPECT_FALSE(app.GetServices().options.showTreeSizes);
+  EXPECT_TRUE(app.GetServices().options.highlightNavErrors);
+  EXPECT_EQ(app.GetServices().options.revisionsToKeep, 5);
 }
 
 }  // namespace

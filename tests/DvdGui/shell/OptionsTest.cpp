@@ -32,14 +32,11 @@ TEST(Options, FreshSettingsGiveEveryDefault) {
   EXPECT_EQ(options.exportFolder, "");
   EXPECT_EQ(options.testExportFolder, "");
   EXPECT_EQ(options.modifiedExportFolder, "");
-  EXPECT_EQ(options.BlockPreviewFlags(), 6u);
-  EXPECT_EQ(options.TreeOptions(), 3u);
 
-  LoadOptionsFont();
   CColorFont gui;
   gui.FromStockFont(CColorFont::kDefaultGuiFont);
   gui.SetColor(0);
-  EXPECT_EQ(GetOptionsFont().ToString(), gui.ToString());
+  EXPECT_EQ(LoadOptionsFont().ToString(), gui.ToString());
   EXPECT_EQ(sandbox.IniText(), "");  // reading writes nothing
 
   // The table's defaults are the values of an empty file.
@@ -129,13 +126,12 @@ TEST(Options, AnExistingSettingsFileLoadsTheSameAndSavesBackUnchanged) {
 TEST(Options, OptionsFontComesFromItsTextAndGoesBack) {
   testsupport::SettingsSandbox sandbox;
   platform::WriteProfileString(kOptionsSection, "FNT", "-14,0,0,0,400,0,0,0,200,0,0,2,34,Liberation Sans,255");
-  LoadOptionsFont();
-  EXPECT_EQ(GetOptionsFont().GetLogFont().charSet, 200);
-  EXPECT_EQ(GetOptionsFont().GetColor(), 255u);
+  EXPECT_EQ(LoadOptionsFont().GetLogFont().charSet, 200);
+  EXPECT_EQ(LoadOptionsFont().GetColor(), 255u);
   CColorFont font;
   font.FromString("-11,0,0,0,400,0,0,0,0,0,0,2,18,Liberation Serif,0");
   SaveOptionsFont(font);
-  EXPECT_EQ(GetOptionsFont().ToString(), font.ToString());
+  EXPECT_EQ(LoadOptionsFont().ToString(), font.ToString());
   EXPECT_EQ(platform::GetProfileString(kOptionsSection, "FNT"), font.ToString());
 }
 

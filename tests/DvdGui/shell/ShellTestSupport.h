@@ -21,6 +21,7 @@
 #include "DvdGui/shell/ProjectModel.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace testsupport {
@@ -72,13 +73,9 @@ private:
 };
 
 // Projects get fake models while it exists.
-class FakeModels {
+class FakeModels : public ServiceValue<CAppServices::ProjectModelFactory> {
 public:
-  FakeModels() : m_previous(CProjectModel::SetFactory([] { return std::make_unique<CFakeModel>(); })) {}
-  ~FakeModels() { CProjectModel::SetFactory(std::move(m_previous)); }
-
-private:
-  CProjectModel::Factory m_previous;
+  FakeModels() : ServiceValue(&CAppServices::projectModelFactory, [] { return std::make_unique<CFakeModel>(); }) {}
 };
 
 // A debugger frame that records what the document asks of it.
@@ -94,13 +91,9 @@ public:
   }
 };
 
-class TestDbgFrames {
+class TestDbgFrames : public ServiceValue<CAppServices::DbgFrameFactory> {
 public:
-  TestDbgFrames() : m_previous(CDbgFrame::SetFactory([] { return std::make_unique<CTestDbgFrame>(); })) {}
-  ~TestDbgFrames() { CDbgFrame::SetFactory(std::move(m_previous)); }
-
-private:
-  CDbgFrame::Factory m_previous;
+  TestDbgFrames() : ServiceValue(&CAppServices::dbgFrameFactory, [] { return std::make_unique<CTestDbgFrame>(); }) {}
 };
 
 // The disc of a project holding the real model.

@@ -29,6 +29,7 @@
 #include "DvdGui/structure/PgcView.h"
 #include "media/ImageBuffer.h"
 #include "media/PlayerEvent.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -36,13 +37,9 @@
 namespace {
 
 // The preview's info text on (it reads the cell) for as long as the guard lives.
-class PreviewInfoOn {
+class PreviewInfoOn : public testsupport::OptionValue<bool> {
 public:
-  PreviewInfoOn() : m_saved(g_showPreviewInfo) { g_showPreviewInfo = 1; }
-  ~PreviewInfoOn() { g_showPreviewInfo = m_saved; }
-
-private:
-  std::uint32_t m_saved;
+  PreviewInfoOn() : OptionValue(&COptionValues::showPreviewInfo, true) {}
 };
 
 class ViewLifetimeTest : public ::testing::Test {
@@ -116,7 +113,7 @@ TEST_F(ViewLifetimeTest, AQueuedPictureNeverReadsACellThatWent) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(Open());
     // The preview's info text reads the cell (the program's options were applied at the start).
-    g_showPreviewInfo = 1;
+    app->GetServices().options.showPreviewInfo = true;
     QueueFrame();
     c.action(*this);
     // The queued picture is drawn (as the event loop does, before the closed windows go), then the

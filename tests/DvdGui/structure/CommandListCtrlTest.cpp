@@ -21,6 +21,7 @@
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -59,17 +60,16 @@ public:
 class DialogAnswers {
 public:
   explicit DialogAnswers(std::function<bool(CCmdEditDlg&)> answer)
-      : m_previous(CCommandListCtrl::SetEditDialogRunner([this, answer](CCmdEditDlg& dialog) {
+      : m_runner(&CAppServices::editDialogRunner, [this, answer](CCmdEditDlg& dialog) {
           ++runs;
           if (!answer(dialog)) return int(QDialog::Rejected);
           dialog.accept();
           return dialog.result();
-        })) {}
-  ~DialogAnswers() { CCommandListCtrl::SetEditDialogRunner(std::move(m_previous)); }
+        }) {}
   int runs = 0;
 
 private:
-  CCommandListCtrl::EditDialogRunner m_previous;
+  testsupport::ServiceValue<CAppServices::EditDialogRunner> m_runner;
 };
 
 class CommandListCtrlTest : public ::testing::Test {
