@@ -779,7 +779,16 @@ CCommandBytes CCommandBytes::MakeConditional(std::uint8_t kind, std::uint8_t reg
   command.Compare().m_right = value;
   command.Instruction().SetIndex(instruction);
   command.Instruction().SetParam1(p1);
-  return command.Encode();
+  const CCommandBytes bytes = command.Encode();
+  // A layout without room for the condition as asked (a jump or call compares two registers only)
+  // would drop the value and test something else: such a command is not made.
+  const CNavCommand made(DOMAIN_ANY, bytes);
+  const CNavCompare& condition = made.Compare();
+  if (made.GetKind() != kind || condition.m_operator != compare || condition.m_left != reg ||
+      !condition.m_immediate || condition.m_right != value || made.Instruction().GetIndex() != instruction ||
+      made.Instruction().Param1() != p1)
+    return CCommandBytes();
+  return bytes;
 }
 
 CCommandBytes CCommandBytes::MakeSet(std::uint8_t reg, std::uint8_t op, std::uint16_t value, bool immediate) {

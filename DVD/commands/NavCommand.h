@@ -47,7 +47,9 @@ struct CCommandBytes {
   // An instruction of a kind (link, jump, special) with its parameters and no condition.
   static CCommandBytes MakeInstruction(std::uint8_t kind, std::uint8_t instruction, std::uint16_t p1 = 0,
                                        std::uint16_t p2 = 0, std::uint16_t p3 = 0);
-  // An instruction of a kind under the condition "register reg <compare> value" (immediate value).
+  // An instruction of a kind under the condition "register reg <compare> value" (immediate value);
+  // an empty command where the kind's layout cannot hold that condition (jumps and calls compare two
+  // registers) or the instruction.
   static CCommandBytes MakeConditional(std::uint8_t kind, std::uint8_t reg, std::uint8_t compare, std::uint16_t value,
                                        std::uint8_t instruction, std::uint16_t p1 = 0);
   // "general register reg <op> value", the value a register code when not immediate.

@@ -437,6 +437,33 @@ TEST(CommandBytes, MakeLinkTopCell) {
   }
 }
 
+// A conditional command holds the condition it was asked for, or is not made: jumps and calls
+// compare two registers only, so an immediate value would be dropped and another test run.
+TEST(CommandBytes, MakeConditionalKeepsItsConditionOrMakesNothing) {
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::uint8_t instruction;
+    bool made;
+  };
+  const Case cases[] = {
+      {"goto", NAV_KIND_SPECIAL, INSTR_GOTO_LINE, true},
+      {"link", NAV_KIND_LINK, INSTR_LINK_PGC, true},
+      {"jump", NAV_KIND_JUMP, INSTR_JUMP_VMG_PGC, false},
+      {"jump to a title", NAV_KIND_JUMP, INSTR_JUMP_VTS_TITLE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CCommandBytes bytes = CCommandBytes::MakeConditional(c.kind, 3, COMPARE_EQUAL, 0x1234, c.instruction, 2);
+    ASSERT_EQ(!bytes.IsEmpty(), c.made);
+    if (!c.made) continue;
+    const CNavCommand command(DOMAIN_ANY, bytes);
+    EXPECT_EQ(command.Compare().m_left, 3);
+    EXPECT_EQ(command.Compare().m_right, 0x1234);
+    EXPECT_EQ(command.Instruction().GetIndex(), c.instruction);
+  }
+}
+
 TEST(NavCommand, RegisterMasks) {
   struct MaskCase {
     const char* bytes;
