@@ -152,6 +152,24 @@ protected:
     return true;
   }
 
+  // What a user has before the disc changes behind a project's back: a copy of a disc at
+  // scratch/disc, imported, scanned, saved as project and closed. The copy's VIDEO_TS folder; empty
+  // (with the failure reported) when any step fails.
+  fs::path SavedProjectOfACopiedDisc(const fs::path& project) {
+    const fs::path disc = scratch / "disc/VIDEO_TS";
+    fs::create_directories(disc);
+    for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
+      fs::copy_file(entry.path(), disc / entry.path().filename());
+    CDvdDoc* doc = app.ImportDvd(Folder(disc));
+    if (!doc || !WaitForScans(doc) || !doc->DoSave(project.string())) {
+      ADD_FAILURE() << "the copied disc was not imported, scanned and saved";
+      return {};
+    }
+    doc->OnCloseDocument();
+    CVobData::ReleaseUnused();
+    return disc;
+  }
+
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
   testsupport::TempDir scratch;
@@ -584,17 +602,8 @@ TEST_F(LongOperationsTest, MergeOfTwoProjectsOpensOneNewProjectAndAFailedOneNone
 // A project whose disc was moved: declined, the load names the missing file; found at its new
 // place, the project is modified and its next save holds the new place.
 TEST_F(LongOperationsTest, AMovedDiscIsAskedForAndItsNewPlaceIsSaved) {
-  const fs::path disc = scratch / "disc/VIDEO_TS";
-  fs::create_directories(disc);
-  for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
-    fs::copy_file(entry.path(), disc / entry.path().filename());
   const fs::path project = scratch / "moved.qvp";
-  CDvdDoc* doc = app.ImportDvd(Folder(disc));
-  ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(WaitForScans(doc));
-  ASSERT_TRUE(doc->DoSave(project.string()));
-  doc->OnCloseDocument();
-  CVobData::ReleaseUnused();
+  ASSERT_FALSE(SavedProjectOfACopiedDisc(project).empty());
   fs::rename(scratch / "disc", scratch / "elsewhere");
 
   boxes.Push(MessageBoxAnswer::No);
@@ -620,17 +629,9 @@ TEST_F(LongOperationsTest, AMovedDiscIsAskedForAndItsNewPlaceIsSaved) {
 // A source VOB overwritten with zeros (its size kept) since the project was saved: the load fails and
 // says which VOB file holds what and that the project file was read, not that the project is damaged.
 TEST_F(LongOperationsTest, AZeroFilledSourceVobIsNamedNotTheProjectFile) {
-  const fs::path disc = scratch / "disc/VIDEO_TS";
-  fs::create_directories(disc);
-  for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
-    fs::copy_file(entry.path(), disc / entry.path().filename());
   const fs::path project = scratch / "zeroed.qvp";
-  CDvdDoc* doc = app.ImportDvd(Folder(disc));
-  ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(WaitForScans(doc));
-  ASSERT_TRUE(doc->DoSave(project.string()));
-  doc->OnCloseDocument();
-  CVobData::ReleaseUnused();
+  const fs::path disc = SavedProjectOfACopiedDisc(project);
+  ASSERT_FALSE(disc.empty());
   const fs::path vob = disc / "VTS_01_1.VOB";
   testsupport::WriteFileBytes(vob, std::vector<std::uint8_t>(fs::file_size(vob), 0));
 
