@@ -4,7 +4,6 @@
 #include <QCommandLineParser>
 #include <QFileDialog>
 #include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,11 +49,10 @@ std::string WithTrailingSeparator(std::string folder) {
 // Runs fn on the interface thread and waits for it.
 template <typename Fn>
 void OnInterfaceThread(Fn fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread())
-    fn();
-  else
+  if (QCoreApplication* app = QCoreApplication::instance())
     platform::CallOnThread(app, fn);
+  else
+    fn();
 }
 
 std::atomic<int> g_relocations{0};
