@@ -18,22 +18,19 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
 using Step = dvdtest::ChangeRecorder::Step;
 
-class BlockOperationsTest : public ::testing::Test {
+class BlockOperationsTest : public dvdtest::FreshDiscTest {
 public:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-
   // A fresh import of the disc (each case of a table starts from one).
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr));
+    ImportFresh("pal_menus");
+    if (!dvd) return;
     vts = dvd->GetVts(0);
     ASSERT_NE(vts, nullptr);
     ASSERT_GE(Titles().GetBlockCount(), 3u);
@@ -48,7 +45,6 @@ public:
   }
   bool Hidden(std::uint32_t i) { return Block(i)->GetCell(0)->IsStock(); }
 
-  std::unique_ptr<CDvd> dvd;
   CVts* vts = nullptr;
   // What a case keeps from before its edit.
   std::vector<CAngleBlock*> before;

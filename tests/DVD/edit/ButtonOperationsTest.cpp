@@ -19,22 +19,19 @@
 #include "DVD/vob/button.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
 using Step = dvdtest::ChangeRecorder::Step;
 
-class ButtonOperationsTest : public ::testing::Test {
+class ButtonOperationsTest : public dvdtest::FreshDiscTest {
 public:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-
   // A fresh import of the disc: the title set's root menu has one button set of three buttons.
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr));
+    ImportFresh("pal_menus");
+    if (!dvd) return;
     CAngleBlockList& menus = dvd->GetVts(0)->GetMenuBlocks();
     ASSERT_GT(menus.GetBlockCount(), 0u);
     CVobCell& cell = *menus.GetBlock(0)->GetCell(0);
@@ -46,7 +43,6 @@ public:
   CMenuButton& Button(std::uint32_t i) { return *set->GetButton(i); }
   static CCommandBytes Command(std::uint8_t last) { return CCommandBytes(0x30, 0x02, 0, 0, 0, last, 0, 0); }
 
-  std::unique_ptr<CDvd> dvd;
   CButtonSet* set = nullptr;
   // What a case keeps from before its edit.
   CMenuButton* kept = nullptr;

@@ -17,6 +17,7 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -26,16 +27,13 @@ using Step = dvdtest::ChangeRecorder::Step;
 CCommandBytes Goto(std::uint16_t line) { return CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, INSTR_GOTO_LINE, line); }
 CCommandBytes Nop() { return CCommandBytes(); }
 
-class CommandOperationsTest : public ::testing::Test {
+class CommandOperationsTest : public dvdtest::FreshDiscTest {
 protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
   static void TearDownTestSuite() { ClearCopiedCommands(); }
 
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "pal_simple was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_simple").string(), nullptr));
+    ImportFresh("pal_simple");
+    if (!dvd) return;
     group = &dvd->GetVts(0)->GetPgcs().GetPgc(0)->GetPostCommands();
     group->RemoveAll();
     for (const CCommandBytes& command : {Nop(), Goto(3), Nop(), Nop()}) group->Add(command);
@@ -48,7 +46,6 @@ protected:
   }
   std::vector<Step> One(const char* name) const { return {{name, group, group->GetPath()}}; }
 
-  std::unique_ptr<CDvd> dvd;
   CCommandGroup* group = nullptr;
 };
 

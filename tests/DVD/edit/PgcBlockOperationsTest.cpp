@@ -20,23 +20,21 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
 using Step = dvdtest::ChangeRecorder::Step;
 
-class PgcBlockOperationsTest : public ::testing::Test {
+class PgcBlockOperationsTest : public dvdtest::FreshDiscTest {
 public:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
   static void TearDownTestSuite() { ClearCopiedPgcs(); }
 
   // A fresh import of the disc: title 1's PGC plays three blocks as three programs.
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "pal_simple was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_simple").string(), nullptr));
+    ImportFresh("pal_simple");
+    if (!dvd) return;
     pgc = dvd->GetVts(0)->GetPgcs().GetPgc(0);
     ASSERT_NE(pgc, nullptr);
     ASSERT_GE(pgc->GetBlockCount(), 3u);
@@ -45,7 +43,6 @@ public:
 
   bool Hidden(std::uint32_t b) const { return pgc->GetBlock(b)->GetAngleBlock()->GetCell(0)->IsStock(); }
 
-  std::unique_ptr<CDvd> dvd;
   CPgc* pgc = nullptr;
   std::uint32_t count = 0;  // kept by a case before its edit
 };

@@ -20,24 +20,22 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
 using Step = dvdtest::ChangeRecorder::Step;
 
-class PgcOperationsTest : public ::testing::Test {
+class PgcOperationsTest : public dvdtest::FreshDiscTest {
 public:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
   static void TearDownTestSuite() { ClearCopiedPgcs(); }
 
   // A fresh import of the disc (each case of a table starts from one): title set 1 has two title
   // PGCs, one per title, and one menu language unit.
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr));
+    ImportFresh("pal_menus");
+    if (!dvd) return;
     ASSERT_EQ(Pgcs().GetCount(), 2u);
     ASSERT_GE(Vts().GetLanguageUnits().GetCount(), 1u);
   }
@@ -47,7 +45,6 @@ public:
   CPgc& Title(std::uint32_t i) { return *Pgcs().GetPgc(i); }
   CLanguageUnit& Unit() { return *Vts().GetLanguageUnits().GetUnit(0); }
 
-  std::unique_ptr<CDvd> dvd;
   std::uint8_t command = 0;  // kept by a case before its edit
 };
 

@@ -20,22 +20,19 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
 
 using Step = dvdtest::ChangeRecorder::Step;
 
-class StreamOperationsTest : public ::testing::Test {
+class StreamOperationsTest : public dvdtest::FreshDiscTest {
 public:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-
   // A fresh import of the disc: title set 1's titles have two audio and two sub-picture tracks.
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr));
+    ImportFresh("pal_menus");
+    if (!dvd) return;
     ASSERT_EQ(Streams().GetAudioCount(), 2u);
     ASSERT_EQ(Streams().GetSubpictureCount(), 2u);
   }
@@ -51,7 +48,6 @@ public:
     return false;
   }
 
-  std::unique_ptr<CDvd> dvd;
 };
 
 TEST_F(StreamOperationsTest, EachEditIsOneNamedStepOnItsNode) {

@@ -18,6 +18,7 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -30,16 +31,12 @@ CDynArray<std::uint16_t> Numbers(std::initializer_list<std::uint16_t> numbers) {
   return array;
 }
 
-class TitleOperationsTest : public ::testing::Test {
+class TitleOperationsTest : public dvdtest::FreshDiscTest {
 public:
-  static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-
   // A fresh import of the disc: title set 1 has two titles; the VMG's table names three titles.
   void SetUp() override {
-    if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-    CMessageSink sink;
-    dvd = std::make_unique<CDvd>();
-    ASSERT_TRUE(dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr));
+    ImportFresh("pal_menus");
+    if (!dvd) return;
     ASSERT_EQ(Titles().GetCount(), 2u);
     ASSERT_GE(Table().GetCount(), 2u);
   }
@@ -48,7 +45,6 @@ public:
   CTitle& Title(std::uint32_t t) { return *Titles().GetTitle(t); }
   CVmgTitles& Table() { return dvd->GetVmg().GetVmgTitles(); }
 
-  std::unique_ptr<CDvd> dvd;
   std::uint32_t count = 0;  // kept by a case before its edit
   CMessageSink warnings;
 };
