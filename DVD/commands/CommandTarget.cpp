@@ -167,7 +167,7 @@ struct CommandContext {
   bool button = false;
   // A button's users: the PGC blocks that show its angle block. With a block-user map, only the
   // first user, and the line checks of a button go to the user with the fewest cell commands.
-  CDynArray<CDvdNode*> users;
+  CDynArray<CPgcBlock*> users;
   CPgcBlock* fewestCellCommands = nullptr;
   CPgc* pgc = nullptr;
   CCommandGroup* group = nullptr;
@@ -243,7 +243,7 @@ CFieldRef ResolveLinkInPgc(CommandContext& c, std::uint8_t index, std::uint32_t 
     if (target.m_node) return PgcTarget(target.m_node->GetOwningPgc());
     return Nowhere(text, why.empty() ? unset : why);
   };
-  const int b = pgc->GetBlocks().Find(static_cast<CPgcBlock*>(c.users[0]));
+  const int b = pgc->GetBlocks().Find(c.users[0]);
   const int blocks = static_cast<int>(pgc->GetBlockCount());
   auto blockTarget = [&](int i) {
     if (i < 0 || i >= blocks) return Nowhere(text, "Reference to invalid PGC cell.");

@@ -217,10 +217,10 @@ bool CAngleBlock::BypassMenu(const CCommandBytes& command, std::uint16_t button)
   // Everything that can refuse is asked first, so that a refusal leaves the PGCs as they were.
   const CVobCell* first = GetCell(0);
   if (!first || !CanHide()) return false;
-  CDynArray<CDvdNode*> users;
+  CDynArray<CPgcBlock*> users;
   CollectUsers(users);
   std::map<CPgc*, std::uint32_t> added;
-  for (CDvdNode* user : users)
+  for (CPgcBlock* user : users)
     if (CPgc* pgc = user->GetOwningPgc()) ++added[pgc];
   for (const auto& [pgc, n] : added) {
     const std::uint32_t total =
@@ -231,7 +231,7 @@ bool CAngleBlock::BypassMenu(const CCommandBytes& command, std::uint16_t button)
   CNavCommand decoded(first->GetCommandDomain() | DOMAIN_BUTTON, command);
   decoded.Instruction().SetHighlightButton(static_cast<std::uint16_t>(button + 1));
   const CCommandBytes bytes = decoded.Encode();
-  for (CDvdNode* user : users) static_cast<CPgcBlock*>(user)->SetCellCommand(bytes);
+  for (CPgcBlock* user : users) user->SetCellCommand(bytes);
   return Hide();
 }
 

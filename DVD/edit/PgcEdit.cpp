@@ -539,7 +539,7 @@ void CPgc::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {
       }
       case NOTIFY_COLLECT_USERS: {
         // Each PGC block is reached once by a notice to its domain: no search of the list needed.
-        if (auto* users = static_cast<CDynArray<CDvdNode*>*>(p1)) users->Add(block);
+        if (auto* users = static_cast<CDynArray<CPgcBlock*>*>(p1)) users->Add(block);
         break;
       }
       case NOTIFY_BLOCK_SPLIT: {

@@ -175,8 +175,8 @@ public:
   virtual bool IsMenuBlockList() const { return false; }
   // Angle block: its number of angles.
   virtual std::uint32_t GetAngleCount() const { return 1; }
-  // Angle block: adds the nodes that play it (the PGC blocks that use it) to users.
-  virtual void CollectUsers(CDynArray<CDvdNode*>& users) {}
+  // Angle block: adds the PGC blocks that play it to users.
+  virtual void CollectUsers(CDynArray<CPgcBlock*>& users) {}
   // Command group: which group of its PGC it is.
   virtual int GetCommandGroupKind() const { return COMMANDS_NONE; }
   // PGC block: its first cell number in the PGC (1-based) and its number of angle entries.

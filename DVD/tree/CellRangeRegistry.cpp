@@ -44,9 +44,9 @@ void CCellRangeRegistry::AddPlayersOfBlocks() {
   std::vector<CPgc*> others;
   const std::size_t listCount = m_lists.size();
   for (std::size_t l = 0; l < listCount; ++l) {
-    CDynArray<CDvdNode*> users;
+    CDynArray<CPgcBlock*> users;
     m_lists[l]->GetBlock()->CollectUsers(users);
-    for (CDvdNode* user : users) {
+    for (CPgcBlock* user : users) {
       CPgc* pgc = user->GetOwningPgc();
       if (pgc && std::find(registered.begin(), registered.end(), pgc) == registered.end() &&
           std::find(others.begin(), others.end(), pgc) == others.end())

@@ -294,7 +294,7 @@ void CAngleBlock::NotifyUsers(std::uint32_t code, void* p1, void* p2) {
   if (CDvdNode* owner = GetDomainOwner()) owner->Notify(this, code, p1, p2);
 }
 
-void CAngleBlock::CollectUsers(CDynArray<CDvdNode*>& users) { NotifyUsers(NOTIFY_COLLECT_USERS, &users, nullptr); }
+void CAngleBlock::CollectUsers(CDynArray<CPgcBlock*>& users) { NotifyUsers(NOTIFY_COLLECT_USERS, &users, nullptr); }
 
 bool CAngleBlock::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList,
                        const CSavedCellMap& cellMap) const {

@@ -173,8 +173,8 @@ public:
 
   // Sends a change notice to the PGCs of the block's domain (through its title set or the VMG).
   void NotifyUsers(std::uint32_t code, void* p1, void* p2);
-  // The PGC blocks that play this block: NOTIFY_COLLECT_USERS with p1 a CDynArray<CDvdNode*>*.
-  void CollectUsers(CDynArray<CDvdNode*>& users) override;
+  // The PGC blocks that play this block: NOTIFY_COLLECT_USERS with p1 a CDynArray<CPgcBlock*>*.
+  void CollectUsers(CDynArray<CPgcBlock*>& users) override;
 
   // Export sizes and address tables. The table sizes count the source ranges and VOBUs, so they are
   // known before anything is written.

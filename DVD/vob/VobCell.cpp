@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "VDS/MPEGVideoParser.h"
@@ -340,9 +341,9 @@ int CVobCell::FindVobuAtOffset(std::uint64_t offset) const {
 void CVobCell::GetCellPalette(CClut& palette) const {
   palette = CClut{};
   if (!m_parent) return;
-  CDynArray<CDvdNode*> users;
+  CDynArray<CPgcBlock*> users;
   m_parent->CollectUsers(users);
-  for (const CDvdNode* user : users)
+  for (const CPgcBlock* user : users)
     if (const CClut* clut = user ? user->GetPalette() : nullptr) {
       palette = *clut;
       return;

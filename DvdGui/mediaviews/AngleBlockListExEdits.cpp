@@ -170,14 +170,11 @@ void CAngleBlockListExView::FillGotoList(int index) {
   m_gotoList.RemoveAll();
   CAngleBlock* block = GetBlock(index);
   if (!block) return;
-  CDynArray<CDvdNode*> users;
+  CDynArray<CPgcBlock*> users;
   block->CollectUsers(users);
   std::unordered_set<const CDvdNode*> seen;
-  for (CDvdNode* user : users) {
-    auto* pgcBlock = dynamic_cast<CPgcBlock*>(user);
-    CPgc* pgc = pgcBlock ? pgcBlock->GetPgc() : nullptr;
-    if (pgc && seen.insert(pgc).second) m_gotoList.Add(pgc);
-  }
+  for (CPgcBlock* user : users)
+    if (CPgc* pgc = user->GetPgc(); pgc && seen.insert(pgc).second) m_gotoList.Add(pgc);
 }
 
 void CAngleBlockListExView::GotoPgc(int entry) {

@@ -268,13 +268,11 @@ void CAngleBlockListView::PaintVisibleFrames() {
     const QRect textArea = text.adjusted(0, 0, -6, 0);
     DrawLabelText(dc, textArea, label, false);
     if (m_root) {
-      CDynArray<CDvdNode*> users;
+      CDynArray<CPgcBlock*> users;
       record.block->CollectUsers(users);
       std::string bottom;
-      for (CDvdNode* user : users) {
-        const auto* pgcBlock = dynamic_cast<const CPgcBlock*>(user);
-        if (const CPgc* pgc = pgcBlock ? pgcBlock->GetPgc() : nullptr) bottom += "\n" + pgc->GetShortName();
-      }
+      for (const CPgcBlock* user : users)
+        if (const CPgc* pgc = user->GetPgc()) bottom += "\n" + pgc->GetShortName();
       DrawLabelText(dc, textArea, bottom, true);
     }
   }

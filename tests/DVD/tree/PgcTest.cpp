@@ -116,7 +116,7 @@ TEST_F(PgcTest, CellPaletteComesFromTheFirstPgcThatPlaysIt) {
   domain->blocks.GetBlock(0)->GetCell(0)->GetCellPalette(palette);
   EXPECT_EQ(palette, CClut{}) << "a cell that no PGC plays";
 
-  CDynArray<CDvdNode*> users;
+  CDynArray<CPgcBlock*> users;
   domain->blocks.GetBlock(1)->CollectUsers(users);
   ASSERT_EQ(users.GetCount(), 2u);
   EXPECT_EQ(users[0], first.GetBlock(0));

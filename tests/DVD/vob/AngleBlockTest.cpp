@@ -22,6 +22,7 @@
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/PgcBlock.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
@@ -179,12 +180,14 @@ public:
   DomainOwner(std::uint8_t type, CDvdNode* parent) : CDvdNode(type, parent) {}
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override {
     notices.push_back({sender, code});
-    if (code == NOTIFY_COLLECT_USERS) static_cast<CDynArray<CDvdNode*>*>(p1)->Add(this);
+    if (code == NOTIFY_COLLECT_USERS) static_cast<CDynArray<CPgcBlock*>*>(p1)->Add(&user);
   }
   std::uint16_t GetChildCount() const override { return static_cast<std::uint16_t>(children.size()); }
   CDvdNode* GetChild(int i) const override { return children[i]; }
   std::vector<std::pair<CDvdNode*, std::uint32_t>> notices;
   std::vector<CDvdNode*> children;
+  // The one PGC block that plays every block of the domain.
+  CPgcBlock user{0, 0, 0, 0, nullptr, CDynArray<std::uint8_t>(), this};
 };
 
 TEST(AngleBlockPath, CellsButtonSetsAndButtonsOfBlockLists) {
@@ -253,10 +256,10 @@ TEST(AngleBlockNotice, ChangeNoticesGoToTheDomainOwner) {
   EXPECT_EQ(source.GetPgcContainer(), nullptr);
 
   CAngleBlock* block = movieBlocks.AddBlock(MakeCell(1, 1), nullptr);
-  CDynArray<CDvdNode*> users;
+  CDynArray<CPgcBlock*> users;
   block->CollectUsers(users);
   ASSERT_EQ(users.GetCount(), 1u);
-  EXPECT_EQ(users[0], &vts);
+  EXPECT_EQ(users[0], &vts.user);
   block->NotifyUsers(NOTIFY_HIDDEN, nullptr, nullptr);
   ASSERT_EQ(vts.notices.size(), 2u);
   EXPECT_EQ(vts.notices[1].first, block);
