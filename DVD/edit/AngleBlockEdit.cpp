@@ -315,7 +315,7 @@ bool CAngleBlockList::HasHiddenBlocks() const {
   return std::any_of(m_blocks.begin(), m_blocks.end(), [](const CAngleBlock* block) { return block && block->CanRestore(); });
 }
 
-bool CAngleBlockList::IsPal() const { return m_streams.m_video.GetStandard() == 1; }
+bool CAngleBlockList::IsPal() const { return m_streams.m_video.IsPal(); }
 
 void CAngleBlockList::MatchVideoStandard() {
   // A source list shows the material as found and is never edited.

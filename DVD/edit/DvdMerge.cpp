@@ -26,8 +26,8 @@ constexpr std::uint32_t kTitleMenuCallOperation = 1u << 10;
 constexpr std::uint16_t kButtonNumberUnit = 1024;
 
 // Video standards as bits 5-4 of the first video attribute byte give them.
-constexpr int kStandardNtsc = 0;
-constexpr int kStandardPal = 1;
+constexpr int kStandardNtsc = CVideoAttr::kStandardNtsc;
+constexpr int kStandardPal = CVideoAttr::kStandardPal;
 constexpr int kStandardUnknown = -1;
 
 // The standard a disc's title sets declare in their attributes (the first title set with title
@@ -276,7 +276,7 @@ void CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
   menu.Fields().category = kPgcEntryBit | MENU_ROOT;
   menu.AddProgram();
   CStreamSet streams;
-  const bool pal = m_vmg.GetMenuBlocks().GetFirstSourceStreamSet(streams, nullptr) ? streams.m_video.GetStandard() == 1
+  const bool pal = m_vmg.GetMenuBlocks().GetFirstSourceStreamSet(streams, nullptr) ? streams.m_video.IsPal()
                                                                                     : IsPal();
   const std::uint32_t buttons = discs >= 2 && discs <= kMaxSelectionButtons ? discs : 2;
   CVobData::CreateStockMaterial();

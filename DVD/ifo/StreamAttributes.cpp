@@ -33,7 +33,7 @@ std::uint32_t CVideoAttr::GetWidth() const {
 }
 
 std::uint32_t CVideoAttr::GetHeight() const {
-  bool ntsc = GetStandard() == 0;
+  bool ntsc = GetStandard() == kStandardNtsc;
   std::uint32_t full = ntsc ? 480 : 576;
   return GetResolution() == 3 ? full / 2 : full;
 }

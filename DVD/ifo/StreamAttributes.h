@@ -54,9 +54,13 @@ public:
   }
   bool Equals(const CVideoAttr& o) const { return m_bytes[0] == o.m_bytes[0] && m_bytes[1] == o.m_bytes[1]; }
 
-  // 0 = 525 lines (NTSC), 1 = 625 lines (PAL).
+  // The video standard, bits 5-4 of the first byte.
+  static constexpr std::uint8_t kStandardNtsc = 0;  // 525 lines
+  static constexpr std::uint8_t kStandardPal = 1;   // 625 lines
   std::uint8_t GetStandard() const { return (m_bytes[0] >> 4) & 3; }
   void SetStandard(std::uint8_t s) { m_bytes[0] = static_cast<std::uint8_t>((m_bytes[0] & ~0x30) | ((s & 3) << 4)); }
+  bool IsPal() const { return GetStandard() == kStandardPal; }
+  void SetPal(bool pal) { SetStandard(pal ? kStandardPal : kStandardNtsc); }
   // 3 = 16:9, anything else 4:3.
   std::uint8_t GetAspectRatio() const { return (m_bytes[0] >> 2) & 3; }
   bool IsWide() const { return GetAspectRatio() == 3; }

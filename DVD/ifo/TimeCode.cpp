@@ -17,7 +17,7 @@ void CTimeCode::Set(int hours, int minutes, int seconds, int frames, double rate
   m_bytes[2] = ToBcd(seconds);
   // Frames have two bits of tens: at most 39.
   if (frames > 39) frames = 39;
-  std::uint8_t rateBits = rate == 25 ? 0x40 : 0xC0;
+  std::uint8_t rateBits = rate == WholeFrameRate(true) ? 0x40 : 0xC0;
   m_bytes[3] = static_cast<std::uint8_t>(rateBits | ToBcd(frames));
 }
 
@@ -53,7 +53,7 @@ void CTimeCode::FromFrames(std::uint64_t count) {
 
 void CTimeCode::FromPts(std::uint64_t pts, double rate) {
   m_bytes[0] = m_bytes[1] = m_bytes[2] = 0;
-  m_bytes[3] = rate == 25 ? 0x40 : 0xC0;
+  m_bytes[3] = rate == WholeFrameRate(true) ? 0x40 : 0xC0;
   if (pts == kUndefinedPts || pts == ~std::uint64_t(0)) {
     m_bytes[0] = 0x99;
     m_bytes[1] = 0x59;

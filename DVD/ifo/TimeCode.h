@@ -38,7 +38,10 @@ public:
   bool IsPal() const { return (m_bytes[3] & 0xC0) == 0x40; }
   bool IsUndefined() const { return m_bytes[0] == 0x99 && m_bytes[1] == 0x59 && m_bytes[2] == 0x59; }
   // 25 or 30: frames counted per second.
-  std::uint32_t GetWholeFrameRate() const { return IsPal() ? 25u : 30u; }
+  std::uint32_t GetWholeFrameRate() const { return WholeFrameRate(IsPal()); }
+  // The frames a time code counts per second in the standard: 25 in PAL, 30 in NTSC (which plays
+  // them at 29.97 fps). As the rate of Set and FromPts it picks the standard.
+  static constexpr std::uint32_t WholeFrameRate(bool pal) { return pal ? 25u : 30u; }
   // 25.0 or 30000/1001.
   double GetFrameRate() const;
   // The 90 kHz ticks of one frame: 3600 at 25 fps, 3003 at 29.97.

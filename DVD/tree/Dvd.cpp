@@ -265,7 +265,7 @@ bool CDvd::IsPal() const {
     found = m_titleSets[i]->GetMenuBlocks().GetFirstSourceStreamSet(set, nullptr) ||
             m_titleSets[i]->GetTitleBlocks().GetFirstSourceStreamSet(set, nullptr);
   }
-  return found && set.m_video.GetStandard() == 1;  // bits 5-4 of the first byte: 01 PAL
+  return found && set.m_video.IsPal();
 }
 
 bool CDvd::RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {

@@ -311,14 +311,14 @@ std::uint16_t CPgc::GetUsedRegisterMask() const {
 std::uint32_t CPgc::GetFrameRate() const {
   if (const CAngleBlockList* list = GetDomainBlocks(); list && list->GetBlockCount() > 0) {
     const CVobCell* cell = list->GetBlock(0)->GetCell(0);
-    if (cell) return cell->GetFirstPci().GetCellElapsedTime().IsPal() ? 25 : 30;
+    if (cell) return cell->GetFirstPci().GetCellElapsedTime().GetWholeFrameRate();
   }
   const CStreamSet* set = GetDomainStreamSet();
-  return set && set->m_video.GetStandard() == 1 ? 25 : 30;
+  return CTimeCode::WholeFrameRate(set && set->m_video.IsPal());
 }
 
 CTimeCode CPgc::GetPlaybackTime() const {
-  CTimeCode total(0, 0, 0, 0, GetFrameRate() == 25 ? 25.0 : 30.0);
+  CTimeCode total(0, 0, 0, 0, GetFrameRate());
   for (const CPgcBlock* block : m_blocks.GetBlocks())
     if (const CVobCell* cell = block->GetCell(0)) total.Add(GetCellPlaybackTime(*cell));
   return total;
@@ -370,7 +370,7 @@ CAngleBlock* CreateBlankBlock(const CPgc* pgc, CAngleBlockList& list, std::uint1
   CStreamSet set;
   bool pal;
   if (list.GetFirstSourceStreamSet(set, nullptr)) {
-    pal = set.m_video.GetStandard() == 1;
+    pal = set.m_video.IsPal();
   } else {
     const CDvdRootBase* root = pgc ? pgc->GetRoot() : list.GetRoot();
     pal = root && root->IsPal();

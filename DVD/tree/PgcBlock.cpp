@@ -80,7 +80,7 @@ CTimeCode GetCellPlaybackTime(const CVobCell& cell) {
   // A damaged cell may end before it starts; it then plays for no time rather than for 13 hours.
   std::uint64_t duration = end > start ? end - start : 0;
   CTimeCode time;
-  time.FromPts(duration, first.GetCellElapsedTime().IsPal() ? 25.0 : 30.0);
+  time.FromPts(duration, first.GetCellElapsedTime().GetWholeFrameRate());
   return time;
 }
 

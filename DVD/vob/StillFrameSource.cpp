@@ -69,7 +69,7 @@ bool BuildStill(const CVobData* data, std::uint32_t nav, std::uint32_t reference
   if (!ReadSourceSector(data, nav, base)) return false;
   used += kSectorSize;
 
-  const bool pal = data->GetStreamSet().m_video.GetStandard() == 1;
+  const bool pal = data->GetStreamSet().m_video.IsPal();
   bool firstVideo = true;
   bool pictureSeen = false;
   bool endWritten = false;

@@ -243,7 +243,7 @@ public:
         m_firstPci(cell.GetFirstPci()),
         m_cellStartTime(m_firstPci.GetCellElapsedTime()),
         m_clearInterleaving(!cell.GetFirstDsi().IsInterleaved() || cell.IsContiguous()),
-        m_pal(cell.GetVobData()->GetStreamSet().m_video.GetStandard() == 1),
+        m_pal(cell.GetVobData()->GetStreamSet().m_video.IsPal()),
         // A disc's own packs, every stream kept, pass on unread: none is left out, and every one
         // carries the clock value it was authored with (only packs this program makes lack one). Any
         // other cell's packs are read and looked at one by one.

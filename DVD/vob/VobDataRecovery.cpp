@@ -540,6 +540,6 @@ void CVobData::ApplyVideoStandardRule() {
   if (!cell) return;
   const bool pal = cell->GetFirstPci().GetCellElapsedTime().IsPal();
   m_streams.m_video.Clear();
-  m_streams.m_video.SetStandard(pal ? 1 : 0);
+  m_streams.m_video.SetPal(pal);
   m_streams.SetModified();
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-bool IsPalSet(const CStreamSet& set) { return set.m_video.GetStandard() == 1; }
-
 void WarnAndFinish(const char* text) {
   if (!g_logSink) return;
   g_logSink->Warning(std::string(text));
@@ -72,7 +70,7 @@ bool CAngleBlockListExView::PasteRuleHolds() const {
   if (!list) return true;
   CStreamSet target(list->GetStreamSet());
   if (list->GetStreamSetFromBlocksIn(target, selected) && list->GetFirstSourceStreamSetIn(target, selected))
-    return IsPalSet(target) == IsPalSet(copied.GetStreamSet());
+    return target.m_video.IsPal() == copied.GetStreamSet().m_video.IsPal();
   return true;
 }
 
@@ -244,7 +242,7 @@ void CAngleBlockListExView::OnReplace() {
   CStreamSet found(list->GetStreamSet());
   std::uint8_t mode = 3;
   if (list->GetStreamSetFromBlocks(found, block) && list->GetFirstSourceStreamSet(found, block))
-    mode = IsPalSet(found) ? 1 : 2;
+    mode = found.m_video.IsPal() ? 1 : 2;
   const CAngleBlock* picked = PickReplacement(mode);
   if (!picked) return;
   CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");

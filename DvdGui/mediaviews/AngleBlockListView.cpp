@@ -45,8 +45,6 @@ constexpr int kProbeStep = 6;
 
 int BarHeight(const QWidget* widget) { return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
-bool IsPalSet(const CStreamSet& set) { return set.m_video.GetStandard() == 1; }
-
 }  // namespace
 
 CAngleBlockListView::CAngleBlockListView(bool noMenu, bool infoText) : m_noMenu(noMenu), m_infoText(infoText) {
@@ -431,7 +429,7 @@ void CAngleBlockListView::OnEdit(Edit edit) {
       CStreamSet found(list->GetStreamSet());
       std::uint8_t mode = 3;
       if (list->GetStreamSetFromBlocks(found, block) && list->GetFirstSourceStreamSet(found, block))
-        mode = IsPalSet(found) ? 1 : 2;
+        mode = found.m_video.IsPal() ? 1 : 2;
       const CAngleBlock* picked = CDataPoolView::PickBlock(mode, this);
       if (!picked) return;
       CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");

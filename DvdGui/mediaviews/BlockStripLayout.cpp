@@ -125,7 +125,7 @@ std::string CellPlayingTime(const CVobCell& cell) {
   const std::uint32_t end = cell.GetLastPci().GetVobuEndPtm();
   const bool pal = cell.GetFirstPci().GetCellElapsedTime().IsPal();
   CTimeCode time;
-  time.FromPts(end >= start ? end - start : 0, pal ? 25.0 : 30.0);
+  time.FromPts(end >= start ? end - start : 0, CTimeCode::WholeFrameRate(pal));
   return FormatPlaybackTime(time);
 }
 

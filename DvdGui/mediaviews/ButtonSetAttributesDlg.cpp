@@ -34,7 +34,7 @@ CButtonSetAttributesDlg::CButtonSetAttributesDlg(const CButtonSet& set, const CT
     : QDialog(parent) {
   setObjectName("Button Set Attributes");
   setWindowTitle("Button Set Attributes");
-  const double rate = duration.IsPal() ? 25.0 : 30.0;
+  const double rate = duration.GetWholeFrameRate();
   auto makeEdit = [this](int id, const CTimeCode& time) {
     auto* edit = new CTimeCodeEdit(time, this);
     edit->setObjectName(QString::number(id));

@@ -56,7 +56,7 @@ const CVobCell* CellOf(const CButtonSet* set) {
 // A 90 kHz time of the set's cell as "hh:mm:ss.ff".
 std::string PtsText(const CVobCell& cell, std::uint64_t pts) {
   CTimeCode time;
-  time.FromPts(pts, cell.GetFirstPci().GetCellElapsedTime().IsPal() ? 25.0 : 29.97002997);
+  time.FromPts(pts, cell.GetFirstPci().GetCellElapsedTime().GetWholeFrameRate());
   return FormatPlaybackTime(time);
 }
 

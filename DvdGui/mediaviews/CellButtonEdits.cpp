@@ -377,7 +377,7 @@ void CCellButtonEdits::OnEditButtonSetAttributes() {
   const std::uint32_t end = cell->ReadPci(last).GetVobuEndPtm();
   const bool pal = cell->GetFirstPci().GetCellElapsedTime().IsPal();
   CTimeCode duration;
-  duration.FromPts(end - start, pal ? 25.0 : 30.0);
+  duration.FromPts(end - start, CTimeCode::WholeFrameRate(pal));
   CButtonSetAttributesDlg dialog(*set, duration, &m_view);
   if (dialog.exec() != QDialog::Accepted) return;
   EditButtonSetAttributes(*set, {dialog.GetHighlightStart(), dialog.GetHighlightEnd(), dialog.GetAutoSelectButton(),

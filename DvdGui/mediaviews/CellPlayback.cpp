@@ -27,7 +27,7 @@ QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 
 // The PCI's cell elapsed-time frame byte says 25 frames per second with its top bits 01.
 double FrameRateOf(const CVobCell& cell) {
-  return cell.GetFirstPci().GetCellElapsedTime().IsPal() ? 25.0 : 30.0;
+  return cell.GetFirstPci().GetCellElapsedTime().GetWholeFrameRate();
 }
 
 }  // namespace
@@ -610,7 +610,7 @@ void CCellPlayback::DrawPicture(QPainter& dc) {
 
 std::string CCellPlayback::TimeText(std::uint32_t start, std::uint32_t end) const {
   CTimeCode time;
-  time.FromPts(end - start, FrameRateOf(*m_view.GetCell()) == 25.0 ? 25.0 : 29.97002997);
+  time.FromPts(end - start, FrameRateOf(*m_view.GetCell()));
   return FormatPlaybackTime(time);
 }
 

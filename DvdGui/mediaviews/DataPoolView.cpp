@@ -44,13 +44,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool IsPalPool(const CVobData& pool) { return pool.GetStreamSet().m_video.GetStandard() == 1; }
+bool IsPalPool(const CVobData& pool) { return pool.GetStreamSet().m_video.IsPal(); }
 
 // The origin of a pool as its row names it.
 std::string PoolOrigin(const CVobData& pool) {
   const int vts = pool.GetVtsNumber();
-  if (vts == 255) return "stock";
-  if (vts == 254) return "vob file";
+  if (vts == kVobDataMemory) return "stock";
+  if (vts == kVobDataLooseFile) return "vob file";
   if (vts == 0) return "VMG";
   return "VTS " + std::to_string(vts) + (pool.IsMenu() ? " menu" : " movie");
 }

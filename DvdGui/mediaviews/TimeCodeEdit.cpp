@@ -20,9 +20,9 @@ void CTimeCodeEdit::SetTimeCode(const CTimeCode& timeCode) {
 }
 
 CTimeCode CTimeCodeEdit::Clamp(int hours, int minutes, int seconds, int frames, bool pal) {
-  const int rate = pal ? 25 : 30;
+  const int rate = static_cast<int>(CTimeCode::WholeFrameRate(pal));
   CTimeCode time(std::clamp(hours, 0, 99), std::clamp(minutes, 0, 59), std::clamp(seconds, 0, 59),
-                 std::clamp(frames, 0, rate - 1), pal ? 25.0 : 30.0);
+                 std::clamp(frames, 0, rate - 1), rate);
   if (time.IsUndefined()) return time;
   // Past about 13 hours the 90 kHz count leaves 32 bits (and its top value means "no time"): the
   // largest time whose count fits stands in.

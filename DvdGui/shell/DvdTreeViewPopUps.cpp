@@ -817,7 +817,7 @@ void CDvdTreeView::OnBulkReplace() {
   CStreamSet fromBlocks(nullptr);
   CStreamSet fromSource(nullptr);
   if (titleBlocks.GetStreamSetFromBlocks(fromBlocks, nullptr) && titleBlocks.GetFirstSourceStreamSet(fromSource, nullptr))
-    standards = fromBlocks.m_video.GetStandard() == 1 ? 1 : 2;
+    standards = fromBlocks.m_video.IsPal() ? 1 : 2;
   CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
     {

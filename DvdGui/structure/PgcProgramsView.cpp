@@ -461,7 +461,7 @@ void CPgcProgramsView::OnReplace() {
   if (list) {
     CStreamSet found(list->GetStreamSet());
     if (list->GetStreamSetFromBlocks(found, played) && list->GetFirstSourceStreamSet(found, played))
-      flags = found.m_video.GetStandard() == 1 ? CDataPoolView::kPal : CDataPoolView::kNtsc;
+      flags = found.m_video.IsPal() ? CDataPoolView::kPal : CDataPoolView::kNtsc;
   }
   const CAngleBlock* picked = PickReplacement(flags);
   if (!picked) return;

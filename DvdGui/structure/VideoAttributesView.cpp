@@ -23,7 +23,7 @@ constexpr std::uint32_t kTextColumnFormat = 0x100101;
 
 std::string FormatText(const CVideoAttr& video) {
   char text[64];
-  std::snprintf(text, sizeof text, " %s (%ux%u)", video.GetStandard() == 1 ? "PAL" : "NTSC", video.GetWidth(),
+  std::snprintf(text, sizeof text, " %s (%ux%u)", video.IsPal() ? "PAL" : "NTSC", video.GetWidth(),
                 video.GetHeight());
   return text;
 }

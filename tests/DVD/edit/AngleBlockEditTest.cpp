@@ -204,7 +204,7 @@ TEST_F(AngleBlockEditTest, HideThenRestoreGivesBackTheMaterial) {
     TitleDomain domain(d);
     ASSERT_TRUE(domain.read);
     CAngleBlockList& blocks = domain.owner.blocks;
-    const bool pal = domain.data->GetStreamSet().m_video.GetStandard() == 1;
+    const bool pal = domain.data->GetStreamSet().m_video.IsPal();
     for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b) {
       CAngleBlock& block = *blocks.GetBlock(b);
       if (block.IsInterleaved()) continue;
