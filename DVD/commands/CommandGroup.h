@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/commands/NavCommand.h"
 
@@ -33,6 +34,7 @@ public:
   CCommandGroup* Self() override { return this; }
   const CCommandGroup* SelfConst() const override { return this; }
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   int GetCommandGroupKind() const override { return m_kind; }
 
   std::uint32_t GetCount() const { return m_commands.GetCount(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "Shared/ByteOrder.h"
 
@@ -128,6 +129,7 @@ public:
   CStreamSet* Self() override { return this; }
   const CStreamSet* SelfConst() const override { return this; }
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
 
   // Deletes every audio and sub-picture record.
   void Clear();

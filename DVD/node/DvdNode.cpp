@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "DVD/node/DvdVisitor.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/MessageSink.h"
 
 namespace {
@@ -46,8 +47,15 @@ CDvdNode* CDvdNode::FindChildOfType(std::uint8_t type) const {
   return nullptr;
 }
 
+void CDvdNode::AcceptClass(CNodeClassVisitor& visitor) { visitor.VisitOther(*this); }
+
 bool CDvdNode::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   return visitor.Visit(CFieldRef(this), problems);
+}
+
+CDvd* CDvdNode::GetDisc() const {
+  CDvdRootBase* root = GetRoot();
+  return root ? root->GetRootDisc() : nullptr;
 }
 
 CDvdRootBase* CDvdNode::GetRoot() const {

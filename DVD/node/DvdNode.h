@@ -75,8 +75,10 @@ enum CommandGroupKind : int {
 
 class CAngleBlockList;
 class CDvdNode;
+class CDvd;
 class CDvdRootBase;
 class CDvdVisitor;
+class CNodeClassVisitor;
 class CPgc;
 class CProblemList;
 template <typename T>
@@ -158,6 +160,8 @@ public:
   // Hands a reference to itself (and to its fields) to the visitor (DVD/node/DvdVisitor.h);
   // containers then let their children accept. True when the visitor reported anything.
   virtual bool Accept(CDvdVisitor& visitor, CProblemList* problems);
+  // Calls the visitor's Visit of this node's own class (DVD/node/NodeClassVisitor.h).
+  virtual void AcceptClass(CNodeClassVisitor& visitor);
   virtual void InvalidateCache() {}
   virtual void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {}
   // The tree the disc tree pane shows.
@@ -196,6 +200,8 @@ public:
   virtual void RemoveUnusedTitleBlocks() {}
 
   CDvdRootBase* GetRoot() const;
+  // The disc this node belongs to (null outside a disc).
+  CDvd* GetDisc() const;
   CDvdNode* GetDomainOwner() const;
   bool IsEditable() const;
   void BeginChange(const char* name);
@@ -245,6 +251,8 @@ public:
   virtual void BeginChange(CDvdNode* node, const char* name, const std::string& path) = 0;
   virtual void EndChange(CDvdNode* node) = 0;
   virtual void NotifyNodeChanged(CDvdNode* node) = 0;
+  // The root as the disc (null for a root that is no disc, such as a test's).
+  virtual CDvd* GetRootDisc() { return nullptr; }
   // The video standard of the disc (PAL true); blank material made without a standard of its own
   // takes it.
   virtual bool IsPal() const { return false; }

@@ -11,6 +11,7 @@
 #include "Shared/Callback.h"
 #include "DVD/node/DvdChange.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/Vmg.h"
@@ -43,6 +44,8 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
+  CDvd* GetRootDisc() override { return this; }
   void InvalidateCache() override;
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
   std::uint16_t GetChildCount() const override { return static_cast<std::uint16_t>(m_titleSets.GetCount() + 1); }

@@ -22,6 +22,7 @@ public:
   CLanguageUnit* Self() override { return this; }
   const CLanguageUnit* SelfConst() const override { return this; }
   std::uint16_t GetLanguageCode() const override { return m_code; }
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void SetLanguageCode(std::uint16_t code) { m_code = code; }
 
   // A new unit under the list with the same code and fresh copies of the PGCs (new serials), marked

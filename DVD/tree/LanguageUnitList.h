@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/LanguageUnit.h"
 
@@ -42,6 +43,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
 
   std::uint32_t GetCount() const { return m_units.GetCount(); }

@@ -19,6 +19,7 @@
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/PgcBlockList.h"
 #include "DVD/ifo/PgcIfoRecords.h"
@@ -132,6 +133,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   // Notices from angle blocks and the tree (codes of NodeNotifyCode).
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
 
@@ -170,6 +172,8 @@ public:
 
   // Domain, list and blocks.
   std::uint8_t GetDomain() const;
+  // The First Play PGC: the one the VMG holds (it has no list).
+  bool IsFirstPlay() const { return GetDomain() == DOMAIN_FP; }
   CPgcList* GetList() const;
   // The angle block list whose blocks this PGC's blocks play (null outside a domain).
   CAngleBlockList* GetDomainBlocks() const;

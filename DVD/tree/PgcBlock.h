@@ -6,6 +6,7 @@
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 
 class CAngleBlock;
@@ -29,6 +30,7 @@ public:
   // Clears its own flag and its angle block's (which other PGCs may play too).
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   std::uint32_t GetFirstCellNumber() const override;
   std::uint32_t GetAngleEntryCount() const override { return m_angles.GetCount(); }
   std::uint32_t GetCellCommandNumber() const override { return m_commandNumber; }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/PgcBlock.h"
 
@@ -31,6 +32,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
 
   std::uint32_t GetCount() const { return m_blocks.GetCount(); }
   CPgcBlock* GetBlock(std::uint32_t i) const { return i < m_blocks.GetCount() ? m_blocks[i] : nullptr; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 
 class CInStream;
@@ -49,6 +50,7 @@ public:
   CTitle* Self() override { return this; }
   const CTitle* SelfConst() const override { return this; }
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
 
   CTitleList* GetTitleList() const;
   std::uint32_t GetChapterCount() const { return m_chapters.GetCount(); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/Title.h"
 
@@ -36,6 +37,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
 
   std::uint32_t GetCount() const { return m_titles.GetCount(); }
   // Deletes every title; the list is marked modified.

@@ -13,6 +13,7 @@
 
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/ifo/ParentalManagementTable.h"
@@ -51,6 +52,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
   std::uint16_t GetChildCount() const override;

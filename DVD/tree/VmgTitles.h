@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 
 class CMessageSink;
@@ -74,6 +75,7 @@ public:
   CVmgTitles* Self() override { return this; }
   const CVmgTitles* SelfConst() const override { return this; }
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
   std::uint32_t GetVmgTitleCount() const override { return m_entries.GetCount(); }
 

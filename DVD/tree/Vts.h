@@ -26,6 +26,7 @@
 
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/ifo/ParentalTable.h"
 #include "DVD/ifo/VtsiMat.h"
@@ -57,6 +58,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
   // The language units, then "Program Chains", then "Titles".

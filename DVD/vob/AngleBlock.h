@@ -18,6 +18,7 @@
 
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/ifo/StreamAttributes.h"
 
@@ -68,6 +69,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
   std::uint32_t GetAngleCount() const override { return m_cells.GetCount(); }
 
@@ -254,6 +256,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
   // A title set's menu list answers true (the owner sets it with SetMenuList).
   bool IsMenuBlockList() const override { return m_menuList; }

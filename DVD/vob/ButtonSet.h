@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/vob/HighlightInfo.h"
 #include "DVD/vob/button.h"
@@ -54,6 +55,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
 
   // Times relative to t (the start time of the set's first VOBU), the button offset, the numerically
   // selectable count and the forced buttons from the highlight information.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
 #include "VDS/MPEGVideoParser.h"
@@ -337,6 +338,8 @@ int CVobCell::FindVobuAtOffset(std::uint64_t offset) const {
   const std::uint32_t* it = std::upper_bound(begin, end, sector, [](std::uint64_t s, std::uint32_t v) { return s < v; });
   return static_cast<int>(it - begin) - 1;
 }
+
+CAngleBlock* CVobCell::GetAngleBlock() const { return NodeOfClass<CAngleBlock>(m_parent); }
 
 void CVobCell::GetCellPalette(CClut& palette) const {
   palette = CClut{};

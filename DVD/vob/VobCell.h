@@ -22,6 +22,7 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/NavRecords.h"
@@ -29,6 +30,7 @@
 #include "DVD/vob/button.h"
 #include "Shared/DvdSector.h"
 
+class CAngleBlock;
 class CVobData;
 class CDiskVobFile;
 class CVobCell;
@@ -101,7 +103,10 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
+  // The angle block the cell belongs to (null for a cell outside a block, as in a data pool).
+  CAngleBlock* GetAngleBlock() const;
 
   // Appends a further piece of the cell and its VOBUs.
   void AddSegment(const CCellAddress& address, const CVobuAddressList& vobus);

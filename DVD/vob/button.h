@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 #include "DVD/vob/HighlightInfo.h"
 #include "DVD/commands/NavCommand.h"
@@ -128,6 +129,7 @@ public:
   // Field references: (button, 0, 0); per used group g: command (1, g), colour scheme (2, g),
   // link in direction d (3, g + 256 d).
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
 
   // Project record: version 1, node flags, group count (32-bit), the three 52-byte group entries.
   void Save(COutStream& out) const;
