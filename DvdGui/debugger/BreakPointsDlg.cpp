@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/check/BreakpointCollector.h"
 #include "DVD/node/ProblemList.h"
 #include "DvdGui/navplayer/NavPlayerState.h"
@@ -46,7 +47,7 @@ void FillActions(QComboBox* combo, const ActionItem (&items)[N], int selected) {
 // The node that holds a location: its PGC for a command group or a block, else its parent.
 const CDvdNode* Container(const CDvdNode* node) {
   for (const CDvdNode* n = node ? node->GetParent() : nullptr; n; n = n->GetParent())
-    if (n->GetType() == NODE_PGC) return n;
+    if (const CPgc* pgc = NodeOfClass<CPgc>(n)) return pgc;
   return node ? node->GetParent() : nullptr;
 }
 
@@ -159,14 +160,12 @@ int CBreakPointsDlg::GetStepAction(const CNavPlayerState* s, const CNavPlayerSta
     if (m_breakOnDomain && before->GetDomainOwner() != (holder ? holder->GetDomainOwner() : nullptr))
       return STEP_BREAK;
   }
-  switch (node->GetType()) {
-  case NODE_COMMANDS:
-    return m_commandAction;
-  case NODE_PGC_BLOCK:
-    if (s->location.m_fieldId == LOC_CELL) return m_cellAction;
-    if (s->location.m_fieldId == LOC_CELL_COMMAND) return m_commandAction;
-    return STEP_BREAK;
-  default:
-    return STEP_BREAK;
-  }
+  int action = STEP_BREAK;
+  VisitNode(
+      *node, [&](const CCommandGroup&) { action = m_commandAction; },
+      [&](const CPgcBlock&) {
+        if (s->location.m_fieldId == LOC_CELL) action = m_cellAction;
+        if (s->location.m_fieldId == LOC_CELL_COMMAND) action = m_commandAction;
+      });
+  return action;
 }

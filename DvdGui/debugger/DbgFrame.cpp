@@ -37,7 +37,8 @@ constexpr std::uint16_t kPlayFor10s = 20;
 
 CDvd* DiscOf(CDvdDoc* document) {
   CProjectModel* model = document ? document->GetModel() : nullptr;
-  return model ? dynamic_cast<CDvd*>(model->GetRoot()) : nullptr;
+  CDvdRootBase* root = model ? model->GetRoot() : nullptr;
+  return root ? root->GetRootDisc() : nullptr;
 }
 
 // The main window's status bar (an empty text gives it back its "Ready").

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
 #include "DvdGui/navplayer/NavPlayer.h"
@@ -47,34 +48,27 @@ void CPlaybackHistoryCtrl::GetStateDomainText(const CNavPlayerState& state, std:
   const CPgc* pgc = state.GetCurrentPgc();
   const CDvdNode* parent = pgc ? pgc->GetParent() : nullptr;
   if (!parent) return;
-  switch (parent->GetType()) {
-  case NODE_VMG:
-    domain = "VMG";
-    pgcText = "FP";
-    return;
-  case NODE_LANGUAGE_UNIT: {
-    const CDvdNode* list = parent->GetParent();
-    const CDvdNode* owner = list ? list->GetParent() : nullptr;
-    if (!owner) return;
-    if (owner->GetType() == NODE_VMG)
-      domain = "VMG";
-    else if (owner->GetType() == NODE_VTS)
-      domain = FormatText("VTSM %d", owner->GetNumber());
-    else
-      return;
-    pgcText = UnitPgcText(*parent, *pgc);
-    return;
-  }
-  case NODE_PGC_LIST: {
-    const CDvdNode* owner = parent->GetParent();
-    if (!owner || owner->GetType() != NODE_VTS) return;
-    domain = owner->GetPath();
-    pgcText = FormatText("TT %d/PGC %d", pgc->Fields().category & kTitleNumberMask, pgc->GetNumber());
-    return;
-  }
-  default:
-    return;
-  }
+  VisitNode(
+      *parent,
+      [&](const CVmg&) {
+        domain = "VMG";
+        pgcText = "FP";
+      },
+      [&](const CLanguageUnit& unit) {
+        const CDvdNode* list = unit.GetParent();
+        const CDvdNode* owner = list ? list->GetParent() : nullptr;
+        if (!owner) return;
+        const bool known = VisitNode(
+            *owner, [&](const CVmg&) { domain = "VMG"; },
+            [&](const CVts& vts) { domain = FormatText("VTSM %d", vts.GetNumber()); });
+        if (known) pgcText = UnitPgcText(unit, *pgc);
+      },
+      [&](const CPgcList& list) {
+        const CVts* owner = NodeOfClass<CVts>(list.GetParent());
+        if (!owner) return;
+        domain = owner->GetPath();
+        pgcText = FormatText("TT %d/PGC %d", pgc->Fields().category & kTitleNumberMask, pgc->GetNumber());
+      });
 }
 
 void CPlaybackHistoryCtrl::Rebuild() {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
@@ -43,7 +44,7 @@ const CStreamSet* DomainStreams(const CPgc& pgc) {
 }
 
 bool IsWide(const CVobCell* cell) {
-  const auto* block = cell ? dynamic_cast<const CAngleBlock*>(cell->GetParent()) : nullptr;
+  const auto* block = cell ? cell->GetAngleBlock() : nullptr;
   const CStreamSet* streams = block ? block->GetStreamSet() : nullptr;
   return streams && streams->m_video.IsWide();
 }
@@ -133,19 +134,18 @@ void CPlaybackLocationDlg::ShowStep(std::int32_t index) {
     SetLocationText("undefined");
     return;
   }
-  if (node->GetType() == NODE_COMMANDS) {
-    ShowCommands(static_cast<CCommandGroup*>(node), s->location);
-  } else if (node->GetType() == NODE_PGC_BLOCK) {
-    auto* block = static_cast<CPgcBlock*>(node);
-    CPgc* pgc = block->GetPgc();
-    if (s->location.m_fieldId == LOC_CELL) {
-      std::uint32_t angle = static_cast<std::uint8_t>(s->registers.sprm[SPRM_ANGLE] - 1);
-      if (angle >= block->GetAngleEntryCount()) angle = 0;
-      ShowCellPreview(*s, block->GetCell(angle), static_cast<std::uint32_t>(s->location.m_index));
-    } else if (pgc) {
-      ShowCommands(&pgc->GetCellCommands(), s->location);
-    }
-  }
+  VisitNode(
+      *node, [&](CCommandGroup& commands) { ShowCommands(&commands, s->location); },
+      [&](CPgcBlock& block) {
+        CPgc* pgc = block.GetPgc();
+        if (s->location.m_fieldId == LOC_CELL) {
+          std::uint32_t angle = static_cast<std::uint8_t>(s->registers.sprm[SPRM_ANGLE] - 1);
+          if (angle >= block.GetAngleEntryCount()) angle = 0;
+          ShowCellPreview(*s, block.GetCell(angle), static_cast<std::uint32_t>(s->location.m_index));
+        } else if (pgc) {
+          ShowCommands(&pgc->GetCellCommands(), s->location);
+        }
+      });
   SetLocationText(s->location.GetText());
 }
 

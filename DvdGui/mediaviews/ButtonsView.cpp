@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/edit/ButtonOperations.h"
@@ -50,7 +51,7 @@ std::string Number(int n) {
 }
 
 const CVobCell* CellOf(const CButtonSet* set) {
-  return set ? dynamic_cast<const CVobCell*>(set->GetParent()) : nullptr;
+  return set ? NodeOfClass<CVobCell>(set->GetParent()) : nullptr;
 }
 
 // A 90 kHz time of the set's cell as "hh:mm:ss.ff".

@@ -284,7 +284,7 @@ void CCellButtonEdits::OnBypassMenu() {
   CVobCell* cell = m_view.GetCell();
   const CMenuButton* button = GetTargetButton();
   const int group = m_view.Overlay().GetDisplayGroup();
-  auto* block = cell ? dynamic_cast<CAngleBlock*>(cell->GetParent()) : nullptr;
+  auto* block = cell ? cell->GetAngleBlock() : nullptr;
   if (!button || !block || group < 0 || group >= button->GetGroupCount() || !m_view.IsCellEditable()) return;
   if (!cell->GetDomainOwner()) return;
   const CCommandBytes command = button->GetGroup(group).command;

@@ -34,7 +34,7 @@ constexpr const char* kFrameFilter = "Bitmap files (*.bmp)|*.bmp|All Files (*.*)
 
 CAngleBlock* CCellEdits::GetBlock() const {
   const CVobCell* cell = m_view.GetCell();
-  return cell ? dynamic_cast<CAngleBlock*>(cell->GetParent()) : nullptr;
+  return cell ? cell->GetAngleBlock() : nullptr;
 }
 
 CAngleBlock* CCellEdits::GetSingleAngleBlock() const {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The 16:9 aspect bits of a cell's domain.
 bool IsWideCell(const CVobCell* cell) {
-  const auto* block = cell ? dynamic_cast<const CAngleBlock*>(cell->GetParent()) : nullptr;
+  const auto* block = cell ? cell->GetAngleBlock() : nullptr;
   const CStreamSet* streams = block ? block->GetStreamSet() : nullptr;
   return streams && (streams->m_video.m_bytes[0] & 0x0C) == 0x0C;
 }
@@ -371,7 +372,7 @@ void CCellView::OnNodeChanged(const CFieldRef& ref) {
     if (!ref.IsWithin(sets[i])) continue;
     m_playback.MoveTo(sets[i]->GetFirstVobu());
     SyncButtonSet(false, nullptr);
-    if (ref.m_node && ref.m_node->GetType() == NODE_BUTTON && m_buttonsView) {
+    if (NodeOfClass<CMenuButton>(ref.m_node) && m_buttonsView) {
       const int index = sets[i]->IndexOfChild(ref.m_node);
       if (index >= 0) m_buttonsView->SelectButton(index);
     }

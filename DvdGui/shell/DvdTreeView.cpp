@@ -15,6 +15,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DvdGui/shell/AppServices.h"
@@ -36,8 +37,9 @@ constexpr std::uint32_t kDiscItemState = 6;
 constexpr std::uint32_t kNodeItemState = 4;
 constexpr std::uint64_t kMegabyte = 1048576;
 
-bool ShownInEasyMode(std::uint8_t type) {
-  return type == NODE_DVD || type == NODE_VMG || type == NODE_VTS || type == NODE_LANGUAGE_UNIT;
+// Easy mode shows the disc, the VMG, the title sets and the menu language units.
+bool ShownInEasyMode(const CDvdNode& node) {
+  return NodeFits(node, [](OneOf<CDvd, CVmg, CVts, CLanguageUnit> auto&) {});
 }
 
 std::uint64_t SizeOfBlocksPlayed(const CPgcList& list) {
@@ -130,8 +132,7 @@ std::optional<std::string> CDvdTreeView::OversizeTip(std::uint64_t discSize, std
 int CDvdTreeView::ImageIndexOf(const CDvdNode* node) {
   if (!node) return 0;
   int index = 0;
-  if (node->GetType() == NODE_PGC) {
-    const auto* pgc = static_cast<const CPgc*>(node);
+  if (const CPgc* pgc = NodeOfClass<CPgc>(node)) {
     if (pgc->HasButtons()) index += kImageButtons;
     if (pgc->Fields().category & kPgcEntryBit) index += kImageEntry;
     if (pgc->GetBlockCount() > 0) index += kImageBlocks;
@@ -214,7 +215,7 @@ void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node) 
   for (std::uint16_t i = 0; i < count; ++i) {
     CDvdNode* child = node->GetChild(i);
     if (!child) continue;
-    if (m_mode == 0 && !ShownInEasyMode(child->GetType())) continue;
+    if (m_mode == 0 && !ShownInEasyMode(*child)) continue;
     CTreeListItem* item =
         m_tree->InsertItem(node->GetChildName(i), kNodeItemState, parentItem, previous ? previous : TLI_LAST);
     item->m_data = reinterpret_cast<std::uintptr_t>(child);
@@ -229,35 +230,28 @@ void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
     CDvdNode* node = NodeOfItem(item);
     if (!node) return;
     std::optional<std::uint64_t> size;
-    switch (node->GetType()) {
-      case NODE_DVD: {
-        const std::uint64_t discSize = static_cast<CDvd*>(node)->GetExportSize();
-        size = discSize;
-        if (const std::optional<std::string> tip = OversizeTip(discSize, AppServices().options.targetSizeMb)) {
-          item->SetTextColor(kOversizeColor, -1);
-          item->SetTip(*tip, -1);
-        }
-        break;
-      }
-      case NODE_VMG: size = static_cast<CVmg*>(node)->GetMenuExportSize(); break;
-      case NODE_VTS: {
-        const auto* vts = static_cast<CVts*>(node);
-        size = 2 * vts->GetIfoSize() + vts->GetMenuExportSize() + vts->GetTitleExportSize();
-        break;
-      }
-      case NODE_LANGUAGE_UNIT:
-      case NODE_PGC_LIST: size = SizeOfBlocksPlayed(*static_cast<CPgcList*>(node)); break;
-      case NODE_PGC: {
-        size = static_cast<CPgc*>(node)->GetExportSize();
-        const int index = ImageIndexOf(node) & ~kImageBreakpoint;
-        item->SetImages(index, index, index, index);
-        item->ShowImage(true);
-        break;
-      }
-      default: break;
-    }
+    bool disc = false;
+    VisitNode(
+        *node,
+        [&](CDvd& dvd) {
+          disc = true;
+          size = dvd.GetExportSize();
+          if (const std::optional<std::string> tip = OversizeTip(*size, AppServices().options.targetSizeMb)) {
+            item->SetTextColor(kOversizeColor, -1);
+            item->SetTip(*tip, -1);
+          }
+        },
+        [&](CVmg& vmg) { size = vmg.GetMenuExportSize(); },
+        [&](CVts& vts) { size = 2 * vts.GetIfoSize() + vts.GetMenuExportSize() + vts.GetTitleExportSize(); },
+        [&](CPgcList& list) { size = SizeOfBlocksPlayed(list); },
+        [&](CPgc& pgc) {
+          size = pgc.GetExportSize();
+          const int index = ImageIndexOf(&pgc) & ~kImageBreakpoint;
+          item->SetImages(index, index, index, index);
+          item->ShowImage(true);
+        });
     if (size) item->SetText(FormatMegabytes(*size), 1);
-    if (!highlight || node->GetType() == NODE_DVD) return;
+    if (!highlight || disc) return;
     CProblemList problems;
     node->Accept(checker, &problems);
     if (problems.IsEmpty()) return;
@@ -271,7 +265,7 @@ void CDvdTreeView::UpdateItemStates(CTreeListItem* first) {
     const CDvdNode* node = NodeOfItem(item);
     const int index = ImageIndexOf(node);
     item->SetImages(index, index, index, index);
-    item->ShowImage((node && node->GetType() == NODE_PGC) || index != 0);
+    item->ShowImage(NodeOfClass<CPgc>(node) || index != 0);
   });
 }
 
@@ -419,7 +413,7 @@ std::unique_ptr<QMenu> CDvdTreeView::BuildPopupMenu(CTreeListItem* item) {
     CDvdNode* node = NodeOfItem(item);
     BuildContextMenu(menu.get(), node);
     if (!menu->isEmpty()) AddMenuSeparator(menu.get());
-    AddMenuItem(menu.get(), ID_TOGGLE_BREAKPOINT, "&Breakpoint On/Off", "F9", node && node->GetType() == NODE_PGC,
+    AddMenuItem(menu.get(), ID_TOGGLE_BREAKPOINT, "&Breakpoint On/Off", "F9", NodeOfClass<CPgc>(node) != nullptr,
                 false);
     AddMenuItem(menu.get(), ID_REMOVE_BREAKPOINTS, "&Remove Breakpoints", "Ctrl+Shift+F9", true, false);
   }
@@ -448,8 +442,8 @@ bool CDvdTreeView::RunCommand(std::uint32_t id) {
 }
 
 void CDvdTreeView::OnToggleBreakpoint() {
-  CDvdNode* node = NodeOfItem(m_commandItem);
-  if (!node || node->GetType() != NODE_PGC) return;
+  CPgc* node = NodeOfClass<CPgc>(NodeOfItem(m_commandItem));
+  if (!node) return;
   node->SetFlags(static_cast<std::uint8_t>(node->GetFlags() ^ NODE_FLAG_BREAKPOINT));
   node->NotifyChanged();
 }
@@ -478,27 +472,40 @@ std::uint32_t CDvdTreeView::KeyCommand(CTreeListItem* item, int key, Qt::Keyboar
                                         bool down) const {
   const bool ctrl = modifiers & Qt::ControlModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
-  const CDvdNode* node = NodeOfItem(item);
-  const std::uint8_t type = node ? node->GetType() : 0;
+  // The copy and delete commands of the node's class (0: it has none).
+  std::uint32_t copy = 0;
+  std::uint32_t erase = 0;
+  if (const CDvdNode* node = NodeOfItem(item))
+    VisitNode(
+        *node,
+        [&](const CVts&) {
+          copy = ID_COPY_VTS;
+          erase = ID_DELETE_VTS;
+        },
+        [&](const CPgc&) {
+          copy = ID_COPY_PGC;
+          erase = ID_DELETE_PGC;
+        },
+        [&](const CLanguageUnit&) { erase = ID_DELETE_LANGUAGE_UNIT; },
+        [&](const CPgcList&) { erase = ID_DELETE_ALL_PGCS; });
   std::uint32_t command = 0;
   if (down) {
     switch (key) {
       case Qt::Key_C:
-        if (ctrl && item && type == NODE_VTS) command = 1120;
-        else if (ctrl && item && type == NODE_PGC) command = 1112;
+        if (ctrl && item && copy) command = copy;
         else if (shift && !ctrl && item) command = ID_COLLAPSE_SUBTREE;
         break;
       case Qt::Key_E:
         if (shift && item) command = ID_EXPAND_SUBTREE;
         break;
       case Qt::Key_H:
-        if (ctrl) command = 1109;
+        if (ctrl) command = ID_HIDE_ALL_BLOCKS;
         break;
       case Qt::Key_O:
-        if (ctrl && shift) command = 1108;
+        if (ctrl && shift) command = ID_ENABLE_ALL_OPERATIONS;
         break;
       case Qt::Key_Z:
-        if (ctrl && shift) command = 1117;
+        if (ctrl && shift) command = ID_RESTORE_ALL_BLOCKS;
         break;
       case Qt::Key_F9:
         if (!ctrl && !shift) command = ID_TOGGLE_BREAKPOINT;
@@ -507,13 +514,7 @@ std::uint32_t CDvdTreeView::KeyCommand(CTreeListItem* item, int key, Qt::Keyboar
       default: break;
     }
   } else if (key == Qt::Key_Delete && m_mode == 1 && item) {
-    switch (type) {
-      case NODE_VTS: command = 1135; break;
-      case NODE_LANGUAGE_UNIT: command = 1115; break;
-      case NODE_PGC_LIST: command = 1139; break;
-      case NODE_PGC: command = 1118; break;
-      default: break;
-    }
+    command = erase;
   }
   return command;
 }

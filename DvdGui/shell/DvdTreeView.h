@@ -214,6 +214,9 @@ private:
   void EditAllBlocks(const char* label, bool restore);
   // The command item's node when it exists and is editable; null otherwise.
   CDvdNode* EditableCommandNode() const;
+  // The same when it is of the class T (or derives from it), else null.
+  template <typename T>
+  T* EditableCommandNodeOf() const;
   // After a change: the node's item is selected (when given) and the list has the focus.
   void AfterChange(const CDvdNode* select);
   bool ShiftHeld() const { return (m_commandModifiers & Qt::ShiftModifier) != 0; }

@@ -1,4 +1,4 @@
-// The disc tree's pop-up entries per node type and the commands behind them. Every command that
+// The disc tree's pop-up entries per node class and the commands behind them. Every command that
 // changes the model is one undo step: the node must be editable (not while the debugger runs), the
 // change begins on the node, its domain owner or the disc with the node's path as its place, one
 // model operation runs, the change ends, and the tree selects what the command made.
@@ -22,6 +22,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vmg.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/shell/DvdTreeView.h"
@@ -118,6 +119,20 @@ void AddAddCopiedPgcsItem(QMenu* menu) {
   AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "", GetCopiedPgcCount() > 0, false);
 }
 
+// The list a language unit belongs to (null for a unit outside a list).
+CLanguageUnitList* ListOf(CLanguageUnit& unit) { return NodeOfClass<CLanguageUnitList>(unit.GetParent()); }
+
+// Runs the edit that takes the node's class as one undo step (Change: CDomainChange or CNodeChange);
+// false, and no step, when no edit takes it.
+template <typename Change, typename... F>
+bool EditByClass(CDvdNode& node, const char* label, const F&... edits) {
+  const COverloads<F...> set{edits...};
+  if (!NodeFits(node, set)) return false;
+  Change change(&node, label);
+  VisitNode(node, set);
+  return true;
+}
+
 const CPgc* LastCopiedPgc() {
   const std::uint16_t count = GetCopiedPgcCount();
   return count > 0 ? GetCopiedPgc(count - 1u) : nullptr;
@@ -173,15 +188,10 @@ void CDvdTreeView::RegisterPopupCommands() {
 
 bool CDvdTreeView::BuildContextMenu(QMenu* menu, CDvdNode* node) {
   if (!node || !menu) return false;
-  switch (node->GetType()) {
-    case NODE_DVD: BuildDvdMenu(menu, static_cast<CDvd&>(*node)); return true;
-    case NODE_VMG: BuildVmgMenu(menu, static_cast<CVmg&>(*node)); return true;
-    case NODE_VTS: BuildVtsMenu(menu, static_cast<CVts&>(*node)); return true;
-    case NODE_LANGUAGE_UNIT: BuildLanguageUnitMenu(menu, static_cast<CLanguageUnit&>(*node)); return true;
-    case NODE_PGC_LIST: BuildPgcListMenu(menu, static_cast<CPgcList&>(*node)); return true;
-    case NODE_PGC: BuildPgcMenu(menu, static_cast<CPgc&>(*node)); return true;
-    default: return false;
-  }
+  return VisitNode(*node, [&](CDvd& disc) { BuildDvdMenu(menu, disc); }, [&](CVmg& vmg) { BuildVmgMenu(menu, vmg); },
+                   [&](CVts& vts) { BuildVtsMenu(menu, vts); },
+                   [&](CLanguageUnit& unit) { BuildLanguageUnitMenu(menu, unit); },
+                   [&](CPgcList& list) { BuildPgcListMenu(menu, list); }, [&](CPgc& pgc) { BuildPgcMenu(menu, pgc); });
 }
 
 void CDvdTreeView::BuildDvdMenu(QMenu* menu, CDvd& disc) {
@@ -230,7 +240,7 @@ void CDvdTreeView::BuildVtsMenu(QMenu* menu, CVts& vts) {
 
 void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
   if (!unit.IsEditable()) return;
-  const auto* list = dynamic_cast<const CLanguageUnitList*>(unit.GetParent());
+  const CLanguageUnitList* list = ListOf(unit);
   const std::uint32_t units = list ? list->GetCount() : 1;
   const int index = list ? list->IndexOfChild(&unit) : 0;
   AddBlockItems(menu, true, unit.HasHiddenBlocks());
@@ -278,7 +288,7 @@ void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
   AddMenuItem(menu, ID_DELETE_PGC, "&Delete PGC", "Del", editable, false);
   AddMenuItem(menu, ID_COPY_PGC, "&Copy PGC", "Ctrl+C", true, false);
   // The First Play PGC (under the VMG) has no list to hold a duplicate.
-  if (!pgc.GetParent() || pgc.GetParent()->GetType() != NODE_VMG) AddItem(menu, kDuplicate, editable);
+  if (!pgc.IsFirstPlay()) AddItem(menu, kDuplicate, editable);
   AddMenuSeparator(menu);
   const bool appendable = editable && copied && pgc.CanAppend(*copied);
   AddMenuItem(menu, ID_APPEND_COPIED_PGC, "A&ppend copied PGC", "", appendable, false);
@@ -332,6 +342,11 @@ CDvdNode* CDvdTreeView::EditableCommandNode() const {
   return node && node->IsEditable() ? node : nullptr;
 }
 
+template <typename T>
+T* CDvdTreeView::EditableCommandNodeOf() const {
+  return NodeOfClass<T>(EditableCommandNode());
+}
+
 void CDvdTreeView::AfterChange(const CDvdNode* select) {
   if (select) SelectNode(select);
   if (m_tree) m_tree->setFocus();
@@ -339,70 +354,51 @@ void CDvdTreeView::AfterChange(const CDvdNode* select) {
 
 void CDvdTreeView::OnEnableAllOperations() {
   CDvdNode* node = EditableCommandNode();
-  if (!node) return;
-  const std::uint8_t type = node->GetType();
-  if (type != NODE_DVD && type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST &&
-      type != NODE_PGC)
+  if (!node || !EditByClass<CDomainChange>(*node, "enable all operations",
+                                           [](CDvd& disc) { disc.EnableAllOperations(); },
+                                           [](CVmg& vmg) { vmg.SetProhibitedOperations(0); },
+                                           // A title set's menus keep theirs.
+                                           [](CVts& vts) { vts.GetPgcs().SetProhibitedOperations(0); },
+                                           [](CPgcList& list) { list.SetProhibitedOperations(0); },
+                                           [](CPgc& pgc) { pgc.SetProhibitedOperations(0); }))
     return;
-  {
-    CDomainChange change(node, "enable all operations");
-    switch (type) {
-      case NODE_DVD: static_cast<CDvd*>(node)->EnableAllOperations(); break;
-      case NODE_VMG: static_cast<CVmg*>(node)->SetProhibitedOperations(0); break;
-      // A title set's menus keep theirs.
-      case NODE_VTS: static_cast<CVts*>(node)->GetPgcs().SetProhibitedOperations(0); break;
-      case NODE_PGC: static_cast<CPgc*>(node)->SetProhibitedOperations(0); break;
-      default: static_cast<CPgcList*>(node)->SetProhibitedOperations(0); break;
-    }
-  }
   AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnRemoveParentalManagement() {
   CDvdNode* node = EditableCommandNode();
-  if (!node || (node->GetType() != NODE_DVD && node->GetType() != NODE_VMG && node->GetType() != NODE_VTS)) return;
-  {
-    CDomainChange change(node, "remove parental management");
-    switch (node->GetType()) {
-      case NODE_DVD: static_cast<CDvd*>(node)->RemoveParentalManagement(); break;
-      case NODE_VMG: static_cast<CVmg*>(node)->RemoveParentalManagement(); break;
-      default: static_cast<CVts*>(node)->RemoveParentalManagement(); break;
-    }
-  }
+  if (!node || !EditByClass<CDomainChange>(*node, "remove parental management",
+                                           [](OneOf<CDvd, CVmg, CVts> auto& owner) { owner.RemoveParentalManagement(); }))
+    return;
   AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnRemoveNavigation() {
   CDvdNode* node = EditableCommandNode();
-  if (!node) return;
-  const std::uint8_t type = node->GetType();
-  if (type != NODE_DVD && type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST &&
-      type != NODE_PGC)
+  if (!node || !EditByClass<CNodeChange>(*node, "remove navigation",
+                                         [](OneOf<CDvd, CVmg, CVts, CPgcList, CPgc> auto& holder) {
+                                           holder.Notify(nullptr, NOTIFY_REMOVE_COMMANDS, nullptr, nullptr);
+                                         }))
     return;
-  {
-    CNodeChange change(node, "remove navigation");
-    node->Notify(nullptr, NOTIFY_REMOVE_COMMANDS, nullptr, nullptr);
-  }
   AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnAddLanguageUnit() {
   CDvdNode* node = EditableCommandNode();
-  if (!node || (node->GetType() != NODE_VMG && node->GetType() != NODE_VTS)) return;
-  CLanguageUnitList& units = node->GetType() == NODE_VMG ? static_cast<CVmg*>(node)->GetLanguageUnits()
-                                                         : static_cast<CVts*>(node)->GetLanguageUnits();
+  CLanguageUnitList* units = nullptr;
+  if (node) VisitNode(*node, [&units](OneOf<CVmg, CVts> auto& owner) { units = &owner.GetLanguageUnits(); });
+  if (!units) return;
   CLanguageUnit* added = nullptr;
   {
     CDomainChange change(node, "add LU");
-    added = units.AddLanguageUnit();
+    added = units->AddLanguageUnit();
   }
   AfterChange(added);
 }
 
 void CDvdTreeView::OnSetProhibitedOperations() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC) return;
-  auto* pgc = static_cast<CPgc*>(node);
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc) return;
   // The PGC's word goes down to its cells, whose words may differ: even an unchanged word is set.
   std::uint32_t word = GetBigEndian32(pgc->Fields().userOperations);
   if (CProhibitedOpsDlg::EditWord(word, this)) {
@@ -418,35 +414,13 @@ void CDvdTreeView::OnRestoreAllBlocks() { EditAllBlocks("restore all blocks", tr
 
 void CDvdTreeView::EditAllBlocks(const char* label, bool restore) {
   CDvdNode* node = EditableCommandNode();
-  if (!node) return;
-  const std::uint8_t type = node->GetType();
-  if (type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT && type != NODE_PGC_LIST && type != NODE_PGC)
+  if (!node || !EditByClass<CDomainChange>(
+                   *node, label,
+                   [restore](CVmg& vmg) { restore ? vmg.RestoreAllMenuBlocks() : vmg.HideAllMenuBlocks(); },
+                   [restore](CVts& vts) { restore ? vts.RestoreAllTitleBlocks() : vts.HideAllTitleBlocks(); },
+                   [restore](CPgc& pgc) { restore ? pgc.RestoreAllBlocks() : pgc.HideAllBlocks(true); },
+                   [restore](CPgcList& list) { restore ? list.RestoreAllBlocks() : list.HideAllBlocks(); }))
     return;
-  {
-    CDomainChange change(node, label);
-    switch (type) {
-      case NODE_VMG: {
-        auto* vmg = static_cast<CVmg*>(node);
-        restore ? vmg->RestoreAllMenuBlocks() : vmg->HideAllMenuBlocks();
-        break;
-      }
-      case NODE_VTS: {
-        auto* vts = static_cast<CVts*>(node);
-        restore ? vts->RestoreAllTitleBlocks() : vts->HideAllTitleBlocks();
-        break;
-      }
-      case NODE_PGC: {
-        auto* pgc = static_cast<CPgc*>(node);
-        restore ? pgc->RestoreAllBlocks() : pgc->HideAllBlocks(true);
-        break;
-      }
-      default: {
-        auto* list = static_cast<CPgcList*>(node);
-        restore ? list->RestoreAllBlocks() : list->HideAllBlocks();
-        break;
-      }
-    }
-  }
   AfterChange(nullptr);
 }
 
@@ -454,26 +428,28 @@ void CDvdTreeView::OnAddPgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
   const CDvdNode* added = nullptr;
-  switch (node->GetType()) {
-    case NODE_VMG: {
-      auto* vmg = static_cast<CVmg*>(node);
-      if (vmg->GetFirstPlayPgc()) return;
-      CDomainChange change(node, "add pgc");
-      vmg->AddFirstPlayPgc();
-      added = vmg->GetFirstPlayPgc();
-      break;
-    }
-    case NODE_LANGUAGE_UNIT:
-    case NODE_PGC_LIST: added = AddPgc(*static_cast<CPgcList*>(node)); break;
-    default: return;
-  }
+  bool done = false;
+  VisitNode(
+      *node,
+      [&](CVmg& vmg) {
+        // A VMG that has its First Play PGC already adds nothing.
+        if (vmg.GetFirstPlayPgc()) return;
+        done = true;
+        CDomainChange change(node, "add pgc");
+        vmg.AddFirstPlayPgc();
+        added = vmg.GetFirstPlayPgc();
+      },
+      [&](CPgcList& list) {
+        done = true;
+        added = AddPgc(list);
+      });
+  if (!done) return;
   AfterChange(added);
 }
 
 void CDvdTreeView::OnAddCopiedPgcs() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || (node->GetType() != NODE_LANGUAGE_UNIT && node->GetType() != NODE_PGC_LIST)) return;
-  auto* list = static_cast<CPgcList*>(node);
+  CPgcList* list = EditableCommandNodeOf<CPgcList>();
+  if (!list) return;
   CAngleBlockList* blocks = list->GetDomainBlocks();
   if (GetCopiedPgcCount() == 0 || !blocks) return;
   bool streamsDiffer = false;
@@ -510,9 +486,8 @@ std::string CDvdTreeView::DescribeAppendDifferences(const CPgc& target, const CP
 }
 
 void CDvdTreeView::OnAppendCopiedPgc() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC) return;
-  auto* pgc = static_cast<CPgc*>(node);
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc) return;
   const std::uint16_t count = GetCopiedPgcCount();
   CAngleBlockList* blocks = pgc->GetDomainBlocks();
   if (count == 0 || !blocks || !pgc->CanAppend(*GetCopiedPgc(count - 1u))) return;
@@ -529,9 +504,8 @@ void CDvdTreeView::OnAppendCopiedPgc() {
 }
 
 void CDvdTreeView::OnPasteAttributes() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC || !LastCopiedPgc()) return;
-  auto* pgc = static_cast<CPgc*>(node);
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc || !LastCopiedPgc()) return;
   CPasteAttributesDlg dialog(this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetAttributes() != 0) {
     if (const CPgc* source = LastCopiedPgc()) PastePgcAttributes(*pgc, *source, dialog.GetAttributes());
@@ -540,9 +514,8 @@ void CDvdTreeView::OnPasteAttributes() {
 }
 
 void CDvdTreeView::OnAssignToTitle() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC) return;
-  auto* pgc = static_cast<CPgc*>(node);
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc) return;
   if (!CanAssignToTitle(*pgc)) return;
   CTitleList* titles = pgc->FindTitleList();
   CPgcList* list = pgc->GetList();
@@ -558,9 +531,8 @@ void CDvdTreeView::OnAssignToTitle() {
 }
 
 void CDvdTreeView::OnSetMenuType(std::uint32_t id) {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC || id < ID_MENU_TYPE_FIRST + MENU_TITLE || id > ID_MENU_TYPE_LAST) return;
-  auto* pgc = static_cast<CPgc*>(node);
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc || id < ID_MENU_TYPE_FIRST + MENU_TITLE || id > ID_MENU_TYPE_LAST) return;
   CPgcList* list = pgc->GetList();
   if (!list || !(pgc->GetDomain() & kMenuDomains)) return;
   std::uint8_t type = static_cast<std::uint8_t>(id - ID_MENU_TYPE_FIRST);
@@ -574,9 +546,8 @@ void CDvdTreeView::OnSetMenuType(std::uint32_t id) {
 }
 
 void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
-  auto* unit = static_cast<CLanguageUnit*>(node);
+  CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
+  if (!unit) return;
   const int index = static_cast<int>(id) - (kLanguageMenuUndefined + 1);
   if (index < -1 || index >= GetLanguageCount() || id == LanguageCommandOf(unit->GetLanguageCode())) return;
   const std::uint16_t code = index < 0 ? 0 : GetLanguageCodeValue(index);
@@ -596,28 +567,24 @@ void CDvdTreeView::OnDuplicatePgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
   const CDvdNode* added = nullptr;
-  if (node->GetType() == NODE_LANGUAGE_UNIT) {
-    added = DuplicateLanguageUnit(*static_cast<CLanguageUnit*>(node));
-  } else if (node->GetType() == NODE_PGC) {
-    added = DuplicatePgc(*static_cast<CPgc*>(node));
-  } else {
-    return;
-  }
+  VisitNode(
+      *node, [&](CLanguageUnit& unit) { added = DuplicateLanguageUnit(unit); },
+      [&](CPgc& pgc) { added = DuplicatePgc(pgc); });
   if (!added) return;
   AfterChange(added);
 }
 
 void CDvdTreeView::OnDeletePgc() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC || !node->GetParent()) return;
-  CDvdNode* parent = node->GetParent();
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc || !pgc->GetParent()) return;
+  CDvdNode* parent = pgc->GetParent();
   const CDvdNode* select = nullptr;
-  if (parent->GetType() == NODE_VMG) {
+  if (CVmg* vmg = NodeOfClass<CVmg>(parent)) {
     CDomainChange change(parent, "delete pgc");
-    static_cast<CVmg*>(parent)->DeleteFirstPlayPgc();
+    vmg->DeleteFirstPlayPgc();
   } else {
-    auto* list = dynamic_cast<CPgcList*>(parent);
-    const int index = list ? list->IndexOfChild(node) : -1;
+    CPgcList* list = pgc->GetList();
+    const int index = list ? list->IndexOfChild(pgc) : -1;
     if (index < 0) return;
     {
       CDomainChange change(parent, "delete pgc");
@@ -630,12 +597,15 @@ void CDvdTreeView::OnDeletePgc() {
 }
 
 void CDvdTreeView::OnDeleteAllPgcs() {
+  // The title PGC list of a title set (a language unit is a menu list of its own).
   CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC_LIST || !node->GetParent()) return;
-  CDvdNode* titleSet = node->GetParent();
+  CPgcList* list = nullptr;
+  if (node) VisitNode(*node, [&list](CPgcList& titles) { list = &titles; }, [](CLanguageUnit&) {});
+  if (!list || !list->GetParent()) return;
+  CDvdNode* titleSet = list->GetParent();
   {
     CScopedChange change(titleSet->GetDomainOwner(), "delete all pgcs in ", titleSet->GetPath());
-    static_cast<CPgcList*>(node)->DeleteAll(true, true);
+    list->DeleteAll(true, true);
   }
   AfterChange(nullptr);
 }
@@ -646,42 +616,27 @@ void CDvdTreeView::OnConvertMenusToStill() { EditMenus("convert menus to still",
 
 void CDvdTreeView::EditMenus(const char* label, bool toStill) {
   CDvdNode* node = EditableCommandNode();
-  if (!node) return;
-  const std::uint8_t type = node->GetType();
-  if (type != NODE_DVD && type != NODE_VMG && type != NODE_VTS && type != NODE_LANGUAGE_UNIT) return;
-  {
-    CDomainChange change(node, label);
-    auto edit = [toStill](auto* owner) {
-      if (toStill)
-        owner->ConvertMenusToStill();
-      else
-        owner->HideTransitions();
-    };
-    switch (type) {
-      case NODE_DVD: edit(static_cast<CDvd*>(node)); break;
-      case NODE_VMG: edit(static_cast<CVmg*>(node)); break;
-      case NODE_VTS: edit(static_cast<CVts*>(node)); break;
-      default: edit(static_cast<CLanguageUnit*>(node)); break;
-    }
-  }
+  if (!node || !EditByClass<CDomainChange>(*node, label, [toStill](OneOf<CDvd, CVmg, CVts, CLanguageUnit> auto& owner) {
+        if (toStill)
+          owner.ConvertMenusToStill();
+        else
+          owner.HideTransitions();
+      }))
+    return;
   AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnDeleteLanguageUnit() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
-  auto* list = dynamic_cast<CLanguageUnitList*>(node->GetParent());
-  const int index = list ? list->IndexOfChild(node) : -1;
+  CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
+  CLanguageUnitList* list = unit ? ListOf(*unit) : nullptr;
+  const int index = list ? list->IndexOfChild(unit) : -1;
   // In easy mode the last unit stays.
   if (index < 0 || (m_mode == 0 && list->GetCount() < 2)) return;
   CDvdNode* owner = list->GetDomainOwner();
   {
     CScopedChange change(owner, "delete LU", list->GetPath());
     list->DeleteLanguageUnit(static_cast<std::uint32_t>(index));
-    if (owner && owner->GetType() == NODE_VMG)
-      static_cast<CVmg*>(owner)->RemoveUnusedMenuBlocks();
-    else if (owner && owner->GetType() == NODE_VTS)
-      static_cast<CVts*>(owner)->RemoveUnusedMenuBlocks();
+    if (owner) VisitNode(*owner, [](OneOf<CVmg, CVts> auto& menus) { menus.RemoveUnusedMenuBlocks(); });
   }
   const CDvdNode* select = list->GetUnit(static_cast<std::uint32_t>(index));
   if (!select && list->GetCount() > 0) select = list->GetUnit(list->GetCount() - 1);
@@ -689,46 +644,43 @@ void CDvdTreeView::OnDeleteLanguageUnit() {
 }
 
 void CDvdTreeView::OnAddPostToPreCommands() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_PGC) return;
+  CPgc* pgc = EditableCommandNodeOf<CPgc>();
+  if (!pgc) return;
   {
     // The item adds the post commands to the pre commands; the label says so.
-    CNodeChange change(node, "add post to pre commands");
-    static_cast<CPgc*>(node)->AddPostToPreCommands(false);
+    CNodeChange change(pgc, "add post to pre commands");
+    pgc->AddPostToPreCommands(false);
   }
   AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnMoveLanguageUnitUp() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
-  auto* list = dynamic_cast<CLanguageUnitList*>(node->GetParent());
-  const int index = list ? list->IndexOfChild(node) : -1;
+  CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
+  CLanguageUnitList* list = unit ? ListOf(*unit) : nullptr;
+  const int index = list ? list->IndexOfChild(unit) : -1;
   if (index <= 0) return;
   {
     CScopedChange change(list, "move LU up", list->GetPath());
     list->MoveLanguageUnit(static_cast<std::uint32_t>(index), -1);
   }
-  AfterChange(node);
+  AfterChange(unit);
 }
 
 void CDvdTreeView::OnMoveLanguageUnitDown() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_LANGUAGE_UNIT) return;
-  auto* list = dynamic_cast<CLanguageUnitList*>(node->GetParent());
-  const int index = list ? list->IndexOfChild(node) : -1;
+  CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
+  CLanguageUnitList* list = unit ? ListOf(*unit) : nullptr;
+  const int index = list ? list->IndexOfChild(unit) : -1;
   if (index < 0 || static_cast<std::uint32_t>(index) + 1 >= list->GetCount()) return;
   {
     CScopedChange change(list, "move LU down", list->GetPath());
     list->MoveLanguageUnit(static_cast<std::uint32_t>(index), +1);
   }
-  AfterChange(node);
+  AfterChange(unit);
 }
 
 void CDvdTreeView::OnAddVts() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_DVD) return;
-  auto* disc = static_cast<CDvd*>(node);
+  CDvd* disc = EditableCommandNodeOf<CDvd>();
+  if (!disc) return;
   if (disc->GetVtsCount() >= kMaxTitleSets) return;
   const CDvdNode* added = nullptr;
   {
@@ -740,9 +692,8 @@ void CDvdTreeView::OnAddVts() {
 }
 
 void CDvdTreeView::OnAddCopiedVts() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_DVD) return;
-  auto* disc = static_cast<CDvd*>(node);
+  CDvd* disc = EditableCommandNodeOf<CDvd>();
+  if (!disc) return;
   if (disc->GetVtsCount() >= kMaxTitleSets || GetCopiedTitleSetCount() == 0) return;
   const CDvdNode* added = nullptr;
   {
@@ -754,10 +705,9 @@ void CDvdTreeView::OnAddCopiedVts() {
 }
 
 void CDvdTreeView::OnDeleteVts() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_VTS) return;
-  auto* disc = dynamic_cast<CDvd*>(node->GetParent());
-  const int index = disc ? disc->IndexOfChild(node) : -1;
+  CVts* vts = EditableCommandNodeOf<CVts>();
+  CDvd* disc = vts ? NodeOfClass<CDvd>(vts->GetParent()) : nullptr;
+  const int index = disc ? disc->IndexOfChild(vts) : -1;
   // A disc keeps at least one title set (players refuse one without).
   if (index < 0 || disc->GetVtsCount() < 2) return;
   {
@@ -770,27 +720,26 @@ void CDvdTreeView::OnDeleteVts() {
 }
 
 void CDvdTreeView::OnCopyPgc() {
-  const CDvdNode* node = NodeOfItem(m_commandItem);
-  if (!node || node->GetType() != NODE_PGC) return;
+  const CPgc* pgc = NodeOfClass<CPgc>(NodeOfItem(m_commandItem));
+  if (!pgc) return;
   if (ShiftHeld())
-    AddCopiedPgc(static_cast<const CPgc&>(*node));
+    AddCopiedPgc(*pgc);
   else
-    CopyPgc(static_cast<const CPgc&>(*node));
+    CopyPgc(*pgc);
 }
 
 void CDvdTreeView::OnCopyVts() {
-  const CDvdNode* node = NodeOfItem(m_commandItem);
-  if (!node || node->GetType() != NODE_VTS) return;
+  const CVts* vts = NodeOfClass<CVts>(NodeOfItem(m_commandItem));
+  if (!vts) return;
   if (ShiftHeld())
-    AddCopiedTitleSet(static_cast<const CVts&>(*node));
+    AddCopiedTitleSet(*vts);
   else
-    CopyTitleSet(static_cast<const CVts&>(*node));
+    CopyTitleSet(*vts);
 }
 
 void CDvdTreeView::OnStripAngles() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_VTS) return;
-  auto* vts = static_cast<CVts*>(node);
+  CVts* vts = EditableCommandNodeOf<CVts>();
+  if (!vts) return;
   CDynArray<CAngleBlock*> blocks;
   COwningArray<CDynArray<std::uint8_t>> angles;
   vts->CollectMultiAngleBlocks(blocks, angles);
@@ -807,9 +756,8 @@ void CDvdTreeView::OnStripAngles() {
 }
 
 void CDvdTreeView::OnBulkReplace() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || node->GetType() != NODE_VTS) return;
-  auto* vts = static_cast<CVts*>(node);
+  CVts* vts = EditableCommandNodeOf<CVts>();
+  if (!vts) return;
   CAngleBlockList& titleBlocks = vts->GetTitleBlocks();
   if (titleBlocks.GetMaxAngleCount() > 1) return;
   // The standard of the title material decides which pools fit; both when it cannot be told.

@@ -106,7 +106,8 @@ CDvdDoc* CDvdView::GetDocument() const { return dynamic_cast<CDvdDoc*>(CView::Ge
 CDvd* CDvdView::GetCurrentDisc() const {
   CDvdDoc* document = GetDocument();
   CProjectModel* model = document ? document->GetModel() : nullptr;
-  return model ? dynamic_cast<CDvd*>(model->GetRoot()) : nullptr;
+  CDvdRootBase* root = model ? model->GetRoot() : nullptr;
+  return root ? root->GetRootDisc() : nullptr;
 }
 
 void CDvdView::resizeEvent(QResizeEvent* event) {

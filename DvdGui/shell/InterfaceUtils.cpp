@@ -159,7 +159,7 @@ constexpr std::size_t kListedFiles = 20;
 
 // The disc a destination lies in, or null.
 CDvd* DiscOf(const CFieldRef& destination) {
-  return destination.m_node ? dynamic_cast<CDvd*>(destination.m_node->GetRoot()) : nullptr;
+  return destination.m_node ? destination.m_node->GetDisc() : nullptr;
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ std::vector<CMergeDlg::Project> CMergeDlg::OpenProjects(CDocTemplate* docTemplat
   for (CDocument* document : docTemplate->GetDocuments()) {
     auto* dvdDocument = dynamic_cast<CDvdDoc*>(document);
     if (!dvdDocument) continue;
-    const CDvd* dvd = dvdDocument->GetModel() ? dynamic_cast<const CDvd*>(dvdDocument->GetModel()->GetRoot()) : nullptr;
+    CDvdRootBase* root = dvdDocument->GetModel() ? dvdDocument->GetModel()->GetRoot() : nullptr;
+    const CDvd* dvd = root ? root->GetRootDisc() : nullptr;
     projects.emplace_back(document->GetTitle(), dvd);
   }
   return projects;

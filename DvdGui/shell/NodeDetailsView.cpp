@@ -8,6 +8,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DvdGui/shell/DockPaneFrame.h"
 #include "DvdGui/shell/DockingState.h"
@@ -28,9 +29,9 @@ public:
   CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
-CDynArray<CAngleBlock*> BlocksPlayedBy(CDvdNode* node) {
+CDynArray<CAngleBlock*> BlocksPlayedBy(const CPgcList& list) {
   CDynArray<CAngleBlock*> blocks;
-  if (auto* list = dynamic_cast<CPgcList*>(node)) list->CollectAngleBlocks(blocks);
+  list.CollectAngleBlocks(blocks);
   return blocks;
 }
 
@@ -96,33 +97,35 @@ void CNodeDetailsView::ShowNode(CDvdNode* node, const CNodeViewState* state) {
   m_domainView.SetBlockList(nullptr, nullptr);
 
   QWidget* chosen = &m_startPane;
-  switch (node ? node->GetType() : 0) {
-    case NODE_VMG:
-    case NODE_VTS:
-      m_domainView.SetBlockList(node->GetDomainBlockList(node->GetType() == NODE_VMG), state ? &state->domain : nullptr);
-      m_domainView.SetAllowReorder(true);
-      chosen = m_domainFrame;
-      break;
-    case NODE_LANGUAGE_UNIT:
-    case NODE_PGC_LIST:
-      m_domainView.SetBlocks(BlocksPlayedBy(node), state ? &state->domain : nullptr);
-      m_domainView.SetAllowReorder(node->GetType() == NODE_LANGUAGE_UNIT);
-      chosen = m_domainFrame;
-      break;
-    case NODE_PGC:
-      m_pgcView.SetNode(dynamic_cast<CPgc*>(node), state ? &state->pgc : nullptr);
-      chosen = m_pgcFrame;
-      break;
-    case NODE_TITLES:
-      m_vtsTitlesView.SetNode(dynamic_cast<CTitleList*>(node), state ? &state->vtsTitles : nullptr);
-      chosen = &m_vtsTitlesView;
-      break;
-    case NODE_VMG_TITLES:
-      m_vmgTitlesView.SetNode(dynamic_cast<CVmgTitles*>(node), state ? &state->vmgTitles : nullptr);
-      chosen = &m_vmgTitlesView;
-      break;
-    default: break;
-  }
+  // The VMG shows its menu blocks, a title set its title blocks, both in the domain view.
+  auto showDomain = [&](CAngleBlockList* blocks) {
+    m_domainView.SetBlockList(blocks, state ? &state->domain : nullptr);
+    m_domainView.SetAllowReorder(true);
+    chosen = m_domainFrame;
+  };
+  // A PGC list shows the blocks its PGCs play; only a language unit's may be reordered.
+  auto showPlayed = [&](const CPgcList& list, bool reorder) {
+    m_domainView.SetBlocks(BlocksPlayedBy(list), state ? &state->domain : nullptr);
+    m_domainView.SetAllowReorder(reorder);
+    chosen = m_domainFrame;
+  };
+  if (node)
+    VisitNode(
+        *node, [&](CVmg& vmg) { showDomain(vmg.GetDomainBlockList(true)); },
+        [&](CVts& vts) { showDomain(vts.GetDomainBlockList(false)); },
+        [&](CLanguageUnit& unit) { showPlayed(unit, true); }, [&](CPgcList& list) { showPlayed(list, false); },
+        [&](CPgc& pgc) {
+          m_pgcView.SetNode(&pgc, state ? &state->pgc : nullptr);
+          chosen = m_pgcFrame;
+        },
+        [&](CTitleList& titles) {
+          m_vtsTitlesView.SetNode(&titles, state ? &state->vtsTitles : nullptr);
+          chosen = &m_vtsTitlesView;
+        },
+        [&](CVmgTitles& titles) {
+          m_vmgTitlesView.SetNode(&titles, state ? &state->vmgTitles : nullptr);
+          chosen = &m_vmgTitlesView;
+        });
   ShowCurrentView(chosen);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
@@ -57,7 +58,7 @@ std::string CAudioTracksView::StreamIdText(const CStreamSet& streams, std::uint3
 }
 
 std::uint32_t CAudioTracksView::TrackStreams(const CDvdNode& node, const CStreamSet&, std::uint32_t track) const {
-  const auto* pgc = dynamic_cast<const CPgc*>(&node);
+  const CPgc* pgc = NodeOfClass<CPgc>(&node);
   if (!pgc || track >= kMaxAudioStreams || !pgc->Fields().audio[track].available) return 0;
   const std::uint8_t stream = pgc->Fields().audio[track].stream;
   return stream < kMaxAudioStreams ? 1u << stream : 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/tree/Dvd.h"
@@ -158,7 +159,7 @@ CFieldRef CCommandListCtrl::GetItemDestination(int line) const {
 void CCommandListCtrl::SelectLocation(const CFieldRef& location, bool focus) {
   if (!m_group) return;
   int line = -1;
-  if (location.m_node && location.m_node->GetType() == NODE_PGC_BLOCK && location.m_fieldId == PGC_BLOCK_FIELD_CELL_COMMAND) {
+  if (NodeOfClass<CPgcBlock>(location.m_node) && location.m_fieldId == PGC_BLOCK_FIELD_CELL_COMMAND) {
     // A block's cell command, as the player's location names it.
     const std::uint32_t n = location.m_node->GetCellCommandNumber();
     if (m_group->GetCommandGroupKind() == COMMANDS_CELL && m_group->GetParent() &&

@@ -100,7 +100,7 @@ void CDomainView::SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomain
   m_state = state ? *state : CDomainViewState{};
   if (m_strip) m_strip->SetBlocks(&blocks, state ? &state->strip : nullptr);
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, state ? &state->block : nullptr);
-  CAngleBlockList* list = m_blocks.empty() ? nullptr : dynamic_cast<CAngleBlockList*>(m_blocks[0]->GetParent());
+  CAngleBlockList* list = m_blocks.empty() ? nullptr : m_blocks[0]->GetList();
   if (m_video) m_video->SetBlocks(list, state ? &state->video : nullptr);
   if (m_audio) m_audio->SetBlocks(list, state ? &state->audioTracks : nullptr);
   if (m_subpictures) m_subpictures->SetBlocks(list, state ? &state->subpictureTracks : nullptr);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/edit/PgcBlockOperations.h"
@@ -242,7 +243,7 @@ void CPgcProgramsView::SelectLocation(const CFieldRef& where) {
   int block = -1;
   if (where.m_node == m_pgc && where.m_fieldId == PGC_FIELD_PROGRAM) {
     if (where.m_index < m_pgc->GetProgramCount()) block = m_pgc->GetProgramMap()[static_cast<std::uint32_t>(where.m_index)];
-  } else if (where.m_node && where.m_node->GetType() == NODE_PGC_BLOCK && where.m_fieldId <= 1) {
+  } else if (NodeOfClass<CPgcBlock>(where.m_node) && where.m_fieldId <= PGC_BLOCK_FIELD_VOBU) {
     block = m_pgc->IndexOfChild(where.m_node);
   }
   if (block < 0) return;

@@ -1,5 +1,6 @@
 #include "DvdGui/structure/PrgsSelDlg.h"
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/PgcList.h"
 
 namespace {
@@ -9,7 +10,8 @@ const CTwoListSelDlg::Texts kTexts = {"Select Program ", "Program Chains", "Prog
 
 std::vector<std::uint16_t> ProgramCounts(const CDvdNode* titleSet) {
   std::vector<std::uint16_t> counts;
-  const auto* pgcs = titleSet ? dynamic_cast<const CPgcList*>(titleSet->FindChildOfType(NODE_PGC_LIST)) : nullptr;
+  const CVts* vts = NodeOfClass<CVts>(titleSet);
+  const CPgcList* pgcs = vts ? &vts->GetPgcs() : nullptr;
   for (std::uint32_t i = 0; pgcs && i < pgcs->GetCount(); ++i)
     counts.push_back(static_cast<std::uint16_t>(pgcs->GetPgc(i)->GetProgramCount()));
   return counts;

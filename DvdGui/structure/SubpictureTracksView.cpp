@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
@@ -56,7 +57,7 @@ std::string CSubpictureTracksView::StreamIdText(const CStreamSet&, std::uint32_t
 
 std::uint32_t CSubpictureTracksView::TrackStreams(const CDvdNode& node, const CStreamSet& streams,
                                                   std::uint32_t track) const {
-  const auto* pgc = dynamic_cast<const CPgc*>(&node);
+  const CPgc* pgc = NodeOfClass<CPgc>(&node);
   if (!pgc || track >= 32 || !pgc->Fields().subpictures[track].available) return 0;
   const CSubpictureControl& entry = pgc->Fields().subpictures[track];
   const std::uint8_t video = streams.m_video.m_bytes[0];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DVD/tree/VisitNode.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/LanguageUnit.h"
@@ -112,11 +113,13 @@ std::vector<CDvdNode*> CTracksView::ContainerPgcs() const {
   auto addList = [&pgcs](const CPgcList& list) {
     for (std::uint32_t p = 0; p < list.GetCount(); ++p) pgcs.push_back(list.GetPgc(p));
   };
-  if (auto* units = dynamic_cast<CLanguageUnitList*>(container)) {
-    for (std::uint32_t u = 0; u < units->GetCount(); ++u) addList(*units->GetUnit(u));
-  } else if (auto* list = dynamic_cast<CPgcList*>(container)) {
-    addList(*list);
-  }
+  if (container)
+    VisitNode(
+        *container,
+        [&](CLanguageUnitList& units) {
+          for (std::uint32_t u = 0; u < units.GetCount(); ++u) addList(*units.GetUnit(u));
+        },
+        addList);
   return pgcs;
 }
 

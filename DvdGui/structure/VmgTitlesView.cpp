@@ -10,6 +10,7 @@
 
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
@@ -209,7 +210,7 @@ void CVmgTitlesView::RunCommand(int id) {
 
 void CVmgTitlesView::OnAddTitles() {
   if (!IsEditable() || m_titles->GetCount() >= kMaxTitles) return;
-  CTtsSelDlg dialog(true, dynamic_cast<const CDvd*>(m_titles->GetRoot()), std::nullopt, this);
+  CTtsSelDlg dialog(true, m_titles->GetDisc(), std::nullopt, this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
     const int last =
         AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), g_logSink);
@@ -224,7 +225,7 @@ void CVmgTitlesView::OnEdit() {
   if (!IsEditable() || !IsEntry(m_current) || SelectedCount() > 1) return;
   const int index = m_current;
   const CVmgTitleEntry entry = m_titles->GetEntry(static_cast<std::uint32_t>(index));
-  CTtsSelDlg dialog(false, dynamic_cast<const CDvd*>(m_titles->GetRoot()), std::make_pair(entry.titleSet, entry.title),
+  CTtsSelDlg dialog(false, m_titles->GetDisc(), std::make_pair(entry.titleSet, entry.title),
                     this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
     EditVmgTitle(*m_titles, static_cast<std::uint32_t>(index), static_cast<std::uint8_t>(dialog.GetTitleSet()),
@@ -251,7 +252,7 @@ void CVmgTitlesView::OnDelete() {
 CFieldRef CVmgTitlesView::GetDestination(int index) const {
   if (!IsEntry(index)) return CFieldRef();
   std::string ignored;
-  const auto* title = dynamic_cast<const CTitle*>(m_titles->ResolveTitle(static_cast<std::uint32_t>(index), &ignored).m_node);
+  const CTitle* title = NodeOfClass<CTitle>(m_titles->ResolveTitle(static_cast<std::uint32_t>(index), &ignored).m_node);
   const CTitleList* titles = title ? title->GetTitleList() : nullptr;
   if (!titles) return CFieldRef();
   return titles->ResolveTitle(static_cast<std::uint32_t>(titles->IndexOfChild(title)), &ignored);

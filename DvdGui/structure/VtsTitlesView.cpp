@@ -100,7 +100,7 @@ CDvdNode* CVtsTitlesView::GetTitleSet() const { return m_titles ? m_titles->GetP
 
 int CVtsTitlesView::FindVmgTitle(std::uint32_t t) const {
   const CDvdNode* titleSet = GetTitleSet();
-  const auto* dvd = titleSet ? dynamic_cast<const CDvd*>(titleSet->GetRoot()) : nullptr;
+  const CDvd* dvd = titleSet ? titleSet->GetDisc() : nullptr;
   if (!dvd) return -1;
   const int vts = titleSet->GetNumber() - 1;
   const CVmgTitles& table = dvd->GetVmg().GetVmgTitles();
