@@ -37,12 +37,7 @@ void CCommandGroup::ClearBreakpoints() {
   for (std::uint8_t& mark : m_breakpoints) mark = 0;
 }
 
-CFieldRef CCommandGroup::MakeCommandRef(std::uint32_t index) {
-  std::uint8_t field = (m_kind == COMMANDS_PRE || m_kind == COMMANDS_POST || m_kind == COMMANDS_CELL)
-                           ? static_cast<std::uint8_t>(m_kind)
-                           : 0;
-  return CFieldRef(this, field, index);
-}
+CFieldRef CCommandGroup::MakeCommandRef(std::uint32_t index) { return CFieldRef::Command(this, index); }
 
 bool CCommandGroup::HasLink() const {
   for (const CCommandBytes& command : m_commands)

@@ -10,6 +10,7 @@
 #include "DVD/tree/PgcList.h"
 #include "Shared/StringHelpers.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/tree/VisitNode.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ CFieldRef ResolveChapterLink(const CommandContext& c, std::uint16_t chapter, con
   if (!titles || it == players.end()) return CFieldRef();
   for (auto t = it->second.rbegin(); t != it->second.rend(); ++t)
     if (!CheckChapterRef(chapter, titles->GetTitle(*t), &text)) return CFieldRef();
-  return CFieldRef(titles->GetTitle(it->second.front()), TITLE_FIELD_CHAPTER, chapter - 1u);
+  return CFieldRef::Chapter(titles->GetTitle(it->second.front()), chapter - 1u);
 }
 
 // JumpSS VTSM leads to a menu of title set n of the disc; n = 0 means the running title set.
@@ -391,14 +392,14 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
       return ResolveChapterLink(c, p1, pgcTitles, text);
     case INSTR_LINK_PROGRAM:
       if (!CheckProgramRef(p1, c.pgc, &text)) return CFieldRef();
-      return CFieldRef(c.pgc, PGC_FIELD_PROGRAM, p1 - 1u);
+      return CFieldRef::OfPgc(c.pgc, PGC_FIELD_PROGRAM, p1 - 1u);
     case INSTR_LINK_CELL:
       if (!CheckBlockRef(p1, c.pgc, &text)) return CFieldRef();
       return CFieldRef(c.pgc->GetBlock(static_cast<std::uint32_t>(c.pgc->FindBlockOfCell(p1 - 1u))));
     case INSTR_JUMP_VMG_TITLE: {
-      CDvdNode* table = c.vmg ? ChildOfType(c.vmg, NODE_VMG_TITLES) : nullptr;
+      CVmgTitles* table = NodeOfClass<CVmgTitles>(ChildOfType(c.vmg, NODE_VMG_TITLES));
       if (!CheckVmgTitleRef(p1, table ? table->GetVmgTitleCount() : 0, &text)) return CFieldRef();
-      return CFieldRef(table, VMG_TITLES_FIELD_TITLE, p1 - 1u);
+      return CFieldRef::VmgTitle(table, p1 - 1u);
     }
     case INSTR_JUMP_VTS_TITLE: {
       CTitleList* titles = FindTitleListOf(c.titleSet);
@@ -410,7 +411,7 @@ CFieldRef CCommandBytes::ResolveTarget(const CFieldRef& location, std::string* m
       if (!CheckTitleRef(p1, titles, &text)) return CFieldRef();
       CTitle* title = titles->GetTitle(p1 - 1u);
       if (!CheckChapterRef(p2, title, &text)) return CFieldRef();
-      return CFieldRef(title, TITLE_FIELD_CHAPTER, p2 - 1u);
+      return CFieldRef::Chapter(title, p2 - 1u);
     }
     case INSTR_JUMP_FIRST_PLAY:
     case INSTR_CALL_FIRST_PLAY: {

@@ -113,20 +113,43 @@ enum PgcBlockField : std::uint8_t {
 };
 constexpr std::uint8_t kVobCellFieldVobu = 1;
 
+class CButtonSet;
+class CCommandGroup;
+class CMenuButton;
+class CTitle;
+class CVmgTitles;
+class CVobCell;
+
+// A reference is made by the maker of its node's class (DVD/tree/FieldRefMakers.cpp), so that a
+// field is named only on a node that has it. The index is 32 bits; the upper 32 bits of the stored
+// index are 0.
 class CFieldRef {
 public:
+  // Field 0 of every node: the node itself.
+  static constexpr std::uint8_t kNodeItself = 0;
+
   CFieldRef() = default;
   // The node itself.
   explicit CFieldRef(CDvdNode* node) : m_node(node) {}
-  // Field (one of the field enums above) and index; the index argument is 32 bits, the upper 32 bits
-  // of the stored index are 0.
-  CFieldRef(CDvdNode* node, std::uint8_t fieldId, std::uint32_t index)
-      : m_node(node), m_fieldId(fieldId), m_index(index) {}
 
+  static CFieldRef OfPgc(CPgc* pgc, PgcField field, std::uint32_t index = 0);
+  // A chapter of a title (from 0).
+  static CFieldRef Chapter(CTitle* title, std::uint32_t chapter);
+  // An entry of the VMG's title table (from 0).
+  static CFieldRef VmgTitle(CVmgTitles* titles, std::uint32_t title);
+  // A button's command or colour scheme in one button group.
+  static CFieldRef OfButton(CMenuButton* button, ButtonField field, std::uint32_t group);
   // A button's link in one group; direction 0-3 is up, down, left, right.
-  static CFieldRef ButtonLink(CDvdNode* button, std::uint32_t group, std::uint32_t direction) {
-    return CFieldRef(button, BUTTON_FIELD_LINK, group + (direction << 8));
-  }
+  static CFieldRef ButtonLink(CMenuButton* button, std::uint32_t group, std::uint32_t direction);
+  static CFieldRef OfButtonSet(CButtonSet* set, ButtonSetField field);
+  static CFieldRef OfPgcBlock(CPgcBlock* block, PgcBlockField field, std::uint32_t index = 0);
+  // A command of a group (from 0); the field is the group's kind (COMMANDS_PRE, ...), 0 for a group
+  // of no kind.
+  static CFieldRef Command(CCommandGroup* group, std::uint32_t index);
+  // A VOBU of a cell (from 0).
+  static CFieldRef Vobu(CVobCell* cell, std::uint32_t vobu);
+  // The same field of the same node at another index.
+  CFieldRef AtIndex(std::uint32_t index) const { return CFieldRef(m_node, m_fieldId, index); }
 
   bool IsWithin(const CDvdNode* node) const;
   std::uint8_t GetButtonGroup() const { return static_cast<std::uint8_t>(m_index & 0xFF); }
@@ -138,8 +161,14 @@ public:
   }
 
   CDvdNode* m_node = nullptr;
-  std::uint8_t m_fieldId = 0;
+  std::uint8_t m_fieldId = kNodeItself;
   std::uint64_t m_index = 0;
+
+private:
+  // Tests build references that no maker makes (an unknown field, a fake node).
+  friend struct CFieldRefForTests;
+  CFieldRef(CDvdNode* node, std::uint8_t fieldId, std::uint32_t index)
+      : m_node(node), m_fieldId(fieldId), m_index(index) {}
 };
 
 class CDvdNode {

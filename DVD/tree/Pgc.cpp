@@ -105,7 +105,7 @@ bool CPgc::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   reported |= m_cell.Accept(visitor, problems);
   reported |= m_post.Accept(visitor, problems);
   reported |= m_blocks.Accept(visitor, problems);
-  auto visit = [&](std::uint8_t field, std::uint32_t index) { reported |= visitor.Visit(CFieldRef(this, field, index), problems); };
+  auto visit = [&](PgcField field, std::uint32_t index) { reported |= visitor.Visit(CFieldRef::OfPgc(this, field, index), problems); };
   for (std::uint32_t i = 0; i < 8; ++i) visit(PGC_FIELD_AUDIO, i);
   for (std::uint32_t i = 0; i < 32; ++i) visit(PGC_FIELD_SUBPICTURE, i);
   visit(PGC_FIELD_NEXT, 0);

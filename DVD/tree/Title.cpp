@@ -214,11 +214,11 @@ CFieldRef CTitle::ResolveChapter(std::uint32_t c, std::string* message) const {
                       chapter.program + 1u, pgc->GetProgramCount(), chapter.pgc + 1u);
     return CFieldRef();
   }
-  return CFieldRef(pgc, PGC_FIELD_PROGRAM, chapter.program);
+  return CFieldRef::OfPgc(pgc, PGC_FIELD_PROGRAM, chapter.program);
 }
 
 CFieldRef CTitle::MakeChapterRef(std::uint32_t n) {
-  return n < m_chapters.GetCount() ? CFieldRef(this, TITLE_FIELD_CHAPTER, n) : CFieldRef();
+  return n < m_chapters.GetCount() ? CFieldRef::Chapter(this, n) : CFieldRef();
 }
 
 // ---- Project record ---------------------------------------------------------------------------------

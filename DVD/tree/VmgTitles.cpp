@@ -37,7 +37,7 @@ void CVmgTitles::Assign(const CVmgTitles& source) {
 bool CVmgTitles::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this), problems);
   for (std::uint32_t i = 0; i < m_entries.GetCount(); ++i)
-    reported = visitor.Visit(CFieldRef(this, VMG_TITLES_FIELD_TITLE, i), problems) || reported;
+    reported = visitor.Visit(CFieldRef::VmgTitle(this, i), problems) || reported;
   return reported;
 }
 

@@ -267,8 +267,8 @@ void CButtonSet::ClearModified() {
 
 bool CButtonSet::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool result = visitor.Visit(CFieldRef(this), problems);
-  result |= visitor.Visit(CFieldRef(this, BUTTON_SET_FIELD_FORCED_SELECT, 0), problems);
-  result |= visitor.Visit(CFieldRef(this, BUTTON_SET_FIELD_FORCED_ACTION, 0), problems);
+  result |= visitor.Visit(CFieldRef::OfButtonSet(this, BUTTON_SET_FIELD_FORCED_SELECT), problems);
+  result |= visitor.Visit(CFieldRef::OfButtonSet(this, BUTTON_SET_FIELD_FORCED_ACTION), problems);
   return AcceptNodes(m_buttons, visitor, problems) || result;
 }
 

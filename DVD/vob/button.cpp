@@ -240,8 +240,8 @@ std::uint32_t CMenuButton::GetUsedSystemRegisterMask() const {
 bool CMenuButton::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this), problems);
   for (int g = 0; g < m_groupCount; ++g) {
-    reported |= visitor.Visit(CFieldRef(this, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(g)), problems);
-    reported |= visitor.Visit(CFieldRef(this, BUTTON_FIELD_COLOR_SCHEME, static_cast<std::uint32_t>(g)), problems);
+    reported |= visitor.Visit(CFieldRef::OfButton(this, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(g)), problems);
+    reported |= visitor.Visit(CFieldRef::OfButton(this, BUTTON_FIELD_COLOR_SCHEME, static_cast<std::uint32_t>(g)), problems);
     for (std::uint32_t d = 0; d < 4; ++d) {
       reported |= visitor.Visit(CFieldRef::ButtonLink(this, static_cast<std::uint32_t>(g), d), problems);
     }

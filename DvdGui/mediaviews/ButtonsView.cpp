@@ -350,7 +350,7 @@ void CButtonsView::ShowButtonMenu(const QPoint& point) {
   const int group = tab < button->GetGroupCount() ? tab : button->IsCommandUniform() ? 0 : -1;
   if (group >= 0)
     target = button->GetGroup(group).command.ResolveTarget(
-        CFieldRef(const_cast<CMenuButton*>(button), BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(group)), nullptr);
+        CFieldRef::OfButton(const_cast<CMenuButton*>(button), BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(group)), nullptr);
   const bool hasTarget = target.m_node != nullptr;
   const CNavCommand* copied = GetCopiedCommandCount() > 0 ? GetCopiedCommand(0) : nullptr;
   const bool canPaste = copied && CanPasteCommands(button->GetCommandDomain());

@@ -269,7 +269,7 @@ CFieldRef CCellButtonEdits::GetButtonCommandTarget(int index) const {
   CMenuButton* button = set->GetButton(static_cast<std::uint32_t>(index));
   if (group >= button->GetGroupCount()) return CFieldRef();
   return button->GetGroup(group).command.ResolveTarget(
-      CFieldRef(button, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(group)), nullptr);
+      CFieldRef::OfButton(button, BUTTON_FIELD_COMMAND, static_cast<std::uint32_t>(group)), nullptr);
 }
 
 void CCellButtonEdits::OnOpenDestination() {

@@ -196,7 +196,7 @@ bool CNavPlayerState::GotoLine(std::uint16_t line) {
   CDvdNode* node = location.m_node;
   if (line == 0) return StopForInvalidReference();
   if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
-    SetLocation(CFieldRef(node, location.m_fieldId, line - 1u));
+    SetLocation(location.AtIndex(line - 1u));
     return true;
   }
   SetLocation(CFieldRef());
@@ -330,7 +330,7 @@ bool CNavPlayerState::LinkInBlockPgc(std::uint8_t index) {
   switch (index) {
     case INSTR_LINK_TOP_CELL:
       AddNote("Restart current block");
-      SetLocation(CFieldRef(block, LOC_CELL, 0));
+      SetLocation(CFieldRef::OfPgcBlock(block, PGC_BLOCK_FIELD_VOBU));
       return true;
     case INSTR_LINK_NEXT_CELL:
       StartBlock(*block->GetPgc(), blockIndex + 1);
@@ -370,10 +370,10 @@ bool CNavPlayerState::LinkFromPgc(std::uint8_t index) {
     }
     case INSTR_LINK_TAIL_PGC:
       AddNote("Post-commands");
-      SetLocation(CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0));
+      SetLocation(CFieldRef::Command(&pgc->GetPostCommands(), 0));
       return true;
     default:  // NextPGC, PrevPGC, GoUpPGC: the location kinds follow the instructions' order
-      SetLocation(CFieldRef(pgc, static_cast<std::uint8_t>(LOC_NEXT_PGC + (index - INSTR_LINK_NEXT_PGC)), 0));
+      SetLocation(CFieldRef::OfPgc(pgc, static_cast<PgcField>(PGC_FIELD_NEXT + (index - INSTR_LINK_NEXT_PGC))));
       return true;
   }
 }
@@ -487,7 +487,7 @@ bool CNavPlayerState::JumpOrCallToDomain(const CNavInstruction& instruction) {
 bool CNavPlayerState::EnterFirstPlay() {
   if (CPgc* firstPlay = m_dvd->GetVmg().GetFirstPlayPgc()) {
     AddNote("Enter First Play PGC");
-    SetLocation(CFieldRef(firstPlay, LOC_ENTER, 0));
+    SetLocation(CFieldRef(firstPlay));
   } else {
     StopWithNote("No First Play PGC available");
   }
@@ -512,7 +512,7 @@ bool CNavPlayerState::EnterVmgMenuPgc(std::uint16_t number) {
 bool CNavPlayerState::BreakCommandGroup() {
   CDvdNode* node = location.m_node;
   if (node && node->GetType() == NODE_COMMANDS && (location.m_fieldId == LOC_PRE || location.m_fieldId == LOC_POST)) {
-    SetLocation(CFieldRef(node, location.m_fieldId, kPastEveryCommand));
+    SetLocation(location.AtIndex(kPastEveryCommand));
     return true;
   }
   if (GetCurrentBlock()) return false;

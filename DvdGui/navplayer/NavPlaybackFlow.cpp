@@ -59,17 +59,18 @@ bool CNavPlayerState::LinkPgcNumber(CPgcList& list, std::uint32_t n, std::uint32
   AddNote(FormatText("Start PGC %u in %s", n + 1, list.GetPath().c_str()));
   CPgc& pgc = *list.GetPgc(n);
   if (!pgc.IsMenu()) SetTitleRegisters(pgc, n);
-  if (go) SetLocation(CFieldRef(&pgc, LOC_ENTER, 0));
+  if (go) SetLocation(CFieldRef(&pgc));
   return true;
 }
 
 void CNavPlayerState::ExecutePrePostCommand() {
   auto* group = static_cast<CCommandGroup*>(location.m_node);
+  const CFieldRef here = location;
   const std::uint8_t kind = location.m_fieldId;
   const auto position = location.m_index;
   if (position < group->GetCount()) {
     const CNavCommand command(group->GetCommandDomain(), group->GetCommand(static_cast<std::uint32_t>(position)));
-    if (!ExecuteCommand(command)) SetLocation(CFieldRef(group, kind, static_cast<std::uint32_t>(position + 1)));
+    if (!ExecuteCommand(command)) SetLocation(here.AtIndex(static_cast<std::uint32_t>(position + 1)));
     return;
   }
   CPgc* pgc = group->GetParent() && group->GetParent()->GetType() == NODE_PGC ? static_cast<CPgc*>(group->GetParent())
@@ -84,7 +85,7 @@ void CNavPlayerState::ExecutePrePostCommand() {
     return;
   }
   AddNote("Exit post-commands");
-  SetLocation(pgc ? CFieldRef(pgc, LOC_NEXT_PGC, 0) : CFieldRef());
+  SetLocation(pgc ? CFieldRef::OfPgc(pgc, PGC_FIELD_NEXT) : CFieldRef());
 }
 
 void CNavPlayerState::StartPgc(CPgc& pgc, bool go) {
@@ -129,7 +130,7 @@ void CNavPlayerState::LinkProgram(CPgc& pgc, std::uint32_t p, bool go) {
     StopWithNote(FormatText("Link to PG %u while only %u available", p + 1, pgc.GetProgramCount()));
     return;
   }
-  if (go) SetLocation(CFieldRef(&pgc, LOC_PROGRAM, p));
+  if (go) SetLocation(CFieldRef::OfPgc(&pgc, PGC_FIELD_PROGRAM, p));
 }
 
 void CNavPlayerState::StartBlock(CPgc& pgc, std::uint32_t b) {
@@ -170,7 +171,7 @@ void CNavPlayerState::StartBlock(CPgc& pgc, std::uint32_t b) {
       SetSystemRegister(SPRM_HIGHLIGHTED_BUTTON, static_cast<std::uint16_t>((forced + 1) * kButtonUnit));
     }
   }
-  SetLocation(CFieldRef(&block, LOC_CELL, 0));
+  SetLocation(CFieldRef::OfPgcBlock(&block, PGC_BLOCK_FIELD_VOBU));
 }
 
 CTimeCode CNavPlayerState::GetCellPlaybackTime(const CVobCell& cell) { return ::GetCellPlaybackTime(cell); }
@@ -209,7 +210,7 @@ bool CNavPlayerState::EndBlock(CPgc& pgc, std::uint32_t b, std::uint32_t vobu) {
       StopWithNote(FormatText("Link to Cell command %u while only %u available", n, count));
     } else {
       AddNote("Execute block command");
-      SetLocation(CFieldRef(&block, LOC_CELL_COMMAND, 0));
+      SetLocation(CFieldRef::OfPgcBlock(&block, PGC_BLOCK_FIELD_CELL_COMMAND));
     }
   } else {
     NextBlock(pgc, b, cell);
@@ -249,7 +250,7 @@ void CNavPlayerState::EndPgc(CPgc& pgc, CVobCell* cell) {
     AddNote(FormatText("Waiting %d seconds PGC still time.", still));
   }
   AddNote("Post-commands");
-  SetLocation(CFieldRef(&pgc.GetPostCommands(), LOC_POST, 0));
+  SetLocation(CFieldRef::Command(&pgc.GetPostCommands(), 0));
 }
 
 void CNavPlayerState::FollowLink(CPgc& pgc, std::uint8_t field) {
@@ -281,7 +282,7 @@ void CNavPlayerState::JumpVmgTitle(std::uint32_t t) {
   }
   AddNote(FormatText("Start VMG title %u", t + 1));
   SetSystemRegister(SPRM_VMG_TITLE, static_cast<std::uint16_t>(t + 1));
-  SetLocation(CFieldRef(&table, LOC_VMG_TITLE, t));
+  SetLocation(CFieldRef::VmgTitle(&table, t));
 }
 
 void CNavPlayerState::JumpVtsTitleRef(CVmgTitles& table, std::uint32_t t) {
@@ -313,7 +314,7 @@ bool CNavPlayerState::JumpVtsTitle(CTitleList& titles, std::uint32_t t, bool go)
     return false;
   }
   AddNote(FormatText("Start VTS title %u", t + 1));
-  if (go) SetLocation(CFieldRef(titles.GetTitle(t), LOC_ENTER, 0));
+  if (go) SetLocation(CFieldRef(titles.GetTitle(t)));
   return true;
 }
 
@@ -339,7 +340,7 @@ void CNavPlayerState::JumpChapter(CTitleList& titles, std::uint32_t t, std::uint
   CTitle* title = ChapterTitle(titles, t, c);
   if (!title) return;
   AddNote(FormatText("Start chapter %u in title %u", c + 1, t + 1));
-  SetLocation(CFieldRef(title, LOC_PROGRAM, c));
+  SetLocation(CFieldRef::Chapter(title, c));
 }
 
 void CNavPlayerState::JumpChapterInTitle(CTitleList& titles, std::uint32_t t, std::uint32_t c) {

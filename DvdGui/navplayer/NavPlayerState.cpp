@@ -38,7 +38,7 @@ CNavPlayerState::CNavPlayerState(CDvd& dvd, const CPlayerSettings& settings, con
   location = CFieldRef(&dvd);
   if (CPgc* firstPlay = dvd.GetVmg().GetFirstPlayPgc()) {
     AddNote("Enter First Play PGC");
-    SetLocation(CFieldRef(firstPlay, LOC_ENTER, 0));
+    SetLocation(CFieldRef(firstPlay));
   } else {
     SetLocation(CFieldRef());
     AddNote("No First Play PGC available");
@@ -138,7 +138,7 @@ void CNavPlayerState::Step() {
       CPgc& pgc = *static_cast<CPgc*>(node);
       if (kind == LOC_ENTER) {
         AddNote("Pre-commands");
-        SetLocation(CFieldRef(&pgc.GetPreCommands(), LOC_PRE, 0));
+        SetLocation(CFieldRef::Command(&pgc.GetPreCommands(), 0));
         return;
       }
       if (kind == LOC_PROGRAM) {

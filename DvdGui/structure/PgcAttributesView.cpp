@@ -94,7 +94,7 @@ void CPgcAttributesView::SetValueCell(CTreeListItem* row, const std::string& tex
   row->SetText(text, 1);
   CDvdChecker checker;
   const std::unique_ptr<CCheckItem> problem =
-      checker.CheckPgc(CFieldRef(m_pgc, static_cast<std::uint8_t>(row->m_data), 0));
+      checker.CheckPgc(CFieldRef::OfPgc(m_pgc, static_cast<PgcField>(row->m_data)));
   if (problem) {
     row->SetTextColor(kProblemColor, -1);
     row->SetTip(problem->GetText(), -1);

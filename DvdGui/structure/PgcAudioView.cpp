@@ -12,7 +12,7 @@
 namespace {
 
 const CPgcTrackView::Kind kAudio = {
-    "Audio Tracks", 1283, 8, "Stream", " not used", {"PCAPV_B_CW0", "PCAPV_B_CW1"}, 8,
+    "Audio Tracks", 1283, 8, "Stream", " not used", {"PCAPV_B_CW0", "PCAPV_B_CW1"}, PGC_FIELD_AUDIO,
     CPgcAudioView::ID_DISABLE, CPgcAudioView::ID_EDIT, CPgcAudioView::ID_SELECT_ALL, true};
 
 }  // namespace

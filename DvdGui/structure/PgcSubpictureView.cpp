@@ -12,7 +12,7 @@
 namespace {
 
 const CPgcTrackView::Kind kSubpictures = {
-    "SubPicture Tracks", 1284, 32, "Streams", " not used ", {"PCSPV_B_CW0", "PCSPV_B_CW1"}, 9,
+    "SubPicture Tracks", 1284, 32, "Streams", " not used ", {"PCSPV_B_CW0", "PCSPV_B_CW1"}, PGC_FIELD_SUBPICTURE,
     CPgcSubpictureView::ID_DISABLE, CPgcSubpictureView::ID_EDIT, CPgcSubpictureView::ID_SELECT_ALL, false};
 
 // Stream numbers of a sub-picture control entry.

@@ -92,7 +92,7 @@ void CPgcTrackView::Fill() {
         continue;
       }
       row->SetText(UndefinedInfoText(), 2);
-      if (const std::unique_ptr<CCheckItem> problem = checker.CheckPgc(CFieldRef(m_pgc, m_kind.field, t))) {
+      if (const std::unique_ptr<CCheckItem> problem = checker.CheckPgc(CFieldRef::OfPgc(m_pgc, m_kind.field, t))) {
         row->SetTextColor(kProblemColor, -1);
         row->SetTip(problem->GetText(), -1);
       }

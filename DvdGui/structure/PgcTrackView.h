@@ -34,7 +34,7 @@ public:
     const char* streamsCaption;
     const char* notUsed;
     const char* widthSettings[2];
-    std::uint8_t field;             // the track field of a PGC reference
+    PgcField field;                 // the track field of a PGC reference
     int disableId, editId, selectAllId;
     bool keepStateWithoutOne;       // SetNode without a state keeps the selection and scroll position
   };

@@ -233,54 +233,54 @@ TEST_F(DvdCheckerTest, RuleEdges) {
        },
        {}},
       {"audio track 8, which no PGC can use",
-       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 8); },
+       [&](CDvd& dvd) { return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 8); },
        {"VTS 1/PGC 1:audio 9 >> Track 8 requested while there could be only 8 audio tracks (0-7)."}},
       {"sub-picture track 32",
-       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_SUBPICTURE, 32); },
+       [&](CDvd& dvd) { return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_SUBPICTURE, 32); },
        {"VTS 1/PGC 1:subs 33 >> Track 32 requested while there could be only 32 subpicture tracks (0-31)."}},
       {"an audio track beyond the streams that the PGC does not use",
-       [&](CDvd& dvd) { return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 5); }, {}},
+       [&](CDvd& dvd) { return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 5); }, {}},
       {"the last audio stream of the title set in use",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().audio[1].available = 1;
-         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 1);
+         return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_AUDIO, 1);
        },
        {}},
       {"a sub-picture track beyond the streams in use",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().subpictures[2].available = 1;
-         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_SUBPICTURE, 2);
+         return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_SUBPICTURE, 2);
        },
        {"VTS 1/PGC 1:subs 3 >> There are only 2 sub-picture tracks defined in this domain"}},
       {"random playback without programs",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 1)->Fields().playbackMode = MakePlaybackMode(PLAYBACK_RANDOM, 2);
-         return CFieldRef(vtsMenu(dvd, 1), PGC_FIELD_PLAYBACK_MODE, 0);
+         return CFieldRef::OfPgc(vtsMenu(dvd, 1), PGC_FIELD_PLAYBACK_MODE, 0);
        },
        {"VTS 1/Menu en/PGC 2:playback mode >> PGC containing no programs has non sequential playback mode"}},
       {"random playback over programs",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().playbackMode = MakePlaybackMode(PLAYBACK_RANDOM, 2);
-         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_PLAYBACK_MODE, 0);
+         return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_PLAYBACK_MODE, 0);
        },
        {}},
       {"a Prev link of a menu entry PGC to itself",
        [&](CDvd& dvd) {
          vmgMenu(dvd)->Fields().previous = 1;
-         return CFieldRef(vmgMenu(dvd), PGC_FIELD_PREVIOUS, 0);
+         return CFieldRef::OfPgc(vmgMenu(dvd), PGC_FIELD_PREVIOUS, 0);
        },
        {"VMG/Menu en/PGC 1:PrevPgc >> Entry PGC in menu domain can't have Prev PGC link"}},
       {"a Prev link of a menu PGC that is no entry",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 1)->Fields().category = 0x00;
          vtsMenu(dvd, 1)->Fields().previous = 2;
-         return CFieldRef(vtsMenu(dvd, 1), PGC_FIELD_PREVIOUS, 0);
+         return CFieldRef::OfPgc(vtsMenu(dvd, 1), PGC_FIELD_PREVIOUS, 0);
        },
        {}},
       {"a GoUp link beyond the menus",
        [&](CDvd& dvd) {
          vtsMenu(dvd, 1)->Fields().goUp = 3;
-         return CFieldRef(vtsMenu(dvd, 1), PGC_FIELD_GO_UP, 0);
+         return CFieldRef::OfPgc(vtsMenu(dvd, 1), PGC_FIELD_GO_UP, 0);
        },
        {"VTS 1/Menu en/PGC 2:GoUpPgc >> Invalid GoUpPGC destination"}},
       {"goto its own line in the cell commands",
@@ -313,21 +313,21 @@ TEST_F(DvdCheckerTest, RuleEdges) {
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetSelectEnd(-1);
          vmgButtons(dvd).SetForcedAction(7);
-         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_ACTION, 0);
+         return CFieldRef::OfButtonSet(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_ACTION);
        },
        {}},
       {"a forced action button beyond the buttons with a selection end",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetSelectEnd(100);
          vmgButtons(dvd).SetForcedAction(7);
-         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_ACTION, 0);
+         return CFieldRef::OfButtonSet(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_ACTION);
        },
        {"VMG/menu block 1/BTN SEG 1:force action button >> Force action button is 8 while there are only 4 Button(s) "
         "in this menu."}},
       {"the last button forced to be selected",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetForcedSelect(3);
-         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_SELECT, 0);
+         return CFieldRef::OfButtonSet(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_SELECT);
        },
        {}},
       {"a link to no button",
@@ -347,27 +347,27 @@ TEST_F(DvdCheckerTest, RuleEdges) {
       {"the largest forced button a 32-bit number holds",
        [&](CDvd& dvd) {
          vmgButtons(dvd).SetForcedSelect(0x7FFFFFFF);
-         return CFieldRef(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_SELECT, 0);
+         return CFieldRef::OfButtonSet(&vmgButtons(dvd), BUTTON_SET_FIELD_FORCED_SELECT);
        },
        {"VMG/menu block 1/BTN SEG 1:force select button >> Force select button is 2147483648 while there are only 4 "
         "Button(s) in this menu."}},
       {"a title PGC's GoUp link past the PGCs",
        [&](CDvd& dvd) {
          titlePgc(dvd, 0)->Fields().goUp = 0x7FFF;
-         return CFieldRef(titlePgc(dvd, 0), PGC_FIELD_GO_UP, 0);
+         return CFieldRef::OfPgc(titlePgc(dvd, 0), PGC_FIELD_GO_UP, 0);
        },
        {"VTS 1/PGC 1:GoUpPgc >> Invalid GoUpPGC destination"}},
       {"a negative colour scheme",
        [&](CDvd& dvd) {
          vmgButtons(dvd).GetButton(0)->SetColorScheme(0, -1);
-         return CFieldRef(vmgButtons(dvd).GetButton(0), BUTTON_FIELD_COLOR_SCHEME, 0);
+         return CFieldRef::OfButton(vmgButtons(dvd).GetButton(0), BUTTON_FIELD_COLOR_SCHEME, 0);
        },
        {"VMG/menu block 1/BTN SEG 1/BTN 1:GRP 1: color table id >> Reference to Color Scheme -1 while there are only 3 "
         "Color Schemes (numbered 1 to 3) in menu."}},
       {"colour scheme 3",
        [&](CDvd& dvd) {
          vmgButtons(dvd).GetButton(0)->SetColorScheme(0, 3);
-         return CFieldRef(vmgButtons(dvd).GetButton(0), BUTTON_FIELD_COLOR_SCHEME, 0);
+         return CFieldRef::OfButton(vmgButtons(dvd).GetButton(0), BUTTON_FIELD_COLOR_SCHEME, 0);
        },
        {}},
       {"1000 chapters",

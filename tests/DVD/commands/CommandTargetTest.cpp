@@ -176,9 +176,9 @@ TEST_F(CommandTargetTest, WorkingReferencesNameTheirTargets) {
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_CELL, 3), &message) ==
               CFieldRef(TitlePgc().GetBlock(2)));
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_PROGRAM, 2), &message) ==
-              CFieldRef(&TitlePgc(), PGC_FIELD_PROGRAM, 1));
+              CFieldRef::OfPgc(&TitlePgc(), PGC_FIELD_PROGRAM, 1));
   EXPECT_TRUE(Resolve(TitlePgc().GetPreCommands(), Link(INSTR_LINK_CHAPTER, 2), &message) ==
-              CFieldRef(disc.vts.titles->GetTitle(0), TITLE_FIELD_CHAPTER, 1));
+              CFieldRef::Chapter(disc.vts.titles->GetTitle(0), 1));
   CPgc& vmgMenu = *disc.vmg.pgcs->GetPgc(1);
   EXPECT_TRUE(Resolve(vmgMenu.GetPreCommands(), Jump(INSTR_JUMP_FIRST_PLAY), &message) ==
               disc.vmg.firstPlay->GetPreCommands().MakeCommandRef(0));
@@ -232,10 +232,10 @@ TEST_F(CommandTargetTest, ChapterLinksFitEveryTitleThatPlaysTheirPgc) {
     const char* message;
   };
   const Case cases[] = {
-      {"fits both titles", 0, 2, CFieldRef(titles.GetTitle(0), TITLE_FIELD_CHAPTER, 1), ""},
+      {"fits both titles", 0, 2, CFieldRef::Chapter(titles.GetTitle(0), 1), ""},
       {"beyond the first title", 0, 3, CFieldRef(), "Reference to Chapter 3 while there are only 2 Chapter(s) available in Title 1."},
       {"beyond both: the last is named", 0, 4, CFieldRef(), "Reference to Chapter 4 while there are only 3 Chapter(s) available in Title 2."},
-      {"the other title's PGC", 1, 3, CFieldRef(titles.GetTitle(1), TITLE_FIELD_CHAPTER, 2), ""},
+      {"the other title's PGC", 1, 3, CFieldRef::Chapter(titles.GetTitle(1), 2), ""},
       {"a PGC in no title", 2, 1, CFieldRef(), ""},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "DVD/node/DvdNode.h"
+#include "tests/support/FieldRefForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -258,27 +259,27 @@ TEST(DvdNode, RootServicesAndEditPattern) {
 TEST(DvdNode, FieldReferenceTexts) {
   Disc d;
   const std::vector<std::pair<CFieldRef, std::string>> cases = {
-      {CFieldRef(nullptr, PGC_FIELD_PROGRAM, 0), ""},
-      {CFieldRef(d.pgc3, PGC_FIELD_PROGRAM, 1), "VTS 1/PGC 3:prog 2"},
-      {CFieldRef(d.pgc3, PGC_FIELD_NEXT, 0), "VTS 1/PGC 3:NextPgc"},
-      {CFieldRef(d.pgc3, PGC_FIELD_CLUT, 15), "VTS 1/PGC 3:CLUT color 16"},
-      {CFieldRef(d.pgc3, PGC_FIELD_SUBPICTURE, 0), "VTS 1/PGC 3:subs 1"},
-      {CFieldRef(d.pgc3, PGC_FIELD_USER_OPERATIONS, 0), "VTS 1/PGC 3:PUOPs"},
-      {CFieldRef(d.pgc3, PGC_FIELD_USER_OPERATIONS + 1, 0), "VTS 1/PGC 3"},
-      {CFieldRef(d.title2, TITLE_FIELD_CHAPTER, 4), "VTS 1/Title 2:chapter 5"},
-      {CFieldRef(d.ilvuCell, kVobCellFieldVobu, 9), "VTS 1/movie block 12/ILVU 2:vobu 10"},
-      {CFieldRef(d.menuButton, BUTTON_FIELD_COMMAND, 2), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 3: CMD"},
-      {CFieldRef(d.menuButton, BUTTON_FIELD_COLOR_SCHEME, 0), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: color table id"},
-      {CFieldRef::ButtonLink(d.menuButton, 1, 3), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 2: link down"},
-      {CFieldRef::ButtonLink(d.menuButton, 0, 7), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: link "},
-      {CFieldRef(d.menuButtonSet, BUTTON_SET_FIELD_FORCED_ACTION, 0), "VTS 1/menu block 1/BTN SEG 1:force action button"},
-      {CFieldRef(d.cellCmds, COMMANDS_CELL, 4), "VTS 1/PGC 1/cell cmd 5"},
-      {CFieldRef(d.block3, PGC_BLOCK_FIELD_CELL_COMMAND, 0), "VTS 1/PGC 1/ c3,c4,c5:cmd(2)"},
-      {CFieldRef(d.block3, PGC_BLOCK_FIELD_VOBU, 0), "VTS 1/PGC 1/ c3,c4,c5:vobu 1"},
+      {CFieldRefForTests::Make(nullptr, PGC_FIELD_PROGRAM, 0), ""},
+      {CFieldRefForTests::Make(d.pgc3, PGC_FIELD_PROGRAM, 1), "VTS 1/PGC 3:prog 2"},
+      {CFieldRefForTests::Make(d.pgc3, PGC_FIELD_NEXT, 0), "VTS 1/PGC 3:NextPgc"},
+      {CFieldRefForTests::Make(d.pgc3, PGC_FIELD_CLUT, 15), "VTS 1/PGC 3:CLUT color 16"},
+      {CFieldRefForTests::Make(d.pgc3, PGC_FIELD_SUBPICTURE, 0), "VTS 1/PGC 3:subs 1"},
+      {CFieldRefForTests::Make(d.pgc3, PGC_FIELD_USER_OPERATIONS, 0), "VTS 1/PGC 3:PUOPs"},
+      {CFieldRefForTests::Make(d.pgc3, PGC_FIELD_USER_OPERATIONS + 1, 0), "VTS 1/PGC 3"},
+      {CFieldRefForTests::Make(d.title2, TITLE_FIELD_CHAPTER, 4), "VTS 1/Title 2:chapter 5"},
+      {CFieldRefForTests::Make(d.ilvuCell, kVobCellFieldVobu, 9), "VTS 1/movie block 12/ILVU 2:vobu 10"},
+      {CFieldRefForTests::Make(d.menuButton, BUTTON_FIELD_COMMAND, 2), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 3: CMD"},
+      {CFieldRefForTests::Make(d.menuButton, BUTTON_FIELD_COLOR_SCHEME, 0), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: color table id"},
+      {CFieldRefForTests::ButtonLink(d.menuButton, 1, 3), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 2: link down"},
+      {CFieldRefForTests::ButtonLink(d.menuButton, 0, 7), "VTS 1/menu block 1/BTN SEG 1/BTN 1:GRP 1: link "},
+      {CFieldRefForTests::Make(d.menuButtonSet, BUTTON_SET_FIELD_FORCED_ACTION, 0), "VTS 1/menu block 1/BTN SEG 1:force action button"},
+      {CFieldRefForTests::Make(d.cellCmds, COMMANDS_CELL, 4), "VTS 1/PGC 1/cell cmd 5"},
+      {CFieldRefForTests::Make(d.block3, PGC_BLOCK_FIELD_CELL_COMMAND, 0), "VTS 1/PGC 1/ c3,c4,c5:cmd(2)"},
+      {CFieldRefForTests::Make(d.block3, PGC_BLOCK_FIELD_VOBU, 0), "VTS 1/PGC 1/ c3,c4,c5:vobu 1"},
   };
   for (const auto& [ref, text] : cases) EXPECT_EQ(ref.GetText(), text);
 
-  CFieldRef ref(d.menuButton, 3, (2 << 8) | 5);
+  const CFieldRef ref = CFieldRefForTests::Make(d.menuButton, BUTTON_FIELD_LINK, (2 << 8) | 5);
   EXPECT_EQ(ref.GetButtonGroup(), 5);
   EXPECT_EQ(ref.GetLinkDirection(), 2u);
   EXPECT_TRUE(ref.IsWithin(d.menuButton));

@@ -12,15 +12,16 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/check/DvdProblem.h"
 #include "DVD/node/DvdVisitor.h"
+#include "tests/support/FieldRefForTests.h"
 
 namespace {
 
 // A new disc: the root, its VMG and one title set give three fields with short paths.
 struct Fields {
   CDvd dvd;
-  CFieldRef root{&dvd, 0, 0};
-  CFieldRef vmg{&dvd.GetVmg(), 0, 0};
-  CFieldRef vts{dvd.GetVts(0), 0, 0};
+  CFieldRef root{&dvd};
+  CFieldRef vmg{&dvd.GetVmg()};
+  CFieldRef vts{dvd.GetVts(0)};
 };
 
 std::unique_ptr<CCheckItem> Problem(const CFieldRef& field, const char* text) {
@@ -31,8 +32,8 @@ std::unique_ptr<CCheckItem> Problem(const CFieldRef& field, const char* text) {
 
 TEST(ProblemListTest, AddKeepsOneItemPerFieldAndText) {
   Fields f;
-  const CFieldRef otherIndex(f.vts.m_node, 1, 1);
-  const CFieldRef otherField(f.vts.m_node, 1, 0);
+  const CFieldRef otherIndex = CFieldRefForTests::Make(f.vts.m_node, 1, 1);
+  const CFieldRef otherField = CFieldRefForTests::Make(f.vts.m_node, 1, 0);
   struct Case {
     const char* name;
     std::vector<std::pair<CFieldRef, const char*>> added;  // a null text adds a plain item

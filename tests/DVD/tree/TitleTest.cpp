@@ -232,7 +232,7 @@ TEST_F(TitleTest, ChaptersResolveToTheirProgramsOrSayWhy) {
     EXPECT_EQ(message, expected[c]);
     EXPECT_EQ(ref.m_node != nullptr, message.empty());
   }
-  EXPECT_TRUE(title->ResolveChapter(0, nullptr) == CFieldRef(&Pgc(1), PGC_FIELD_PROGRAM, 1));
+  EXPECT_TRUE(title->ResolveChapter(0, nullptr) == CFieldRef::OfPgc(&Pgc(1), PGC_FIELD_PROGRAM, 1));
 }
 
 TEST_F(TitleTest, DeletingATitleWithItsPgcsKeepsSharedPgcs) {

@@ -189,7 +189,7 @@ TEST(MenuButton, AcceptVisitsEveryFieldOfTheUsedGroups) {
   EXPECT_TRUE(b.Accept(v, nullptr));
   ASSERT_EQ(v.seen.size(), 13u);
   EXPECT_TRUE(v.seen[0] == CFieldRef(&b));
-  EXPECT_TRUE(v.seen[7] == CFieldRef(&b, BUTTON_FIELD_COMMAND, 1));
+  EXPECT_TRUE(v.seen[7] == CFieldRef::OfButton(&b, BUTTON_FIELD_COMMAND, 1));
   EXPECT_TRUE(v.seen[12] == CFieldRef::ButtonLink(&b, 1, 3));
   EXPECT_EQ(v.seen[12].GetButtonGroup(), 1);
   EXPECT_EQ(v.seen[12].GetLinkDirection(), 3u);

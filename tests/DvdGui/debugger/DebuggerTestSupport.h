@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "tests/support/FieldRefForTests.h"
 
 namespace dbgtest {
 
@@ -21,7 +22,7 @@ struct DebugDisc {
   // A copy of the first state standing at the location.
   std::unique_ptr<CNavPlayerState> At(CDvdNode* node, std::uint8_t kind, bool hit = false) const {
     auto state = std::make_unique<CNavPlayerState>(*start);
-    state->location = CFieldRef(node, kind, 0);
+    state->location = CFieldRefForTests::Make(node, kind, 0);
     state->breakpointHit = hit;
     return state;
   }

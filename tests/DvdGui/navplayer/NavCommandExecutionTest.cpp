@@ -26,7 +26,7 @@ protected:
     AtPre(0);
   }
   void AtPre(std::uint32_t line) {
-    state->location = CFieldRef(&pgc->GetPreCommands(), LOC_PRE, line);
+    state->location = CFieldRef::Command(&pgc->GetPreCommands(), line);
     state->notes.clear();
   }
   bool Execute(const CCommandBytes& bytes, std::uint8_t domain = DOMAIN_TT) {
@@ -135,7 +135,7 @@ TEST_F(Interpreter, FalseConditionGoesOnWithTheNextCommandAndMarksABranch) {
   state->registers.gprm[0] = 4;
   state->Step();
   EXPECT_EQ(state->notes.front(), "(4 == 5) -> false");
-  EXPECT_EQ(state->location, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 1));
+  EXPECT_EQ(state->location, CFieldRef::Command(&pgc->GetPreCommands(), 1));
   EXPECT_EQ(state->stepMark, STEP_BRANCH);
 }
 
@@ -151,44 +151,44 @@ TEST_F(Interpreter, Instructions) {
     CFieldRef where;  // expected location (null: ended, or see note)
     const char* note;  // a note that must be written, or null
   } cases[] = {
-      {"LinkNoLink", cmdtest::Link(INSTR_LINK_NO_LINK, 2), true, false, CFieldRef(pgc->GetBlock(0), LOC_CELL_COMMAND, 0),
+      {"LinkNoLink", cmdtest::Link(INSTR_LINK_NO_LINK, 2), true, false, CFieldRef::OfPgcBlock(pgc->GetBlock(0), PGC_BLOCK_FIELD_CELL_COMMAND, 0),
        "2048 (button 2) -> highlighted_button"},
-      {"LinkTopCell", cmdtest::Link(INSTR_LINK_TOP_CELL), true, true, CFieldRef(pgc->GetBlock(0), LOC_CELL, 0),
+      {"LinkTopCell", cmdtest::Link(INSTR_LINK_TOP_CELL), true, true, CFieldRef::OfPgcBlock(pgc->GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0),
        "Restart current block"},
-      {"LinkNextCell", cmdtest::Link(INSTR_LINK_NEXT_CELL), true, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0),
+      {"LinkNextCell", cmdtest::Link(INSTR_LINK_NEXT_CELL), true, true, CFieldRef::OfPgcBlock(pgc->GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0),
        "Start block 2 (program 2) playback"},
       {"LinkPrevCell at the first", cmdtest::Link(INSTR_LINK_PREV_CELL), true, false, CFieldRef(),
        "PrevPGC link is not defined"},
-      {"LinkTopProgram", cmdtest::Link(INSTR_LINK_TOP_PROGRAM), true, true, CFieldRef(pgc->GetBlock(0), LOC_CELL, 0),
+      {"LinkTopProgram", cmdtest::Link(INSTR_LINK_TOP_PROGRAM), true, true, CFieldRef::OfPgcBlock(pgc->GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0),
        "Start block 1 (program 1) playback"},
-      {"LinkNextProgram", cmdtest::Link(INSTR_LINK_NEXT_PROGRAM), true, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0),
+      {"LinkNextProgram", cmdtest::Link(INSTR_LINK_NEXT_PROGRAM), true, true, CFieldRef::OfPgcBlock(pgc->GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0),
        nullptr},
       {"LinkPrevProgram", cmdtest::Link(INSTR_LINK_PREV_PROGRAM), true, false, CFieldRef(), "PrevPGC link is not defined"},
-      {"LinkTopPGC", cmdtest::Link(INSTR_LINK_TOP_PGC), true, true, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0),
+      {"LinkTopPGC", cmdtest::Link(INSTR_LINK_TOP_PGC), true, true, CFieldRef::Command(&pgc->GetPreCommands(), 0),
        "Start PGC 1 in VTS 1/PGCs"},
       {"LinkNextPGC undefined", cmdtest::Link(INSTR_LINK_NEXT_PGC), true, true, CFieldRef(), "NextPGC link is not defined"},
-      {"LinkTailPGC", cmdtest::Link(INSTR_LINK_TAIL_PGC), true, true, CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0),
+      {"LinkTailPGC", cmdtest::Link(INSTR_LINK_TAIL_PGC), true, true, CFieldRef::Command(&pgc->GetPostCommands(), 0),
        "Post-commands"},
       {"Resume without a point", cmdtest::Link(INSTR_RESUME), true, true, CFieldRef(), "No resume information yet saved"},
-      {"Link PGC", cmdtest::Link(INSTR_LINK_PGC, 2), false, true, CFieldRef(second.GetBlock(0), LOC_CELL, 0),
+      {"Link PGC", cmdtest::Link(INSTR_LINK_PGC, 2), false, true, CFieldRef::OfPgcBlock(second.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0),
        "Start PGC 2 in VTS 1/PGCs"},
       {"Link PGC 0", cmdtest::Link(INSTR_LINK_PGC, 0), false, true, CFieldRef(), "Invalid reference. Was item deleted?"},
       {"Link PGC beyond", cmdtest::Link(INSTR_LINK_PGC, 9), false, true, CFieldRef(), "Link to PGC 9 while only 2 available"},
-      {"Link Chapter", cmdtest::Link(INSTR_LINK_CHAPTER, 2), false, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0),
+      {"Link Chapter", cmdtest::Link(INSTR_LINK_CHAPTER, 2), false, true, CFieldRef::OfPgcBlock(pgc->GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0),
        "Start chapter 2 in current title"},
-      {"Link Program", cmdtest::Link(INSTR_LINK_PROGRAM, 2), false, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0), nullptr},
+      {"Link Program", cmdtest::Link(INSTR_LINK_PROGRAM, 2), false, true, CFieldRef::OfPgcBlock(pgc->GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0), nullptr},
       {"Link Program beyond", cmdtest::Link(INSTR_LINK_PROGRAM, 3), false, true, CFieldRef(),
        "Link to PG 3 while only 2 available"},
-      {"Link Cell", cmdtest::Link(INSTR_LINK_CELL, 2), false, true, CFieldRef(pgc->GetBlock(1), LOC_CELL, 0), nullptr},
-      {"Link Cell beyond", cmdtest::Link(INSTR_LINK_CELL, 3), false, false, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0),
+      {"Link Cell", cmdtest::Link(INSTR_LINK_CELL, 2), false, true, CFieldRef::OfPgcBlock(pgc->GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0), nullptr},
+      {"Link Cell beyond", cmdtest::Link(INSTR_LINK_CELL, 3), false, false, CFieldRef::Command(&pgc->GetPreCommands(), 0),
        "Current PGC is not defined. Ignore command."},
       {"Exit", cmdtest::Jump(INSTR_EXIT), false, true, CFieldRef(), "Stop playback"},
-      {"Jump VTS Title", cmdtest::Jump(INSTR_JUMP_VTS_TITLE, 1), false, true, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0),
+      {"Jump VTS Title", cmdtest::Jump(INSTR_JUMP_VTS_TITLE, 1), false, true, CFieldRef::Command(&pgc->GetPreCommands(), 0),
        "Start VTS title 1"},
       {"Jump VTS Title beyond", cmdtest::Jump(INSTR_JUMP_VTS_TITLE, 2), false, true, CFieldRef(),
        "VTS title 2 is requested while there are only 1 titles."},
       {"Jump VTS Title Chapter", cmdtest::Jump(INSTR_JUMP_VTS_TITLE_CHAPTER, 1, 2), false, true,
-       CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0), "Start chapter 2 in title 1"},
+       CFieldRef::Command(&pgc->GetPreCommands(), 0), "Start chapter 2 in title 1"},
       {"Call VMG title menu without one", cmdtest::Jump(INSTR_CALL_VMG_TITLE_MENU, 1), true, true, CFieldRef(),
        "Menu is not found"},
       {"Call VTS Menu without one", cmdtest::Jump(INSTR_CALL_VTS_MENU, MENU_ROOT, 1), true, true, CFieldRef(),
@@ -197,12 +197,12 @@ TEST_F(Interpreter, Instructions) {
        "No Language Units defined"},
       {"Call FirstPlay without one", cmdtest::Jump(INSTR_CALL_FIRST_PLAY, 1), true, true, CFieldRef(),
        "No First Play PGC available"},
-      {"NOP", cmdtest::Special(INSTR_NOP), false, false, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 0), nullptr},
-      {"goto line", cmdtest::Special(INSTR_GOTO_LINE, 3), false, true, CFieldRef(&pgc->GetPreCommands(), LOC_PRE, 2), nullptr},
+      {"NOP", cmdtest::Special(INSTR_NOP), false, false, CFieldRef::Command(&pgc->GetPreCommands(), 0), nullptr},
+      {"goto line", cmdtest::Special(INSTR_GOTO_LINE, 3), false, true, CFieldRef::Command(&pgc->GetPreCommands(), 2), nullptr},
       {"goto line 0", cmdtest::Special(INSTR_GOTO_LINE, 0), false, true, CFieldRef(),
        "Invalid reference. Was item deleted?"},
-      {"Break", cmdtest::Special(INSTR_BREAK), false, true, CFieldRef(pgc->GetBlock(0), LOC_CELL, 0), "Exit pre-commands"},
-      {"Break as a cell command", cmdtest::Special(INSTR_BREAK), true, false, CFieldRef(pgc->GetBlock(0), LOC_CELL_COMMAND, 0),
+      {"Break", cmdtest::Special(INSTR_BREAK), false, true, CFieldRef::OfPgcBlock(pgc->GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0), "Exit pre-commands"},
+      {"Break as a cell command", cmdtest::Special(INSTR_BREAK), true, false, CFieldRef::OfPgcBlock(pgc->GetBlock(0), PGC_BLOCK_FIELD_CELL_COMMAND, 0),
        nullptr},
   };
   for (const Case& c : cases) {
@@ -214,7 +214,7 @@ TEST_F(Interpreter, Instructions) {
     state->registers.sprm[SPRM_PGC] = 1;
     AtPre(0);
     if (c.atBlock) {
-      state->location = CFieldRef(pgc->GetBlock(0), LOC_CELL_COMMAND, 0);
+      state->location = CFieldRef::OfPgcBlock(pgc->GetBlock(0), PGC_BLOCK_FIELD_CELL_COMMAND, 0);
       state->playedPrograms = {0};
     }
     const std::uint8_t domain = c.atBlock ? DOMAIN_TT | DOMAIN_BUTTON : DOMAIN_TT;
@@ -227,9 +227,9 @@ TEST_F(Interpreter, Instructions) {
 }
 
 TEST_F(Interpreter, GotoLineInPostCommandsAndCommandsRefusedByDomain) {
-  state->location = CFieldRef(&pgc->GetPostCommands(), LOC_POST, 0);
+  state->location = CFieldRef::Command(&pgc->GetPostCommands(), 0);
   EXPECT_TRUE(Execute(cmdtest::Special(INSTR_GOTO_LINE, 3)));
-  EXPECT_EQ(state->location, CFieldRef(&pgc->GetPostCommands(), LOC_POST, 2));
+  EXPECT_EQ(state->location, CFieldRef::Command(&pgc->GetPostCommands(), 2));
   // Jump VMG Title may not stand in a title: refused, noted, skipped.
   AtPre(0);
   EXPECT_FALSE(Execute(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1)));
@@ -253,7 +253,7 @@ TEST(SetParentalLevel, AsksOnceAndObeysTheAnswer) {
     menu.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
     disc.settings.parentalLevel = 4;
     auto state = disc.Start();
-    state->location = CFieldRef(&menu.GetPreCommands(), LOC_PRE, 0);
+    state->location = CFieldRef::Command(&menu.GetPreCommands(), 0);
     state->notes.clear();
     EXPECT_EQ(state->ExecuteCommand(CNavCommand(DOMAIN_VMGM, menu.GetPreCommands().GetCommand(0))), yes);
     EXPECT_EQ(disc.questions.size(), 1u);
@@ -262,7 +262,7 @@ TEST(SetParentalLevel, AsksOnceAndObeysTheAnswer) {
         << navtest::Joined(state->notes);
     EXPECT_EQ(state->notes.back(), yes ? "7 -> parental_level" : "Password is not confirmed");
     if (yes) {
-      EXPECT_EQ(state->location, CFieldRef(&menu.GetPreCommands(), LOC_PRE, 1));
+      EXPECT_EQ(state->location, CFieldRef::Command(&menu.GetPreCommands(), 1));
     }
   }
 }
@@ -273,7 +273,7 @@ TEST(SetParentalLevel, PlayerLevelAtLeastThePgcsOnlyGoesToTheLine) {
   menu.GetPreCommands().Add(CCommandBytes::MakeInstruction(NAV_KIND_SPECIAL, INSTR_SET_PARENTAL_LEVEL, 2, 1));
   disc.settings.parentalLevel = 8;
   auto state = disc.Start();
-  state->location = CFieldRef(&menu.GetPreCommands(), LOC_PRE, 0);
+  state->location = CFieldRef::Command(&menu.GetPreCommands(), 0);
   EXPECT_TRUE(state->ExecuteCommand(CNavCommand(DOMAIN_VMGM, menu.GetPreCommands().GetCommand(0))));
   EXPECT_TRUE(disc.questions.empty());
   EXPECT_EQ(state->registers.sprm[SPRM_PARENTAL_LEVEL], 8);
@@ -301,17 +301,17 @@ TEST(InterpreterVmg, JumpsFromFirstPlayAndMenus) {
     CFieldRef where;
     const char* note;
   } cases[] = {
-      {"Jump VMG Title", cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1), DOMAIN_FP, true, CFieldRef(title.GetBlock(0), LOC_CELL, 0),
+      {"Jump VMG Title", cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1), DOMAIN_FP, true, CFieldRef::OfPgcBlock(title.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0),
        "Start VMG title 1"},
       {"Jump VMG Title beyond", cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 2), DOMAIN_FP, true, CFieldRef(),
        "VMG title 2 is requested while there are only 1 titles."},
       {"Jump FirstPlay", cmdtest::Jump(INSTR_JUMP_FIRST_PLAY), DOMAIN_VMGM, true,
-       CFieldRef(&firstPlay.GetPreCommands(), LOC_PRE, 0), "Enter First Play PGC"},
+       CFieldRef::Command(&firstPlay.GetPreCommands(), 0), "Enter First Play PGC"},
       {"Jump VMG title menu", cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU), DOMAIN_FP, true,
-       CFieldRef(titleMenu.GetBlock(0), LOC_CELL, 0), "Start PGC 1 in VMG/Menu en"},
+       CFieldRef::OfPgcBlock(titleMenu.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0), "Start PGC 1 in VMG/Menu en"},
       {"Jump VTS Menu", cmdtest::Jump(INSTR_JUMP_VTS_MENU, 1, MENU_ROOT, 1), DOMAIN_FP, true,
-       CFieldRef(root.GetBlock(0), LOC_CELL, 0), "1 -> vts_title"},
-      {"Jump VMG PGC", cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1), DOMAIN_FP, true, CFieldRef(titleMenu.GetBlock(0), LOC_CELL, 0),
+       CFieldRef::OfPgcBlock(root.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0), "1 -> vts_title"},
+      {"Jump VMG PGC", cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1), DOMAIN_FP, true, CFieldRef::OfPgcBlock(titleMenu.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0),
        nullptr},
       {"Jump VMG PGC beyond", cmdtest::Jump(INSTR_JUMP_VMG_PGC, 4), DOMAIN_FP, true, CFieldRef(),
        "Link to PGC 4 while only 1 available"},
@@ -335,7 +335,7 @@ TEST(InterpreterVmg, JumpsFromFirstPlayAndMenus) {
     CNavInstruction instruction(DOMAIN_FP);
     instruction.SetIndex(index);
     EXPECT_FALSE(state->ExecuteInstruction(instruction));
-    EXPECT_EQ(state->location, CFieldRef(&firstPlay.GetPreCommands(), LOC_PRE, 0));
+    EXPECT_EQ(state->location, CFieldRef::Command(&firstPlay.GetPreCommands(), 0));
   }
 }
 

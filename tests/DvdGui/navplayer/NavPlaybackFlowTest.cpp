@@ -84,7 +84,7 @@ TEST(PlaybackFlow, StillsAndCellCommands) {
   state = EnterTitlePgc(disc, 1);
   RunStep(*state);
   EXPECT_EQ(state->notes, (Notes{"Waiting 5 seconds block still time.", "Execute block command"}));
-  EXPECT_EQ(state->location, CFieldRef(commands.GetBlock(0), LOC_CELL_COMMAND, 0));
+  EXPECT_EQ(state->location, CFieldRef::OfPgcBlock(commands.GetBlock(0), PGC_BLOCK_FIELD_CELL_COMMAND, 0));
   RunStep(*state);
   EXPECT_EQ(state->registers.gprm[2], 1);
 }
@@ -98,10 +98,10 @@ TEST(PlaybackFlow, ChapterThroughPreCommandsCountsThePreviousProgramAsPlayed) {
   pgc.SetCategory(kPgcEntryBit | 1);
   auto state = disc.Start();
   state->JumpChapter(disc.Vts().GetTitles(), 0, 1);
-  EXPECT_EQ(state->location, CFieldRef(&pgc.GetPreCommands(), LOC_PRE, 0));
+  EXPECT_EQ(state->location, CFieldRef::Command(&pgc.GetPreCommands(), 0));
   EXPECT_EQ(state->playedPrograms, std::vector<std::uint16_t>{2});
   RunStep(*state);
-  EXPECT_EQ(state->location, CFieldRef(pgc.GetBlock(3), LOC_CELL, 0));
+  EXPECT_EQ(state->location, CFieldRef::OfPgcBlock(pgc.GetBlock(3), PGC_BLOCK_FIELD_VOBU, 0));
   EXPECT_EQ(state->registers.sprm[SPRM_CHAPTER], 2);
 }
 
@@ -141,7 +141,7 @@ TEST(PlaybackFlow, EndlessStillFiresTheNavigationTimerAtOnce) {
   state->registers.counterMode[3] = 1;
   RunStep(*state);
   EXPECT_TRUE(navtest::HasNote(*state, "Navigation timer is triggered after 30 seconds"));
-  EXPECT_EQ(state->location, CFieldRef(target.GetBlock(0), LOC_CELL, 0));
+  EXPECT_EQ(state->location, CFieldRef::OfPgcBlock(target.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0));
   EXPECT_EQ(state->registers.gprm[3], 70);
   EXPECT_EQ(state->registers.sprm[SPRM_NAV_TIMER], 0);
   EXPECT_FALSE(state->waitingForInput);
@@ -157,22 +157,22 @@ TEST(PlaybackFlow, MenusAndResume) {
   state->lastVts = 1;
   state->EnterPgc(disc.Vts().GetPgcs(), 0);
   RunStep(*state);  // the second cell plays
-  ASSERT_EQ(state->location, CFieldRef(title.GetBlock(1), LOC_CELL, 0));
+  ASSERT_EQ(state->location, CFieldRef::OfPgcBlock(title.GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0));
 
   // Title Menu saves where the title stands and enters the VMG's title menu.
   CNavPlayerState menu(*state);
   menu.DoTitleMenu();
   EXPECT_TRUE(navtest::HasNote(menu, "Save playback state (VTS=1, PGC=1, Cell=2)"));
-  EXPECT_EQ(menu.location, CFieldRef(titleMenu.GetBlock(0), LOC_CELL, 0));
+  EXPECT_EQ(menu.location, CFieldRef::OfPgcBlock(titleMenu.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0));
   EXPECT_EQ(menu.stepMark, STEP_USER_SELECTION);
 
   // Root Menu enters the title set's root menu; pressed there, it resumes the title instead.
   CNavPlayerState inRoot(*state);
   inRoot.DoRootMenu();
-  ASSERT_EQ(inRoot.location, CFieldRef(root.GetBlock(0), LOC_CELL, 0));
+  ASSERT_EQ(inRoot.location, CFieldRef::OfPgcBlock(root.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0));
   inRoot.DoRootMenu();
   EXPECT_TRUE(navtest::HasNote(inRoot, "resuming from saved location"));
-  EXPECT_EQ(inRoot.location, CFieldRef(title.GetBlock(1), LOC_CELL, 0));
+  EXPECT_EQ(inRoot.location, CFieldRef::OfPgcBlock(title.GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0));
 
   // A resume point in a title set the disc no longer has counts as none.
   inRoot.resumeVts = 5;
@@ -192,9 +192,9 @@ TEST(PlaybackFlow, MenuJumpsRestartTheMenuAndOnlyCallsSaveAResumePoint) {
   disc.AddTitle(0);
   CPgc& titleMenu = disc.AddMenu(false, MENU_TITLE);
   CPgc& root = disc.AddMenu(true, MENU_ROOT);
-  const CFieldRef inTitle(title.GetBlock(1), LOC_CELL, 0);
-  const CFieldRef inTitleMenu(titleMenu.GetBlock(0), LOC_CELL, 0);
-  const CFieldRef inRoot(root.GetBlock(0), LOC_CELL, 0);
+  const CFieldRef inTitle = CFieldRef::OfPgcBlock(title.GetBlock(1), PGC_BLOCK_FIELD_VOBU, 0);
+  const CFieldRef inTitleMenu = CFieldRef::OfPgcBlock(titleMenu.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0);
+  const CFieldRef inRoot = CFieldRef::OfPgcBlock(root.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0);
   auto state = EnterTitlePgc(disc, 0);
   RunStep(*state);
   ASSERT_EQ(state->location, inTitle);

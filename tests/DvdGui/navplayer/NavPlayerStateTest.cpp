@@ -83,7 +83,7 @@ TEST(NavPlayerState, FirstStateWithoutAndWithFirstPlay) {
 
   disc.FirstPlay().GetPreCommands().Add(CCommandBytes::MakeSet(0, SET_ASSIGN, 5, true));
   auto first = disc.Start();
-  EXPECT_EQ(first->location, CFieldRef(&disc.FirstPlay().GetPreCommands(), LOC_PRE, 0));
+  EXPECT_EQ(first->location, CFieldRef::Command(&disc.FirstPlay().GetPreCommands(), 0));
   EXPECT_EQ(first->notes.back(), "Pre-commands");
   EXPECT_TRUE(navtest::HasNote(*first, "Enter First Play PGC"));
 }
@@ -138,7 +138,7 @@ TEST(NavPlayerState, BreakpointOnAPgcPassedThrough) {
   CNavPlayerState next(*first);
   next.Step();
   next.RunToStepPoint();
-  EXPECT_EQ(next.location, CFieldRef(&pgc.GetPreCommands(), LOC_PRE, 0));
+  EXPECT_EQ(next.location, CFieldRef::Command(&pgc.GetPreCommands(), 0));
   EXPECT_TRUE(next.breakpointHit);
 }
 
@@ -151,15 +151,15 @@ TEST(NavPlayerState, LocationText) {
   state->GetLocationText(text, label);
   EXPECT_EQ(text, "undefined");
   EXPECT_EQ(label, "");
-  state->location = CFieldRef(&pgc.GetPreCommands(), LOC_PRE, 0);
+  state->location = CFieldRef::Command(&pgc.GetPreCommands(), 0);
   state->GetLocationText(text, label);
   EXPECT_EQ(label, "pre");
   EXPECT_EQ(text, CNavCommand(DOMAIN_TT, pgc.GetPreCommands().GetCommand(0)).GetText());
   // Past the last command there is no command to describe, and nothing is read beyond the group.
-  state->location = CFieldRef(&pgc.GetPreCommands(), LOC_PRE, 1);
+  state->location = CFieldRef::Command(&pgc.GetPreCommands(), 1);
   state->GetLocationText(text, label);
   EXPECT_EQ(text, "undefined (err)");
-  state->location = CFieldRef(pgc.GetBlock(0), LOC_CELL, 0);
+  state->location = CFieldRef::OfPgcBlock(pgc.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0);
   state->waitingForInput = true;
   state->GetLocationText(text, label);
   EXPECT_EQ(label, "block");

@@ -410,7 +410,7 @@ TEST(InterfaceUtils, DestinationsAreOpenedThroughTheirDisc) {
   } recorder;
   CDvd dvd;
   dvd.SetChangeListener(&recorder);
-  const CFieldRef title(&dvd.GetVmg().GetVmgTitles(), 1, 2);
+  const CFieldRef title = CFieldRef::VmgTitle(&dvd.GetVmg().GetVmgTitles(), 2);
   CDvdNode loose(NODE_VMG, nullptr);
 
   OpenDestination(title);

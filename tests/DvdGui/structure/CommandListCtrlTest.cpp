@@ -419,10 +419,10 @@ TEST_F(CommandListCtrlTest, DebuggerModeIsReadOnlyAndMarksTheExecutedLine) {
   Fill(pgc->GetCellCommands(), Numbered(3));
   block->SetCommandNumber(2);
   debug.SetCommands(&pgc->GetCellCommands(), nullptr);
-  debug.SelectLocation(CFieldRef(block, PGC_BLOCK_FIELD_CELL_COMMAND, 0), false);
+  debug.SelectLocation(CFieldRef::OfPgcBlock(block, PGC_BLOCK_FIELD_CELL_COMMAND, 0), false);
   EXPECT_EQ(debug.GetViewState().line, 1);
   pane.SetCommands(&group, nullptr);
-  pane.SelectLocation(CFieldRef(block, PGC_BLOCK_FIELD_CELL_COMMAND, 0), false);
+  pane.SelectLocation(CFieldRef::OfPgcBlock(block, PGC_BLOCK_FIELD_CELL_COMMAND, 0), false);
   EXPECT_EQ(SelectedLine(), 0);
   block->SetCommandNumber(number);
   EXPECT_TRUE(notices.texts.empty());

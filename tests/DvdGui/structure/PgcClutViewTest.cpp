@@ -122,7 +122,7 @@ TEST_F(PgcPanesTest, ColourTableEditsExportsAndImports) {
 
   // Cancelling the colour dialog records nothing; OK one change of that entry alone.
   const CClut before = title->Fields().clut;
-  view.SelectLocation(CFieldRef(title, PGC_FIELD_CLUT, 3));
+  view.SelectLocation(CFieldRef::OfPgc(title, PGC_FIELD_CLUT, 3));
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   QTest::keyClick(view.GetList(), Qt::Key_Space);
   EXPECT_TRUE(labels.texts.empty());

@@ -100,12 +100,12 @@ TEST(PgcTrackViewTest, RowsOfDefinedUnusedAndUndefinedTracks) {
 
   // A location of sub-picture track 5 selects its row there, and nothing in the audio pane.
   audio.SetViewState(CListViewState{});
-  subpictures.SelectLocation(CFieldRef(pgc, PGC_FIELD_SUBPICTURE, 5));
-  audio.SelectLocation(CFieldRef(pgc, PGC_FIELD_SUBPICTURE, 5));
+  subpictures.SelectLocation(CFieldRef::OfPgc(pgc, PGC_FIELD_SUBPICTURE, 5));
+  audio.SelectLocation(CFieldRef::OfPgc(pgc, PGC_FIELD_SUBPICTURE, 5));
   ASSERT_NE(subpictures.GetList()->GetFirstSelectedItem(), nullptr);
   EXPECT_EQ(subpictures.GetList()->GetFirstSelectedItem()->m_data, 5u);
   EXPECT_EQ(audio.GetList()->GetFirstSelectedItem(), nullptr);
-  audio.SelectLocation(CFieldRef(pgc, PGC_FIELD_AUDIO, 1));
+  audio.SelectLocation(CFieldRef::OfPgc(pgc, PGC_FIELD_AUDIO, 1));
   ASSERT_NE(audio.GetList()->GetFirstSelectedItem(), nullptr);
   EXPECT_EQ(audio.GetList()->GetFirstSelectedItem()->m_data, 1u);
 }
@@ -148,13 +148,13 @@ TEST(PgcTrackViewTest, TheDomainIsModifiedOnlyWhenAStreamLosesItsLastUser) {
   view.SetNode(pgc, nullptr);
 
   list->SetFlags(list->GetFlags() & ~NODE_FLAG_MODIFIED);
-  view.SelectLocation(CFieldRef(pgc, PGC_FIELD_SUBPICTURE, 1));
+  view.SelectLocation(CFieldRef::OfPgc(pgc, PGC_FIELD_SUBPICTURE, 1));
   view.BuildContextMenu();
   view.OnDisable();
   EXPECT_FALSE(list->GetFlags() & NODE_FLAG_MODIFIED) << "track 0 still plays stream 0";
   EXPECT_EQ(pgc->Fields().subpictures[1].available, 0);
 
-  view.SelectLocation(CFieldRef(pgc, PGC_FIELD_SUBPICTURE, 0));
+  view.SelectLocation(CFieldRef::OfPgc(pgc, PGC_FIELD_SUBPICTURE, 0));
   view.BuildContextMenu();
   view.OnDisable();
   EXPECT_TRUE(list->GetFlags() & NODE_FLAG_MODIFIED);

@@ -177,12 +177,12 @@ TEST_F(PaneRoutingTest, ALocationSelectsInThePaneItNames) {
   };
   const int programBlock = static_cast<int>(pgc->GetProgramMap()[2]);
   const Case cases[] = {
-      {"colour 9", CFieldRef(pgc, PGC_FIELD_CLUT, 9), view.GetClutView()->GetList(), 9},
-      {"audio track 1", CFieldRef(pgc, PGC_FIELD_AUDIO, 1), view.GetAudioView()->GetList(), 1},
-      {"sub-picture track 0", CFieldRef(pgc, PGC_FIELD_SUBPICTURE, 0), view.GetSubpictureView()->GetList(), 0},
-      {"program 3", CFieldRef(pgc, PGC_FIELD_PROGRAM, 2), view.GetProgramsView()->GetList(), programBlock},
-      {"another PGC's colour", CFieldRef(other, PGC_FIELD_CLUT, 3), view.GetClutView()->GetList(), -1},
-      {"another PGC's program", CFieldRef(other, PGC_FIELD_PROGRAM, 0), view.GetProgramsView()->GetList(), -1},
+      {"colour 9", CFieldRef::OfPgc(pgc, PGC_FIELD_CLUT, 9), view.GetClutView()->GetList(), 9},
+      {"audio track 1", CFieldRef::OfPgc(pgc, PGC_FIELD_AUDIO, 1), view.GetAudioView()->GetList(), 1},
+      {"sub-picture track 0", CFieldRef::OfPgc(pgc, PGC_FIELD_SUBPICTURE, 0), view.GetSubpictureView()->GetList(), 0},
+      {"program 3", CFieldRef::OfPgc(pgc, PGC_FIELD_PROGRAM, 2), view.GetProgramsView()->GetList(), programBlock},
+      {"another PGC's colour", CFieldRef::OfPgc(other, PGC_FIELD_CLUT, 3), view.GetClutView()->GetList(), -1},
+      {"another PGC's program", CFieldRef::OfPgc(other, PGC_FIELD_PROGRAM, 0), view.GetProgramsView()->GetList(), -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -309,7 +309,7 @@ TEST_F(VtsTitlesViewTest, TitleDeletesDestinationsAndViewStates) {
   Select(1, 1);
   Key(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(notices.texts, std::vector<std::string>{"open new"});
-  EXPECT_EQ(notices.destinations[0], CFieldRef(titles->GetPgcList()->GetPgc(1), PGC_FIELD_PROGRAM, 1));
+  EXPECT_EQ(notices.destinations[0], CFieldRef::OfPgc(titles->GetPgcList()->GetPgc(1), PGC_FIELD_PROGRAM, 1));
 
   // States: a chapter row with its scroll row and expanded titles comes back; level 1 does not
   // apply the scroll row; the same state is equal, another expansion is not.
