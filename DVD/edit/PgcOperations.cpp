@@ -26,9 +26,6 @@ bool SetClut(CPgc& pgc, const CClut& table, const char* name) {
   return true;
 }
 
-// The list a unit belongs to (null for a unit in none).
-CLanguageUnitList* ListOf(const CLanguageUnit& unit) { return dynamic_cast<CLanguageUnitList*>(unit.GetParent()); }
-
 // One change of the PGC's track control entries: the PGC is modified, and the domain's material too
 // when the streams its PGCs use changed.
 template <typename Write>
@@ -216,14 +213,14 @@ CPgc* DuplicatePgc(CPgc& pgc) {
 }
 
 CLanguageUnit* DuplicateLanguageUnit(CLanguageUnit& unit) {
-  CLanguageUnitList* list = ListOf(unit);
+  CLanguageUnitList* list = unit.GetList();
   if (!list || !unit.IsEditable()) return nullptr;
   CScopedChange change(&unit, "duplicate");
   return list->AddCopy(unit);
 }
 
 bool IsLanguageCodeFree(const CLanguageUnit& unit, std::uint16_t code) {
-  const CLanguageUnitList* list = ListOf(unit);
+  const CLanguageUnitList* list = unit.GetList();
   for (std::uint32_t i = 0; list && i < list->GetCount(); ++i)
     if (list->GetUnit(i) != &unit && list->GetUnit(i)->GetLanguageCode() == code) return false;
   return true;

@@ -9,6 +9,7 @@
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 
 bool EditVideoAttributes(CStreamSet& streams, const std::uint8_t bytes[2]) {
@@ -59,11 +60,9 @@ std::uint32_t StreamsUsed(const CAngleBlockList& blocks, TrackKind kind) {
 
 // Every PGC of the container (a list of PGCs or of language units) stops playing the track.
 void ClearControl(CDvdNode& container, TrackKind kind, std::uint32_t track) {
-  if (auto* units = dynamic_cast<CLanguageUnitList*>(&container)) {
-    kind == TrackKind::kAudio ? units->ClearAudioControl(track) : units->ClearSubpictureControl(track);
-  } else if (auto* list = dynamic_cast<CPgcList*>(&container)) {
-    kind == TrackKind::kAudio ? list->ClearAudioControl(track) : list->ClearSubpictureControl(track);
-  }
+  VisitNode(container, [kind, track](OneOf<CLanguageUnitList, CPgcList> auto& pgcs) {
+    kind == TrackKind::kAudio ? pgcs.ClearAudioControl(track) : pgcs.ClearSubpictureControl(track);
+  });
 }
 
 void WriteRecord(CStreamSet& streams, TrackKind kind, std::uint32_t track, const std::vector<std::uint8_t>& record) {

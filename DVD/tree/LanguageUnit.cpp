@@ -3,6 +3,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/VobCell.h"
 
 namespace {
@@ -24,6 +25,8 @@ CLanguageUnit::CLanguageUnit(std::uint16_t code, CDvdNode* parentList)
 
 CLanguageUnit::CLanguageUnit(const CLanguageUnit& source, const CAngleBlockPairs* map, CDvdNode* parentList)
     : CPgcList(source, map, parentList), m_code(source.m_code) {}
+
+CLanguageUnitList* CLanguageUnit::GetList() const { return NodeOfClass<CLanguageUnitList>(GetParent()); }
 
 std::unique_ptr<CLanguageUnit> CLanguageUnit::Clone(CDvdNode* parentList) const {
   auto unit = std::make_unique<CLanguageUnit>(m_code, parentList);

@@ -8,6 +8,7 @@
 #include "Shared/DynArray.h"
 #include "DVD/tree/PgcList.h"
 
+class CLanguageUnitList;
 class CPgcBlock;
 
 class CLanguageUnit : public CPgcList {
@@ -24,6 +25,8 @@ public:
   std::uint16_t GetLanguageCode() const override { return m_code; }
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void SetLanguageCode(std::uint16_t code) { m_code = code; }
+  // The list of language units the unit belongs to; null for a unit outside a list.
+  CLanguageUnitList* GetList() const;
 
   // A new unit under the list with the same code and fresh copies of the PGCs (new serials), marked
   // modified. The copies play the same angle blocks.

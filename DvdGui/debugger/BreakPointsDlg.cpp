@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/check/BreakpointCollector.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DvdGui/navplayer/NavPlayerState.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "platform/qt/Profile.h"

@@ -2,9 +2,9 @@
 
 #include <QKeyEvent>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/VisitNode.h"
 #include "DvdGui/navplayer/NavPlayer.h"
 #include "Shared/StringHelpers.h"
 

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/edit/ButtonOperations.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/shell/AppServices.h"

@@ -119,9 +119,6 @@ void AddAddCopiedPgcsItem(QMenu* menu) {
   AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "", GetCopiedPgcCount() > 0, false);
 }
 
-// The list a language unit belongs to (null for a unit outside a list).
-CLanguageUnitList* ListOf(CLanguageUnit& unit) { return NodeOfClass<CLanguageUnitList>(unit.GetParent()); }
-
 // Runs the edit that takes the node's class as one undo step (Change: CDomainChange or CNodeChange);
 // false, and no step, when no edit takes it.
 template <typename Change, typename... F>
@@ -240,7 +237,7 @@ void CDvdTreeView::BuildVtsMenu(QMenu* menu, CVts& vts) {
 
 void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
   if (!unit.IsEditable()) return;
-  const CLanguageUnitList* list = ListOf(unit);
+  const CLanguageUnitList* list = unit.GetList();
   const std::uint32_t units = list ? list->GetCount() : 1;
   const int index = list ? list->IndexOfChild(&unit) : 0;
   AddBlockItems(menu, true, unit.HasHiddenBlocks());
@@ -628,7 +625,7 @@ void CDvdTreeView::EditMenus(const char* label, bool toStill) {
 
 void CDvdTreeView::OnDeleteLanguageUnit() {
   CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
-  CLanguageUnitList* list = unit ? ListOf(*unit) : nullptr;
+  CLanguageUnitList* list = unit ? unit->GetList() : nullptr;
   const int index = list ? list->IndexOfChild(unit) : -1;
   // In easy mode the last unit stays.
   if (index < 0 || (m_mode == 0 && list->GetCount() < 2)) return;
@@ -656,7 +653,7 @@ void CDvdTreeView::OnAddPostToPreCommands() {
 
 void CDvdTreeView::OnMoveLanguageUnitUp() {
   CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
-  CLanguageUnitList* list = unit ? ListOf(*unit) : nullptr;
+  CLanguageUnitList* list = unit ? unit->GetList() : nullptr;
   const int index = list ? list->IndexOfChild(unit) : -1;
   if (index <= 0) return;
   {
@@ -668,7 +665,7 @@ void CDvdTreeView::OnMoveLanguageUnitUp() {
 
 void CDvdTreeView::OnMoveLanguageUnitDown() {
   CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
-  CLanguageUnitList* list = unit ? ListOf(*unit) : nullptr;
+  CLanguageUnitList* list = unit ? unit->GetList() : nullptr;
   const int index = list ? list->IndexOfChild(unit) : -1;
   if (index < 0 || static_cast<std::uint32_t>(index) + 1 >= list->GetCount()) return;
   {

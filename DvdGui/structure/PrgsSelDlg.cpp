@@ -1,7 +1,7 @@
 #include "DvdGui/structure/PrgsSelDlg.h"
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/VisitNode.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
-#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DvdGui/shell/InterfaceUtils.h"
 #include "DvdGui/structure/TtsSelDlg.h"
