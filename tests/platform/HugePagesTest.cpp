@@ -1,0 +1,88 @@
+// Which regions of a maps text are the heaps of the calling thread's arena, the ones asked for 2 MiB
+// pages: a mapping of another shape (the first thread's heap, a file, a misaligned or a cut region, a
+// heap of another arena) must never be made writable.
+#include "platform/HugePages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::hugepages::CHeapRegion;
+using platform::hugepages::FindArenaHeaps;
+using platform::hugepages::kHeapRegion;
+
+constexpr std::uintptr_t kHeapA = 0x7f0000000000;  // aligned to the heap size
+constexpr std::uintptr_t kHeapB = kHeapA + 2 * kHeapRegion;
+constexpr std::uintptr_t kHeapC = kHeapA + 4 * kHeapRegion;
+constexpr std::uintptr_t kArenaA = kHeapA + 0x20;  // an arena's record follows its first heap's
+constexpr std::uintptr_t kArenaC = kHeapC + 0x20;
+
+std::string Line(std::uintptr_t start, std::uintptr_t end, const char* perms, const char* rest = "00000000 00:00 0") {
+  char text[160];
+  std::snprintf(text, sizeof text, "%lx-%lx %s %s\n", static_cast<unsigned long>(start),
+                static_cast<unsigned long>(end), perms, rest);
+  return text;
+}
+
+// A heap whose first `front` bytes are writable and the rest reserved.
+std::string Heap(std::uintptr_t start, std::uintptr_t front) {
+  std::string text = Line(start, start + front, "rw-p");
+  if (front < kHeapRegion) text += Line(start + front, start + kHeapRegion, "---p");
+  return text;
+}
+
+TEST(HugePages, FindsTheHeapsOfTheCallersArenaOnly) {
+  const std::string program = Line(0x555555554000, 0x555555556000, "r-xp", "00000000 fe:00 1234   /usr/bin/x") +
+                              Line(0x555555600000, 0x555555700000, "rw-p", "00000000 00:00 0   [heap]");
+  const std::string library = Line(0x7f8000000000, 0x7f8000200000, "r--p", "00000000 fe:00 99   /usr/lib/libc.so.6");
+  // The arena named by the record at each region's start.
+  const std::map<std::uintptr_t, std::uintptr_t> records = {
+      {kHeapA, kArenaA}, {kHeapB, kArenaA}, {kHeapC, kArenaC}, {kHeapA + kHeapRegion, 0x1234}};
+  const auto arenaOf = [&](std::uintptr_t start) {
+    const auto it = records.find(start);
+    return it == records.end() ? std::uintptr_t(0) : it->second;
+  };
+  struct Case {
+    const char* name;
+    std::string maps;
+    std::uintptr_t address;
+    std::vector<CHeapRegion> expected;
+  };
+  const Case cases[] = {
+      {"a growing heap: its front writable, the rest reserved", program + Heap(kHeapA, 0x21000) + library,
+       kHeapA + 0x1000, {{kHeapA, kHeapA + 0x21000}}},
+      {"a heap written to its end", Heap(kHeapA, kHeapRegion), kHeapA + 0x1000, {{kHeapA, kHeapA + kHeapRegion}}},
+      {"every heap of the arena, none of another's",
+       Heap(kHeapA, 0x21000) + Heap(kHeapB, 0x400000) + Heap(kHeapC, 0x21000), kHeapB + 0x100,
+       {{kHeapA, kHeapA + 0x21000}, {kHeapB, kHeapB + 0x400000}}},
+      {"the first thread's heap", program + Heap(kHeapA, 0x21000), 0x555555600100, {}},
+      {"an address in the reserved rest", Heap(kHeapA, 0x21000), kHeapA + 0x30000, {}},
+      {"a region off the heap alignment",
+       Line(kHeapA + 0x1000, kHeapA + 0x22000, "rw-p") + Line(kHeapA + 0x22000, kHeapA + kHeapRegion, "---p"),
+       kHeapA + 0x2000, {}},
+      {"a reserved rest that ends short of the region",
+       Line(kHeapA, kHeapA + 0x21000, "rw-p") + Line(kHeapA + 0x21000, kHeapA + 0x100000, "---p"), kHeapA + 0x1000, {}},
+      {"a mapped file of the heap's shape",
+       Line(kHeapA, kHeapA + 0x21000, "rw-p", "00000000 fe:00 7   /tmp/f") +
+           Line(kHeapA + 0x21000, kHeapA + kHeapRegion, "---p"),
+       kHeapA + 0x1000, {}},
+      {"a region whose record names no arena in a heap", Heap(kHeapA + kHeapRegion, 0x21000),
+       kHeapA + kHeapRegion + 0x1000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<CHeapRegion> found = FindArenaHeaps(c.maps, c.address, arenaOf);
+    ASSERT_EQ(found.size(), c.expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].start, c.expected[i].start);
+      EXPECT_EQ(found[i].writableEnd, c.expected[i].writableEnd);
+    }
+  }
+}
+
+}  // namespace
