@@ -4,13 +4,15 @@
 //   copy-disc SRC DST   imports the disc in SRC, exports it into DST/VIDEO_TS and ends;
 //   scan DISC           imports the disc, counts every stream sector of every VOBU and ends;
 //   dvdread-nav DISC    libdvdread opening every IFO and reading every title VOBU's NAV pack.
-// Ours end as soon as their work is done, without taking the model apart: the process's exit
+// Ours import on a thread of their own, as the program does (its operations run on a worker thread
+// while the window shows their progress), and end as soon as their work is done, without taking the model apart: the process's exit
 // returns its memory at once. Each prints its errors and warnings, and a line of what it did.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
@@ -48,6 +50,14 @@ public:
   std::_Exit(code);
 }
 
+// The disc in folder imported into dvd on a thread of its own; false when the import failed.
+bool ImportOnWorker(CDvd& dvd, CMessageSink& sink, const std::string& folder) {
+  bool ok = false;
+  std::thread worker([&] { ok = dvd.ImportFolder(sink, VideoTsOf(folder).string(), nullptr); });
+  worker.join();
+  return ok;
+}
+
 }  // namespace
 
 int RunImportCommand(const BenchArgs& args) {
@@ -58,7 +68,7 @@ int RunImportCommand(const BenchArgs& args) {
   CConsoleSink sink;
   CDvd dvd;
   const BenchClock::time_point start = BenchClock::now();
-  if (!dvd.ImportFolder(sink, VideoTsOf(args[0]).string(), nullptr)) EndNow(1);
+  if (!ImportOnWorker(dvd, sink, args[0])) EndNow(1);
   std::printf("import %.4f s\n", SecondsSince(start));
   EndNow(0);
 }
@@ -78,7 +88,7 @@ int RunCopyDiscCommand(const BenchArgs& args) {
   CConsoleSink sink;
   CDvd dvd;
   BenchClock::time_point start = BenchClock::now();
-  if (!dvd.ImportFolder(sink, VideoTsOf(args[0]).string(), nullptr)) EndNow(1);
+  if (!ImportOnWorker(dvd, sink, args[0])) EndNow(1);
   const double import = SecondsSince(start);
   start = BenchClock::now();
   if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) EndNow(1);
@@ -93,7 +103,7 @@ int RunScanCommand(const BenchArgs& args) {
   }
   CConsoleSink sink;
   CDvd dvd;
-  if (!dvd.ImportFolder(sink, VideoTsOf(args[0]).string(), nullptr)) EndNow(1);
+  if (!ImportOnWorker(dvd, sink, args[0])) EndNow(1);
   const BenchClock::time_point start = BenchClock::now();
   CDynArray<CVobData*> sets;
   dvd.CollectVobData(sets);

@@ -21,6 +21,7 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "platform/File.h"
+#include "platform/HugePages.h"
 
 namespace fs = std::filesystem;
 
@@ -378,6 +379,9 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
   // The stream scans of the data sets read the disc while the import would: they start after it.
   const CVobDataScheduler::CHold holdScans;
   Clear();
+  // The model of a disc of thousands of cells is tens of thousands of small records: a heap of 2 MiB
+  // pages takes a fault where one of 4 KiB pages takes 512, the larger part of the time otherwise.
+  platform::PreferHugePagesForThreadHeap();
   sink.Info(FormatText("Read DVD from: %s", given.c_str()));
   const std::string folder = FolderText(given);
   std::error_code ec;
@@ -424,6 +428,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
   const CParentalTable none;
   for (std::uint32_t i = 1; i <= count; ++i) {
     if (progress) progress->SetText(FormatText("Reading VTS %u.", i));
+    platform::PreferHugePagesForThreadHeap();  // a heap the arena added meanwhile
     CVts* vts = m_titleSets[m_titleSets.Add(std::make_unique<CVts>(this))];
     const CParentalTable& table = i <= parental.GetCount() ? *parental[i - 1] : none;
     const std::uint64_t weight = IfoWeight(ifoSizes, TitleSetIfoName(i));

@@ -19,6 +19,7 @@
 #include "Shared/ProgressSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "platform/HugePages.h"
 
 namespace {
 
@@ -491,6 +492,9 @@ void CAngleBlockList::AppendBlock(CAngleBlock* block) {
 namespace {
 // A copy of a list reports its progress every this many blocks.
 constexpr std::uint32_t kCopyProgressStep = 64;
+// Blocks copied between two requests for 2 MiB pages for the heap: a heap the allocator adds during
+// the copy of a large domain gets them from the next request on.
+constexpr std::uint32_t kHugePageRequestStep = 4096;
 // The batch of insertions running on this thread, innermost first.
 thread_local CAngleBlockList::CInsertBatch* t_insertBatch = nullptr;
 }  // namespace
@@ -616,7 +620,8 @@ void CAngleBlockList::CopyFrom(const CAngleBlockList& source, bool takeCellsAsOr
   if (progress) progress->Start(source.m_blocks.GetCount());
   std::uint32_t copied = 0;
   for (const CAngleBlock* block : source.m_blocks) {
-    if (progress && copied++ % kCopyProgressStep == 0) progress->SetPosition(copied - 1);
+    if (progress && copied % kCopyProgressStep == 0) progress->SetPosition(copied);
+    if (++copied % kHugePageRequestStep == 0) platform::PreferHugePagesForThreadHeap();
     if (block) m_blocks.Add(new CAngleBlock(*block, this, takeCellsAsOriginals));
   }
   if (source.m_trackMapValid) {

@@ -19,6 +19,7 @@
 #include "Shared/dataAccess.h"
 #include "DVD/vob/NavRecords.h"
 #include "Shared/SectorRunReader.h"
+#include "platform/HugePages.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ constexpr std::uint32_t kProgressStep = 50;
 // Block building shows its progress from this many cell pieces on, and looks at cancel every step.
 constexpr std::uint32_t kBlockProgressPieces = 1000;
 constexpr std::uint32_t kBlockProgressStep = 64;
+// Cells built between two requests for 2 MiB pages for the heap (some megabytes of records): a heap
+// the allocator adds while a large domain is built gets them from the next request on.
+constexpr std::uint32_t kHugePageRequestStep = 4096;
 // The shares of the bar of building the blocks (a NAV pack read per cell) and of reading their
 // button sets (a NAV pack read per step of VOBUs).
 constexpr std::uint64_t kBuildWeight = 5;
@@ -477,6 +481,7 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
 
     const CCellAddress* previous = nullptr;
     std::uint32_t done = 0;
+    std::uint32_t built = 0;
     std::int32_t blocks = 0;
     for (const CCellAddress* address : m_cells) {
       if (buildProgress && done++ % kBlockProgressStep == 0) {
@@ -491,6 +496,7 @@ bool CVobData::BuildAngleBlocks(CMessageSink& sink, CAngleBlockList& list, CProg
         return false;
       }
       previous = address;
+      if (++built % kHugePageRequestStep == 0) platform::PreferHugePagesForThreadHeap();
       CVobuAddressList vobus;
       if (!FindSegment(sink, *address, m_vobus, vobus)) return false;
 
