@@ -11,7 +11,7 @@
 
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
-#include "DVD/check/DvdChecker.h"
+#include "DVD/check/DiscProblems.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/node/ProblemList.h"
@@ -225,7 +225,10 @@ void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node) 
 }
 
 void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
-  CDvdChecker checker;
+  // One walk of the checker over the disc serves every row: a row's own walk would repeat those of
+  // all the rows below it.
+  std::optional<CDiscProblems> found;
+  if (highlight && m_disc) found.emplace(*m_disc);
   ForEachItem(first, [&](CTreeListItem* item) {
     CDvdNode* node = NodeOfItem(item);
     if (!node) return;
@@ -251,10 +254,9 @@ void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
           item->ShowImage(true);
         });
     if (size) item->SetText(FormatMegabytes(*size), 1);
-    if (!highlight || disc) return;
+    if (!found || disc) return;
     CProblemList problems;
-    node->Accept(checker, &problems);
-    if (problems.IsEmpty()) return;
+    if (!found->Collect(*node, problems)) return;
     item->SetTextColor(kProblemColor, -1);
     item->SetTip(problems.Format(kMaxProblemsInTip), -1);
   });

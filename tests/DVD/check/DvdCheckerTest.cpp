@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "DVD/check/DiscProblems.h"
+#include "DVD/tree/LanguageUnit.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/tree/Dvd.h"
 #include "Shared/MessageSink.h"
@@ -91,29 +94,12 @@ void AddBlocks(CPgc& pgc, std::uint32_t count, bool programs) {
   }
 }
 
-}  // namespace
-
-// Every test disc was authored to play: the checker finds nothing on any of them.
-TEST_F(DvdCheckerTest, CleanTestDiscsHaveNoProblem) {
-  int checked = 0;
-  for (const char* disc : testsupport::kTestDiscs) {
-    std::unique_ptr<CDvd> dvd = Import(disc);
-    if (!dvd) continue;
-    SCOPED_TRACE(disc);
-    EXPECT_EQ(CheckWholeDisc(*dvd), std::vector<std::string>());
-    ++checked;
-  }
-  EXPECT_GT(checked, 0) << "no test disc was built";
-}
-
-// Faults made through the model on a real disc, each reported once with its field and the message
-// that says what is wrong.
-TEST_F(DvdCheckerTest, SeededFaultsGiveOneLineEach) {
-  std::unique_ptr<CDvd> dvd = Import("pal_menus");
-  if (!dvd) GTEST_SKIP() << "pal_menus was not built";
-  CVmg& vmg = dvd->GetVmg();
-  CVts& vts1 = *dvd->GetVts(0);
-  CVts& vts2 = *dvd->GetVts(1);
+// Faults made through the model on a real disc: links and counts of PGCs, commands leading nowhere,
+// titles and buttons.
+void SeedFaults(CDvd& disc) {
+  CVmg& vmg = disc.GetVmg();
+  CVts& vts1 = *disc.GetVts(0);
+  CVts& vts2 = *disc.GetVts(1);
   CPgc& title1 = *vts1.GetPgcs().GetPgc(0);
   CPgc& title2 = *vts1.GetPgcs().GetPgc(1);
   CPgc& set2 = *vts2.GetPgcs().GetPgc(0);
@@ -145,6 +131,29 @@ TEST_F(DvdCheckerTest, SeededFaultsGiveOneLineEach) {
   vmgButtons.SetForcedSelect(4);
   vtsButtons.GetButton(1)->SetCommand(0, Jump(INSTR_JUMP_VTS_TITLE_CHAPTER, 1, 9));
   vtsButtons.GetButton(2)->SetColorScheme(0, 5);
+}
+
+}  // namespace
+
+// Every test disc was authored to play: the checker finds nothing on any of them.
+TEST_F(DvdCheckerTest, CleanTestDiscsHaveNoProblem) {
+  int checked = 0;
+  for (const char* disc : testsupport::kTestDiscs) {
+    std::unique_ptr<CDvd> dvd = Import(disc);
+    if (!dvd) continue;
+    SCOPED_TRACE(disc);
+    EXPECT_EQ(CheckWholeDisc(*dvd), std::vector<std::string>());
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no test disc was built";
+}
+
+// Faults made through the model on a real disc, each reported once with its field and the message
+// that says what is wrong.
+TEST_F(DvdCheckerTest, SeededFaultsGiveOneLineEach) {
+  std::unique_ptr<CDvd> dvd = Import("pal_menus");
+  if (!dvd) GTEST_SKIP() << "pal_menus was not built";
+  SeedFaults(*dvd);
 
   const std::vector<std::string> expected = {
       "VMG/menu block 1/BTN SEG 1:force select button >> Force select button is 5 while there are only 4 Button(s) "
@@ -393,4 +402,48 @@ TEST_F(DvdCheckerTest, NinetyNineTitleSets) {
   EXPECT_EQ(CheckField(CFieldRef(&dvd)), std::vector<std::string>());
   dvd.AddVtsCopy(*dvd.GetVts(0));
   EXPECT_EQ(CheckField(CFieldRef(&dvd)), std::vector<std::string>{"DVD >> Too many Title Sets (max 99)"});
+}
+
+// One walk of the whole disc answers for each node what the node's own walk finds, for every node of
+// the disc tree: through the parents, and through the cells a PGC plays (which are no children of
+// it), here a menu button leading nowhere in a block that two PGCs play.
+TEST_F(DvdCheckerTest, OneWalkOfTheDiscAnswersEachNodesWalk) {
+  std::unique_ptr<CDvd> dvd = Import("pal_menus");
+  if (!dvd) GTEST_SKIP() << "pal_menus was not built";
+  SeedFaults(*dvd);
+  CLanguageUnit& unit = *dvd->GetVts(0)->GetLanguageUnits().GetUnit(0);
+  ASSERT_GT(unit.GetCount(), 1u);
+  CPgc& second = *unit.GetPgc(1);
+  CDynArray<std::uint8_t> angles;
+  angles.Add(0);
+  second.GetBlocks().Add(
+      std::make_unique<CPgcBlock>(1, 0, 0, 0, unit.GetPgc(0)->GetBlock(0)->GetAngleBlock(), angles, &second));
+
+  const CDiscProblems found(*dvd);
+  EXPECT_EQ(Lines(found.GetAll()), CheckWholeDisc(*dvd));
+  auto sorted = [](std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  int withFindings = 0;
+  std::function<void(CDvdNode&)> compare = [&](CDvdNode& node) {
+    SCOPED_TRACE(node.GetPath());
+    CDvdChecker checker;
+    CProblemList alone;
+    node.Accept(checker, &alone);
+    CProblemList collected;
+    EXPECT_EQ(found.Collect(node, collected), !alone.IsEmpty());
+    EXPECT_EQ(sorted(Lines(collected)), sorted(Lines(alone)));
+    withFindings += alone.IsEmpty() ? 0 : 1;
+    for (int i = 0; i < node.GetChildCount(); ++i)
+      if (CDvdNode* child = node.GetChild(i)) compare(*child);
+  };
+  compare(*dvd);
+  EXPECT_GE(withFindings, 10);
+  CProblemList ofSecond;
+  ASSERT_TRUE(found.Collect(second, ofSecond));
+  const std::vector<std::string> lines = Lines(ofSecond);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("BTN 2:GRP 1: CMD >>") != std::string::npos; }),
+            1);
 }
