@@ -47,6 +47,7 @@ public:
   T* Get() const { return m_node; }
   operator T*() const { return m_node; }
   T* operator->() const { return m_node; }
+  T& operator*() const { return *m_node; }
 
 private:
   void Forget() override { m_node = nullptr; }

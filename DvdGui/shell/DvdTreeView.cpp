@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <unordered_set>
 #include <vector>
 
 #include "DVD/vob/AngleBlock.h"
@@ -106,7 +107,15 @@ void DrawItemImage(QPainter& p, int index) {
 
 }  // namespace
 
-CDvdNode* NodeOfItem(const CTreeListItem* item) { return item ? reinterpret_cast<CDvdNode*>(item->m_data) : nullptr; }
+CDvdNode* CDvdTreeView::NodeOfItem(const CTreeListItem* item) const {
+  if (!item || item->m_data == 0 || item->m_data > m_itemNodes.size()) return nullptr;
+  return m_itemNodes[item->m_data - 1];
+}
+
+std::uint64_t CDvdTreeView::SerialOfItem(const CTreeListItem* item) const {
+  if (!item || item->m_data == 0 || item->m_data > m_itemSerials.size()) return 0;
+  return m_itemSerials[item->m_data - 1];
+}
 
 QImage CDvdTreeView::MakeItemImages() {
   QImage strip(16 * 16, 16, QImage::Format_RGB32);
@@ -197,11 +206,15 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   if (!m_tree) return;
   m_tree->DeleteAllItems();
   m_commandItem = nullptr;
+  m_itemNodes.clear();
+  m_itemSerials.clear();
   m_disc = disc;
   if (!disc) return;
+  std::vector<CDvdNode*> nodes;
   CTreeListItem* discItem = m_tree->InsertItem("DVD", kDiscItemState, TLI_ROOT, TLI_LAST);
-  discItem->m_data = reinterpret_cast<std::uintptr_t>(static_cast<CDvdNode*>(disc));
-  AddChildren(discItem, disc);
+  AddItemNode(discItem, disc, nodes);
+  AddChildren(discItem, disc, nodes);
+  m_itemNodes.assign(nodes.begin(), nodes.end());
   if (AppServices().options.showTreeSizes) {
     UpdateSizes(discItem, AppServices().options.highlightNavErrors);
     UpdateItemStates(discItem);
@@ -209,7 +222,13 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   SetViewState(state ? *state : CDvdTreeViewState{});
 }
 
-void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node) {
+void CDvdTreeView::AddItemNode(CTreeListItem* item, CDvdNode* node, std::vector<CDvdNode*>& nodes) {
+  nodes.push_back(node);
+  m_itemSerials.push_back(node->GetSerial());
+  item->m_data = nodes.size();
+}
+
+void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node, std::vector<CDvdNode*>& nodes) {
   CTreeListItem* previous = nullptr;
   const std::uint16_t count = node->GetChildCount();
   for (std::uint16_t i = 0; i < count; ++i) {
@@ -218,9 +237,9 @@ void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node) 
     if (m_mode == 0 && !ShownInEasyMode(*child)) continue;
     CTreeListItem* item =
         m_tree->InsertItem(node->GetChildName(i), kNodeItemState, parentItem, previous ? previous : TLI_LAST);
-    item->m_data = reinterpret_cast<std::uintptr_t>(child);
+    AddItemNode(item, child, nodes);
     previous = item;
-    AddChildren(item, child);
+    AddChildren(item, child, nodes);
   }
 }
 
@@ -263,7 +282,7 @@ void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
 }
 
 void CDvdTreeView::UpdateItemStates(CTreeListItem* first) {
-  ForEachItem(first, [](CTreeListItem* item) {
+  ForEachItem(first, [this](CTreeListItem* item) {
     const CDvdNode* node = NodeOfItem(item);
     const int index = ImageIndexOf(node);
     item->SetImages(index, index, index, index);
@@ -282,6 +301,8 @@ CTreeListItem* CDvdTreeView::GetSelectedItemOrCaret() const {
 }
 
 CDvdTreeViewState CDvdTreeView::GetViewState() const {
+  // Serials only: during a change the items' nodes may be gone, and the state is still the one
+  // shown. The place needs the node; without it the path finds the item by serial.
   CDvdTreeViewState state;
   CTreeListItem* selected = GetSelectedItemOrCaret();
   if (!selected) {
@@ -289,12 +310,12 @@ CDvdTreeViewState CDvdTreeView::GetViewState() const {
   } else {
     state.row = m_tree->GetItemScreenRow(selected);
     for (CTreeListItem* item = selected; item && item != m_tree->GetRootItem(); item = item->GetParent())
-      if (const CDvdNode* node = NodeOfItem(item)) state.path.Add(node->GetSerial());
+      if (const std::uint64_t serial = SerialOfItem(item)) state.path.Add(serial);
     state.place = PlaceOf(NodeOfItem(selected));
   }
   ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
     if (item->IsExpanded())
-      if (const CDvdNode* node = NodeOfItem(item)) state.expanded.Add(node->GetSerial());
+      if (const std::uint64_t serial = SerialOfItem(item)) state.expanded.Add(serial);
   });
   return state;
 }
@@ -323,7 +344,7 @@ CTreeListItem* CDvdTreeView::FindItemOfNode(const CDvdNode* node) const {
 
 CTreeListItem* CDvdTreeView::FindItemOfState(const CDvdTreeViewState& state) const {
   // The nodes along the recorded place, from the disc down; it ends where the tree no longer has it.
-  std::vector<const CDvdNode*> chain{m_disc};
+  std::vector<const CDvdNode*> chain{m_disc.Get()};
   for (std::uint32_t index : state.place) {
     const CDvdNode* node = chain.back();
     if (!node || index >= node->GetChildCount()) break;
@@ -343,8 +364,7 @@ CTreeListItem* CDvdTreeView::FindItemOfState(const CDvdTreeViewState& state) con
 CTreeListItem* CDvdTreeView::FindItemOfSerial(std::uint64_t serial) const {
   CTreeListItem* found = nullptr;
   ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
-    const CDvdNode* node = NodeOfItem(item);
-    if (!found && node && node->GetSerial() == serial) found = item;
+    if (!found && serial != 0 && SerialOfItem(item) == serial) found = item;
   });
   return found;
 }
@@ -352,10 +372,10 @@ CTreeListItem* CDvdTreeView::FindItemOfSerial(std::uint64_t serial) const {
 void CDvdTreeView::SetViewState(const CDvdTreeViewState& state) {
   CTreeListItem* discItem = GetDiscItem();
   if (!discItem) return;
+  const std::unordered_set<std::uint64_t> expanded(state.expanded.begin(), state.expanded.end());
   ForEachItem(discItem, [&](CTreeListItem* item) {
-    const CDvdNode* node = NodeOfItem(item);
-    const bool expand = node && state.expanded.Find(node->GetSerial()) >= 0;
-    m_tree->Expand(item, expand ? 0 : 1);
+    const std::uint64_t serial = SerialOfItem(item);
+    m_tree->Expand(item, serial != 0 && expanded.count(serial) ? 0 : 1);
   });
   CTreeListItem* target = FindItemOfState(state);
   if (!target) target = discItem;

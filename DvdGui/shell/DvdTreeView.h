@@ -17,8 +17,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/CmdTarget.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "controls/ImageList.h"
@@ -113,6 +115,9 @@ public:
   bool SelectFirstFound(const CFieldRef& where);
   // Recomputes the item images (PGC marks, breakpoints) of the whole tree.
   void UpdateNodeStates();
+  // The item's node; null for no item, and for every item from the moment the disc shown is about
+  // to change (an edit may free its nodes) until the tree is filled again.
+  CDvdNode* NodeOfItem(const CTreeListItem* item) const;
 
   // The pop-up menu of the item (none: the empty area below the items) at a screen point; the menu
   // is returned for the caller to show, or null when it would be empty.
@@ -182,11 +187,15 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void AddChildren(CTreeListItem* parentItem, const CDvdNode* node);
+  // The item shows the node: its data is the node's place in the item lists, to be made from nodes.
+  void AddItemNode(CTreeListItem* item, CDvdNode* node, std::vector<CDvdNode*>& nodes);
+  void AddChildren(CTreeListItem* parentItem, const CDvdNode* node, std::vector<CDvdNode*>& nodes);
   void UpdateSizes(CTreeListItem* first, bool highlight);
   void UpdateItemStates(CTreeListItem* first);
   CTreeListItem* GetDiscItem() const;
   CTreeListItem* FindItemOfSerial(std::uint64_t serial) const;
+  // The serial number of the item's node (0 for none), known while the disc changes too.
+  std::uint64_t SerialOfItem(const CTreeListItem* item) const;
   CTreeListItem* FindItemOfNode(const CDvdNode* node) const;
   // The item a state selects: for the selected node and then each ancestor in the path, the node at
   // the recorded place when its serial matches, else the first item of that serial.
@@ -224,10 +233,14 @@ private:
   int m_mode = 1;
   CTreeListCtrl* m_tree = nullptr;
   CImageList m_images;
-  CDvd* m_disc = nullptr;
+  CNodeRef<CDvd> m_disc;
+  // The nodes of the items and their serial numbers, by item data - 1. The nodes are forgotten when
+  // the disc is about to change; the serials stay, so the view state is known during a change.
+  CNodeRefList<CDvdNode> m_itemNodes;
+  std::vector<std::uint64_t> m_itemSerials;
+  // The item the pop-up and keyboard commands act on; its node is looked up when a command runs.
   CTreeListItem* m_commandItem = nullptr;
   // The keyboard modifiers held when the command was given (a key, or the choice of a pop-up entry).
   Qt::KeyboardModifiers m_commandModifiers;
 };
 
-CDvdNode* NodeOfItem(const CTreeListItem* item);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/shell/ProjectViewState.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PgcView.h"
@@ -62,7 +63,8 @@ protected:
 private:
   void ShowCurrentView(QWidget* chosen);
 
-  CDvdNode* m_node = nullptr;
+  // The node shown; null from the moment its disc is about to change until it is shown again.
+  CNodeRef<CDvdNode> m_node;
   QWidget* m_current = nullptr;
   CStartPane m_startPane;
   CDomainView m_domainView;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/structure/CommandListState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
@@ -128,7 +129,8 @@ private:
 
   bool m_debugMode;
   QWidget* m_notifyTarget = nullptr;
-  CCommandGroup* m_group = nullptr;
+  // Null from the moment its disc is about to change until commands are shown again.
+  CNodeRef<CCommandGroup> m_group;
   CTreeListCtrl* m_list = nullptr;
   CImageList m_images;
   int m_executedLine = -1;

@@ -160,7 +160,7 @@ TEST_F(DvdTreeViewCommandsDiscTest, HideRestoreAndDeleteThroughTheTreeReachTheEx
   EXPECT_EQ(doc->GetRevision(3).description, "delete pgc");
   // The PGC now at its place is selected.
   const CLanguageUnit& unit = *vts.GetLanguageUnits().GetUnit(0);
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()),
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()),
             unit.GetPgc(1) ? unit.GetPgc(1) : unit.GetPgc(unit.GetCount() - 1));
   const fs::path deleted = Export("deleted");
   EXPECT_EQ(MenuPgcCount(deleted), MenuPgcCount(source) - 1);

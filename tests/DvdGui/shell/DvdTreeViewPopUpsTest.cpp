@@ -157,7 +157,7 @@ protected:
   }
   CTreeListItem* ItemOf(const CDvdNode* node) {
     for (CTreeListItem* item = tree.GetTreeCtrl()->GetFirstItem(); item; item = tree.GetTreeCtrl()->GetNextItem(item))
-      if (NodeOfItem(item) == node) return item;
+      if (tree.NodeOfItem(item) == node) return item;
     return nullptr;
   }
   std::vector<std::string> Menu(CDvdNode* node) {
@@ -563,7 +563,7 @@ TEST_F(DvdTreeViewPopUpsTest, ThreeCopiedPgcsAreAddedInOrderInOneStepWithTheStre
   EXPECT_EQ(log.warnings,
             std::vector<std::string>{"Copy PGC >> Destination streams are different from streams used by program chain"});
   // The last one added is selected.
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), list.GetPgc(count + 2));
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), list.GetPgc(count + 2));
 }
 
 TEST_F(DvdTreeViewPopUpsTest, AddCopiedVtsStopsAt99TitleSets) {
@@ -630,13 +630,13 @@ TEST_F(DvdTreeViewPopUpsTest, WhatIsSelectedAfterDeletingPgcsAndCopyingWithShift
   ASSERT_EQ(list.GetCount(), 1u);
   Run(list.GetPgc(0), CDvdTreeView::ID_DELETE_PGC);
   EXPECT_EQ(list.GetCount(), 0u);
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), &disc);  // nothing selected: the fill's disc item
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), &disc);  // nothing selected: the fill's disc item
   Run(disc.GetVmg().GetFirstPlayPgc(), CDvdTreeView::ID_DELETE_PGC);
   EXPECT_EQ(disc.GetVmg().GetFirstPlayPgc(), nullptr);
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), &disc);
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), &disc);
   CPgcList& titles = disc.GetVts(0)->GetPgcs();
   Run(titles.GetPgc(1), CDvdTreeView::ID_DELETE_PGC);
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), titles.GetPgc(0));  // the last one
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), titles.GetPgc(0));  // the last one
 
   // Ctrl+C replaces the PGC clipboard, Ctrl+Shift+C appends to it.
   tree.Fill(&disc, nullptr);

@@ -83,7 +83,7 @@ protected:
   }
   CTreeListItem* ItemOf(const CDvdNode* node) {
     for (CTreeListItem* item = Ctrl()->GetFirstItem(); item; item = Ctrl()->GetNextItem(item))
-      if (NodeOfItem(item) == node) return item;
+      if (tree.NodeOfItem(item) == node) return item;
     return nullptr;
   }
   CPgc* FirstTitlePgc() { return disc.GetVts(0)->GetPgcs().GetPgc(0); }
@@ -121,7 +121,7 @@ TEST_F(DvdTreeViewTest, RowsAreNamedByTheirParentsInBothModes) {
   // Every kind of node the disc shows is there (types 2 to 8, 17).
   std::vector<bool> seen(20);
   for (CTreeListItem* item = Ctrl()->GetFirstItem(); item; item = Ctrl()->GetNextItem(item))
-    seen[NodeOfItem(item)->GetType()] = true;
+    seen[tree.NodeOfItem(item)->GetType()] = true;
   for (int type : {1, 2, 3, 5, 6, 7, 8, 17}) EXPECT_TRUE(seen[static_cast<std::size_t>(type)]) << type;
 
   tree.SetMode(0);
@@ -273,17 +273,17 @@ TEST_F(DvdTreeViewTest, AStateRestoresSelectionAndExpansionAndFallsBackToTheNear
   // Another revision: a copy of the disc keeps the serial numbers.
   CDvd copy(disc);
   tree.Fill(&copy, &state);
-  EXPECT_EQ(NodeOfItem(Ctrl()->GetCaretItem())->GetSerial(), pgc->GetSerial());
-  EXPECT_EQ(host.selected.back(), NodeOfItem(Ctrl()->GetCaretItem()));
+  EXPECT_EQ(tree.NodeOfItem(Ctrl()->GetCaretItem())->GetSerial(), pgc->GetSerial());
+  EXPECT_EQ(host.selected.back(), tree.NodeOfItem(Ctrl()->GetCaretItem()));
 
   // The PGC is gone: its list is selected.
   CDvdTreeViewState gone = state;
   gone.path[0] = 0xFFFFFFFFFFFFull;
   tree.Fill(&copy, &gone);
-  EXPECT_EQ(NodeOfItem(Ctrl()->GetCaretItem()), &copy.GetVts(0)->GetPgcs());
+  EXPECT_EQ(tree.NodeOfItem(Ctrl()->GetCaretItem()), &copy.GetVts(0)->GetPgcs());
   gone.path.RemoveAll();
   tree.Fill(&copy, &gone);
-  EXPECT_EQ(NodeOfItem(Ctrl()->GetCaretItem()), &copy);
+  EXPECT_EQ(tree.NodeOfItem(Ctrl()->GetCaretItem()), &copy);
   tree.Fill(nullptr, nullptr);
 }
 

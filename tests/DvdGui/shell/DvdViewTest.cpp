@@ -227,20 +227,20 @@ TEST_F(DvdViewTest, UndoOfAnEditOnACopySelectsTheCopy) {
 
   popup(Disc().GetVts(sets), CDvdTreeView::ID_HIDE_ALL_BLOCKS);
   ASSERT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, "hide all blocks");
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
   doc->OnUndo();
   // The revision before the edit: its own copy is selected and shown.
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
   EXPECT_EQ(view->GetNodeView().GetNode(), Disc().GetVts(sets));
   doc->OnRedo();
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(sets));
 
   // Selected by serial alone, a state still finds the node when its place has gone.
   CDvdTreeViewState state = tree.GetViewState();
   ASSERT_EQ(state.place.GetCount(), 1u);
   state.place[0] = 99;
   tree.SetViewState(state);
-  EXPECT_EQ(NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(0));
+  EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(0));
 }
 
 TEST_F(DvdViewTest, TheSplitterIsNeverStoredBelowItsMinimum) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/node/ScopedChange.h"
@@ -131,7 +132,7 @@ TEST_F(ViewLifetimeTest, AQueuedPictureNeverReadsACellThatWent) {
 // An edit that frees what the views show, while something runs the event loop before the refresh
 // after it (a box it asks, a progress window): the project's window is painted then. The PGC views,
 // the domain view, the block views and the strips read no PGC or block that went; after the edit
-// they show the disc as it is.
+// they show the disc as it is. The window's state is known all the while.
 TEST_F(ViewLifetimeTest, AnEditThatFreesTheShownNodesLeavesNoViewReadingThem) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
   struct Case {
@@ -149,6 +150,7 @@ TEST_F(ViewLifetimeTest, AnEditThatFreesTheShownNodesLeavesNoViewReadingThem) {
     }
     QApplication::processEvents();
     const int revisions = doc->GetRevisionCount();
+    const CProjectViewState before = view->GetViewState();
     {
       CScopedChange change(pgcs.GetDomainOwner(), "delete pgc", pgcs.GetPath());
       if (c.wholeList)
@@ -157,6 +159,14 @@ TEST_F(ViewLifetimeTest, AnEditThatFreesTheShownNodesLeavesNoViewReadingThem) {
         pgcs.DeletePgc(0, true, true);
       for (QWidget* widget : app->GetMainWnd()->findChildren<QWidget*>())
         if (widget->isVisible()) widget->repaint();
+      // What a second change of the same edit records first: the window's state, still the one
+      // shown, though the disc tree's nodes went.
+      const CProjectViewState during = view->GetViewState();
+      auto values = [](const CDynArray<std::uint64_t>& a) { return std::vector<std::uint64_t>(a.begin(), a.end()); };
+      EXPECT_EQ(values(during.tree.path), values(before.tree.path));
+      EXPECT_EQ(values(during.tree.expanded), values(before.tree.expanded));
+      EXPECT_EQ(during.tree.row, before.tree.row);
+      view->UpdateNodeStates();
     }
     EXPECT_EQ(doc->GetRevisionCount(), revisions + 1);
     QApplication::processEvents();
