@@ -2,12 +2,17 @@
 // made in the test (material that does not decode). Every refresh of the disc tree, the domain,
 // PGC and titles views and the block strips, and the disc tree's edits of all blocks and their
 // undo, ask each PGC a bounded number of times, whatever the number of blocks; a decoder failure
-// is logged once per cause, not once per block.
+// is logged once per cause, not once per block. Quitting while the window is busy with them ends
+// cleanly.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStringList>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include <functional>
 #include <optional>
@@ -18,6 +23,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/shell/CommandIds.h"
 #include "controls/TreeListCtrl.h"
 #include "DvdGui/shell/DvdDoc.h"
@@ -27,8 +33,11 @@
 #include "DvdGui/shell/LogPane.h"
 #include "DvdGui/shell/MainFrame.h"
 #include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PgcView.h"
+#include "media/ImageBuffer.h"
+#include "media/PlayerEvent.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/DvdGui/shell/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
@@ -50,6 +59,10 @@ protected:
     shape.cellsPerSet = kPgcs;
     shape.cellsPerPgc = 1;
     ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch.Path(), shape));
+    Open();
+  }
+  // The program, with the disc imported and shown in its project window.
+  void Open() {
     app.emplace();
     ASSERT_TRUE(app->InitInstance({"quillmoor"}));
     doc = app->ImportDvd((scratch.Path() / "VIDEO_TS").string() + "/");
@@ -187,6 +200,57 @@ TEST_F(LargeDiscViewsTest, UndecodableMaterialIsLoggedOncePerCause) {
     ASSERT_TRUE(mediatest::WaitForThumbnailsInView(*strip));
   }
   EXPECT_EQ(LogLines("videoDecoder.Init failed"), 1);
+}
+
+// File > Exit and SIGTERM while the window is busy: a picture of the shown cell waits to be drawn,
+// the strip's worker makes the thumbnails of every block, and Ctrl+H hides every block of the title
+// set (the edit frees what the views showed) before the request to quit is seen. The program asks
+// to save, is told no, and closes its window with nothing read from a freed node (AddressSanitizer
+// watches) and no worker left.
+TEST_F(LargeDiscViewsTest, QuittingWhileBusyEndsCleanly) {
+  struct Case {
+    const char* name;
+    std::function<void(CMainFrame&)> quit;  // asks to quit; seen once control is back in the event loop
+  };
+  const Case cases[] = {
+      {"File > Exit",
+       [](CMainFrame& frame) { QTimer::singleShot(0, &frame, [&frame] { frame.ExecuteCommand(ID_APP_EXIT); }); }},
+      {"SIGTERM", [](CMainFrame&) { ASSERT_EQ(std::raise(SIGTERM), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!app) {
+      ASSERT_NO_FATAL_FAILURE(Open());
+    }
+    CMainFrame* frame = app->GetMainWnd();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    CDvdTreeView& tree = view->GetTreeView();
+    ASSERT_NE(tree.SelectNode(vts.GetPgcs().GetPgc(0)), nullptr);
+    CBlockView* blockView = view->GetNodeView().GetPgcView().GetBlockView();
+    ASSERT_NE(blockView, nullptr);
+    QPointer<CCellView> cellView = blockView->GetCellView();
+    ASSERT_NE(cellView, nullptr);
+    ASSERT_NE(cellView->GetCell(), nullptr);
+    ASSERT_NE(tree.SelectNode(&vts), nullptr);
+    // A frame the player delivered while the window was busy: drawn when control is back.
+    CImageBuffer picture;
+    picture.SetFormat(64, 48, kFormatYuv420, 0);
+    CPlayerEvent event;
+    event.code = kPlayerEventFrame;
+    event.value = reinterpret_cast<std::intptr_t>(&picture);
+    cellView->OnPlaybackEvent(&event);
+    boxes.Push(MessageBoxAnswer::No);  // "Save changes?"
+    c.quit(*frame);
+    tree.GetTreeCtrl()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks());
+    QPointer<CMainFrame> window = frame;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 60000));
+    testsupport::ProcessDeferredDeletes();
+    TearDown();
+  }
 }
 
 }  // namespace
