@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <unordered_set>
 #include <vector>
@@ -205,6 +206,7 @@ CTreeListItem* CDvdTreeView::GetDiscItem() const { return m_tree ? m_tree->GetFi
 void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   if (!m_tree) return;
   m_tree->DeleteAllItems();
+  ++m_fillCount;
   m_commandItem = nullptr;
   m_itemNodes.clear();
   m_itemSerials.clear();
@@ -216,8 +218,15 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   AddChildren(discItem, disc, nodes);
   m_itemNodes.assign(nodes.begin(), nodes.end());
   if (AppServices().options.showTreeSizes) {
-    UpdateSizes(discItem, AppServices().options.highlightNavErrors);
+    UpdateSizes(discItem);
     UpdateItemStates(discItem);
+    if (AppServices().options.highlightNavErrors) {
+      // The checker's walk over a disc of thousands of PGCs takes a while: the filled tree is
+      // painted first, and a fill that follows before the walk ran makes it unneeded.
+      QTimer::singleShot(0, this, [this, fill = m_fillCount] {
+        if (fill == m_fillCount) HighlightProblems();
+      });
+    }
   }
   SetViewState(state ? *state : CDvdTreeViewState{});
 }
@@ -243,20 +252,14 @@ void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node, 
   }
 }
 
-void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
-  // One walk of the checker over the disc serves every row: a row's own walk would repeat those of
-  // all the rows below it.
-  std::optional<CDiscProblems> found;
-  if (highlight && m_disc) found.emplace(*m_disc);
+void CDvdTreeView::UpdateSizes(CTreeListItem* first) {
   ForEachItem(first, [&](CTreeListItem* item) {
     CDvdNode* node = NodeOfItem(item);
     if (!node) return;
     std::optional<std::uint64_t> size;
-    bool disc = false;
     VisitNode(
         *node,
         [&](CDvd& dvd) {
-          disc = true;
           size = dvd.GetExportSize();
           if (const std::optional<std::string> tip = OversizeTip(*size, AppServices().options.targetSizeMb)) {
             item->SetTextColor(kOversizeColor, -1);
@@ -273,12 +276,24 @@ void CDvdTreeView::UpdateSizes(CTreeListItem* first, bool highlight) {
           item->ShowImage(true);
         });
     if (size) item->SetText(FormatMegabytes(*size), 1);
-    if (!found || disc) return;
+  });
+}
+
+void CDvdTreeView::HighlightProblems() {
+  // Nothing while the disc is about to change: the refill after the change comes back here.
+  CTreeListItem* discItem = GetDiscItem();
+  if (!m_disc || !discItem || m_itemNodes.empty()) return;
+  // One walk of the checker over the disc serves every row: a row's own walk would repeat those of
+  // all the rows below it. The disc item is not examined.
+  const CDiscProblems found(*m_disc);
+  ForEachItem(discItem->GetFirstChild(), [&](CTreeListItem* item) {
+    const CDvdNode* node = NodeOfItem(item);
     CProblemList problems;
-    if (!found->Collect(*node, problems)) return;
+    if (!node || !found.Collect(*node, problems)) return;
     item->SetTextColor(kProblemColor, -1);
     item->SetTip(problems.Format(kMaxProblemsInTip), -1);
   });
+  m_tree->viewport()->update();
 }
 
 void CDvdTreeView::UpdateItemStates(CTreeListItem* first) {

@@ -103,7 +103,8 @@ public:
   // 0 easy, 1 advanced; the tree is filled again, keeping its state.
   void SetMode(int mode);
   int GetMode() const { return m_mode; }
-  // Shows the disc (none empties the tree) and applies the state (none: the empty state).
+  // Shows the disc (none empties the tree) and applies the state (none: the empty state). The rows
+  // with problems are coloured once control is back in the event loop (HighlightProblems).
   void Fill(CDvd* disc, const CDvdTreeViewState* state);
   CDvd* GetDisc() const { return m_disc; }
 
@@ -190,7 +191,11 @@ private:
   // The item shows the node: its data is the node's place in the item lists, to be made from nodes.
   void AddItemNode(CTreeListItem* item, CDvdNode* node, std::vector<CDvdNode*>& nodes);
   void AddChildren(CTreeListItem* parentItem, const CDvdNode* node, std::vector<CDvdNode*>& nodes);
-  void UpdateSizes(CTreeListItem* first, bool highlight);
+  // The "Size" column and the PGC images of the item, its siblings and everything below them.
+  void UpdateSizes(CTreeListItem* first);
+  // Colours the rows whose node's walk the structure checker finds problems in, with the problems
+  // as their tip. A fill asks for it once control is back in the event loop.
+  void HighlightProblems();
   void UpdateItemStates(CTreeListItem* first);
   CTreeListItem* GetDiscItem() const;
   CTreeListItem* FindItemOfSerial(std::uint64_t serial) const;
@@ -238,6 +243,8 @@ private:
   // the disc is about to change; the serials stay, so the view state is known during a change.
   CNodeRefList<CDvdNode> m_itemNodes;
   std::vector<std::uint64_t> m_itemSerials;
+  // Counts the fills, so that a highlight asked for by an earlier one is dropped.
+  std::uint64_t m_fillCount = 0;
   // The item the pop-up and keyboard commands act on; its node is looked up when a command runs.
   CTreeListItem* m_commandItem = nullptr;
   // The keyboard modifiers held when the command was given (a key, or the choice of a pop-up entry).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 
@@ -176,11 +177,13 @@ TEST_F(DvdTreeViewTest, ADanglingLinkShowsItsRowInRedWithTheCheckersText) {
   CPgc* pgc = FirstTitlePgc();
   pgc->Fields().next = 99;
   tree.Fill(&disc, nullptr);
+  // The checker's walk runs once control is back in the event loop.
+  QApplication::processEvents();
+  CTreeListItem* item = ItemOf(pgc);
   CDvdChecker checker;
   CProblemList problems;
   pgc->Accept(checker, &problems);
   ASSERT_FALSE(problems.IsEmpty());
-  CTreeListItem* item = ItemOf(pgc);
   EXPECT_EQ(item->GetTextColor(0), CDvdTreeView::kProblemColor);
   EXPECT_EQ(item->GetTip(0), problems.Format(20));
   EXPECT_NE(item->GetTip(0).find("PGC"), std::string::npos);
