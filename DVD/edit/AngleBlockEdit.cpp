@@ -14,7 +14,7 @@
 
 #include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/commands/CommandGroup.h"
-#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
@@ -255,12 +255,11 @@ void CAngleBlock::MatchVideoStandard(bool isPal) {
 
 // ---- CAngleBlockList ------------------------------------------------------------------------------
 
-bool CAngleBlockList::BulkReplace(const CAngleBlockList& source, int mode) {
+bool CAngleBlockList::BulkReplace(const CAngleBlockList& source, int mode, CMessageSink* warnings) {
   if (mode != 1 && mode != 2) return false;
   if (source.GetMaxAngleCount() > 1 || GetMaxAngleCount() > 1) return false;
   // The warning only: the caller's operation goes on and ends (with its summary) where it began.
-  if (!m_streams.Equals(source.m_streams) && g_logSink)
-    g_logSink->Warning("Bulk replace blocks >> different streams");
+  if (!m_streams.Equals(source.m_streams) && warnings) warnings->Warning("Bulk replace blocks >> different streams");
 
   CDynArray<CAngleBlock*> replaced;
   if (mode == 1) {

@@ -2,18 +2,26 @@
 #include "DVD/edit/PgcOperations.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/edit/Clipboard.h"
+#include "DVD/node/CommandDomain.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/VisitNode.h"
+#include "DVD/tree/Vmg.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 
 namespace {
@@ -43,6 +51,42 @@ bool ChangeTrackControls(CPgc& pgc, const char* name, bool audio, Write write) {
   list->InvalidateCache();
   if (streamsUsed() != before) list->SetModified();
   return true;
+}
+
+// The differing track indexes as "(track %d" or "(tracks: %d, %d ...", then ")".
+std::string TrackListText(const char* what, const std::vector<int>& tracks) {
+  std::string text = std::string("Append copied PGC >> Different ") + what + " streams to tracks assignment ";
+  text += tracks.size() == 1 ? FormatText("(track %d", tracks[0]) : FormatText("(tracks: %d", tracks[0]);
+  for (std::size_t i = 1; i < tracks.size(); ++i) text += FormatText(", %d", tracks[i]);
+  return text + ")";
+}
+
+// The warning of "append copied pgc" about differing streams (of the blocks the source plays) and
+// track assignments, one line each; empty when they agree or the target's domain has no blocks.
+std::string DescribeAppendDifferences(const CPgc& target, const CPgc& source, const CAngleBlockList* sourceBlocks) {
+  const CAngleBlockList* to = target.GetDomainBlocks();
+  if (!to || to->GetBlockCount() == 0) return {};
+  std::vector<std::string> lines;
+  if (source.GetBlockCount() > 0 && sourceBlocks && !sourceBlocks->GetStreamSet().Equals(to->GetStreamSet()))
+    lines.push_back("Append copied PGC >> Destination streams are different from streams used by appended program chain");
+  std::vector<int> audio;
+  for (int t = 0; t < 8; ++t) {
+    const CAudioControl& a = target.Fields().audio[t];
+    const CAudioControl& b = source.Fields().audio[t];
+    if (a.available != b.available || (a.available && a.stream != b.stream)) audio.push_back(t);
+  }
+  if (!audio.empty()) lines.push_back(TrackListText("audio", audio));
+  std::vector<int> subpictures;
+  for (int t = 0; t < 32; ++t) {
+    const CSubpictureControl& a = target.Fields().subpictures[t];
+    const CSubpictureControl& b = source.Fields().subpictures[t];
+    if (a.available != b.available || (a.available && !std::equal(a.streams, a.streams + 4, b.streams)))
+      subpictures.push_back(t);
+  }
+  if (!subpictures.empty()) lines.push_back(TrackListText("sub-picture", subpictures));
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+  return text;
 }
 
 }  // namespace
@@ -231,5 +275,125 @@ bool SetLanguageCode(CLanguageUnit& unit, std::uint16_t code) {
   CScopedChange change(&unit, "set language code");
   unit.SetLanguageCode(code);
   unit.SetModified();
+  return true;
+}
+
+bool SetPgcProhibitedOperations(CPgc& pgc, std::uint32_t word) {
+  if (!pgc.IsEditable()) return false;
+  const auto change = CScopedChange::OfDomain(&pgc, "set operations");
+  pgc.SetProhibitedOperations(word);
+  return true;
+}
+
+CPgc* AddFirstPlayPgc(CVmg& vmg) {
+  if (!vmg.IsEditable() || vmg.GetFirstPlayPgc()) return nullptr;
+  const auto change = CScopedChange::OfDomain(&vmg, "add pgc");
+  vmg.AddFirstPlayPgc();
+  return vmg.GetFirstPlayPgc();
+}
+
+bool DeletePgc(CPgc& pgc) {
+  CDvdNode* holder = pgc.GetParent();
+  if (!holder || !pgc.IsEditable()) return false;
+  if (CVmg* vmg = NodeOfClass<CVmg>(holder)) {
+    const auto change = CScopedChange::OfDomain(holder, "delete pgc");
+    vmg->DeleteFirstPlayPgc();
+    return true;
+  }
+  CPgcList* list = pgc.GetList();
+  const int index = list ? list->IndexOfChild(&pgc) : -1;
+  if (index < 0) return false;
+  const auto change = CScopedChange::OfDomain(holder, "delete pgc");
+  list->DeletePgc(static_cast<std::uint32_t>(index), true, true);
+  return true;
+}
+
+bool DeleteAllTitlePgcs(CPgcList& list) {
+  CDvdNode* titleSet = list.GetParent();
+  if (!titleSet || !list.IsEditable() || NodeOfClass<CLanguageUnit>(&list)) return false;
+  CScopedChange change(titleSet->GetDomainOwner(), "delete all pgcs in ", titleSet->GetPath());
+  list.DeleteAll(true, true);
+  return true;
+}
+
+bool AppendCopiedPgc(CPgc& pgc, CMessageSink* warnings) {
+  const std::uint16_t count = GetCopiedPgcCount();
+  CAngleBlockList* blocks = pgc.GetDomainBlocks();
+  if (count == 0 || !blocks || !pgc.IsEditable() || !pgc.CanAppend(*GetCopiedPgc(count - 1u))) return false;
+  const CPgc& copied = *GetCopiedPgc(count - 1u);
+  const std::string differences = DescribeAppendDifferences(pgc, copied, GetCopiedPgcBlocks(count - 1u));
+  {
+    const auto change = CScopedChange::OfDomain(&pgc, "append copied pgc");
+    // What the PGC appends is the copy playing fresh copies of its blocks in this PGC's domain.
+    const std::unique_ptr<CPgc> source = InstantiateCopiedPgc(copied, *blocks, pgc.GetParent());
+    pgc.Append(*source);
+  }
+  if (!differences.empty() && warnings) warnings->Warning(differences);
+  return true;
+}
+
+bool CanAssignToTitle(const CPgc& pgc) {
+  const CTitleList* titles = pgc.FindTitleList();
+  const CPgcList* list = pgc.GetList();
+  if (!titles || !list || titles->GetCount() == 0) return false;
+  const std::uint8_t number = pgc.GetTitleNumber();
+  if (number == 0 || number > titles->GetCount()) return true;
+  CDynArray<std::uint16_t> played;
+  titles->CollectOtherTitlesPgcs(played, titles->GetCount());
+  return played.Find(static_cast<std::uint16_t>(list->IndexOfChild(&pgc))) < 0;
+}
+
+bool AssignPgcToTitle(CPgc& pgc, std::uint32_t title, bool entry) {
+  if (!pgc.IsEditable() || !CanAssignToTitle(pgc) || title >= pgc.FindTitleList()->GetCount()) return false;
+  CScopedChange change(&pgc, FormatText("Assign to title %u", title + 1).c_str());
+  pgc.SetCategory(static_cast<std::uint8_t>((title + 1) & kTitleNumberMask));
+  if (entry) pgc.GetList()->SetTitleEntry(&pgc, title);
+  return true;
+}
+
+bool SetPgcMenuType(CPgc& pgc, std::uint8_t type) {
+  CPgcList* list = pgc.GetList();
+  const std::uint8_t domain = pgc.GetDomain();
+  if (!list || !pgc.IsEditable() || !(domain & kMenuDomains)) return false;
+  const bool known = (domain & kVmgMenu) ? type == MENU_TITLE : type > MENU_TITLE && type <= MENU_CHAPTERS;
+  if (type != MENU_NONE && !known) return false;
+  CScopedChange change(list, "set menu type", pgc.GetPath());
+  list->SetMenuType(&pgc, type);
+  return true;
+}
+
+bool AddPostCommandsToPre(CPgc& pgc) {
+  if (!pgc.IsEditable()) return false;
+  CScopedChange change(&pgc, "add post to pre commands");
+  pgc.AddPostToPreCommands(false);
+  return true;
+}
+
+CLanguageUnit* AddMenuLanguageUnit(CLanguageUnitList& units) {
+  CDvdNode* owner = units.GetDomainOwner();
+  if (!owner || !units.IsEditable()) return nullptr;
+  CScopedChange change(owner, "add LU", owner->GetPath());
+  return units.AddLanguageUnit();
+}
+
+bool DeleteMenuLanguageUnit(CLanguageUnit& unit) {
+  CLanguageUnitList* list = unit.GetList();
+  const int index = list ? list->IndexOfChild(&unit) : -1;
+  if (index < 0 || !unit.IsEditable()) return false;
+  CDvdNode* owner = list->GetDomainOwner();
+  CScopedChange change(owner, "delete LU", list->GetPath());
+  list->DeleteLanguageUnit(static_cast<std::uint32_t>(index));
+  if (owner) VisitNode(*owner, [](OneOf<CVmg, CVts> auto& menus) { menus.RemoveUnusedMenuBlocks(); });
+  return true;
+}
+
+bool MoveMenuLanguageUnit(CLanguageUnit& unit, int offset) {
+  CLanguageUnitList* list = unit.GetList();
+  const int index = list ? list->IndexOfChild(&unit) : -1;
+  const long long to = static_cast<long long>(index) + offset;
+  if (index < 0 || offset == 0 || to < 0 || to >= static_cast<long long>(list->GetCount()) || !unit.IsEditable())
+    return false;
+  CScopedChange change(list, offset < 0 ? "move LU up" : "move LU down", list->GetPath());
+  list->MoveLanguageUnit(static_cast<std::uint32_t>(index), offset);
   return true;
 }

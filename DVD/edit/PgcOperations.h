@@ -11,6 +11,9 @@
 #include "Shared/DynArray.h"
 
 class CLanguageUnit;
+class CLanguageUnitList;
+class CMessageSink;
+class CVmg;
 struct CAudioControl;
 struct CSubpictureControl;
 class CPgc;
@@ -98,3 +101,45 @@ CLanguageUnit* DuplicateLanguageUnit(CLanguageUnit& unit);
 bool IsLanguageCodeFree(const CLanguageUnit& unit, std::uint16_t code);
 // "set language code": refused when the code is not free.
 bool SetLanguageCode(CLanguageUnit& unit, std::uint16_t code);
+
+// "set operations": the PGC's word of prohibited user operations, and the word of every cell it
+// plays (their words may differ from the PGC's, so an unchanged word is set too). A step of the
+// PGC's domain, placed at the PGC.
+bool SetPgcProhibitedOperations(CPgc& pgc, std::uint32_t word);
+// "add pgc" on the VMG: its First Play PGC, refused when it has one. A step of the VMG.
+CPgc* AddFirstPlayPgc(CVmg& vmg);
+// "delete pgc": the PGC leaves its list (references to later PGCs are renumbered, blocks no PGC
+// plays any more leave the disc), the First Play PGC its VMG. A step of the domain, placed where
+// the PGC was held (its list, the VMG).
+bool DeletePgc(CPgc& pgc);
+// "delete all pgcs in ": every PGC of a title set's title PGCs (a language unit is refused). A step
+// of the title set.
+bool DeleteAllTitlePgcs(CPgcList& list);
+// "append copied pgc": the PGC plays, behind its own cells, the last copied PGC's programs and cells
+// on fresh copies of its blocks in this PGC's domain. Refused when nothing is copied or the PGC
+// cannot take the copy (CPgc::CanAppend). Streams and track assignments that differ from the
+// PGC's are one warning through `warnings` (when given). A step of the domain.
+bool AppendCopiedPgc(CPgc& pgc, CMessageSink* warnings);
+// Whether the title PGC may be given to a title: its title set has titles, and either its title
+// number names none of them or no chapter plays it.
+bool CanAssignToTitle(const CPgc& pgc);
+// "Assign to title N" (title 0-based): the PGC's title number becomes N, and with entry it becomes
+// the title's entry PGC. Refused where CanAssignToTitle says no or for a title the set has not.
+bool AssignPgcToTitle(CPgc& pgc, std::uint32_t title, bool entry);
+// "set menu type": the menu PGC becomes its list's menu of that type and the PGC that was it loses
+// the type; MENU_NONE takes the PGC's type away. The VMG's menus know only the title menu, a title
+// set's menus all the others. A step of the list, placed at the PGC.
+bool SetPgcMenuType(CPgc& pgc, std::uint8_t type);
+// "add post to pre commands": the post commands are added behind the pre commands (they stay
+// post commands too).
+bool AddPostCommandsToPre(CPgc& pgc);
+
+// "add LU": a new empty language unit (code 0) at the end of the VMG's or a title set's units. A
+// step of the domain.
+CLanguageUnit* AddMenuLanguageUnit(CLanguageUnitList& units);
+// "delete LU": the unit goes with its PGCs, and the menu blocks no PGC plays any more with it. A
+// step of the domain, placed at the list.
+bool DeleteMenuLanguageUnit(CLanguageUnit& unit);
+// "move LU up" (offset -1) / "move LU down" (+1): the unit changes places with its neighbour.
+// Refused at the end it would leave the list from. A step of the list.
+bool MoveMenuLanguageUnit(CLanguageUnit& unit, int offset);

@@ -353,8 +353,8 @@ public:
   // Replaces the blocks with copies of the source list's one-angle blocks: mode 1 block by block in
   // order (as many as the shorter list has), mode 2 the block holding each source block's (VOB id, cell
   // id). False for lists with multi-angle blocks and other modes. Different stream sets are warned
-  // about through g_logSink; ending the operation is the caller's task.
-  bool BulkReplace(const CAngleBlockList& source, int mode);
+  // about through `warnings` (when given); ending the operation is the caller's task.
+  bool BulkReplace(const CAngleBlockList& source, int mode, CMessageSink* warnings);
   // Hide, Restore on every block; whether some block can be restored.
   void HideAllBlocks();
   void RestoreAllBlocks();

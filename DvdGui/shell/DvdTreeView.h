@@ -127,14 +127,6 @@ public:
   // The node type's own entries of the pop-up menu; false for a node without any (no node, a
   // language-unit list, titles and everything below a PGC).
   bool BuildContextMenu(QMenu* menu, CDvdNode* node);
-  // Whether the title PGC may be given to a title: its title set has titles, and either its title
-  // number names none of them or no chapter plays it.
-  static bool CanAssignToTitle(const CPgc& pgc);
-  // The warning of "Append copied PGC" about differing streams (of the blocks the source plays) and
-  // track assignments; empty when they agree or the target's domain has no blocks.
-  static std::string DescribeAppendDifferences(const CPgc& target, const CPgc& source,
-                                               const CAngleBlockList* sourceBlocks);
-
   // The item the pop-up and keyboard commands act on.
   CTreeListItem* GetCommandItem() const { return m_commandItem; }
   void OnToggleBreakpoint();
@@ -223,9 +215,6 @@ private:
   void BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit);
   void BuildPgcListMenu(QMenu* menu, CPgcList& list);
   void BuildPgcMenu(QMenu* menu, CPgc& pgc);
-  // "hide transitions" or "convert menus to still" on a disc, VMG, title set or language unit.
-  void EditMenus(const char* label, bool toStill);
-  void EditAllBlocks(const char* label, bool restore);
   // The command item's node when it exists and is editable; null otherwise.
   CDvdNode* EditableCommandNode() const;
   // The same when it is of the class T (or derives from it), else null.

@@ -1,18 +1,19 @@
-// The disc tree's pop-up entries per node class and the commands behind them. Every command that
-// changes the model is one undo step: the node must be editable (not while the debugger runs), the
-// change begins on the node, its domain owner or the disc with the node's path as its place, one
-// model operation runs, the change ends, and the tree selects what the command made.
+// The disc tree's pop-up entries per node class and the commands behind them. A command that changes
+// the model gathers the user's choice and calls one model operation (DVD/edit), which makes the undo
+// step; the node must be editable (not while the debugger runs), and the tree then selects what the
+// command made.
 #include <QApplication>
 #include <QMenu>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
 
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
-#include "DVD/node/ScopedChange.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
@@ -35,17 +36,11 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
+#include "Shared/PassOnSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {
-
-// The change of a domain-wide edit: on the node's domain owner, placed at the node.
-struct CDomainChange : CScopedChange {
-  CDomainChange(CDvdNode* node, const char* label) : CScopedChange(node->GetDomainOwner(), label, node->GetPath()) {}
-};
-// The change of an edit of the node itself.
-using CNodeChange = CScopedChange;
 
 // A warning of a multi-item command to the log; the log's operation then ends, which shows the
 // problems box.
@@ -119,28 +114,9 @@ void AddAddCopiedPgcsItem(QMenu* menu) {
   AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "", GetCopiedPgcCount() > 0, false);
 }
 
-// Runs the edit that takes the node's class as one undo step (Change: CDomainChange or CNodeChange);
-// false, and no step, when no edit takes it.
-template <typename Change, typename... F>
-bool EditByClass(CDvdNode& node, const char* label, const F&... edits) {
-  const COverloads<F...> set{edits...};
-  if (!NodeFits(node, set)) return false;
-  Change change(&node, label);
-  VisitNode(node, set);
-  return true;
-}
-
 const CPgc* LastCopiedPgc() {
   const std::uint16_t count = GetCopiedPgcCount();
   return count > 0 ? GetCopiedPgc(count - 1u) : nullptr;
-}
-
-// The differing track indexes as "(track %d" or "(tracks: %d, %d ...", then ")".
-std::string TrackListText(const char* what, const std::vector<int>& tracks) {
-  std::string text = std::string("Append copied PGC >> Different ") + what + " streams to tracks assignment ";
-  text += tracks.size() == 1 ? FormatText("(track %d", tracks[0]) : FormatText("(tracks: %d", tracks[0]);
-  for (std::size_t i = 1; i < tracks.size(); ++i) text += FormatText(", %d", tracks[i]);
-  return text + ")";
 }
 
 }  // namespace
@@ -321,17 +297,6 @@ void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
   AddMenuItem(menu, ID_SET_PROHIBITED_OPERATIONS, "&Set prohibited operations...", "", editable, false);
 }
 
-bool CDvdTreeView::CanAssignToTitle(const CPgc& pgc) {
-  const CTitleList* titles = pgc.FindTitleList();
-  const CPgcList* list = pgc.GetList();
-  if (!titles || !list || titles->GetCount() == 0) return false;
-  const std::uint8_t number = pgc.GetTitleNumber();
-  if (number == 0 || number > titles->GetCount()) return true;
-  CDynArray<std::uint16_t> played;
-  titles->CollectOtherTitlesPgcs(played, titles->GetCount());
-  return played.Find(static_cast<std::uint16_t>(list->IndexOfChild(&pgc))) < 0;
-}
-
 // ---- Commands --------------------------------------------------------------------------------------
 
 CDvdNode* CDvdTreeView::EditableCommandNode() const {
@@ -350,153 +315,67 @@ void CDvdTreeView::AfterChange(const CDvdNode* select) {
 }
 
 void CDvdTreeView::OnEnableAllOperations() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || !EditByClass<CDomainChange>(*node, "enable all operations",
-                                           [](CDvd& disc) { disc.EnableAllOperations(); },
-                                           [](CVmg& vmg) { vmg.SetProhibitedOperations(0); },
-                                           // A title set's menus keep theirs.
-                                           [](CVts& vts) { vts.GetPgcs().SetProhibitedOperations(0); },
-                                           [](CPgcList& list) { list.SetProhibitedOperations(0); },
-                                           [](CPgc& pgc) { pgc.SetProhibitedOperations(0); }))
-    return;
-  AfterChange(nullptr);
+  if (CDvdNode* node = EditableCommandNode(); node && EnableAllOperations(*node)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnRemoveParentalManagement() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || !EditByClass<CDomainChange>(*node, "remove parental management",
-                                           [](OneOf<CDvd, CVmg, CVts> auto& owner) { owner.RemoveParentalManagement(); }))
-    return;
-  AfterChange(nullptr);
+  if (CDvdNode* node = EditableCommandNode(); node && RemoveParentalManagement(*node)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnRemoveNavigation() {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || !EditByClass<CNodeChange>(*node, "remove navigation",
-                                         [](OneOf<CDvd, CVmg, CVts, CPgcList, CPgc> auto& holder) {
-                                           holder.Notify(nullptr, NOTIFY_REMOVE_COMMANDS, nullptr, nullptr);
-                                         }))
-    return;
-  AfterChange(nullptr);
+  if (CDvdNode* node = EditableCommandNode(); node && RemoveNavigation(*node)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnAddLanguageUnit() {
   CDvdNode* node = EditableCommandNode();
   CLanguageUnitList* units = nullptr;
   if (node) VisitNode(*node, [&units](OneOf<CVmg, CVts> auto& owner) { units = &owner.GetLanguageUnits(); });
-  if (!units) return;
-  CLanguageUnit* added = nullptr;
-  {
-    CDomainChange change(node, "add LU");
-    added = units->AddLanguageUnit();
-  }
-  AfterChange(added);
+  if (CLanguageUnit* added = units ? AddMenuLanguageUnit(*units) : nullptr) AfterChange(added);
 }
 
 void CDvdTreeView::OnSetProhibitedOperations() {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
   if (!pgc) return;
-  // The PGC's word goes down to its cells, whose words may differ: even an unchanged word is set.
   std::uint32_t word = GetBigEndian32(pgc->Fields().userOperations);
-  if (CProhibitedOpsDlg::EditWord(word, this)) {
-    CDomainChange change(pgc, "set operations");
-    pgc->SetProhibitedOperations(word);
-  }
+  if (CProhibitedOpsDlg::EditWord(word, this)) SetPgcProhibitedOperations(*pgc, word);
   AfterChange(nullptr);
 }
 
-void CDvdTreeView::OnHideAllBlocks() { EditAllBlocks("hide all blocks", false); }
+void CDvdTreeView::OnHideAllBlocks() {
+  if (CDvdNode* node = EditableCommandNode(); node && HideAllBlocks(*node)) AfterChange(nullptr);
+}
 
-void CDvdTreeView::OnRestoreAllBlocks() { EditAllBlocks("restore all blocks", true); }
-
-void CDvdTreeView::EditAllBlocks(const char* label, bool restore) {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || !EditByClass<CDomainChange>(
-                   *node, label,
-                   [restore](CVmg& vmg) { restore ? vmg.RestoreAllMenuBlocks() : vmg.HideAllMenuBlocks(); },
-                   [restore](CVts& vts) { restore ? vts.RestoreAllTitleBlocks() : vts.HideAllTitleBlocks(); },
-                   [restore](CPgc& pgc) { restore ? pgc.RestoreAllBlocks() : pgc.HideAllBlocks(true); },
-                   [restore](CPgcList& list) { restore ? list.RestoreAllBlocks() : list.HideAllBlocks(); }))
-    return;
-  AfterChange(nullptr);
+void CDvdTreeView::OnRestoreAllBlocks() {
+  if (CDvdNode* node = EditableCommandNode(); node && RestoreAllBlocks(*node)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnAddPgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
   const CDvdNode* added = nullptr;
-  bool done = false;
-  VisitNode(
-      *node,
-      [&](CVmg& vmg) {
-        // A VMG that has its First Play PGC already adds nothing.
-        if (vmg.GetFirstPlayPgc()) return;
-        done = true;
-        CDomainChange change(node, "add pgc");
-        vmg.AddFirstPlayPgc();
-        added = vmg.GetFirstPlayPgc();
-      },
-      [&](CPgcList& list) {
-        done = true;
-        added = AddPgc(list);
-      });
-  if (!done) return;
-  AfterChange(added);
+  // A VMG that has its First Play PGC already adds nothing.
+  if (VisitNode(*node, [&](CVmg& vmg) { added = AddFirstPlayPgc(vmg); }, [&](CPgcList& list) { added = AddPgc(list); }) &&
+      added)
+    AfterChange(added);
 }
 
 void CDvdTreeView::OnAddCopiedPgcs() {
   CPgcList* list = EditableCommandNodeOf<CPgcList>();
   if (!list) return;
-  CAngleBlockList* blocks = list->GetDomainBlocks();
-  if (GetCopiedPgcCount() == 0 || !blocks) return;
   bool streamsDiffer = false;
   const CPgc* last = AddCopiedPgcs(*list, streamsDiffer);
+  if (!last) return;
   if (streamsDiffer) LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
   AfterChange(last);
-}
-
-std::string CDvdTreeView::DescribeAppendDifferences(const CPgc& target, const CPgc& source,
-                                                    const CAngleBlockList* sourceBlocks) {
-  const CAngleBlockList* to = target.GetDomainBlocks();
-  if (!to || to->GetBlockCount() == 0) return {};
-  std::vector<std::string> lines;
-  if (source.GetBlockCount() > 0 && sourceBlocks && !sourceBlocks->GetStreamSet().Equals(to->GetStreamSet()))
-    lines.push_back("Append copied PGC >> Destination streams are different from streams used by appended program chain");
-  std::vector<int> audio;
-  for (int t = 0; t < 8; ++t) {
-    const CAudioControl& a = target.Fields().audio[t];
-    const CAudioControl& b = source.Fields().audio[t];
-    if (a.available != b.available || (a.available && a.stream != b.stream)) audio.push_back(t);
-  }
-  if (!audio.empty()) lines.push_back(TrackListText("audio", audio));
-  std::vector<int> subpictures;
-  for (int t = 0; t < 32; ++t) {
-    const CSubpictureControl& a = target.Fields().subpictures[t];
-    const CSubpictureControl& b = source.Fields().subpictures[t];
-    if (a.available != b.available || (a.available && !std::equal(a.streams, a.streams + 4, b.streams)))
-      subpictures.push_back(t);
-  }
-  if (!subpictures.empty()) lines.push_back(TrackListText("sub-picture", subpictures));
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
-  return text;
 }
 
 void CDvdTreeView::OnAppendCopiedPgc() {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
   if (!pgc) return;
-  const std::uint16_t count = GetCopiedPgcCount();
-  CAngleBlockList* blocks = pgc->GetDomainBlocks();
-  if (count == 0 || !blocks || !pgc->CanAppend(*GetCopiedPgc(count - 1u))) return;
-  const CPgc& copied = *GetCopiedPgc(count - 1u);
-  const std::string message = DescribeAppendDifferences(*pgc, copied, GetCopiedPgcBlocks(count - 1u));
-  {
-    CDomainChange change(pgc, "append copied pgc");
-    // What the PGC appends is the copy playing fresh copies of its blocks in this PGC's domain.
-    const std::unique_ptr<CPgc> source = InstantiateCopiedPgc(copied, *blocks, pgc->GetParent());
-    pgc->Append(*source);
-  }
-  if (!message.empty()) LogWarningAndFinish(message);
+  CPassOnSink warnings(g_logSink);
+  if (!AppendCopiedPgc(*pgc, &warnings)) return;
+  // The log's operation ends with the warning, which shows the problems box.
+  if (warnings.m_warning && g_logSink) g_logSink->Reset();
   AfterChange(nullptr);
 }
 
@@ -512,34 +391,19 @@ void CDvdTreeView::OnPasteAttributes() {
 
 void CDvdTreeView::OnAssignToTitle() {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
-  if (!pgc) return;
-  if (!CanAssignToTitle(*pgc)) return;
-  CTitleList* titles = pgc->FindTitleList();
-  CPgcList* list = pgc->GetList();
-  CTitleSelDlg dialog(titles->GetCount(), static_cast<int>(pgc->GetTitleNumber()) - 1, this);
-  const int title = dialog.exec() == QDialog::Accepted ? dialog.GetTitle() : -1;
-  if (title >= 0 && static_cast<std::uint32_t>(title) < titles->GetCount()) {
-    const std::string label = FormatText("Assign to title %d", title + 1);
-    CNodeChange change(pgc, label.c_str());
-    pgc->SetCategory(static_cast<std::uint8_t>((title + 1) & kTitleNumberMask));
-    if (dialog.IsEntry()) list->SetTitleEntry(pgc, static_cast<std::uint32_t>(title));
-  }
+  if (!pgc || !CanAssignToTitle(*pgc)) return;
+  CTitleSelDlg dialog(pgc->FindTitleList()->GetCount(), static_cast<int>(pgc->GetTitleNumber()) - 1, this);
+  if (dialog.exec() == QDialog::Accepted && dialog.GetTitle() >= 0)
+    AssignPgcToTitle(*pgc, static_cast<std::uint32_t>(dialog.GetTitle()), dialog.IsEntry());
   AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnSetMenuType(std::uint32_t id) {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
   if (!pgc || id < ID_MENU_TYPE_FIRST + MENU_TITLE || id > ID_MENU_TYPE_LAST) return;
-  CPgcList* list = pgc->GetList();
-  if (!list || !(pgc->GetDomain() & kMenuDomains)) return;
-  std::uint8_t type = static_cast<std::uint8_t>(id - ID_MENU_TYPE_FIRST);
   // The checked entry takes the type away.
-  if (type == pgc->GetMenuType()) type = MENU_NONE;
-  {
-    CScopedChange change(list, "set menu type", pgc->GetPath());
-    list->SetMenuType(pgc, type);
-  }
-  AfterChange(nullptr);
+  const std::uint8_t type = static_cast<std::uint8_t>(id - ID_MENU_TYPE_FIRST);
+  if (SetPgcMenuType(*pgc, type == pgc->GetMenuType() ? std::uint8_t{MENU_NONE} : type)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
@@ -573,54 +437,27 @@ void CDvdTreeView::OnDuplicatePgc() {
 
 void CDvdTreeView::OnDeletePgc() {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
-  if (!pgc || !pgc->GetParent()) return;
-  CDvdNode* parent = pgc->GetParent();
+  if (!pgc) return;
+  // The tree selects the PGC that took the deleted one's place, else the list's new last one.
+  CPgcList* list = pgc->IsFirstPlay() ? nullptr : pgc->GetList();
+  const int index = list ? list->IndexOfChild(pgc) : -1;
+  if (!DeletePgc(*pgc)) return;
   const CDvdNode* select = nullptr;
-  if (CVmg* vmg = NodeOfClass<CVmg>(parent)) {
-    CDomainChange change(parent, "delete pgc");
-    vmg->DeleteFirstPlayPgc();
-  } else {
-    CPgcList* list = pgc->GetList();
-    const int index = list ? list->IndexOfChild(pgc) : -1;
-    if (index < 0) return;
-    {
-      CDomainChange change(parent, "delete pgc");
-      list->DeletePgc(static_cast<std::uint32_t>(index), true, true);
-    }
-    select = list->GetPgc(static_cast<std::uint32_t>(index));
-    if (!select && list->GetCount() > 0) select = list->GetPgc(list->GetCount() - 1);
-  }
+  if (list && list->GetCount() > 0) select = list->GetPgc(std::min(static_cast<std::uint32_t>(index), list->GetCount() - 1));
   AfterChange(select);
 }
 
 void CDvdTreeView::OnDeleteAllPgcs() {
   // The title PGC list of a title set (a language unit is a menu list of its own).
-  CDvdNode* node = EditableCommandNode();
-  CPgcList* list = nullptr;
-  if (node) VisitNode(*node, [&list](CPgcList& titles) { list = &titles; }, [](CLanguageUnit&) {});
-  if (!list || !list->GetParent()) return;
-  CDvdNode* titleSet = list->GetParent();
-  {
-    CScopedChange change(titleSet->GetDomainOwner(), "delete all pgcs in ", titleSet->GetPath());
-    list->DeleteAll(true, true);
-  }
-  AfterChange(nullptr);
+  if (CPgcList* list = EditableCommandNodeOf<CPgcList>(); list && DeleteAllTitlePgcs(*list)) AfterChange(nullptr);
 }
 
-void CDvdTreeView::OnHideTransitions() { EditMenus("hide transitions", false); }
+void CDvdTreeView::OnHideTransitions() {
+  if (CDvdNode* node = EditableCommandNode(); node && HideMenuTransitions(*node)) AfterChange(nullptr);
+}
 
-void CDvdTreeView::OnConvertMenusToStill() { EditMenus("convert menus to still", true); }
-
-void CDvdTreeView::EditMenus(const char* label, bool toStill) {
-  CDvdNode* node = EditableCommandNode();
-  if (!node || !EditByClass<CDomainChange>(*node, label, [toStill](OneOf<CDvd, CVmg, CVts, CLanguageUnit> auto& owner) {
-        if (toStill)
-          owner.ConvertMenusToStill();
-        else
-          owner.HideTransitions();
-      }))
-    return;
-  AfterChange(nullptr);
+void CDvdTreeView::OnConvertMenusToStill() {
+  if (CDvdNode* node = EditableCommandNode(); node && ConvertMenusToStill(*node)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnDeleteLanguageUnit() {
@@ -628,92 +465,46 @@ void CDvdTreeView::OnDeleteLanguageUnit() {
   CLanguageUnitList* list = unit ? unit->GetList() : nullptr;
   const int index = list ? list->IndexOfChild(unit) : -1;
   // In easy mode the last unit stays.
-  if (index < 0 || (m_mode == 0 && list->GetCount() < 2)) return;
-  CDvdNode* owner = list->GetDomainOwner();
-  {
-    CScopedChange change(owner, "delete LU", list->GetPath());
-    list->DeleteLanguageUnit(static_cast<std::uint32_t>(index));
-    if (owner) VisitNode(*owner, [](OneOf<CVmg, CVts> auto& menus) { menus.RemoveUnusedMenuBlocks(); });
-  }
-  const CDvdNode* select = list->GetUnit(static_cast<std::uint32_t>(index));
-  if (!select && list->GetCount() > 0) select = list->GetUnit(list->GetCount() - 1);
+  if (index < 0 || (m_mode == 0 && list->GetCount() < 2) || !DeleteMenuLanguageUnit(*unit)) return;
+  // The tree selects the unit that took the deleted one's place, else the list's new last one.
+  const CDvdNode* select = nullptr;
+  if (list->GetCount() > 0) select = list->GetUnit(std::min(static_cast<std::uint32_t>(index), list->GetCount() - 1));
   AfterChange(select);
 }
 
 void CDvdTreeView::OnAddPostToPreCommands() {
-  CPgc* pgc = EditableCommandNodeOf<CPgc>();
-  if (!pgc) return;
-  {
-    // The item adds the post commands to the pre commands; the label says so.
-    CNodeChange change(pgc, "add post to pre commands");
-    pgc->AddPostToPreCommands(false);
-  }
-  AfterChange(nullptr);
+  if (CPgc* pgc = EditableCommandNodeOf<CPgc>(); pgc && AddPostCommandsToPre(*pgc)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnMoveLanguageUnitUp() {
-  CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
-  CLanguageUnitList* list = unit ? unit->GetList() : nullptr;
-  const int index = list ? list->IndexOfChild(unit) : -1;
-  if (index <= 0) return;
-  {
-    CScopedChange change(list, "move LU up", list->GetPath());
-    list->MoveLanguageUnit(static_cast<std::uint32_t>(index), -1);
-  }
-  AfterChange(unit);
+  if (CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>(); unit && MoveMenuLanguageUnit(*unit, -1))
+    AfterChange(unit);
 }
 
 void CDvdTreeView::OnMoveLanguageUnitDown() {
-  CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>();
-  CLanguageUnitList* list = unit ? unit->GetList() : nullptr;
-  const int index = list ? list->IndexOfChild(unit) : -1;
-  if (index < 0 || static_cast<std::uint32_t>(index) + 1 >= list->GetCount()) return;
-  {
-    CScopedChange change(list, "move LU down", list->GetPath());
-    list->MoveLanguageUnit(static_cast<std::uint32_t>(index), +1);
-  }
-  AfterChange(unit);
+  if (CLanguageUnit* unit = EditableCommandNodeOf<CLanguageUnit>(); unit && MoveMenuLanguageUnit(*unit, +1))
+    AfterChange(unit);
 }
 
 void CDvdTreeView::OnAddVts() {
-  CDvd* disc = EditableCommandNodeOf<CDvd>();
-  if (!disc) return;
-  if (disc->GetVtsCount() >= kMaxTitleSets) return;
-  const CDvdNode* added = nullptr;
-  {
-    CScopedChange change(disc, "add VTS", disc->GetPath());
-    const CVts empty(nullptr);
-    added = disc->AddVtsCopy(empty);
+  if (CDvd* disc = EditableCommandNodeOf<CDvd>()) {
+    if (const CVts* added = AddTitleSet(*disc)) AfterChange(added);
   }
-  AfterChange(added);
 }
 
 void CDvdTreeView::OnAddCopiedVts() {
-  CDvd* disc = EditableCommandNodeOf<CDvd>();
-  if (!disc) return;
-  if (disc->GetVtsCount() >= kMaxTitleSets || GetCopiedTitleSetCount() == 0) return;
-  const CDvdNode* added = nullptr;
-  {
-    CScopedChange change(disc, "add copied VTS", disc->GetPath());
-    for (std::uint32_t i = 0; i < GetCopiedTitleSetCount() && disc->GetVtsCount() < kMaxTitleSets; ++i)
-      added = disc->AddVtsCopy(*GetCopiedTitleSet(i));
+  if (CDvd* disc = EditableCommandNodeOf<CDvd>()) {
+    if (const CVts* added = AddCopiedTitleSets(*disc)) AfterChange(added);
   }
-  AfterChange(added);
 }
 
 void CDvdTreeView::OnDeleteVts() {
   CVts* vts = EditableCommandNodeOf<CVts>();
   CDvd* disc = vts ? NodeOfClass<CDvd>(vts->GetParent()) : nullptr;
   const int index = disc ? disc->IndexOfChild(vts) : -1;
-  // A disc keeps at least one title set (players refuse one without).
-  if (index < 0 || disc->GetVtsCount() < 2) return;
-  {
-    CScopedChange change(disc, "delete VTS", disc->GetPath());
-    disc->DeleteVts(static_cast<std::uint32_t>(index));
-  }
-  const CDvdNode* select = disc->GetVts(static_cast<std::uint32_t>(index));
-  if (!select) select = disc->GetVts(disc->GetVtsCount() - 1);
-  AfterChange(select);
+  if (index < 0 || !DeleteTitleSet(*vts)) return;
+  // The tree selects the title set that took the deleted one's place, else the new last one.
+  AfterChange(disc->GetVts(std::min(static_cast<std::uint32_t>(index), disc->GetVtsCount() - 1)));
 }
 
 void CDvdTreeView::OnCopyPgc() {
@@ -742,13 +533,8 @@ void CDvdTreeView::OnStripAngles() {
   vts->CollectMultiAngleBlocks(blocks, angles);
   if (blocks.GetCount() == 0 || angles.GetCount() == 0) return;
   CAngleSelectDlg dialog(blocks, angles, this);
-  if (dialog.DoModal() == 1) {
-    const int angle = dialog.GetSelectedAngle();
-    if (angle >= 0 && static_cast<std::uint32_t>(angle) < angles.GetCount()) {
-      CNodeChange change(vts, "strip angles");
-      vts->StripAngles(blocks, angles, static_cast<std::uint32_t>(angle));
-    }
-  }
+  if (dialog.DoModal() == 1 && dialog.GetSelectedAngle() >= 0)
+    StripTitleSetAngles(*vts, blocks, angles, static_cast<std::uint32_t>(dialog.GetSelectedAngle()));
   AfterChange(nullptr);
 }
 
@@ -765,10 +551,7 @@ void CDvdTreeView::OnBulkReplace() {
     standards = fromBlocks.m_video.IsPal() ? 1 : 2;
   CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
-    {
-      CScopedChange change(vts, "bulk replace", titleBlocks.GetPath());
-      titleBlocks.BulkReplace(picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode());
-    }
+    BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), g_logSink);
     // The model warned about differing streams; the log's operation ends here.
     if (g_logSink) g_logSink->Reset();
   }

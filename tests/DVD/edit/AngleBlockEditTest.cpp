@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/PgcList.h"
@@ -78,13 +77,6 @@ std::vector<CellKey> Keys(const CAngleBlock& block) {
 struct NoStockCells {
   NoStockCells() { CVobDataScheduler::ClearStockCells(); }
   ~NoStockCells() { CVobData::CreateStockMaterial(); }
-};
-
-// Points g_logSink at the sink for the life of the guard.
-struct LogSinkGuard {
-  explicit LogSinkGuard(CMessageSink* sink) : kept(g_logSink) { g_logSink = sink; }
-  ~LogSinkGuard() { g_logSink = kept; }
-  CMessageSink* kept;
 };
 
 struct CountingSink : CMessageSink {
@@ -428,8 +420,7 @@ TEST_F(AngleBlockEditTest, BulkReplaceWarnsWithoutEndingTheOperation) {
       source->blocks.GetBlock(b)->GetCell(0)->SetStock(false);
     if (!c.sameStreams) source->blocks.GetStreamSet().SetSubpictureCount(1, true);
     CountingSink log;
-    LogSinkGuard guard(&log);
-    EXPECT_EQ(target->blocks.BulkReplace(source->blocks, c.mode), c.result);
+    EXPECT_EQ(target->blocks.BulkReplace(source->blocks, c.mode, &log), c.result);
     int replaced = 0;
     for (std::uint32_t b = 0; b < target->blocks.GetBlockCount(); ++b)
       if (!target->blocks.GetBlock(b)->GetCell(0)->IsStock()) ++replaced;

@@ -12,17 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "DVD/edit/Clipboard.h"
+#include "DVD/edit/DomainOperations.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/tree/Dvd.h"
+#include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DVD/vob/button.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"
 
@@ -361,7 +372,7 @@ TEST_F(DomainOperationsTest, StrippedAnglesExportTheKeptAngle) {
   CVts& vts = *dvd.GetVts(0);
   const AngleLists lists(vts);
   ASSERT_EQ(lists.angles.GetCount(), 3u);
-  vts.StripAngles(lists.blocks, lists.angles, 1);
+  ASSERT_TRUE(StripTitleSetAngles(vts, lists.blocks, lists.angles, 1));
   EXPECT_EQ(vts.GetTitleAngleCount(0), 1);
   for (std::uint32_t b = 0; b < vts.GetTitleBlocks().GetBlockCount(); ++b)
     EXPECT_EQ(vts.GetTitleBlocks().GetBlock(b)->GetAngleCount(), 1u) << "block " << b;
@@ -499,3 +510,172 @@ TEST_F(DomainOperationsTest, BypassOfHiddenBlocksLeavesButtonCommandsAlone) {
   EXPECT_GT(title->GetCellCommands().GetCount(), cellCommands);
   EXPECT_EQ(ButtonCommands(dvd), before);
 }
+
+namespace {
+
+using Step = dvdtest::ChangeRecorder::Step;
+
+// The edits the disc tree offers on a node, from a fresh import of the disc with menus: the VMG with
+// its First Play PGC and one menu language unit, two title sets, the first with two title PGCs.
+class DomainStepsTest : public dvdtest::FreshDiscTest {
+public:
+  static void TearDownTestSuite() { ClearCopiedTitleSets(); }
+  // Nothing is marked modified, as after the document's first save.
+  void SetUp() override {
+    ImportFresh("pal_menus");
+    if (dvd) dvd->ClearModified();
+  }
+
+  CVmg& Vmg() { return dvd->GetVmg(); }
+  CVts& Vts(std::uint32_t i) { return *dvd->GetVts(i); }
+  CPgc& Title(std::uint32_t i) { return *Vts(0).GetPgcs().GetPgc(i); }
+  CLanguageUnit& VmgUnit() { return *Vmg().GetLanguageUnits().GetUnit(0); }
+};
+
+TEST_F(DomainStepsTest, EachEditIsOneNamedStepOfItsDomain) {
+  using NodeOf = std::function<CDvdNode*(DomainStepsTest&)>;
+  struct Case {
+    const char* name;
+    std::function<bool(DomainStepsTest&)> edit;
+    NodeOf on;
+    NodeOf place;
+    std::function<bool(DomainStepsTest&)> done;
+  };
+  const NodeOf disc = [](auto& t) -> CDvdNode* { return t.dvd.get(); };
+  const NodeOf vmg = [](auto& t) -> CDvdNode* { return &t.Vmg(); };
+  const NodeOf vts = [](auto& t) -> CDvdNode* { return &t.Vts(0); };
+  const NodeOf title = [](auto& t) -> CDvdNode* { return &t.Title(0); };
+  const NodeOf vmgUnit = [](auto& t) -> CDvdNode* { return &t.VmgUnit(); };
+  auto word = [](const CPgc& pgc) { return GetBigEndian32(pgc.Fields().userOperations); };
+  const std::vector<Case> cases = {
+      // The title set's title PGCs lose their prohibitions; its menus keep theirs.
+      {"enable all operations",
+       [word](auto& t) {
+         t.Title(1).SetProhibitedOperations(1u << 22);
+         t.Vts(0).GetLanguageUnits().GetUnit(0)->GetPgc(0)->SetProhibitedOperations(1u << 22);
+         return EnableAllOperations(t.Vts(0)) && word(t.Title(1)) == 0;
+       },
+       vts, vts,
+       [word](auto& t) { return word(*t.Vts(0).GetLanguageUnits().GetUnit(0)->GetPgc(0)) == 1u << 22; }},
+      {"enable all operations",
+       [word](auto& t) {
+         t.Title(0).SetProhibitedOperations(1u << 22);
+         return EnableAllOperations(t.Title(0));
+       },
+       vts, title, [word](auto& t) { return word(t.Title(0)) == 0; }},
+      {"remove parental management",
+       [](auto& t) {
+         t.Title(0).SetParentalMask(0x0F00);
+         return RemoveParentalManagement(*t.dvd);
+       },
+       disc, disc, [](auto& t) { return t.Title(0).Fields().parentalMask == 0; }},
+      // A step of the node itself: the PGC keeps its own commands in it.
+      {"remove navigation", [](auto& t) { return RemoveNavigation(t.Title(0)); }, title, title,
+       [](auto& t) { return t.Title(0).GetPreCommands().GetCount() == 0 && t.Title(0).GetPostCommands().GetCount() == 0; }},
+      {"hide all blocks", [](auto& t) { return HideAllBlocks(t.VmgUnit()); }, vmg, vmgUnit,
+       [](auto& t) { return t.VmgUnit().HasHiddenBlocks() && !t.Vts(0).HasHiddenTitleBlocks(); }},
+      {"restore all blocks",
+       [](auto& t) {
+         t.Vts(0).HideAllTitleBlocks();
+         return RestoreAllBlocks(t.Vts(0));
+       },
+       vts, vts,
+       [](auto& t) {
+         const CAngleBlockList& blocks = t.Vts(0).GetTitleBlocks();
+         return HiddenFlags(blocks) == std::vector<bool>(blocks.GetBlockCount(), false);
+       }},
+      {"convert menus to still", [](auto& t) { return ConvertMenusToStill(t.Vmg()); }, vmg, vmg, nullptr},
+      {"hide transitions", [](auto& t) { return HideMenuTransitions(t.VmgUnit()); }, vmg, vmgUnit, nullptr},
+      {"add VTS", [](auto& t) { return AddTitleSet(*t.dvd) == t.dvd->GetVts(2); }, disc, disc,
+       [](auto& t) { return t.dvd->GetVtsCount() == 3; }},
+      {"add copied VTS",
+       [](auto& t) {
+         ClearCopiedTitleSets();
+         CopyTitleSet(t.Vts(1));
+         AddCopiedTitleSet(t.Vts(0));
+         return AddCopiedTitleSets(*t.dvd) == t.dvd->GetVts(3);
+       },
+       disc, disc, [](auto& t) { return t.dvd->GetVtsCount() == 4; }},
+      {"delete VTS",
+       [](auto& t) {
+         const CVts* second = &t.Vts(1);
+         return DeleteTitleSet(t.Vts(0)) && &t.Vts(0) == second;
+       },
+       disc, disc, [](auto& t) { return t.dvd->GetVtsCount() == 1; }},
+      // The other title set's title blocks as the pool: their streams differ, which is warned about.
+      {"bulk replace",
+       [](auto& t) {
+         CMessageSink warnings;
+         return BulkReplaceTitleBlocks(t.Vts(0), t.Vts(1).GetTitleBlocks(), 1, &warnings) && warnings.m_warning;
+       },
+       vts, [](auto& t) -> CDvdNode* { return &t.Vts(0).GetTitleBlocks(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    CDvdNode* on = c.on(*this);
+    const std::string place = c.place(*this)->GetPath();
+    dvdtest::ChangeRecorder recorder(*dvd);
+    ASSERT_TRUE(c.edit(*this));
+    // A node the edit took out of the tree (a deleted title set) is still the one the step is on.
+    EXPECT_EQ(recorder.Steps(), (std::vector<Step>{{c.name, on, place}}));
+    if (c.done) {
+      EXPECT_TRUE(c.done(*this));
+    }
+  }
+}
+
+TEST_F(DomainStepsTest, RefusedEditsMakeNoStepAndChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<bool(DomainStepsTest&)> edit;
+  };
+  const std::vector<Case> cases = {
+      // A class the edit does not take.
+      {"titles", [](auto& t) { return EnableAllOperations(t.Vts(0).GetTitles()) || HideAllBlocks(t.Vts(0).GetTitles()); }},
+      {"a PGC's menus or parental management",
+       [](auto& t) { return HideMenuTransitions(t.Title(0)) || RemoveParentalManagement(t.Title(0)); }},
+      {"the last title set",
+       [](auto& t) {
+         t.dvd->DeleteVts(1);
+         t.dvd->ClearModified();
+         return DeleteTitleSet(t.Vts(0));
+       }},
+      {"nothing copied",
+       [](auto& t) {
+         ClearCopiedTitleSets();
+         return AddCopiedTitleSets(*t.dvd) != nullptr;
+       }},
+      {"an angle not offered",
+       [](auto& t) {
+         CDynArray<CAngleBlock*> blocks;
+         COwningArray<CDynArray<std::uint8_t>> angles;
+         blocks.Add(t.Vts(0).GetTitleBlocks().GetBlock(0));
+         return StripTitleSetAngles(t.Vts(0), blocks, angles, 0);
+       }},
+      {"a replace mode there is not",
+       [](auto& t) { return BulkReplaceTitleBlocks(t.Vts(0), t.Vts(1).GetTitleBlocks(), 3, nullptr); }},
+      {"a disc in a debug run",
+       [](auto& t) {
+         t.dvd->SetEditable(false);
+         CopyTitleSet(t.Vts(1));
+         return EnableAllOperations(*t.dvd) || RemoveParentalManagement(*t.dvd) || RemoveNavigation(*t.dvd) ||
+                HideAllBlocks(t.Vts(0)) || RestoreAllBlocks(t.Vts(0)) || HideMenuTransitions(*t.dvd) ||
+                ConvertMenusToStill(*t.dvd) || AddTitleSet(*t.dvd) || AddCopiedTitleSets(*t.dvd) ||
+                DeleteTitleSet(t.Vts(1)) ||
+                BulkReplaceTitleBlocks(t.Vts(0), t.Vts(1).GetTitleBlocks(), 1, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    dvdtest::ChangeRecorder recorder(*dvd);
+    EXPECT_FALSE(c.edit(*this));
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_FALSE(dvd->IsModified());
+  }
+}
+
+}  // namespace

@@ -15,7 +15,10 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
@@ -44,8 +47,11 @@ public:
   CPgcList& Pgcs() { return Vts().GetPgcs(); }
   CPgc& Title(std::uint32_t i) { return *Pgcs().GetPgc(i); }
   CLanguageUnit& Unit() { return *Vts().GetLanguageUnits().GetUnit(0); }
+  CLanguageUnitList& Units() { return Vts().GetLanguageUnits(); }
+  CVmg& Vmg() { return dvd->GetVmg(); }
 
   std::uint8_t command = 0;  // kept by a case before its edit
+  std::uint32_t count = 0;   // a count kept by a case before its edit
 };
 
 TEST_F(PgcOperationsTest, EachEditIsOneNamedStepOnItsNode) {
@@ -54,6 +60,8 @@ TEST_F(PgcOperationsTest, EachEditIsOneNamedStepOnItsNode) {
     std::function<bool(PgcOperationsTest&)> edit;
     std::function<CDvdNode*(PgcOperationsTest&)> node;
     std::function<bool(PgcOperationsTest&)> done;
+    // Where the step is placed; by default at its node, the title PGCs for a step of the title set.
+    std::function<CDvdNode*(PgcOperationsTest&)> place = nullptr;
   };
   auto titleSet = [](PgcOperationsTest& t) -> CDvdNode* { return &t.Vts(); };
   auto firstTitle = [](PgcOperationsTest& t) -> CDvdNode* { return &t.Title(0); };
@@ -126,13 +134,81 @@ TEST_F(PgcOperationsTest, EachEditIsOneNamedStepOnItsNode) {
          return t.Pgcs().GetCount() == 3 && t.Title(2).Fields().category == 0 &&
                 t.Title(2).Fields().parentalMask == 0x0F00;
        }},
+      // The cells follow the PGC's word.
+      {"set operations", [](auto& t) { return SetPgcProhibitedOperations(t.Title(0), 1u << 22); }, titleSet,
+       [](auto& t) {
+         return GetBigEndian32(t.Title(0).Fields().userOperations) == 1u << 22 &&
+                t.Title(0).GetBlock(0)->GetAngleBlock()->GetCell(0)->GetUserOperations() == 1u << 22;
+       },
+       firstTitle},
+      {"add pgc",
+       [](auto& t) {
+         t.Vmg().DeleteFirstPlayPgc();
+         return AddFirstPlayPgc(t.Vmg()) != nullptr;
+       },
+       [](auto& t) -> CDvdNode* { return &t.Vmg(); }, [](auto& t) { return t.Vmg().GetFirstPlayPgc() != nullptr; }},
+      {"delete pgc", [](auto& t) { return DeletePgc(t.Title(0)); }, titleSet,
+       [](auto& t) { return t.Pgcs().GetCount() == 1; }},
+      {"delete all pgcs in ", [](auto& t) { return DeleteAllTitlePgcs(t.Pgcs()); }, titleSet,
+       [](auto& t) { return t.Pgcs().GetCount() == 0; }, titleSet},
+      {"append copied pgc",
+       [](auto& t) {
+         ClearCopiedPgcs();
+         // The PGC's own copy: the same streams and track assignments, nothing to warn about.
+         CopyPgc(t.Title(0));
+         t.count = 2 * t.Title(0).GetBlockCount();
+         CMessageSink warnings;
+         return AppendCopiedPgc(t.Title(0), &warnings) && !warnings.m_warning;
+       },
+       titleSet, [](auto& t) { return t.Title(0).GetBlockCount() == t.count; }, firstTitle},
+      // Title 2's PGC, taken from its title, becomes title 1's entry; the PGC that was is no more.
+      {"Assign to title 1",
+       [](auto& t) {
+         t.Title(1).SetCategory(0);
+         return AssignPgcToTitle(t.Title(1), 0, true);
+       },
+       [](auto& t) -> CDvdNode* { return &t.Title(1); },
+       [](auto& t) {
+         return t.Title(1).Fields().category == (kPgcEntryBit | 1) && t.Pgcs().FindTitleEntry(0) == 1 &&
+                !(t.Title(0).Fields().category & kPgcEntryBit);
+       }},
+      {"set menu type", [](auto& t) { return SetPgcMenuType(*t.Unit().GetPgc(0), MENU_AUDIO); },
+       [](auto& t) -> CDvdNode* { return &t.Unit(); },
+       [](auto& t) { return t.Unit().GetPgc(0)->GetMenuType() == MENU_AUDIO; },
+       [](auto& t) -> CDvdNode* { return t.Unit().GetPgc(0); }},
+      {"add post to pre commands",
+       [](auto& t) {
+         t.count = t.Title(0).GetPreCommands().GetCount() + t.Title(0).GetPostCommands().GetCount();
+         return AddPostCommandsToPre(t.Title(0));
+       },
+       firstTitle, [](auto& t) { return t.Title(0).GetPreCommands().GetCount() == t.count; }},
+      {"add LU",
+       [](auto& t) {
+         t.count = t.Units().GetCount();
+         return AddMenuLanguageUnit(t.Units()) != nullptr;
+       },
+       titleSet, [](auto& t) { return t.Units().GetCount() == t.count + 1; }, titleSet},
+      {"delete LU",
+       [](auto& t) {
+         t.count = t.Units().GetCount();
+         return DeleteMenuLanguageUnit(t.Unit());
+       },
+       titleSet, [](auto& t) { return t.Units().GetCount() == t.count - 1; },
+       [](auto& t) -> CDvdNode* { return &t.Units(); }},
+      {"move LU down",
+       [](auto& t) {
+         t.Units().AddLanguageUnit()->SetLanguageCode('d' << 8 | 'e');
+         return MoveMenuLanguageUnit(t.Unit(), +1);
+       },
+       [](auto& t) -> CDvdNode* { return &t.Units(); },
+       [](auto& t) { return t.Units().GetUnit(t.Units().GetCount() - 2)->GetLanguageCode() == ('d' << 8 | 'e'); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     ASSERT_FALSE(HasFatalFailure());
     CDvdNode* node = c.node(*this);
-    const std::string place = node == &Vts() ? Pgcs().GetPath() : node->GetPath();
+    const std::string place = c.place ? c.place(*this)->GetPath() : node == &Vts() ? Pgcs().GetPath() : node->GetPath();
     dvdtest::ChangeRecorder recorder(*dvd);
     ASSERT_TRUE(c.edit(*this));
     EXPECT_EQ(recorder.Steps(), (std::vector<Step>{{c.name, node, place}}));
@@ -162,12 +238,36 @@ TEST_F(PgcOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
          bool streamsDiffer = false;
          return AddCopiedPgcs(t.Pgcs(), streamsDiffer) != nullptr;
        }},
+      {"a First Play PGC the VMG has", [](auto& t) { return AddFirstPlayPgc(t.Vmg()) != nullptr; }},
+      {"all PGCs of a language unit", [](auto& t) { return DeleteAllTitlePgcs(t.Unit()); }},
+      // The VMG's menus have only the title menu, a title set's menus all but it; titles none.
+      {"a title menu among a title set's menus", [](auto& t) { return SetPgcMenuType(*t.Unit().GetPgc(0), MENU_TITLE); }},
+      {"a menu type for a title PGC", [](auto& t) { return SetPgcMenuType(t.Title(0), MENU_ROOT); }},
+      {"a title the title set has not",
+       [](auto& t) {
+         t.Title(1).SetCategory(0);
+         return AssignPgcToTitle(t.Title(1), 2, false);
+       }},
+      {"a PGC a chapter plays", [](auto& t) { return AssignPgcToTitle(t.Title(0), 1, false); }},
+      {"a unit moved out of its list",
+       [](auto& t) { return MoveMenuLanguageUnit(t.Unit(), -1) || MoveMenuLanguageUnit(t.Unit(), +1); }},
+      {"nothing copied to append",
+       [](auto& t) {
+         ClearCopiedPgcs();
+         return AppendCopiedPgc(t.Title(0), nullptr);
+       }},
       {"a disc in a debug run",
        [](auto& t) {
          t.dvd->SetEditable(false);
+         t.Vmg().DeleteFirstPlayPgc();
+         CopyPgc(t.Title(0));
          return EditPgcColor(t.Title(0), CClut{}) || EditPgcAttributes(t.Title(0), {}) ||
                 PastePgcAttributes(t.Title(0), t.Title(1), PASTE_CLUT) || AddPgc(t.Pgcs()) ||
-                DuplicatePgc(t.Title(0)) || SetLanguageCode(t.Unit(), 'f' << 8 | 'r');
+                DuplicatePgc(t.Title(0)) || SetLanguageCode(t.Unit(), 'f' << 8 | 'r') ||
+                SetPgcProhibitedOperations(t.Title(0), 0) || AddFirstPlayPgc(t.Vmg()) || DeletePgc(t.Title(0)) ||
+                DeleteAllTitlePgcs(t.Pgcs()) || AppendCopiedPgc(t.Title(0), nullptr) ||
+                SetPgcMenuType(*t.Unit().GetPgc(0), MENU_AUDIO) || AddPostCommandsToPre(t.Title(0)) ||
+                AddMenuLanguageUnit(t.Units()) || DeleteMenuLanguageUnit(t.Unit());
        }},
   };
   for (const Case& c : cases) {
@@ -176,12 +276,14 @@ TEST_F(PgcOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
     ASSERT_FALSE(HasFatalFailure());
     const CClut clut = Title(0).Fields().clut;
     const std::uint16_t code = Unit().GetLanguageCode();
+    const std::uint32_t cells = Title(0).GetCellCount();
     dvdtest::ChangeRecorder recorder(*dvd);
     EXPECT_FALSE(c.edit(*this));
     EXPECT_TRUE(recorder.changes.empty());
     EXPECT_EQ(Pgcs().GetCount(), 2u);
     EXPECT_EQ(Title(0).Fields().clut, clut);
     EXPECT_EQ(Unit().GetLanguageCode(), code);
+    EXPECT_EQ(Title(0).GetCellCount(), cells);
   }
 }
 

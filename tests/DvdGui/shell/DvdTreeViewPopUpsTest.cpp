@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/node/DvdChange.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
@@ -490,7 +491,7 @@ TEST_F(DvdTreeViewPopUpsTest, DialogCommandsApplyTheirResultOnOkOnly) {
 
   // The PGC's title becomes the chosen one, and with the box it is that title's entry PGC.
   log.notices.clear();
-  ASSERT_TRUE(CDvdTreeView::CanAssignToTitle(pgc));
+  ASSERT_TRUE(CanAssignToTitle(pgc));
   Answer<CTitleSelDlg>([](CTitleSelDlg& d) {
     d.GetList()->setCurrentIndex(1);
     d.GetEntryBox()->setChecked(true);
@@ -501,7 +502,7 @@ TEST_F(DvdTreeViewPopUpsTest, DialogCommandsApplyTheirResultOnOkOnly) {
   EXPECT_EQ(log.notices[0].node, &pgc);
   EXPECT_EQ(pgc.Fields().category, kPgcEntryBit | 2);
   // A PGC a chapter plays cannot be given to another title.
-  EXPECT_FALSE(CDvdTreeView::CanAssignToTitle(source));
+  EXPECT_FALSE(CanAssignToTitle(source));
 
   log.notices.clear();
   Answer<CPasteAttributesDlg>([](CPasteAttributesDlg& d) { d.GetBox(17632)->setChecked(true); }, true);

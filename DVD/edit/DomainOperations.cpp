@@ -1,0 +1,110 @@
+// The edits of a disc, the VMG, a title set or a domain's PGCs as undo steps (DomainOperations.h).
+#include "DVD/edit/DomainOperations.h"
+
+#include "DVD/edit/Clipboard.h"
+#include "DVD/ifo/ParentalManagementTable.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/tree/VisitNode.h"
+
+namespace {
+
+// Where a step of an edit is kept: on the node's domain owner, or on the node itself.
+enum class StepOn { Domain, Node };
+
+// Runs the one edit that takes the node's class as one undo step; false, and no step, when none
+// takes it or the node cannot be edited.
+template <StepOn on, typename... F>
+bool EditByClass(CDvdNode& node, const char* name, const F&... edits) {
+  const COverloads<F...> set{edits...};
+  if (!node.IsEditable() || !NodeFits(node, set)) return false;
+  CScopedChange change(on == StepOn::Domain ? node.GetDomainOwner() : &node, name, node.GetPath());
+  VisitNode(node, set);
+  return true;
+}
+
+bool EditAllBlocks(CDvdNode& node, const char* name, bool restore) {
+  return EditByClass<StepOn::Domain>(
+      node, name, [restore](CVmg& vmg) { restore ? vmg.RestoreAllMenuBlocks() : vmg.HideAllMenuBlocks(); },
+      [restore](CVts& vts) { restore ? vts.RestoreAllTitleBlocks() : vts.HideAllTitleBlocks(); },
+      [restore](CPgc& pgc) { restore ? pgc.RestoreAllBlocks() : pgc.HideAllBlocks(true); },
+      [restore](CPgcList& list) { restore ? list.RestoreAllBlocks() : list.HideAllBlocks(); });
+}
+
+bool EditMenus(CDvdNode& node, const char* name, bool toStill) {
+  return EditByClass<StepOn::Domain>(node, name, [toStill](OneOf<CDvd, CVmg, CVts, CLanguageUnit> auto& owner) {
+    if (toStill)
+      owner.ConvertMenusToStill();
+    else
+      owner.HideTransitions();
+  });
+}
+
+}  // namespace
+
+bool EnableAllOperations(CDvdNode& node) {
+  return EditByClass<StepOn::Domain>(node, "enable all operations", [](CDvd& disc) { disc.EnableAllOperations(); },
+                                     [](CVmg& vmg) { vmg.SetProhibitedOperations(0); },
+                                     // A title set's menus keep theirs.
+                                     [](CVts& vts) { vts.GetPgcs().SetProhibitedOperations(0); },
+                                     [](CPgcList& list) { list.SetProhibitedOperations(0); },
+                                     [](CPgc& pgc) { pgc.SetProhibitedOperations(0); });
+}
+
+bool RemoveParentalManagement(CDvdNode& node) {
+  return EditByClass<StepOn::Domain>(node, "remove parental management",
+                                     [](OneOf<CDvd, CVmg, CVts> auto& owner) { owner.RemoveParentalManagement(); });
+}
+
+bool RemoveNavigation(CDvdNode& node) {
+  return EditByClass<StepOn::Node>(node, "remove navigation", [](OneOf<CDvd, CVmg, CVts, CPgcList, CPgc> auto& holder) {
+    holder.Notify(nullptr, NOTIFY_REMOVE_COMMANDS, nullptr, nullptr);
+  });
+}
+
+bool HideAllBlocks(CDvdNode& node) { return EditAllBlocks(node, "hide all blocks", false); }
+
+bool RestoreAllBlocks(CDvdNode& node) { return EditAllBlocks(node, "restore all blocks", true); }
+
+bool HideMenuTransitions(CDvdNode& node) { return EditMenus(node, "hide transitions", false); }
+
+bool ConvertMenusToStill(CDvdNode& node) { return EditMenus(node, "convert menus to still", true); }
+
+bool StripTitleSetAngles(CVts& vts, const CDynArray<CAngleBlock*>& blocks,
+                         const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle) {
+  if (!vts.IsEditable() || blocks.GetCount() == 0 || angle >= angles.GetCount()) return false;
+  CScopedChange change(&vts, "strip angles");
+  vts.StripAngles(blocks, angles, angle);
+  return true;
+}
+
+bool BulkReplaceTitleBlocks(CVts& vts, const CAngleBlockList& pool, int mode, CMessageSink* warnings) {
+  CAngleBlockList& blocks = vts.GetTitleBlocks();
+  if (!vts.IsEditable() || (mode != 1 && mode != 2) || blocks.GetMaxAngleCount() > 1 || pool.GetMaxAngleCount() > 1)
+    return false;
+  CScopedChange change(&vts, "bulk replace", blocks.GetPath());
+  return blocks.BulkReplace(pool, mode, warnings);
+}
+
+CVts* AddTitleSet(CDvd& disc) {
+  if (!disc.IsEditable() || disc.GetVtsCount() >= kMaxTitleSets) return nullptr;
+  CScopedChange change(&disc, "add VTS");
+  const CVts empty(nullptr);
+  return disc.AddVtsCopy(empty);
+}
+
+const CVts* AddCopiedTitleSets(CDvd& disc) {
+  if (!disc.IsEditable() || disc.GetVtsCount() >= kMaxTitleSets || GetCopiedTitleSetCount() == 0) return nullptr;
+  CScopedChange change(&disc, "add copied VTS");
+  const CVts* added = nullptr;
+  for (std::uint32_t i = 0; i < GetCopiedTitleSetCount() && disc.GetVtsCount() < kMaxTitleSets; ++i)
+    added = disc.AddVtsCopy(*GetCopiedTitleSet(i));
+  return added;
+}
+
+bool DeleteTitleSet(CVts& vts) {
+  CDvd* disc = NodeOfClass<CDvd>(vts.GetParent());
+  const int index = disc ? disc->IndexOfChild(&vts) : -1;
+  if (index < 0 || !vts.IsEditable() || disc->GetVtsCount() < 2) return false;
+  CScopedChange change(disc, "delete VTS");
+  return disc->DeleteVts(static_cast<std::uint32_t>(index));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The edits of a whole disc, the VMG, a title set or a domain's PGCs as the disc tree offers them on
+// a node: each is one undo step named as the history shows it, begun and ended by a scoped change
+// (also when the edit throws). An edit the node's class does not take, whose rule does not hold, or
+// whose disc is not editable (a debug run), changes nothing, makes no step and answers false (or
+// null). A step of the node's domain is kept on its domain owner (the disc, the VMG or the title
+// set) and placed at the node.
+#include <cstdint>
+
+#include "Shared/DynArray.h"
+
+class CAngleBlock;
+class CAngleBlockList;
+class CDvd;
+class CDvdNode;
+class CMessageSink;
+class CVts;
+
+// "enable all operations": no user operation stays prohibited in the disc, the VMG, a title set's
+// titles (its menus keep theirs), a PGC list or a PGC, down to their cells. A step of the domain.
+bool EnableAllOperations(CDvdNode& node);
+// "remove parental management": of the disc, the VMG or a title set. A step of the domain.
+bool RemoveParentalManagement(CDvdNode& node);
+// "remove navigation": every command of the disc, the VMG, a title set, a PGC list or a PGC. A step
+// of the node itself.
+bool RemoveNavigation(CDvdNode& node);
+
+// "hide all blocks" / "restore all blocks": of the VMG's menus, a title set's titles, a PGC list (a
+// language unit too) or a PGC. A step of the domain.
+bool HideAllBlocks(CDvdNode& node);
+bool RestoreAllBlocks(CDvdNode& node);
+// "hide transitions" / "convert menus to still": the menus of the disc, the VMG, a title set or a
+// language unit. A step of the domain.
+bool HideMenuTransitions(CDvdNode& node);
+bool ConvertMenusToStill(CDvdNode& node);
+
+// "strip angles": the multi-angle blocks (as CVts::CollectMultiAngleBlocks lists them, with their
+// angles) keep one angle, the one at index `angle` of the angles offered. Refused for an angle
+// outside the list.
+bool StripTitleSetAngles(CVts& vts, const CDynArray<CAngleBlock*>& blocks,
+                         const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle);
+// "bulk replace": the title blocks become copies of the pool's one-angle blocks, mode 1 block by
+// block, mode 2 by (VOB id, cell id) (CAngleBlockList::BulkReplace). Refused when a title block
+// has several angles. A pool of other streams is warned about through `warnings` (when given).
+bool BulkReplaceTitleBlocks(CVts& vts, const CAngleBlockList& pool, int mode, CMessageSink* warnings);
+
+// "add VTS": an empty title set behind the last. Refused at the disc's limit of title sets.
+CVts* AddTitleSet(CDvd& disc);
+// "add copied VTS": the copied title sets behind the last, as many as the limit leaves room for.
+// The last one added; refused when nothing is copied or no room is left.
+const CVts* AddCopiedTitleSets(CDvd& disc);
+// "delete VTS": refused for the disc's last title set (players refuse a disc without one).
+bool DeleteTitleSet(CVts& vts);
