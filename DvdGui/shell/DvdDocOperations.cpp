@@ -107,11 +107,11 @@ void CDvdDoc::Serialize(CArchive& archive) {
     progress.BeginModal("Reading project ... ", true, true, true);
     std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
     CInStream* in = archive.GetInStream();
-    // The reading judges its own messages: an error logged before it, or meanwhile by another
-    // thread (a thumbnail that does not decode), is not a fault of the file.
-    CMessageSink own;
+    // The reading judges its own messages, passed on to the log as they come: an error logged
+    // before it, or meanwhile by another thread (a thumbnail that does not decode), is not a fault
+    // of the file.
+    CPassOnSink own(g_logSink);
     bool ok = progress.RunOnWorker([&] { return model->Load(&own, in, &progress); });
-    SendKept(own);
     progress.DestroyWindow();
     FinishLogOperation(true);
     if (!ok) throw CArchiveException("Unexpected archive content");
@@ -121,11 +121,11 @@ void CDvdDoc::Serialize(CArchive& archive) {
     progress.BeginModal("Saving project ... ", true, false, false);
     CProjectModel* model = GetModel();
     COutStream* out = archive.GetOutStream();
-    // The writing judges its own messages: an error logged before it, or meanwhile by another
-    // thread (a thumbnail that does not decode), made a sound project fail to save.
-    CMessageSink own;
+    // The writing judges its own messages, passed on to the log as they come: an error logged
+    // before it, or meanwhile by another thread (a thumbnail that does not decode), made a sound
+    // project fail to save.
+    CPassOnSink own(g_logSink);
     bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
-    SendKept(own);
     progress.DestroyWindow();
     FinishLogOperation(true);
     if (!ok) throw CArchiveException("The project could not be written.");

@@ -14,7 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "Shared/LogCtrl.h"
 #include "DVD/vob/VobData.h"
@@ -109,6 +113,37 @@ std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& fol
     files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
   return files;
 }
+
+// The log while it lives (in the program's place): the lines it shows, each with whether a worker
+// wrote it, that is while the operation that logged it still ran; the program's log shows them too.
+class WorkerLog : public CLogCtrl {
+public:
+  WorkerLog() : m_kept(g_logSink), m_interface(std::this_thread::get_id()) { g_logSink = this; }
+  ~WorkerLog() override { g_logSink = m_kept; }
+  WorkerLog(const WorkerLog&) = delete;
+  WorkerLog& operator=(const WorkerLog&) = delete;
+
+  void AppendText(const char* text, std::uint32_t colour, bool bold) override {
+    {
+      std::lock_guard<std::mutex> lock(m_linesLock);
+      m_lines.push_back({text ? text : "", std::this_thread::get_id() != m_interface});
+    }
+    if (auto* log = dynamic_cast<CLogCtrl*>(m_kept)) log->AppendText(text, colour, bold);
+  }
+  // Whether the first line holding the part was written by a worker; false when none holds it.
+  bool FromWorker(const std::string& part) {
+    std::lock_guard<std::mutex> lock(m_linesLock);
+    for (const auto& [line, worker] : m_lines)
+      if (line.find(part) != std::string::npos) return worker;
+    return false;
+  }
+
+private:
+  CMessageSink* m_kept;
+  std::thread::id m_interface;
+  std::mutex m_linesLock;
+  std::vector<std::pair<std::string, bool>> m_lines;
+};
 
 // What a project file holds of a data set depends on whether its background scan is done.
 bool WaitForScans(CDvdDoc* doc) {
@@ -642,6 +677,19 @@ TEST_F(LongOperationsTest, AZeroFilledSourceVobIsNamedNotTheProjectFile) {
   EXPECT_NE(log.find("The project file was read without fault"), std::string::npos) << log;
   EXPECT_EQ(log.find("Unexpected archive content"), std::string::npos) << log;
   EXPECT_TRUE(app.GetDocuments().empty());
+}
+
+// The reading of a project passes its messages to the log while it runs, so the Log pane shows
+// them as they come, not when the reading is over.
+TEST_F(LongOperationsTest, AProjectBeingReadLogsWhileItRuns) {
+  const fs::path project = scratch / "zeroed.qvp";
+  const fs::path disc = SavedProjectOfACopiedDisc(project);
+  ASSERT_FALSE(disc.empty());
+  const fs::path vob = disc / "VTS_01_1.VOB";
+  testsupport::WriteFileBytes(vob, std::vector<std::uint8_t>(fs::file_size(vob), 0));
+  WorkerLog log;
+  EXPECT_EQ(app.OpenDocumentFile(project.string()), nullptr);
+  EXPECT_TRUE(log.FromWorker("holds only zeros")) << Log();
 }
 
 }  // namespace
