@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/app/DvdGuiApp.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/ShellOpenChannel.h"
 

@@ -13,7 +13,7 @@
 #include "DVD/node/ProblemList.h"
 #include "DVD/tree/VisitNode.h"
 #include "DvdGui/navplayer/NavPlayerState.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "platform/qt/Profile.h"
 
 namespace {

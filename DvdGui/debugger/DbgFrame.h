@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "DvdGui/navplayer/NavPlayer.h"
-#include "DvdGui/shell/MDIChildWnd.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "controls/NotifyReceiver.h"
 
 class CBreakPointsDlg;

@@ -19,8 +19,8 @@
 #include <cstdlib>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/shell/InterfaceUtils.h"
-#include "DvdGui/shell/WindowPlacement.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowPlacement.h"
 #include "Shared/DataStream.h"
 #include "controls/IconListBox.h"
 #include "platform/qt/Profile.h"

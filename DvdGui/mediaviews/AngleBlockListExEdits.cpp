@@ -14,9 +14,9 @@
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
-#include "DvdGui/shell/AppServices.h"
-#include "DvdGui/shell/InterfaceUtils.h"
-#include "DvdGui/shell/Options.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/common/AppServices.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 

@@ -19,9 +19,9 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/FramePainting.h"
-#include "DvdGui/shell/AppServices.h"
-#include "DvdGui/shell/InterfaceUtils.h"
-#include "DvdGui/shell/Options.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/common/AppServices.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 

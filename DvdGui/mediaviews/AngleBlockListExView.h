@@ -30,7 +30,7 @@
 #include "DVD/vob/BlockUserIndex.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/mediaviews/SelectionModel.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "Shared/DynArray.h"
 #include "Shared/WorkerThread.h"
 #include "controls/ColorFont.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "DvdGui/mediaviews/BlockStripLayout.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "Shared/DynArray.h"
 #include "controls/ColorFont.h"
 #include "controls/CustomDrawCtrl.h"

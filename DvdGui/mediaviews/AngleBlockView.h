@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DvdGui/mediaviews/AngleBlockListView.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlock;

@@ -10,7 +10,7 @@
 
 #include "DVD/vob/ButtonSet.h"
 #include "DvdGui/mediaviews/TimeCodeEdit.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "controls/MessageBox.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "DvdGui/mediaviews/CellPlayback.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/ColorSchemeDlg.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"

@@ -17,8 +17,8 @@
 #include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/CellPlayback.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/shell/AppServices.h"
-#include "DvdGui/shell/Options.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/common/AppServices.h"
 #include "controls/FolderTabBar.h"
 #include "controls/TreeListTipWnd.h"
 

@@ -20,7 +20,7 @@
 #include "DvdGui/mediaviews/CellPlayback.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/ProhibitedOpsDlg.h"
 #include "Shared/BmpFile.h"
 #include "controls/FolderTabBar.h"

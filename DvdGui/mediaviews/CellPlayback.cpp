@@ -16,9 +16,9 @@
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
-#include "DvdGui/shell/AppServices.h"
-#include "DvdGui/shell/InterfaceUtils.h"
-#include "DvdGui/shell/Options.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/common/AppServices.h"
 #include "Shared/DvdSector.h"
 
 namespace {

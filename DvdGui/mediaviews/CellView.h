@@ -21,7 +21,7 @@
 #include "DvdGui/mediaviews/CellButtonOverlay.h"
 #include "DvdGui/mediaviews/CellEdits.h"
 #include "DvdGui/mediaviews/CellPlayback.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "controls/CustomDrawCtrl.h"
 
 class CAngleBlock;

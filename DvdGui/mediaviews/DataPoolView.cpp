@@ -21,7 +21,7 @@
 #include "DVD/vob/VobData.h"
 #include "DVD/vob/VobDataRegistry.h"
 #include "DvdGui/mediaviews/PopupPlacement.h"
-#include "DvdGui/shell/ProgressWndSink.h"
+#include "DvdGui/common/ProgressWndSink.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/MessageBox.h"

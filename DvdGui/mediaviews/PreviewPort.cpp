@@ -1,6 +1,6 @@
 #include "DvdGui/mediaviews/PreviewPort.h"
 
-#include "DvdGui/shell/AppServices.h"
+#include "DvdGui/common/AppServices.h"
 #include "media/PreviewPlayer.h"
 
 namespace {

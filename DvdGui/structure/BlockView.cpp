@@ -8,7 +8,7 @@
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "controls/FolderTabBar.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "Shared/DynArray.h"
 #include "controls/NotifyReceiver.h"
 

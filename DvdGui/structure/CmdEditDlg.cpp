@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
 #include "DvdGui/structure/CmdOperationPanel.h"
 #include "DvdGui/structure/CmdSystemSetPanel.h"

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CCmdEditorPanel::CCmdEditorPanel(std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent)

@@ -11,7 +11,7 @@
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 
 CCmdOperationPanel::CCmdOperationPanel(const std::string& caption, CNavOperation* part, std::uint16_t usedMask,

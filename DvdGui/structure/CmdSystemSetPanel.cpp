@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/GprmSetPanel.h"
 #include "DvdGui/structure/NavTimerPanel.h"
 #include "DvdGui/structure/SetStnPanel.h"

@@ -15,7 +15,7 @@
 #include "DVD/node/NodeRef.h"
 #include "Shared/DynArray.h"
 #include "DVD/node/DvdNode.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "DvdGui/structure/AudioTracksView.h"
 #include "DvdGui/structure/SubpictureTracksView.h"
 #include "controls/NotifyReceiver.h"

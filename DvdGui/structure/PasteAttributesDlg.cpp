@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DVD/edit/PgcOperations.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 
 #include <map>
 #include <string>

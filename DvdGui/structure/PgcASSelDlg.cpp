@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 
 CPgcASSelDlg::CPgcASSelDlg(const std::uint8_t* attributes, const std::uint8_t codings[8], const CAudioControl& entry,
                            QWidget* parent)

@@ -11,7 +11,7 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/tree/Pgc.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/PgcExtrasDlg.h"
 #include "controls/TreeListCtrl.h"
 

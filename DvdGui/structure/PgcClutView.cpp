@@ -13,7 +13,7 @@
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "controls/MessageBox.h"
 #include "controls/TreeListCtrl.h"
 

@@ -20,7 +20,7 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/ListColumnWidths.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
 #include "Shared/LogCtrl.h"

@@ -16,7 +16,7 @@
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
 #include "Shared/DynArray.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 
 namespace {
 

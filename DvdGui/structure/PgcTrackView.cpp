@@ -10,7 +10,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/ListColumnWidths.h"
 #include "DVD/tree/Pgc.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 

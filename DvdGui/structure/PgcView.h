@@ -13,7 +13,7 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "DvdGui/structure/PgcAttributesView.h"
 #include "DvdGui/structure/PgcAudioView.h"
 #include "DvdGui/structure/PgcSubpictureView.h"

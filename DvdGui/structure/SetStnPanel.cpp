@@ -9,7 +9,7 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "Shared/StringHelpers.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 
 namespace {
 

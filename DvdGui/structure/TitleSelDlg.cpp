@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "Shared/StringHelpers.h"
 
 CTitleSelDlg::CTitleSelDlg(std::uint32_t titleCount, int initial, QWidget* parent)

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/shell/InterfaceUtils.h"
-#include "DvdGui/shell/WindowPlacement.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowPlacement.h"
 
 CTrackAttributesDlg::CTrackAttributesDlg(const std::uint8_t* record, std::size_t size, int languageShift,
                                          const char* title, const char* placement, const CItems& descriptions,

@@ -15,7 +15,7 @@
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/ListColumnWidths.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"

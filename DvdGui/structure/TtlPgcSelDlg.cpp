@@ -11,7 +11,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
-#include "DvdGui/shell/WindowPlacement.h"
+#include "DvdGui/common/WindowPlacement.h"
 #include "Shared/StringHelpers.h"
 
 namespace {

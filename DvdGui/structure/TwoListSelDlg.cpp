@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "DvdGui/shell/WindowPlacement.h"
+#include "DvdGui/common/WindowPlacement.h"
 
 namespace {
 

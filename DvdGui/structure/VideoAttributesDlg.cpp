@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 
 namespace {
 

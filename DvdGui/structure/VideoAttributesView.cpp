@@ -9,7 +9,7 @@
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DVD/node/NodeRef.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlockList;

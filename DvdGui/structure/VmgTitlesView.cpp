@@ -14,7 +14,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/TtsSelDlg.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"

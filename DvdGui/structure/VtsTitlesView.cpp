@@ -17,7 +17,7 @@
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/EntryPgcSelDlg.h"
 #include "DvdGui/structure/PrgsSelDlg.h"
 #include "DvdGui/structure/TtlPgcSelDlg.h"

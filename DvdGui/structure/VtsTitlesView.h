@@ -15,7 +15,7 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
-#include "DvdGui/shell/ProjectViewState.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "controls/NotifyReceiver.h"
 
 class CTitle;

@@ -2,7 +2,7 @@
 // What a test changes in the program's services, for its own scope only.
 #include <utility>
 
-#include "DvdGui/shell/AppServices.h"
+#include "DvdGui/common/AppServices.h"
 
 namespace testsupport {
 

@@ -18,7 +18,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
-#include "DvdGui/shell/Options.h"
+#include "DvdGui/common/Options.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"

@@ -15,7 +15,7 @@
 #include "DVD/node/DvdChange.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "Shared/LogCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"

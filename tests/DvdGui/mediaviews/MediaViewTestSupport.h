@@ -26,7 +26,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/MessageSink.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "media/ImageBuffer.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -18,7 +18,7 @@
 #include "DvdGui/mediaviews/ButtonSetAttributesDlg.h"
 #include "DvdGui/mediaviews/ColorSchemeDlg.h"
 #include "DvdGui/mediaviews/TimeCodeEdit.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "Shared/BmpFile.h"
 #include "controls/ColorPickButton.h"
 #include "platform/qt/Profile.h"

@@ -3,10 +3,10 @@
 // and scanned, an export of it as it came, and exports of the current revision to compare with.
 #include <gtest/gtest.h>
 
-#include "DvdGui/shell/DvdDoc.h"
-#include "DvdGui/shell/DvdGuiApp.h"
+#include "DvdGui/app/DvdDoc.h"
+#include "DvdGui/app/DvdGuiApp.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
-#include "tests/DvdGui/shell/ShellTestSupport.h"
+#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
 

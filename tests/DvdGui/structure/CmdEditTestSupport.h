@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "DVD/tree/Dvd.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 namespace cmdedittest {

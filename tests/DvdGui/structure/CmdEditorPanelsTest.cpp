@@ -15,7 +15,7 @@
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/commands/NavCommandText.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
 #include "DvdGui/structure/CmdOperationPanel.h"
 #include "DvdGui/structure/CmdSystemSetPanel.h"

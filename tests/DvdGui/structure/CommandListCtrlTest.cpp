@@ -18,7 +18,7 @@
 #include "DVD/node/DvdChange.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/ServicesTestSupport.h"

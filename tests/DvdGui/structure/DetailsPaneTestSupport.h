@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "DVD/tree/Dvd.h"
-#include "DvdGui/shell/NodeDetailsView.h"
+#include "DvdGui/app/NodeDetailsView.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"

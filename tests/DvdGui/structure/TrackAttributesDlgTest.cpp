@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/AudioAttributesDlg.h"
 #include "DvdGui/structure/SubpictureAttributesDlg.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"

@@ -24,7 +24,7 @@
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/shell/InterfaceUtils.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/AudioTracksView.h"
 #include "DvdGui/structure/SubpictureTracksView.h"
 #include "Shared/MessageSink.h"

@@ -1,0 +1,319 @@
+#include "DvdGui/app/DvdDoc.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMetaObject>
+#include <QThread>
+
+#include "DVD/node/NodeRef.h"
+#include "DVD/vob/VobData.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/common/AppServices.h"
+#include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/app/DvdView.h"
+#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/framework/WinApp.h"
+#include "platform/qt/ThreadCall.h"
+
+namespace {
+
+CMainFrame* MainFrame() {
+  CWinApp* app = CWinApp::Get();
+  return app ? app->GetMainWnd() : nullptr;
+}
+
+void RefreshHistory() {
+  if (CMainFrame* frame = MainFrame()) frame->RefreshHistory();
+}
+
+}  // namespace
+
+CDvdDoc::CDvdDoc()
+    : m_listener(std::make_unique<CMemberCallback<CDvdChange*, CDvdDoc>>(this, &CDvdDoc::OnModelChange)) {
+  m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), kCreated, ""));
+
+  OnCommand(ID_EDIT_UNDO, [this] { OnUndo(); });
+  OnUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) { ui->Enable(CanUndo()); });
+  OnCommand(ID_EDIT_REDO, [this] { OnRedo(); });
+  OnUpdate(ID_EDIT_REDO, [this](CCmdUI* ui) { ui->Enable(CanRedo()); });
+  OnCommand(ID_DEBUG_GO, [this] { Go(); });
+  OnUpdate(ID_DEBUG_GO, [this](CCmdUI* ui) {
+    ui->Enable(!m_debugFrame || (!m_debugFrame->IsRunning() && m_debugFrame->CanStep()));
+  });
+  OnCommand(ID_DEBUG_STOP, [this] { OnStopDebug(); });
+  OnUpdate(ID_DEBUG_STOP, [this](CCmdUI* ui) { ui->Enable(m_debugFrame != nullptr); });
+  AddExportCommands();
+}
+
+CDvdDoc::~CDvdDoc() {
+  StopDebug();
+  EndWaitState();
+  StopPreview();
+  ReleaseRevisions();
+  m_listener.reset();
+}
+
+std::unique_ptr<CDvdRevision> CDvdDoc::MakeRevision(std::unique_ptr<CProjectModel> model,
+                                                    const std::string& description, const std::string& place) {
+  auto revision = std::make_unique<CDvdRevision>();
+  revision->model = std::move(model);
+  revision->model->SetChangeListener(m_listener.get());
+  revision->description = description;
+  revision->place = place;
+  return revision;
+}
+
+void CDvdDoc::StopPreview() {
+  // The previews and thumbnail workers of this project's windows read the cells of the revision
+  // shown: they stop before any revision goes. Another project's preview plays on.
+  ForEachDvdView([](CDvdView* view) { view->StopPreviews(); });
+}
+
+void CDvdDoc::ReleaseRevisions() {
+  // Nothing shows a node of the revisions once they go: the windows let go of the disc, and a
+  // picture still waiting to be drawn (a player's frame queued while the program was busy) finds
+  // no cell to read from.
+  ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
+  for (const auto& revision : m_revisions)
+    if (revision && revision->model) {
+      CCellView::ModelChanging(revision->model->GetRoot());
+      CNodeRefBase::ModelChanging(revision->model->GetRoot());
+    }
+  m_revisions.clear();
+}
+
+void CDvdDoc::ResetRevisions(const char* description) {
+  // A debugging session runs on the current revision's model.
+  StopDebug();
+  StopPreview();
+  ReleaseRevisions();
+  m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), description, ""));
+  m_current = 0;
+  m_exported = -1;
+}
+
+bool CDvdDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return false;
+  ResetRevisions(kCreated);
+  CVobData::ReleaseUnused();
+  return true;
+}
+
+void CDvdDoc::DeleteContents() {
+  ResetRevisions(kNew);
+  CVobData::ReleaseUnused();
+  m_lastExportFolder.clear();
+}
+
+void CDvdDoc::OnCloseDocument() {
+  // The windows go later than the revisions (their frames are deleted once control is back in the
+  // event loop): their players stop, and they let go of the disc, while they are still this
+  // project's windows.
+  StopDebug();
+  StopPreview();
+  ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
+  CDocument::OnCloseDocument();
+}
+
+void CDvdDoc::OnChangedViewList() {
+  RefreshHistory();
+  CDocument::OnChangedViewList();
+}
+
+template <typename Action>
+void CDvdDoc::ForEachDvdView(Action action) {
+  // A copy: an action may open or close windows.
+  std::vector<CView*> views = GetViews();
+  for (CView* view : views)
+    if (auto* dvdView = dynamic_cast<CDvdView*>(view)) action(dvdView);
+}
+
+void CDvdDoc::InstallModel(std::unique_ptr<CProjectModel> model) {
+  // The views let go of the model they showed before it goes; their next update fills them as a
+  // new window's first one (the disc selected and open).
+  ForEachDvdView([](CDvdView* view) { view->ShowModel(nullptr, nullptr); });
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  CNodeRefBase::ModelChanging(current.model->GetRoot());
+  current.model = std::move(model);
+  current.model->SetChangeListener(m_listener.get());
+}
+
+std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
+  // A model written by a worker tells the interface thread, and waits.
+  if (QThread::currentThread() != qApp->thread()) {
+    std::int64_t result = 0;
+    platform::CallOnThread(qApp, [&] { result = OnModelChange(change); });
+    return result;
+  }
+  switch (change->kind) {
+    case CHANGE_OPEN_NODE_NEW_WINDOW: {
+      CDvdView* active = GetActiveDvdView();
+      CProjectViewState state = active ? active->GetViewState() : CProjectViewState{};
+      OpenNewWindow();
+      if (CDvdView* view = GetActiveDvdView()) {
+        view->SetViewState(state);
+        view->OpenDestination(change->destination);
+      }
+      return 0;
+    }
+    case CHANGE_OPEN_NODE:
+      if (CDvdView* view = GetActiveDvdView()) view->OpenDestination(change->destination);
+      return 0;
+    case CHANGE_BEGIN: OnBeginChange(*change); break;
+    case CHANGE_END:
+      SetModifiedFlag();
+      ForEachDvdView([&](CDvdView* view) { view->RefreshAfterEdit(change->node); });
+      break;
+    case CHANGE_WITHOUT_UNDO:
+      SetModifiedFlag();
+      ForEachDvdView([](CDvdView* view) {
+        view->RefreshBreakpoints();
+        view->UpdateNodeStates();
+      });
+      break;
+    default: break;
+  }
+  if (m_debugFrame) m_debugFrame->OnModelChanged();
+  if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory();
+  if (change->kind == CHANGE_END) EndWaitState();
+  return 0;
+}
+
+void CDvdDoc::OnBeginChange(const CDvdChange& change) {
+  // The thumbnail workers read the blocks the change is about to edit or copy; the cell views draw
+  // nothing from a cell the change may free until the refresh after it.
+  CAngleBlockListExView::StopAllThumbnails();
+  CCellView::ModelChanging(m_revisions[static_cast<std::size_t>(m_current)]->model->GetRoot());
+  if (!m_waitCursor) {
+    m_waitCursor = true;
+    if (CMainFrame* frame = MainFrame()) frame->setEnabled(false);
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  // The redo tail goes; an export among it is no longer one of the revisions.
+  m_revisions.resize(static_cast<std::size_t>(m_current) + 1);
+  if (m_current < m_exported) m_exported = -1;
+
+  // Keep at most R old revisions; a negative count (a hand-edited setting) keeps none.
+  int keep = GetServices().options.revisionsToKeep < 0 ? 0 : GetServices().options.revisionsToKeep;
+  int trimmed = 0;
+  if (m_current >= keep) trimmed = keep > 0 ? m_current - keep + 1 : m_current;
+  if (trimmed > 0) {
+    m_revisions.erase(m_revisions.begin(), m_revisions.begin() + trimmed);
+    m_current -= trimmed;
+    m_exported = m_exported - trimmed < 0 ? -1 : m_exported - trimmed;
+  }
+
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  std::string description = std::move(current.description);
+  std::string place = std::move(current.place);
+  current.description = change.label;
+  current.place = change.place;
+  if (keep > 0) {
+    auto snapshot = MakeRevision(current.model->Copy(), description, place);
+    m_revisions.insert(m_revisions.begin() + m_current, std::move(snapshot));
+    ++m_current;
+  }
+  ForEachDvdView([&](CDvdView* view) { view->RebuildLocationHistory(m_current, trimmed); });
+  // The views kept where they were (above); until the refresh after the change shows the model
+  // again, none of them reads a node the change may free.
+  CNodeRefBase::ModelChanging(current.model->GetRoot());
+}
+
+void CDvdDoc::EndWaitState() {
+  if (!m_waitCursor) return;
+  m_waitCursor = false;
+  QApplication::restoreOverrideCursor();
+  if (CMainFrame* frame = MainFrame()) frame->setEnabled(true);
+}
+
+void CDvdDoc::GoToRevision(int index) {
+  if (index >= GetRevisionCount()) index = GetRevisionCount() - 1;
+  if (index < 0) index = 0;
+  m_current = index;
+  ShowCurrentRevision();
+}
+
+void CDvdDoc::ShowCurrentRevision() {
+  ForEachDvdView([](CDvdView* view) { view->ShowCurrentRevision(); });
+  RefreshHistory();
+}
+
+bool CDvdDoc::CanUndo() const { return m_current > 0 && !m_debugFrame; }
+bool CDvdDoc::CanRedo() const { return m_current + 1 < GetRevisionCount() && !m_debugFrame; }
+
+void CDvdDoc::OnUndo() {
+  if (!CanUndo()) return;
+  --m_current;
+  ShowCurrentRevision();
+}
+
+void CDvdDoc::OnRedo() {
+  if (!CanRedo()) return;
+  ++m_current;
+  ShowCurrentRevision();
+}
+
+void CDvdDoc::OpenNewWindow() {
+  CDocTemplate* docTemplate = GetDocTemplate();
+  CMainFrame* frame = MainFrame();
+  if (!docTemplate || !frame) return;
+  CMDIChildWnd* child = docTemplate->CreateNewFrame(this, frame->MDIGetActive());
+  docTemplate->InitialUpdateFrame(child, this);
+}
+
+CDvdView* CDvdDoc::GetDvdView() const {
+  return GetViews().empty() ? nullptr : dynamic_cast<CDvdView*>(GetViews().front());
+}
+
+void CDvdDoc::ResetLayouts() {
+  ForEachDvdView([](CDvdView* view) { view->ResetLayout(); });
+  if (m_debugFrame) m_debugFrame->ResetLayout();
+}
+
+void CDvdDoc::StartDebug(bool run) {
+  CMainFrame* frame = MainFrame();
+  std::unique_ptr<CDbgFrame> created = CDbgFrame::Create();
+  if (!frame || !created) return;
+  m_debugFrame = created.release();
+  frame->AddChild(m_debugFrame);
+  m_debugFrame->ActivateFrame();
+  GetModel()->SetEditable(false);
+  // The history shows the debugger's project once the session knows it.
+  if (!m_debugFrame->BeginSession(this, run))
+    StopDebug();
+  else
+    RefreshHistory();
+}
+
+void CDvdDoc::StopDebug() {
+  if (!m_debugFrame) return;
+  CDbgFrame* frame = m_debugFrame;
+  m_debugFrame = nullptr;
+  if (!frame->IsDestroyed()) {
+    frame->BreakPlayback();
+    frame->DestroyWindow();
+  }
+  if (!m_revisions.empty()) GetModel()->SetEditable(true);
+  RefreshHistory();
+}
+
+void CDvdDoc::Go() {
+  if (m_debugFrame) {
+    if (!m_debugFrame->IsRunning()) m_debugFrame->Run();
+    return;
+  }
+  StartDebug(true);
+}
+
+void CDvdDoc::Step() {
+  if (m_debugFrame) {
+    if (!m_debugFrame->IsRunning()) m_debugFrame->Step();
+    return;
+  }
+  StartDebug(false);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The document of one project: its undo history as a list of revisions, each a whole copy of the
+// disc model, and the index of the current one, which the views show and edit in place. The
+// document listens to its model: a begin notice drops the redo tail, trims the oldest revisions to
+// the number the user keeps (REV) and inserts a snapshot of the model before the current revision;
+// an end notice marks the project modified and refreshes the views. Undo and redo move the current
+// index. While the project's debugger window is open the model is read-only and undo and redo are
+// disabled.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Shared/Callback.h"
+#include "DVD/node/DvdChange.h"
+#include "DvdGui/framework/Document.h"
+#include "DvdGui/common/DvdRevision.h"
+
+class CDbgFrame;
+class CDvdView;
+class CProgressWndSink;
+
+class CDvdDoc : public CDocument {
+public:
+  static constexpr const char* kCreated = "created";
+  static constexpr const char* kNew = "new";
+
+  CDvdDoc();
+  ~CDvdDoc() override;
+
+  bool OnNewDocument() override;
+  void DeleteContents() override;
+  void OnCloseDocument() override;
+  void OnChangedViewList() override;
+  bool OnOpenDocument(const std::string& path) override;
+  // Reads and writes the project file on a worker behind the progress window.
+  void Serialize(CArchive& archive) override;
+  // "Error saving project" or "Error loading project".
+  void ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) override;
+
+  // The model's listener.
+  std::int64_t OnModelChange(CDvdChange* change);
+  void GoToRevision(int index);
+  void ShowCurrentRevision();
+  void OnUndo();
+  void OnRedo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+
+  void OpenNewWindow();
+  CDvdView* GetDvdView() const;
+  void ResetLayouts();
+
+  void StartDebug(bool run);
+  void StopDebug();
+  void Go();
+  void Step();
+  void OnStopDebug() { StopDebug(); }
+  CDbgFrame* GetDebugFrame() const { return m_debugFrame; }
+
+  // Reads the disc of a folder into the current revision on a worker behind the progress window.
+  // A folder without VIDEO_TS.IFO but with a VIDEO_TS subfolder is read from that at once; any
+  // other failure but a cancel is tried once more in the subfolder, and the first attempt's
+  // messages reach the log only when that fails too.
+  bool ImportFolder(const std::string& folder, CProgressWndSink& progress);
+
+  // Export DVD: asks for the folder, checks it, exports, and adds the revision "export" when the
+  // project was modified.
+  void OnExportDvd();
+  // Writes a copy of the current revision into the folder on a worker (the project is not
+  // touched). askBeforeRemoving: old disc files in the folder are removed after a question; else
+  // the folder was checked already and its files are left as the user chose.
+  bool ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving, bool onlyModified = false);
+  // Update export: the parts changed since the last export, into the last export folder.
+  void OnUpdateExport();
+  bool CanUpdateExport() const;
+  // Export modified files: the changed parts into a folder chosen by the user.
+  void OnExportModified();
+  // Export test DVD: the whole disc into a folder chosen by the user.
+  void OnExportTestDvd();
+  // The export of a command after its folder was chosen; the "export" revision follows success
+  // when recordExport.
+  bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport);
+
+  int GetRevisionCount() const { return static_cast<int>(m_revisions.size()); }
+  int GetCurrentRevision() const { return m_current; }
+  const CDvdRevision& GetRevision(int index) const { return *m_revisions[static_cast<std::size_t>(index)]; }
+  CProjectModel* GetModel() const { return m_revisions[static_cast<std::size_t>(m_current)]->model.get(); }
+  int GetExportedRevision() const { return m_exported; }
+  void SetExportedRevision(int index) { m_exported = index; }
+  const std::string& GetLastExportFolder() const { return m_lastExportFolder; }
+  void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
+  bool GetBypassAtExport() const { return m_bypassAtExport; }
+
+private:
+  void AddExportCommands();
+  // The current revision takes the model (read by a worker while no window showed it); the views
+  // are emptied first.
+  void InstallModel(std::unique_ptr<CProjectModel> model);
+  // Replaces every revision by one empty model with that description.
+  void ResetRevisions(const char* description);
+  // Every revision goes; the windows let go of their nodes first.
+  void ReleaseRevisions();
+  // Closes the program's preview player: its stream reads the model of a revision.
+  void StopPreview();
+  std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,
+                                             const std::string& place);
+  void OnBeginChange(const CDvdChange& change);
+  void EndWaitState();
+  template <typename Action>
+  void ForEachDvdView(Action action);
+
+  std::string m_lastExportFolder;
+  std::vector<std::unique_ptr<CDvdRevision>> m_revisions;
+  int m_current = 0;
+  int m_exported = -1;
+  bool m_bypassAtExport = false;
+  std::unique_ptr<CMemberCallback<CDvdChange*, CDvdDoc>> m_listener;
+  CDbgFrame* m_debugFrame = nullptr;
+  bool m_waitCursor = false;  // a begin notice showed the wait cursor and disabled the window
+};

@@ -1,0 +1,274 @@
+// The long operations of a project: import of a disc, project load and save, and the exports. Each
+// runs its one model call on a worker behind the progress window; the steps around it stay on the
+// interface thread.
+#include <QApplication>
+#include <QCursor>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "Shared/LogCtrl.h"
+#include "Shared/PassOnSink.h"
+#include "Shared/StringHelpers.h"
+#include "DVD/node/ScopedChange.h"
+#include "DvdGui/framework/Archive.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/app/DvdDoc.h"
+#include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/app/LongOperation.h"
+#include "DvdGui/common/ProgressWndSink.h"
+#include "controls/MessageBox.h"
+#include "platform/qt/Profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kExportFolderEntry = "MF_ED";
+
+// The disc's own subfolder of a folder ("VIDEO_TS", or "video_ts" where only that exists), with a
+// trailing separator; empty when there is none.
+std::string VideoTsSubfolder(const std::string& folder) {
+  std::error_code ec;
+  for (const char* name : {"VIDEO_TS", "video_ts"}) {
+    fs::path path = fs::path(folder) / name;
+    if (fs::is_directory(path, ec)) return path.string() + "/";
+  }
+  return std::string();
+}
+
+bool HoldsVmg(const std::string& folder) {
+  std::error_code ec;
+  for (const char* name : {"VIDEO_TS.IFO", "video_ts.ifo"})
+    if (fs::exists(fs::path(folder) / name, ec)) return true;
+  return false;
+}
+
+void SendKept(const CMessageSink& kept) {
+  if (g_logSink) ForwardMessages(kept, *g_logSink);
+}
+
+}  // namespace
+
+void CDvdDoc::AddExportCommands() {
+  OnCommand(ID_EXPORT_DVD, [this] { OnExportDvd(); });
+  OnUpdate(ID_EXPORT_DVD, [](CCmdUI* ui) { ui->Enable(true); });
+  OnCommand(ID_UPDATE_EXPORT, [this] { OnUpdateExport(); });
+  OnUpdate(ID_UPDATE_EXPORT, [this](CCmdUI* ui) { ui->Enable(CanUpdateExport()); });
+  OnCommand(ID_EXPORT_MODIFIED, [this] { OnExportModified(); });
+  OnUpdate(ID_EXPORT_MODIFIED, [this](CCmdUI* ui) { ui->Enable(GetModel()->IsModified()); });
+  OnCommand(ID_EXPORT_TEST_DVD, [this] { OnExportTestDvd(); });
+  OnUpdate(ID_EXPORT_TEST_DVD, [](CCmdUI* ui) { ui->Enable(true); });
+}
+
+bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress) {
+  // A disc folder given by its parent is read from its VIDEO_TS subfolder straight away.
+  const std::string subfolder = VideoTsSubfolder(folder);
+  const bool direct = !subfolder.empty() && !HoldsVmg(folder);
+  // The model is read on the worker while no window shows it, then takes the current revision's
+  // place.
+  std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
+  CMessageSink first;
+  bool ok = progress.RunOnWorker([&] { return model->ImportFolder(&first, direct ? subfolder : folder, &progress); });
+  if (ok || first.m_canceled || direct || subfolder.empty()) {
+    SendKept(first);
+  } else {
+    model = CProjectModel::CreateEmpty();
+    CMessageSink second;
+    ok = progress.RunOnWorker([&] { return model->ImportFolder(&second, subfolder, &progress); });
+    // The first attempt's problems matter only when the second one fails as well.
+    if (!ok) SendKept(first);
+    LogOperationHeader("Attempt import from VIDEO_TS subdirectory...");
+    SendKept(second);
+  }
+  if (ok) InstallModel(std::move(model));
+  return ok;
+}
+
+bool CDvdDoc::OnOpenDocument(const std::string& path) {
+  const int relocations = CDvdGuiApp::GetRelocationCount();
+  if (!CDocument::OnOpenDocument(path)) return false;
+  // A disc found at its new place is saved there next time.
+  if (CDvdGuiApp::GetRelocationCount() != relocations) SetModifiedFlag(true);
+  return true;
+}
+
+void CDvdDoc::Serialize(CArchive& archive) {
+  PausePreview();
+  CProgressWndSink progress;
+  if (archive.IsLoading()) {
+    LogOperationHeader("Reading project...");
+    progress.BeginModal("Reading project ... ", true, true, true);
+    std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
+    CInStream* in = archive.GetInStream();
+    // The reading judges its own messages, passed on to the log as they come: an error logged
+    // before it, or meanwhile by another thread (a thumbnail that does not decode), is not a fault
+    // of the file.
+    CPassOnSink own(g_logSink);
+    bool ok = progress.RunOnWorker([&] { return model->Load(&own, in, &progress); });
+    progress.DestroyWindow();
+    FinishLogOperation(true);
+    if (!ok) throw CArchiveException("Unexpected archive content");
+    InstallModel(std::move(model));
+  } else {
+    LogOperationHeader("Saving project...");
+    progress.BeginModal("Saving project ... ", true, false, false);
+    CProjectModel* model = GetModel();
+    COutStream* out = archive.GetOutStream();
+    // The writing judges its own messages, passed on to the log as they come: an error logged
+    // before it, or meanwhile by another thread (a thumbnail that does not decode), made a sound
+    // project fail to save.
+    CPassOnSink own(g_logSink);
+    bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
+    progress.DestroyWindow();
+    FinishLogOperation(true);
+    if (!ok) throw CArchiveException("The project could not be written.");
+    if (CWinApp::Get() && CWinApp::Get()->GetMainWnd()) CWinApp::Get()->GetMainWnd()->update();
+  }
+}
+
+void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) {
+  if (CProgressWndSink::IsQuitRequested()) return;
+  std::string text = saving ? "Error saving project" : "Error loading project";
+  // A read or write that failed on the way logged its reasons; a file that could not even be opened
+  // (a FIFO, a device, a missing file) says why in the box and in the log.
+  if (const auto* opening = dynamic_cast<const CArchiveOpenException*>(e)) {
+    const std::string reason = path + ": " + opening->what();
+    text += "\n\n" + reason;
+    if (g_logSink) {
+      LogOperationHeader(saving ? "Saving project..." : "Reading project...");
+      g_logSink->Error(reason);
+      FinishLogOperation(false);
+    }
+  }
+  CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
+}
+
+namespace {
+
+// The disc files (IFO, BUP, VOB) in a folder, by name.
+std::vector<std::string> DiscFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (extension == ".IFO" || extension == ".BUP" || extension == ".VOB") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What a cancelled export left in its folder, in the words the user is shown.
+std::string CancelledExportReport(const std::string& folder) {
+  constexpr std::size_t kListed = 10;
+  std::string text = "The export was cancelled. " + folder + " holds no disc: ";
+  const std::vector<std::string> left = DiscFilesIn(folder);
+  if (left.empty()) return text + "the files written so far were removed.";
+  text += FormatText("%zu file(s) of an older disc or export are still there: ", left.size());
+  for (std::size_t i = 0; i < left.size() && i < kListed; ++i) text += (i ? ", " : "") + left[i];
+  if (left.size() > kListed) text += FormatText(" and %zu more", left.size() - kListed);
+  return text + ".";
+}
+
+}  // namespace
+
+bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
+                        bool onlyModified) {
+  LogOperationHeader("Export dvd(" + folder + ")...");
+  if (progress) progress->SetText("Preparing disk for export...");
+  // The copy is exported; the project and its views are not touched while the worker writes.
+  std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
+  bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
+  if (ok) {
+    // The export judges its own messages, passed on to the log as they come: an error logged before
+    // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
+    // export and stopped it at its first VOBU.
+    CPassOnSink own(g_logSink);
+    if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
+    CMainWindowPlacement placement = MinimizeMainWindow();
+    auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
+    ok = progress ? progress->RunOnWorker(work) : work();
+    RestoreMainWindow(placement);
+    // A cancel is said where the user looks, not only in the log pane, which may be hidden; while
+    // the program quits, the log (and its file) keeps it.
+    if (!ok && progress && progress->WasCancelled()) {
+      const std::string report = CancelledExportReport(folder);
+      if (g_logSink) g_logSink->Info(report);
+      if (!CProgressWndSink::IsQuitRequested())
+        CMessageBox::Show(report, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Information);
+    }
+  }
+  FinishLogOperation(true);
+  return ok;
+}
+
+bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport) {
+  PausePreview();
+  // The destination is checked before anything else shows; the driver checks it once more with the
+  // copy it exports, without asking again.
+  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) return false;
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  CProgressWndSink progress;
+  progress.BeginModal("Exporting DVD ... ", true, true, true);
+  CMainWindowPlacement placement = MinimizeMainWindow();
+  const bool modified = GetModel()->IsModified();
+  const bool ok = ExportDvd(folder, &progress, false, onlyModified);
+  if (ok && recordExport) {
+    m_bypassAtExport = LoadOptions().bypassHiddenParts;
+    m_exported = m_current;
+    if (modified) {
+      // One undoable step: the written state is the one without modified marks.
+      CDvdRootBase* root = GetModel()->GetRoot();
+      CScopedChange change(root, "export", std::string());
+      GetModel()->ClearModified();
+    }
+  }
+  RestoreMainWindow(placement);
+  QApplication::restoreOverrideCursor();
+  QApplication::beep();
+  return ok;
+}
+
+void CDvdDoc::OnExportDvd() {
+  PausePreview();
+  std::string remembered = m_lastExportFolder;
+  if (remembered.empty()) remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
+  std::string folder = SelectFolder("Select directory for DVD export",
+                                    ExistingStartFolder(remembered, LoadOptions().exportFolder));
+  if (folder.empty()) return;
+  m_lastExportFolder = folder;
+  platform::WriteProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, folder);
+  if (!RunExport(folder, false, true, true)) m_lastExportFolder.clear();
+}
+
+bool CDvdDoc::CanUpdateExport() const {
+  return !m_lastExportFolder.empty() &&
+         ((m_exported >= 0 && m_exported < m_current) || LoadOptions().bypassHiddenParts != m_bypassAtExport);
+}
+
+void CDvdDoc::OnUpdateExport() {
+  if (!CanUpdateExport()) return;
+  // The folder holds the last export; only what changed since is written over it.
+  if (!RunExport(m_lastExportFolder, true, false, true)) m_lastExportFolder.clear();
+}
+
+void CDvdDoc::OnExportModified() {
+  std::string folder = SelectFolder("Select directory for DVD export",
+                                    ExistingStartFolder(LoadOptions().modifiedExportFolder, m_lastExportFolder));
+  if (folder.empty()) return;
+  RunExport(folder, true, false, false);
+}
+
+void CDvdDoc::OnExportTestDvd() {
+  std::string folder = SelectFolder("Select directory for DVD export",
+                                    ExistingStartFolder(LoadOptions().testExportFolder, m_lastExportFolder));
+  if (folder.empty()) return;
+  RunExport(folder, false, true, false);
+}

@@ -1,0 +1,157 @@
+// The application's long operations: Import DVD, Merge DVDs and Export All. Each runs its model
+// work on a worker behind the progress window (DvdGui/common/ProgressWndSink.h).
+#include <QApplication>
+#include <QCursor>
+
+#include <filesystem>
+
+#include "DVD/tree/Dvd.h"
+#include "Shared/LogCtrl.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/app/DvdDoc.h"
+#include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/app/LongOperation.h"
+#include "DvdGui/app/MergeDlg.h"
+#include "DvdGui/common/ProgressWndSink.h"
+#include "controls/MessageBox.h"
+#include "platform/qt/Profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kImportFolderEntry = "MF_ID";
+constexpr const char* kExportFolderEntry = "MF_ED";
+
+std::string WithTrailingSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::vector<CDvdDoc*> OpenProjects(const std::vector<CDocument*>& documents) {
+  std::vector<CDvdDoc*> projects;
+  for (CDocument* document : documents)
+    if (auto* project = dynamic_cast<CDvdDoc*>(document)) projects.push_back(project);
+  return projects;
+}
+
+}  // namespace
+
+CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
+  if (folder.empty()) return nullptr;
+  CDocTemplate* docTemplate = GetDocTemplate();
+  if (!docTemplate) return nullptr;
+  m_lastImportFolder = folder;
+  platform::WriteProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, folder);
+  const CActiveProjectWindow active;
+  auto* document = dynamic_cast<CDvdDoc*>(docTemplate->OpenDocumentFile(std::string()));
+  if (!document) return nullptr;
+
+  LogOperationHeader("Importing DVD...");
+  CProgressWndSink progress;
+  progress.BeginModal("Importing DVD ... ", true, true, true);
+  CMainWindowPlacement placement = MinimizeMainWindow();
+  if (document->ImportFolder(folder, progress)) {
+    document->UpdateAllViews(nullptr);
+    document->GetModel()->ClearModified();
+    document->SetModifiedFlag(false);
+  } else {
+    // A failed or cancelled import leaves no project, and no project number used up.
+    docTemplate->ReturnDefaultTitle(document);
+    document->OnCloseDocument();
+    document = nullptr;
+  }
+  // The window of the finished import goes before its summary box can come.
+  progress.DestroyWindow();
+  FinishLogOperation(true);
+  RestoreMainWindow(placement);
+  // The project window that was active before a failed import is active again.
+  if (!document) active.Restore();
+  return document;
+}
+
+void CDvdGuiApp::OnImportDvd() {
+  PausePreview();
+  std::string remembered = m_lastImportFolder;
+  if (remembered.empty())
+    remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, "");
+  std::string folder =
+      SelectFolder("Select directory for DVD import", ExistingStartFolder(remembered, LoadOptions().importFolder));
+  if (!folder.empty()) ImportDvd(WithTrailingSeparator(folder));
+}
+
+CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
+  CDocTemplate* docTemplate = GetDocTemplate();
+  if (!docTemplate) return nullptr;
+  auto* document = dynamic_cast<CDvdDoc*>(docTemplate->CreateNewDocument());
+  if (!document) return nullptr;
+  std::vector<const CProjectModel*> discs;
+  for (CDvdDoc* project : projects) discs.push_back(project->GetModel());
+
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  CProgressWndSink progress;
+  progress.BeginModal("Merging projects ... ", true, false, false);
+  // The new project has no window yet: nothing shows its model while the worker writes it.
+  CProjectModel* model = document->GetModel();
+  const bool ok = progress.RunOnWorker([&] { return model->Merge(discs, &progress); });
+  // The merge says why it failed only in its progress text, which goes with the window.
+  const std::string why = progress.GetText();
+  // The progress window goes first: the new project's window is then made active (and maximised
+  // like the one that was active) in a main window that is active again.
+  progress.DestroyWindow();
+  if (ok) {
+    CMDIChildWnd* frame = docTemplate->CreateNewFrame(document, nullptr);
+    docTemplate->InitialUpdateFrame(frame, document, true);
+    document->UpdateAllViews(nullptr);
+    model->ClearModified();
+    document->SetModifiedFlag(false);
+  } else {
+    if (g_logSink) g_logSink->Error(why.empty() ? std::string("The projects could not be merged.") : why);
+    docTemplate->ReturnDefaultTitle(document);
+    delete document;
+    document = nullptr;
+    FinishLogOperation(true);
+  }
+  QApplication::restoreOverrideCursor();
+  return document;
+}
+
+void CDvdGuiApp::OnMergeDvds() {
+  CMergeDlg dialog(GetDocTemplate(), GetMainWnd());
+  if (dialog.DoModal() != 1) return;
+  // The chosen discs are the current models of open projects, in disk order.
+  std::vector<CDvdDoc*> open = OpenProjects(GetDocuments()), projects;
+  for (const CDvd* disc : dialog.GetChosenDiscs())
+    for (CDvdDoc* project : open)
+      if (project->GetModel()->GetRoot() == disc) projects.push_back(project);
+  if (projects.size() == dialog.GetChosenDiscs().GetCount()) MergeDvds(projects);
+}
+
+void CDvdGuiApp::OnExportAll() {
+  std::vector<CDvdDoc*> projects = OpenProjects(GetDocuments());
+  if (projects.size() < 2) return;
+  std::string remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
+  std::string folder =
+      SelectFolder("Select directory for DVD export", ExistingStartFolder(remembered, LoadOptions().exportFolder));
+  if (folder.empty()) return;
+  for (CDvdDoc* project : projects) {
+    std::string name = fs::path(project->GetTitle()).stem().string();
+    if (name.empty()) name = "project";
+    const fs::path destination = fs::path(folder) / name;
+    std::error_code ec;
+    fs::create_directories(destination, ec);
+    if (ec) {
+      CMessageBox::Show("Path specified for DVD export does not exist.", CMessageBox::kDefaultCaption,
+                        platform::MessageBoxIcon::Warning);
+      return;
+    }
+    project->SetLastExportFolder(destination.string());
+    if (!project->RunExport(destination.string(), false, true, true)) {
+      project->SetLastExportFolder(std::string());
+      return;
+    }
+  }
+}

@@ -1,0 +1,122 @@
+#include "DvdGui/app/LongOperation.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "Shared/LogCtrl.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/framework/MDIChildWnd.h"
+#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/common/ProgressWndSink.h"
+
+namespace {
+
+CMainFrame* MainWindow() {
+  CWinApp* app = CWinApp::Get();
+  return app ? app->GetMainWnd() : nullptr;
+}
+
+}  // namespace
+
+CMainWindowPlacement MinimizeMainWindow() {
+  CMainWindowPlacement placement;
+  CMainFrame* frame = MainWindow();
+  if (!frame) return placement;
+  placement.geometry = frame->saveGeometry();
+  placement.maximized = frame->isMaximized();
+  placement.valid = true;
+  frame->showMinimized();
+  return placement;
+}
+
+void RestoreMainWindow(const CMainWindowPlacement& placement) {
+  CMainFrame* frame = MainWindow();
+  if (!frame || !placement.valid) return;
+  if (placement.maximized) {
+    frame->showMaximized();
+  } else {
+    frame->showNormal();
+    frame->restoreGeometry(placement.geometry);
+  }
+}
+
+void PausePreview() { CPreviewPort::Global().Pause(); }
+
+CActiveProjectWindow::CActiveProjectWindow() {
+  if (CMainFrame* frame = MainWindow()) m_window = frame->MDIGetActive();
+}
+
+namespace {
+
+// Runs an action once, after the next activation of a window has been handled.
+class COnNextActivation : public QObject {
+public:
+  COnNextActivation(QWidget* window, std::function<void()> action) : QObject(window), m_action(std::move(action)) {
+    window->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, parent(), m_action);
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> m_action;
+};
+
+}  // namespace
+
+void CActiveProjectWindow::Restore() const {
+  CMainFrame* frame = MainWindow();
+  if (!m_window || !frame) return;
+  auto restore = [window = m_window, frame] {
+    if (window && frame->MDIGetActive() != window) window->ActivateFrame(ShowCommand::Show);
+  };
+  restore();
+  // The main window is active again only when the window manager says so, and the MDI area may
+  // then pick another window: once more after that.
+  if (!frame->isActiveWindow()) new COnNextActivation(frame, restore);
+}
+
+void LogOperationHeader(const std::string& text) {
+  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) log->Header(text);
+}
+
+void FinishLogOperation(bool showBox) {
+  if (!g_logSink) return;
+  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) {
+    // The progress windows step aside while the summary box is up: the box is about what they
+    // showed, and a window left behind it looks like work still going on.
+    std::vector<QPointer<QWidget>> aside;
+    if (showBox && (log->m_error || log->m_warning))
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (dynamic_cast<CProgressWnd*>(window) && window->isVisible()) {
+          window->hide();
+          aside.emplace_back(window);
+        }
+    log->FinishOperation(showBox && !CProgressWndSink::IsQuitRequested());
+    for (const QPointer<QWidget>& window : aside)
+      if (window) window->show();
+  } else {
+    g_logSink->Reset();
+  }
+}
+
+
+std::string ExistingStartFolder(const std::string& remembered, const std::string& fallback) {
+  std::error_code ec;
+  if (!remembered.empty() && std::filesystem::is_directory(remembered, ec)) return remembered;
+  return fallback;
+}

@@ -1,0 +1,47 @@
+#include "DvdGui/common/AppServices.h"
+
+#include "DVD/vob/VobCell.h"
+#include "media/PreviewPlayer.h"
+
+namespace {
+
+CAppServices* g_installed = nullptr;
+
+}  // namespace
+
+CAppServices::CAppServices() = default;
+
+CAppServices::CAppServices(const CAppServices& others)
+    : options(others.options),
+      optionsFont(others.optionsFont),
+      folderPicker(others.folderPicker),
+      fileNamePrompter(others.fileNamePrompter),
+      filePrompter(others.filePrompter),
+      freeSpaceQuery(others.freeSpaceQuery),
+      urlOpener(others.urlOpener),
+      editDialogRunner(others.editDialogRunner),
+      projectModelFactory(others.projectModelFactory),
+      dbgFrameFactory(others.dbgFrameFactory) {}
+
+CAppServices::~CAppServices() = default;
+
+CPreviewPlayer& CAppServices::PreviewPlayer() {
+  if (!m_player) m_player = std::make_unique<CPreviewPlayer>();
+  return *m_player;
+}
+
+void CAppServices::ApplyOptions() {
+  options = LoadOptions();
+  g_shortestBovDuration = options.shortestBovDuration;
+}
+
+CAppServices::CScope::CScope(CAppServices& services) : m_previous(g_installed) { g_installed = &services; }
+
+CAppServices::CScope::~CScope() { g_installed = m_previous; }
+
+CAppServices& AppServices() {
+  if (g_installed) return *g_installed;
+  // Code that runs with no application and no test's services (a view made on its own).
+  static CAppServices builtIn;
+  return builtIn;
+}

@@ -1,0 +1,185 @@
+#include "DvdGui/framework/Document.h"
+
+#include <QFileDialog>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "DvdGui/common/AppServices.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
+#include "DvdGui/framework/Archive.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/framework/DocumentHost.h"
+#include "DvdGui/framework/MDIChildWnd.h"
+#include "DvdGui/framework/View.h"
+#include "controls/MessageBox.h"
+
+CDocument::CDocument() {
+  OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+  OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(std::string()); });
+  OnCommand(ID_FILE_CLOSE, [this] {
+    if (SaveModified()) OnCloseDocument();
+  });
+}
+
+CDocument::~CDocument() {
+  for (CView* view : m_views) view->m_document = nullptr;
+  if (m_template) m_template->RemoveDocument(this);
+}
+
+void CDocument::SetTitle(const std::string& title) {
+  m_title = title;
+  UpdateFrameCounts();
+}
+
+CDocumentHost* CDocument::GetHost() const { return m_template ? m_template->GetHost() : nullptr; }
+
+CAppServices& CDocument::GetServices() const { return GetHost() ? GetHost()->GetServices() : AppServices(); }
+
+void CDocument::SetPathName(const std::string& path, bool addToRecentFiles) {
+  m_pathName = path;
+  SetTitle(std::filesystem::path(path).filename().string());
+  if (addToRecentFiles && GetHost()) GetHost()->AddToRecentFileList(path);
+}
+
+void CDocument::AddView(CView* view) {
+  if (std::find(m_views.begin(), m_views.end(), view) != m_views.end()) return;
+  m_views.push_back(view);
+  view->m_document = this;
+  OnChangedViewList();
+}
+
+void CDocument::RemoveView(CView* view) {
+  auto it = std::find(m_views.begin(), m_views.end(), view);
+  if (it == m_views.end()) return;
+  m_views.erase(it);
+  view->m_document = nullptr;
+  OnChangedViewList();
+}
+
+void CDocument::UpdateAllViews(CView* sender, std::intptr_t hint) {
+  for (CView* view : m_views)
+    if (view != sender) view->OnUpdate(sender, hint);
+}
+
+void CDocument::UpdateFrameCounts() {
+  std::vector<CMDIChildWnd*> frames;
+  for (CView* view : m_views)
+    if (CMDIChildWnd* frame = view->GetParentFrame())
+      if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::string title =
+        frames.size() > 1 ? FormatText("%s:%zu", m_title.c_str(), i + 1) : m_title;
+    frames[i]->setWindowTitle(QString::fromStdString(title));
+  }
+}
+
+bool CDocument::OnNewDocument() {
+  DeleteContents();
+  m_pathName.clear();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string& path) {
+  DeleteContents();
+  SetModifiedFlag(true);  // a half-read document is not the file any more
+  try {
+    CArchive archive(path, CArchive::kLoad);
+    Serialize(archive);
+  } catch (const std::exception& e) {
+    ReportSaveLoadException(path, &e, false);
+    DeleteContents();
+    return false;
+  }
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& path) {
+  try {
+    CArchive archive(path, CArchive::kStore);
+    Serialize(archive);
+    archive.Close();
+  } catch (const std::exception& e) {
+    ReportSaveLoadException(path, &e, true);
+    return false;
+  }
+  SetModifiedFlag(false);
+  return true;
+}
+
+void CDocument::ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) {
+  std::string text = saving ? "Failed to save document " : "Failed to open document ";
+  text += path;
+  if (e && *e->what()) text += ":\n" + std::string(e->what());
+  CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Error);
+}
+
+void CDocument::OnCloseDocument() {
+  bool autoDelete = m_autoDelete;
+  m_autoDelete = false;  // the frames going away must not delete the document under us
+  while (!m_views.empty()) {
+    CView* view = m_views.front();
+    if (CMDIChildWnd* frame = view->GetParentFrame())
+      frame->DestroyWindow();
+    else
+      RemoveView(view);
+  }
+  m_autoDelete = autoDelete;
+  DeleteContents();
+  if (m_autoDelete) delete this;
+}
+
+void CDocument::OnChangedViewList() {
+  if (m_views.empty() && m_autoDelete) {
+    OnCloseDocument();
+    return;
+  }
+  UpdateFrameCounts();
+}
+
+bool CDocument::SaveModified() {
+  if (!IsModified()) return true;
+  switch (CMessageBox::Show(FormatText(kSaveQuestion, m_title.c_str()), CMessageBox::kDefaultCaption,
+                            platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNoCancel)) {
+    case MessageBoxAnswer::Yes: return DoFileSave();
+    case MessageBoxAnswer::No: return true;
+    default: return false;
+  }
+}
+
+bool CDocument::CanCloseFrame(CMDIChildWnd* frame) {
+  int frames = 0;
+  for (CView* view : m_views)
+    if (view->GetParentFrame()) ++frames;
+  if (frames > 1) return true;
+  return SaveModified();
+}
+
+bool CDocument::DoSave(const std::string& path) {
+  std::string target = path;
+  if (target.empty()) {
+    std::string filter = "Quillmoor Project Files (*.qvp)";
+    if (m_template) filter = m_template->GetDocString(CDocTemplate::kFilterName);
+    // Beside the project's own file, or in the folder of the last project.
+    CDocumentHost* host = GetHost();
+    std::filesystem::path folder = std::filesystem::path(m_pathName).parent_path();
+    if (m_pathName.empty() && host) folder = host->GetLastProjectFolder();
+    const std::string start = (folder / m_title).string();
+    target = host ? host->DoPromptFileName("Save As", start, filter, false)
+                 : QFileDialog::getSaveFileName(nullptr, "Save As", QString::fromStdString(start),
+                                                QString::fromStdString(filter))
+                       .toStdString();
+    if (target.empty()) return false;
+    std::string ext = m_template ? m_template->GetDocString(CDocTemplate::kFilterExt) : ".qvp";
+    if (std::filesystem::path(target).extension().empty()) target += ext;
+  }
+  if (!OnSaveDocument(target)) return false;
+  SetPathName(target);
+  return true;
+}
+
+bool CDocument::DoFileSave() { return DoSave(m_pathName); }

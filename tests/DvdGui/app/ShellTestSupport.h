@@ -1,0 +1,135 @@
+#pragma once
+// A project model that needs no disc, and a started application in a settings sandbox, for the
+// tests of the application shell.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/node/DvdNode.h"
+#include "DVD/node/ScopedChange.h"
+#include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/app/DvdDoc.h"
+#include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/common/ProjectModel.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+
+namespace testsupport {
+
+// A disc root with one child node, for the tests that only watch what the shell asks of a model.
+class CFakeModel : public CProjectModel, public CDvdRootBase {
+public:
+  CFakeModel() : m_child(NODE_VMG, this) {}
+
+  std::unique_ptr<CProjectModel> Copy() const override {
+    auto copy = std::make_unique<CFakeModel>();
+    copy->m_editable = m_editable;
+    return copy;
+  }
+  void SetChangeListener(CCallback<CDvdChange*>* listener) override { m_listener = listener; }
+  void SetEditable(bool editable) override { m_editable = editable; }
+  bool IsEditable() const override { return m_editable; }
+  bool IsModified() const override { return CDvdRootBase::IsModified(); }
+  void ClearModified() override { CDvdRootBase::ClearModified(); }
+  CDvdRootBase* GetRoot() override { return this; }
+  bool ImportFolder(CMessageSink*, const std::string& folder, CProgressSink*) override {
+    m_imported = folder;
+    return true;
+  }
+  bool Load(CMessageSink*, CInStream*, CProgressSink*) override { return true; }
+  bool Save(CMessageSink*, COutStream*, CProgressSink*) override { return true; }
+
+  void BeginChange(CDvdNode* node, const char* name, const std::string& path) override {
+    Send(CHANGE_BEGIN, node, name, path);
+  }
+  void EndChange(CDvdNode* node) override { Send(CHANGE_END, node, "", ""); }
+  void NotifyNodeChanged(CDvdNode* node) override { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }
+
+  CDvdNode m_child;
+  std::string m_imported;
+
+private:
+  void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place) {
+    if (!m_listener) return;
+    CDvdChange change;
+    change.kind = kind;
+    change.node = node;
+    change.label = label;
+    change.place = place;
+    m_listener->Invoke(&change);
+  }
+  CCallback<CDvdChange*>* m_listener = nullptr;
+  bool m_editable = true;
+};
+
+// Projects get fake models while it exists.
+class FakeModels : public ServiceValue<CAppServices::ProjectModelFactory> {
+public:
+  FakeModels() : ServiceValue(&CAppServices::projectModelFactory, [] { return std::make_unique<CFakeModel>(); }) {}
+};
+
+// A debugger frame that records what the document asks of it.
+class CTestDbgFrame : public CDbgFrame {
+public:
+  static inline int s_breaks = 0;
+  void BreakPlayback() override { ++s_breaks; }
+  // No player run and no "Player Settings": the session only knows its document.
+  bool BeginSession(CDvdDoc* document, bool) override {
+    m_document = document;
+    setWindowTitle(QString::fromStdString(document->GetTitle() + " - Debug"));
+    return true;
+  }
+};
+
+class TestDbgFrames : public ServiceValue<CAppServices::DbgFrameFactory> {
+public:
+  TestDbgFrames() : ServiceValue(&CAppServices::dbgFrameFactory, [] { return std::make_unique<CTestDbgFrame>(); }) {}
+};
+
+// The disc of a project holding the real model.
+inline CDvd& DiscOf(CDvdDoc* doc) { return *dynamic_cast<CDvd*>(doc->GetModel()->GetRoot()); }
+
+// The project's current revision as a project file holds it.
+inline std::string ProjectBytes(CDvdDoc* doc) {
+  CMessageSink sink;
+  CMemoryOutStream out;
+  EXPECT_TRUE(doc->GetModel()->Save(&sink, &out, nullptr));
+  return out.GetBytes();
+}
+
+// Writes the project's current revision as a disc into to/VIDEO_TS and returns to.
+inline std::filesystem::path ExportRevision(CDvdDoc* doc, const std::filesystem::path& to) {
+  std::unique_ptr<CProjectModel> copy = doc->GetModel()->Copy();
+  CMessageSink sink;
+  std::filesystem::create_directories(to / "VIDEO_TS");
+  EXPECT_TRUE(dynamic_cast<CDvd*>(copy->GetRoot())->ExportFolder(sink, (to / "VIDEO_TS").string(), false, nullptr, true));
+  return to;
+}
+
+// One undoable change of a project's disc, the way a view makes it: a VMG title appended.
+inline void EditDisc(CDvdDoc* doc, const char* name) {
+  CVmgTitles& titles = DiscOf(doc).GetVmg().GetVmgTitles();
+  CScopedChange change(&titles, name);
+  titles.AddEntry({0, 0});
+}
+
+// How many of those changes the project's current model holds.
+inline std::uint32_t DiscEdits(CDvdDoc* doc) { return DiscOf(doc).GetVmg().GetVmgTitles().GetCount(); }
+
+// Deletes the windows that were closed (they go once control is back in the event loop).
+inline void ProcessDeferredDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace testsupport
