@@ -1,15 +1,16 @@
 #include "DvdGui/app/ChildFrame.h"
 
 #include "DvdGui/app/MainFrame.h"
-#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/framework/Document.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "platform/qt/Profile.h"
 
 CChildFrame::CChildFrame() { setWindowFlag(Qt::WindowMinimizeButtonHint, true); }
 
 void CChildFrame::ActivateFrame(ShowCommand command) {
   bool maximized = platform::GetProfileInt(CMainFrame::kSettingsSection, kMaximizedValue, 1) != 0;
-  CWinApp* app = CWinApp::Get();
-  CMainFrame* frame = app ? app->GetMainWnd() : nullptr;
+  CDocument* document = GetActiveDocument();
+  CMDIFrameWnd* frame = document ? document->GetMainFrame() : nullptr;
   CMDIChildWnd* active = frame ? frame->MDIGetActive() : nullptr;
   if ((!active || active == this) && maximized && !isVisible()) command = ShowCommand::Maximized;
   CMDIChildWnd::ActivateFrame(command);

@@ -14,21 +14,17 @@
 #include "DvdGui/common/AppServices.h"
 #include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/framework/DocumentHost.h"
 #include "DvdGui/app/DvdView.h"
-#include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
-#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/framework/MDIChildWnd.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "platform/qt/ThreadCall.h"
 
 namespace {
 
-CMainFrame* MainFrame() {
-  CWinApp* app = CWinApp::Get();
-  return app ? app->GetMainWnd() : nullptr;
-}
-
-void RefreshHistory() {
-  if (CMainFrame* frame = MainFrame()) frame->RefreshHistory();
+void RefreshHistory(const CDocument& document) {
+  if (CMDIFrameWnd* frame = document.GetMainFrame()) frame->RefreshHistory();
 }
 
 }  // namespace
@@ -49,6 +45,8 @@ CDvdDoc::CDvdDoc()
   OnUpdate(ID_DEBUG_STOP, [this](CCmdUI* ui) { ui->Enable(m_debugFrame != nullptr); });
   AddExportCommands();
 }
+
+CAppServices& CDvdDoc::GetServices() const { return GetHost() ? GetHost()->GetServices() : AppServices(); }
 
 CDvdDoc::~CDvdDoc() {
   StopDebug();
@@ -121,7 +119,7 @@ void CDvdDoc::OnCloseDocument() {
 }
 
 void CDvdDoc::OnChangedViewList() {
-  RefreshHistory();
+  RefreshHistory(*this);
   CDocument::OnChangedViewList();
 }
 
@@ -152,17 +150,17 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   }
   switch (change->kind) {
     case CHANGE_OPEN_NODE_NEW_WINDOW: {
-      CDvdView* active = GetActiveDvdView();
+      CDvdView* active = GetActiveDvdView(GetMainFrame());
       CProjectViewState state = active ? active->GetViewState() : CProjectViewState{};
       OpenNewWindow();
-      if (CDvdView* view = GetActiveDvdView()) {
+      if (CDvdView* view = GetActiveDvdView(GetMainFrame())) {
         view->SetViewState(state);
         view->OpenDestination(change->destination);
       }
       return 0;
     }
     case CHANGE_OPEN_NODE:
-      if (CDvdView* view = GetActiveDvdView()) view->OpenDestination(change->destination);
+      if (CDvdView* view = GetActiveDvdView(GetMainFrame())) view->OpenDestination(change->destination);
       return 0;
     case CHANGE_BEGIN: OnBeginChange(*change); break;
     case CHANGE_END:
@@ -179,7 +177,7 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
     default: break;
   }
   if (m_debugFrame) m_debugFrame->OnModelChanged();
-  if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory();
+  if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory(*this);
   if (change->kind == CHANGE_END) EndWaitState();
   return 0;
 }
@@ -191,7 +189,7 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
   CCellView::ModelChanging(m_revisions[static_cast<std::size_t>(m_current)]->model->GetRoot());
   if (!m_waitCursor) {
     m_waitCursor = true;
-    if (CMainFrame* frame = MainFrame()) frame->setEnabled(false);
+    if (CMDIFrameWnd* frame = GetMainFrame()) frame->setEnabled(false);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
   // The redo tail goes; an export among it is no longer one of the revisions.
@@ -228,7 +226,7 @@ void CDvdDoc::EndWaitState() {
   if (!m_waitCursor) return;
   m_waitCursor = false;
   QApplication::restoreOverrideCursor();
-  if (CMainFrame* frame = MainFrame()) frame->setEnabled(true);
+  if (CMDIFrameWnd* frame = GetMainFrame()) frame->setEnabled(true);
 }
 
 void CDvdDoc::GoToRevision(int index) {
@@ -240,7 +238,7 @@ void CDvdDoc::GoToRevision(int index) {
 
 void CDvdDoc::ShowCurrentRevision() {
   ForEachDvdView([](CDvdView* view) { view->ShowCurrentRevision(); });
-  RefreshHistory();
+  RefreshHistory(*this);
 }
 
 bool CDvdDoc::CanUndo() const { return m_current > 0 && !m_debugFrame; }
@@ -260,7 +258,7 @@ void CDvdDoc::OnRedo() {
 
 void CDvdDoc::OpenNewWindow() {
   CDocTemplate* docTemplate = GetDocTemplate();
-  CMainFrame* frame = MainFrame();
+  CMDIFrameWnd* frame = GetMainFrame();
   if (!docTemplate || !frame) return;
   CMDIChildWnd* child = docTemplate->CreateNewFrame(this, frame->MDIGetActive());
   docTemplate->InitialUpdateFrame(child, this);
@@ -270,13 +268,20 @@ CDvdView* CDvdDoc::GetDvdView() const {
   return GetViews().empty() ? nullptr : dynamic_cast<CDvdView*>(GetViews().front());
 }
 
+void CDvdDoc::ShowLocation() {
+  CDvdView* view = GetDvdView();
+  if (!view) return;
+  view->OnLocate();
+  if (CMDIChildWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+}
+
 void CDvdDoc::ResetLayouts() {
   ForEachDvdView([](CDvdView* view) { view->ResetLayout(); });
   if (m_debugFrame) m_debugFrame->ResetLayout();
 }
 
 void CDvdDoc::StartDebug(bool run) {
-  CMainFrame* frame = MainFrame();
+  CMDIFrameWnd* frame = GetMainFrame();
   std::unique_ptr<CDbgFrame> created = CDbgFrame::Create();
   if (!frame || !created) return;
   m_debugFrame = created.release();
@@ -287,7 +292,7 @@ void CDvdDoc::StartDebug(bool run) {
   if (!m_debugFrame->BeginSession(this, run))
     StopDebug();
   else
-    RefreshHistory();
+    RefreshHistory(*this);
 }
 
 void CDvdDoc::StopDebug() {
@@ -299,7 +304,7 @@ void CDvdDoc::StopDebug() {
     frame->DestroyWindow();
   }
   if (!m_revisions.empty()) GetModel()->SetEditable(true);
-  RefreshHistory();
+  RefreshHistory(*this);
 }
 
 void CDvdDoc::Go() {

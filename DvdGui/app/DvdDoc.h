@@ -15,18 +15,23 @@
 #include "DVD/node/DvdChange.h"
 #include "DvdGui/framework/Document.h"
 #include "DvdGui/common/DvdRevision.h"
+#include "DvdGui/debugger/DebuggedProject.h"
 
+class CAppServices;
 class CDbgFrame;
 class CDvdView;
 class CProgressWndSink;
 
-class CDvdDoc : public CDocument {
+class CDvdDoc : public CDocument, public CDebuggedProject {
 public:
   static constexpr const char* kCreated = "created";
   static constexpr const char* kNew = "new";
 
   CDvdDoc();
   ~CDvdDoc() override;
+
+  // The host's services; without a host, the services in use (AppServices()).
+  CAppServices& GetServices() const;
 
   bool OnNewDocument() override;
   void DeleteContents() override;
@@ -52,11 +57,15 @@ public:
   void ResetLayouts();
 
   void StartDebug(bool run);
-  void StopDebug();
+  void StopDebug() override;
   void Go();
   void Step();
   void OnStopDebug() { StopDebug(); }
-  CDbgFrame* GetDebugFrame() const { return m_debugFrame; }
+  CDbgFrame* GetDebugFrame() const override { return m_debugFrame; }
+  CDocument& GetProjectDocument() override { return *this; }
+  // Locate of the debugger: the first project window opens the debugger's place.
+  bool CanShowLocation() const override { return GetDvdView() != nullptr; }
+  void ShowLocation() override;
 
   // Reads the disc of a folder into the current revision on a worker behind the progress window.
   // A folder without VIDEO_TS.IFO but with a VIDEO_TS subfolder is read from that at once; any
@@ -85,7 +94,7 @@ public:
   int GetRevisionCount() const { return static_cast<int>(m_revisions.size()); }
   int GetCurrentRevision() const { return m_current; }
   const CDvdRevision& GetRevision(int index) const { return *m_revisions[static_cast<std::size_t>(index)]; }
-  CProjectModel* GetModel() const { return m_revisions[static_cast<std::size_t>(m_current)]->model.get(); }
+  CProjectModel* GetModel() const override { return m_revisions[static_cast<std::size_t>(m_current)]->model.get(); }
   int GetExportedRevision() const { return m_exported; }
   void SetExportedRevision(int index) { m_exported = index; }
   const std::string& GetLastExportFolder() const { return m_lastExportFolder; }

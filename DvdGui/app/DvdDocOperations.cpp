@@ -20,7 +20,7 @@
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
-#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "controls/MessageBox.h"
@@ -129,7 +129,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     progress.DestroyWindow();
     FinishLogOperation(true);
     if (!ok) throw CArchiveException("The project could not be written.");
-    if (CWinApp::Get() && CWinApp::Get()->GetMainWnd()) CWinApp::Get()->GetMainWnd()->update();
+    if (CMDIFrameWnd* frame = GetMainFrame()) frame->update();
   }
 }
 
@@ -192,10 +192,10 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
     // export and stopped it at its first VOBU.
     CPassOnSink own(g_logSink);
     if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
-    CMainWindowPlacement placement = MinimizeMainWindow();
+    CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
     auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
     ok = progress ? progress->RunOnWorker(work) : work();
-    RestoreMainWindow(placement);
+    RestoreMainWindow(GetMainFrame(), placement);
     // A cancel is said where the user looks, not only in the log pane, which may be hidden; while
     // the program quits, the log (and its file) keeps it.
     if (!ok && progress && progress->WasCancelled()) {
@@ -217,7 +217,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   CProgressWndSink progress;
   progress.BeginModal("Exporting DVD ... ", true, true, true);
-  CMainWindowPlacement placement = MinimizeMainWindow();
+  CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
   const bool modified = GetModel()->IsModified();
   const bool ok = ExportDvd(folder, &progress, false, onlyModified);
   if (ok && recordExport) {
@@ -230,7 +230,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
       GetModel()->ClearModified();
     }
   }
-  RestoreMainWindow(placement);
+  RestoreMainWindow(GetMainFrame(), placement);
   QApplication::restoreOverrideCursor();
   QApplication::beep();
   return ok;
@@ -241,7 +241,7 @@ void CDvdDoc::OnExportDvd() {
   std::string remembered = m_lastExportFolder;
   if (remembered.empty()) remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
   std::string folder = SelectFolder("Select directory for DVD export",
-                                    ExistingStartFolder(remembered, LoadOptions().exportFolder));
+                                    ExistingStartFolder(remembered, LoadOptions().exportFolder), GetMainFrame());
   if (folder.empty()) return;
   m_lastExportFolder = folder;
   platform::WriteProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, folder);
@@ -261,14 +261,16 @@ void CDvdDoc::OnUpdateExport() {
 
 void CDvdDoc::OnExportModified() {
   std::string folder = SelectFolder("Select directory for DVD export",
-                                    ExistingStartFolder(LoadOptions().modifiedExportFolder, m_lastExportFolder));
+                                    ExistingStartFolder(LoadOptions().modifiedExportFolder, m_lastExportFolder),
+                                    GetMainFrame());
   if (folder.empty()) return;
   RunExport(folder, true, false, false);
 }
 
 void CDvdDoc::OnExportTestDvd() {
   std::string folder = SelectFolder("Select directory for DVD export",
-                                    ExistingStartFolder(LoadOptions().testExportFolder, m_lastExportFolder));
+                                    ExistingStartFolder(LoadOptions().testExportFolder, m_lastExportFolder),
+                                    GetMainFrame());
   if (folder.empty()) return;
   RunExport(folder, false, true, false);
 }

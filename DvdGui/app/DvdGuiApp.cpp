@@ -95,14 +95,22 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_APP_ABOUT, [this] { OnAbout(); });
 }
 
-std::string SelectFolder(const std::string& title, const std::string& startFolder) {
+std::string SelectFolder(const std::string& title, const std::string& startFolder, QWidget* parent) {
   if (AppServices().folderPicker) return AppServices().folderPicker(title, startFolder);
-  CWinApp* app = CWinApp::Get();
-  CSelectFolderDialog dialog(true, startFolder, std::string(), app ? app->GetMainWnd() : nullptr);
+  CSelectFolderDialog dialog(true, startFolder, std::string(), parent);
   dialog.SetTitle(title);
   if (dialog.DoModal() != 1) return std::string();
   return dialog.GetFolder();
 }
+
+std::string CDvdGuiApp::DoPromptFileName(const std::string& caption, const std::string& start,
+                                         const std::string& filter, bool open) const {
+  if (m_services.filePrompter) return m_services.filePrompter({GetMainWnd(), caption, start, filter, open});
+  return CWinApp::DoPromptFileName(caption, start, filter, open);
+}
+
+// The frame made by InitInstance is the application's own main frame.
+CMainFrame* CDvdGuiApp::GetMainWnd() const { return static_cast<CMainFrame*>(CWinApp::GetMainWnd()); }
 
 CDvdGuiApp::~CDvdGuiApp() {
   m_signals.reset();
@@ -229,7 +237,7 @@ void CDvdGuiApp::OnSkipBlankFrames() {
 }
 
 void CDvdGuiApp::OnOptions() {
-  const CActiveProjectWindow active;
+  const CActiveProjectWindow active(GetMainWnd());
   COptionsSheet sheet(COptionsSheet::kCaption, m_mainWnd.get());
   if (sheet.DoModal() != 1) return;
   sheet.GetFormatPage().SaveValues();

@@ -9,20 +9,23 @@
 
 #include <QIcon>
 
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/framework/WinApp.h"
 
 class CDvdDoc;
+class CMainFrame;
+class QWidget;
 
 namespace platform {
 class CShellOpenChannel;
 class CTerminationSignals;
 }  // namespace platform
 
-// The folder picker over the main window (or the services' folder picker); the chosen folder, or
-// empty when the user cancelled.
-std::string SelectFolder(const std::string& title, const std::string& startFolder);
+// The folder picker over the window (the main window, or the dialog it is asked from), or the
+// services' folder picker; the chosen folder, or empty when the user cancelled.
+std::string SelectFolder(const std::string& title, const std::string& startFolder, QWidget* parent);
 
-class CDvdGuiApp : public CWinApp {
+class CDvdGuiApp : private CInstalledServices, public CWinApp {
 public:
   static constexpr const char* kDocString =
       "\nproject\nQLV Project\nQuillmoor Project Files (*.qvp)\n.qvp\nQuillmoor.Document\nQuillmoor Document";
@@ -34,6 +37,13 @@ public:
   bool InitInstance(const QStringList& arguments) override;
   int ExitInstance() override;
   CDocument* OpenDocumentFile(const std::string& path) override;
+  // The application's services: made with it as a copy of those in use then, installed until it goes.
+  CAppServices& GetServices() override { return m_services; }
+  // The services' file prompter, else the project file dialog over the main window.
+  std::string DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
+                               bool open) const override;
+  // The application's main frame (null before InitInstance made it and after it closed).
+  CMainFrame* GetMainWnd() const;
 
   // A new project with the disc of the folder; null when the import failed or was cancelled.
   virtual CDvdDoc* ImportDvd(const std::string& folder);

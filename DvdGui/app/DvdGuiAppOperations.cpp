@@ -46,14 +46,14 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
   if (!docTemplate) return nullptr;
   m_lastImportFolder = folder;
   platform::WriteProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, folder);
-  const CActiveProjectWindow active;
+  const CActiveProjectWindow active(GetMainWnd());
   auto* document = dynamic_cast<CDvdDoc*>(docTemplate->OpenDocumentFile(std::string()));
   if (!document) return nullptr;
 
   LogOperationHeader("Importing DVD...");
   CProgressWndSink progress;
   progress.BeginModal("Importing DVD ... ", true, true, true);
-  CMainWindowPlacement placement = MinimizeMainWindow();
+  CMainWindowPlacement placement = MinimizeMainWindow(GetMainWnd());
   if (document->ImportFolder(folder, progress)) {
     document->UpdateAllViews(nullptr);
     document->GetModel()->ClearModified();
@@ -67,7 +67,7 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
   // The window of the finished import goes before its summary box can come.
   progress.DestroyWindow();
   FinishLogOperation(true);
-  RestoreMainWindow(placement);
+  RestoreMainWindow(GetMainWnd(), placement);
   // The project window that was active before a failed import is active again.
   if (!document) active.Restore();
   return document;
@@ -79,7 +79,8 @@ void CDvdGuiApp::OnImportDvd() {
   if (remembered.empty())
     remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kImportFolderEntry, "");
   std::string folder =
-      SelectFolder("Select directory for DVD import", ExistingStartFolder(remembered, LoadOptions().importFolder));
+      SelectFolder("Select directory for DVD import", ExistingStartFolder(remembered, LoadOptions().importFolder),
+                   GetMainWnd());
   if (!folder.empty()) ImportDvd(WithTrailingSeparator(folder));
 }
 
@@ -135,7 +136,8 @@ void CDvdGuiApp::OnExportAll() {
   if (projects.size() < 2) return;
   std::string remembered = platform::GetProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, "");
   std::string folder =
-      SelectFolder("Select directory for DVD export", ExistingStartFolder(remembered, LoadOptions().exportFolder));
+      SelectFolder("Select directory for DVD export", ExistingStartFolder(remembered, LoadOptions().exportFolder),
+                   GetMainWnd());
   if (folder.empty()) return;
   for (CDvdDoc* project : projects) {
     std::string name = fs::path(project->GetTitle()).stem().string();

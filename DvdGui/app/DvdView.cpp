@@ -12,7 +12,7 @@
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
-#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "controls/ColorFont.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
@@ -20,11 +20,6 @@
 namespace {
 
 constexpr std::uint32_t kVisibleChild = 0x50000000;
-
-CMainFrame* MainFrame() {
-  CWinApp* app = CWinApp::Get();
-  return app ? app->GetMainWnd() : nullptr;
-}
 
 }  // namespace
 
@@ -249,11 +244,11 @@ void CDvdView::ResetLayout() { m_nodeView.ResetLayout(); }
 std::vector<CDockPaneFrame*> CDvdView::GetLayoutFrames() const { return m_nodeView.GetLayoutFrames(); }
 
 void CDvdView::RefreshHistoryPane() {
-  if (CMainFrame* frame = MainFrame()) frame->RefreshHistory();
+  CDocument* document = GetDocument();
+  if (CMDIFrameWnd* frame = document ? document->GetMainFrame() : nullptr) frame->RefreshHistory();
 }
 
-CDvdView* GetActiveDvdView() {
-  CMainFrame* frame = MainFrame();
+CDvdView* GetActiveDvdView(const CMDIFrameWnd* frame) {
   CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
   return child ? dynamic_cast<CDvdView*>(child->GetActiveView()) : nullptr;
 }

@@ -19,6 +19,7 @@
 class CDockPaneFrame;
 class CDvd;
 class CDvdDoc;
+class CMDIFrameWnd;
 
 class CDvdView : public CView, public CNotifyReceiver {
 public:
@@ -96,5 +97,5 @@ private:
   CViewLocationHistory m_locationHistory;
 };
 
-// The project view of the active project window, or null.
-CDvdView* GetActiveDvdView();
+// The project view of the main frame's active project window, or null.
+CDvdView* GetActiveDvdView(const CMDIFrameWnd* frame);

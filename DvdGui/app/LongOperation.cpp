@@ -12,22 +12,11 @@
 #include "Shared/LogCtrl.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "DvdGui/framework/MDIChildWnd.h"
-#include "DvdGui/app/MainFrame.h"
-#include "DvdGui/framework/WinApp.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/common/ProgressWndSink.h"
 
-namespace {
-
-CMainFrame* MainWindow() {
-  CWinApp* app = CWinApp::Get();
-  return app ? app->GetMainWnd() : nullptr;
-}
-
-}  // namespace
-
-CMainWindowPlacement MinimizeMainWindow() {
+CMainWindowPlacement MinimizeMainWindow(QWidget* frame) {
   CMainWindowPlacement placement;
-  CMainFrame* frame = MainWindow();
   if (!frame) return placement;
   placement.geometry = frame->saveGeometry();
   placement.maximized = frame->isMaximized();
@@ -36,8 +25,7 @@ CMainWindowPlacement MinimizeMainWindow() {
   return placement;
 }
 
-void RestoreMainWindow(const CMainWindowPlacement& placement) {
-  CMainFrame* frame = MainWindow();
+void RestoreMainWindow(QWidget* frame, const CMainWindowPlacement& placement) {
   if (!frame || !placement.valid) return;
   if (placement.maximized) {
     frame->showMaximized();
@@ -49,8 +37,8 @@ void RestoreMainWindow(const CMainWindowPlacement& placement) {
 
 void PausePreview() { CPreviewPort::Global().Pause(); }
 
-CActiveProjectWindow::CActiveProjectWindow() {
-  if (CMainFrame* frame = MainWindow()) m_window = frame->MDIGetActive();
+CActiveProjectWindow::CActiveProjectWindow(CMDIFrameWnd* mainFrame) : m_frame(mainFrame) {
+  if (mainFrame) m_window = mainFrame->MDIGetActive();
 }
 
 namespace {
@@ -79,7 +67,7 @@ private:
 }  // namespace
 
 void CActiveProjectWindow::Restore() const {
-  CMainFrame* frame = MainWindow();
+  CMDIFrameWnd* frame = m_frame;
   if (!m_window || !frame) return;
   auto restore = [window = m_window, frame] {
     if (window && frame->MDIGetActive() != window) window->ActivateFrame(ShowCommand::Show);

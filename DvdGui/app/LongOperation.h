@@ -8,6 +8,8 @@
 #include <string>
 
 class CMDIChildWnd;
+class CMDIFrameWnd;
+class QWidget;
 
 // The main window's placement before it was minimised.
 struct CMainWindowPlacement {
@@ -16,24 +18,25 @@ struct CMainWindowPlacement {
   bool valid = false;
 };
 
-// Minimises the main window; returns the placement it had.
-CMainWindowPlacement MinimizeMainWindow();
+// Minimises the main window (null: none); returns the placement it had.
+CMainWindowPlacement MinimizeMainWindow(QWidget* mainWindow);
 // Gives the main window the placement back.
-void RestoreMainWindow(const CMainWindowPlacement& placement);
+void RestoreMainWindow(QWidget* mainWindow, const CMainWindowPlacement& placement);
 
 // Pauses the program's preview player, whichever project's cell it plays: the long operations of
 // import, export and project load and save read the disc while the model works.
 void PausePreview();
 
-// The project window active when it was made; Restore makes it active again when something in
+// The project window of the main frame active when it was made; Restore makes it active again when something in
 // between (a project window opened and closed by a failed import, a modal sheet) left another one
 // active. Nothing happens when it was closed meanwhile or none was active.
 class CActiveProjectWindow {
 public:
-  CActiveProjectWindow();
+  explicit CActiveProjectWindow(CMDIFrameWnd* mainFrame);
   void Restore() const;
 
 private:
+  QPointer<CMDIFrameWnd> m_frame;
   QPointer<CMDIChildWnd> m_window;
 };
 

@@ -640,7 +640,7 @@ constexpr const char* kLayoutFilter = "Quillmoor Pro Layout files (*.LAY *.lay);
 }  // namespace
 
 void CMainFrame::OnLayoutSave() {
-  if (!GetActiveDvdView()) return;
+  if (!GetActiveDvdView(this)) return;
   QString path = QFileDialog::getSaveFileName(this, "Save layout to file", "Default.LAY", kLayoutFilter);
   if (path.isEmpty()) return;
   if (!path.contains('.')) path += ".LAY";
@@ -648,19 +648,19 @@ void CMainFrame::OnLayoutSave() {
 }
 
 void CMainFrame::OnLayoutLoad() {
-  if (!GetActiveDvdView()) return;
+  if (!GetActiveDvdView(this)) return;
   QString path = QFileDialog::getOpenFileName(this, "Open layout from file", "Default.LAY", kLayoutFilter);
   if (path.isEmpty()) return;
   LoadLayoutFile(path.toStdString());
 }
 
 bool CMainFrame::SaveLayoutFile(const std::string& path) {
-  CDvdView* view = GetActiveDvdView();
+  CDvdView* view = GetActiveDvdView(this);
   return view && CLayoutFile::Save(path, view->GetLayoutFrames());
 }
 
 bool CMainFrame::LoadLayoutFile(const std::string& path) {
-  CDvdView* view = GetActiveDvdView();
+  CDvdView* view = GetActiveDvdView(this);
   if (!view) return false;
   // The project window is hidden while its panes move, and shown again whatever happened.
   CMDIChildWnd* frame = view->GetParentFrame();

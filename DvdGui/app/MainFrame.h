@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "DvdGui/framework/CmdTarget.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/app/MenuResources.h"
 
 class CAutoHidePanes;
@@ -35,7 +35,7 @@ class QTimer;
 class QToolBar;
 class QUrl;
 
-class CMainFrame : public QMainWindow, public CCmdTarget {
+class CMainFrame : public CMDIFrameWnd {
 public:
   static constexpr const char* kSettingsSection = "Settings";
   static constexpr const char* kTitle = "Quillmoor Pro";
@@ -55,15 +55,15 @@ public:
   bool LoadFrame(std::uint32_t resourceId);
 
   QMdiArea* GetMdiArea() const { return m_mdiArea; }
-  void AddChild(CMDIChildWnd* child);
+  void AddChild(CMDIChildWnd* child) override;
   // The active project or debugger window, or null.
-  CMDIChildWnd* MDIGetActive() const;
+  CMDIChildWnd* MDIGetActive() const override;
   CDocument* GetActiveDocument() const;
 
   // The application the frame belongs to (CWinApp::SetMainWnd): the last target of the command
   // routing, the keeper of the recent files and of the documents asked before the frame closes, and
   // the opener of dropped files. Null: none of these.
-  void SetApp(CWinApp* app) { m_app = app; }
+  void SetApp(CWinApp* app) override { m_app = app; }
 
   // Routing: true when some target handles the command.
   bool RouteCommand(std::uint32_t id, CCmdUI* ui);
@@ -75,9 +75,9 @@ public:
   // The menu resource now shown (128 or 129).
   std::uint32_t GetMenuResourceId() const { return m_menuId; }
   void OnUpdateFrameMenu();
-  void OnUpdateFrameTitle();
+  void OnUpdateFrameTitle() override;
   // Refills the history pane from the active window.
-  void RefreshHistory();
+  void RefreshHistory() override;
   // Bar buttons are updated on the idle timer; they register here.
   void AddBarAction(QAction* action);
 

@@ -122,7 +122,7 @@ COptionsImportExportPage::COptionsImportExportPage(QWidget* parent) : QWidget(pa
 }
 
 void COptionsImportExportPage::OnSelectFolder(Folder folder) {
-  const std::string chosen = SelectFolder(kFolderRows[folder].title, m_folders[folder]);
+  const std::string chosen = SelectFolder(kFolderRows[folder].title, m_folders[folder], window());
   if (chosen.empty()) return;
   m_folders[folder] = chosen;
   m_folderEdits[folder]->setText(QString::fromStdString(chosen));

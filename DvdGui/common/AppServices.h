@@ -89,3 +89,17 @@ private:
 // The services in use: the last installed (the running application's or a test's), or built-in ones
 // while none is installed.
 CAppServices& AppServices();
+
+// A program's own services, made as a copy of those in use then (so a test's answerers set before
+// stay) and installed while it exists. The application derives from it ahead of its other bases, so
+// the services outlive the windows and documents that use them.
+class CInstalledServices {
+protected:
+  CInstalledServices() : m_services(AppServices()), m_servicesScope(m_services) {}
+
+  CAppServices m_services;
+
+private:
+  CAppServices::CScope m_servicesScope;
+};
+

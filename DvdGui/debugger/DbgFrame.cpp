@@ -19,12 +19,11 @@
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/framework/DockingState.h"
-#include "DvdGui/app/DvdDoc.h"
-#include "DvdGui/app/DvdView.h"
-#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/debugger/DebuggedProject.h"
+#include "DvdGui/framework/Document.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProjectModel.h"
-#include "DvdGui/framework/WinApp.h"
 #include "DvdGui/common/AppServices.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
@@ -35,16 +34,16 @@ constexpr int kDbgLayoutVersion = 3;
 constexpr std::uint16_t kPlayFor5s = 10;
 constexpr std::uint16_t kPlayFor10s = 20;
 
-CDvd* DiscOf(CDvdDoc* document) {
-  CProjectModel* model = document ? document->GetModel() : nullptr;
+CDvd* DiscOf(CDebuggedProject* project) {
+  CProjectModel* model = project ? project->GetModel() : nullptr;
   CDvdRootBase* root = model ? model->GetRoot() : nullptr;
   return root ? root->GetRootDisc() : nullptr;
 }
 
-// The main window's status bar (an empty text gives it back its "Ready").
-void ShowStatus(const std::string& text) {
-  CWinApp* app = CWinApp::Get();
-  if (CMainFrame* frame = app ? app->GetMainWnd() : nullptr) frame->statusBar()->showMessage(QString::fromStdString(text));
+// The status bar of the project's main window (an empty text gives it back its "Ready").
+void ShowStatus(CDebuggedProject* project, const std::string& text) {
+  CMDIFrameWnd* frame = project ? project->GetProjectDocument().GetMainFrame() : nullptr;
+  if (frame) frame->statusBar()->showMessage(QString::fromStdString(text));
 }
 }  // namespace
 
@@ -74,7 +73,7 @@ CDbgFrame::CDbgFrame(CPreviewPort* port) {
   OnCommand(ID_DEBUG_LOCATE, [this] { OnLocate(); });
   OnUpdate(ID_DEBUG_LOCATE, [this](CCmdUI* ui) {
     CFieldRef where;
-    ui->Enable(m_document && m_document->GetDvdView() && GetCurrentLocation(&where));
+    ui->Enable(m_document && m_document->CanShowLocation() && GetCurrentLocation(&where));
   });
   OnCommand(ID_DEBUG_GO, [this] {
     if (!m_running && CanStep()) Run();
@@ -118,7 +117,7 @@ void CDbgFrame::CreatePanes(CPreviewPort* port) {
   m_host->LoadLayout();
 }
 
-CDocument* CDbgFrame::GetActiveDocument() const { return m_document; }
+CDocument* CDbgFrame::GetActiveDocument() const { return m_document ? &m_document->GetProjectDocument() : nullptr; }
 
 bool CDbgFrame::OnCmdMsg(std::uint32_t id, CCmdUI* ui) {
   if (CCmdTarget::OnCmdMsg(id, ui)) return true;
@@ -129,17 +128,17 @@ void CDbgFrame::DestroyWindow() {
   if (IsDestroyed()) return;
   m_timer.stop();
   m_running = false;
-  if (m_stopShown) ShowStatus("");
+  if (m_stopShown) ShowStatus(m_document, "");
   m_stopShown = false;
-  CDvdDoc* document = m_document;
+  CDebuggedProject* document = m_document;
   m_document = nullptr;
   if (m_location) m_location->ClosePreview();
   CMDIChildWnd::DestroyWindow();
   if (document && document->GetDebugFrame() == this) document->StopDebug();
 }
 
-bool CDbgFrame::BeginSession(CDvdDoc* document, bool run) {
-  setWindowTitle(QString::fromStdString(document->GetTitle() + " - Debug"));
+bool CDbgFrame::BeginSession(CDebuggedProject* document, bool run) {
+  setWindowTitle(QString::fromStdString(document->GetProjectDocument().GetTitle() + " - Debug"));
   CPlayerSettingsDlg dialog(this);
   CPlayerSettings settings = dialog.GetSelectedSettings();
   if (dialog.GetShowAtStart() && dialog.exec() == QDialog::Accepted) settings = dialog.GetSelectedSettings();
@@ -184,7 +183,7 @@ void CDbgFrame::Step() {
 
 void CDbgFrame::Run() {
   if (m_stopShown) {
-    ShowStatus("");
+    ShowStatus(m_document, "");
     m_stopShown = false;
   }
   m_running = true;
@@ -195,7 +194,7 @@ void CDbgFrame::Run() {
 void CDbgFrame::ReportStop() {
   const std::string reason = m_player.NoteStopReason();
   if (reason.empty() && !m_stopShown) return;
-  ShowStatus(reason);
+  ShowStatus(m_document, reason);
   m_stopShown = !reason.empty();
 }
 
@@ -220,11 +219,9 @@ void CDbgFrame::ResetLayout() {
 }
 
 void CDbgFrame::OnLocate() {
-  CDvdView* view = m_document ? m_document->GetDvdView() : nullptr;
   CFieldRef where;
-  if (!view || !GetCurrentLocation(&where)) return;
-  view->OnLocate();
-  if (CMDIChildWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+  if (!m_document || !m_document->CanShowLocation() || !GetCurrentLocation(&where)) return;
+  m_document->ShowLocation();
 }
 
 void CDbgFrame::OnModelChanged() {

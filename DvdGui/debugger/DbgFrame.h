@@ -25,7 +25,7 @@
 
 class CBreakPointsDlg;
 class CDockPaneFrame;
-class CDvdDoc;
+class CDebuggedProject;
 class CFieldRef;
 class CPlaybackHistoryDlg;
 class CPlaybackLocationDlg;
@@ -45,9 +45,9 @@ public:
   explicit CDbgFrame(CPreviewPort* port = nullptr);
   ~CDbgFrame() override;
 
-  // Starts debugging the document's current revision with the player profile chosen in "Player
+  // Starts debugging the project's current revision with the player profile chosen in "Player
   // Settings" (shown first when the user asked for it); run true runs, false single-steps.
-  virtual bool BeginSession(CDvdDoc* document, bool run);
+  virtual bool BeginSession(CDebuggedProject* project, bool run);
   virtual void Run();
   virtual void Step();
   virtual bool IsRunning() const { return m_running; }
@@ -104,7 +104,7 @@ protected:
   // earlier reason back from the status bar when it can.
   void ReportStop();
 
-  CDvdDoc* m_document = nullptr;
+  CDebuggedProject* m_document = nullptr;
 
 private:
   void CreatePanes(CPreviewPort* port);

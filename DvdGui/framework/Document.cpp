@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "DvdGui/common/AppServices.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 #include "DvdGui/framework/Archive.h"
@@ -36,7 +35,10 @@ void CDocument::SetTitle(const std::string& title) {
 
 CDocumentHost* CDocument::GetHost() const { return m_template ? m_template->GetHost() : nullptr; }
 
-CAppServices& CDocument::GetServices() const { return GetHost() ? GetHost()->GetServices() : AppServices(); }
+CMDIFrameWnd* CDocument::GetMainFrame() const {
+  CDocumentHost* host = GetHost();
+  return host ? host->GetMainFrame() : nullptr;
+}
 
 void CDocument::SetPathName(const std::string& path, bool addToRecentFiles) {
   m_pathName = path;

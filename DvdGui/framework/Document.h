@@ -9,11 +9,11 @@
 
 #include "DvdGui/framework/CmdTarget.h"
 
-class CAppServices;
 class CArchive;
 class CDocTemplate;
 class CDocumentHost;
 class CMDIChildWnd;
+class CMDIFrameWnd;
 class CView;
 
 class CDocument : public CCmdTarget {
@@ -34,8 +34,8 @@ public:
   void SetDocTemplate(CDocTemplate* docTemplate) { m_template = docTemplate; }
   // The program the document reports to: its template's host, null without one.
   CDocumentHost* GetHost() const;
-  // The host's services; without a host, the services in use (AppServices()).
-  CAppServices& GetServices() const;
+  // The main window the document's windows are shown in: its host's; null without one.
+  CMDIFrameWnd* GetMainFrame() const;
 
   const std::vector<CView*>& GetViews() const { return m_views; }
   void AddView(CView* view);

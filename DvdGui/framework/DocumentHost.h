@@ -1,7 +1,8 @@
 #pragma once
 // What the framework's documents and their template ask of the program they run in: the recent-file
-// list, the project file dialog, the main window that shows the project windows and the program's
-// services (AppServices.h). The application
+// list, the project file dialog and the main window that shows the project windows (documents and their
+// views reach that window here, not through the application object), and the program's services
+// (DvdGui/common/AppServices.h). The application
 // object is the host of its document template (CWinApp::AddDocTemplate); the framework classes know
 // only this interface. A document without a template has no host: it keeps no recent files, starts
 // its dialog in its own folder, asks with the desktop's file dialog and uses the services in use.
@@ -9,6 +10,7 @@
 
 class CAppServices;
 class CMDIChildWnd;
+class CMDIFrameWnd;
 
 class CDocumentHost {
 public:
@@ -26,4 +28,6 @@ public:
   virtual void OnUpdateFrameTitle() = 0;
   // The services the program owns: options, preview player, dialogs.
   virtual CAppServices& GetServices() = 0;
+  // The main window the project windows are shown in, null before it is made and after it closed.
+  virtual CMDIFrameWnd* GetMainFrame() const = 0;
 };

@@ -11,11 +11,9 @@
 #include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/framework/Document.h"
 #include "DvdGui/framework/MDIChildWnd.h"
-#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/framework/View.h"
 #include "platform/qt/Profile.h"
-
-CWinApp* CWinApp::s_app = nullptr;
 
 namespace {
 std::string RecentEntry(int i) {
@@ -25,10 +23,7 @@ std::string RecentEntry(int i) {
 }
 }  // namespace
 
-CWinApp::CWinApp()
-    : m_services(std::make_unique<CAppServices>(AppServices())),
-      m_servicesScope(std::make_unique<CAppServices::CScope>(*m_services)) {
-  s_app = this;
+CWinApp::CWinApp() {
   OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
   OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
   OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](std::uint32_t id) { OnOpenRecentFile(id); });
@@ -45,12 +40,11 @@ CWinApp::~CWinApp() {
   CloseAllDocuments();
   m_mainWnd.reset();
   m_template.reset();
-  if (s_app == this) s_app = nullptr;
 }
 
 int CWinApp::ExitInstance() { return 0; }
 
-void CWinApp::SetMainWnd(std::unique_ptr<CMainFrame> frame) {
+void CWinApp::SetMainWnd(std::unique_ptr<CMDIFrameWnd> frame) {
   m_mainWnd = std::move(frame);
   if (m_mainWnd) m_mainWnd->SetApp(this);
 }
@@ -139,12 +133,11 @@ std::string CWinApp::GetLastProjectFolder() const {
 
 std::string CWinApp::DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
                                       bool open) const {
-  const CFilePrompt prompt{m_mainWnd.get(), caption, start, filter, open};
-  if (m_services->filePrompter) return m_services->filePrompter(prompt);
+  QWidget* parent = m_mainWnd.get();
   const QString chosen =
-      open ? QFileDialog::getOpenFileName(prompt.parent, QString::fromStdString(caption), QString::fromStdString(start),
+      open ? QFileDialog::getOpenFileName(parent, QString::fromStdString(caption), QString::fromStdString(start),
                                           QString::fromStdString(filter))
-           : QFileDialog::getSaveFileName(prompt.parent, QString::fromStdString(caption), QString::fromStdString(start),
+           : QFileDialog::getSaveFileName(parent, QString::fromStdString(caption), QString::fromStdString(start),
                                           QString::fromStdString(filter));
   return chosen.toStdString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The application object's framework part: the document template, the open documents, the main
-// window, the recent-file list, the file commands (new, open, recent, exit) and the program's services,
-// which it owns and installs while it exists. There is one at a time; Get returns it.
+// window, the recent-file list and the file commands (new, open, recent, exit). Nothing reaches it
+// as a global: documents and their windows ask their host (CDocumentHost), the main frame holds it.
 #include <QStringList>
 
 #include <cstdint>
@@ -12,11 +12,10 @@
 
 #include "DvdGui/framework/CmdTarget.h"
 #include "DvdGui/framework/DocumentHost.h"
-#include "DvdGui/common/AppServices.h"
 
 class CDocTemplate;
 class CDocument;
-class CMainFrame;
+class CMDIFrameWnd;
 class QWidget;
 
 class CWinApp : public CCmdTarget, public CDocumentHost {
@@ -29,8 +28,6 @@ public:
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 
-  static CWinApp* Get() { return s_app; }
-
   // Start-up with the program's arguments (the first is the program); false ends the program.
   virtual bool InitInstance(const QStringList& arguments) = 0;
   virtual int ExitInstance();
@@ -41,7 +38,7 @@ public:
   void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
   CDocTemplate* GetDocTemplate() const { return m_template.get(); }
   std::vector<CDocument*> GetDocuments() const;
-  CMainFrame* GetMainWnd() const { return m_mainWnd.get(); }
+  CMDIFrameWnd* GetMainWnd() const { return m_mainWnd.get(); }
   // Asks every modified document; false when the user cancelled.
   bool SaveAllModified();
   void CloseAllDocuments();
@@ -55,33 +52,27 @@ public:
   // project file dialogs start there.
   std::string GetLastProjectFolder() const override;
 
-  // The project file dialog over the main window (or the services' file prompter): a file name to
-  // open (open true) or to save as, starting at start; empty when the user cancelled.
+  // The project file dialog over the main window: a file name to open (open true) or to save as,
+  // starting at start; empty when the user cancelled.
   std::string DoPromptFileName(const std::string& caption, const std::string& start, const std::string& filter,
                                bool open) const override;
 
   // The host of the template's windows: they go to the main window.
   void AddChildFrame(CMDIChildWnd* frame) override;
+  CMDIFrameWnd* GetMainFrame() const override { return m_mainWnd.get(); }
   void OnUpdateFrameTitle() override;
-  // The application's services: made with it as a copy of those in use then (so a test's answerers
-  // set before stay), installed until it goes.
-  CAppServices& GetServices() override { return *m_services; }
 
   void OnFileNew();
   void OnFileOpen();
   void OnOpenRecentFile(std::uint32_t id);
 
 protected:
-  void SetMainWnd(std::unique_ptr<CMainFrame> frame);
-  // Declared first: the services outlive the windows and documents that use them.
-  std::unique_ptr<CAppServices> m_services;
-  std::unique_ptr<CAppServices::CScope> m_servicesScope;
-  std::unique_ptr<CMainFrame> m_mainWnd;
+  void SetMainWnd(std::unique_ptr<CMDIFrameWnd> frame);
+  std::unique_ptr<CMDIFrameWnd> m_mainWnd;
 
 private:
   void SaveRecentFiles() const;
 
-  static CWinApp* s_app;
   std::unique_ptr<CDocTemplate> m_template;
   std::vector<std::string> m_recentFiles;
   int m_maxRecentFiles = 0;

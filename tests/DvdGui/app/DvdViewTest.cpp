@@ -196,7 +196,7 @@ TEST_F(DvdViewTest, AWindowOpenedAfterFiveEditsSurvivesAnEdit) {
   Start(10);
   for (int i = 0; i < 5; ++i) testsupport::EditDisc(doc, "edit");
   doc->OpenNewWindow();
-  CDvdView* second = GetActiveDvdView();
+  CDvdView* second = GetActiveDvdView(app->GetMainWnd());
   ASSERT_NE(second, nullptr);
   ASSERT_NE(second, view);
   testsupport::EditDisc(doc, "sixth");

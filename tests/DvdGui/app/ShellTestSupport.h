@@ -84,9 +84,9 @@ public:
   static inline int s_breaks = 0;
   void BreakPlayback() override { ++s_breaks; }
   // No player run and no "Player Settings": the session only knows its document.
-  bool BeginSession(CDvdDoc* document, bool) override {
-    m_document = document;
-    setWindowTitle(QString::fromStdString(document->GetTitle() + " - Debug"));
+  bool BeginSession(CDebuggedProject* project, bool) override {
+    m_document = project;
+    setWindowTitle(QString::fromStdString(project->GetProjectDocument().GetTitle() + " - Debug"));
     return true;
   }
 };
