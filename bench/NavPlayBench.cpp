@@ -26,7 +26,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "bench/Bench.h"
 
 namespace {

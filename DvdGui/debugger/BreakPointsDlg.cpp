@@ -12,7 +12,7 @@
 #include "DVD/check/BreakpointCollector.h"
 #include "DVD/node/ProblemList.h"
 #include "DVD/tree/VisitNode.h"
-#include "DvdGui/navplayer/NavPlayerState.h"
+#include "navplayer/NavPlayerState.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "platform/qt/Profile.h"
 

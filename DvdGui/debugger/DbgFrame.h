@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "controls/NotifyReceiver.h"
 

@@ -5,7 +5,7 @@
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/VisitNode.h"
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "Shared/StringHelpers.h"
 
 namespace {

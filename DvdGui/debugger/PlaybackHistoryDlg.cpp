@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "DvdGui/debugger/PlaybackHistoryCtrl.h"
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "platform/qt/Profile.h"
 
 namespace {

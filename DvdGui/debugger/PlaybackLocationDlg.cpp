@@ -16,7 +16,7 @@
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "controls/NotifyReceiver.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DvdGui/navplayer/PlayerSettings.h"
+#include "navplayer/PlayerSettings.h"
 
 class CPlayerProfile {
 public:

@@ -2,7 +2,7 @@
 
 #include <QResizeEvent>
 
-#include "DvdGui/navplayer/PlayerRegisters.h"
+#include "navplayer/PlayerRegisters.h"
 #include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
 

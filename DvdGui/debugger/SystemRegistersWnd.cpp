@@ -1,7 +1,7 @@
 #include "DvdGui/debugger/SystemRegistersWnd.h"
 
 #include "DVD/commands/NavCommandText.h"
-#include "DvdGui/navplayer/PlayerRegisters.h"
+#include "navplayer/PlayerRegisters.h"
 #include "Shared/StringHelpers.h"
 
 CSystemRegistersWnd::CSystemRegistersWnd(QWidget* parent) : CRegistersWnd(parent, kShownRegisters, " S[%d] ", "SPRM") {

@@ -71,7 +71,7 @@
 #include "Shared/MpegProgramStream.h"
 #include "Shared/SequentialReader.h"
 #include "Shared/dataAccess.h"
-#include "DvdGui/navplayer/PlayerSettings.h"
+#include "navplayer/PlayerSettings.h"
 
 #define NAME_TYPE(T) static_assert(sizeof(T) > 0)
 #define NAME_MEMBER(C, M) [[maybe_unused]] auto C##_##M = &C::M

@@ -35,7 +35,7 @@
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "tests/navplayer/NavPlayerTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DvdGui/debugger/PlaybackHistoryDlg.h"
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/debugger/DebuggerTestSupport.h"
 #include "tests/support/QtTestSupport.h"

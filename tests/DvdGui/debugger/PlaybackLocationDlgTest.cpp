@@ -10,7 +10,7 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "tests/DvdGui/debugger/DebuggerTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"

@@ -12,7 +12,7 @@
 #include "DvdGui/debugger/RemoteButton.h"
 #include "DvdGui/debugger/RemoteDlg.h"
 #include "DvdGui/debugger/SystemRegistersWnd.h"
-#include "DvdGui/navplayer/PlayerRegisters.h"
+#include "navplayer/PlayerRegisters.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DvdGui/navplayer/NavPlayer.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "navplayer/NavPlayer.h"
+#include "tests/navplayer/NavPlayerTestSupport.h"
 
 namespace {
 

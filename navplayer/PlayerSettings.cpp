@@ -1,4 +1,4 @@
-#include "DvdGui/navplayer/PlayerSettings.h"
+#include "navplayer/PlayerSettings.h"
 
 #include "Shared/DataStream.h"
 

@@ -5,8 +5,8 @@
 #include "DVD/vob/ButtonSet.h"
 #include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"
-#include "DvdGui/navplayer/NavPlayer.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "navplayer/NavPlayer.h"
+#include "tests/navplayer/NavPlayerTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {

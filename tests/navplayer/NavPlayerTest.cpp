@@ -2,8 +2,8 @@
 // again, inputs on waiting states, keys that would end playback, and the branch searches.
 #include <gtest/gtest.h>
 
-#include "DvdGui/navplayer/NavPlayer.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "navplayer/NavPlayer.h"
+#include "tests/navplayer/NavPlayerTestSupport.h"
 #include "Shared/MessageSink.h"
 #include "tests/support/TestDiscs.h"
 

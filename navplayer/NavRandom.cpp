@@ -1,4 +1,4 @@
-#include "DvdGui/navplayer/NavRandom.h"
+#include "navplayer/NavRandom.h"
 
 #include <chrono>
 

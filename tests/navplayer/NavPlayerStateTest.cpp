@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Shared/DataStream.h"
-#include "DvdGui/navplayer/PlayerRegisters.h"
-#include "DvdGui/navplayer/PlayerSettings.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "navplayer/PlayerRegisters.h"
+#include "navplayer/PlayerSettings.h"
+#include "tests/navplayer/NavPlayerTestSupport.h"
 
 namespace {
 

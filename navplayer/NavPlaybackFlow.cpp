@@ -19,7 +19,7 @@
 #include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/tree/Vts.h"
-#include "DvdGui/navplayer/NavPlayerState.h"
+#include "navplayer/NavPlayerState.h"
 
 #include <algorithm>
 #include <limits>

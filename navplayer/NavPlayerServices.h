@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "DvdGui/navplayer/NavRandom.h"
+#include "navplayer/NavRandom.h"
 
 struct CNavPlayerServices {
   // Returns true for Yes.

@@ -1,4 +1,4 @@
-#include "DvdGui/navplayer/NavPlayer.h"
+#include "navplayer/NavPlayer.h"
 
 #include "Shared/StringHelpers.h"
 

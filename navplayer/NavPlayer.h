@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "DvdGui/navplayer/NavPlayerServices.h"
-#include "DvdGui/navplayer/NavPlayerState.h"
-#include "DvdGui/navplayer/NavRandom.h"
-#include "DvdGui/navplayer/PlayerSettings.h"
+#include "navplayer/NavPlayerServices.h"
+#include "navplayer/NavPlayerState.h"
+#include "navplayer/NavRandom.h"
+#include "navplayer/PlayerSettings.h"
 
 class CDvd;
 

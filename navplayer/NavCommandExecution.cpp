@@ -12,7 +12,7 @@
 #include "Shared/StringHelpers.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
-#include "DvdGui/navplayer/NavPlayerState.h"
+#include "navplayer/NavPlayerState.h"
 
 namespace {
 

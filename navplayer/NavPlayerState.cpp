@@ -1,6 +1,6 @@
 // The location model of a player state: where playback stands, the run to the next step point, the
 // register setters with their notes, equality and the description of the location.
-#include "DvdGui/navplayer/NavPlayerState.h"
+#include "navplayer/NavPlayerState.h"
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/DVDTypes.h"

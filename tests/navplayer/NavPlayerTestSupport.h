@@ -21,7 +21,7 @@
 #include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobData.h"
 #include "DVD/tree/Vts.h"
-#include "DvdGui/navplayer/NavPlayerState.h"
+#include "navplayer/NavPlayerState.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 
 namespace navtest {

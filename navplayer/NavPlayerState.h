@@ -22,9 +22,9 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/ifo/TimeCode.h"
-#include "DvdGui/navplayer/NavPlayerServices.h"
-#include "DvdGui/navplayer/PlayerRegisters.h"
-#include "DvdGui/navplayer/PlayerSettings.h"
+#include "navplayer/NavPlayerServices.h"
+#include "navplayer/PlayerRegisters.h"
+#include "navplayer/PlayerSettings.h"
 
 class CButtonSet;
 class CCommandGroup;

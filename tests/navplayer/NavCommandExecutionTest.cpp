@@ -5,7 +5,7 @@
 #include <set>
 
 #include "DVD/ifo/ParentalTable.h"
-#include "tests/DvdGui/navplayer/NavPlayerTestSupport.h"
+#include "tests/navplayer/NavPlayerTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Shared/StringHelpers.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/button.h"
-#include "DvdGui/navplayer/NavPlayerState.h"
+#include "navplayer/NavPlayerState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DvdGui/navplayer/PlayerRegisters.h"
+#include "navplayer/PlayerRegisters.h"
 
 #include <algorithm>
 #include <iterator>
