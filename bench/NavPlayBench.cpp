@@ -18,16 +18,16 @@
 #include <memory>
 #include <string>
 
-#include "DVD/vob/ButtonSet.h"
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "navplayer/NavPlayer.h"
+#include "Shared/MessageSink.h"
 #include "bench/Bench.h"
+#include "navplayer/NavPlayer.h"
 
 namespace {
 

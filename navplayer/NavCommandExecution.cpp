@@ -2,16 +2,16 @@
 // instruction) executed on a player state. It reports through the state's notes and by moving the
 // location; the flow procedures it calls are in NavPlaybackFlow.cpp.
 #include "DVD/commands/CommandGroup.h"
-#include "DVD/ifo/DVDTypes.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/ParentalTable.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "Shared/StringHelpers.h"
 #include "navplayer/NavPlayerState.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // What moves playback while a cell plays: the navigation timer and the selection end of a menu's
 // buttons as simulated time passes, the buttons of the preview, its position reports and the remote
 // keys. Time is the presentation time of the VOBU the preview reports, from the start of the cell.
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/vob/ButtonSet.h"
 #include "DVD/commands/NavCommand.h"
-#include "DVD/vob/NavPack.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
-#include "DVD/ifo/StreamAttributes.h"
-#include "Shared/StringHelpers.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/button.h"
+#include "Shared/StringHelpers.h"
 #include "navplayer/NavPlayerState.h"
 
 namespace {

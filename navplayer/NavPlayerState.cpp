@@ -3,18 +3,18 @@
 #include "navplayer/NavPlayerState.h"
 
 #include "DVD/commands/CommandGroup.h"
-#include "DVD/ifo/DVDTypes.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/commands/NavCommandText.h"
+#include "DVD/ifo/DVDTypes.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/VmgTitles.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

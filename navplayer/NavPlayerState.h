@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "DVD/node/DvdNode.h"
 #include "DVD/ifo/TimeCode.h"
+#include "DVD/node/DvdNode.h"
 #include "navplayer/NavPlayerServices.h"
 #include "navplayer/PlayerRegisters.h"
 #include "navplayer/PlayerSettings.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "controls/ControlAnchors.h"
 #include "controls/CreditsWnd.h"
 #include "platform/qt/Profile.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Callback.h"
 #include "DVD/node/DvdChange.h"
-#include "DvdGui/framework/Document.h"
 #include "DvdGui/common/DvdRevision.h"
 #include "DvdGui/debugger/DebuggedProject.h"
+#include "DvdGui/framework/Document.h"
+#include "Shared/Callback.h"
 
 class CAppServices;
 class CDbgFrame;

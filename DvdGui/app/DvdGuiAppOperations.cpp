@@ -6,16 +6,16 @@
 #include <filesystem>
 
 #include "DVD/tree/Dvd.h"
-#include "Shared/LogCtrl.h"
-#include "DvdGui/framework/CommandIds.h"
-#include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
-#include "DvdGui/app/MainFrame.h"
-#include "DvdGui/common/Options.h"
 #include "DvdGui/app/LongOperation.h"
+#include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/MergeDlg.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/framework/DocTemplate.h"
+#include "Shared/LogCtrl.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
 

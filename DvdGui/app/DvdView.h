@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
-#include "DvdGui/framework/View.h"
-#include "DvdGui/common/ViewLocation.h"
 #include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/common/ViewLocation.h"
+#include "DvdGui/framework/View.h"
 #include "controls/NotifyReceiver.h"
 #include "controls/SplitterBar.h"
 

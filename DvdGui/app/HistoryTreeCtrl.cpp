@@ -2,11 +2,11 @@
 
 #include <QMetaObject>
 
-#include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdView.h"
-#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "controls/TreeListItem.h"
 
 namespace {

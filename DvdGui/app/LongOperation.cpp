@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "Shared/LogCtrl.h"
-#include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/MDIFrameWnd.h"
-#include "DvdGui/common/ProgressWndSink.h"
+#include "DvdGui/mediaviews/PreviewPort.h"
+#include "Shared/LogCtrl.h"
 
 CMainWindowPlacement MinimizeMainWindow(QWidget* frame) {
   CMainWindowPlacement placement;

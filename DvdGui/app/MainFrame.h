@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/app/MenuResources.h"
+#include "DvdGui/framework/MDIFrameWnd.h"
 
 class CAutoHidePanes;
 class CDocument;

@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "DVD/tree/Dvd.h"
-#include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/common/ProjectModel.h"
 #include "DvdGui/common/WindowPlacement.h"
+#include "DvdGui/framework/DocTemplate.h"
 #include "controls/ControlAnchors.h"
 
 namespace {

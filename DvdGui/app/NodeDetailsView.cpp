@@ -4,15 +4,15 @@
 #include <QCursor>
 #include <QResizeEvent>
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/framework/DockingState.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {

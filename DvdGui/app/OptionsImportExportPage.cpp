@@ -5,8 +5,8 @@
 #include <QRegularExpressionValidator>
 
 #include "DvdGui/app/DvdGuiApp.h"
-#include "DvdGui/common/Options.h"
 #include "DvdGui/app/OptionsPageParts.h"
+#include "DvdGui/common/Options.h"
 #include "controls/ControlAnchors.h"
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"

@@ -1,7 +1,7 @@
 #include "DvdGui/app/OptionsPerformancePage.h"
 
-#include "DvdGui/common/Options.h"
 #include "DvdGui/app/OptionsPageParts.h"
+#include "DvdGui/common/Options.h"
 #include "controls/SkinCheckBox.h"
 
 namespace {

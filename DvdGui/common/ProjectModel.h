@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Callback.h"
 #include "DVD/node/DvdChange.h"
+#include "Shared/Callback.h"
 
 class CDvdRootBase;
 class CInStream;

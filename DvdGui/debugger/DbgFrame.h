@@ -19,9 +19,9 @@
 #include <functional>
 #include <memory>
 
-#include "navplayer/NavPlayer.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "controls/NotifyReceiver.h"
+#include "navplayer/NavPlayer.h"
 
 class CBreakPointsDlg;
 class CDockPaneFrame;

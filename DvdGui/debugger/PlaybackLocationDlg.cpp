@@ -11,14 +11,14 @@
 #include "DVD/tree/VisitNode.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "navplayer/NavPlayer.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "controls/NotifyReceiver.h"
+#include "navplayer/NavPlayer.h"
 
 namespace {
 

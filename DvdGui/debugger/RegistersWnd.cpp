@@ -2,9 +2,9 @@
 
 #include <QResizeEvent>
 
-#include "navplayer/PlayerRegisters.h"
 #include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
+#include "navplayer/PlayerRegisters.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "DvdGui/debugger/SystemRegistersWnd.h"
 
 #include "DVD/commands/NavCommandText.h"
-#include "navplayer/PlayerRegisters.h"
 #include "Shared/StringHelpers.h"
+#include "navplayer/PlayerRegisters.h"
 
 CSystemRegistersWnd::CSystemRegistersWnd(QWidget* parent) : CRegistersWnd(parent, kShownRegisters, " S[%d] ", "SPRM") {
   setObjectName("sprms");

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "DvdGui/framework/Document.h"
-#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/DocumentHost.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/View.h"
 
 CDocTemplate::CDocTemplate(std::uint32_t resourceId, const std::string& docString, DocumentFactory document,

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Shared/MessageSink.h"
-#include "Shared/StringHelpers.h"
 #include "DvdGui/framework/Archive.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/framework/DocumentHost.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/View.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 #include "controls/MessageBox.h"
 
 CDocument::CDocument() {

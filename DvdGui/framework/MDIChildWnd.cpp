@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QMenu>
 #include <QMdiArea>
+#include <QMenu>
 
 #include "DvdGui/framework/Document.h"
 #include "DvdGui/framework/View.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/common/ProjectViewState.h"
+#include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "Shared/DynArray.h"
 #include "controls/ColorFont.h"
 #include "controls/CustomDrawCtrl.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DvdGui/mediaviews/AngleBlockListView.h"
 #include "DvdGui/common/ProjectViewState.h"
+#include "DvdGui/mediaviews/AngleBlockListView.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlock;

@@ -11,10 +11,10 @@
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "Shared/DvdSector.h"
 #include "controls/BufferedWnd.h"
 #include "controls/ColorFont.h"
 #include "media/MpegVideoDecoder.h"
-#include "Shared/DvdSector.h"
 
 namespace {
 

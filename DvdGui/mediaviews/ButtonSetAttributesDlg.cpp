@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "DVD/vob/ButtonSet.h"
-#include "DvdGui/mediaviews/TimeCodeEdit.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/mediaviews/TimeCodeEdit.h"
 #include "controls/MessageBox.h"
 
 namespace {

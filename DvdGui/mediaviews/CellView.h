@@ -16,12 +16,12 @@
 #include <string>
 
 #include "DVD/node/DvdNode.h"
+#include "DvdGui/common/ProjectViewState.h"
 #include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/CellButtonEdits.h"
 #include "DvdGui/mediaviews/CellButtonOverlay.h"
 #include "DvdGui/mediaviews/CellEdits.h"
 #include "DvdGui/mediaviews/CellPlayback.h"
-#include "DvdGui/common/ProjectViewState.h"
 #include "controls/CustomDrawCtrl.h"
 
 class CAngleBlock;

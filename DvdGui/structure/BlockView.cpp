@@ -7,8 +7,8 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
-#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "controls/FolderTabBar.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "DVD/ifo/DVDTypes.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/ifo/DVDTypes.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdValueEdit.h"
 

@@ -3,12 +3,12 @@
 #include <QDockWidget>
 
 #include "DVD/vob/AngleBlock.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/framework/DockPaneList.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/framework/DockPaneList.h"
-#include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/AudioTracksView.h"
+#include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/SubpictureTracksView.h"
 #include "DvdGui/structure/VideoAttributesView.h"
 #include "controls/TreeListCtrl.h"

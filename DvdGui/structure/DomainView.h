@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "DVD/node/NodeRef.h"
-#include "Shared/DynArray.h"
 #include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeRef.h"
 #include "DvdGui/common/ProjectViewState.h"
 #include "DvdGui/structure/AudioTracksView.h"
 #include "DvdGui/structure/SubpictureTracksView.h"
+#include "Shared/DynArray.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlock;

@@ -15,8 +15,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
-#include "Shared/DynArray.h"
 #include "DvdGui/common/ProjectViewState.h"
+#include "Shared/DynArray.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "DVD/check/DvdChecker.h"
-#include "DVD/vob/AngleBlock.h"
-#include "DvdGui/structure/ListColumnWidths.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/structure/ListColumnWidths.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 

@@ -16,9 +16,9 @@
 #include "DvdGui/common/ProjectViewState.h"
 #include "DvdGui/structure/PgcAttributesView.h"
 #include "DvdGui/structure/PgcAudioView.h"
-#include "DvdGui/structure/PgcSubpictureView.h"
 #include "DvdGui/structure/PgcClutView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
+#include "DvdGui/structure/PgcSubpictureView.h"
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlockListExView;

@@ -8,8 +8,8 @@
 #include <QSignalBlocker>
 
 #include "DVD/commands/NavCommand.h"
-#include "Shared/StringHelpers.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

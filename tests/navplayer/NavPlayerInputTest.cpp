@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DVD/vob/ButtonSet.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"
+#include "Shared/MessageSink.h"
 #include "navplayer/NavPlayer.h"
 #include "tests/navplayer/NavPlayerTestSupport.h"
 #include "tests/support/TestDiscs.h"

@@ -2,9 +2,9 @@
 // again, inputs on waiting states, keys that would end playback, and the branch searches.
 #include <gtest/gtest.h>
 
+#include "Shared/MessageSink.h"
 #include "navplayer/NavPlayer.h"
 #include "tests/navplayer/NavPlayerTestSupport.h"
-#include "Shared/MessageSink.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {

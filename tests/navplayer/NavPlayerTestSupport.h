@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
-#include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
@@ -19,8 +19,8 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/VmgTitles.h"
-#include "DVD/vob/VobData.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/VobData.h"
 #include "navplayer/NavPlayerState.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/AboutDlg.h"
+#include "DvdGui/app/MainFrame.h"
 #include "controls/CreditsWnd.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"

@@ -4,12 +4,12 @@
 
 #include <stdexcept>
 
-#include "DvdGui/framework/CommandIds.h"
-#include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/app/DvdView.h"
-#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 

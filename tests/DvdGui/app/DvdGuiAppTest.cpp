@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocalSocket>
 #include <QMenuBar>
 #include <QProcess>
-#include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/Profile.h"
 #include "platform/qt/Settings.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
@@ -26,13 +27,12 @@
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
-#include "DVD/vob/VobCell.h"
-#include "controls/FolderTabBar.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "controls/FolderTabBar.h"
 #include "controls/TreeListCtrl.h"
-#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"

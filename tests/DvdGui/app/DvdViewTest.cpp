@@ -11,15 +11,15 @@
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DvdGui/app/DvdTreeView.h"
+#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
-#include "DvdGui/app/MainFrame.h"
-#include "DvdGui/common/Options.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
-#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/framework/DocTemplate.h"
 #include "controls/TreeListItem.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"

@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include "DvdGui/app/ChildFrame.h"
-#include "DvdGui/framework/CommandIds.h"
-#include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdView.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/framework/DocTemplate.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/app/MainFrame.h"
-#include "DvdGui/common/Options.h"
 #include "DvdGui/app/OptionsFormatPage.h"
 #include "DvdGui/app/OptionsImportExportPage.h"
 #include "DvdGui/app/OptionsPerformancePage.h"
 #include "DvdGui/app/OptionsSheet.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/framework/CommandIds.h"
 #include "controls/SelectFolderDialog.h"
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"

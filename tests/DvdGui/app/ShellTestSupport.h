@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "DVD/tree/Dvd.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/ScopedChange.h"
-#include "DvdGui/debugger/DbgFrame.h"
+#include "DVD/tree/Dvd.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/common/ProjectModel.h"
+#include "DvdGui/debugger/DbgFrame.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DvdGui/ServicesTestSupport.h"

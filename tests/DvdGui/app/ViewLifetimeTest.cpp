@@ -11,13 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include "DVD/tree/Dvd.h"
 #include "DVD/node/ScopedChange.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "DvdGui/mediaviews/AngleBlockListExView.h"
-#include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -25,6 +22,9 @@
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PgcView.h"

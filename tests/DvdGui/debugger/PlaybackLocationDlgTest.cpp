@@ -10,8 +10,8 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "navplayer/NavPlayer.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "navplayer/NavPlayer.h"
 #include "tests/DvdGui/debugger/DebuggerTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 

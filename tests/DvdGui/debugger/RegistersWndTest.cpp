@@ -12,8 +12,8 @@
 #include "DvdGui/debugger/RemoteButton.h"
 #include "DvdGui/debugger/RemoteDlg.h"
 #include "DvdGui/debugger/SystemRegistersWnd.h"
-#include "navplayer/PlayerRegisters.h"
 #include "controls/TreeListCtrl.h"
+#include "navplayer/PlayerRegisters.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "DVD/node/DvdChange.h"
 #include "DVD/vob/ButtonSet.h"
-#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "Shared/LogCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"

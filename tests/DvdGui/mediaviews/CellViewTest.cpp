@@ -15,11 +15,11 @@
 
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobData.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/AngleBlockListView.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
-#include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/common/Options.h"
 #include "controls/SplitterBar.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,14 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/MessageSink.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "media/ImageBuffer.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -13,12 +13,12 @@
 #include <fstream>
 
 #include "DVD/vob/ButtonSet.h"
+#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/mediaviews/BtnDlg.h"
 #include "DvdGui/mediaviews/BtnExpDlg.h"
 #include "DvdGui/mediaviews/ButtonSetAttributesDlg.h"
 #include "DvdGui/mediaviews/ColorSchemeDlg.h"
 #include "DvdGui/mediaviews/TimeCodeEdit.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "Shared/BmpFile.h"
 #include "controls/ColorPickButton.h"
 #include "platform/qt/Profile.h"

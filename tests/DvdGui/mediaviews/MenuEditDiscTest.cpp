@@ -3,8 +3,8 @@
 // bypassed. After each edit libdvdread reads the export as edited, and Undo gives back an export
 // identical to the one made before.
 #include <QApplication>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -23,21 +23,21 @@
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/vob/ButtonSet.h"
-#include "DvdGui/mediaviews/BtnDlg.h"
-#include "DvdGui/mediaviews/ButtonsView.h"
-#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/mediaviews/BtnDlg.h"
+#include "DvdGui/mediaviews/ButtonsView.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/mediaviews/ProjectDiscTest.h"
-#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/TestDiscs.h"

@@ -5,8 +5,8 @@
 
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
-#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "DVD/ifo/DVDTypes.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/commands/NavCommandText.h"
+#include "DVD/ifo/DVDTypes.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdInstructionPanel.h"
 #include "DvdGui/structure/CmdOperationPanel.h"

@@ -2,8 +2,8 @@
 // clipboard and added through "Command Edit", then exported; independent readers see exactly those
 // commands, and undo gives back the project as it was.
 #include <QApplication>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "DVD/edit/Clipboard.h"
-#include "Shared/DataStream.h"
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/NodeDetailsView.h"
-#include "DvdGui/structure/PgcView.h"
 #include "DvdGui/structure/CmdEditDlg.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "DvdGui/structure/PgcView.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"

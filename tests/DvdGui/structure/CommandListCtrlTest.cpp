@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "DVD/edit/Clipboard.h"
-#include "Shared/DataStream.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/node/DvdChange.h"
-#include "Shared/MessageSink.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/CmdEditDlg.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"

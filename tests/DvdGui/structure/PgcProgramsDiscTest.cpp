@@ -13,8 +13,6 @@
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Vts.h"
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -22,10 +20,12 @@
 #include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "DvdGui/structure/PgcView.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
-#include "tests/support/DvdReadDisc.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {

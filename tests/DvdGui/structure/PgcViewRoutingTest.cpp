@@ -18,10 +18,10 @@
 
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/framework/DockPaneFrame.h"
-#include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/structure/BlockView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "DvdGui/structure/DomainView.h"

@@ -17,12 +17,12 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/node/DvdChange.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/AudioTracksView.h"
