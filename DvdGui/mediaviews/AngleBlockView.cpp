@@ -4,7 +4,7 @@
 
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/BlockView.h"
+#include "DvdGui/mediaviews/BlockView.h"
 #include "controls/SplitterBar.h"
 #include "platform/qt/Profile.h"
 

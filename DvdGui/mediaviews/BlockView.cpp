@@ -1,4 +1,4 @@
-#include "DvdGui/structure/BlockView.h"
+#include "DvdGui/mediaviews/BlockView.h"
 
 #include <QStyle>
 

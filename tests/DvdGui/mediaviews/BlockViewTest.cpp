@@ -1,6 +1,6 @@
 // The block view on the multi-angle test disc: its tabs as a PGC and as a domain show a block, the
 // position kept from tab to tab, and the angle indexes that name no cell.
-#include "DvdGui/structure/BlockView.h"
+#include "DvdGui/mediaviews/BlockView.h"
 
 #include <gtest/gtest.h>
 
