@@ -16,7 +16,7 @@
 #include <string>
 
 #include "DVD/vob/button.h"
-#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/editors/CmdEditDlg.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "DvdGui/common/AppServices.h"
 #include "Shared/StringHelpers.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/editors/CmdEditDlg.h"
+#include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListImages.h"
 

@@ -22,7 +22,7 @@
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/NodeDetailsView.h"
-#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/editors/CmdEditDlg.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "DvdGui/structure/PgcView.h"
 #include "Shared/DataStream.h"

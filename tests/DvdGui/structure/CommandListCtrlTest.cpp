@@ -17,7 +17,7 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/editors/CmdEditDlg.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"

@@ -3,7 +3,7 @@
 // a register) and the PGC played when the timer runs out.
 #include <cstdint>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CCmdValueEdit;
 class CNavSystemSet;

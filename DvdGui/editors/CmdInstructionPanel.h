@@ -4,7 +4,7 @@
 // help tips, and the instruction's description.
 #include <cstdint>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CCmdValueEdit;
 class CNavInstruction;

@@ -1,4 +1,4 @@
-#include "DvdGui/structure/SetStnPanel.h"
+#include "DvdGui/editors/SetStnPanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

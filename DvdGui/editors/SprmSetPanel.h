@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CCmdValueEdit;
 class CNavSystemSet;

@@ -1,4 +1,4 @@
-#include "DvdGui/structure/CmdInstructionPanel.h"
+#include "DvdGui/editors/CmdInstructionPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 CCmdInstructionPanel::CCmdInstructionPanel(CNavInstruction* part, CCmdPanelCallback* callback, QWidget* parent)
     : CCmdEditorPanel(0, callback, parent), m_part(part) {

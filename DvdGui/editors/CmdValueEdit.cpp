@@ -1,4 +1,4 @@
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 #include <QSignalBlocker>
 

@@ -1,6 +1,6 @@
 // The "Command Edit" dialog: the panels of each kind in their order, the rules that tie them
 // together, and every command form of every domain coming back unchanged from OK.
-#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/editors/CmdEditDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/structure/CmdInstructionPanel.h"
-#include "DvdGui/structure/CmdOperationPanel.h"
-#include "DvdGui/structure/CmdSystemSetPanel.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdInstructionPanel.h"
+#include "DvdGui/editors/CmdOperationPanel.h"
+#include "DvdGui/editors/CmdSystemSetPanel.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 

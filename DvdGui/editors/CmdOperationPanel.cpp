@@ -1,4 +1,4 @@
-#include "DvdGui/structure/CmdOperationPanel.h"
+#include "DvdGui/editors/CmdOperationPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 CCmdOperationPanel::CCmdOperationPanel(const std::string& caption, CNavOperation* part, std::uint16_t usedMask,
                                        CCmdPanelCallback* callback, QWidget* parent)

@@ -3,7 +3,7 @@
 // and, below the kind, the sub-panel of the chosen kind.
 #include <cstdint>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CGprmSetPanel;
 class CNavSystemSet;

@@ -3,7 +3,7 @@
 // or register it takes, and whether it then counts (one a second) or keeps the value.
 #include <cstdint>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CCmdValueEdit;
 class CNavSystemSet;

@@ -1,4 +1,4 @@
-#include "DvdGui/structure/NavTimerPanel.h"
+#include "DvdGui/editors/NavTimerPanel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 CNavTimerPanel::CNavTimerPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,
                                QWidget* parent)

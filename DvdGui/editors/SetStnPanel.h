@@ -3,7 +3,7 @@
 // whether it is set and to which stream, given directly or as a general register.
 #include <cstdint>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CNavSystemSet;
 class QCheckBox;

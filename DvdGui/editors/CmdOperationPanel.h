@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 class CCmdValueEdit;
 class CNavOperation;

@@ -1,4 +1,4 @@
-#include "DvdGui/structure/ProhibitedOpsDlg.h"
+#include "DvdGui/editors/ProhibitedOpsDlg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DvdGui/structure/SprmSetPanel.h"
+#include "DvdGui/editors/SprmSetPanel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 CSprmSetPanel::CSprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,
                              QWidget* parent, const std::string& registerName, bool buttonMenu)

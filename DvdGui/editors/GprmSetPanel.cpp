@@ -1,4 +1,4 @@
-#include "DvdGui/structure/GprmSetPanel.h"
+#include "DvdGui/editors/GprmSetPanel.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 CGprmSetPanel::CGprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,
                              QWidget* parent)

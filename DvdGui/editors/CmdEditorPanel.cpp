@@ -1,9 +1,9 @@
-#include "DvdGui/structure/CmdEditorPanel.h"
+#include "DvdGui/editors/CmdEditorPanel.h"
 
 #include <QComboBox>
 
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdValueEdit.h"
+#include "DvdGui/editors/CmdValueEdit.h"
 
 CCmdEditorPanel::CCmdEditorPanel(std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent)
     : QWidget(parent), m_usedMask(usedMask), m_callback(callback) {}

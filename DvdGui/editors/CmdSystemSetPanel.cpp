@@ -1,4 +1,4 @@
-#include "DvdGui/structure/CmdSystemSetPanel.h"
+#include "DvdGui/editors/CmdSystemSetPanel.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,10 +9,10 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/GprmSetPanel.h"
-#include "DvdGui/structure/NavTimerPanel.h"
-#include "DvdGui/structure/SetStnPanel.h"
-#include "DvdGui/structure/SprmSetPanel.h"
+#include "DvdGui/editors/GprmSetPanel.h"
+#include "DvdGui/editors/NavTimerPanel.h"
+#include "DvdGui/editors/SetStnPanel.h"
+#include "DvdGui/editors/SprmSetPanel.h"
 
 CCmdSystemSetPanel::CCmdSystemSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,
                                        QWidget* parent)

@@ -1,4 +1,4 @@
-#include "DvdGui/structure/CmdEditDlg.h"
+#include "DvdGui/editors/CmdEditDlg.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,9 +12,9 @@
 #include <string>
 
 #include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/structure/CmdInstructionPanel.h"
-#include "DvdGui/structure/CmdOperationPanel.h"
-#include "DvdGui/structure/CmdSystemSetPanel.h"
+#include "DvdGui/editors/CmdInstructionPanel.h"
+#include "DvdGui/editors/CmdOperationPanel.h"
+#include "DvdGui/editors/CmdSystemSetPanel.h"
 #include "controls/MessageBox.h"
 
 namespace {
