@@ -2,8 +2,8 @@
 // The brace texts of the colour table (.clt), colour scheme (.mct) and button layout (.mbl) files:
 // blocks in "{" "}", integers, names and the punctuation "," and "=", separated by any white space.
 // Each reader fails on the first thing it does not expect; what was read before stays taken.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <sstream>
 #include <string>

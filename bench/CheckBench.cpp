@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "DVD/tree/Dvd.h"
 #include "DVD/check/DvdChecker.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
 #include "bench/Bench.h"
 #include "bench/PrintingSink.h"

@@ -2,8 +2,8 @@
 // the picture size (what `ffmpeg -f rawvideo -pix_fmt yuv420p` writes), for comparing our decoder
 // with others. Prints the frame count and the decoding speed.
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench/Bench.h"

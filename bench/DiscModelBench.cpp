@@ -26,13 +26,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
-#include "Shared/DataStream.h"
+#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "DVD/node/ScopedChange.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "bench/PrintingSink.h"

@@ -8,14 +8,14 @@
 #include <unistd.h>
 
 #include "DVD/ifo/AddressTables.h"
-#include "Shared/MessageSink.h"
-#include "DVD/vob/NavPack.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/DiskVobFile.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
-#include "Shared/MpegProgramStream.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
+#include "Shared/MpegProgramStream.h"
 
 namespace benchtitles {
 

@@ -17,13 +17,13 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "platform/File.h"
-#include "Shared/DvdSector.h"
 
 namespace {
 

@@ -21,18 +21,18 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/vob/AngleBlock.h"
-#include "Shared/MessageSink.h"
-#include "DVD/vob/NavPack.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
 #include "Shared/MpegProgramStream.h"
 #include "bench/Bench.h"
 #include "bench/GeneratedTitleSet.h"
 #include "bench/QuietStdout.h"
 #include "platform/File.h"
-#include "Shared/DvdSector.h"
 
 #ifdef QUILLMOOR_HAVE_DVDREAD
 #include <dvdread/dvd_reader.h>

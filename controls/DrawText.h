@@ -4,10 +4,10 @@
 // A format word says how a text sits in its rectangle: horizontal alignment, vertical placement,
 // single line, no prefix characters, ellipsis. Columns keep their formats as these words, the tooltip
 // and the header draw with them.
-#include <cstdint>
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 class QFont;
 class QPainter;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "VDS/MPEGFramesSet.h"
 #include "VDS/MPEGVideoParser.h"
 #include "VDS/MPEGVideoSource.h"
-#include "Shared/MessageSink.h"
-#include "DVD/ifo/StreamAttributes.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

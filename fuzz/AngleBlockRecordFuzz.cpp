@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "DVD/vob/AngleBlock.h"
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/check/DvdChecker.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
 #include "fuzz/driver/FuzzSupport.h"
 #include "platform/File.h"
 

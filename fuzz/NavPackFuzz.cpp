@@ -11,13 +11,13 @@
 #include <string>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "Shared/DataStream.h"
-#include "DVD/vob/HighlightInfo.h"
-#include "Shared/MessageSink.h"
-#include "DVD/vob/NavPack.h"
 #include "DVD/ifo/SectorMap.h"
+#include "DVD/vob/HighlightInfo.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/button.h"
+#include "Shared/DataStream.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

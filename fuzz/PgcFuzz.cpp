@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Shared/DataStream.h"
 #include "DVD/check/DvdChecker.h"
-#include "DVD/tree/LanguageUnitList.h"
-#include "Shared/MessageSink.h"
-#include "DVD/tree/PgcList.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "fuzz/driver/FuzzSupport.h"
 
 using fuzzsupport::CFlagSink;

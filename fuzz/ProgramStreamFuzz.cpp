@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Shared/DvdSector.h"
 #include "media/MemoryByteStream.h"
 #include "media/ProgramStreamReader.h"
-#include "Shared/DvdSector.h"
 
 using fuzzsupport::Check;
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/check/DvdChecker.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
 #include "fuzz/driver/FuzzSupport.h"
 
 using fuzzsupport::CFlagSink;

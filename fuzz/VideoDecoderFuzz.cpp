@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Shared/DvdSector.h"
 #include "media/MemoryByteStream.h"
 #include "media/MpegVideoDecoder.h"
-#include "Shared/DvdSector.h"
 
 using fuzzsupport::Check;
 

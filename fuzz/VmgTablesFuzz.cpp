@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/ifo/TextDataBlock.h"
 #include "DVD/tree/VmgTitles.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "fuzz/driver/FuzzSupport.h"
 
 using fuzzsupport::CFlagSink;

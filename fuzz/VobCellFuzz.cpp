@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "Shared/DataStream.h"
 #include "DVD/check/DvdChecker.h"
-#include "Shared/MessageSink.h"
 #include "DVD/node/ProblemList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/vob/AngleBlock.h"
-#include "Shared/MessageSink.h"
-#include "DVD/vob/StockImages.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/StockImages.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
 #include "fuzz/driver/FuzzSupport.h"
 #include "platform/File.h"
-#include "Shared/DvdSector.h"
 
 using fuzzsupport::CFlagSink;
 using fuzzsupport::Check;

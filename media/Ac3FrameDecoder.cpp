@@ -4,8 +4,8 @@
 #include <vector>
 
 extern "C" {
-#include <inttypes.h>
 #include <a52dec/a52.h>
+#include <inttypes.h>
 }
 
 static_assert(sizeof(sample_t) == sizeof(float), "liba52 must produce single-precision samples");

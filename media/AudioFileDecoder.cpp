@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "Shared/DvdSector.h"
+#include "Shared/MpegProgramStream.h"
 #include "media/Ac3FrameDecoder.h"
 #include "media/AudioRenderer.h"
 #include "media/MpegAudioDecoder.h"
-#include "Shared/DvdSector.h"
-#include "Shared/MpegProgramStream.h"
 
 namespace {
 

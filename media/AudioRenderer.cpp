@@ -5,7 +5,6 @@
 
 #include "Shared/MpegProgramStream.h"
 
-
 namespace {
 
 constexpr std::uint8_t kAc3First = 0x80, kAc3Last = 0x87;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "media/MpegAudioDecoder.h"
 #include "Shared/ByteOrder.h"
+#include "media/MpegAudioDecoder.h"
 
 void CMpaBitReader::Reset() {
   m_start = m_writeIndex = m_available = m_base = 0;

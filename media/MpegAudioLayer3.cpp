@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Shared/ByteOrder.h"
 #include "media/MpegAudioDecoder.h"
 #include "media/MpegAudioTables.h"
-#include "Shared/ByteOrder.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <mutex>
 
 #include "Shared/ByteStream.h"
+#include "Shared/MpegProgramStream.h"
 #include "media/FramePool.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoderCore.h"
 #include "media/PlaybackVideoDecoder.h"
 #include "media/ProgramStreamReader.h"
 #include "media/SubpictureDecoder.h"
-#include "Shared/MpegProgramStream.h"
 
 class CMpegVideoDecoder : public CMpegVideoDecoderCore, public CPlaybackVideoDecoder {
 public:

@@ -8,9 +8,8 @@
 
 #include <emmintrin.h>
 
-#include "media/MpegVideoDecoderCore.h"
 #include "Shared/MpegProgramStream.h"
-
+#include "media/MpegVideoDecoderCore.h"
 
 namespace {
 constexpr int kMotionField = 1;

@@ -1,9 +1,9 @@
 #include "platform/File.h"
 
-#include <cctype>
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>

@@ -3,21 +3,21 @@
 #include <string>
 #include <utility>
 
-#include "DVD/vob/ButtonSet.h"
+#include "DVD/check/DvdProblem.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/commands/CommandTarget.h"
-#include "DVD/tree/Dvd.h"
-#include "DVD/check/DvdProblem.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
-#include "DVD/ifo/StreamAttributes.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/button.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "DVD/commands/CommandGroup.h"
 
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "DVD/node/NodeArray.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 
 bool CCommandGroup::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this), problems);

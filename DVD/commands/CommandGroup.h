@@ -3,10 +3,10 @@
 // command as its 8 stored bytes with a breakpoint mark of the navigation debugger.
 #include <cstdint>
 
+#include "DVD/commands/NavCommand.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
-#include "DVD/commands/NavCommand.h"
 
 class CInStream;
 class CMessageSink;

@@ -1,16 +1,16 @@
 // Resolving the destination of a stored command against the disc.
 #include "DVD/commands/CommandTarget.h"
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/commands/CommandGroup.h"
-#include "DVD/ifo/DVDTypes.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/commands/NavCommandText.h"
+#include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VisitNode.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

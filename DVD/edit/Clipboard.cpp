@@ -1,8 +1,8 @@
 #include "DVD/edit/Clipboard.h"
 
-#include "Shared/DynArray.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/tree/Vts.h"
+#include "Shared/DynArray.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/vob/AngleBlock.h"
 
 class CDvdNode;
 class CStreamSet;

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
-#include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
-#include "Shared/ProgressSink.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/ProgressSink.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <memory>
 #include <optional>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/vob/BlockUserIndex.h"
-#include "DVD/tree/CellRangeRegistry.h"
-#include "DVD/ifo/PgcIfoRecords.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/ifo/PgcIfoRecords.h"
+#include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/BlockUserIndex.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "Shared/MessageSink.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

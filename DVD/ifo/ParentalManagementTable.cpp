@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Shared/MessageSink.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 
 namespace {

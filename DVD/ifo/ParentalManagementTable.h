@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Shared/DynArray.h"
 #include "DVD/ifo/ParentalTable.h"
+#include "Shared/DynArray.h"
 
 class CMessageSink;
 class CStreamSet;

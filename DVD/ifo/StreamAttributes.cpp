@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "Shared/MpegProgramStream.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DynArray.h"
 
 class CMessageSink;
 class CInStream;

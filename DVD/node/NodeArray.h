@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <source_location>
 
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdNode.h"
+#include "Shared/DataStream.h"
 #include "Shared/DynArray.h"
 #include "Shared/MessageSink.h"
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <unordered_set>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
 
 std::uint16_t CCellRangeList::Map(const CPgcBlock* pgcBlock, std::uint16_t value, std::uint16_t empty) const {
   for (const auto& entry : m_entries) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "DVD/vob/AngleBlock.h"
-#include "Shared/DynArray.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/DynArray.h"
 
 void CCellRangeRegistry::Add(CPgcBlock* pgcBlock, std::uint16_t first, std::uint16_t last, std::int32_t shift) {
   Add(pgcBlock, first, last, shift, static_cast<std::uint16_t>(shift < 0 ? -shift : 0));

@@ -5,21 +5,21 @@
 #include <filesystem>
 #include <map>
 
-#include "Shared/DataStream.h"
 #include "DVD/check/DvdChecker.h"
-#include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
+#include "DVD/node/ProblemList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/VmgInfoFiles.h"
-#include "DVD/node/ProblemList.h"
-#include "Shared/ProgressPart.h"
-#include "Shared/ProgressSink.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressPart.h"
+#include "Shared/ProgressSink.h"
+#include "Shared/StringHelpers.h"
 #include "platform/File.h"
 #include "platform/HugePages.h"
 

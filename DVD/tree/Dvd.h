@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Callback.h"
+#include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/node/DvdChange.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "DVD/ifo/ParentalManagementTable.h"
-#include "Shared/DynArray.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "Shared/Callback.h"
+#include "Shared/DynArray.h"
 
 class CInStream;
 class CMessageSink;

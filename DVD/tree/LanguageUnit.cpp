@@ -1,9 +1,9 @@
 #include "DVD/tree/LanguageUnit.h"
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/VisitNode.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 
 namespace {

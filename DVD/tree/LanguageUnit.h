@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Shared/DynArray.h"
 #include "DVD/tree/PgcList.h"
+#include "Shared/DynArray.h"
 
 class CLanguageUnitList;
 class CPgcBlock;

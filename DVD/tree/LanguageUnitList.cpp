@@ -1,11 +1,11 @@
 #include "DVD/tree/LanguageUnitList.h"
 
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "DVD/node/NodeArray.h"
-#include "Shared/StringHelpers.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 
 CLanguageUnitList::CLanguageUnitList(CDvdNode* owner) : CDvdNode(NODE_LANGUAGE_UNITS, owner) {}
 

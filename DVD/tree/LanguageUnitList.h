@@ -16,8 +16,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "DVD/tree/LanguageUnit.h"
+#include "Shared/DynArray.h"
 
 class CAngleBlockList;
 class CInStream;

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
-#include "DVD/tree/PgcList.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/node/DvdVisitor.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 
 const char* MenuTypeName(std::uint8_t type) {
   switch (type & kMenuTypeMask) {

@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/DVDTypes.h"
-#include "DVD/node/DvdNode.h"
-#include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
-#include "DVD/tree/PgcBlockList.h"
 #include "DVD/ifo/PgcIfoRecords.h"
 #include "DVD/ifo/TimeCode.h"
+#include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
+#include "DVD/tree/PgcBlockList.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/DynArray.h"
 
 class CAngleBlock;
 class CAngleBlockList;

@@ -1,10 +1,10 @@
 #include "DVD/tree/PgcBlock.h"
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/node/DvdVisitor.h"
-#include "DVD/tree/Pgc.h"
 #include "DVD/ifo/PgcIfoRecords.h"
 #include "DVD/ifo/TimeCode.h"
+#include "DVD/node/DvdVisitor.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 
 CPgcBlock::CPgcBlock(std::uint8_t seamless, std::uint8_t restricted, std::uint8_t stillTime,

@@ -1,10 +1,10 @@
 #include "DVD/tree/PgcBlockList.h"
 
+#include "DVD/node/DvdVisitor.h"
+#include "DVD/node/NodeArray.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
-#include "DVD/node/DvdVisitor.h"
 #include "Shared/MessageSink.h"
-#include "DVD/node/NodeArray.h"
 
 bool CPgcBlockList::IsModified() const { return CDvdNode::IsModified() || AnyNodeModified(m_blocks); }
 

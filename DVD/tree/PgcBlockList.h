@@ -6,8 +6,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "DVD/tree/PgcBlock.h"
+#include "Shared/DynArray.h"
 
 class CAngleBlock;
 class CInStream;

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "DVD/tree/Pgc.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockCellIndex.h"
-#include "Shared/MessageSink.h"
-#include "DVD/tree/Pgc.h"
 #include "DVD/vob/VobCell.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "DVD/node/DvdVisitor.h"
+#include "DVD/node/NodeArray.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockCellIndex.h"
-#include "DVD/tree/PgcBlock.h"
 #include "Shared/DataStream.h"
-#include "DVD/node/DvdVisitor.h"
 #include "Shared/MessageSink.h"
-#include "DVD/node/NodeArray.h"
 #include "Shared/ProgressSink.h"
 
 namespace {

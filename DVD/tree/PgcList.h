@@ -6,13 +6,13 @@
 // Bodies: PgcList.cpp holds the model, the PGC information table (PGCIT) and the project record.
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "DVD/tree/Pgc.h"
+#include "Shared/DynArray.h"
 
 class CAngleBlock;
 class CAngleBlockList;

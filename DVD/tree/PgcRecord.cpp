@@ -1,7 +1,7 @@
 // The project record of a PGC (version 5; versions 1 to 4 are read with their defaults).
+#include "DVD/tree/Pgc.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
-#include "DVD/tree/Pgc.h"
 #include "Shared/ProgressSink.h"
 
 namespace {

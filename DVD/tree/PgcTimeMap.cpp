@@ -6,14 +6,14 @@
 #include <array>
 #include <cstring>
 
-#include "Shared/MessageSink.h"
-#include "DVD/tree/Pgc.h"
-#include "DVD/tree/PgcList.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/TimeMapRecords.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobCell.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "DVD/tree/CellRangeRegistry.h"
-#include "Shared/DataStream.h"
-#include "DVD/node/DvdVisitor.h"
-#include "Shared/LogCtrl.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
+#include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/tree/TitleList.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 
 CTitle::CTitle(CTitleList* parent) : CDvdNode(NODE_TITLE, parent) {}
 

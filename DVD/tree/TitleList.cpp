@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "Shared/DataStream.h"
-#include "DVD/tree/Dvd.h"
-#include "DVD/node/DvdVisitor.h"
-#include "Shared/LogCtrl.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
 
 CTitleList* FindTitleListOf(const CDvdNode* titleSet) {
   return titleSet ? static_cast<CTitleList*>(titleSet->FindChildOfType(NODE_TITLES)) : nullptr;

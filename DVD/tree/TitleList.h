@@ -6,8 +6,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "DVD/tree/Title.h"
+#include "Shared/DynArray.h"
 
 class CInStream;
 class CMessageSink;

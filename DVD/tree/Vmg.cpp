@@ -4,24 +4,24 @@
 #include <cstring>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/VmgiMat.h"
-#include "Shared/DataStream.h"
-#include "DVD/vob/DiskVobFile.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "DVD/node/NodeArray.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/VmgInfoFiles.h"
-#include "Shared/ProgressSink.h"
-#include "DVD/ifo/StreamAttributes.h"
-#include "Shared/StringHelpers.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
+#include "Shared/StringHelpers.h"
 #include "Shared/dataAccess.h"
 #include "platform/File.h"
-#include "Shared/DvdSector.h"
 
 namespace {
 

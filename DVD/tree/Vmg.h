@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/node/DvdNode.h"
-#include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
-#include "DVD/tree/LanguageUnitList.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/ifo/ParentalTable.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/TextDataBlock.h"
+#include "DVD/node/DvdNode.h"
+#include "DVD/node/NodeClassVisitor.h"
+#include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/DynArray.h"
 
 class CInStream;
 class CMessageSink;

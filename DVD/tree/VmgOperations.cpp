@@ -1,8 +1,8 @@
 // Edits of the whole video manager (hide and restore its menu blocks, the menu edits, prohibited
 // operations, parental management) and the VMG's share of the root's disc-wide passes.
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Vmg.h"
+#include "DVD/vob/AngleBlock.h"
 
 // ---- Blocks ---------------------------------------------------------------------------------------
 

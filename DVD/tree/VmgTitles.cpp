@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "DVD/commands/CommandTarget.h"
-#include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
-#include "Shared/StringHelpers.h"
+#include "DVD/node/DvdVisitor.h"
 #include "DVD/tree/TitleList.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
-#include "DVD/tree/PgcBlock.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/VobCell.h"
+#include "DVD/node/DvdVisitor.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DVD/vob/VobCell.h"
+#include "Shared/MessageSink.h"
 
 CVts::CVts(CDvdNode* parent)
     : CDvdNode(NODE_VTS, parent), m_titleBlocks(this), m_titles(this), m_pgcs(0, this), m_menuBlocks(this),

@@ -24,14 +24,14 @@
 #include <cstdint>
 #include <string>
 
-#include "DVD/vob/AngleBlock.h"
+#include "DVD/ifo/ParentalTable.h"
+#include "DVD/ifo/VtsiMat.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
 #include "DVD/tree/LanguageUnitList.h"
-#include "DVD/ifo/ParentalTable.h"
-#include "DVD/ifo/VtsiMat.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/vob/AngleBlock.h"
 
 struct CTitleSetFacts;
 class CInStream;

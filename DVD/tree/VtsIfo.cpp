@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/ifo/VtsiMat.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/vob/DiskVobFile.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/DvdSector.h"
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
-#include "DVD/ifo/StreamAttributes.h"
-#include "DVD/ifo/VtsiMat.h"
-#include "DVD/vob/VobData.h"
-#include "DVD/tree/Vts.h"
-#include "Shared/ByteOrder.h"
 #include "Shared/dataAccess.h"
 #include "platform/File.h"
-#include "Shared/DvdSector.h"
 
 namespace {
 

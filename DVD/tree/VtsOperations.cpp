@@ -2,12 +2,12 @@
 // parental management) and the title set's share of the root's disc-wide passes.
 #include <algorithm>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/vob/NavPack.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
-#include "DVD/vob/VobCell.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/vob/VobCell.h"
 
 // ---- Blocks ---------------------------------------------------------------------------------------
 

@@ -1,9 +1,9 @@
 // The title set's project record.
+#include "DVD/node/NodeArray.h"
+#include "DVD/tree/Vts.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
-#include "DVD/node/NodeArray.h"
 #include "Shared/ProgressSink.h"
-#include "DVD/tree/Vts.h"
 
 // Record: version, flags, category (host order), title blocks, titles, title PGCs (blocks as indexes
 // of the title blocks), menu blocks, language units (blocks as indexes of the menu blocks), and from

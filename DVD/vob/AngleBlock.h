@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
-#include "DVD/ifo/StreamAttributes.h"
 
 class CAngleBlockList;
 class CButtonSet;

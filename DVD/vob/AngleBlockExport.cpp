@@ -4,14 +4,14 @@
 #include <array>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/vob/DiskVobFile.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
-#include "Shared/StringHelpers.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
 #include "DVD/node/NodeArray.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "DVD/vob/HighlightInfo.h"
 #include "DVD/vob/button.h"
+#include "Shared/DynArray.h"
 
 class CMessageSink;
 class CInStream;

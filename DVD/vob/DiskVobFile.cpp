@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "DVD/ifo/TimeCode.h"
+#include "DVD/vob/NavPack.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
-#include "DVD/vob/NavPack.h"
 #include "Shared/StringHelpers.h"
-#include "DVD/ifo/TimeCode.h"
 #include "platform/File.h"
 #include "platform/WriteBack.h"
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "DVD/ifo/SectorMap.h"
-#include "Shared/dataAccess.h"
 #include "Shared/DvdSector.h"
+#include "Shared/dataAccess.h"
 
 class CMessageSink;
 

@@ -1,14 +1,14 @@
 #include "DVD/vob/HighlightInfo.h"
 
 #include <cstring>
-#include <sstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "Shared/BraceText.h"
 #include "Shared/ByteOrder.h"
-#include "platform/ReplacingFile.h"
 #include "Shared/MessageSink.h"
+#include "platform/ReplacingFile.h"
 
 // ---- CButtonInfo ----
 

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/HighlightInfo.h"
 #include "Shared/DvdSector.h"
-#include "DVD/ifo/TimeCode.h"
 
 class CSectorMap;
 

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
-#include "Shared/MpegProgramStream.h"
+#include "Shared/DataStream.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
+#include "Shared/MpegProgramStream.h"
 
 namespace {
 

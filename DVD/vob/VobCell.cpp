@@ -10,13 +10,13 @@
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
-#include "Shared/DataStream.h"
-#include "VDS/MPEGVideoParser.h"
-#include "VDS/MPEGVideoSource.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
+#include "VDS/MPEGVideoParser.h"
+#include "VDS/MPEGVideoSource.h"
 
 int g_shortestBovDuration = kDefaultShortestBovDuration;
 

@@ -19,16 +19,16 @@
 #include <memory>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/vob/ButtonSet.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/NavRecords.h"
 #include "DVD/vob/StillFrameSource.h"
 #include "DVD/vob/button.h"
 #include "Shared/DvdSector.h"
+#include "Shared/DynArray.h"
 
 class CAngleBlock;
 class CVobData;

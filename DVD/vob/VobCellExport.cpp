@@ -4,16 +4,16 @@
 #include <memory>
 #include <vector>
 
-#include "DVD/vob/DiskVobFile.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/StillFrameSource.h"
-#include "Shared/StringHelpers.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "Shared/MpegProgramStream.h"
 #include "Shared/DvdSector.h"
+#include "Shared/MessageSink.h"
+#include "Shared/MpegProgramStream.h"
+#include "Shared/ProgressSink.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/DiskVobFile.h"
+#include "DVD/vob/NavPack.h"
+#include "DVD/vob/StockImages.h"
+#include "DVD/vob/VobCell.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
-#include "DVD/vob/StockImages.h"
-#include "DVD/vob/VobCell.h"
-#include "DVD/vob/DiskVobFile.h"
-#include "DVD/vob/NavPack.h"
 #include "Shared/SequentialReader.h"
 #include "platform/File.h"
 

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "Shared/DynArray.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "Shared/DvdSector.h"
+#include "Shared/DynArray.h"
 #include "Shared/WorkerThread.h"
 #include "Shared/dataAccess.h"
-#include "Shared/DvdSector.h"
 
 class CAngleBlockList;
 class CSequentialReader;

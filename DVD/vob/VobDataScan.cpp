@@ -4,16 +4,16 @@
 #include <cstring>
 #include <limits>
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/edit/Clipboard.h"
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ProgressSink.h"
-#include "platform/ThreadPriority.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "Shared/MpegProgramStream.h"
+#include "Shared/ProgressSink.h"
 #include "Shared/SequentialReader.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <cctype>
 #include <cstring>
-#include <sstream>
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
-#include "Shared/BraceText.h"
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
+#include "Shared/BraceText.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "platform/ReplacingFile.h"
 
 // ---- Directions ----

@@ -9,11 +9,11 @@
 #include <iosfwd>
 #include <string>
 
+#include "DVD/commands/NavCommand.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
-#include "Shared/DynArray.h"
 #include "DVD/vob/HighlightInfo.h"
-#include "DVD/commands/NavCommand.h"
+#include "Shared/DynArray.h"
 
 class CInStream;
 class COutStream;

@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "DVD/tree/Dvd.h"
-#include "DvdGui/framework/CommandIds.h"
-#include "DvdGui/common/AppServices.h"
-#include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/app/DvdDoc.h"
-#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/MDIFrameWnd.h"
 #include "controls/ColorFont.h"
 #include "controls/TreeListCtrl.h"

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "DvdGui/common/Options.h"
 #include "DvdGui/app/OptionsPageParts.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/Options.h"
 #include "controls/ControlAnchors.h"
 #include "controls/SkinCheckBox.h"
 #include "controls/SkinComboBox.h"

@@ -17,13 +17,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "DVD/commands/NavCommandText.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Dvd.h"
-#include "DvdGui/common/AppServices.h"
-#include "Shared/MessageSink.h"
-#include "DVD/commands/NavCommandText.h"
 #include "DVD/vob/VobData.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/framework/DockPaneList.h"
+#include "Shared/MessageSink.h"
 #include "controls/MessageBox.h"
 #include "controls/NotifyReceiver.h"
 #include "controls/TreeListCtrl.h"

@@ -12,8 +12,8 @@
 #include "DVD/check/BreakpointCollector.h"
 #include "DVD/node/ProblemList.h"
 #include "DVD/tree/VisitNode.h"
-#include "navplayer/NavPlayerState.h"
 #include "DvdGui/common/InterfaceUtils.h"
+#include "navplayer/NavPlayerState.h"
 #include "platform/qt/Profile.h"
 
 namespace {

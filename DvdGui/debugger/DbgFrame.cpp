@@ -6,7 +6,11 @@
 #include <QStatusBar>
 
 #include "DVD/tree/Dvd.h"
+#include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/Options.h"
+#include "DvdGui/common/ProjectModel.h"
 #include "DvdGui/debugger/BreakPointsDlg.h"
+#include "DvdGui/debugger/DebuggedProject.h"
 #include "DvdGui/debugger/PlaybackHistoryCtrl.h"
 #include "DvdGui/debugger/PlaybackHistoryDlg.h"
 #include "DvdGui/debugger/PlaybackLocationDlg.h"
@@ -14,20 +18,16 @@
 #include "DvdGui/debugger/RegistersWnd.h"
 #include "DvdGui/debugger/RemoteDlg.h"
 #include "DvdGui/debugger/SystemRegistersWnd.h"
-#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/framework/CmdUI.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/framework/DockingState.h"
-#include "DvdGui/debugger/DebuggedProject.h"
 #include "DvdGui/framework/Document.h"
 #include "DvdGui/framework/MDIFrameWnd.h"
-#include "DvdGui/common/Options.h"
-#include "DvdGui/common/ProjectModel.h"
-#include "DvdGui/common/AppServices.h"
+#include "DvdGui/mediaviews/CellView.h"
+#include "DvdGui/structure/CommandListCtrl.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
-#include "DvdGui/structure/CommandListCtrl.h"
 
 namespace {
 constexpr int kDbgLayoutVersion = 3;

@@ -5,8 +5,8 @@
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/VisitNode.h"
-#include "navplayer/NavPlayer.h"
 #include "Shared/StringHelpers.h"
+#include "navplayer/NavPlayer.h"
 
 namespace {
 

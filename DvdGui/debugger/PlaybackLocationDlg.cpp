@@ -8,11 +8,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/mediaviews/CellView.h"

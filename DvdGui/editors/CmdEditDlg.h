@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Shared/Callback.h"
 #include "DVD/commands/NavCommand.h"
+#include "Shared/Callback.h"
 
 class CCmdEditorPanel;
 class CCmdInstructionPanel;

@@ -12,16 +12,16 @@
 #include <unordered_set>
 
 #include "DVD/edit/BlockOperations.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
-#include "DvdGui/mediaviews/FramePainting.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/common/Options.h"
-#include "DvdGui/common/AppServices.h"
+#include "DvdGui/mediaviews/FramePainting.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 

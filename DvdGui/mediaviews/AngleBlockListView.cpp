@@ -11,18 +11,18 @@
 
 #include "DVD/edit/BlockOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
-#include "DvdGui/common/Options.h"
-#include "DvdGui/common/AppServices.h"
+#include "Shared/DvdSector.h"
 #include "media/ImageBuffer.h"
 #include "media/MpegVideoDecoder.h"
-#include "Shared/DvdSector.h"
 
 // One block of the list with its own stream and decoder, kept open while the record lives.
 struct FrameRecord {

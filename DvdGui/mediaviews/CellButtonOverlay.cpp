@@ -14,11 +14,11 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/CellPlayback.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/common/Options.h"
-#include "DvdGui/common/AppServices.h"
 #include "controls/FolderTabBar.h"
 #include "controls/TreeListTipWnd.h"
 

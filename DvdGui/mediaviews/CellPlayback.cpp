@@ -13,12 +13,12 @@
 
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
-#include "DvdGui/common/InterfaceUtils.h"
-#include "DvdGui/common/Options.h"
-#include "DvdGui/common/AppServices.h"
 #include "Shared/DvdSector.h"
 
 namespace {

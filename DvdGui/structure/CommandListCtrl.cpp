@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <set>
 
-#include "DVD/tree/VisitNode.h"
-#include "DVD/edit/Clipboard.h"
 #include "DVD/commands/CommandGroup.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/Clipboard.h"
 #include "DVD/edit/CommandOperations.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/VisitNode.h"
 #include "DvdGui/common/AppServices.h"
-#include "Shared/StringHelpers.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/editors/CmdEditDlg.h"
 #include "Shared/StringHelpers.h"

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <set>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
@@ -17,6 +16,7 @@
 #include "DVD/node/CommandDomain.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"

@@ -5,8 +5,8 @@
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/PgcSSSelDlg.h"
 
 namespace {

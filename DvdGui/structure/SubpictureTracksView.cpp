@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/VisitNode.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/SubpictureAttributesDlg.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "DVD/tree/VisitNode.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/ListColumnWidths.h"

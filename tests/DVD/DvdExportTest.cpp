@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
-#include "Shared/MessageSink.h"
-#include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "platform/File.h"
-#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/vob/ButtonSet.h"
 #include "DVD/node/DvdNode.h"
-#include "DVD/vob/VobCell.h"
-#include "DVD/vob/button.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
-#include "Shared/MessageSink.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/button.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 namespace pgctest {

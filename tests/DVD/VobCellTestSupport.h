@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "Shared/MessageSink.h"
-#include "DVD/vob/NavPack.h"
 #include "DVD/ifo/StreamAttributes.h"
-#include "tests/support/TestDiscs.h"
-#include "tests/support/TestSupport.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
+#include "tests/support/TestDiscs.h"
+#include "tests/support/TestSupport.h"
 
 namespace celltest {
 

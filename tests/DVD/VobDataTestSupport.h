@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "DVD/vob/AngleBlock.h"
-#include "Shared/MessageSink.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "Shared/MpegProgramStream.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
-#include "DVD/vob/VobData.h"
 
 namespace vobtest {
 

@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Shared/BmpFile.h"
 #include "DVD/vob/HighlightInfo.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/button.h"
+#include "Shared/BmpFile.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Shared/MessageSink.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
-#include "Shared/MessageSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

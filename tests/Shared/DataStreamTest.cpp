@@ -1,9 +1,9 @@
 #include "Shared/DataStream.h"
 
-#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ThreadPriority.h"

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "VDS/MPEGFramesSet.h"
 #include "VDS/MPEGVideoParser.h"
 #include "VDS/MPEGVideoSource.h"
-#include "Shared/MessageSink.h"
 
 namespace {
 

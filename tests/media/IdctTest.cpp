@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <utility>
 #include <random>
+#include <utility>
 
 #include "media/IdctAccuracy.h"
 #include "media/IdctList.h"

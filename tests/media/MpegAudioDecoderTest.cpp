@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ostream>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Shared/MpegProgramStream.h"
 #include "media/MemoryByteStream.h"
 #include "media/ProgramStreamReader.h"
-#include "Shared/MpegProgramStream.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {

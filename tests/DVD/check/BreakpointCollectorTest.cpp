@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "DVD/vob/ButtonSet.h"
-#include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
-#include "DVD/tree/Pgc.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include "DVD/edit/Clipboard.h"
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 

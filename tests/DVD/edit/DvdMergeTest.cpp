@@ -13,13 +13,13 @@
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "Shared/MessageSink.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "DVD/tree/CellRangeRegistry.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 

@@ -9,8 +9,8 @@
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ByteOrder.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/TextDataBlock.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 

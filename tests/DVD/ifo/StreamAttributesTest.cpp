@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
-#include "Shared/MessageSink.h"
 
 namespace {
 

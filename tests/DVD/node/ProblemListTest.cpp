@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "DVD/tree/Dvd.h"
 #include "DVD/check/DvdProblem.h"
 #include "DVD/node/DvdVisitor.h"
+#include "DVD/tree/Dvd.h"
 #include "tests/support/FieldRefForTests.h"
 
 namespace {

@@ -16,16 +16,16 @@
 #include <memory>
 #include <vector>
 
-#include "Shared/DataStream.h"
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "Shared/DataStream.h"
 #include "DVD/tree/LanguageUnitList.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {

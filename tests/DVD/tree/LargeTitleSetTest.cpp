@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"

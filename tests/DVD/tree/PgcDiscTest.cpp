@@ -9,13 +9,13 @@
 #include <map>
 #include <regex>
 
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 

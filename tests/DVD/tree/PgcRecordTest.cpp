@@ -2,10 +2,10 @@
 // discs' PGCs, every older version from hand-made bytes, and the damaged records that are refused.
 #include <gtest/gtest.h>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 

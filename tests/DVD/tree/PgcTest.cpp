@@ -2,10 +2,10 @@
 // of the PGCs that play them.
 #include <gtest/gtest.h>
 
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
 
 namespace {

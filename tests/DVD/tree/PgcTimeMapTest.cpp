@@ -1,8 +1,8 @@
 // The time map of a title set: which PGCs get entries and how many, the entries of hand-made cells
 // with the output sectors an export would give them, and the maps of the exported test-disc titles
 // read back with libdvdread.
-#include <gtest/gtest.h>
 #include <dvdread/ifo_types.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "DVD/ifo/TimeMapRecords.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/ProgressSink.h"
-#include "DVD/ifo/TimeMapRecords.h"
-#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobCellTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 
 namespace {
 

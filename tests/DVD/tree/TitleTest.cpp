@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 using cmdtest::Link;

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
-#include "DVD/tree/Pgc.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/ifo/VmgiMat.h"
+#include "DVD/tree/Pgc.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/VmgTitles.h"
 #include "Shared/ByteOrder.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/VmgTitles.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
-#include "DVD/tree/PgcBlock.h"
 #include "Shared/ProgressSink.h"
-#include "DVD/ifo/StreamAttributes.h"
-#include "DVD/vob/VobCell.h"
-#include "DVD/tree/VmgTitles.h"
-#include "DVD/vob/VobData.h"
-#include "DVD/tree/Vts.h"
-#include "Shared/ByteOrder.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnitList.h"
-#include "Shared/MessageSink.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 
 namespace {
 

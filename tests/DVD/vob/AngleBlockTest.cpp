@@ -18,17 +18,17 @@
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
-#include "Shared/DataStream.h"
-#include "Shared/MessageSink.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/tree/PgcBlock.h"
-#include "tests/support/DvdReadDisc.h"
-#include "tests/support/TestDiscs.h"
-#include "tests/support/TestSupport.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DVD/vob/button.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
+#include "tests/support/DvdReadDisc.h"
+#include "tests/support/TestDiscs.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
-#include "Shared/ProgressSink.h"
-#include "DVD/ifo/TimeCode.h"
 #include "Shared/MpegProgramStream.h"
+#include "Shared/ProgressSink.h"
 #include "tests/DVD/VobCellTestSupport.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <sstream>
 #include <vector>
 
-#include "DVD/vob/ButtonSet.h"
-#include "Shared/DataStream.h"
 #include "DVD/node/DvdVisitor.h"
-#include "Shared/MessageSink.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/NavPack.h"
+#include "DVD/vob/button.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
-#include "DVD/vob/button.h"
 
 namespace {
 

@@ -14,9 +14,9 @@ extern "C" {
 #include <dvdread/nav_types.h>
 }
 
+#include "DVD/ifo/SectorMap.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/NavRecords.h"
-#include "DVD/ifo/SectorMap.h"
 #include "Shared/ByteOrder.h"
 #include "tests/support/TestSupport.h"
 

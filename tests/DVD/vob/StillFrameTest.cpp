@@ -2,8 +2,8 @@
 // menu stills decoded by ffmpeg, hand-made pictures for the ends of the reference picture.
 #include <gtest/gtest.h>
 
-#include "Shared/DataStream.h"
 #include "DVD/ifo/TimeCode.h"
+#include "Shared/DataStream.h"
 #include "Shared/MpegProgramStream.h"
 #include "tests/DVD/VobCellTestSupport.h"
 

@@ -8,14 +8,14 @@
 #include <map>
 #include <sstream>
 
+#include "DVD/commands/NavCommand.h"
+#include "DVD/node/DvdVisitor.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
-#include "DVD/node/DvdVisitor.h"
-#include "DVD/commands/NavCommand.h"
 #include "Shared/ProgressSink.h"
-#include "tests/support/DvdReadDisc.h"
 #include "tests/DVD/VobCellTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 
 using celltest::Domain;
 using celltest::OpenDomain;

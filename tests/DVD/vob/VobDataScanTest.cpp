@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "DVD/vob/AngleBlock.h"
-#include "Shared/DataStream.h"
 #include "DVD/vob/VobCell.h"
+#include "Shared/DataStream.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;

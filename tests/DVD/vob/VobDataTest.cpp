@@ -14,11 +14,11 @@
 #include <dvdread/ifo_types.h>
 
 #include "DVD/vob/AngleBlock.h"
-#include "Shared/DataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobDataRegistry.h"
-#include "tests/support/DvdReadDisc.h"
+#include "Shared/DataStream.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 
 using namespace vobtest;
 

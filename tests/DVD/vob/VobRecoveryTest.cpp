@@ -9,9 +9,9 @@
 #include <set>
 
 #include "DVD/vob/AngleBlock.h"
-#include "Shared/ProgressSink.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/ProgressSink.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 using namespace vobtest;

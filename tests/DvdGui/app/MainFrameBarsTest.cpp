@@ -28,8 +28,8 @@
 #include "controls/AutoHidePanes.h"
 #include "controls/SkinStyle.h"
 #include "platform/qt/Profile.h"
-#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/DvdGui/app/ShellTestSupport.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "controls/SkinEdit.h"
 #include "controls/XFontDialog.h"
 #include "platform/qt/Profile.h"
-#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/DvdGui/app/ShellTestSupport.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "DvdGui/structure/PgcView.h"
 #include "media/ImageBuffer.h"
 #include "media/PlayerEvent.h"
-#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/TestDiscs.h"
 

@@ -11,8 +11,8 @@
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"

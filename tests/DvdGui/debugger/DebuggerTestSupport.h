@@ -3,8 +3,8 @@
 // title PGCs, all playing blank stock cells) and player states placed anywhere in it.
 #include <memory>
 
-#include "tests/support/FieldRefForTests.h"
 #include "tests/navplayer/NavPlayerTestSupport.h"
+#include "tests/support/FieldRefForTests.h"
 
 namespace dbgtest {
 

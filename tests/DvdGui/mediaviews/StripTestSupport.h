@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "DVD/node/DvdChange.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "Shared/Callback.h"
 #include "controls/NotifyReceiver.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "DVD/node/DvdChange.h"
-#include "DVD/vob/AngleBlock.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/PgcAudioView.h"
 #include "DvdGui/structure/PgcSSSelDlg.h"
 #include "DvdGui/structure/PgcSubpictureView.h"

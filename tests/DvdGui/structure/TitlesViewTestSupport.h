@@ -24,8 +24,8 @@
 #include "Shared/Callback.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
-#include "tests/support/DvdReadDisc.h"
 #include "tests/support/DiscPlayback.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestSupport.h"
 
 namespace titlestest {

@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "DVD/edit/PgcOperations.h"
-#include "DvdGui/structure/PasteAttributesDlg.h"
-#include "DvdGui/structure/TitleSelDlg.h"
-#include "DvdGui/structure/TtlPgcSelDlg.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
+#include "DvdGui/structure/PasteAttributesDlg.h"
+#include "DvdGui/structure/TitleSelDlg.h"
+#include "DvdGui/structure/TtlPgcSelDlg.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
-#include "tests/support/TestDiscs.h"
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/TestDiscs.h"
 
 namespace {
 

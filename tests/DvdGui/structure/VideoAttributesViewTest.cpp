@@ -13,8 +13,8 @@
 #include "DvdGui/structure/VideoAttributesDlg.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
-#include "tests/support/DvdReadDisc.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace {
