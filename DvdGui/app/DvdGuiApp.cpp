@@ -85,7 +85,7 @@ CDvdGuiApp::CDvdGuiApp() {
   OnCommand(ID_EXPORT_ALL, [this] { OnExportAll(); });
   OnUpdate(ID_EXPORT_ALL, [this](CCmdUI* ui) { ui->Enable(GetDocuments().size() >= 2); });
   OnCommand(ID_SKIP_BLANK_FRAMES, [this] { OnSkipBlankFrames(); });
-  OnUpdate(ID_SKIP_BLANK_FRAMES, [this](CCmdUI* ui) { ui->SetCheck(m_services->options.skipBlankFrames ? 1 : 0); });
+  OnUpdate(ID_SKIP_BLANK_FRAMES, [this](CCmdUI* ui) { ui->SetCheck(m_services.options.skipBlankFrames ? 1 : 0); });
   OnCommand(ID_RELEASE_ASSETS, [this] { OnReleaseAssets(); });
   OnUpdate(ID_RELEASE_ASSETS, [](CCmdUI* ui) { ui->Enable(CVobData::CountUnused() > 0); });
   OnCommand(ID_LAYOUT_RESET, [this] { OnResetLayout(); });
@@ -153,7 +153,7 @@ bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
   m_lastImportFolder = platform::GetProfileString(CMainFrame::kSettingsSection, "MF_ID", "");
   CVobData::CreateStockMaterial();
   LoadStdProfileSettings(4);
-  m_services->optionsFont = LoadOptionsFont();
+  m_services.optionsFont = LoadOptionsFont();
 
   AddDocTemplate(std::make_unique<CDocTemplate>(
       IDR_PROJECT, kDocString, [] { return new CDvdDoc; }, [] { return new CChildFrame; },
@@ -174,7 +174,7 @@ bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
 
   // The options are in their globals before anything is opened, so a disc or project given at
   // start is read with the user's settings (REV and the rest), not with the built-in values.
-  m_services->ApplyOptions();
+  m_services.ApplyOptions();
 
   // The window is up before a start-up path is opened, so the import's boxes have their window.
   if (platform::GetProfileInt(CMainFrame::kSettingsSection, "MF_MX", 0) != 0)
@@ -233,7 +233,7 @@ void CDvdGuiApp::OnSkipBlankFrames() {
   COptionValues options = LoadOptions();
   options.skipBlankFrames = !options.skipBlankFrames;
   SaveOption(options, &COptionValues::skipBlankFrames);
-  m_services->ApplyOptions();
+  m_services.ApplyOptions();
 }
 
 void CDvdGuiApp::OnOptions() {
@@ -242,7 +242,7 @@ void CDvdGuiApp::OnOptions() {
   if (sheet.DoModal() != 1) return;
   sheet.GetFormatPage().SaveValues();
   sheet.GetImportExportPage().SaveValues();
-  m_services->ApplyOptions();
+  m_services.ApplyOptions();
   for (CDocument* document : GetDocuments()) document->UpdateAllViews(nullptr);
   active.Restore();
 }
