@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "DVD/check/DvdChecker.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
@@ -91,7 +92,8 @@ int RunCopyDiscCommand(const BenchArgs& args) {
   if (!ImportOnWorker(dvd, sink, args[0])) EndNow(1);
   const double import = SecondsSince(start);
   start = BenchClock::now();
-  if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true)) EndNow(1);
+  CDvdChecker checker;
+  if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true, &checker)) EndNow(1);
   std::printf("import %.4f s, export %.4f s\n", import, SecondsSince(start));
   EndNow(0);
 }

@@ -5,9 +5,9 @@
 
 #include "DVD/check/DvdProblem.h"
 #include "DVD/commands/CommandGroup.h"
-#include "DVD/commands/CommandTarget.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/CommandTarget.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"

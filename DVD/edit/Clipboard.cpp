@@ -6,8 +6,8 @@
 
 namespace {
 
-// Set while the buffers exist: the data-set registry, which empties them before it deletes the data
-// sets at the end of the program, may be destroyed after them.
+// Set while the buffers exist: a ClearClipboard after they went at the end of the program does
+// nothing.
 bool g_clipboardAlive = false;
 
 struct CClipboard {

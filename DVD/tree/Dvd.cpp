@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 
-#include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
@@ -72,9 +71,8 @@ bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& f
 
 // Logs what the structure checker finds, as warnings: a disc with problems that players or readers
 // may refuse is still written (users open damaged discs to repair them), but never in silence.
-void WarnOfProblems(CMessageSink& sink, CDvd& dvd) {
+void WarnOfProblems(CMessageSink& sink, CDvd& dvd, CDvdVisitor& checker) {
   constexpr std::uint32_t kListed = 50;
-  CDvdChecker checker;
   CProblemList problems;
   dvd.Accept(checker, &problems);
   const std::uint32_t count = problems.GetCount();
@@ -472,12 +470,12 @@ void CDvd::RepairVmgTitles(CMessageSink& sink) {
 }
 
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
-                        bool writeIfo) {
+                        bool writeIfo, CDvdVisitor* checker) {
   if (!CheckExportFolder(sink, *this, given)) return false;
   // The export reads every VOB itself and counts no stream from the scans: they wait meanwhile, so
   // that it does not share the disc with them.
   const CVobDataScheduler::CPause pauseScans;
-  WarnOfProblems(sink, *this);
+  if (checker) WarnOfProblems(sink, *this, *checker);
   const std::uint64_t total = GetSourceSize();
   const std::string folder = FolderText(given);
   if (progress) {

@@ -83,8 +83,10 @@ public:
 
   // Import, export and the project record.
   bool ImportFolder(CMessageSink& sink, const std::string& folder, CProgressSink* progress);
+  // A checker given (the structure checker of DVD/check) walks the disc first: what it finds is logged
+  // as warnings, and the disc is written as it is.
   bool ExportFolder(CMessageSink& sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
-                    bool writeIfo);
+                    bool writeIfo, CDvdVisitor* checker = nullptr);
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
 

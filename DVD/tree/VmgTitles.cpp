@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "DVD/commands/CommandTarget.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/node/DvdVisitor.h"
+#include "DVD/tree/CommandTarget.h"
 #include "DVD/tree/TitleList.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DvdSector.h"

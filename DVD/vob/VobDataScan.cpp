@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "DVD/edit/Clipboard.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
@@ -468,8 +467,8 @@ void CVobDataScheduler::Shutdown() {
     if (IsRunning()) SendCommand(kCommandPause, 0);
     StopThread();
   }
-  // The copy buffers' blocks hold references on the data sets deleted below.
-  ClearClipboard();
+  // The copy buffers' blocks hold references on the data sets deleted below: the buffers are made
+  // at their first use, after this object, and so are destroyed before it.
   ClearStockCells();
   g_memoryVobData.Clear();
   {

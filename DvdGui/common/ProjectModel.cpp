@@ -1,5 +1,6 @@
 #include "DvdGui/common/ProjectModel.h"
 
+#include "DVD/check/DvdChecker.h"
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/common/AppServices.h"
 #include "Shared/MessageSink.h"
@@ -35,7 +36,8 @@ public:
   bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified,
                     CProgressSink* progress) override {
     CMessageSink quiet;
-    return m_dvd.ExportFolder(sink ? *sink : quiet, folder, onlyModified, progress, true);
+    CDvdChecker checker;
+    return m_dvd.ExportFolder(sink ? *sink : quiet, folder, onlyModified, progress, true, &checker);
   }
   void BypassHiddenBlocks(CMessageSink* sink) override { m_dvd.BypassHiddenBlocks(sink); }
   bool CheckMerge(const std::vector<const CProjectModel*>& discs, std::string& text) const override {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
@@ -389,7 +390,8 @@ TEST_F(DvdExportTest, ProblemsPlayersRefuseAreLoggedBeforeWriting) {
     testsupport::TempDir temp;
     CMessageSink sink;
     // Whether the writers can lay such a disc out at all is theirs to say; the warnings come first.
-    dvd.ExportFolder(sink, temp.Path().string(), false, nullptr, true);
+    CDvdChecker checker;
+    dvd.ExportFolder(sink, temp.Path().string(), false, nullptr, true, &checker);
     EXPECT_TRUE(HasMessageStartingWith(sink, LOG_WARNING, "The disc has "));
     bool found = false;
     for (const CLogMessage* m : sink.GetMessages())

@@ -1,5 +1,5 @@
 // Resolving the destination of a stored command against the disc.
-#include "DVD/commands/CommandTarget.h"
+#include "DVD/tree/CommandTarget.h"
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/commands/NavCommand.h"

@@ -1,6 +1,6 @@
 // Where stored commands lead: every broken reference of a small disc built through the model gives its
 // message, and working ones name their target.
-#include "DVD/commands/CommandTarget.h"
+#include "DVD/tree/CommandTarget.h"
 
 #include <gtest/gtest.h>
 
