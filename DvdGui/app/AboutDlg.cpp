@@ -7,7 +7,7 @@
 #include <QStyle>
 
 #include "DvdGui/app/MainFrame.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/SiteUrls.h"
 #include "controls/ControlAnchors.h"
 #include "controls/CreditsWnd.h"
 #include "platform/qt/Profile.h"

@@ -14,7 +14,7 @@
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/app/MainFrame.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ExportDestination.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/Archive.h"

@@ -28,7 +28,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdTreeView.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/ProhibitedOpsDlg.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"

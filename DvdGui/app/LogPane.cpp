@@ -11,7 +11,7 @@
 #include <QTextBlock>
 #include <QThread>
 
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "platform/qt/ThreadCall.h"
 
 namespace {

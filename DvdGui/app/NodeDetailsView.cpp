@@ -10,7 +10,7 @@
 #include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/AngleBlock.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/framework/DockingState.h"
 #include "controls/TreeListCtrl.h"

@@ -12,7 +12,7 @@
 #include "DVD/check/BreakpointCollector.h"
 #include "DVD/node/ProblemList.h"
 #include "DVD/tree/VisitNode.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "navplayer/NavPlayerState.h"
 #include "platform/qt/Profile.h"
 

@@ -19,7 +19,8 @@
 #include <cstdlib>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowPlacement.h"
 #include "Shared/DataStream.h"
 #include "controls/IconListBox.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/editors/CmdInstructionPanel.h"
 #include "DvdGui/editors/CmdOperationPanel.h"
 #include "DvdGui/editors/CmdSystemSetPanel.h"

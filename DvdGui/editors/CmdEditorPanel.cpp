@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/editors/CmdValueEdit.h"
 
 CCmdEditorPanel::CCmdEditorPanel(std::uint16_t usedMask, CCmdPanelCallback* callback, QWidget* parent)

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/editors/CmdValueEdit.h"
 
 CCmdInstructionPanel::CCmdInstructionPanel(CNavInstruction* part, CCmdPanelCallback* callback, QWidget* parent)

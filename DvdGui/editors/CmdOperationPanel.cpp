@@ -11,7 +11,8 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/CmdValueEdit.h"
 
 CCmdOperationPanel::CCmdOperationPanel(const std::string& caption, CNavOperation* part, std::uint16_t usedMask,

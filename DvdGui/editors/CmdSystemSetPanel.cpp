@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/editors/GprmSetPanel.h"
 #include "DvdGui/editors/NavTimerPanel.h"
 #include "DvdGui/editors/SetStnPanel.h"

@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/editors/CmdValueEdit.h"
 
 CNavTimerPanel::CNavTimerPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,

@@ -8,7 +8,7 @@
 #include <QSignalBlocker>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "Shared/StringHelpers.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <QSignalBlocker>
 
 #include "DVD/commands/NavCommand.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/CmdValueEdit.h"
 
 CSprmSetPanel::CSprmSetPanel(CNavSystemSet* part, std::uint16_t usedMask, CCmdPanelCallback* callback,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "DVD/vob/AngleBlock.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/mediaviews/BlockView.h"
 #include "controls/SplitterBar.h"
 #include "platform/qt/Profile.h"

@@ -10,7 +10,7 @@
 #include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/SizeAndTimeText.h"
 #include "Shared/DvdSector.h"
 #include "controls/BufferedWnd.h"
 #include "controls/ColorFont.h"

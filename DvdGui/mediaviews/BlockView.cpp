@@ -7,7 +7,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "controls/FolderTabBar.h"
 

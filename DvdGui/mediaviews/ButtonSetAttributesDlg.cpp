@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "DVD/vob/ButtonSet.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/mediaviews/TimeCodeEdit.h"
 #include "controls/MessageBox.h"
 

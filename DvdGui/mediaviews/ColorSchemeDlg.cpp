@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "DVD/vob/HighlightInfo.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/FileNamePrompt.h"
 #include "Shared/MessageSink.h"
 #include "controls/MessageBox.h"
 

@@ -3,7 +3,7 @@
 #include <QDockWidget>
 
 #include "DVD/vob/AngleBlock.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/framework/DockPaneList.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockView.h"

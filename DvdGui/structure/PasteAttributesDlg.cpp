@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DVD/edit/PgcOperations.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/WindowBuilding.h"
 
 #include <map>
 #include <string>

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "DVD/ifo/StreamAttributes.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 
 CPgcASSelDlg::CPgcASSelDlg(const std::uint8_t* attributes, const std::uint8_t codings[8], const CAudioControl& entry,
                            QWidget* parent)

@@ -11,7 +11,10 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/tree/Pgc.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ListPanes.h"
+#include "DvdGui/common/OpenDestination.h"
+#include "DvdGui/common/PopupMenus.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/structure/PgcExtrasDlg.h"
 #include "controls/TreeListCtrl.h"
 

@@ -11,7 +11,7 @@
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/tree/Pgc.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/tree/Pgc.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ListPanes.h"
+#include "DvdGui/common/PopupMenus.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "controls/MessageBox.h"
 #include "controls/TreeListCtrl.h"
 

@@ -17,7 +17,7 @@
 #include "DVD/node/CommandDomain.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
 #include "controls/MessageBox.h"
 

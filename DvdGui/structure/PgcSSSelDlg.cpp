@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
 
 namespace {
 

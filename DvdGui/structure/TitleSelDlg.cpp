@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/WindowBuilding.h"
 #include "Shared/StringHelpers.h"
 
 CTitleSelDlg::CTitleSelDlg(std::uint32_t titleCount, int initial, QWidget* parent)

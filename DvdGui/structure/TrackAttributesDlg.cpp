@@ -10,7 +10,8 @@
 #include <QVBoxLayout>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowPlacement.h"
 
 CTrackAttributesDlg::CTrackAttributesDlg(const std::uint8_t* record, std::size_t size, int languageShift,

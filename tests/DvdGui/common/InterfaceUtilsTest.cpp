@@ -1,4 +1,9 @@
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/ExportDestination.h"
+#include "DvdGui/common/OpenDestination.h"
+#include "DvdGui/common/PopupMenus.h"
+#include "DvdGui/common/SiteUrls.h"
+#include "DvdGui/common/SizeAndTimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/commands/NavCommandText.h"
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/CmdInstructionPanel.h"
 #include "DvdGui/editors/CmdOperationPanel.h"
 #include "DvdGui/editors/CmdSystemSetPanel.h"

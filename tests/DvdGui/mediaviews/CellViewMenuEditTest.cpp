@@ -14,7 +14,6 @@
 
 #include "DVD/node/DvdChange.h"
 #include "DVD/vob/ButtonSet.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "Shared/LogCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"

@@ -15,8 +15,8 @@
 
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/mediaviews/AngleBlockListView.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"

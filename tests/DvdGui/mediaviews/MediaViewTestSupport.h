@@ -24,7 +24,7 @@
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/MessageSink.h"
 #include "media/ImageBuffer.h"

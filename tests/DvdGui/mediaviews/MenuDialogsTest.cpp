@@ -13,7 +13,6 @@
 #include <fstream>
 
 #include "DVD/vob/ButtonSet.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/mediaviews/BtnDlg.h"
 #include "DvdGui/mediaviews/BtnExpDlg.h"
 #include "DvdGui/mediaviews/ButtonSetAttributesDlg.h"

@@ -28,7 +28,6 @@
 #include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/NodeDetailsView.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/mediaviews/BlockView.h"
 #include "DvdGui/mediaviews/BtnDlg.h"
 #include "DvdGui/mediaviews/ButtonsView.h"

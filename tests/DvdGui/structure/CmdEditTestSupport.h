@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "DVD/tree/Dvd.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
 namespace cmdedittest {

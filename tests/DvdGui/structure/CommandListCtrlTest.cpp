@@ -16,7 +16,7 @@
 #include "DVD/node/DvdChange.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/CmdEditDlg.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"

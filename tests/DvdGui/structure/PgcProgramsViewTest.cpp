@@ -25,7 +25,7 @@
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "DVD/ifo/DVDTypes.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/ComboBoxes.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/structure/AudioAttributesDlg.h"
 #include "DvdGui/structure/SubpictureAttributesDlg.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"

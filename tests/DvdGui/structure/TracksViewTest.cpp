@@ -24,7 +24,6 @@
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/common/InterfaceUtils.h"
 #include "DvdGui/structure/AudioTracksView.h"
 #include "DvdGui/structure/SubpictureTracksView.h"
 #include "Shared/MessageSink.h"

@@ -15,7 +15,7 @@
 
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/structure/TitlesViewTestSupport.h"

@@ -17,7 +17,7 @@
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobData.h"
-#include "DvdGui/common/InterfaceUtils.h"
+#include "DvdGui/common/PopupMenus.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"

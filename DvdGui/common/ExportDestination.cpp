@@ -1,0 +1,162 @@
+#include "DvdGui/common/ExportDestination.h"
+
+#include "DvdGui/common/AppServices.h"
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "DVD/vob/VobData.h"
+#include "DvdGui/common/SizeAndTimeText.h"
+#include "Shared/StringHelpers.h"
+#include "controls/MessageBox.h"
+#include "platform/File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder's own file system answers, not the mount table, which a chroot or a container may
+// leave without the folder's volume.
+std::optional<std::uint64_t> SystemFreeSpace(const std::string& folder) { return platform::GetAvailableSpace(folder); }
+
+// The real path of an existing folder, or an empty path.
+fs::path RealFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::path real = fs::canonical(fs::path(folder), ec);
+  if (ec || !fs::is_directory(real, ec)) return fs::path();
+  return real;
+}
+
+// True when inner is outer or lies below it.
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+  auto [endOuter, endInner] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return endOuter == outer.end();
+}
+
+bool IsOldDiscFile(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec) && !entry.is_symlink(ec)) return false;
+  std::string ext = entry.path().extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".ifo" || ext == ".bup" || ext == ".vob";
+}
+
+// Where a file's name leads with every link followed, also when the last link points at a name that
+// does not exist yet (an export would then create the file the link reads); empty after a loop.
+fs::path ResolvedFile(fs::path file) {
+  constexpr int kMaxLinks = 40;
+  std::error_code ec;
+  for (int hop = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++hop) {
+    if (hop == kMaxLinks) return fs::path();
+    const fs::path target = fs::read_symlink(file, ec);
+    if (ec) return fs::path();
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  fs::path real = fs::weakly_canonical(file, ec);
+  return ec ? fs::path() : real;
+}
+
+// The folder a source reads from and the files it reads: a loose VOB file is read alone from its
+// folder; a disc folder's IFO, BUP and VOB files are all the disc's.
+struct CSourceFiles {
+  fs::path folder;
+  std::vector<fs::path> files;
+};
+
+CSourceFiles SourceFilesOf(const std::string& source) {
+  std::error_code ec;
+  const fs::path path(source);
+  if (fs::is_regular_file(path, ec)) return {path.parent_path(), {path}};
+  CSourceFiles set{path, {}};
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+    if (IsOldDiscFile(entry)) set.files.push_back(entry.path());
+  return set;
+}
+
+// True when an export into destination (a real path) could replace, remove or write through a file
+// the source reads: the destination is the source's folder or lies inside it, or a source file
+// leads, links followed, to a name directly in the destination, where the export writes and removes.
+// A folder that merely holds the source's folder is no danger: the export writes no sub-folders.
+bool ExportTouchesSource(const fs::path& destination, const std::string& source) {
+  const CSourceFiles set = SourceFilesOf(source);
+  const fs::path folder = RealFolder(set.folder.string());
+  if (!folder.empty() && IsWithin(destination, folder)) return true;
+  for (const fs::path& file : set.files) {
+    const fs::path real = ResolvedFile(file);
+    if (!real.empty() && real.parent_path() == destination) return true;
+  }
+  return false;
+}
+
+constexpr std::size_t kListedFiles = 20;
+
+}  // namespace
+
+bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles) {
+  return CheckExportDestination(folder, neededBytes, removeOldFiles, CVobData::GetSourcePaths());
+}
+
+bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
+                            const std::vector<std::string>& sources) {
+  const fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
+  if (destination.empty()) {
+    CMessageBox::Show("Path specified for DVD export does not exist.");
+    return false;
+  }
+  // Real paths on both sides: a link, "./", ".." or a trailing separator names the same folder.
+  for (const std::string& source : sources) {
+    if (!ExportTouchesSource(destination, source)) continue;
+    CMessageBox::Show("Can't export disk to source directory.", CMessageBox::kDefaultCaption,
+                      platform::MessageBoxIcon::Warning);
+    return false;
+  }
+  if (removeOldFiles) {
+    std::vector<fs::path> old;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(destination, ec))
+      if (IsOldDiscFile(entry)) old.push_back(entry.path());
+    std::sort(old.begin(), old.end());
+    if (!old.empty()) {
+      std::string question =
+          "There are *.ifo, *.bup or *.vob files in the destination directory. Remove these files?\n";
+      for (std::size_t i = 0; i < old.size() && i < kListedFiles; ++i) question += FormatText("\n%s", old[i].c_str());
+      if (old.size() > kListedFiles) question += FormatText("\n... and %zu more", old.size() - kListedFiles);
+      switch (CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Question,
+                                MessageBoxButtons::YesNoCancel)) {
+        case MessageBoxAnswer::Yes:
+          for (const fs::path& file : old) {
+            std::error_code removeError;
+            if (!fs::remove(file, removeError) || removeError) {
+              CMessageBox::Show(FormatText("Can't remove %s. Stop export.", file.string().c_str()));
+              return false;
+            }
+          }
+          break;
+        case MessageBoxAnswer::No: break;
+        default: return false;
+      }
+    }
+  }
+  return CheckFreeSpace(destination.string(), neededBytes);
+}
+
+bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes) {
+  if (neededBytes == 0) return true;
+  const CAppServices::FreeSpaceQuery& query = AppServices().freeSpaceQuery;
+  std::optional<std::uint64_t> available = query ? query(folder) : SystemFreeSpace(folder);
+  if (!available) {
+    // Not knowing is no reason to stop, but no reason to promise either: the user decides.
+    std::string question = FormatText("The free space in %s is unknown; the export needs %s. Export anyway?",
+                                      folder.c_str(), FormatMegabytesCeil(neededBytes).c_str());
+    return CMessageBox::Show(question, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning,
+                             MessageBoxButtons::YesNo) == MessageBoxAnswer::Yes;
+  }
+  if (*available < neededBytes) {
+    CMessageBox::Show(FormatText("Not enough space in %s. Needed - %llu Mb, disk free size - %llu Mb.", folder.c_str(),
+                                 static_cast<unsigned long long>(neededBytes / 1048576u),
+                                 static_cast<unsigned long long>(*available / 1048576u)),
+                      CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
+    return false;
+  }
+  return true;
+}
