@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(InterfaceUtils, SizeAndTimeTexts) {
+TEST(InterfaceHelpers, SizeAndTimeTexts) {
   struct Case {
     const char* name;
     std::uint64_t bytes;
@@ -65,7 +65,7 @@ TEST(InterfaceUtils, SizeAndTimeTexts) {
 
 // The Help links come from settings a user or another program may have written: only a plain https
 // address goes to the desktop, never a command or a local file.
-TEST(InterfaceUtils, SiteAddressesMustBeHttps) {
+TEST(InterfaceHelpers, SiteAddressesMustBeHttps) {
   struct Case {
     const char* text;
     bool accepted;
@@ -90,7 +90,7 @@ TEST(InterfaceUtils, SiteAddressesMustBeHttps) {
   }
 }
 
-TEST(InterfaceUtils, RegisterComboAndComboData) {
+TEST(InterfaceHelpers, RegisterComboAndComboData) {
   QComboBox combo;
   EXPECT_EQ(GetComboSelData(&combo), -1);
   FillRegisterCombo(&combo, true, true, true, 0x0005);
@@ -125,7 +125,7 @@ void CollectChecked(const QMenu* menu, const std::string& prefix, std::vector<st
   }
 }
 
-TEST(InterfaceUtils, LanguageAndCountryMenusMarkTheCurrentEntry) {
+TEST(InterfaceHelpers, LanguageAndCountryMenusMarkTheCurrentEntry) {
   struct Case {
     const char* name;
     const char* code;
@@ -165,7 +165,7 @@ TEST(InterfaceUtils, LanguageAndCountryMenusMarkTheCurrentEntry) {
   EXPECT_EQ(GetMenuCommandId(countries->actions()[0]), 7024);
 }
 
-TEST(InterfaceUtils, ButtonMenus) {
+TEST(InterfaceHelpers, ButtonMenus) {
   std::unique_ptr<QMenu> menu = CreateButtonNumberMenu(nullptr, 4);
   ASSERT_EQ(menu->actions().size(), 36);
   EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Button 1");
@@ -405,7 +405,7 @@ TEST_F(ExportDestinationTest, FreeSpace) {
 
 // A destination reaches the project windows as the open notice of its own disc; a reference without a
 // node, or to a node of no disc, opens nothing.
-TEST(InterfaceUtils, DestinationsAreOpenedThroughTheirDisc) {
+TEST(InterfaceHelpers, DestinationsAreOpenedThroughTheirDisc) {
   struct Recorder : CCallback<CDvdChange*> {
     std::int64_t Invoke(CDvdChange* change) override {
       seen.push_back({change->kind, change->destination});
