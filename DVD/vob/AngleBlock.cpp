@@ -8,17 +8,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Shared/DataStream.h"
-#include "DVD/ifo/PgcIfoRecords.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
-#include "DVD/vob/NavPack.h"
+#include "DVD/ifo/PgcIfoRecords.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
-#include "DVD/vob/button.h"
-#include "Shared/ProgressSink.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/button.h"
+#include "Shared/DataStream.h"
+#include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 #include "platform/HugePages.h"
 
 namespace {

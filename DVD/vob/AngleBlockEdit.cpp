@@ -12,15 +12,15 @@
 #include <memory>
 #include <vector>
 
-#include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/commands/CommandGroup.h"
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/tree/CellRangeRegistry.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <unordered_map>
 
 #include "DVD/vob/AngleBlock.h"
-#include "Shared/MessageSink.h"
 #include "DVD/vob/NavPack.h"
-#include "Shared/ProgressPart.h"
-#include "Shared/ProgressSink.h"
+#include "DVD/vob/NavRecords.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "Shared/MpegProgramStream.h"
-#include "Shared/dataAccess.h"
-#include "DVD/vob/NavRecords.h"
+#include "Shared/ProgressPart.h"
+#include "Shared/ProgressSink.h"
 #include "Shared/SectorRunReader.h"
+#include "Shared/dataAccess.h"
 #include "platform/HugePages.h"
 
 namespace {

@@ -11,12 +11,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/tree/Dvd.h"
 #include "DVD/check/DiscProblems.h"
+#include "DVD/node/ProblemList.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
-#include "DVD/node/ProblemList.h"
 #include "DVD/tree/VisitNode.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"

@@ -21,8 +21,8 @@
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
-#include "DvdGui/framework/CmdTarget.h"
 #include "DvdGui/common/ProjectViewState.h"
+#include "DvdGui/framework/CmdTarget.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
 

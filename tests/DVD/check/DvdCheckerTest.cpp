@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "DVD/check/DiscProblems.h"
-#include "DVD/tree/LanguageUnit.h"
-#include "DVD/vob/ButtonSet.h"
+#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/node/ProblemList.h"
 #include "DVD/tree/Dvd.h"
-#include "Shared/MessageSink.h"
+#include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
-#include "DVD/node/ProblemList.h"
-#include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestDiscs.h"
 

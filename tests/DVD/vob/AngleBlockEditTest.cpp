@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Shared/MessageSink.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"

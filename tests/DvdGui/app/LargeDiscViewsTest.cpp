@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStringList>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -22,11 +22,6 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/BlockUserIndex.h"
-#include "DvdGui/mediaviews/AngleBlockListExView.h"
-#include "DvdGui/mediaviews/CellView.h"
-#include "DvdGui/structure/BlockView.h"
-#include "DvdGui/framework/CommandIds.h"
-#include "controls/TreeListCtrl.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -34,12 +29,17 @@
 #include "DvdGui/app/LogPane.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/framework/CommandIds.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
+#include "DvdGui/mediaviews/BlockView.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PgcView.h"
+#include "controls/TreeListCtrl.h"
 #include "media/ImageBuffer.h"
 #include "media/PlayerEvent.h"
-#include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/GeneratedDisc.h"
 
