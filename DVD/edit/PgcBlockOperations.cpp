@@ -94,14 +94,14 @@ int AddPgcBlock(CPgc& pgc) {
   return static_cast<int>(pgc.AddBlock());
 }
 
-int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
   if (!pgc.IsEditable() || blocks.empty()) return -1;
   const auto change = DomainChange(pgc, "delete selected blocks");
   int last = -1;
   std::uint32_t deleted = 0;
   for (std::uint32_t b : blocks) {
     last = static_cast<int>(b - deleted);
-    if (static_cast<std::uint32_t>(last) < pgc.GetBlockCount() && pgc.DeleteBlock(static_cast<std::uint32_t>(last), true))
+    if (static_cast<std::uint32_t>(last) < pgc.GetBlockCount() && pgc.DeleteBlock(static_cast<std::uint32_t>(last), true, notes))
       ++deleted;
   }
   return last;
@@ -128,17 +128,17 @@ bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessa
   return stopped;
 }
 
-bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
   if (!pgc.IsEditable() || blocks.empty()) return false;
   CScopedChange change(&pgc, "delete selected programs");
   for (std::uint32_t b : blocks) {
     const int p = pgc.GetProgramOfBlock(b);
-    if (p > 0 && StartsProgram(pgc, b)) pgc.DeleteProgram(static_cast<std::uint32_t>(p), false);
+    if (p > 0 && StartsProgram(pgc, b)) pgc.DeleteProgram(static_cast<std::uint32_t>(p), false, notes);
   }
   return true;
 }
 
-int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
   std::vector<std::uint32_t> programs;
   for (std::uint32_t b : blocks) {
     const int p = pgc.GetProgramOfBlock(b);
@@ -153,7 +153,7 @@ int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks)
       remembered = pgc.GetProgramMap()[*p];
       if (*p + 1 == pgc.GetProgramCount()) --remembered;
     }
-    pgc.DeleteProgramAndBlocks(*p, true);
+    pgc.DeleteProgramAndBlocks(*p, true, notes);
   }
   return remembered;
 }

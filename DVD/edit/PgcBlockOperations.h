@@ -32,18 +32,19 @@ int InsertPgcBlock(CPgc& pgc, std::uint32_t before);
 // "add cell": a new blank block after the last. Its index, -1 when refused.
 int AddPgcBlock(CPgc& pgc);
 // "delete selected blocks": the blocks (ascending, as before the edit) go, each deletion moving the
-// later ones up. The index where the last deletion was tried, -1 when none was.
-int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+// later ones up. The index where the last deletion was tried, -1 when none was. Here and below, a
+// title's chapter that goes with its program is named to notes (when given).
+int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "assign program to selected blocks": each chosen block inside a program that does not start one
 // starts a new program, at most 99 programs; where the limit stops the edit, the warning goes to the
 // sink (when given). True when the limit stopped it, false otherwise (also when refused).
 bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings);
 // "delete selected programs": the programs the chosen blocks start, but the first, join the program
 // before them.
-bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "delete selected programs and blocks": the programs of the chosen blocks go with every block of
 // theirs. The block to show after, -1 for none.
-int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
+int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "move program N up" / "move program N down" (N from 1): the program changes place with its
 // neighbour.
 bool MoveProgram(CPgc& pgc, std::uint32_t program, bool up);

@@ -81,12 +81,12 @@ int AddVtsTitle(CTitleList& titles, std::uint16_t pgc, const CDynArray<std::uint
   return static_cast<int>(index);
 }
 
-bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs) {
+bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs, CMessageSink* warnings) {
   CDvdRootBase* root = titles.GetRoot();
   CTitle* title = titles.GetTitle(t);
   if (!root || !title || !titles.IsEditable()) return false;
   CScopedChange change(root, withPgcs ? "delete VTS title with PGCs" : "delete VTS title", title->GetPath());
-  return withPgcs ? titles.DeleteTitleWithPgcs(t) : titles.DeleteTitle(t);
+  return withPgcs ? titles.DeleteTitleWithPgcs(t, warnings) : titles.DeleteTitle(t);
 }
 
 bool EditChapter(CTitle& title, std::uint32_t n, const CChapter& chapter) {

@@ -29,8 +29,8 @@ int DeleteVmgTitles(CVmgTitles& titles, const std::vector<int>& entries);
 int AddVtsTitle(CTitleList& titles, std::uint16_t pgc, const CDynArray<std::uint16_t>& programs);
 // "delete VTS title" / "delete VTS title with PGCs": a step of the whole disc (the VMG's title table
 // and the jumps to later titles are renumbered), placed at the title. False when the model refused
-// (the last title of a title set with its PGCs; the reason is in the log).
-bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs);
+// (the last title of a title set with its PGCs; the reason goes to warnings when given).
+bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs, CMessageSink* warnings);
 // "edit chapter": chapter n plays another program.
 bool EditChapter(CTitle& title, std::uint32_t n, const CChapter& chapter);
 // "insert chapter" / "add chapter": chapters for the chosen programs of one PGC before chapter n, or

@@ -241,9 +241,10 @@ public:
   std::uint32_t AddProgram();
   // The new block's position; -1 when no blank block could be made.
   int InsertBlock(std::uint32_t i, bool before, CAngleBlock* angleBlock, bool separate);
-  bool DeleteBlock(std::uint32_t i, bool removeUnused);
-  bool DeleteProgram(std::uint32_t p, bool forced);
-  bool DeleteProgramAndBlocks(std::uint32_t p, bool removeUnused);
+  // A deletion that takes a title's chapter with its program tells notes (when given) which went.
+  bool DeleteBlock(std::uint32_t i, bool removeUnused, CMessageSink* notes = nullptr);
+  bool DeleteProgram(std::uint32_t p, bool forced, CMessageSink* notes = nullptr);
+  bool DeleteProgramAndBlocks(std::uint32_t p, bool removeUnused, CMessageSink* notes = nullptr);
   int InsertProgram(std::uint32_t b);
   void MoveProgramUp(std::uint32_t p);
   void MoveProgramDown(std::uint32_t p);

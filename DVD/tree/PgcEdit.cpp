@@ -273,7 +273,7 @@ int CPgc::InsertBlock(std::uint32_t i, bool before, CAngleBlock* angleBlock, boo
   return static_cast<int>(position);
 }
 
-bool CPgc::DeleteBlock(std::uint32_t i, bool removeUnused) {
+bool CPgc::DeleteBlock(std::uint32_t i, bool removeUnused, CMessageSink* notes) {
   if (i >= m_blocks.GetCount()) return false;
   const int p = GetProgramOfBlock(i);
   if (p < 0) return false;
@@ -299,22 +299,22 @@ bool CPgc::DeleteBlock(std::uint32_t i, bool removeUnused) {
   m_blocks.RemoveAt(i);
   m_blocks.SetModified();
   if (deleteCommand) m_cell.Delete(command - 1);
-  if (onlyBlockOfProgram) DeleteProgram(static_cast<std::uint32_t>(p), true);
+  if (onlyBlockOfProgram) DeleteProgram(static_cast<std::uint32_t>(p), true, notes);
   if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
   return true;
 }
 
-bool CPgc::DeleteProgramAndBlocks(std::uint32_t p, bool removeUnused) {
+bool CPgc::DeleteProgramAndBlocks(std::uint32_t p, bool removeUnused, CMessageSink* notes) {
   if (p >= m_programs.GetCount()) return false;
   const std::uint32_t start = m_programs[p];
   const std::uint32_t end = p + 1 < m_programs.GetCount() ? m_programs[p + 1] : m_blocks.GetCount();
   bool ok = true;
-  for (std::uint32_t b = end; b > start; --b) ok = DeleteBlock(b - 1, false) && ok;
+  for (std::uint32_t b = end; b > start; --b) ok = DeleteBlock(b - 1, false, notes) && ok;
   if (removeUnused) RemoveUnusedBlocksOfDisc(*this);
   return ok;
 }
 
-bool CPgc::DeleteProgram(std::uint32_t p, bool forced) {
+bool CPgc::DeleteProgram(std::uint32_t p, bool forced, CMessageSink* notes) {
   if (p >= m_programs.GetCount()) return false;
   if (!forced && (p == 0 || (m_blocks.GetCount() > 0 && m_programs.GetCount() <= 1))) return false;
   CCellRangeRegistry registry(REF_PROGRAM);
@@ -323,7 +323,7 @@ bool CPgc::DeleteProgram(std::uint32_t p, bool forced) {
   RenumberProgramReferences(p, -1);
   m_programs.RemoveAt(p);
   if (CTitleList* titles = GetDomain() == DOMAIN_TT ? FindTitleList() : nullptr)
-    if (CPgcList* list = GetList()) titles->RenumberProgramReferences(list->IndexOfChild(this), p, -1);
+    if (CPgcList* list = GetList()) titles->RenumberProgramReferences(list->IndexOfChild(this), p, -1, notes);
   SetModified();
   return true;
 }

@@ -12,7 +12,6 @@
 #include "DVD/tree/TitleList.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
 
@@ -121,7 +120,7 @@ bool Shift(std::uint16_t& value, std::uint16_t first, int delta) {
 
 }  // namespace
 
-void CTitle::RenumberProgramReferences(std::uint16_t p, std::uint16_t first, int delta) {
+void CTitle::RenumberProgramReferences(std::uint16_t p, std::uint16_t first, int delta, CMessageSink* notes) {
   bool changed = false;
   std::vector<std::uint32_t> lost;  // chapters whose program was deleted
   for (std::uint32_t n = 0; n < m_chapters.GetCount(); ++n) {
@@ -133,14 +132,14 @@ void CTitle::RenumberProgramReferences(std::uint16_t p, std::uint16_t first, int
   }
   if (changed) SetModified();
   // A chapter without its program would be written as program 0, which players refuse: it goes, and
-  // the log says so. The only chapter of a title stays, moved to the program that took the deleted
+  // notes are told. The only chapter of a title stays, moved to the program that took the deleted
   // one's place (or the last one), so that the title keeps a start.
   const CTitleList* titles = GetTitleList();
   const int number = titles ? titles->IndexOfChild(this) + 1 : 0;
   for (auto it = lost.rbegin(); it != lost.rend(); ++it) {
     if (m_chapters.GetCount() > 1) {
-      if (g_logSink)
-        g_logSink->Info(FormatText("Chapter %u of title %d lost its program and was removed.", *it + 1, number));
+      if (notes)
+        notes->Info(FormatText("Chapter %u of title %d lost its program and was removed.", *it + 1, number));
       DeleteChapter(*it);
       continue;
     }

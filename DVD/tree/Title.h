@@ -71,8 +71,9 @@ public:
   // force is not set; false when p names no title PGC.
   bool AssignPgc(std::uint16_t p, bool entry, bool force);
 
-  // After programs of PGC p (from program index first) or PGCs (from index first) moved by delta.
-  void RenumberProgramReferences(std::uint16_t p, std::uint16_t first, int delta);
+  // After programs of PGC p (from program index first) or PGCs (from index first) moved by delta. A
+  // chapter that loses its program goes, and notes (when given) is told.
+  void RenumberProgramReferences(std::uint16_t p, std::uint16_t first, int delta, CMessageSink* notes = nullptr);
   void RenumberPgcReferences(std::uint16_t first, int delta);
   // Before chapters are inserted (+1) or deleted (-1) at chapter index c: the chapter references of the
   // commands and buttons of this title's PGCs and the title set's references to this title's chapters.

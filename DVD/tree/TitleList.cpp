@@ -11,7 +11,6 @@
 #include "DVD/tree/PgcList.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 
 CTitleList* FindTitleListOf(const CDvdNode* titleSet) {
@@ -68,12 +67,12 @@ bool CTitleList::DeleteTitle(std::uint32_t t) {
   return true;
 }
 
-bool CTitleList::DeleteTitleWithPgcs(std::uint32_t t) {
+bool CTitleList::DeleteTitleWithPgcs(std::uint32_t t, CMessageSink* warnings) {
   CTitle* title = GetTitle(t);
   if (!title) return false;
   // A title set without a title is one that players and readers refuse to open.
   if (m_titles.GetCount() == 1) {
-    if (g_logSink) g_logSink->Warning("The last title of a title set can't be deleted: delete the title set instead.");
+    if (warnings) warnings->Warning("The last title of a title set can't be deleted: delete the title set instead.");
     return false;
   }
   CDynArray<std::uint16_t> own;
@@ -131,8 +130,8 @@ void CTitleList::CollectOtherTitlesPgcs(CDynArray<std::uint16_t>& list, std::uin
   }
 }
 
-void CTitleList::RenumberProgramReferences(std::uint16_t pgc, std::uint16_t first, int delta) {
-  for (CTitle* title : m_titles) title->RenumberProgramReferences(pgc, first, delta);
+void CTitleList::RenumberProgramReferences(std::uint16_t pgc, std::uint16_t first, int delta, CMessageSink* notes) {
+  for (CTitle* title : m_titles) title->RenumberProgramReferences(pgc, first, delta, notes);
 }
 
 void CTitleList::RenumberPgcReferences(std::uint16_t first, int delta) {

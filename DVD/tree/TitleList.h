@@ -55,11 +55,12 @@ public:
   // "delete VTS title": later titles move up, and every reference to them follows.
   bool DeleteTitle(std::uint32_t t);
   // "delete VTS title with PGCs": also deletes the PGCs only this title's chapters use. The last title
-  // of a title set is refused (false, a warning in the log): the title set goes instead.
-  bool DeleteTitleWithPgcs(std::uint32_t t);
+  // of a title set is refused (false, the warning to warnings when given): the title set goes instead.
+  bool DeleteTitleWithPgcs(std::uint32_t t, CMessageSink* warnings = nullptr);
   CFieldRef ResolveTitle(std::uint32_t t, std::string* message) const;
   void CollectOtherTitlesPgcs(CDynArray<std::uint16_t>& list, std::uint32_t t) const;
-  void RenumberProgramReferences(std::uint16_t pgc, std::uint16_t first, int delta);
+  // A chapter that loses its program goes; the note saying so goes to notes (when given).
+  void RenumberProgramReferences(std::uint16_t pgc, std::uint16_t first, int delta, CMessageSink* notes = nullptr);
   void RenumberPgcReferences(std::uint16_t first, int delta);
 
   // VTS_PTT_SRPT. The reader takes the bytes from the table's start to the end of the IFO data and

@@ -498,19 +498,19 @@ void CPgcProgramsView::OnInsertProgram() {
 }
 
 void CPgcProgramsView::OnDeleteBlocks() {
-  const int last = DeletePgcBlocks(*m_pgc, SelectedBlocks());
+  const int last = DeletePgcBlocks(*m_pgc, SelectedBlocks(), g_logSink);
   Reshow(last - 1);
 }
 
 void CPgcProgramsView::OnDeletePrograms() {
-  DeleteProgramsStartedAt(*m_pgc, SelectedBlocks());
+  DeleteProgramsStartedAt(*m_pgc, SelectedBlocks(), g_logSink);
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnDeleteProgramsAndBlocks() {
   const std::vector<std::uint32_t> blocks = SelectedBlocks();
   if (blocks.empty()) return;
-  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks));
+  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks, g_logSink));
 }
 
 void CPgcProgramsView::OnMoveProgram(bool up) {

@@ -437,7 +437,7 @@ void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   if (!IsEditable() || !title) return;
   if (!m_titles->GetRoot()) return;
   const auto t = static_cast<std::uint32_t>(m_current.title);
-  const bool deleted = DeleteVtsTitle(*m_titles, t, withPgcs);
+  const bool deleted = DeleteVtsTitle(*m_titles, t, withPgcs, g_logSink);
   // A refused delete (the last title of a title set with its PGCs) says why in the log.
   if (!deleted) FinishLogOperation();
   Refill();

@@ -325,23 +325,28 @@ TEST_F(DvdExportTest, AnOlderDiscThatCannotBeRemovedStopsTheExportFirst) {
 }
 
 // Edits keep the tables players read: a chapter whose program is deleted goes (it would be written as
-// program 0), and the last title of a title set stays. libdvdread then opens every title set and
-// finds no chapter without its program.
+// program 0, and the caller is told), and the last title of a title set stays (with a warning).
+// libdvdread then opens every title set and finds no chapter without its program.
 TEST_F(DvdExportTest, EditsKeepTheTablesReadersNeed) {
   CVts* first = m_dvd.GetVts(0);
   CTitle* title = first->GetTitles().GetTitle(0);
   ASSERT_EQ(title->GetChapterCount(), 3u);
   const CChapter last = title->GetChapter(2);
   CPgc* pgc = first->GetPgcs().GetPgc(last.pgc);
-  ASSERT_TRUE(pgc->DeleteProgramAndBlocks(last.program, true));
+  CMessageSink notes;
+  ASSERT_TRUE(pgc->DeleteProgramAndBlocks(last.program, true, &notes));
   EXPECT_EQ(title->GetChapterCount(), 2u);
+  EXPECT_TRUE(notes.HasMessage(LOG_INFO, "Chapter 3 of title 1 lost its program and was removed."));
   for (std::uint32_t c = 0; c < title->GetChapterCount(); ++c)
     EXPECT_LT(title->GetChapter(c).program, pgc->GetProgramCount());
 
   CVts* second = m_dvd.GetVts(1);
   ASSERT_EQ(second->GetTitles().GetCount(), 1u);
-  EXPECT_FALSE(second->GetTitles().DeleteTitleWithPgcs(0));
+  CMessageSink warnings;
+  EXPECT_FALSE(second->GetTitles().DeleteTitleWithPgcs(0, &warnings));
   EXPECT_EQ(second->GetTitles().GetCount(), 1u);
+  EXPECT_TRUE(warnings.HasMessage(LOG_WARNING,
+                                  "The last title of a title set can't be deleted: delete the title set instead."));
 
   const fs::path out = m_temp / "out";
   fs::create_directory(out);

@@ -77,13 +77,13 @@ TEST_F(PgcBlockOperationsTest, EachEditIsOneNamedStepOfItsDomainOrPgc) {
       {"delete selected blocks",
        [](auto& t) {
          t.count = t.pgc->GetBlockCount();
-         return DeletePgcBlocks(*t.pgc, {0, 1}) == 0;
+         return DeletePgcBlocks(*t.pgc, {0, 1}, nullptr) == 0;
        },
        true, -1, [](auto& t) { return t.pgc->GetBlockCount() == t.count - 2; }},
       {"delete selected programs",
        [](auto& t) {
          t.count = t.pgc->GetProgramCount();
-         return DeleteProgramsStartedAt(*t.pgc, {0, 1});
+         return DeleteProgramsStartedAt(*t.pgc, {0, 1}, nullptr);
        },
        false, -1,
        [](auto& t) {
@@ -93,7 +93,7 @@ TEST_F(PgcBlockOperationsTest, EachEditIsOneNamedStepOfItsDomainOrPgc) {
       {"delete selected programs and blocks",
        [](auto& t) {
          t.count = t.pgc->GetBlockCount();
-         return DeleteProgramsAndBlocks(*t.pgc, {1}) >= 0;
+         return DeleteProgramsAndBlocks(*t.pgc, {1}, nullptr) >= 0;
        },
        true, -1, [](auto& t) { return t.pgc->GetBlockCount() == t.count - 1; }},
       {"move program 2 up", [](auto& t) { return MoveProgram(*t.pgc, 1, true); }, false, -1,
@@ -128,7 +128,7 @@ TEST_F(PgcBlockOperationsTest, EachEditIsOneNamedStepOfItsDomainOrPgc) {
 
 // Blocks inside a program start programs of their own; the first block of a program stays as it is.
 TEST_F(PgcBlockOperationsTest, ProgramsStartAtTheChosenBlocksUpToTheLimit) {
-  ASSERT_TRUE(DeleteProgramsStartedAt(*pgc, {1, 2}));
+  ASSERT_TRUE(DeleteProgramsStartedAt(*pgc, {1, 2}, nullptr));
   ASSERT_EQ(pgc->GetProgramCount(), 1u);
   CMessageSink warnings;
   dvdtest::ChangeRecorder recorder(*dvd);
@@ -146,14 +146,14 @@ TEST_F(PgcBlockOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
   EXPECT_FALSE(HidePgcBlocksBefore(*pgc, 0));
   EXPECT_FALSE(HidePgcBlocksAfter(*pgc, blocks - 1));
   EXPECT_EQ(InsertPgcBlock(*pgc, blocks), -1);
-  EXPECT_EQ(DeletePgcBlocks(*pgc, {}), -1);
+  EXPECT_EQ(DeletePgcBlocks(*pgc, {}, nullptr), -1);
   EXPECT_FALSE(MoveProgram(*pgc, 99, true));
   ClearCopiedPgcs();
   EXPECT_FALSE(AppendCopiedPgc(*pgc));
   dvd->SetEditable(false);
   EXPECT_EQ(AddPgcBlock(*pgc), -1);
   EXPECT_EQ(AddPgcProgram(*pgc), -1);
-  EXPECT_FALSE(RestorePgcBlocks(*pgc, {0}) || DeleteProgramsStartedAt(*pgc, {1}));
+  EXPECT_FALSE(RestorePgcBlocks(*pgc, {0}) || DeleteProgramsStartedAt(*pgc, {1}, nullptr));
   EXPECT_TRUE(recorder.changes.empty());
   EXPECT_EQ(pgc->GetBlockCount(), blocks);
   EXPECT_EQ(pgc->GetProgramCount(), blocks);

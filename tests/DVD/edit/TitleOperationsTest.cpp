@@ -94,7 +94,7 @@ TEST_F(TitleOperationsTest, EachEditIsOneNamedStepOnItsNode) {
       {"edit chapter", [](auto& t) { return EditChapter(t.Title(0), 0, CChapter{1, 2}); }, first, at,
        [](auto& t) { return t.Title(0).GetChapter(0) == CChapter{1, 2}; }},
       // The disc's step: the VMG table and the jumps to later titles change with the title list.
-      {"delete VTS title", [](auto& t) { return DeleteVtsTitle(t.Titles(), 0, false); },
+      {"delete VTS title", [](auto& t) { return DeleteVtsTitle(t.Titles(), 0, false, nullptr); },
        [](auto& t) -> CDvdNode* { return t.dvd.get(); }, [](auto& t) { return t.Title(0).GetPath(); },
        [](auto& t) { return t.Titles().GetCount() == 1; }},
   };
@@ -138,7 +138,7 @@ TEST_F(TitleOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
   EXPECT_EQ(DeleteVmgTitles(Table(), {}), -1);
   dvd->SetEditable(false);
   EXPECT_EQ(AddVtsTitle(Titles(), 1, Numbers({1})), -1);
-  EXPECT_FALSE(DeleteVtsTitle(Titles(), 0, true));
+  EXPECT_FALSE(DeleteVtsTitle(Titles(), 0, true, nullptr));
   EXPECT_FALSE(EditVmgTitle(Table(), 0, 1, 1));
   EXPECT_TRUE(recorder.changes.empty());
   EXPECT_EQ(Titles().GetCount(), 2u);
