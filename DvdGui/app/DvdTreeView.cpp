@@ -207,18 +207,20 @@ CTreeListItem* CDvdTreeView::GetDiscItem() const { return m_tree ? m_tree->GetFi
 
 void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   if (!m_tree) return;
-  m_tree->DeleteAllItems();
   ++m_fillCount;
   m_commandItem = nullptr;
-  m_itemNodes.clear();
-  m_itemSerials.clear();
+  std::vector<CShownNode> shown;
+  if (disc) CollectShownNodes(*disc, shown);
+  const bool rebound = disc && RebindItems(shown);
+  if (!rebound) {
+    m_tree->DeleteAllItems();
+    m_itemNodes.clear();
+    m_itemSerials.clear();
+    AddItems(shown);
+  }
   m_disc = disc;
   if (!disc) return;
-  std::vector<CDvdNode*> nodes;
-  CTreeListItem* discItem = m_tree->InsertItem("DVD", kDiscItemState, TLI_ROOT, TLI_LAST);
-  AddItemNode(discItem, disc, nodes);
-  AddChildren(discItem, disc, nodes);
-  m_itemNodes.assign(nodes.begin(), nodes.end());
+  CTreeListItem* discItem = GetDiscItem();
   if (AppServices().options.showTreeSizes) {
     UpdateSizes(discItem);
     UpdateItemStates(discItem);
@@ -230,28 +232,77 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
       });
     }
   }
+  // Kept items keep their selection: when the state selects the same item again the control does
+  // not tell, and the node pane is told here that the item now stands for another node.
+  m_selectionTold = !rebound;
   SetViewState(state ? *state : CDvdTreeViewState{});
+  if (!m_selectionTold)
+    if (CTreeListItem* selected = GetSelectedItemOrCaret()) OnSelectionChanged(selected);
 }
 
-void CDvdTreeView::AddItemNode(CTreeListItem* item, CDvdNode* node, std::vector<CDvdNode*>& nodes) {
-  nodes.push_back(node);
-  m_itemSerials.push_back(node->GetSerial());
-  item->m_data = nodes.size();
+void CDvdTreeView::CollectShownNodes(CDvd& disc, std::vector<CShownNode>& shown) const {
+  shown.push_back({&disc, 0, "DVD"});
+  CollectShownChildren(disc, 1, shown);
 }
 
-void CDvdTreeView::AddChildren(CTreeListItem* parentItem, const CDvdNode* node, std::vector<CDvdNode*>& nodes) {
-  CTreeListItem* previous = nullptr;
-  const std::uint16_t count = node->GetChildCount();
+void CDvdTreeView::CollectShownChildren(const CDvdNode& node, int depth, std::vector<CShownNode>& shown) const {
+  const std::uint16_t count = node.GetChildCount();
   for (std::uint16_t i = 0; i < count; ++i) {
-    CDvdNode* child = node->GetChild(i);
+    CDvdNode* child = node.GetChild(i);
     if (!child) continue;
     if (m_mode == 0 && !ShownInEasyMode(*child)) continue;
-    CTreeListItem* item =
-        m_tree->InsertItem(node->GetChildName(i), kNodeItemState, parentItem, previous ? previous : TLI_LAST);
-    AddItemNode(item, child, nodes);
-    previous = item;
-    AddChildren(item, child, nodes);
+    shown.push_back({child, depth, node.GetChildName(i)});
+    CollectShownChildren(*child, depth + 1, shown);
   }
+}
+
+void CDvdTreeView::AddItems(const std::vector<CShownNode>& shown) {
+  // The items of each depth's last parent; a node's parent item is the last one of the depth above.
+  std::vector<CTreeListItem*> parents;
+  std::vector<CDvdNode*> nodes;
+  nodes.reserve(shown.size());
+  m_itemSerials.reserve(shown.size());
+  for (const CShownNode& entry : shown) {
+    parents.resize(static_cast<std::size_t>(entry.depth));
+    CTreeListItem* parent = parents.empty() ? TLI_ROOT : parents.back();
+    CTreeListItem* item =
+        m_tree->InsertItem(entry.name, entry.depth == 0 ? kDiscItemState : kNodeItemState, parent, TLI_LAST);
+    nodes.push_back(entry.node);
+    m_itemSerials.push_back(entry.node->GetSerial());
+    item->m_data = nodes.size();
+    parents.push_back(item);
+  }
+  m_itemNodes.assign(nodes.begin(), nodes.end());
+}
+
+bool CDvdTreeView::RebindItems(const std::vector<CShownNode>& shown) {
+  // The same nodes in the same places (serials survive the copy of an undo step): the items stay
+  // and show the nodes of the disc given. Items are numbered in the order of the walk.
+  if (shown.size() != m_itemSerials.size() || shown.empty()) return false;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i].node->GetSerial() != m_itemSerials[i]) return false;
+  std::size_t next = 0;
+  bool ordered = true;
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    if (item->m_data != ++next) ordered = false;
+  });
+  if (!ordered || next != shown.size()) return false;
+  std::vector<CDvdNode*> nodes;
+  nodes.reserve(shown.size());
+  for (const CShownNode& entry : shown) nodes.push_back(entry.node);
+  m_itemNodes.assign(nodes.begin(), nodes.end());
+  // Each item as a new one would be: the node's name, no size, colour, tip or image.
+  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
+    const CShownNode& entry = shown[item->m_data - 1];
+    if (entry.name != item->GetText(0)) item->SetText(entry.name, 0);
+    item->SetText(std::string(), 1);
+    item->ClearTextColor(-1);
+    item->SetTip(std::string(), -1);
+    item->SetImages(0, 0, 0, 0);
+    item->ShowImage(false);
+  });
+  m_tree->viewport()->update();
+  return true;
 }
 
 void CDvdTreeView::UpdateSizes(CTreeListItem* first) {
@@ -425,6 +476,12 @@ void CDvdTreeView::NotifyParent(std::int32_t code, CDvdNode* node) {
   CNotifyReceiver::Send(this, &notice.hdr);
 }
 
+void CDvdTreeView::OnSelectionChanged(CTreeListItem* item) {
+  m_selectionTold = true;
+  NotifyParent(DTN_SELCHANGED, NodeOfItem(item));
+  m_tree->setFocus();
+}
+
 std::intptr_t CDvdTreeView::OnNotify(std::uintptr_t id, NMHDR* header) {
   if (id != kTreeId || !header) return 0;
   auto* notice = reinterpret_cast<NMTREELIST*>(header);
@@ -435,10 +492,7 @@ std::intptr_t CDvdTreeView::OnNotify(std::uintptr_t id, NMHDR* header) {
         platform::WriteProfileInt(CMainFrame::kSettingsSection, kColumnWidthValues[notice->column],
                                   m_tree->GetColumnWidth(notice->column));
       break;
-    case TLN_SELCHANGED:
-      NotifyParent(DTN_SELCHANGED, NodeOfItem(notice->item));
-      m_tree->setFocus();
-      break;
+    case TLN_SELCHANGED: OnSelectionChanged(notice->item); break;
     default: break;
   }
   return 0;

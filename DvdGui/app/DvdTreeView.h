@@ -104,7 +104,9 @@ public:
   void SetMode(int mode);
   int GetMode() const { return m_mode; }
   // Shows the disc (none empties the tree) and applies the state (none: the empty state). The rows
-  // with problems are coloured once control is back in the event loop (HighlightProblems).
+  // with problems are coloured once control is back in the event loop (HighlightProblems). A disc
+  // of the same shape as the one shown (another revision of it, its nodes of the same serials)
+  // keeps the items, which then show it as new ones would.
   void Fill(CDvd* disc, const CDvdTreeViewState* state);
   CDvd* GetDisc() const { return m_disc; }
 
@@ -180,9 +182,20 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  // The item shows the node: its data is the node's place in the item lists, to be made from nodes.
-  void AddItemNode(CTreeListItem* item, CDvdNode* node, std::vector<CDvdNode*>& nodes);
-  void AddChildren(CTreeListItem* parentItem, const CDvdNode* node, std::vector<CDvdNode*>& nodes);
+  // A node the tree shows, in the order of the items (depth first), with its depth and name.
+  struct CShownNode {
+    CDvdNode* node;
+    int depth;
+    std::string name;
+  };
+  // The nodes the mode shows, the disc first.
+  void CollectShownNodes(CDvd& disc, std::vector<CShownNode>& shown) const;
+  void CollectShownChildren(const CDvdNode& node, int depth, std::vector<CShownNode>& shown) const;
+  // New items for the nodes; each item's data is its node's place in the item lists + 1.
+  void AddItems(const std::vector<CShownNode>& shown);
+  // When the items show nodes of the same serials in the same order, they are kept and made to show
+  // these nodes, as new items would show them; false (nothing changed) otherwise.
+  bool RebindItems(const std::vector<CShownNode>& shown);
   // The "Size" column and the PGC images of the item, its siblings and everything below them.
   void UpdateSizes(CTreeListItem* first);
   // Colours the rows whose node's walk the structure checker finds problems in, with the problems
@@ -201,6 +214,8 @@ private:
   static CDynArray<std::uint32_t> PlaceOf(const CDvdNode* node);
   CTreeListItem* GetSelectedItemOrCaret() const;
   void NotifyParent(std::int32_t code, CDvdNode* node);
+  // The parent shows the item's node, and the list has the focus.
+  void OnSelectionChanged(CTreeListItem* item);
   // Runs the command when some target handles it; true when it ran.
   bool RunCommand(std::uint32_t id);
   bool OnKey(int key, Qt::KeyboardModifiers modifiers, bool down);
@@ -232,6 +247,9 @@ private:
   // the disc is about to change; the serials stay, so the view state is known during a change.
   CNodeRefList<CDvdNode> m_itemNodes;
   std::vector<std::uint64_t> m_itemSerials;
+  // The last fill's selection was told to the parent (a kept item selected again is not told by
+  // the control).
+  bool m_selectionTold = false;
   // Counts the fills, so that a highlight asked for by an earlier one is dropped.
   std::uint64_t m_fillCount = 0;
   // The item the pop-up and keyboard commands act on; its node is looked up when a command runs.

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,59 @@ TEST_F(DvdTreeViewTest, ADanglingLinkShowsItsRowInRedWithTheCheckersText) {
   EXPECT_EQ(item->GetTip(0), problems.Format(20));
   EXPECT_NE(item->GetTip(0).find("PGC"), std::string::npos);
   EXPECT_EQ(Ctrl()->GetFirstItem()->GetTextColor(0), kNoColor);  // the disc item is never examined
+}
+
+// Undo and redo show another copy of the disc, whose nodes keep their serials: the tree keeps its
+// items when the shape is the same, and then shows exactly what a fresh fill of that copy shows.
+TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
+  TreeOptions options(3, 1);
+  // One row per item: place, texts, colours, tips, images, expansion, selection and node.
+  auto rowsOf = [](CDvdTreeView& view) {
+    std::vector<std::string> rows;
+    CTreeListCtrl* ctrl = view.GetTreeCtrl();
+    for (CTreeListItem* item = ctrl->GetFirstItem(); item; item = ctrl->GetNextItem(item)) {
+      std::ostringstream row;
+      row << item->GetLevel() << ' ' << item->GetText(0) << " | " << item->GetText(1) << " | " << std::hex
+          << item->GetTextColor(0) << ' ' << item->GetTextColor(1) << " | " << item->GetTip(0) << " | "
+          << item->GetTip(1) << " | " << item->GetImage(0) << ' ' << (item->GetState() & TLIS_SHOWIMAGE) << ' '
+          << item->IsExpanded() << ' ' << (item == ctrl->GetCaretItem()) << ' ' << view.NodeOfItem(item);
+      rows.push_back(row.str());
+    }
+    return rows;
+  };
+  CPgc* dangling = FirstTitlePgc();
+  dangling->Fields().next = 99;
+  tree.Fill(&disc, nullptr);
+  ASSERT_NE(tree.SelectNode(FirstTitlePgc()), nullptr);
+  QApplication::processEvents();
+  const CDvdTreeViewState state = tree.GetViewState();
+  ASSERT_EQ(ItemOf(dangling)->GetTextColor(0), CDvdTreeView::kProblemColor);
+  const CTreeListItem* selectedBefore = Ctrl()->GetCaretItem();
+
+  // The copy differs in what the rows show: the dangling link is mended and another PGC gets one,
+  // a PGC has a breakpoint and another title number (its name), blocks are gone (the sizes).
+  CDvd copy(disc);
+  CVts& vts = *copy.GetVts(0);
+  vts.GetPgcs().GetPgc(0)->Fields().next = 0;
+  CPgc* last = vts.GetPgcs().GetPgc(vts.GetPgcs().GetCount() - 1);
+  last->Fields().next = 98;
+  last->SetFlags(static_cast<std::uint8_t>(last->GetFlags() | NODE_FLAG_BREAKPOINT));
+  last->Fields().category = static_cast<std::uint8_t>((last->Fields().category & ~kTitleNumberMask) | 9);
+  vts.HideAllTitleBlocks();
+  tree.Fill(&copy, &state);
+  QApplication::processEvents();
+  EXPECT_EQ(Ctrl()->GetCaretItem(), selectedBefore);  // the items were kept
+  ASSERT_FALSE(host.selected.empty());
+  EXPECT_EQ(host.selected.back(), vts.GetPgcs().GetPgc(0));  // the parent shows the copy's node
+
+  CPaneHost freshHost;
+  CDvdTreeView fresh;
+  ASSERT_TRUE(fresh.Create("DT", 0x50000000, QRect(0, 0, 400, 600), &freshHost, 106));
+  fresh.Fill(&copy, &state);
+  QApplication::processEvents();
+  EXPECT_EQ(rowsOf(tree), rowsOf(fresh));
+  EXPECT_NE(ItemOf(vts.GetPgcs().GetPgc(0))->GetTextColor(0), CDvdTreeView::kProblemColor);
+  tree.Fill(nullptr, nullptr);  // the copy goes first
 }
 
 TEST_F(DvdTreeViewTest, F9TogglesABreakpointWithoutAnUndoStep) {
