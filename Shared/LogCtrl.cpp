@@ -4,8 +4,6 @@
 
 #include "platform/MessageBox.h"
 
-CMessageSink* g_logSink = nullptr;
-
 CLogCtrl::~CLogCtrl() { CloseLogFile(); }
 
 bool CLogCtrl::OpenLogFile(const std::string& path) {

@@ -60,6 +60,3 @@ private:
   void WriteFileLine(const std::string& line);
   std::FILE* m_file = nullptr;
 };
-
-// The process-wide sink of the log; null while there is no log.
-extern CMessageSink* g_logSink;

@@ -14,13 +14,13 @@
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ExportDestination.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/Archive.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/MDIFrameWnd.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/PassOnSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/MessageBox.h"
@@ -50,8 +50,8 @@ bool HoldsVmg(const std::string& folder) {
   return false;
 }
 
-void SendKept(const CMessageSink& kept) {
-  if (g_logSink) ForwardMessages(kept, *g_logSink);
+void SendKept(const CMessageSink& kept, CMessageSink* log) {
+  if (log) ForwardMessages(kept, *log);
 }
 
 }  // namespace
@@ -74,18 +74,19 @@ bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress
   // The model is read on the worker while no window shows it, then takes the current revision's
   // place.
   std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
+  CMessageSink* log = GetServices().logSink;
   CMessageSink first;
   bool ok = progress.RunOnWorker([&] { return model->ImportFolder(&first, direct ? subfolder : folder, &progress); });
   if (ok || first.m_canceled || direct || subfolder.empty()) {
-    SendKept(first);
+    SendKept(first, log);
   } else {
     model = CProjectModel::CreateEmpty();
     CMessageSink second;
     ok = progress.RunOnWorker([&] { return model->ImportFolder(&second, subfolder, &progress); });
     // The first attempt's problems matter only when the second one fails as well.
-    if (!ok) SendKept(first);
+    if (!ok) SendKept(first, log);
     LogOperationHeader("Attempt import from VIDEO_TS subdirectory...");
-    SendKept(second);
+    SendKept(second, log);
   }
   if (ok) InstallModel(std::move(model));
   return ok;
@@ -110,7 +111,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     // The reading judges its own messages, passed on to the log as they come: an error logged
     // before it, or meanwhile by another thread (a thumbnail that does not decode), is not a fault
     // of the file.
-    CPassOnSink own(g_logSink);
+    CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Load(&own, in, &progress); });
     progress.DestroyWindow();
     FinishLogOperation(true);
@@ -124,7 +125,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     // The writing judges its own messages, passed on to the log as they come: an error logged
     // before it, or meanwhile by another thread (a thumbnail that does not decode), made a sound
     // project fail to save.
-    CPassOnSink own(g_logSink);
+    CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
     progress.DestroyWindow();
     FinishLogOperation(true);
@@ -141,9 +142,9 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
   if (const auto* opening = dynamic_cast<const CArchiveOpenException*>(e)) {
     const std::string reason = path + ": " + opening->what();
     text += "\n\n" + reason;
-    if (g_logSink) {
+    if (CMessageSink* log = GetServices().logSink) {
       LogOperationHeader(saving ? "Saving project..." : "Reading project...");
-      g_logSink->Error(reason);
+      log->Error(reason);
       FinishLogOperation(false);
     }
   }
@@ -190,7 +191,7 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
     // The export judges its own messages, passed on to the log as they come: an error logged before
     // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
     // export and stopped it at its first VOBU.
-    CPassOnSink own(g_logSink);
+    CPassOnSink own(GetServices().logSink);
     if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
     CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
     auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
@@ -200,7 +201,7 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
     // the program quits, the log (and its file) keeps it.
     if (!ok && progress && progress->WasCancelled()) {
       const std::string report = CancelledExportReport(folder);
-      if (g_logSink) g_logSink->Info(report);
+      if (CMessageSink* log = GetServices().logSink) log->Info(report);
       if (!CProgressWndSink::IsQuitRequested())
         CMessageBox::Show(report, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Information);
     }

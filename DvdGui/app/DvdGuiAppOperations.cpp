@@ -11,11 +11,12 @@
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/MergeDlg.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
-#include "Shared/LogCtrl.h"
+#include "Shared/MessageSink.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
 
@@ -110,7 +111,7 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
     model->ClearModified();
     document->SetModifiedFlag(false);
   } else {
-    if (g_logSink) g_logSink->Error(why.empty() ? std::string("The projects could not be merged.") : why);
+    if (CMessageSink* log = GetServices().logSink) log->Error(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);
     delete document;
     document = nullptr;

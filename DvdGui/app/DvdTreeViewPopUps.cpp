@@ -28,6 +28,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdTreeView.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/ProhibitedOpsDlg.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
@@ -35,21 +36,12 @@
 #include "DvdGui/structure/PasteAttributesDlg.h"
 #include "DvdGui/structure/TitleSelDlg.h"
 #include "Shared/ByteOrder.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "Shared/PassOnSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
 
 namespace {
-
-// A warning of a multi-item command to the log; the log's operation then ends, which shows the
-// problems box.
-void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current()) {
-  if (!g_logSink) return;
-  g_logSink->Warning(text, where);
-  g_logSink->Reset();
-}
 
 // The unit's language code as two letters, empty when it is not two letters.
 std::string TwoLetterCode(std::uint16_t code) {
@@ -366,17 +358,17 @@ void CDvdTreeView::OnAddCopiedPgcs() {
   bool streamsDiffer = false;
   const CPgc* last = AddCopiedPgcs(*list, streamsDiffer);
   if (!last) return;
-  if (streamsDiffer) LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
+  if (streamsDiffer) AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
   AfterChange(last);
 }
 
 void CDvdTreeView::OnAppendCopiedPgc() {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
   if (!pgc) return;
-  CPassOnSink warnings(g_logSink);
+  CPassOnSink warnings(AppServices().logSink);
   if (!AppendCopiedPgc(*pgc, &warnings)) return;
   // The log's operation ends with the warning, which shows the problems box.
-  if (warnings.m_warning && g_logSink) g_logSink->Reset();
+  if (warnings.m_warning && AppServices().logSink) AppServices().logSink->Reset();
   AfterChange(nullptr);
 }
 
@@ -415,7 +407,7 @@ void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
   const std::uint16_t code = index < 0 ? 0 : GetLanguageCodeValue(index);
   if (!IsLanguageCodeFree(*unit, code)) {
     const std::string name = code ? TwoLetterCode(code) : std::string("undefined");
-    LogWarningAndFinish(FormatText("Set language code >> Another language unit of these menus already has the code "
+    AppServices().LogWarningAndFinish(FormatText("Set language code >> Another language unit of these menus already has the code "
                                    "'%s'; players would never reach one of the two. The code was not changed.",
                                    name.c_str()));
     AfterChange(nullptr);
@@ -552,9 +544,9 @@ void CDvdTreeView::OnBulkReplace() {
     standards = fromBlocks.m_video.IsPal() ? 1 : 2;
   CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
-    BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), g_logSink);
+    BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), AppServices().logSink);
     // The model warned about differing streams; the log's operation ends here.
-    if (g_logSink) g_logSink->Reset();
+    if (CMessageSink* log = AppServices().logSink) log->Reset();
   }
   AfterChange(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QThread>
 
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "platform/qt/ThreadCall.h"
 
@@ -35,7 +36,7 @@ CLogPane::CLogPane(int lineLimit, QWidget* parent) : QTextEdit(parent), m_lineLi
 }
 
 CLogPane::~CLogPane() {
-  if (g_logSink == this) g_logSink = nullptr;
+  if (AppServices().logSink == this) AppServices().logSink = nullptr;
   CloseLogFile();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/MDIFrameWnd.h"
@@ -79,12 +80,13 @@ void CActiveProjectWindow::Restore() const {
 }
 
 void LogOperationHeader(const std::string& text) {
-  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) log->Header(text);
+  if (auto* log = dynamic_cast<CLogCtrl*>(AppServices().logSink)) log->Header(text);
 }
 
 void FinishLogOperation(bool showBox) {
-  if (!g_logSink) return;
-  if (auto* log = dynamic_cast<CLogCtrl*>(g_logSink)) {
+  CMessageSink* sink = AppServices().logSink;
+  if (!sink) return;
+  if (auto* log = dynamic_cast<CLogCtrl*>(sink)) {
     // The progress windows step aside while the summary box is up: the box is about what they
     // showed, and a window left behind it looks like work still going on.
     std::vector<QPointer<QWidget>> aside;
@@ -98,7 +100,7 @@ void FinishLogOperation(bool showBox) {
     for (const QPointer<QWidget>& window : aside)
       if (window) window->show();
   } else {
-    g_logSink->Reset();
+    sink->Reset();
   }
 }
 

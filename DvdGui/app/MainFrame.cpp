@@ -37,7 +37,6 @@
 #include "DvdGui/framework/LayoutFile.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/framework/WinApp.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/AutoHidePanes.h"
@@ -213,7 +212,7 @@ CMainFrame::~CMainFrame() {
   // a frame that is half gone.
   if (m_mdiArea) disconnect(m_mdiArea, nullptr, this, nullptr);
   if (m_idleTimer) m_idleTimer->stop();
-  if (g_logSink == m_logPane) g_logSink = nullptr;
+  if (AppServices().logSink == m_logPane) AppServices().logSink = nullptr;
 }
 
 bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
@@ -252,7 +251,7 @@ bool CMainFrame::LoadFrame(std::uint32_t resourceId) {
   SetMenuAnimation(platform::GetProfileInt(kSettingsSection, "MF_MA", 4));
   m_dockingType = platform::GetProfileInt(kSettingsSection, "MF_DT", 0);
   CreateBars();
-  g_logSink = m_logPane;
+  AppServices().logSink = m_logPane;
   LoadBarState();
 
   m_idleTimer = new QTimer(this);
@@ -720,7 +719,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   platform::WriteProfileInt(kSettingsSection, "MF_MA", m_menuAnimation);
   platform::WriteProfileInt(kSettingsSection, "MF_DT", m_dockingType);
   SaveBarState();
-  if (g_logSink == m_logPane) g_logSink = nullptr;
+  if (AppServices().logSink == m_logPane) AppServices().logSink = nullptr;
   m_idleTimer->stop();
   event->accept();
 }

@@ -5,7 +5,7 @@
 // routes every command to the active child (its view, then the view's document, then the child
 // itself), then to itself, then to the application; before a command shows in a menu or runs from
 // a key, its update handlers decide whether it is enabled, and a command nobody handles is
-// disabled. The log pane is the program's message sink (g_logSink) from creation until the window
+// disabled. The log pane is the program's log (the services' log sink) from creation until the window
 // closes. The interface choices (theme, docking type, menu animation, tab bar), the window placement
 // and the bars' arrangement are kept in the profile between runs.
 #include <QMainWindow>

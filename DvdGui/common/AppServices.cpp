@@ -1,6 +1,7 @@
 #include "DvdGui/common/AppServices.h"
 
 #include "DVD/vob/VobCell.h"
+#include "Shared/MessageSink.h"
 #include "media/PreviewPlayer.h"
 
 namespace {
@@ -14,6 +15,7 @@ CAppServices::CAppServices() = default;
 CAppServices::CAppServices(const CAppServices& others)
     : options(others.options),
       optionsFont(others.optionsFont),
+      logSink(others.logSink),
       folderPicker(others.folderPicker),
       fileNamePrompter(others.fileNamePrompter),
       filePrompter(others.filePrompter),
@@ -28,6 +30,12 @@ CAppServices::~CAppServices() = default;
 CPreviewPlayer& CAppServices::PreviewPlayer() {
   if (!m_player) m_player = std::make_unique<CPreviewPlayer>();
   return *m_player;
+}
+
+void CAppServices::LogWarningAndFinish(const std::string& text, std::source_location where) {
+  if (!logSink) return;
+  logSink->Warning(text, where);
+  logSink->Reset();
 }
 
 void CAppServices::ApplyOptions() {

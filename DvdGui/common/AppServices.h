@@ -1,6 +1,6 @@
 #pragma once
 // What the program holds once for all its projects, in one object the application owns: the options
-// as applied, the options font, the preview player every project's views share, and the answerers
+// as applied, the options font, the log, the preview player every project's views share, and the answerers
 // that stand in for the user and the desktop (the folder, file-name and project-file dialogs, a
 // folder's free space, the browser, the command edit dialog, the makers of project models and of
 // debugger frames; empty means the real one). The application installs its services for its
@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "DvdGui/common/Options.h"
@@ -17,6 +18,7 @@
 
 class CCmdEditDlg;
 class CDbgFrame;
+class CMessageSink;
 class CPreviewPlayer;
 class CProjectModel;
 class QUrl;
@@ -45,7 +47,7 @@ public:
 
   // The built-in options and font, and the real dialogs.
   CAppServices();
-  // Starts with the options, the font and the answerers of others (not its player).
+  // Starts with the options, the font, the log and the answerers of others (not its player).
   explicit CAppServices(const CAppServices& others);
   CAppServices& operator=(const CAppServices&) = delete;
   ~CAppServices();
@@ -60,6 +62,11 @@ public:
 
   COptionValues options = DefaultOptions();
   CColorFont optionsFont;
+  // The program's log: the main window's log pane while it exists, null while there is none (the
+  // messages are then dropped).
+  CMessageSink* logSink = nullptr;
+  // A warning of a command to the log, whose operation then ends (the problems box shows it).
+  void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current());
 
   FolderPicker folderPicker;
   FileNamePrompter fileNamePrompter;

@@ -18,18 +18,7 @@
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
-
-namespace {
-
-void WarnAndFinish(const char* text) {
-  if (!g_logSink) return;
-  g_logSink->Warning(std::string(text));
-  g_logSink->Reset();
-}
-
-}  // namespace
 
 void CAngleBlockListExView::GetSelectedBlocks(CDynArray<CAngleBlock*>& blocks, CDynArray<int>* indexes) const {
   for (int i = 0; i < GetBlockCount(); ++i) {
@@ -265,7 +254,7 @@ void CAngleBlockListExView::OnPaste() {
   const CAngleBlockList& copied = GetCopiedBlocks();
   if (!selected[0]->GetList()) return;
   if (!selected[0]->GetList()->GetStreamSet().Equals(copied.GetStreamSet()))
-    WarnAndFinish("Paste block(s) >> different streams");
+    AppServices().LogWarningAndFinish("Paste block(s) >> different streams");
   PasteBlocks(selected, copied);
   setFocus();
 }

@@ -14,7 +14,6 @@
 #include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "media/LetterboxFilter.h"
 #include "media/MpegVideoDecoder.h"
@@ -53,7 +52,7 @@ public:
 namespace {
 
 void LogError(const char* text) {
-  if (g_logSink) g_logSink->Error(std::string(text));
+  if (CMessageSink* log = AppServices().logSink) log->Error(std::string(text));
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/SizeAndTimeText.h"
 #include "DvdGui/mediaviews/FramePainting.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 
 namespace {
@@ -41,7 +40,7 @@ int BarThickness(const QWidget* widget) { return widget->style()->pixelMetric(QS
 QColor Rgb(std::uint32_t rgb) { return QColor(static_cast<QRgb>(rgb)); }
 
 void LogFailure(const char* where) {
-  if (g_logSink) g_logSink->Error(std::string(where));
+  if (CMessageSink* log = AppServices().logSink) log->Error(std::string(where));
 }
 
 }  // namespace

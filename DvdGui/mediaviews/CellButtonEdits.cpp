@@ -18,6 +18,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/FileNamePrompt.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
@@ -29,7 +30,6 @@
 #include "DvdGui/mediaviews/CellPlayback.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/ColorSchemeDlg.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/MessageBox.h"
 
@@ -41,7 +41,7 @@ constexpr const char* kLayoutOpenFilter = "DVD menu button layout files (*.mbl)|
 
 // Messages of a model operation go to the log (when there is one).
 void ToLog(const CMessageSink& sink) {
-  if (g_logSink) ForwardMessages(sink, *g_logSink);
+  if (CMessageSink* log = AppServices().logSink) ForwardMessages(sink, *log);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DVD/vob/VobDataRegistry.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/mediaviews/PopupPlacement.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/MessageBox.h"
 #include "controls/SplitterBar.h"
@@ -99,9 +99,7 @@ const CAngleBlock* CDataPoolView::PickBlock(std::uint8_t flags, QWidget* parent)
 void CDataPoolView::WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* warning) {
   const CAngleBlockList* from = picked.GetList();
   const CAngleBlockList* to = target.GetList();
-  if (!from || !to || from->GetStreamSet().Equals(to->GetStreamSet()) || !g_logSink) return;
-  g_logSink->Warning(std::string(warning));
-  g_logSink->Reset();
+  if (from && to && !from->GetStreamSet().Equals(to->GetStreamSet())) AppServices().LogWarningAndFinish(warning);
 }
 
 void CDataPoolView::Initialize() {
@@ -352,7 +350,7 @@ void CDataPoolView::OnLoad() {
 void CDataPoolView::LoadPool(const std::string& path) {
   const std::size_t before = RegisteredVobData().size();
   CMessageSink localSink;
-  CMessageSink& sink = g_logSink ? *g_logSink : localSink;
+  CMessageSink& sink = AppServices().logSink ? *AppServices().logSink : localSink;
   sink.Info(std::string("\nImporting Data...\n"));
   CProgressWndSink progress;
   progress.Create(this, "Importing Data ... ", true, true, false);

@@ -18,6 +18,7 @@
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowBuilding.h"
@@ -25,7 +26,6 @@
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/structure/ListColumnWidths.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
@@ -493,24 +493,25 @@ void CPgcProgramsView::OnInsertBlock() {
 
 void CPgcProgramsView::OnInsertProgram() {
   // The log's operation ends on the limit's warning, which shows the problems box.
-  if (StartProgramsAt(*m_pgc, SelectedBlocks(), g_logSink) && g_logSink) g_logSink->Reset();
+  CMessageSink* log = AppServices().logSink;
+  if (StartProgramsAt(*m_pgc, SelectedBlocks(), log) && log) log->Reset();
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnDeleteBlocks() {
-  const int last = DeletePgcBlocks(*m_pgc, SelectedBlocks(), g_logSink);
+  const int last = DeletePgcBlocks(*m_pgc, SelectedBlocks(), AppServices().logSink);
   Reshow(last - 1);
 }
 
 void CPgcProgramsView::OnDeletePrograms() {
-  DeleteProgramsStartedAt(*m_pgc, SelectedBlocks(), g_logSink);
+  DeleteProgramsStartedAt(*m_pgc, SelectedBlocks(), AppServices().logSink);
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnDeleteProgramsAndBlocks() {
   const std::vector<std::uint32_t> blocks = SelectedBlocks();
   if (blocks.empty()) return;
-  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks, g_logSink));
+  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks, AppServices().logSink));
 }
 
 void CPgcProgramsView::OnMoveProgram(bool up) {

@@ -9,11 +9,11 @@
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 
@@ -128,8 +128,8 @@ void CVideoAttributesView::OnPasteInfo() {
   bool otherStandard = false;
   PasteVideoAttributes(*streams, g_copiedStreams.GetSet().m_video, otherStandard);
   // The PAL/NTSC bits belong to the domain's material: the paste kept the target's.
-  if (otherStandard && g_logSink)
-    g_logSink->Warning(std::string("The pasted video attributes are of another video standard; the domain keeps "
+  if (CMessageSink* log = AppServices().logSink; otherStandard && log)
+    log->Warning(std::string("The pasted video attributes are of another video standard; the domain keeps "
                                    "its own."));
   Refill();
   m_list->setFocus();

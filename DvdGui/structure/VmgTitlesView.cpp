@@ -14,12 +14,12 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/structure/TtsSelDlg.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListImages.h"
@@ -107,7 +107,7 @@ void CVmgTitlesView::Fill() {
     }
     for (std::uint32_t i = 0; i < m_titles->GetCount(); ++i) AddRow(i);
   } catch (const std::exception&) {
-    if (g_logSink) g_logSink->Error(std::string("Ops. CVmgTitlesView::Fill"));
+    if (CMessageSink* log = AppServices().logSink) log->Error(std::string("Ops. CVmgTitlesView::Fill"));
   }
 }
 
@@ -216,11 +216,11 @@ void CVmgTitlesView::OnAddTitles() {
   CTtsSelDlg dialog(true, m_titles->GetDisc(), std::nullopt, this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
     const int last =
-        AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), g_logSink);
+        AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), AppServices().logSink);
     Fill();
     if (last >= 0) SelectEntry(last);
   }
-  if (g_logSink) g_logSink->Reset();
+  if (CMessageSink* log = AppServices().logSink) log->Reset();
   FocusList();
 }
 

@@ -17,6 +17,7 @@
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
@@ -24,7 +25,6 @@
 #include "DvdGui/structure/EntryPgcSelDlg.h"
 #include "DvdGui/structure/PrgsSelDlg.h"
 #include "DvdGui/structure/TtlPgcSelDlg.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 
@@ -183,7 +183,7 @@ void CVtsTitlesView::Refill() {
         expanded.Add(static_cast<std::uint16_t>(row->m_data));
     Fill(expanded);
   } catch (const std::exception&) {
-    if (g_logSink) g_logSink->Error(std::string("Ops. CVtsTitlesView::Refill"));
+    if (CMessageSink* log = AppServices().logSink) log->Error(std::string("Ops. CVtsTitlesView::Refill"));
   }
 }
 
@@ -229,7 +229,7 @@ void CVtsTitlesView::FocusList() {
 }
 
 void CVtsTitlesView::FinishLogOperation() {
-  if (g_logSink) g_logSink->Reset();
+  if (CMessageSink* log = AppServices().logSink) log->Reset();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -380,7 +380,7 @@ void CVtsTitlesView::OnInsertChapters() {
   if (n >= title->GetChapterCount() || title->GetChapterCount() >= kMaxChapters) return;
   const CRowRef row = m_current;
   if (auto pick = PickPrograms(true, GetTitleSet(), ChapterPreselection(*title, n), this)) {
-    InsertChapters(*title, n, pick->pgc, pick->programs, g_logSink);
+    InsertChapters(*title, n, pick->pgc, pick->programs, AppServices().logSink);
     Refill();
     SelectRow(row);
   }
@@ -408,7 +408,7 @@ void CVtsTitlesView::OnAddChapters() {
   }
   const int t = m_current.title;
   if (auto pick = PickPrograms(true, GetTitleSet(), initial, this)) {
-    const int last = AddChapters(*title, pick->pgc, pick->programs, g_logSink);
+    const int last = AddChapters(*title, pick->pgc, pick->programs, AppServices().logSink);
     Refill();
     SelectRow({t, -1});
     if (last >= 0) SelectRow({t, last});
@@ -437,7 +437,7 @@ void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   if (!IsEditable() || !title) return;
   if (!m_titles->GetRoot()) return;
   const auto t = static_cast<std::uint32_t>(m_current.title);
-  const bool deleted = DeleteVtsTitle(*m_titles, t, withPgcs, g_logSink);
+  const bool deleted = DeleteVtsTitle(*m_titles, t, withPgcs, AppServices().logSink);
   // A refused delete (the last title of a title set with its PGCs) says why in the log.
   if (!deleted) FinishLogOperation();
   Refill();

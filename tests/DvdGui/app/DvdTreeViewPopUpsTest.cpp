@@ -34,9 +34,9 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/Callback.h"
 #include "Shared/DataStream.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -79,8 +79,6 @@ private:
 // The log while it exists: the warnings it was told and how often its operation ended.
 class LogSink : public CMessageSink {
 public:
-  LogSink() : m_previous(g_logSink) { g_logSink = this; }
-  ~LogSink() override { g_logSink = m_previous; }
   void Warning(const char* text, const char* location) override {
     warnings.push_back(text);
     CMessageSink::Warning(text, location);
@@ -93,7 +91,7 @@ public:
   int resets = 0;
 
 private:
-  CMessageSink* m_previous;
+  testsupport::ServiceValue<CMessageSink*> m_installed{&CAppServices::logSink, this};
 };
 
 // Empties the copy buffers before and after a test.

@@ -118,8 +118,8 @@ std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& fol
 // wrote it, that is while the operation that logged it still ran; the program's log shows them too.
 class WorkerLog : public CLogCtrl {
 public:
-  WorkerLog() : m_kept(g_logSink), m_interface(std::this_thread::get_id()) { g_logSink = this; }
-  ~WorkerLog() override { g_logSink = m_kept; }
+  WorkerLog() : m_kept(AppServices().logSink), m_interface(std::this_thread::get_id()) { AppServices().logSink = this; }
+  ~WorkerLog() override { AppServices().logSink = m_kept; }
   WorkerLog(const WorkerLog&) = delete;
   WorkerLog& operator=(const WorkerLog&) = delete;
 
@@ -343,9 +343,9 @@ TEST_F(LongOperationsTest, AnExportSucceedsAfterAnErrorLoggedOutsideIt) {
     ASSERT_NE(doc, nullptr);
     const fs::path folder = scratch / c.name;
     fs::create_directories(folder);
-    if (c.before) g_logSink->Error("videoDecoder.Init failed", nullptr);
+    if (c.before) AppServices().logSink->Error("videoDecoder.Init failed", nullptr);
     OnShow meanwhile("Exporting DVD ... ", [&](CProgressWnd*) {
-      if (!c.before) g_logSink->Error("videoDecoder.Init failed", nullptr);
+      if (!c.before) AppServices().logSink->Error("videoDecoder.Init failed", nullptr);
     });
     EXPECT_TRUE(doc->RunExport(folder.string(), false, false, true));
     EXPECT_EQ(testsupport::LsdvdReport(folder), testsupport::LsdvdReport(testsupport::DiscDir("pal_menus")));

@@ -24,7 +24,6 @@
 #include "DvdGui/app/WindowsListDlg.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
-#include "Shared/LogCtrl.h"
 #include "controls/AutoHidePanes.h"
 #include "controls/SkinStyle.h"
 #include "platform/qt/Profile.h"
@@ -106,7 +105,7 @@ TEST_F(MainFrameBarsTest, FirstStartShowsTheBarsWithHistoryAndLogAutoHiddenOnThe
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(Update(bar == frame->GetLogBar() ? ID_VIEW_LOG : ID_VIEW_HISTORY).m_check);
   }
-  EXPECT_EQ(g_logSink, static_cast<CMessageSink*>(frame->GetLogPane()));
+  EXPECT_EQ(AppServices().logSink, static_cast<CMessageSink*>(frame->GetLogPane()));
   EXPECT_EQ(CUiThemeStyle::GetInstalled(), 4);
   EXPECT_EQ(g_skinStyle, 2);
   EXPECT_EQ(frame->GetMenuAnimation(), 4);
@@ -144,7 +143,7 @@ TEST_F(MainFrameBarsTest, AutoHiddenLogShowsOnClickAndHidesOnAClickElsewhere) {
 
 TEST_F(MainFrameBarsTest, ClosingWritesTheWindowValuesAndTheBarState) {
   frame->close();
-  EXPECT_EQ(g_logSink, nullptr);
+  EXPECT_EQ(AppServices().logSink, nullptr);
   std::string ini = settings.IniText();
   for (const char* line : {"MF_PM=4\n", "MF_PTV=1\n", "MF_PTO=1\n", "MF_MA=4\n", "MF_DT=0\n", "MF_MX=0\n",
                            "MF_RVER=3\n", "MF_X=", "MF_Y=", "MF_W=", "MF_H="})

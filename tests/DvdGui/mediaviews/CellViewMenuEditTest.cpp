@@ -15,7 +15,7 @@
 #include "DVD/node/DvdChange.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DvdGui/mediaviews/CellView.h"
-#include "Shared/LogCtrl.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
@@ -41,12 +41,10 @@ public:
 // The log of the program while it exists.
 class LogSink {
 public:
-  LogSink() : m_previous(g_logSink) { g_logSink = &sink; }
-  ~LogSink() { g_logSink = m_previous; }
   CMessageSink sink;
 
 private:
-  CMessageSink* m_previous;
+  testsupport::ServiceValue<CMessageSink*> m_installed{&CAppServices::logSink, &sink};
 };
 
 void AcceptDialog(const char* name) {

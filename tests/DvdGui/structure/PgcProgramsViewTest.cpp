@@ -27,10 +27,10 @@
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/structure/PgcCellAttributesDlg.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -325,10 +325,10 @@ TEST_F(PgcProgramsViewTest, InsertProgramStopsAt99WithAWarning) {
   ASSERT_EQ(pgc->GetProgramCount(), 97u);
   Select({100, 101, 102, 103});
   Warnings warnings;
-  CMessageSink* previous = g_logSink;
-  g_logSink = &warnings;
-  Key(Qt::Key_Insert, Qt::ControlModifier);
-  g_logSink = previous;
+  {
+    testsupport::ServiceValue<CMessageSink*> log(&CAppServices::logSink, &warnings);
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+  }
   EXPECT_EQ(pgc->GetProgramCount(), 99u);
   EXPECT_EQ(notices.texts.size(), 2u);
   ASSERT_EQ(warnings.texts.size(), 1u);
@@ -418,8 +418,7 @@ TEST_F(PgcProgramsViewTest, ReplaceAndSubstituteBlocks) {
                                false);
   };
   Warnings warnings;
-  CMessageSink* previous = g_logSink;
-  g_logSink = &warnings;
+  testsupport::ServiceValue<CMessageSink*> log(&CAppServices::logSink, &warnings);
 
   // Nothing picked: nothing changes.
   select(1);
@@ -439,7 +438,6 @@ TEST_F(PgcProgramsViewTest, ReplaceAndSubstituteBlocks) {
   ASSERT_NE(pgc->GetBlock(1)->GetCell(0), nullptr);
   EXPECT_EQ(pgc->GetBlock(1)->GetCell(0)->GetVobData(), picked->GetCells()[0]->GetVobData());
   EXPECT_EQ(warnings.texts, (std::vector<std::string>{"Replace block (PGC) >> different streams"}));
-  g_logSink = previous;
 
   // Substitute: block 2 plays block 0's angle block itself.
   notices.texts.clear();

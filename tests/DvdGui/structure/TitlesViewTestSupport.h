@@ -22,8 +22,8 @@
 #include "DVD/node/DvdChange.h"
 #include "DVD/tree/Dvd.h"
 #include "Shared/Callback.h"
-#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestSupport.h"
@@ -54,18 +54,16 @@ public:
   std::vector<CFieldRef> destinations;
 };
 
-// Points g_logSink at a sink that keeps the warnings and counts the finished operations.
+// The program's log while it exists: keeps the warnings and counts the finished operations.
 class LogWarnings : public CMessageSink {
 public:
-  LogWarnings() : m_previous(g_logSink) { g_logSink = this; }
-  ~LogWarnings() override { g_logSink = m_previous; }
   void Warning(const char* text, const char*) override { warnings.push_back(text); }
   void Reset() override { ++finished; }
   std::vector<std::string> warnings;
   int finished = 0;
 
 private:
-  CMessageSink* m_previous;
+  testsupport::ServiceValue<CMessageSink*> m_installed{&CAppServices::logSink, this};
 };
 
 template <typename T>

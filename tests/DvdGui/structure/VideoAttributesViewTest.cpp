@@ -11,8 +11,8 @@
 #include "DVD/edit/Clipboard.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/structure/VideoAttributesDlg.h"
-#include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/QtTestSupport.h"
@@ -95,14 +95,14 @@ TEST(VideoAttributesViewTest, EditCopyAndPaste) {
 
   // A copy from an NTSC domain pasted into a PAL one keeps PAL, with a warning.
   CWarnings warnings;
-  CMessageSink* previous = g_logSink;
-  g_logSink = &warnings;
-  view.SetBlocks(&ntsc->GetVts(0)->GetTitleBlocks(), nullptr);
-  view.OnCopyInfo();
-  EXPECT_TRUE(g_copiedStreams.HasVideo());
-  view.SetBlocks(&pal->GetVts(0)->GetTitleBlocks(), nullptr);
-  view.OnPasteInfo();
-  g_logSink = previous;
+  {
+    testsupport::ServiceValue<CMessageSink*> log(&CAppServices::logSink, &warnings);
+    view.SetBlocks(&ntsc->GetVts(0)->GetTitleBlocks(), nullptr);
+    view.OnCopyInfo();
+    EXPECT_TRUE(g_copiedStreams.HasVideo());
+    view.SetBlocks(&pal->GetVts(0)->GetTitleBlocks(), nullptr);
+    view.OnPasteInfo();
+  }
   EXPECT_EQ(palStreams.m_video.GetStandard(), 1);
   EXPECT_EQ(palStreams.m_video.GetAspectRatio(), ntscStreams.m_video.GetAspectRatio());
   EXPECT_EQ(warnings.texts.size(), 1u);
