@@ -1,6 +1,7 @@
 #include "DvdGui/app/DvdTreeView.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -40,6 +41,8 @@ constexpr int kColumnWidthMinimums[2] = {80, 60};
 constexpr std::uint32_t kDiscItemState = 6;
 constexpr std::uint32_t kNodeItemState = 4;
 constexpr std::uint64_t kMegabyte = 1048576;
+// The longest stretch the sizes keep the event loop waiting (a single row may take longer).
+constexpr qint64 kSizeSliceMs = 20;
 
 // Easy mode shows the disc, the VMG, the title sets and the menu language units.
 bool ShownInEasyMode(const CDvdNode& node) {
@@ -208,6 +211,7 @@ CTreeListItem* CDvdTreeView::GetDiscItem() const { return m_tree ? m_tree->GetFi
 void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   if (!m_tree) return;
   ++m_fillCount;
+  m_sizesPending = false;
   m_commandItem = nullptr;
   std::vector<CShownNode> shown;
   if (disc) CollectShownNodes(*disc, shown);
@@ -222,8 +226,13 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   if (!disc) return;
   CTreeListItem* discItem = GetDiscItem();
   if (AppServices().options.showTreeSizes) {
-    UpdateSizes(discItem);
     UpdateItemStates(discItem);
+    // The sizes of a disc of thousands of PGCs take a while: they are worked out once control is
+    // back in the event loop, a slice at a time, the rows on screen first.
+    m_sizesPending = true;
+    QTimer::singleShot(0, this, [this, fill = m_fillCount] {
+      if (fill == m_fillCount) UpdateSizes(true);
+    });
     if (AppServices().options.highlightNavErrors) {
       // The checker's walk over a disc of thousands of PGCs takes a while: the filled tree is
       // painted first, and a fill that follows before the walk ran makes it unneeded.
@@ -305,31 +314,62 @@ bool CDvdTreeView::RebindItems(const std::vector<CShownNode>& shown) {
   return true;
 }
 
-void CDvdTreeView::UpdateSizes(CTreeListItem* first) {
-  ForEachItem(first, [&](CTreeListItem* item) {
-    CDvdNode* node = NodeOfItem(item);
-    if (!node) return;
-    std::optional<std::uint64_t> size;
-    VisitNode(
-        *node,
-        [&](CDvd& dvd) {
-          size = dvd.GetExportSize();
-          if (const std::optional<std::string> tip = OversizeTip(*size, AppServices().options.targetSizeMb)) {
-            item->SetTextColor(kOversizeColor, -1);
-            item->SetTip(*tip, -1);
-          }
-        },
-        [&](CVmg& vmg) { size = vmg.GetMenuExportSize(); },
-        [&](CVts& vts) { size = 2 * vts.GetIfoSize() + vts.GetMenuExportSize() + vts.GetTitleExportSize(); },
-        [&](CPgcList& list) { size = SizeOfBlocksPlayed(list); },
-        [&](CPgc& pgc) {
-          size = pgc.GetExportSize();
-          const int index = ImageIndexOf(&pgc) & ~kImageBreakpoint;
-          item->SetImages(index, index, index, index);
-          item->ShowImage(true);
-        });
-    if (size) item->SetText(FormatMegabytes(*size), 1);
-  });
+void CDvdTreeView::UpdateSizes(bool first) {
+  CTreeListItem* discItem = GetDiscItem();
+  if (!m_disc || !discItem) {
+    m_sizesPending = false;
+    return;
+  }
+  if (first) {
+    m_sizeQueue.clear();
+    m_sizeNext = 0;
+    const int rowsOnScreen =
+        m_tree->GetItemHeight() > 0 ? m_tree->viewport()->height() / m_tree->GetItemHeight() + 1 : 0;
+    CTreeListItem* row = m_tree->GetVisibleItemAt(m_tree->GetScrollPosV());
+    for (int n = 0; row && n < rowsOnScreen; ++n, row = m_tree->GetNextVisibleItem(row))
+      m_sizeQueue.push_back(row);
+    m_sizeScreenRows = m_sizeQueue.size();
+    ForEachItem(discItem, [&](CTreeListItem* item) { m_sizeQueue.push_back(item); });
+    m_sizeDone.assign(m_itemNodes.size(), false);
+  }
+  QElapsedTimer clock;
+  clock.start();
+  // The rows on screen in any case, then as many as the slice's time allows.
+  while (m_sizeNext < m_sizeQueue.size() && (m_sizeNext < m_sizeScreenRows || clock.elapsed() < kSizeSliceMs)) {
+    CTreeListItem* item = m_sizeQueue[m_sizeNext++];
+    if (item->m_data == 0 || item->m_data > m_sizeDone.size() || m_sizeDone[item->m_data - 1]) continue;
+    m_sizeDone[item->m_data - 1] = true;
+    UpdateSize(item);
+  }
+  m_tree->viewport()->update();
+  if (m_sizeNext < m_sizeQueue.size()) {
+    QTimer::singleShot(0, this, [this, fill = m_fillCount] {
+      if (fill == m_fillCount) UpdateSizes(false);
+    });
+    return;
+  }
+  m_sizesPending = false;
+  m_sizeQueue.clear();
+  m_sizeDone.clear();
+}
+
+void CDvdTreeView::UpdateSize(CTreeListItem* item) {
+  CDvdNode* node = NodeOfItem(item);
+  if (!node) return;
+  std::optional<std::uint64_t> size;
+  VisitNode(
+      *node,
+      [&](CDvd& dvd) {
+        size = dvd.GetExportSize();
+        if (const std::optional<std::string> tip = OversizeTip(*size, AppServices().options.targetSizeMb)) {
+          item->SetTextColor(kOversizeColor, -1);
+          item->SetTip(*tip, -1);
+        }
+      },
+      [&](CVmg& vmg) { size = vmg.GetMenuExportSize(); },
+      [&](CVts& vts) { size = 2 * vts.GetIfoSize() + vts.GetMenuExportSize() + vts.GetTitleExportSize(); },
+      [&](CPgcList& list) { size = SizeOfBlocksPlayed(list); }, [&](CPgc& pgc) { size = pgc.GetExportSize(); });
+  if (size) item->SetText(FormatMegabytes(*size), 1);
 }
 
 void CDvdTreeView::HighlightProblems() {

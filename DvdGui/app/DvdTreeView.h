@@ -104,11 +104,14 @@ public:
   void SetMode(int mode);
   int GetMode() const { return m_mode; }
   // Shows the disc (none empties the tree) and applies the state (none: the empty state). The rows
-  // with problems are coloured once control is back in the event loop (HighlightProblems). A disc
+  // with problems are coloured, and the "Size" column filled (rows on screen first), once control
+  // is back in the event loop (HighlightProblems, UpdateSizes). A disc
   // of the same shape as the one shown (another revision of it, its nodes of the same serials)
   // keeps the items, which then show it as new ones would.
   void Fill(CDvd* disc, const CDvdTreeViewState* state);
   CDvd* GetDisc() const { return m_disc; }
+  // The "Size" column of the last fill is still being worked out.
+  bool AreSizesPending() const { return m_sizesPending; }
 
   CDvdTreeViewState GetViewState() const;
   void SetViewState(const CDvdTreeViewState& state);
@@ -196,8 +199,10 @@ private:
   // When the items show nodes of the same serials in the same order, they are kept and made to show
   // these nodes, as new items would show them; false (nothing changed) otherwise.
   bool RebindItems(const std::vector<CShownNode>& shown);
-  // The "Size" column and the PGC images of the item, its siblings and everything below them.
-  void UpdateSizes(CTreeListItem* first);
+  // The "Size" column: a slice of the rows (first: the first slice of a fill, which queues the rows
+  // on screen and then all of them), and another slice asked for while rows are left.
+  void UpdateSizes(bool first);
+  void UpdateSize(CTreeListItem* item);
   // Colours the rows whose node's walk the structure checker finds problems in, with the problems
   // as their tip. A fill asks for it once control is back in the event loop.
   void HighlightProblems();
@@ -250,6 +255,13 @@ private:
   // The last fill's selection was told to the parent (a kept item selected again is not told by
   // the control).
   bool m_selectionTold = false;
+  // The rows whose sizes are to be worked out, in that order (a row may come twice), the next one,
+  // and those done, by item data - 1.
+  bool m_sizesPending = false;
+  std::vector<CTreeListItem*> m_sizeQueue;
+  std::size_t m_sizeNext = 0;
+  std::size_t m_sizeScreenRows = 0;  // the first entries of the queue: the rows on screen
+  std::vector<bool> m_sizeDone;
   // Counts the fills, so that a highlight asked for by an earlier one is dropped.
   std::uint64_t m_fillCount = 0;
   // The item the pop-up and keyboard commands act on; its node is looked up when a command runs.

@@ -138,6 +138,9 @@ TEST_F(DvdTreeViewTest, RowsAreNamedByTheirParentsInBothModes) {
 TEST_F(DvdTreeViewTest, SizesAndTheTargetSizeMark) {
   TreeOptions options(1, 0);
   tree.Fill(&disc, nullptr);
+  // The sizes are worked out once control is back in the event loop.
+  EXPECT_TRUE(tree.AreSizesPending());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
   CTreeListItem* discItem = Ctrl()->GetFirstItem();
   EXPECT_EQ(discItem->GetText(1), FormatMegabytes(disc.GetExportSize()));
   EXPECT_EQ(ItemOf(&disc.GetVmg())->GetText(1), FormatMegabytes(disc.GetVmg().GetMenuExportSize()));
@@ -213,7 +216,7 @@ TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
   dangling->Fields().next = 99;
   tree.Fill(&disc, nullptr);
   ASSERT_NE(tree.SelectNode(FirstTitlePgc()), nullptr);
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
   const CDvdTreeViewState state = tree.GetViewState();
   ASSERT_EQ(ItemOf(dangling)->GetTextColor(0), CDvdTreeView::kProblemColor);
   const CTreeListItem* selectedBefore = Ctrl()->GetCaretItem();
@@ -229,6 +232,7 @@ TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
   last->Fields().category = static_cast<std::uint8_t>((last->Fields().category & ~kTitleNumberMask) | 9);
   vts.HideAllTitleBlocks();
   tree.Fill(&copy, &state);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
   QApplication::processEvents();
   EXPECT_EQ(Ctrl()->GetCaretItem(), selectedBefore);  // the items were kept
   ASSERT_FALSE(host.selected.empty());
@@ -238,6 +242,7 @@ TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
   CDvdTreeView fresh;
   ASSERT_TRUE(fresh.Create("DT", 0x50000000, QRect(0, 0, 400, 600), &freshHost, 106));
   fresh.Fill(&copy, &state);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.AreSizesPending(); }));
   QApplication::processEvents();
   EXPECT_EQ(rowsOf(tree), rowsOf(fresh));
   EXPECT_NE(ItemOf(vts.GetPgcs().GetPgc(0))->GetTextColor(0), CDvdTreeView::kProblemColor);

@@ -29,6 +29,7 @@
 #include "DvdGui/app/LogPane.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/common/SizeAndTimeText.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockView.h"
@@ -161,6 +162,32 @@ TEST_F(LargeDiscViewsTest, HidingEveryBlockAndUndoingAskEachPgcABoundedNumberOfT
       EXPECT_EQ(hidden.GetPgcs().GetPgc(p)->GetBlock(0)->GetAngleBlock(), hidden.GetTitleBlocks().GetBlock(p)) << p;
     EXPECT_LE(NoticesOf([&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }), kNoticesPerPgc * kPgcs);
     EXPECT_FALSE(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks());
+  }
+}
+
+// The "Size" column of thousands of rows is worked out once control is back in the event loop, a
+// slice at a time: the rows on screen get theirs in the first slice, every row in the end.
+TEST_F(LargeDiscViewsTest, TheSizesOfTheRowsOnScreenComeFirst) {
+  CDvdTreeView& tree = view->GetTreeView();
+  CTreeListCtrl* ctrl = tree.GetTreeCtrl();
+  CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
+  ASSERT_NE(tree.SelectNode(pgcs.GetPgc(kPgcs - 100)), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
+  const CDvdTreeViewState state = tree.GetViewState();
+  tree.Fill(&testsupport::DiscOf(doc), &state);
+  EXPECT_TRUE(tree.AreSizesPending());
+  QApplication::processEvents();
+  const int rows = ctrl->viewport()->height() / ctrl->GetItemHeight();
+  ASSERT_GT(rows, 2);
+  CTreeListItem* row = ctrl->GetVisibleItemAt(ctrl->GetScrollPosV());
+  ASSERT_NE(row, nullptr);
+  for (int n = 0; row && n < rows; ++n, row = ctrl->GetNextVisibleItem(row))
+    EXPECT_STRNE(row->GetText(1), "") << n;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
+  for (std::uint32_t p = 0; p < kPgcs; p += kPgcs / 7) {
+    CTreeListItem* item = tree.SelectNode(pgcs.GetPgc(p));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetText(1), FormatMegabytes(pgcs.GetPgc(p)->GetExportSize())) << p;
   }
 }
 
