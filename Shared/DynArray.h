@@ -10,6 +10,11 @@
 // times, not at every append. A fresh array still allocates exactly what the first growth needs.
 // Copies allocate the source's count + grow step. Storage never shrinks except through FreeExtra or
 // clearing.
+// Storage of at most a pointer's size (one pointer, a cell's piece, two VOBU sectors) lies in the
+// array object itself, in the bytes that hold the grow step while the elements are on the heap: a
+// disc model holds several such lists for every cell, and a heap block of their own would take four
+// times their bytes. Only an array without grow step keeps its elements there; they then move with
+// the array (a move or a swap), where heap storage stays put.
 // Indexes are the caller's responsibility; debug builds assert them.
 #include <algorithm>
 #include <cassert>
@@ -26,10 +31,15 @@ class CDynArray {
   static_assert(std::is_trivially_copyable_v<T>, "CDynArray holds plain values; use COwningArray for objects");
 
 public:
+  // Elements kept in the array object itself while the capacity is at most this.
+  static constexpr std::uint32_t kInlineCount =
+      sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) ? std::uint32_t(sizeof(void*) / sizeof(T)) : 0;
+
   CDynArray() = default;
-  CDynArray(const CDynArray& other) : m_growStep(other.m_growStep) {
+  CDynArray(const CDynArray& other) {
+    m_spare.growStep = other.GetGrowStep();
     if (other.m_count > 0) {
-      Reallocate(other.m_count + m_growStep);
+      Reallocate(other.m_count + m_spare.growStep);
       std::memcpy(m_data, other.m_data, sizeof(T) * other.m_count);
       m_count = other.m_count;
     }
@@ -48,15 +58,21 @@ public:
     }
     return *this;
   }
-  virtual ~CDynArray() { std::free(m_data); }
+  ~CDynArray() { FreeHeap(); }
 
   // Bytes the array accounts for.
-  virtual std::size_t GetAllocatedSize() const { return std::size_t(m_capacity) * sizeof(T) + 16; }
+  std::size_t GetAllocatedSize() const { return std::size_t(m_capacity) * sizeof(T) + 16; }
 
   std::uint32_t GetCount() const { return m_count; }
   std::uint32_t GetCapacity() const { return m_capacity; }
-  std::uint32_t GetGrowStep() const { return m_growStep; }
-  void SetGrowStep(std::uint32_t step) { m_growStep = step; }
+  std::uint32_t GetGrowStep() const { return IsInline() ? 0 : m_spare.growStep; }
+  void SetGrowStep(std::uint32_t step) {
+    if (IsInline()) {
+      if (step == 0) return;
+      MoveToHeap(m_capacity);
+    }
+    m_spare.growStep = step;
+  }
   bool IsEmpty() const { return m_count == 0; }
   T* GetData() { return m_data; }
   const T* GetData() const { return m_data; }
@@ -95,13 +111,16 @@ public:
   // Empties the array and gives it n zeroed elements in new storage. The system hands out a large
   // block already zeroed, so that its pages cost no memory until they are written.
   void SetSizeZeroed(std::uint32_t n) {
-    std::free(m_data);
-    m_data = nullptr;
-    m_count = m_capacity = 0;
+    ReleaseStorage();
     if (n == 0) return;
     const std::uint32_t capacity = GrownCapacity(n);
-    m_data = static_cast<T*>(std::calloc(capacity, sizeof(T)));
-    if (!m_data) throw std::bad_alloc();
+    if (FitsInline(capacity)) {
+      std::memset(m_spare.elements, 0, sizeof(m_spare.elements));
+      m_data = Inline();
+    } else {
+      m_data = static_cast<T*>(std::calloc(capacity, sizeof(T)));
+      if (!m_data) throw std::bad_alloc();
+    }
     m_capacity = capacity;
     m_count = n;
   }
@@ -132,9 +151,7 @@ public:
   void FreeExtra() {
     if (m_capacity > m_count) {
       if (m_count == 0) {
-        std::free(m_data);
-        m_data = nullptr;
-        m_capacity = 0;
+        ReleaseStorage();
       } else {
         Reallocate(m_count);
       }
@@ -148,10 +165,15 @@ public:
   }
 
   void Swap(CDynArray& other) noexcept {
+    const bool mineInline = IsInline();
+    const bool theirsInline = other.IsInline();
     std::swap(m_data, other.m_data);
     std::swap(m_count, other.m_count);
     std::swap(m_capacity, other.m_capacity);
-    std::swap(m_growStep, other.m_growStep);
+    std::swap(m_spare, other.m_spare);
+    // Inline elements moved with the bytes: each side points at its own.
+    if (theirsInline) m_data = Inline();
+    if (mineInline) other.m_data = other.Inline();
   }
 
 private:
@@ -160,20 +182,66 @@ private:
   }
   // The capacity for n elements when n exceeds the present one.
   std::uint32_t GrownCapacity(std::uint32_t n) const {
-    const std::uint64_t wanted = std::max<std::uint64_t>(std::uint64_t(n) + m_growStep, std::uint64_t(m_capacity) * 2);
+    const std::uint64_t wanted =
+        std::max<std::uint64_t>(std::uint64_t(n) + GetGrowStep(), std::uint64_t(m_capacity) * 2);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, UINT32_MAX));
   }
+  bool FitsInline(std::uint32_t capacity) const {
+    return capacity > 0 && capacity <= kInlineCount && GetGrowStep() == 0;
+  }
+  // New storage of capacity elements holding what the old one held, as far as both reach.
   void Reallocate(std::uint32_t capacity) {
-    void* p = std::realloc(m_data, std::size_t(capacity) * sizeof(T));
-    if (!p && capacity) throw std::bad_alloc();
+    if (FitsInline(capacity)) {
+      if (!IsInline()) {
+        T* heap = m_data;
+        if (heap) std::memcpy(m_spare.elements, static_cast<const void*>(heap), sizeof(T) * std::min(m_capacity, capacity));
+        std::free(heap);
+        m_data = Inline();
+      }
+      m_capacity = capacity;
+    } else if (IsInline()) {
+      MoveToHeap(capacity);
+    } else {
+      void* p = std::realloc(m_data, std::size_t(capacity) * sizeof(T));
+      if (!p && capacity) throw std::bad_alloc();
+      m_data = static_cast<T*>(p);
+      m_capacity = capacity;
+    }
+  }
+  // Inline elements into a heap block of capacity elements; the grow step is 0 afterwards.
+  void MoveToHeap(std::uint32_t capacity) {
+    void* p = std::malloc(std::max<std::size_t>(capacity, 1) * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    std::memcpy(p, m_spare.elements, sizeof(T) * std::min(m_capacity, capacity));
     m_data = static_cast<T*>(p);
     m_capacity = capacity;
+    m_spare.growStep = 0;
+  }
+  // No storage, no elements; the grow step stays.
+  void ReleaseStorage() {
+    const std::uint32_t step = GetGrowStep();
+    FreeHeap();
+    m_data = nullptr;
+    m_count = m_capacity = 0;
+    m_spare.growStep = step;
+  }
+  bool IsInline() const { return kInlineCount != 0 && static_cast<const void*>(m_data) == m_spare.elements; }
+  T* Inline() { return reinterpret_cast<T*>(m_spare.elements); }
+  void FreeHeap() {
+    if (!IsInline()) std::free(m_data);
   }
 
-  T* m_data = nullptr;
+  // The grow step while the elements are on the heap (or there are none), the elements while they
+  // are inline.
+  union Spare {
+    std::uint32_t growStep;
+    alignas(kInlineCount ? alignof(T) : 1) unsigned char elements[kInlineCount ? kInlineCount * sizeof(T) : 1];
+  };
+
+  T* m_data = nullptr;  // the heap block, or m_spare.elements while IsInline()
   std::uint32_t m_count = 0;
   std::uint32_t m_capacity = 0;
-  std::uint32_t m_growStep = 0;
+  Spare m_spare{};
 };
 
 namespace dynarray_detail {
@@ -215,7 +283,7 @@ public:
     }
     return *this;
   }
-  virtual ~COwningArray() { DeleteAll(); }
+  ~COwningArray() { DeleteAll(); }
 
   std::uint32_t GetCount() const { return m_ptrs.GetCount(); }
   std::uint32_t GetCapacity() const { return m_ptrs.GetCapacity(); }

@@ -1,7 +1,9 @@
 #include "Shared/DynArray.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,125 @@ TEST(DynArray, OwningArrayDeletesWhatLeaves) {
     EXPECT_EQ(Counted::alive, 1);
   }
   EXPECT_EQ(Counted::alive, 0);
+}
+
+// A list of at most a pointer's size keeps its elements in the array object; every way in and out of
+// that storage (growth past it, a shrink back into it, a grow step set later, a move, a swap with a
+// heap list, a copy) keeps every element, and an array of such lists costs no more than before.
+TEST(DynArray, SmallListsKeepTheirElementsThroughEveryChangeOfStorage) {
+  static_assert(sizeof(CDynArray<std::uint32_t>) == 24 && sizeof(CDynArray<void*>) == 24);
+  static_assert(sizeof(CDynArray<std::uint64_t[4]>) == 24 && sizeof(COwningArray<Counted>) == 24);
+  using List = CDynArray<std::uint32_t>;
+  auto values = [](const List& a) {
+    std::vector<std::uint32_t> v(a.begin(), a.end());
+    return v;
+  };
+  auto filled = [](std::uint32_t n) {
+    List a;
+    for (std::uint32_t i = 0; i < n; ++i) a.Add(100 + i);
+    return a;
+  };
+  const auto expected = [](std::uint32_t n) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = 0; i < n; ++i) v.push_back(100 + i);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::function<List()> make;
+    std::vector<std::uint32_t> want;
+    std::uint32_t growStep;
+  };
+  const Case cases[] = {
+      {"two elements", [&] { return filled(2); }, expected(2), 0},
+      {"grown past the small storage", [&] { return filled(3); }, expected(3), 0},
+      {"shrunk back into it",
+       [&] {
+         List a = filled(5);
+         a.SetSize(2);
+         a.FreeExtra();
+         return a;
+       },
+       expected(2), 0},
+      {"a grow step set while small",
+       [&] {
+         List a = filled(1);
+         a.SetGrowStep(10);
+         a.Add(101);
+         return a;
+       },
+       expected(2), 10},
+      {"a grow step set before the first element",
+       [&] {
+         List a;
+         a.SetGrowStep(1);  // two elements of room: still on the heap
+         a.Add(100);
+         return a;
+       },
+       expected(1), 1},
+      {"zeroed",
+       [&] {
+         List a = filled(2);
+         a.SetSizeZeroed(2);
+         a[1] = 101;
+         a[0] = 100;
+         return a;
+       },
+       expected(2), 0},
+      {"inserted at the front",
+       [&] {
+         List a;
+         a.InsertAt(0, 101);
+         a.InsertAt(0, 100);
+         a.InsertAt(2, 102);
+         return a;
+       },
+       expected(3), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List a = c.make();
+    EXPECT_EQ(values(a), c.want);
+    EXPECT_EQ(a.GetGrowStep(), c.growStep);
+    const List copy(a);
+    EXPECT_EQ(values(copy), c.want);
+    List moved(std::move(a));
+    EXPECT_EQ(values(moved), c.want);
+    EXPECT_TRUE(a.IsEmpty());
+    a = moved;
+    EXPECT_EQ(values(a), c.want);
+    // Swapped with a heap list and with a small one, and back.
+    for (std::uint32_t other : {1000u, 1u}) {
+      SCOPED_TRACE(other);
+      List b = filled(other);
+      a.Swap(b);
+      EXPECT_EQ(values(a), expected(other));
+      EXPECT_EQ(values(b), c.want);
+      a.Swap(b);
+      EXPECT_EQ(values(a), c.want);
+      EXPECT_EQ(values(b), expected(other));
+      b.Add(7);  // each still owns storage it can grow
+      a.Add(7);
+      a.SetSize(static_cast<std::int32_t>(c.want.size()));
+    }
+    // A list of lists moves them as its storage grows.
+    std::vector<List> lists;
+    for (int i = 0; i < 20; ++i) lists.push_back(a);
+    for (const List& l : lists) EXPECT_EQ(values(l), c.want);
+  }
+}
+
+// Elements past the count keep what they held when the storage grows out of the small storage.
+TEST(DynArray, StorageLeavingTheSmallStorageKeepsElementsPastTheCount) {
+  CDynArray<std::uint16_t> a;
+  for (std::uint16_t i = 0; i < 4; ++i) a.Add(static_cast<std::uint16_t>(i + 10));
+  a.SetSize(1);
+  a.SetSize(6, false);
+  EXPECT_EQ(a[3], 13);
+  a.SetSizeZeroed(0);
+  EXPECT_EQ(a.GetData(), nullptr);
+  a.SetSizeZeroed(3);
+  for (std::uint16_t v : a) EXPECT_EQ(v, 0);
 }
 
 }  // namespace
