@@ -60,23 +60,24 @@ struct CVobCellOutput {
 };
 
 // The plain fields of a cell, copied at once with it: ids, VOBU and piece lists, the editor's
-// changes, export settings and the cached NAV records of the first and last VOBU.
+// changes, export settings and the cached NAV records of the first and last VOBU. Ordered by size,
+// so that no padding lies between them: a disc holds two cells for each of its cells.
 struct CVobCellFields {
   std::uint32_t m_cutEnd = 0;
   std::uint32_t m_cutStart = 0;
-  std::uint16_t m_vobId = 0;
-  std::uint8_t m_cellId = 0;
-  std::uint8_t m_stock = 0;
   std::uint32_t m_userOps = 0;
-  CDynArray<std::uint32_t> m_vobus;
-  CDynArray<CSectorPair> m_segments;
-  std::uint8_t m_contiguous = 0;
-  std::uint8_t m_nextInterleaved = 0;
   std::uint32_t m_vobStartTime = 0;
   std::uint32_t m_vobEndTime = 0;
-  std::uint8_t m_stillTime = 0;
+  std::uint16_t m_vobId = 0;
   std::uint16_t m_sequence = 0;
   std::uint16_t m_thumbnail = 0;
+  std::uint8_t m_cellId = 0;
+  std::uint8_t m_stock = 0;
+  std::uint8_t m_contiguous = 0;
+  std::uint8_t m_nextInterleaved = 0;
+  std::uint8_t m_stillTime = 0;
+  CDynArray<std::uint32_t> m_vobus;
+  CDynArray<CSectorPair> m_segments;
   // Caches of VOBU 0 and of the last VOBU, null until read; shared with the copies of the cell.
   mutable std::shared_ptr<const CNavRecords> m_first;
   mutable std::shared_ptr<const CNavRecords> m_last;
