@@ -14,6 +14,10 @@ struct NavPart {
   std::uint16_t size;
 };
 
+// The recording code (ISRC) of the PCI's general information: 32 bytes that most discs leave zero.
+constexpr std::uint16_t kIsrcOffset = 28;
+constexpr std::uint16_t kIsrcSize = 32;
+static_assert(kIsrcOffset + kIsrcSize == CPci::kGeneralSize);
 constexpr std::uint16_t kPciAnglesOffset = CPci::kGeneralSize;
 constexpr std::uint16_t kHliOffset = kPciAnglesOffset + 4 * CPci::kAngles;
 constexpr std::uint16_t kReciOffset = kHliOffset + CHighlightInfo::kSize;
@@ -22,7 +26,8 @@ constexpr std::uint16_t kDsiAnglesOffset = kDsiPlaybackOffset + CDsi::kSeamlessP
 constexpr std::uint16_t kDsiKeptEnd = kDsiAnglesOffset + CSeamlessAngleInfo::kSize;
 
 constexpr NavPart kParts[] = {
-    {true, 0, CPci::kGeneralSize},
+    {true, 0, kIsrcOffset},
+    {true, kIsrcOffset, kIsrcSize},
     {true, kPciAnglesOffset, 4 * CPci::kAngles},
     {true, kHliOffset, CHighlightInfo::kSize},
     {true, kReciOffset, CPci::kSize - kReciOffset},
@@ -43,11 +48,17 @@ static_assert(std::all_of(std::begin(kParts), std::end(kParts), [](const NavPart
 
 bool AllZero(const std::uint8_t* bytes, std::size_t n) { return std::memcmp(bytes, kZeros, n) == 0; }
 
-// The parts of a NAV pack that are not all zeros (bit i: part i), and their bytes in all.
-std::uint16_t PartsHeld(const std::uint8_t* nav, std::size_t& bytes) {
-  std::uint16_t parts = 0;
+// The mark of records made without the DSI, above the bits of the parts.
+constexpr std::uint16_t kPciOnly = 0x8000;
+static_assert(std::size(kParts) < 15);
+
+// The parts of a NAV pack that are not all zeros (bit i: part i), and their bytes in all; of the PCI
+// alone (marked kPciOnly) unless withDsi.
+std::uint16_t PartsHeld(const std::uint8_t* nav, std::size_t& bytes, bool withDsi = true) {
+  std::uint16_t parts = withDsi ? 0 : kPciOnly;
   bytes = 0;
   for (std::size_t i = 0; i < std::size(kParts); ++i) {
+    if (!withDsi && !kParts[i].pci) continue;
     if (AllZero(PartOf(nav, kParts[i]), kParts[i].size)) continue;
     parts = static_cast<std::uint16_t>(parts | (1u << i));
     bytes += kParts[i].size;
@@ -75,9 +86,8 @@ std::size_t CNavRecords::StorageFor(const std::uint8_t nav[kSectorSize]) {
   return bytes;
 }
 
-CNavRecords::CNavRecords(const std::uint8_t nav[kSectorSize], std::uint16_t parts, std::uint8_t* storage)
-    : m_bytes(storage), m_parts(parts) {
-  std::uint8_t* out = storage;
+CNavRecords::CNavRecords(const std::uint8_t nav[kSectorSize], std::uint16_t parts) : m_parts(parts) {
+  std::uint8_t* out = reinterpret_cast<std::uint8_t*>(this + 1);
   for (std::size_t i = 0; i < std::size(kParts); ++i) {
     if (!((parts >> i) & 1)) continue;
     std::memcpy(out, PartOf(nav, kParts[i]), kParts[i].size);
@@ -89,13 +99,14 @@ std::shared_ptr<const CNavRecords> CNavRecords::Make(const std::uint8_t nav[kSec
   std::size_t bytes = 0;
   const std::uint16_t parts = PartsHeld(nav, bytes);
   std::shared_ptr<std::max_align_t[]> block = NewBlock(sizeof(CNavRecords) + bytes);
-  auto* place = reinterpret_cast<std::uint8_t*>(block.get());
-  return std::shared_ptr<const CNavRecords>(block, ::new (place) CNavRecords(nav, parts, place + sizeof(CNavRecords)));
+  return std::shared_ptr<const CNavRecords>(block, ::new (block.get()) CNavRecords(nav, parts));
 }
+
+bool CNavRecords::HoldsDsi() const { return !(m_parts & kPciOnly); }
 
 CPci CNavRecords::GetPci() const {
   CPci pci;
-  const std::uint8_t* in = m_bytes;
+  const std::uint8_t* in = Bytes();
   for (std::size_t i = 0; i < std::size(kParts); ++i) {
     if (!((m_parts >> i) & 1)) continue;
     if (kParts[i].pci) std::memcpy(pci.GetBytes() + kParts[i].offset, in, kParts[i].size);
@@ -106,7 +117,7 @@ CPci CNavRecords::GetPci() const {
 
 CDsi CNavRecords::GetDsi() const {
   CDsi dsi;
-  const std::uint8_t* in = m_bytes;
+  const std::uint8_t* in = Bytes();
   for (std::size_t i = 0; i < std::size(kParts); ++i) {
     if (!((m_parts >> i) & 1)) continue;
     if (!kParts[i].pci) std::memcpy(dsi.GetBytes() + kParts[i].offset, in, kParts[i].size);
@@ -116,8 +127,16 @@ CDsi CNavRecords::GetDsi() const {
 }
 
 std::shared_ptr<const CNavRecords> CNavRecordPool::Take(const std::uint8_t nav[kSectorSize]) {
+  return TakeParts(nav, true);
+}
+
+std::shared_ptr<const CNavRecords> CNavRecordPool::TakePci(const std::uint8_t nav[kSectorSize]) {
+  return TakeParts(nav, false);
+}
+
+std::shared_ptr<const CNavRecords> CNavRecordPool::TakeParts(const std::uint8_t nav[kSectorSize], bool withDsi) {
   std::size_t storage = 0;
-  const std::uint16_t parts = PartsHeld(nav, storage);
+  const std::uint16_t parts = PartsHeld(nav, storage, withDsi);
   const std::size_t need = sizeof(CNavRecords) + storage;
   std::size_t at = AlignedPlace(m_used);
   if (!m_block || at + need > kBlockBytes) {
@@ -125,7 +144,7 @@ std::shared_ptr<const CNavRecords> CNavRecordPool::Take(const std::uint8_t nav[k
     at = 0;
   }
   std::uint8_t* place = reinterpret_cast<std::uint8_t*>(m_block.get()) + at;
-  auto* records = ::new (place) CNavRecords(nav, parts, place + sizeof(CNavRecords));
+  auto* records = ::new (place) CNavRecords(nav, parts);
   m_used = at + need;
   return std::shared_ptr<const CNavRecords>(m_block, records);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The NAV records of one VOBU as a cell keeps them for its first and its last VOBU: the parts of the
 // PCI and the DSI the model reads, each part held only when it is not all zeros. Those parts are the
-// whole PCI (general information, non-seamless angles, highlight, recording information) and the
+// whole PCI (general information, and apart its recording code, which most discs leave zero;
+// non-seamless angles, highlight, recording information) and the
 // DSI's general information, seamless playback and seamless angle tables; the DSI's search and
 // synchronous information are no part of them (a reader of the whole DSI reads the NAV pack).
 //
@@ -25,16 +26,20 @@ public:
   // The PCI as stored in the NAV pack.
   CPci GetPci() const;
   // The DSI with its general information, seamless playback and seamless angle tables as stored;
-  // the search and synchronous information and what follows are zero.
+  // the search and synchronous information and what follows are zero. All zero when the records
+  // were made without the DSI.
   CDsi GetDsi() const;
+  // False for records made of the PCI alone (CNavRecordPool::TakePci).
+  bool HoldsDsi() const;
 
 private:
   friend class CNavRecordPool;
-  // The records of the parts of the NAV pack named by the mask, held in storage that outlives them.
-  CNavRecords(const std::uint8_t nav[kSectorSize], std::uint16_t parts, std::uint8_t* storage);
+  // The records of the parts of the NAV pack named by the mask, written into the bytes that follow
+  // the object (its storage holds them).
+  CNavRecords(const std::uint8_t nav[kSectorSize], std::uint16_t parts);
+  const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
 
-  const std::uint8_t* m_bytes = nullptr;  // the parts held, in the order of the part table
-  std::uint16_t m_parts = 0;              // bit i: part i is held
+  std::uint16_t m_parts = 0;  // bit i: part i is held, in the order of the part table; kPciOnly
 };
 
 // Records made a block at a time: an import keeps the records of the first and the last VOBU of every
@@ -48,8 +53,13 @@ public:
 
   // The records of the NAV pack.
   std::shared_ptr<const CNavRecords> Take(const std::uint8_t nav[kSectorSize]);
+  // The records of the NAV pack's PCI alone: for the last VOBU of a cell, whose DSI the model reads
+  // from the NAV pack itself.
+  std::shared_ptr<const CNavRecords> TakePci(const std::uint8_t nav[kSectorSize]);
 
 private:
+  std::shared_ptr<const CNavRecords> TakeParts(const std::uint8_t nav[kSectorSize], bool withDsi);
+
   std::shared_ptr<std::max_align_t[]> m_block;
   std::size_t m_used = 0;  // of the block
 };

@@ -177,6 +177,8 @@ std::shared_ptr<const CNavRecords> CVobCell::GetNavRecords(int vobu, CMessageSin
   std::shared_ptr<const CNavRecords> records;
   if (vobu >= 0 && vobu <= last && m_vobData)
     records = m_vobData->FindTestedNavRecords(m_vobus[static_cast<std::uint32_t>(vobu)]);
+  // The first VOBU's DSI is read from its records: records kept of the PCI alone do not serve.
+  if (records && vobu == 0 && !records->HoldsDsi()) records.reset();
   if (!records) {
     std::uint8_t sector[kSectorSize];
     if (!ReadNavSector(vobu, sector, sink)) return nullptr;

@@ -323,14 +323,15 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
   CSectorRunReader reader(m_files, std::move(navSectors));
   CDsi dsi;
   std::uint64_t dsiAt = ~std::uint64_t(0);
-  auto readNav = [&](std::uint32_t at) {
+  // Of a cell's last VOBU (when it is not its first) the cell keeps the PCI alone.
+  auto readNav = [&](std::uint32_t at, bool pciOnly) {
     if (at == dsiAt) return true;  // the first VOBU of a one-VOBU cell is its last
     const std::uint8_t* nav = reader.Read(at);
     if (!nav) return false;
     dsi.ReadFromPack(nav);
     dsiAt = at;
     // What is no NAV pack stays for the cell to report when it reads the sector itself.
-    if (navpack::IsNavPack(nav)) m_testedNav.emplace_back(at, pool.Take(nav));
+    if (navpack::IsNavPack(nav)) m_testedNav.emplace_back(at, pciOnly ? pool.TakePci(nav) : pool.Take(nav));
     return true;
   };
   if (progress) progress->Start(cellCount);
@@ -344,7 +345,7 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
     const int last = lastVobuOf(cell);
     for (int k : {first, last}) {
       const std::uint32_t at = m_vobus[k];
-      if (!readNav(at)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));
+      if (!readNav(at, k == last && last != first)) return bad(FormatText("the NAV pack at sector %u cannot be read", at));
       if (dsi.GetVobId() != cell->m_vobId || dsi.GetCellId() != cell->m_cellId)
         return bad(FormatText("the NAV pack at sector %u belongs to VOB %u, cell %u, not to VOB %u, cell %u",
                               at, unsigned(dsi.GetVobId()), unsigned(dsi.GetCellId()), unsigned(cell->m_vobId),

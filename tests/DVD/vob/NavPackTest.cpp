@@ -306,7 +306,7 @@ TEST(NavPackDiscs, CellRecordsKeepThePciAndTheDsiTablesTheModelReads) {
 
   // Each part on its own: a pack with one byte set at the end of every part keeps just that part.
   const std::size_t ends[] = {navpack::kPciOffset + CPci::kSize - 1, navpack::kDsiOffset + kDsiKept - 1,
-                              navpack::kPciOffset + 59, navpack::kDsiOffset + 31};
+                              navpack::kPciOffset + 27, navpack::kPciOffset + 59, navpack::kDsiOffset + 31};
   for (std::size_t at : ends) {
     SCOPED_TRACE(at);
     std::array<std::uint8_t, 2048> nav{};
@@ -320,6 +320,10 @@ TEST(NavPackDiscs, CellRecordsKeepThePciAndTheDsiTablesTheModelReads) {
     EXPECT_EQ(0, std::memcmp(records->GetDsi().GetBytes(), dsi.GetBytes(), CDsi::kSize));
     EXPECT_LT(CNavRecords::StorageFor(nav.data()), 200u);
   }
+  // The recording code is a part of its own: general information without one keeps 28 bytes.
+  std::array<std::uint8_t, 2048> noIsrc{};
+  noIsrc[navpack::kPciOffset + 27] = 0x5A;
+  EXPECT_EQ(CNavRecords::StorageFor(noIsrc.data()), 28u);
   // Past the kept tables the DSI is not held: a search entry alone leaves nothing to keep.
   std::array<std::uint8_t, 2048> search{};
   search[navpack::kDsiOffset + kDsiKept] = 0x80;
@@ -336,6 +340,19 @@ TEST(NavPackDiscs, CellRecordsKeepThePciAndTheDsiTablesTheModelReads) {
     CPci pci;
     pci.ReadFromPack(packs[i].bytes.data());
     ASSERT_EQ(0, std::memcmp(kept[i]->GetPci().GetBytes(), pci.GetBytes(), CPci::kSize)) << i;
+  }
+
+  // Records of a cell's last VOBU keep the PCI alone, and say so.
+  CNavRecordPool pool;
+  for (std::size_t i = 0; i < packs.size() && i < 200; ++i) {
+    const std::shared_ptr<const CNavRecords> whole = pool.Take(packs[i].bytes.data());
+    const std::shared_ptr<const CNavRecords> pciOnly = pool.TakePci(packs[i].bytes.data());
+    CPci pci;
+    pci.ReadFromPack(packs[i].bytes.data());
+    ASSERT_EQ(0, std::memcmp(pciOnly->GetPci().GetBytes(), pci.GetBytes(), CPci::kSize)) << i;
+    ASSERT_EQ(0, std::memcmp(pciOnly->GetDsi().GetBytes(), zeros.data(), CDsi::kSize)) << i;
+    EXPECT_TRUE(whole->HoldsDsi());
+    EXPECT_FALSE(pciOnly->HoldsDsi());
   }
 }
 
