@@ -286,16 +286,11 @@ void CDvdTreeView::AddItems(const std::vector<CShownNode>& shown) {
 
 bool CDvdTreeView::RebindItems(const std::vector<CShownNode>& shown) {
   // The same nodes in the same places (serials survive the copy of an undo step): the items stay
-  // and show the nodes of the disc given. Items are numbered in the order of the walk.
+  // and show the nodes of the disc given. AddItems alone makes items, numbered in the order of the
+  // walk, so an item's number is its node's place in the list shown.
   if (shown.size() != m_itemSerials.size() || shown.empty()) return false;
   for (std::size_t i = 0; i < shown.size(); ++i)
     if (shown[i].node->GetSerial() != m_itemSerials[i]) return false;
-  std::size_t next = 0;
-  bool ordered = true;
-  ForEachItem(GetDiscItem(), [&](CTreeListItem* item) {
-    if (item->m_data != ++next) ordered = false;
-  });
-  if (!ordered || next != shown.size()) return false;
   std::vector<CDvdNode*> nodes;
   nodes.reserve(shown.size());
   for (const CShownNode& entry : shown) nodes.push_back(entry.node);
