@@ -20,6 +20,7 @@
 #include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/DvdSector.h"
+#include "platform/qt/ThreadCall.h"
 
 namespace {
 
@@ -470,9 +471,8 @@ void CCellPlayback::OnStepTimer() {
 // ---------------------------------------------------------------------------------------------------
 // The player's events
 
-template <typename Method>
-void CCellPlayback::Post(Method method) {
-  QMetaObject::invokeMethod(&m_view, method, Qt::QueuedConnection);
+void CCellPlayback::Post(std::function<void()> call) {
+  platform::PostToThread(&m_view, std::move(call));
 }
 
 std::int64_t CCellPlayback::OnPlaybackEvent(CPlayerEvent* event) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,9 +121,9 @@ private:
   void OnFramePosted();
   void OnEndedPosted();
   void PostRepaint();
-  // Calls a member on the interface thread after the player's event returns.
-  template <typename Method>
-  void Post(Method method);
+  // Calls a member on the interface thread after the player's event returns; what the player's thread
+  // wrote before is visible to the call.
+  void Post(std::function<void()> call);
 
   CCellView& m_view;
   bool m_previewOnly;
