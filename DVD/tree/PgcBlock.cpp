@@ -102,9 +102,7 @@ void CPgcBlock::WriteCellPlayback(CCellPlaybackInfo& out, std::uint32_t k, std::
     return;
   }
   if (cell->IsInterleaved()) category |= CCellPlaybackInfo::kInterleaved;
-  std::uint8_t scr[8] = {};
-  cell->GetFirstPackScr(scr);
-  bool clockStarts = ReadScrBase(scr) == 0 && ReadScrExtension(scr) == 0;
+  const bool clockStarts = cell->FirstVobuStartsClock();
   // The sum wraps on purpose: the first cell follows "sector 0xFFFFFFFF", so a first cell that starts
   // at sector 0 continues it.
   bool gap = static_cast<std::uint32_t>(previousLastSector + 1) != cell->GetFirstVobuSector();

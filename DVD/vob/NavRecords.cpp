@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "DVD/ifo/TimeCode.h"
+
 namespace {
 
 // A part of a record: where it lies in the PCI or the DSI, and its length.
@@ -48,14 +50,17 @@ static_assert(std::all_of(std::begin(kParts), std::end(kParts), [](const NavPart
 
 bool AllZero(const std::uint8_t* bytes, std::size_t n) { return std::memcmp(bytes, kZeros, n) == 0; }
 
-// The mark of records made without the DSI, above the bits of the parts.
+// Marks above the bits of the parts: records made without the DSI, and of a pack whose system clock
+// reference is zero (the export asks it of every cell's first VOBU, which then needs no read).
 constexpr std::uint16_t kPciOnly = 0x8000;
-static_assert(std::size(kParts) < 15);
+constexpr std::uint16_t kClockStarts = 0x4000;
+static_assert(std::size(kParts) < 14);
 
 // The parts of a NAV pack that are not all zeros (bit i: part i), and their bytes in all; of the PCI
-// alone (marked kPciOnly) unless withDsi.
+// alone (marked kPciOnly) unless withDsi; marked kClockStarts when the pack's clock reference is zero.
 std::uint16_t PartsHeld(const std::uint8_t* nav, std::size_t& bytes, bool withDsi = true) {
   std::uint16_t parts = withDsi ? 0 : kPciOnly;
+  if (ReadScrBase(nav + 4) == 0 && ReadScrExtension(nav + 4) == 0) parts = static_cast<std::uint16_t>(parts | kClockStarts);
   bytes = 0;
   for (std::size_t i = 0; i < std::size(kParts); ++i) {
     if (!withDsi && !kParts[i].pci) continue;
@@ -103,6 +108,8 @@ std::shared_ptr<const CNavRecords> CNavRecords::Make(const std::uint8_t nav[kSec
 }
 
 bool CNavRecords::HoldsDsi() const { return !(m_parts & kPciOnly); }
+
+bool CNavRecords::StartsClock() const { return (m_parts & kClockStarts) != 0; }
 
 CPci CNavRecords::GetPci() const {
   CPci pci;

@@ -31,6 +31,8 @@ public:
   CDsi GetDsi() const;
   // False for records made of the PCI alone (CNavRecordPool::TakePci).
   bool HoldsDsi() const;
+  // True when the NAV pack's system clock reference is zero: the VOBU starts a new clock.
+  bool StartsClock() const;
 
 private:
   friend class CNavRecordPool;
@@ -39,7 +41,7 @@ private:
   CNavRecords(const std::uint8_t nav[kSectorSize], std::uint16_t parts);
   const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(this + 1); }
 
-  std::uint16_t m_parts = 0;  // bit i: part i is held, in the order of the part table; kPciOnly
+  std::uint16_t m_parts = 0;  // bit i: part i is held, in the order of the part table; kPciOnly, kClockStarts
 };
 
 // Records made a block at a time: an import keeps the records of the first and the last VOBU of every

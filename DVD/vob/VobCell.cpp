@@ -234,11 +234,9 @@ CPci CVobCell::GetLastPci() const {
   return records ? records->GetPci() : CPci();
 }
 
-bool CVobCell::GetFirstPackScr(std::uint8_t bytes[8]) const {
-  std::uint8_t sector[kSectorSize];
-  bool ok = ReadNavSector(0, sector, nullptr);
-  std::memcpy(bytes, sector + 4, 8);
-  return ok;
+bool CVobCell::FirstVobuStartsClock() const {
+  const std::shared_ptr<const CNavRecords> records = GetNavRecords(0, nullptr);
+  return !records || records->StartsClock();
 }
 
 std::uint32_t CVobCell::GetAngleCount() const {

@@ -151,8 +151,9 @@ public:
   CPci GetFirstPci() const;
   CPci GetLastPci() const;
   CDsi GetFirstDsi() const;
-  // The 6-byte SCR and the first two bytes of the mux rate of the first VOBU's NAV pack.
-  bool GetFirstPackScr(std::uint8_t bytes[8]) const;
+  // True when the first VOBU's NAV pack has a zero system clock reference (the cell starts a new
+  // clock), or cannot be read. Answered from the cached records, without a read.
+  bool FirstVobuStartsClock() const;
   // From the non-seamless angle table of the first PCI, else the seamless table of the first DSI.
   std::uint32_t GetAngleCount() const override;
 

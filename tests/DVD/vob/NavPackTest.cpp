@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "DVD/ifo/SectorMap.h"
+#include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/NavRecords.h"
 #include "Shared/ByteOrder.h"
@@ -353,6 +354,35 @@ TEST(NavPackDiscs, CellRecordsKeepThePciAndTheDsiTablesTheModelReads) {
     ASSERT_EQ(0, std::memcmp(pciOnly->GetDsi().GetBytes(), zeros.data(), CDsi::kSize)) << i;
     EXPECT_TRUE(whole->HoldsDsi());
     EXPECT_FALSE(pciOnly->HoldsDsi());
+  }
+}
+
+// Whether a NAV pack starts a new clock is kept with its records (the IFO writer asks it of every
+// cell's first VOBU): a zero clock reference written with its marker bits, and not a low bit of the
+// base or of the extension alone.
+TEST(NavPack, RecordsKnowWhetherThePackStartsTheClock) {
+  struct Case {
+    const char* name;
+    std::uint64_t clock;  // 27 MHz ticks
+    bool starts;
+  };
+  const Case cases[] = {
+      {"zero, with its marker bits", 0, true},
+      {"extension 1", 1, false},
+      {"base 1", 300, false},
+      {"top bit of the base", (std::uint64_t(1) << 32) * 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::uint8_t, 2048> nav{};
+    CPackClock(c.clock).WriteScr(nav.data() + 4);
+    CNavRecordPool pool;
+    EXPECT_EQ(CNavRecords::Make(nav.data())->StartsClock(), c.starts);
+    EXPECT_EQ(pool.Take(nav.data())->StartsClock(), c.starts);
+    EXPECT_EQ(pool.TakePci(nav.data())->StartsClock(), c.starts);
+    // The mark takes no bytes and leaves the records as they were.
+    EXPECT_EQ(CNavRecords::StorageFor(nav.data()), 0u);
+    EXPECT_TRUE(pool.Take(nav.data())->HoldsDsi());
   }
 }
 

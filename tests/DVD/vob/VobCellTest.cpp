@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "DVD/commands/NavCommand.h"
+#include "DVD/ifo/TimeCode.h"
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/DataStream.h"
@@ -188,9 +189,8 @@ TEST(VobCellDiscs, TitleCellsAnswerTheWritersQueries) {
     EXPECT_EQ(cell.GetLastPci().GetLbn(), v[v.GetCount() - 1]);
     EXPECT_EQ(cell.ReadDsi(1).GetLbn(), v[1]);
     EXPECT_EQ(cell.GetUserOperations(), cell.GetFirstPci().GetUopCtl());
-    std::uint8_t scr[8];
-    ASSERT_TRUE(cell.GetFirstPackScr(scr));
-    EXPECT_EQ(0, std::memcmp(scr, vob.data() + std::size_t(v[0]) * 2048 + 4, 8));
+    const std::uint8_t* scr = vob.data() + std::size_t(v[0]) * 2048 + 4;
+    EXPECT_EQ(cell.FirstVobuStartsClock(), ReadScrBase(scr) == 0 && ReadScrExtension(scr) == 0);
     EXPECT_LE(cell.GetAngleCount(), 1u);
     EXPECT_FALSE(cell.IsInterleaved());
     EXPECT_EQ(cell.GetFirstIlvuEnd(), 0u);
