@@ -64,6 +64,10 @@ inline constexpr std::uint32_t kPreliminaryScanVobus = 10;
 // Sectors a scan reads at a time (128 KiB, a piece that stays in the processor's cache while it is
 // counted): runs of whole VOBUs, or pieces of a long one.
 inline constexpr std::uint32_t kScanRunSectors = 64;
+// Sectors of one unit of the exact scan (2 MiB): the VOBUs it counts between two looks at its
+// commands, read front to back in whole runs (a unit of one VOBU would read each VOBU on its own, in
+// pieces that do not fill a run).
+inline constexpr std::uint32_t kScanUnitSectors = 1024;
 // Every how many VOBUs the table test reads the NAV pack.
 inline constexpr std::uint32_t kTableTestStride = 1277;
 
@@ -291,8 +295,9 @@ private:
   static void CountPack(CVobuTally& tally, const std::uint8_t* packet, std::size_t size);
   // Counts the listed VOBUs in order (scan thread), reading their sectors in runs of up to
   // kScanRunSectors without the object lock. Before each read a waiting command ends the count.
+  // readOn: a read may go on past the last listed VOBU (the exact scan counts what follows next).
   // Returns how many of the listed VOBUs were done; their tallies are in m_tallies.
-  std::size_t ScanVobus(const std::int32_t* indexes, std::size_t count);
+  std::size_t ScanVobus(const std::int32_t* indexes, std::size_t count, bool readOn);
   // Enters the tallies up to count that are not entered yet (under the object lock, which the
   // caller holds).
   void EnterTallies(std::size_t count);
@@ -324,6 +329,7 @@ private:
   // Owned by the scan thread: its reader (open while the thread has work), read buffer and tallies.
   std::unique_ptr<CSequentialReader> m_scanReader;
   std::vector<std::uint8_t> m_scanBuffer;
+  std::uint64_t m_scanHeld = 0, m_scanHeldEnd = 0;  // the sectors the read buffer holds
   std::vector<CVobuTally> m_tallies;
   std::size_t m_talliesEntered = 0;
 

@@ -243,7 +243,7 @@ void CVobData::DoScanUnit() {
           indexes.push_back(index);
         }
       }
-      const std::size_t done = ScanVobus(indexes.data(), indexes.size());
+      const std::size_t done = ScanVobus(indexes.data(), indexes.size(), false);
       CCritSecLock lock(m_objectLock);
       EnterTallies(done);
       // A block cut short by a command is taken up again; its counted VOBUs are not read twice.
@@ -259,16 +259,16 @@ void CVobData::DoScanUnit() {
         m_scanState = kScanIdle;
         break;
       }
-      // A run of VOBUs that fills one read, at least one VOBU.
+      // The VOBUs of one unit, at least one VOBU.
       std::vector<std::int32_t> indexes;
       std::uint64_t sectors = 0;
-      for (std::int32_t i = next; i < total && (indexes.empty() || sectors < kScanRunSectors); ++i) {
+      for (std::int32_t i = next; i < total && (indexes.empty() || sectors < kScanUnitSectors); ++i) {
         const auto [first, end] = GetVobuExtent(i);
-        if (!indexes.empty() && sectors + (end - first) > kScanRunSectors) break;
+        if (!indexes.empty() && sectors + (end - first) > kScanUnitSectors) break;
         indexes.push_back(i);
         sectors += end - first;
       }
-      const std::size_t done = ScanVobus(indexes.data(), indexes.size());
+      const std::size_t done = ScanVobus(indexes.data(), indexes.size(), true);
       CCritSecLock lock(m_objectLock);
       EnterTallies(done);
       m_exactNext = next + static_cast<std::int32_t>(done);
@@ -278,14 +278,14 @@ void CVobData::DoScanUnit() {
   }
 }
 
-std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) {
+std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count, bool readOn) {
   m_tallies.assign(count, CVobuTally());
   if (!m_scanReader) m_scanReader = std::make_unique<CSequentialReader>(m_files);
   if (m_scanBuffer.empty()) m_scanBuffer.resize(std::size_t(kScanRunSectors) * kSectorSize);
   std::uint8_t* buffer = m_scanBuffer.data();
   m_talliesEntered = 0;
-  // Sectors [held, heldEnd) are in the buffer.
-  std::uint64_t held = 0, heldEnd = 0;
+  // Sectors [held, heldEnd) are in the buffer (the files never change: what a unit before read holds).
+  std::uint64_t held = m_scanHeld, heldEnd = m_scanHeldEnd;
   for (std::size_t k = 0; k < count; ++k) {
     CVobuTally& tally = m_tallies[k];
     tally.index = indexes[k];
@@ -305,13 +305,17 @@ std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) 
           CCritSecLock lock(m_objectLock);
           EnterTallies(k);
         }
-        // Read on through the listed VOBUs that follow without a gap, one buffer at most.
+        // Read on through the listed VOBUs that follow without a gap, one buffer at most; past the
+        // last of them too when the scan reads on, so that the next unit finds its first sectors
+        // read and the reads stay whole buffers.
         std::uint64_t runEnd = end;
-        for (std::size_t j = k + 1; j < count && runEnd - sector < kScanRunSectors; ++j) {
+        std::size_t j = k + 1;
+        for (; j < count && runEnd - sector < kScanRunSectors; ++j) {
           const auto next = GetVobuExtent(indexes[j]);
           if (next.first != runEnd) break;
           runEnd = next.second;
         }
+        if (readOn && j == count) runEnd = std::max(runEnd, std::min(m_tableEnd, GetSectorCount()));
         // A read from the NAV pack on starts where the VOBU does, as the page cache holds the files.
         const std::uint64_t from = sector == start + 1 ? start : sector;
         const std::uint64_t sectors = std::min<std::uint64_t>(kScanRunSectors, runEnd - from);
@@ -319,8 +323,8 @@ std::size_t CVobData::ScanVobus(const std::int32_t* indexes, std::size_t count) 
         const std::size_t got = m_scanReader->ReadAt(buffer, from * kSectorSize, want);
         // A read error counts whatever the buffer holds.
         if (got < want) std::memset(buffer + got, 0, want - got);
-        held = from;
-        heldEnd = from + sectors;
+        held = m_scanHeld = from;
+        heldEnd = m_scanHeldEnd = from + sectors;
       }
       const std::uint64_t stop = std::min(end, heldEnd);
       for (; sector < stop; ++sector) {
