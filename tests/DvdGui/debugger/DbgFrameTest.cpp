@@ -53,9 +53,10 @@ void StoreActions(int command, int cell) {
   platform::WriteProfileInt("Settings", "DBG_BP_CELL", cell);
 }
 
-// Runs the event loop until done() or the deadline; false at the deadline.
+// Runs the event loop until done() or the deadline; false at the deadline. The deadline only guards
+// against a hang: a run under ThreadSanitizer on a loaded machine took more than 10 s.
 template <typename Done>
-bool Pump(Done done, int deadlineMs = 10000) {
+bool Pump(Done done, int deadlineMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
