@@ -50,6 +50,12 @@ protected:
     return true;
   }
 
+  // At step 100 waits until clicked (a minute at the most), so that a click of the window lands
+  // while the worker still runs, however slow the machine.
+  static void WaitAt100(std::uint64_t i, const std::atomic<bool>& clicked) {
+    for (int wait = 0; i == 100 && !clicked && wait < 60000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
   // Runs check on the interface thread every few milliseconds until it returns true.
   static void Every(QObject* context, const std::function<bool()>& check) {
     auto* timer = new QTimer(context);
@@ -99,16 +105,16 @@ TEST_F(ProgressWndSinkTest, CancelEndsTheWorkerForGoodAndGivesTheOwnerBack) {
   CProgressWndSink sink;
   ASSERT_TRUE(sink.BeginModal("Importing DVD ... ", true, true, true));
   EXPECT_FALSE(owner.isEnabled());
+  std::atomic<bool> clicked{false};
   Every(&sink, [&] {
     if (sink.GetPosition() < 100) return false;
     QTest::mouseClick(sink.findChild<QPushButton*>(CProgressWnd::kCancelName), Qt::LeftButton);
+    clicked = true;
     return true;
   });
-  // The worker goes on polling slowly after the first steps, so the click comes while it runs.
+  // After the first steps the worker waits for the click, so the click comes while it runs.
   bool ok = sink.RunOnWorker([&] {
-    return Operation(sink, [](std::uint64_t i) {
-      if (i >= 100) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    });
+    return Operation(sink, [&](std::uint64_t i) { WaitAt100(i, clicked); });
   });
   QApplication::processEvents();
   EXPECT_FALSE(ok);
@@ -126,11 +132,13 @@ TEST_F(ProgressWndSinkTest, PauseHoldsTheWorkerWhileTheWindowRepaintsAndResumeCo
   sink.installEventFilter(&painter);
   auto* pause = sink.findChild<QPushButton*>(CProgressWnd::kPauseName);
   std::uint64_t heldAt = 0, afterSecond = 0;
+  std::atomic<bool> clicked{false};
   int paintsWhilePaused = 0;
   std::string buttonText;
   Every(&sink, [&] {
     if (sink.GetPosition() < 100) return false;
     QTest::mouseClick(pause, Qt::LeftButton);
+    clicked = true;
     buttonText = pause->text().toStdString();
     QTest::qWait(100);  // a step under way when Pause came ends
     heldAt = sink.GetPosition();
@@ -145,9 +153,7 @@ TEST_F(ProgressWndSinkTest, PauseHoldsTheWorkerWhileTheWindowRepaintsAndResumeCo
     return true;
   });
   bool ok = sink.RunOnWorker([&] {
-    return Operation(sink, [](std::uint64_t i) {
-      if (i >= 100 && i < 200) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    return Operation(sink, [&](std::uint64_t i) { WaitAt100(i, clicked); });
   });
   EXPECT_TRUE(ok);
   EXPECT_EQ(buttonText, " Resume ");
