@@ -151,8 +151,12 @@ int CAngleBlockListExView::Run() {
     }
     if (pass.record < 0) {
       // The blocks in view first, then those kept around them; far ones wait until the view comes.
+      // A record not yet prepared waits too: the interface thread prepares the records near the view
+      // before it starts the next pass.
       const int chosen = NextThumbnail(GetThumbnailWindow(), [this](int i) {
-        return m_records[static_cast<std::uint32_t>(i)]->ready.load(std::memory_order_acquire) != 0;
+        const BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(i)];
+        return record.ready.load(std::memory_order_acquire) != 0 ||
+               record.prepared.load(std::memory_order_acquire) == 0;
       });
       if (chosen < 0) {
         m_passActive = false;

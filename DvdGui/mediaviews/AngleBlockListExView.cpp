@@ -202,6 +202,7 @@ void CAngleBlockListExView::PaintVisibleFrames() {
   const int offset = static_cast<int>((first - scroll) * length);
   dc.setClipRect(client);
   for (int i = std::max(0, first); i < count && (i - first) * length < visible - offset; ++i) {
+    PrepareRecord(i);
     const BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(i)];
     const QRect picture = PictureRect(i);
     if (record.ready.load(std::memory_order_acquire) && record.thumbnail.IsValid()) {
@@ -371,6 +372,7 @@ std::intptr_t CAngleBlockListExView::NotifySelection(std::int32_t code, int item
   notice.hdr.id = GetDlgCtrlID();
   notice.hdr.code = code;
   notice.index = item;
+  PrepareRecord(item);
   const BlockThumbnail* record = GetRecord(item);
   notice.vobu = record ? record->vobu.load() : 0;
   return receiver->OnNotify(notice.hdr.id, &notice.hdr);
@@ -429,22 +431,12 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
       if (first->GetList()->GetSerial() != m_failureListSerial) m_failuresLogged.clear();
       m_failureListSerial = first->GetList()->GetSerial();
     }
+    // A record takes what it needs from the model when it comes near the view (PrepareRecord).
     if (blocks) {
       for (CAngleBlock* block : *blocks) {
         auto record = std::make_unique<BlockThumbnail>();
         record->block = block;
         record->thumbnail.SetFormat(0, 0, kFormatRgb32, 0);
-        if (CVobCell* cell = block ? block->GetCell(0) : nullptr) {
-          record->storedVobu = cell->GetThumbnailVobu();
-          record->vobuLimit = std::min<std::uint32_t>(cell->GetVobuCount(), kMaxProbedVobus);
-          // A remembered VOBU past the cell (the cell was cut since) starts again at 0.
-          const std::uint32_t start = record->storedVobu < cell->GetVobuCount() ? record->storedVobu : 0;
-          record->vobu = static_cast<std::int32_t>(start);
-          CClut clut{};
-          m_blockUsers.GetCellPalette(*cell, clut);
-          for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 4; ++j) record->palette[i][j] = clut[i][j];
-        }
         m_records.Add(record.release());
       }
     }
@@ -462,6 +454,8 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
       m_frameHeight = 480;
     }
     SetViewState(state ? *state : CAngleBlockListExViewState{}, true);
+    const CThumbnailWindow window = GetThumbnailWindow();
+    for (int i = window.low; i <= window.high; ++i) PrepareRecord(i);
     if (GetBlockCount() > 0 && m_paneShown) m_timer0.start();
     m_rebuilding = false;
   }
@@ -557,6 +551,7 @@ void CAngleBlockListExView::KeepThumbnailsNearView() {
       BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(i)];
       const bool ready = record.ready.load(std::memory_order_acquire) != 0;
       if (window.Keeps(i)) {
+        PrepareRecord(i);
         missing = missing || !ready;
       } else if (ready) {
         // The worker leaves a ready record alone, so its picture is ours to give back; the record
@@ -567,6 +562,25 @@ void CAngleBlockListExView::KeepThumbnailsNearView() {
     }
   }
   if (missing && !m_passActive.load() && m_paneShown && !m_modelMoved) StartThumbnailThread();
+}
+
+void CAngleBlockListExView::PrepareRecord(int index) {
+  // Once the model moved the record's cell may be gone; the next SetBlocks makes new records.
+  if (index < 0 || index >= GetBlockCount() || m_modelMoved) return;
+  BlockThumbnail& record = *m_records[static_cast<std::uint32_t>(index)];
+  if (record.prepared.load(std::memory_order_relaxed)) return;
+  if (const CVobCell* cell = record.block ? record.block->GetCell(0) : nullptr) {
+    record.storedVobu = cell->GetThumbnailVobu();
+    record.vobuLimit = std::min<std::uint32_t>(cell->GetVobuCount(), kMaxProbedVobus);
+    // A remembered VOBU past the cell (the cell was cut since) starts again at 0.
+    const std::uint32_t start = record.storedVobu < cell->GetVobuCount() ? record.storedVobu : 0;
+    record.vobu = static_cast<std::int32_t>(start);
+    CClut clut{};
+    m_blockUsers.GetCellPalette(*cell, clut);
+    for (int i = 0; i < 16; ++i)
+      for (int j = 0; j < 4; ++j) record.palette[i][j] = clut[i][j];
+  }
+  record.prepared.store(1, std::memory_order_release);
 }
 
 void CAngleBlockListExView::StoreThumbnailVobus() {

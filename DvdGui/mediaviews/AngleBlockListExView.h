@@ -50,7 +50,9 @@ struct BlockThumbnail {
   std::atomic<std::uint8_t> ready{0};    // set last by the worker
   std::atomic<std::int32_t> vobu{0};     // the VOBU of the first cell whose frame the thumbnail shows
   std::uint8_t selected = 0;
-  // Taken from the model on the interface thread when the record is made.
+  // Set (last) once the fields below were taken from the model, on the interface thread when the
+  // record first comes near the view or is chosen; the worker leaves a record without them alone.
+  std::atomic<std::uint8_t> prepared{0};
   std::uint8_t palette[16][4] = {};
   std::uint32_t vobuLimit = 0;           // the first cell's VOBU count, at most 50
   std::uint16_t storedVobu = 0;          // what the first cell remembers
@@ -201,6 +203,9 @@ private:
   // After the view moved (interface thread): the thumbnails of blocks far from it are given back,
   // and a pass starts when blocks near it have none.
   void KeepThumbnailsNearView();
+  // Takes the record's first cell's VOBUs and colour table from the model (interface thread), once;
+  // a list of tens of thousands of blocks is set up without asking each of them.
+  void PrepareRecord(int index);
   void PaintVisibleFrames();
   void DrawLabel(QPainter& dc, const BlockThumbnail& record, int index, const QRect& picture,
                  CDvdNode* pgcContainer);

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "DVD/edit/Clipboard.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/Options.h"
@@ -22,6 +25,7 @@
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
+#include "tests/support/GeneratedDisc.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -402,6 +406,72 @@ TEST_F(StripTest, OnlyTheThumbnailsNearTheViewAreKept) {
   bar->triggerAction(QAbstractSlider::SliderToMinimum);
   runPass();
   EXPECT_EQ(strip.GetThumbnailWindow().first, 0);
+  strip.SetBlocks(nullptr, nullptr);
+}
+
+// A list of thousands of blocks is set up without asking each block's cell: a record takes its
+// cell's remembered VOBU and the colours of the PGC that plays it when it comes near the view or is
+// chosen, and then holds what a record made from the model holds.
+TEST_F(StripTest, ARecordTakesItsCellsVobuAndColoursWhenItComesNear) {
+  testsupport::TempDir dir;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 400;
+  shape.cellsPerPgc = 1;
+  shape.vobusPerCell = 4;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(dir.Path(), shape));
+  dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  ASSERT_TRUE(dvd->ImportFolder(sink, (dir.Path() / "VIDEO_TS").string(), nullptr));
+  CPgcList& pgcs = dvd->GetVts(0)->GetPgcs();
+  CDynArray<CAngleBlock*> blocks;
+  for (std::uint32_t p = 0; p < pgcs.GetCount(); ++p) {
+    CPgc& pgc = *pgcs.GetPgc(p);
+    // Colours and a remembered VOBU of each block's own, so a record that took another's shows.
+    for (int i = 0; i < 16; ++i) pgc.Fields().clut[i] = {0, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(i), 1};
+    CAngleBlock* block = pgc.GetBlock(0)->GetAngleBlock();
+    block->GetCell(0)->SetThumbnailVobu(static_cast<std::uint16_t>(1 + p % 3));
+    blocks.Add(block);
+  }
+  const int count = static_cast<int>(blocks.GetCount());
+  ASSERT_EQ(count, 400);
+  host.resize(800, 200);
+  host.show();
+  ASSERT_TRUE(strip.Create("Domain Content", CCustomDrawCtrl::kVisible, QRect(0, 0, 800, 200), &host, 1068));
+
+  // Every prepared record holds what its block's cell and PGC say.
+  auto checkPrepared = [&] {
+    for (int i = 0; i < count; ++i) {
+      const BlockThumbnail& record = *strip.GetRecord(i);
+      if (!record.prepared.load()) continue;
+      SCOPED_TRACE("block " + std::to_string(i));
+      const CVobCell& cell = *blocks[static_cast<std::uint32_t>(i)]->GetCell(0);
+      EXPECT_EQ(record.vobu.load(), cell.GetThumbnailVobu());
+      EXPECT_EQ(record.storedVobu, cell.GetThumbnailVobu());
+      EXPECT_EQ(record.vobuLimit, 4u);
+      CClut clut{};
+      cell.GetCellPalette(clut);
+      EXPECT_EQ(std::memcmp(record.palette, clut.data(), sizeof(record.palette)), 0);
+    }
+  };
+  strip.SetBlocks(&blocks, nullptr);
+  const CThumbnailWindow window = strip.GetThumbnailWindow();
+  for (int i = 0; i < count; ++i) EXPECT_EQ(strip.GetRecord(i)->prepared.load() != 0, window.Keeps(i)) << i;
+  checkPrepared();
+  EXPECT_EQ(host.lastVobu, 1);  // block 0 is chosen at its cell's remembered VOBU
+  ASSERT_TRUE(mediatest::WaitForThumbnailsInView(strip));
+
+  // Scrolled to the end, the blocks there are prepared; a far block chosen through the view state
+  // opens at its own remembered VOBU.
+  strip.GetScrollBar(true)->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_TRUE(strip.GetRecord(count - 1)->prepared.load());
+  ASSERT_TRUE(mediatest::WaitForThumbnailsInView(strip));
+  CAngleBlockListExViewState state = strip.GetViewState();
+  state.indexes.SetSize(0);
+  for (int index : {200, 200, 200}) state.indexes.Add(index);
+  ASSERT_FALSE(strip.GetThumbnailWindow().Keeps(200));
+  strip.SetViewState(state, true);
+  EXPECT_EQ(host.lastVobu, 1 + 200 % 3);
+  checkPrepared();
   strip.SetBlocks(nullptr, nullptr);
 }
 

@@ -75,7 +75,10 @@ public:
     dvd.SetChangeListener(&m_callback);
   }
   std::intptr_t OnNotify(std::uintptr_t, NMHDR* header) override {
-    if (header->code == CSelectionModel::kNotifyChanged) ++changed;
+    if (header->code == CSelectionModel::kNotifyChanged) {
+      ++changed;
+      lastVobu = reinterpret_cast<const NMBLOCKSTRIP*>(header)->vobu;
+    }
     if (header->code == CSelectionModel::kNotifyChanging && refuse) return -1;
     return 0;
   }
@@ -94,6 +97,7 @@ public:
   }
 
   int changed = 0;
+  int lastVobu = -1;  // the VOBU the last change of selection named
   bool refuse = false;
   std::vector<std::string> labels;
   std::vector<CDvdNode*> opened;
