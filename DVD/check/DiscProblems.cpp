@@ -12,20 +12,6 @@
 
 namespace {
 
-// The checker, noting for each finding kept the node whose walk made it (the node of the visited
-// reference: a check may report on another field, as the titles' check reports on a title).
-class CFindingRecorder : public CDvdChecker {
-public:
-  bool Visit(const CFieldRef& field, CProblemList* problems) override {
-    std::unique_ptr<CCheckItem> item = Check(field);
-    if (!item) return false;
-    if (problems && problems->Add(std::move(item))) foundBy.push_back(field.m_node);
-    return true;
-  }
-
-  std::vector<const CDvdNode*> foundBy;
-};
-
 using CCellPlayers = std::unordered_map<const CDvdNode*, std::vector<const CPgcBlock*>>;
 
 // The PGC blocks that play each cell, over every PGC of the disc tree.
@@ -45,9 +31,64 @@ void CollectCellPlayers(const CDvdNode& node, CCellPlayers& players) {
 
 }  // namespace
 
-CDiscProblems::CDiscProblems(CDvd& disc) {
-  CFindingRecorder recorder;
-  disc.Accept(recorder, &m_all);
+// The checker, noting for each finding kept the node whose walk made it (the node of the visited
+// reference: a check may report on another field, as the titles' check reports on a title).
+class CDiscProblems::CRecorder : public CDvdChecker {
+public:
+  bool Visit(const CFieldRef& field, CProblemList* problems) override {
+    std::unique_ptr<CCheckItem> item = Check(field);
+    if (!item) return false;
+    if (problems && problems->Add(std::move(item))) foundBy.push_back(field.m_node);
+    return true;
+  }
+
+  std::vector<const CDvdNode*> foundBy;
+};
+
+CDiscProblems::CDiscProblems(CDvd& disc) : CDiscProblems(disc, InSlices{}) {
+  while (!Continue(std::chrono::steady_clock::duration::max())) {
+  }
+}
+
+CDiscProblems::CDiscProblems(CDvd& disc, InSlices) : m_disc(disc), m_recorder(std::make_unique<CRecorder>()) {
+  CFrame frame{&disc, {}};
+  disc.GetWalkSteps(frame.steps);
+  m_stack.push_back(std::move(frame));
+}
+
+CDiscProblems::~CDiscProblems() = default;
+
+bool CDiscProblems::Continue(std::chrono::steady_clock::duration slice) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!m_stack.empty()) {
+    CFrame& top = m_stack.back();
+    if (top.next == top.steps.size()) {
+      m_stack.pop_back();
+      continue;
+    }
+    const CWalkStep step = top.steps[top.next++];
+    if (step.child) {
+      CFrame frame{step.child, {}};
+      if (step.child->GetWalkSteps(frame.steps)) {
+        // The child's own steps come next; it learns its place in its list first, as in Accept.
+        if (step.place != CWalkStep::kNoPlace) step.child->SetPlaceHint(step.place);
+        m_stack.push_back(std::move(frame));
+        continue;
+      }
+    }
+    top.node->TakeWalkStep(step, *m_recorder, &m_all);
+    if (std::chrono::steady_clock::now() - start >= slice) break;
+  }
+  if (m_stack.empty() && !m_done) {
+    IndexFindings();
+    m_recorder.reset();
+    m_done = true;
+  }
+  return m_done;
+}
+
+void CDiscProblems::IndexFindings() {
+  CRecorder& recorder = *m_recorder;
   if (recorder.foundBy.empty()) return;
 
   CCellPlayers players;
@@ -64,7 +105,7 @@ CDiscProblems::CDiscProblems(CDvd& disc) {
     for (const CDvdNode* node = recorder.foundBy[i]; node; node = node->GetParent()) {
       if (node->GetType() != NODE_VOB_CELL) continue;
       if (!playersKnown) {
-        CollectCellPlayers(disc, players);
+        CollectCellPlayers(m_disc, players);
         playersKnown = true;
       }
       if (auto found = players.find(node); found != players.end())

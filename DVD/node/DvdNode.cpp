@@ -53,6 +53,21 @@ bool CDvdNode::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   return visitor.Visit(CFieldRef(this), problems);
 }
 
+bool CDvdNode::TakeWalkStep(const CWalkStep& step, CDvdVisitor& visitor, CProblemList* problems) {
+  if (!step.child) return visitor.Visit(CFieldRef(this), problems);
+  // The checks of a child ask for its place (its number in messages and links): known at once.
+  if (step.place != CWalkStep::kNoPlace) step.child->SetPlaceHint(step.place);
+  return step.child->Accept(visitor, problems);
+}
+
+bool CDvdNode::AcceptSteps(CDvdVisitor& visitor, CProblemList* problems) {
+  std::vector<CWalkStep> steps;
+  GetWalkSteps(steps);
+  bool reported = false;
+  for (const CWalkStep& step : steps) reported = TakeWalkStep(step, visitor, problems) || reported;
+  return reported;
+}
+
 CDvd* CDvdNode::GetDisc() const {
   CDvdRootBase* root = GetRoot();
   return root ? root->GetRootDisc() : nullptr;

@@ -171,6 +171,14 @@ private:
       : m_node(node), m_fieldId(fieldId), m_index(index) {}
 };
 
+// One step of a node's walk (Accept), for a walk that pauses between steps: the visit of the node
+// itself (no child), or the whole walk of a child, which a child of a list is told its place in first.
+struct CWalkStep {
+  static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
+  CDvdNode* child = nullptr;
+  std::uint32_t place = kNoPlace;
+};
+
 class CDvdNode {
 public:
   CDvdNode(std::uint8_t type, CDvdNode* parent);
@@ -189,6 +197,11 @@ public:
   // Hands a reference to itself (and to its fields) to the visitor (DVD/node/DvdVisitor.h);
   // containers then let their children accept. True when the visitor reported anything.
   virtual bool Accept(CDvdVisitor& visitor, CProblemList* problems);
+  // Appends the node's walk as steps, in the order of Accept, which walks the same steps; false (the
+  // list untouched) for a node only walked whole.
+  virtual bool GetWalkSteps(std::vector<CWalkStep>& steps) { return false; }
+  // Takes one of the node's steps; true when the visitor reported anything.
+  bool TakeWalkStep(const CWalkStep& step, CDvdVisitor& visitor, CProblemList* problems);
   // Calls the visitor's Visit of this node's own class (DVD/node/NodeClassVisitor.h).
   virtual void AcceptClass(CNodeClassVisitor& visitor);
   virtual void InvalidateCache() {}
@@ -259,6 +272,9 @@ public:
   static std::uint64_t GetLastSerial();
 
 protected:
+  // Accept of a node that has steps: each of them in turn.
+  bool AcceptSteps(CDvdVisitor& visitor, CProblemList* problems);
+
   CDvdNode* m_parent;
   std::uint8_t m_type;
   std::uint8_t m_flags = 0;

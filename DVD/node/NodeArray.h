@@ -2,6 +2,7 @@
 // What every container node does over its owned children, and the head of its project record.
 #include <cstdint>
 #include <source_location>
+#include <vector>
 
 #include "DVD/node/DvdNode.h"
 #include "Shared/DataStream.h"
@@ -34,6 +35,13 @@ template <typename T>
 void ClearNodesModified(COwningArray<T>& children) {
   for (T* child : children)
     if (child) child->ClearModified();
+}
+
+// The whole walk of each child as a step (CDvdNode::GetWalkSteps), with its place in the array.
+template <typename T>
+void AppendNodeSteps(COwningArray<T>& children, std::vector<CWalkStep>& steps) {
+  for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+    if (T* child = children[i]) steps.push_back({child, i});
 }
 
 // Lets every child accept the visitor; true when any of them reported.

@@ -199,10 +199,14 @@ void CDvd::ClearModified() {
 bool CDvd::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   // A walk over the whole disc starts from an empty list.
   if (problems) problems->RemoveAll();
-  bool reported = visitor.Visit(CFieldRef(this), problems);
-  reported = m_vmg.Accept(visitor, problems) || reported;
-  for (CVts* set : m_titleSets) reported = set->Accept(visitor, problems) || reported;
-  return reported;
+  return AcceptSteps(visitor, problems);
+}
+
+bool CDvd::GetWalkSteps(std::vector<CWalkStep>& steps) {
+  steps.push_back({});
+  steps.push_back({&m_vmg});
+  for (CVts* set : m_titleSets) steps.push_back({set});
+  return true;
 }
 
 void CDvd::InvalidateCache() {

@@ -44,6 +44,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  bool GetWalkSteps(std::vector<CWalkStep>& steps) override;
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   CDvd* GetRootDisc() override { return this; }
   void InvalidateCache() override;

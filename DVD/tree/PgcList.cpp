@@ -53,9 +53,12 @@ void CPgcList::ClearModified() {
   ClearNodesModified(m_pgcs);
 }
 
-bool CPgcList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this), problems);
-  return AcceptNodes(m_pgcs, visitor, problems) || reported;
+bool CPgcList::Accept(CDvdVisitor& visitor, CProblemList* problems) { return AcceptSteps(visitor, problems); }
+
+bool CPgcList::GetWalkSteps(std::vector<CWalkStep>& steps) {
+  steps.push_back({});
+  AppendNodeSteps(m_pgcs, steps);
+  return true;
 }
 
 void CPgcList::Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) {

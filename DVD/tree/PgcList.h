@@ -49,6 +49,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  bool GetWalkSteps(std::vector<CWalkStep>& steps) override;
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;
   std::uint16_t GetChildCount() const override { return static_cast<std::uint16_t>(m_pgcs.GetCount()); }

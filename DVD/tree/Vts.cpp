@@ -78,14 +78,11 @@ void CVts::ClearModified() {
   m_pgcs.ClearModified();
 }
 
-bool CVts::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this), problems);
-  reported |= m_menuBlocks.Accept(visitor, problems);
-  reported |= m_units.Accept(visitor, problems);
-  reported |= m_titleBlocks.Accept(visitor, problems);
-  reported |= m_titles.Accept(visitor, problems);
-  reported |= m_pgcs.Accept(visitor, problems);
-  return reported;
+bool CVts::Accept(CDvdVisitor& visitor, CProblemList* problems) { return AcceptSteps(visitor, problems); }
+
+bool CVts::GetWalkSteps(std::vector<CWalkStep>& steps) {
+  steps.insert(steps.end(), {{}, {&m_menuBlocks}, {&m_units}, {&m_titleBlocks}, {&m_titles}, {&m_pgcs}});
+  return true;
 }
 
 void CVts::InvalidateCache() {

@@ -58,6 +58,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  bool GetWalkSteps(std::vector<CWalkStep>& steps) override;
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
   void Notify(CDvdNode* sender, std::uint32_t code, void* p1, void* p2) override;

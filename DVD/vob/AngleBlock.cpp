@@ -416,9 +416,12 @@ void CAngleBlockList::ClearModified() {
   ClearNodesModified(m_blocks);
 }
 
-bool CAngleBlockList::Accept(CDvdVisitor& visitor, CProblemList* problems) {
-  bool reported = visitor.Visit(CFieldRef(this), problems);
-  return AcceptNodes(m_blocks, visitor, problems) || reported;
+bool CAngleBlockList::Accept(CDvdVisitor& visitor, CProblemList* problems) { return AcceptSteps(visitor, problems); }
+
+bool CAngleBlockList::GetWalkSteps(std::vector<CWalkStep>& steps) {
+  steps.push_back({});
+  AppendNodeSteps(m_blocks, steps);
+  return true;
 }
 
 void CAngleBlockList::InvalidateCache() {

@@ -256,6 +256,7 @@ public:
   bool IsModified() const override;
   void ClearModified() override;
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
+  bool GetWalkSteps(std::vector<CWalkStep>& steps) override;
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
   // A title set's menu list answers true (the owner sets it with SetMenuList).

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <chrono>
+
 #include <unordered_set>
 #include <vector>
 
@@ -41,8 +43,6 @@ constexpr int kColumnWidthMinimums[2] = {80, 60};
 constexpr std::uint32_t kDiscItemState = 6;
 constexpr std::uint32_t kNodeItemState = 4;
 constexpr std::uint64_t kMegabyte = 1048576;
-// The longest stretch the sizes keep the event loop waiting (a single row may take longer).
-constexpr qint64 kSizeSliceMs = 20;
 
 // Easy mode shows the disc, the VMG, the title sets and the menu language units.
 bool ShownInEasyMode(const CDvdNode& node) {
@@ -212,6 +212,7 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
   if (!m_tree) return;
   ++m_fillCount;
   m_sizesPending = false;
+  m_problems.reset();
   m_commandItem = nullptr;
   std::vector<CShownNode> shown;
   if (disc) CollectShownNodes(*disc, shown);
@@ -235,9 +236,9 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
     });
     if (AppServices().options.highlightNavErrors) {
       // The checker's walk over a disc of thousands of PGCs takes a while: the filled tree is
-      // painted first, and a fill that follows before the walk ran makes it unneeded.
+      // painted first, the walk goes in slices, and a fill that follows makes it unneeded.
       QTimer::singleShot(0, this, [this, fill = m_fillCount] {
-        if (fill == m_fillCount) HighlightProblems();
+        if (fill == m_fillCount) HighlightProblems(true);
       });
     }
   }
@@ -329,8 +330,10 @@ void CDvdTreeView::UpdateSizes(bool first) {
   }
   QElapsedTimer clock;
   clock.start();
-  // The rows on screen in any case, then as many as the slice's time allows.
-  while (m_sizeNext < m_sizeQueue.size() && (m_sizeNext < m_sizeScreenRows || clock.elapsed() < kSizeSliceMs)) {
+  // The rows on screen in any case, then as many as the slice's time allows (one at least).
+  const std::size_t firstOfSlice = m_sizeNext;
+  while (m_sizeNext < m_sizeQueue.size() &&
+         (m_sizeNext < m_sizeScreenRows || m_sizeNext == firstOfSlice || clock.elapsed() < m_slice.count())) {
     CTreeListItem* item = m_sizeQueue[m_sizeNext++];
     if (item->m_data == 0 || item->m_data > m_sizeDone.size() || m_sizeDone[item->m_data - 1]) continue;
     m_sizeDone[item->m_data - 1] = true;
@@ -367,17 +370,30 @@ void CDvdTreeView::UpdateSize(CTreeListItem* item) {
   if (size) item->SetText(FormatMegabytes(*size), 1);
 }
 
-void CDvdTreeView::HighlightProblems() {
-  // Nothing while the disc is about to change: the refill after the change comes back here.
+void CDvdTreeView::HighlightProblems(bool first) {
+  // Nothing while the disc is about to change, and a walk begun before is dropped unfinished (it
+  // points into the disc): the refill after the change comes back here.
   CTreeListItem* discItem = GetDiscItem();
-  if (!m_disc || !discItem || m_itemNodes.empty()) return;
+  if (!m_disc || !discItem || m_itemNodes.empty()) {
+    m_problems.reset();
+    return;
+  }
   // One walk of the checker over the disc serves every row: a row's own walk would repeat those of
-  // all the rows below it. The disc item is not examined.
-  const CDiscProblems found(*m_disc);
+  // all the rows below it.
+  if (first) m_problems = std::make_unique<CDiscProblems>(*m_disc, CDiscProblems::InSlices{});
+  if (!m_problems) return;
+  if (!m_problems->Continue(m_slice)) {
+    QTimer::singleShot(0, this, [this, fill = m_fillCount] {
+      if (fill == m_fillCount) HighlightProblems(false);
+    });
+    return;
+  }
+  // The disc item is not examined.
+  const std::unique_ptr<CDiscProblems> found = std::move(m_problems);
   ForEachItem(discItem->GetFirstChild(), [&](CTreeListItem* item) {
     const CDvdNode* node = NodeOfItem(item);
     CProblemList problems;
-    if (!node || !found.Collect(*node, problems)) return;
+    if (!node || !found->Collect(*node, problems)) return;
     item->SetTextColor(kProblemColor, -1);
     item->SetTip(problems.Format(kMaxProblemsInTip), -1);
   });

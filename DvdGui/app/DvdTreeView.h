@@ -13,6 +13,7 @@
 // the node, its domain owner or the disc, and acts on the command item's node.
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlockList;
+class CDiscProblems;
 class CDvd;
 class CLanguageUnit;
 class CPgc;
@@ -105,13 +107,18 @@ public:
   int GetMode() const { return m_mode; }
   // Shows the disc (none empties the tree) and applies the state (none: the empty state). The rows
   // with problems are coloured, and the "Size" column filled (rows on screen first), once control
-  // is back in the event loop (HighlightProblems, UpdateSizes). A disc
+  // is back in the event loop, a slice at a time (HighlightProblems, UpdateSizes). A disc
   // of the same shape as the one shown (another revision of it, its nodes of the same serials)
   // keeps the items, which then show it as new ones would.
   void Fill(CDvd* disc, const CDvdTreeViewState* state);
   CDvd* GetDisc() const { return m_disc; }
   // The "Size" column of the last fill is still being worked out.
   bool AreSizesPending() const { return m_sizesPending; }
+  // The checker's walk of the last fill, which colours the rows with problems, is still under way.
+  bool AreProblemsPending() const { return m_problems != nullptr; }
+  // The longest stretch a slice of that work keeps the event loop waiting (a slice does at least
+  // one row's size and one step of the walk).
+  void SetSliceTime(std::chrono::milliseconds slice) { m_slice = slice; }
 
   CDvdTreeViewState GetViewState() const;
   void SetViewState(const CDvdTreeViewState& state);
@@ -204,8 +211,10 @@ private:
   void UpdateSizes(bool first);
   void UpdateSize(CTreeListItem* item);
   // Colours the rows whose node's walk the structure checker finds problems in, with the problems
-  // as their tip. A fill asks for it once control is back in the event loop.
-  void HighlightProblems();
+  // as their tip. A fill asks for it once control is back in the event loop; the checker's walk
+  // takes a slice each time (first: the first slice of a fill, which starts it), and another slice
+  // is asked for while the walk goes on.
+  void HighlightProblems(bool first);
   void UpdateItemStates(CTreeListItem* first);
   CTreeListItem* GetDiscItem() const;
   CTreeListItem* FindItemOfSerial(std::uint64_t serial) const;
@@ -262,6 +271,10 @@ private:
   std::size_t m_sizeNext = 0;
   std::size_t m_sizeScreenRows = 0;  // the first entries of the queue: the rows on screen
   std::vector<bool> m_sizeDone;
+  // The checker's walk under way for the rows' problems; dropped by a fill, and when the disc shown
+  // is about to change (it points into the disc).
+  std::unique_ptr<CDiscProblems> m_problems;
+  std::chrono::milliseconds m_slice{20};
   // Counts the fills, so that a highlight asked for by an earlier one is dropped.
   std::uint64_t m_fillCount = 0;
   // The item the pop-up and keyboard commands act on; its node is looked up when a command runs.

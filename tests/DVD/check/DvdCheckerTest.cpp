@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -406,7 +407,8 @@ TEST_F(DvdCheckerTest, NinetyNineTitleSets) {
 
 // One walk of the whole disc answers for each node what the node's own walk finds, for every node of
 // the disc tree: through the parents, and through the cells a PGC plays (which are no children of
-// it), here a menu button leading nowhere in a block that two PGCs play.
+// it), here a menu button leading nowhere in a block that two PGCs play. The same walk taken a step
+// at a time (as the disc tree takes it, between paints) finds the same.
 TEST_F(DvdCheckerTest, OneWalkOfTheDiscAnswersEachNodesWalk) {
   std::unique_ptr<CDvd> dvd = Import("pal_menus");
   if (!dvd) GTEST_SKIP() << "pal_menus was not built";
@@ -419,31 +421,41 @@ TEST_F(DvdCheckerTest, OneWalkOfTheDiscAnswersEachNodesWalk) {
   second.GetBlocks().Add(
       std::make_unique<CPgcBlock>(1, 0, 0, 0, unit.GetPgc(0)->GetBlock(0)->GetAngleBlock(), angles, &second));
 
-  const CDiscProblems found(*dvd);
-  EXPECT_EQ(Lines(found.GetAll()), CheckWholeDisc(*dvd));
+  const CDiscProblems whole(*dvd);
+  CDiscProblems stepped(*dvd, CDiscProblems::InSlices{});
+  EXPECT_FALSE(stepped.IsDone());
+  std::uint32_t slices = 1;
+  while (!stepped.Continue(std::chrono::steady_clock::duration::zero())) ++slices;
+  // At least a pause between the PGCs of each title set.
+  EXPECT_GT(slices, dvd->GetVts(0)->GetPgcs().GetCount() + dvd->GetVts(1)->GetPgcs().GetCount());
+  EXPECT_TRUE(stepped.Continue(std::chrono::steady_clock::duration::zero()));
   auto sorted = [](std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());
     return lines;
   };
-  int withFindings = 0;
-  std::function<void(CDvdNode&)> compare = [&](CDvdNode& node) {
-    SCOPED_TRACE(node.GetPath());
-    CDvdChecker checker;
-    CProblemList alone;
-    node.Accept(checker, &alone);
-    CProblemList collected;
-    EXPECT_EQ(found.Collect(node, collected), !alone.IsEmpty());
-    EXPECT_EQ(sorted(Lines(collected)), sorted(Lines(alone)));
-    withFindings += alone.IsEmpty() ? 0 : 1;
-    for (int i = 0; i < node.GetChildCount(); ++i)
-      if (CDvdNode* child = node.GetChild(i)) compare(*child);
-  };
-  compare(*dvd);
-  EXPECT_GE(withFindings, 10);
-  CProblemList ofSecond;
-  ASSERT_TRUE(found.Collect(second, ofSecond));
-  const std::vector<std::string> lines = Lines(ofSecond);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& line) { return line.find("BTN 2:GRP 1: CMD >>") != std::string::npos; }),
-            1);
+  for (const CDiscProblems* found : {&whole, static_cast<const CDiscProblems*>(&stepped)}) {
+    SCOPED_TRACE(found == &whole ? "whole" : "a step at a time");
+    EXPECT_EQ(Lines(found->GetAll()), CheckWholeDisc(*dvd));
+    int withFindings = 0;
+    std::function<void(CDvdNode&)> compare = [&](CDvdNode& node) {
+      SCOPED_TRACE(node.GetPath());
+      CDvdChecker checker;
+      CProblemList alone;
+      node.Accept(checker, &alone);
+      CProblemList collected;
+      EXPECT_EQ(found->Collect(node, collected), !alone.IsEmpty());
+      EXPECT_EQ(sorted(Lines(collected)), sorted(Lines(alone)));
+      withFindings += alone.IsEmpty() ? 0 : 1;
+      for (int i = 0; i < node.GetChildCount(); ++i)
+        if (CDvdNode* child = node.GetChild(i)) compare(*child);
+    };
+    compare(*dvd);
+    EXPECT_GE(withFindings, 10);
+    CProblemList ofSecond;
+    ASSERT_TRUE(found->Collect(second, ofSecond));
+    const std::vector<std::string> lines = Lines(ofSecond);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("BTN 2:GRP 1: CMD >>") != std::string::npos; }),
+              1);
+  }
 }

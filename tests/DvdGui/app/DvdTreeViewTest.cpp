@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QTest>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/DvdGui/app/DvdTreeTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -182,7 +182,7 @@ TEST_F(DvdTreeViewTest, ADanglingLinkShowsItsRowInRedWithTheCheckersText) {
   pgc->Fields().next = 99;
   tree.Fill(&disc, nullptr);
   // The checker's walk runs once control is back in the event loop.
-  QApplication::processEvents();
+  ASSERT_TRUE(dvdtreetest::WaitForFillWork(tree));
   CTreeListItem* item = ItemOf(pgc);
   CDvdChecker checker;
   CProblemList problems;
@@ -198,25 +198,11 @@ TEST_F(DvdTreeViewTest, ADanglingLinkShowsItsRowInRedWithTheCheckersText) {
 // items when the shape is the same, and then shows exactly what a fresh fill of that copy shows.
 TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
   TreeOptions options(3, 1);
-  // One row per item: place, texts, colours, tips, images, expansion, selection and node.
-  auto rowsOf = [](CDvdTreeView& view) {
-    std::vector<std::string> rows;
-    CTreeListCtrl* ctrl = view.GetTreeCtrl();
-    for (CTreeListItem* item = ctrl->GetFirstItem(); item; item = ctrl->GetNextItem(item)) {
-      std::ostringstream row;
-      row << item->GetLevel() << ' ' << item->GetText(0) << " | " << item->GetText(1) << " | " << std::hex
-          << item->GetTextColor(0) << ' ' << item->GetTextColor(1) << " | " << item->GetTip(0) << " | "
-          << item->GetTip(1) << " | " << item->GetImage(0) << ' ' << (item->GetState() & TLIS_SHOWIMAGE) << ' '
-          << item->IsExpanded() << ' ' << (item == ctrl->GetCaretItem()) << ' ' << view.NodeOfItem(item);
-      rows.push_back(row.str());
-    }
-    return rows;
-  };
   CPgc* dangling = FirstTitlePgc();
   dangling->Fields().next = 99;
   tree.Fill(&disc, nullptr);
   ASSERT_NE(tree.SelectNode(FirstTitlePgc()), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
+  ASSERT_TRUE(dvdtreetest::WaitForFillWork(tree));
   const CDvdTreeViewState state = tree.GetViewState();
   ASSERT_EQ(ItemOf(dangling)->GetTextColor(0), CDvdTreeView::kProblemColor);
   const CTreeListItem* selectedBefore = Ctrl()->GetCaretItem();
@@ -232,8 +218,7 @@ TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
   last->Fields().category = static_cast<std::uint8_t>((last->Fields().category & ~kTitleNumberMask) | 9);
   vts.HideAllTitleBlocks();
   tree.Fill(&copy, &state);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.AreSizesPending(); }));
-  QApplication::processEvents();
+  ASSERT_TRUE(dvdtreetest::WaitForFillWork(tree));
   EXPECT_EQ(Ctrl()->GetCaretItem(), selectedBefore);  // the items were kept
   ASSERT_FALSE(host.selected.empty());
   EXPECT_EQ(host.selected.back(), vts.GetPgcs().GetPgc(0));  // the parent shows the copy's node
@@ -242,9 +227,8 @@ TEST_F(DvdTreeViewTest, ATreeShowingAnotherCopyOfTheSameShapeEqualsAFreshFill) {
   CDvdTreeView fresh;
   ASSERT_TRUE(fresh.Create("DT", 0x50000000, QRect(0, 0, 400, 600), &freshHost, 106));
   fresh.Fill(&copy, &state);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.AreSizesPending(); }));
-  QApplication::processEvents();
-  EXPECT_EQ(rowsOf(tree), rowsOf(fresh));
+  ASSERT_TRUE(dvdtreetest::WaitForFillWork(fresh));
+  EXPECT_EQ(dvdtreetest::RowsOf(tree), dvdtreetest::RowsOf(fresh));
   EXPECT_NE(ItemOf(vts.GetPgcs().GetPgc(0))->GetTextColor(0), CDvdTreeView::kProblemColor);
   tree.Fill(nullptr, nullptr);  // the copy goes first
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 
 #include <functional>
@@ -39,6 +40,7 @@
 #include "controls/TreeListCtrl.h"
 #include "media/ImageBuffer.h"
 #include "media/PlayerEvent.h"
+#include "tests/DvdGui/app/DvdTreeTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
@@ -188,6 +190,62 @@ TEST_F(LargeDiscViewsTest, TheSizesOfTheRowsOnScreenComeFirst) {
     CTreeListItem* item = tree.SelectNode(pgcs.GetPgc(p));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetText(1), FormatMegabytes(pgcs.GetPgc(p)->GetExportSize())) << p;
+  }
+}
+
+// The tree's work after a fill (the sizes, the checker's walk that colours the rows with problems)
+// goes in slices between paints. An edit, its undo and its redo that come while the walk is under
+// way drop it and begin again on the disc they leave: the tree then shows what a fresh one shows.
+TEST_F(LargeDiscViewsTest, AnEditDuringTheTreesWorkLeavesWhatAFreshTreeShows) {
+  CDvdTreeView& tree = view->GetTreeView();
+  CMainFrame* frame = app->GetMainWnd();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  // Links to no PGC near both ends of the list, in every revision to come.
+  CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
+  for (std::uint32_t p : {3u, kPgcs - 3}) pgcs.GetPgc(p)->Fields().next = 9999;
+  ASSERT_NE(tree.SelectNode(&pgcs), nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"Ctrl+H",
+       [&] {
+         tree.GetTreeCtrl()->setFocus();
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+       }},
+      {"Undo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }},
+      {"Redo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_REDO)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A step of the work per turn of the event loop, until the edit.
+    tree.SetSliceTime(std::chrono::milliseconds(0));
+    const CDvdTreeViewState state = tree.GetViewState();
+    tree.Fill(&testsupport::DiscOf(doc), &state);
+    QApplication::processEvents();
+    ASSERT_TRUE(tree.AreProblemsPending());
+    const int revision = doc->GetCurrentRevision();
+    c.act();
+    tree.SetSliceTime(std::chrono::milliseconds(20));
+    ASSERT_NE(doc->GetCurrentRevision(), revision);
+    ASSERT_TRUE(dvdtreetest::WaitForFillWork(tree));
+    CDvd& shown = testsupport::DiscOf(doc);
+    EXPECT_EQ(tree.GetDisc(), &shown);
+    EXPECT_EQ(shown.GetVts(0)->GetPgcs().HasHiddenBlocks(), c.name != std::string("Undo"));
+
+    QWidget host;
+    CDvdTreeView fresh;
+    ASSERT_TRUE(fresh.Create("DT", 0x50000000, tree.geometry(), &host, 106));
+    fresh.SetMode(tree.GetMode());
+    const CDvdTreeViewState now = tree.GetViewState();
+    fresh.Fill(&shown, &now);
+    ASSERT_TRUE(dvdtreetest::WaitForFillWork(fresh));
+    EXPECT_EQ(dvdtreetest::RowsOf(tree), dvdtreetest::RowsOf(fresh));
+    // The rows of the dangling links are coloured.
+    for (std::uint32_t p : {3u, kPgcs - 3})
+      EXPECT_EQ(fresh.SelectNode(shown.GetVts(0)->GetPgcs().GetPgc(p))->GetTextColor(0), CDvdTreeView::kProblemColor) << p;
   }
 }
 
