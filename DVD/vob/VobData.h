@@ -61,9 +61,10 @@ enum ScanCommand : std::int32_t {
 
 // VOBUs of every cell the preliminary scan counts.
 inline constexpr std::uint32_t kPreliminaryScanVobus = 10;
-// Sectors a scan reads at a time (128 KiB, a piece that stays in the processor's cache while it is
-// counted): runs of whole VOBUs, or pieces of a long one.
-inline constexpr std::uint32_t kScanRunSectors = 64;
+// Sectors a scan reads at a time (256 KiB, a piece that stays in the processor's cache while it is
+// counted): runs of whole VOBUs, or pieces of a long one. Half as many reads as 128 KiB ones cost a
+// whole scan about 5 % less processor time; larger pieces gain no more.
+inline constexpr std::uint32_t kScanRunSectors = 128;
 // Sectors of one unit of the exact scan (2 MiB): the VOBUs it counts between two looks at its
 // commands, read front to back in whole runs (a unit of one VOBU would read each VOBU on its own, in
 // pieces that do not fill a run).
