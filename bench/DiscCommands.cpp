@@ -7,9 +7,10 @@
 // Ours import on a thread of their own, as the program does (its operations run on a worker thread
 // while the window shows their progress), and end as soon as their work is done, without taking the model apart: the process's exit
 // returns its memory at once. Each prints its errors and warnings, and a line of what it did.
-#include <unistd.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -57,6 +58,34 @@ bool ImportOnWorker(CDvd& dvd, CMessageSink& sink, const std::string& folder) {
   std::thread worker([&] { ok = dvd.ImportFolder(sink, VideoTsOf(folder).string(), nullptr); });
   worker.join();
   return ok;
+}
+
+// Waits until the data set's exact scan has counted its last VOBU and rests. A scan announces no
+// end, so its position is looked at; each sleep is half of what the rest should take at the pace so
+// far (1 to 50 ms; 2 ms while the position has not moved, as while the preliminary scan that the
+// scheduler starts first runs), so that the looks wake the process a few dozen times instead of
+// once every 2 ms (each wake-up is processor time of the measured process) and the end is still
+// seen within a millisecond or two.
+void WaitForExactScan(const CVobData& data) {
+  using std::chrono::microseconds;
+  const std::int32_t total = static_cast<std::int32_t>(data.GetVobuCount());
+  // The pace is taken from the first look that saw the position move.
+  BenchClock::time_point start = BenchClock::now();
+  std::int32_t first = data.GetExactScanPosition();
+  bool moving = false;
+  for (;;) {
+    const std::int32_t done = data.GetExactScanPosition();
+    if (data.GetScanState() == kScanIdle && done >= total) return;
+    if (!moving && done != first) {
+      moving = true;
+      start = BenchClock::now();
+      first = done;
+    }
+    double rest = 0.004;
+    if (done > first && done < total) rest = SecondsSince(start) * double(total - done) / double(done - first);
+    const double sleep = std::clamp(rest / 2, 0.001, 0.050);
+    std::this_thread::sleep_for(microseconds(static_cast<std::int64_t>(sleep * 1e6)));
+  }
 }
 
 }  // namespace
@@ -112,8 +141,7 @@ int RunScanCommand(const BenchArgs& args) {
   for (CVobData* data : sets) data->StartExactScan();
   std::uint64_t bytes = 0;
   for (CVobData* data : sets) {
-    while (data->GetScanState() != kScanIdle || data->GetExactScanPosition() < std::int32_t(data->GetVobuCount()))
-      ::usleep(2000);
+    WaitForExactScan(*data);
     bytes += data->GetTotalSize();
   }
   std::printf("scan of %.1f MB %.4f s\n", double(bytes) / 1048576.0, SecondsSince(start));
