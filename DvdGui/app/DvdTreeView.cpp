@@ -230,15 +230,11 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
     // The sizes of a disc of thousands of PGCs take a while: they are worked out once control is
     // back in the event loop, a slice at a time, the rows on screen first.
     m_sizesPending = true;
-    QTimer::singleShot(0, this, [this, fill = m_fillCount] {
-      if (fill == m_fillCount) UpdateSizes(true);
-    });
+    PostSlice(&CDvdTreeView::UpdateSizes, true);
     if (AppServices().options.highlightNavErrors) {
       // The checker's walk over a disc of thousands of PGCs takes a while: the filled tree is
       // painted first, the walk goes in slices, and a fill that follows makes it unneeded.
-      QTimer::singleShot(0, this, [this, fill = m_fillCount] {
-        if (fill == m_fillCount) HighlightProblems(true);
-      });
+      PostSlice(&CDvdTreeView::HighlightProblems, true);
     }
   }
   // Kept items keep their selection: when the state selects the same item again the control does
@@ -309,6 +305,12 @@ bool CDvdTreeView::RebindItems(const std::vector<CShownNode>& shown) {
   return true;
 }
 
+void CDvdTreeView::PostSlice(void (CDvdTreeView::*slice)(bool first), bool first) {
+  QTimer::singleShot(0, this, [this, slice, first, fill = m_fillCount] {
+    if (fill == m_fillCount) (this->*slice)(first);
+  });
+}
+
 void CDvdTreeView::UpdateSizes(bool first) {
   CTreeListItem* discItem = GetDiscItem();
   if (!m_disc || !discItem) {
@@ -340,9 +342,7 @@ void CDvdTreeView::UpdateSizes(bool first) {
   }
   m_tree->viewport()->update();
   if (m_sizeNext < m_sizeQueue.size()) {
-    QTimer::singleShot(0, this, [this, fill = m_fillCount] {
-      if (fill == m_fillCount) UpdateSizes(false);
-    });
+    PostSlice(&CDvdTreeView::UpdateSizes, false);
     return;
   }
   m_sizesPending = false;
@@ -382,9 +382,7 @@ void CDvdTreeView::HighlightProblems(bool first) {
   if (first) m_problems = std::make_unique<CDiscProblems>(*m_disc, CDiscProblems::InSlices{});
   if (!m_problems) return;
   if (!m_problems->Continue(m_slice)) {
-    QTimer::singleShot(0, this, [this, fill = m_fillCount] {
-      if (fill == m_fillCount) HighlightProblems(false);
-    });
+    PostSlice(&CDvdTreeView::HighlightProblems, false);
     return;
   }
   // The disc item is not examined.

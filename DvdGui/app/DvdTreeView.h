@@ -215,6 +215,8 @@ private:
   // takes a slice each time (first: the first slice of a fill, which starts it), and another slice
   // is asked for while the walk goes on.
   void HighlightProblems(bool first);
+  // Runs the slice once control is back in the event loop, unless another fill came meanwhile.
+  void PostSlice(void (CDvdTreeView::*slice)(bool first), bool first);
   void UpdateItemStates(CTreeListItem* first);
   CTreeListItem* GetDiscItem() const;
   CTreeListItem* FindItemOfSerial(std::uint64_t serial) const;
