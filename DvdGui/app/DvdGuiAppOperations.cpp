@@ -111,7 +111,7 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
     model->ClearModified();
     document->SetModifiedFlag(false);
   } else {
-    if (CMessageSink* log = GetServices().logSink) log->Error(why.empty() ? std::string("The projects could not be merged.") : why);
+    GetServices().LogError(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);
     delete document;
     document = nullptr;

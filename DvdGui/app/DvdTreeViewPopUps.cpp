@@ -368,7 +368,7 @@ void CDvdTreeView::OnAppendCopiedPgc() {
   CPassOnSink warnings(AppServices().logSink);
   if (!AppendCopiedPgc(*pgc, &warnings)) return;
   // The log's operation ends with the warning, which shows the problems box.
-  if (warnings.m_warning && AppServices().logSink) AppServices().logSink->Reset();
+  if (warnings.m_warning) AppServices().FinishLogOperation();
   AfterChange(nullptr);
 }
 
@@ -546,7 +546,7 @@ void CDvdTreeView::OnBulkReplace() {
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
     BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), AppServices().logSink);
     // The model warned about differing streams; the log's operation ends here.
-    if (CMessageSink* log = AppServices().logSink) log->Reset();
+    AppServices().FinishLogOperation();
   }
   AfterChange(nullptr);
 }

@@ -38,6 +38,14 @@ void CAppServices::LogWarningAndFinish(const std::string& text, std::source_loca
   logSink->Reset();
 }
 
+void CAppServices::LogError(const std::string& text, std::source_location where) {
+  if (logSink) logSink->Error(text, where);
+}
+
+void CAppServices::FinishLogOperation() {
+  if (logSink) logSink->Reset();
+}
+
 void CAppServices::ApplyOptions() {
   options = LoadOptions();
   g_shortestBovDuration = options.shortestBovDuration;

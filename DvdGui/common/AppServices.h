@@ -67,6 +67,10 @@ public:
   CMessageSink* logSink = nullptr;
   // A warning of a command to the log, whose operation then ends (the problems box shows it).
   void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current());
+  // An error to the log, when there is one.
+  void LogError(const std::string& text, std::source_location where = std::source_location::current());
+  // Ends the log's operation: what it gathered shows in the problems box.
+  void FinishLogOperation();
 
   FolderPicker folderPicker;
   FileNamePrompter fileNamePrompter;

@@ -14,7 +14,6 @@
 #include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/BlockStripLayout.h"
-#include "Shared/MessageSink.h"
 #include "media/LetterboxFilter.h"
 #include "media/MpegVideoDecoder.h"
 #include "platform/qt/ThreadCall.h"
@@ -49,14 +48,6 @@ public:
   std::uint64_t generation = 0;
 };
 
-namespace {
-
-void LogError(const char* text) {
-  if (CMessageSink* log = AppServices().logSink) log->Error(std::string(text));
-}
-
-}  // namespace
-
 int CAngleBlockListExView::ThumbnailVobuStep(int v) {
   if (v <= 3) return 1;
   if (v <= 10) return 3;
@@ -66,7 +57,7 @@ int CAngleBlockListExView::ThumbnailVobuStep(int v) {
 
 void CAngleBlockListExView::LogThumbnailFailure(const char* text) {
   std::lock_guard<std::mutex> lock(m_failureLock);
-  if (m_failuresLogged.insert(text).second) LogError(text);
+  if (m_failuresLogged.insert(text).second) AppServices().LogError(text);
 }
 
 void CAngleBlockListExView::StartThumbnailThread() { SendCommand(kCommandStart, 0); }

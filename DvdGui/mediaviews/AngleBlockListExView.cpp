@@ -23,7 +23,6 @@
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/SizeAndTimeText.h"
 #include "DvdGui/mediaviews/FramePainting.h"
-#include "Shared/MessageSink.h"
 
 namespace {
 
@@ -38,10 +37,6 @@ std::unordered_set<CAngleBlockListExView*>& LiveStrips() {
 int BarThickness(const QWidget* widget) { return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 QColor Rgb(std::uint32_t rgb) { return QColor(static_cast<QRgb>(rgb)); }
-
-void LogFailure(const char* where) {
-  if (CMessageSink* log = AppServices().logSink) log->Error(std::string(where));
-}
 
 }  // namespace
 
@@ -174,7 +169,7 @@ void CAngleBlockListExView::DrawBackground() {
   try {
     PaintVisibleFrames();
   } catch (...) {
-    LogFailure("Ops. CAngleBlockListExView::PaintVisibleFrames");
+    AppServices().LogError("Ops. CAngleBlockListExView::PaintVisibleFrames");
   }
 }
 
@@ -446,7 +441,7 @@ void CAngleBlockListExView::SetBlocks(const CDynArray<CAngleBlock*>* blocks, con
       try {
         probed = DetectFrameSize();
       } catch (...) {
-        LogFailure("Ops. CAngleBlockListExView::BlockInfo::SetBlocks");
+        AppServices().LogError("Ops. CAngleBlockListExView::BlockInfo::SetBlocks");
       }
     }
     if (!probed || m_frameWidth <= 0 || m_frameHeight <= 0) {

@@ -107,7 +107,7 @@ void CVmgTitlesView::Fill() {
     }
     for (std::uint32_t i = 0; i < m_titles->GetCount(); ++i) AddRow(i);
   } catch (const std::exception&) {
-    if (CMessageSink* log = AppServices().logSink) log->Error(std::string("Ops. CVmgTitlesView::Fill"));
+    AppServices().LogError("Ops. CVmgTitlesView::Fill");
   }
 }
 
@@ -220,7 +220,7 @@ void CVmgTitlesView::OnAddTitles() {
     Fill();
     if (last >= 0) SelectEntry(last);
   }
-  if (CMessageSink* log = AppServices().logSink) log->Reset();
+  AppServices().FinishLogOperation();
   FocusList();
 }
 

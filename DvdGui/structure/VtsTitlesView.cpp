@@ -183,7 +183,7 @@ void CVtsTitlesView::Refill() {
         expanded.Add(static_cast<std::uint16_t>(row->m_data));
     Fill(expanded);
   } catch (const std::exception&) {
-    if (CMessageSink* log = AppServices().logSink) log->Error(std::string("Ops. CVtsTitlesView::Refill"));
+    AppServices().LogError("Ops. CVtsTitlesView::Refill");
   }
 }
 
@@ -228,9 +228,7 @@ void CVtsTitlesView::FocusList() {
   if (m_list) m_list->setFocus();
 }
 
-void CVtsTitlesView::FinishLogOperation() {
-  if (CMessageSink* log = AppServices().logSink) log->Reset();
-}
+void CVtsTitlesView::FinishLogOperation() { AppServices().FinishLogOperation(); }
 
 // ---------------------------------------------------------------------------------------------------
 // View state
