@@ -28,6 +28,12 @@ namespace platform {
 // adds later is advised by the next call, one advised before is left as it is.
 bool PreferHugePagesForThreadHeap();
 
+// Gives the whole pages inside [data, data + size) their memory now, in one call, as writing to each
+// would: a table about to be filled front to back then takes no fault per 4 KiB page. The bytes do not
+// change. False where the system cannot (before Linux 5.14) and for a range that holds no whole page;
+// the pages then come at their first touch as before.
+bool PopulateForWriting(void* data, std::size_t size);
+
 namespace hugepages {
 
 // The size and alignment of a thread heap of the C library on a 64-bit system.

@@ -12,6 +12,7 @@
 #include "Shared/MpegProgramStream.h"
 #include "Shared/ProgressSink.h"
 #include "Shared/SequentialReader.h"
+#include "platform/HugePages.h"
 #include "platform/ThreadPriority.h"
 
 namespace {
@@ -259,6 +260,12 @@ void CVobData::DoScanUnit() {
         m_scanState = kScanIdle;
         break;
       }
+      // A scan from the first VOBU fills every counter: their pages get their memory at once, not a
+      // fault at a time as the scan reaches them (on a virtual machine a fault costs tens of
+      // microseconds, and the counters of a 1 GB title set take hundreds of pages).
+      if (next == 0 && !m_counters.m_entries.IsEmpty())
+        platform::PopulateForWriting(m_counters.m_entries.GetData(),
+                                     m_counters.m_entries.GetCount() * sizeof(CStreamCounterEntry));
       // The VOBUs of one unit, at least one VOBU.
       std::vector<std::int32_t> indexes;
       std::uint64_t sectors = 0;

@@ -1,11 +1,15 @@
 // Which regions of a maps text are the heaps of the calling thread's arena, the ones asked for 2 MiB
 // pages: a mapping of another shape (the first thread's heap, a file, a misaligned or a cut region, a
-// heap of another arena) must never be made writable.
+// heap of another arena) must never be made writable. And the pages a table about to be filled gets
+// at once.
 #include "platform/HugePages.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +87,33 @@ TEST(HugePages, FindsTheHeapsOfTheCallersArenaOnly) {
       EXPECT_EQ(found[i].writableEnd, c.expected[i].writableEnd);
     }
   }
+}
+
+// The whole pages inside the range get their memory, the bytes as they were; pages only partly
+// inside are left alone, and a range inside one page is refused.
+TEST(HugePages, PopulatesTheWholePagesOfARangeForWriting) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kPages = 8;
+  void* map = ::mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  auto* bytes = static_cast<std::uint8_t*>(map);
+  std::memset(bytes + 3 * page, 0x5A, page);  // page 3 holds bytes of its own
+  const auto resident = [&] {
+    std::vector<unsigned char> pages(kPages);
+    EXPECT_EQ(::mincore(map, kPages * page, pages.data()), 0);
+    std::string text;
+    for (unsigned char p : pages) text += (p & 1) ? 'x' : '.';
+    return text;
+  };
+  EXPECT_EQ(resident(), "...x....");
+  // From the middle of page 1 to the middle of page 6: pages 2 to 5 lie whole inside.
+  EXPECT_TRUE(platform::PopulateForWriting(bytes + page + page / 2, 5 * page));
+  EXPECT_EQ(resident(), "..xxxx..");
+  for (std::size_t i = 2 * page; i < 6 * page; ++i)
+    ASSERT_EQ(bytes[i], i / page == 3 ? 0x5A : 0) << "byte " << i;
+  EXPECT_FALSE(platform::PopulateForWriting(bytes + 7 * page + 16, page / 2));
+  EXPECT_EQ(resident(), "..xxxx..");
+  ::munmap(map, kPages * page);
 }
 
 }  // namespace
