@@ -157,12 +157,21 @@ void CDvdView::SetViewState(const CProjectViewState& state) {
 }
 
 void CDvdView::ShowModel(CDvd* disc, const CProjectViewState* state) {
+  // The node the fill selects is shown with its part of the state at once: shown bare and given
+  // the state afterwards, a pane of thousands of blocks would be set up twice.
+  m_fillNodeState = state ? &state->node : nullptr;
+  m_fillNodeStateShown = false;
   m_treeView.Fill(disc, state ? &state->tree : nullptr);
+  const bool shown = m_fillNodeStateShown;
+  m_fillNodeState = nullptr;
   if (!disc) m_nodeView.ShowNode(nullptr, nullptr);
-  if (state) m_nodeView.SetViewState(state->node);
+  if (state && !shown) m_nodeView.SetViewState(state->node);
 }
 
-void CDvdView::OnTreeSelChanged(CDvdNode* node) { m_nodeView.ShowNode(node, nullptr); }
+void CDvdView::OnTreeSelChanged(CDvdNode* node) {
+  m_nodeView.ShowNode(node, m_fillNodeState);
+  if (m_fillNodeState) m_fillNodeStateShown = true;
+}
 
 void CDvdView::SetMode(int mode) {
   if (m_treeView.GetMode() != mode) m_treeView.SetMode(mode);

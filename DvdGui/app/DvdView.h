@@ -95,6 +95,10 @@ private:
   CSplitterBar m_splitter;
   int m_splitterPosition = kDefaultSplitter;
   CViewLocationHistory m_locationHistory;
+  // While ShowModel fills the tree: the node pane's part of the state shown, handed to the pane with
+  // the node the fill selects, and whether it was.
+  const CNodeViewState* m_fillNodeState = nullptr;
+  bool m_fillNodeStateShown = false;
 };
 
 // The project view of the main frame's active project window, or null.

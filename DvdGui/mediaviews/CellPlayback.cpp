@@ -200,6 +200,7 @@ void CCellPlayback::Reset() {
 void CCellPlayback::OpenCell() {
   CVobCell* cell = m_view.GetCell();
   m_stream.Open(cell, false);
+  m_cellPalette.reset();
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_displayFrame.SetFormat(0, 0, kFormatRgb32, kFrameProgressive);
@@ -226,11 +227,10 @@ void CCellPlayback::OpenPreview() {
   // A view without a cell leaves the program's one player to whichever view plays.
   const CVobCell* cell = m_view.GetCell();
   if (!cell) return;
+  if (!m_cellPalette) cell->GetCellPalette(m_cellPalette.emplace());
   std::uint8_t palette[64] = {};
-  CClut clut{};
-  cell->GetCellPalette(clut);
   for (int i = 0; i < 16; ++i)
-    for (int j = 0; j < 4; ++j) palette[i * 4 + j] = clut[i][j];
+    for (int j = 0; j < 4; ++j) palette[i * 4 + j] = (*m_cellPalette)[i][j];
   if (m_port.Open(&m_stream, false, palette, m_callback.get())) {
     m_port.SelectAudioStream(m_audioStream[0], m_audioStream[1]);
     m_port.SelectSubpictureStream(static_cast<std::uint8_t>(0x20 + m_subpictureStream));

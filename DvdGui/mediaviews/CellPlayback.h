@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "DVD/ifo/DVDTypes.h"
 #include "DVD/vob/BlockDataStream.h"
 #include "Shared/Callback.h"
 #include "media/Deinterlacer.h"
@@ -146,6 +148,9 @@ private:
   CImageBuffer m_scaledFrame;
   CBlockDataStream m_stream;
   std::atomic<bool> m_previewOpen{false};
+  // The colours of the cell shown, found when its preview first opens: a preview that does not open
+  // is tried again on each seek and stream choice, and finding them asks every PGC of the domain.
+  std::optional<CClut> m_cellPalette;
   CDeinterlacer m_deinterlacer;
   CLetterboxFilter m_scaler;
   std::unique_ptr<CMemberCallback<CPlayerEvent*, CCellPlayback>> m_callback;

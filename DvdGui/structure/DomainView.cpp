@@ -1,6 +1,7 @@
 #include "DvdGui/structure/DomainView.h"
 
 #include <QDockWidget>
+#include <QScopedValueRollback>
 
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/common/WindowBuilding.h"
@@ -98,7 +99,10 @@ void CDomainView::SetBlockList(CAngleBlockList* list, const CDomainViewState* st
 void CDomainView::SetBlocks(const CDynArray<CAngleBlock*>& blocks, const CDomainViewState* state) {
   m_blocks.assign(blocks.begin(), blocks.end());
   m_state = state ? *state : CDomainViewState{};
-  if (m_strip) m_strip->SetBlocks(&blocks, state ? &state->strip : nullptr);
+  if (m_strip) {
+    const QScopedValueRollback settingUp(m_settingUp, true);
+    m_strip->SetBlocks(&blocks, state ? &state->strip : nullptr);
+  }
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, state ? &state->block : nullptr);
   CAngleBlockList* list = m_blocks.empty() ? nullptr : m_blocks[0]->GetList();
   if (m_video) m_video->SetBlocks(list, state ? &state->video : nullptr);
@@ -131,7 +135,10 @@ CDomainViewState CDomainView::GetViewState() const {
 
 void CDomainView::SetViewState(const CDomainViewState& state) {
   m_state = state;
-  if (m_strip) m_strip->SetViewState(state.strip, true);
+  if (m_strip) {
+    const QScopedValueRollback settingUp(m_settingUp, true);
+    m_strip->SetViewState(state.strip, true);
+  }
   if (m_blockView) m_blockView->SetBlock(ShownBlock(), nullptr, &state.block);
   if (m_audio) m_audio->SetViewState(state.audioTracks);
   if (m_subpictures) m_subpictures->SetViewState(state.subpictureTracks);
@@ -163,7 +170,8 @@ std::intptr_t CDomainView::OnNotify(std::uintptr_t id, NMHDR* header) {
       m_blockView->GetCellView()->SetPreviewSubpicture(notice->second, notice->first);
     return 0;
   }
-  if (id != kStripId || !header || header->code != CSelectionModel::kNotifyChanged || !m_blockView) return 0;
+  if (id != kStripId || !header || header->code != CSelectionModel::kNotifyChanged || !m_blockView || m_settingUp)
+    return 0;
   const auto* notice = reinterpret_cast<const NMBLOCKSTRIP*>(header);
   const bool inRange = notice->index >= 0 && static_cast<std::size_t>(notice->index) < m_blocks.size();
   m_blockView->SetBlock(inRange ? m_blocks[notice->index] : nullptr, nullptr, nullptr);

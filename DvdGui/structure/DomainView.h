@@ -76,4 +76,7 @@ private:
   bool m_allowReorder = false;
   CNodeRefList<CAngleBlock> m_blocks;
   CDomainViewState m_state;
+  // Set while the view sets the strip and then the block view itself: the strip's selection notices
+  // in between would set the block view up for nothing.
+  bool m_settingUp = false;
 };

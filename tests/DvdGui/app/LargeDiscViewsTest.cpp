@@ -22,6 +22,8 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
@@ -164,6 +166,66 @@ TEST_F(LargeDiscViewsTest, HidingEveryBlockAndUndoingAskEachPgcABoundedNumberOfT
       EXPECT_EQ(hidden.GetPgcs().GetPgc(p)->GetBlock(0)->GetAngleBlock(), hidden.GetTitleBlocks().GetBlock(p)) << p;
     EXPECT_LE(NoticesOf([&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }), kNoticesPerPgc * kPgcs);
     EXPECT_FALSE(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks());
+  }
+}
+
+// After an edit, its undo and its redo the pane of the selected node is set up once, with the
+// state it showed: each set-up of the block view opens the preview of its cell, which asks every PGC
+// of the domain for the cell's colours. What the panes show is what a fresh selection shows.
+TEST_F(LargeDiscViewsTest, ARefreshAfterAnEditSetsThePaneUpOnce) {
+  CDvdTreeView& tree = view->GetTreeView();
+  CMainFrame* frame = app->GetMainWnd();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  CDomainView& domain = view->GetNodeView().GetDomainView();
+  // What a selection of the title set shows: the first block in the block view, its first cell at
+  // the start of the preview.
+  struct Shown {
+    std::string block, cell;
+    int blocks = 0;
+    int vobu = -1;
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [&] {
+    Shown s;
+    s.blocks = domain.GetStrip()->GetBlockCount();
+    if (const CAngleBlock* block = domain.GetBlockView()->GetBlock()) s.block = block->GetPath();
+    CCellView* cellView = domain.GetBlockView()->GetCellView();
+    if (const CVobCell* cell = cellView->GetCell()) s.cell = cell->GetPath();
+    s.vobu = cellView->GetViewState().vobu;
+    return s;
+  };
+  ASSERT_NE(tree.SelectNode(testsupport::DiscOf(doc).GetVts(0)), nullptr);
+  const Shown fresh = shown();
+  ASSERT_EQ(fresh.blocks, static_cast<int>(kPgcs));
+  ASSERT_FALSE(fresh.cell.empty());
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool hidden;
+    std::uint64_t noticesPerPgc;  // the refresh's two, and the edit's own
+  };
+  const Case cases[] = {
+      {"Ctrl+H",
+       [&] {
+         tree.GetTreeCtrl()->setFocus();
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+       },
+       true, 3},
+      {"Undo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }, false, 2},
+      {"Redo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_REDO)); }, true, 2},
+      {"Undo again", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The refresh asks each PGC once for the strip's block users and once for the colours of the
+    // cell previewed.
+    EXPECT_LE(NoticesOf(c.act), c.noticesPerPgc * kPgcs);
+    ASSERT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks(), c.hidden);
+    EXPECT_EQ(view->GetNodeView().GetNode(), testsupport::DiscOf(doc).GetVts(0));
+    if (!c.hidden) {
+      EXPECT_TRUE(shown() == fresh);
+    }
   }
 }
 
