@@ -1,5 +1,6 @@
 #include "DVD/tree/PgcList.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -73,12 +74,17 @@ CDvdNode* CPgcList::GetChild(int i) const {
 std::string CPgcList::GetChildName(int i) const {
   const CPgc* pgc = GetChild(i) ? GetPgc(static_cast<std::uint32_t>(i)) : nullptr;
   if (!pgc) return std::string();
-  std::string name = FormatText("PGC %d", i + 1);
+  // Asked for every PGC of the list on each fill of the disc tree: one string made, in one step.
   if (!pgc->IsMenu()) {
-    if (pgc->GetTitleNumber() != 0) name += FormatText("  (title %d)", pgc->GetTitleNumber());
-  } else if (*MenuTypeName(pgc->GetMenuType())) {
-    name += FormatText(" (%s menu)", MenuTypeName(pgc->GetMenuType()));
+    char text[40];
+    if (const int title = pgc->GetTitleNumber(); title != 0)
+      std::snprintf(text, sizeof text, "PGC %d  (title %d)", i + 1, title);
+    else
+      std::snprintf(text, sizeof text, "PGC %d", i + 1);
+    return text;
   }
+  std::string name = FormatText("PGC %d", i + 1);
+  if (*MenuTypeName(pgc->GetMenuType())) name += FormatText(" (%s menu)", MenuTypeName(pgc->GetMenuType()));
   return name;
 }
 

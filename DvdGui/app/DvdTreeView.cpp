@@ -246,6 +246,8 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
 }
 
 void CDvdTreeView::CollectShownNodes(CDvd& disc, std::vector<CShownNode>& shown) const {
+  // About as many as the last fill showed.
+  shown.reserve(m_itemSerials.size() + 64);
   shown.push_back({&disc, 0, "DVD"});
   CollectShownChildren(disc, 1, shown);
 }
@@ -256,7 +258,7 @@ void CDvdTreeView::CollectShownChildren(const CDvdNode& node, int depth, std::ve
     CDvdNode* child = node.GetChild(i);
     if (!child) continue;
     if (m_mode == 0 && !ShownInEasyMode(*child)) continue;
-    shown.push_back({child, depth, node.GetChildName(i)});
+    shown.emplace_back(child, depth, node.GetChildName(i));
     CollectShownChildren(*child, depth + 1, shown);
   }
 }
@@ -267,6 +269,8 @@ void CDvdTreeView::AddItems(const std::vector<CShownNode>& shown) {
   std::vector<CDvdNode*> nodes;
   nodes.reserve(shown.size());
   m_itemSerials.reserve(shown.size());
+  // The control is laid out once, when every item is in, not after each.
+  m_tree->SetRedraw(false);
   for (const CShownNode& entry : shown) {
     parents.resize(static_cast<std::size_t>(entry.depth));
     CTreeListItem* parent = parents.empty() ? TLI_ROOT : parents.back();
@@ -277,6 +281,7 @@ void CDvdTreeView::AddItems(const std::vector<CShownNode>& shown) {
     item->m_data = nodes.size();
     parents.push_back(item);
   }
+  m_tree->SetRedraw(true);
   m_itemNodes.assign(nodes.begin(), nodes.end());
 }
 

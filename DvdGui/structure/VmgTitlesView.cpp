@@ -99,16 +99,18 @@ CTreeListItem* CVmgTitlesView::AddRow(std::uint32_t index) {
 void CVmgTitlesView::Fill() {
   m_current = -1;
   if (!m_list || m_list->GetColumnCount() == 0) return;
+  // The list is laid out once, when every row is in, not after each.
+  m_list->SetRedraw(false);
   try {
     m_list->DeleteAllItems();
-    if (!m_titles || m_titles->GetCount() == 0) {
+    if (!m_titles || m_titles->GetCount() == 0)
       m_list->InsertItem("no titles", kRowState)->m_data = kNoEntry;
-      return;
-    }
-    for (std::uint32_t i = 0; i < m_titles->GetCount(); ++i) AddRow(i);
+    else
+      for (std::uint32_t i = 0; i < m_titles->GetCount(); ++i) AddRow(i);
   } catch (const std::exception&) {
     AppServices().LogError("Ops. CVmgTitlesView::Fill");
   }
+  m_list->SetRedraw(true);
 }
 
 void CVmgTitlesView::SelectEntry(int index) {

@@ -121,6 +121,18 @@ void CVtsTitlesView::SetNode(CTitleList* titles, const CVtsTitlesViewState* stat
 void CVtsTitlesView::Fill(const CDynArray<std::uint16_t>& expanded) {
   m_current = {};
   if (!m_list) return;
+  // The list is laid out once, when every row is in, not after each.
+  m_list->SetRedraw(false);
+  try {
+    AddRows(expanded);
+  } catch (...) {
+    m_list->SetRedraw(true);
+    throw;
+  }
+  m_list->SetRedraw(true);
+}
+
+void CVtsTitlesView::AddRows(const CDynArray<std::uint16_t>& expanded) {
   m_list->DeleteAllItems();
   const CPgcList* pgcs = m_titles ? m_titles->GetPgcList() : nullptr;
   if (!m_titles || m_titles->GetCount() == 0) {

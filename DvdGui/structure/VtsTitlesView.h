@@ -98,6 +98,7 @@ private:
   CDvdNode* GetTitleSet() const;
   CFieldRef GetDestination(const CRowRef& row) const;
   void Fill(const CDynArray<std::uint16_t>& expanded);
+  void AddRows(const CDynArray<std::uint16_t>& expanded);
   void Refill();
   void SelectRow(const CRowRef& row);
   void FocusList();
