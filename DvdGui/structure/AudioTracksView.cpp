@@ -57,10 +57,9 @@ std::string CAudioTracksView::StreamIdText(const CStreamSet& streams, std::uint3
   return AudioStreamIdText(streams.GetAudio(track)->GetCodingMode(), static_cast<std::uint8_t>(stream));
 }
 
-std::uint32_t CAudioTracksView::TrackStreams(const CDvdNode& node, const CStreamSet&, std::uint32_t track) const {
-  const CPgc* pgc = NodeOfClass<CPgc>(&node);
-  if (!pgc || track >= kMaxAudioStreams || !pgc->Fields().audio[track].available) return 0;
-  const std::uint8_t stream = pgc->Fields().audio[track].stream;
+std::uint32_t CAudioTracksView::TrackStreams(const CPgc& pgc, const CStreamSet&, std::uint32_t track) const {
+  if (track >= kMaxAudioStreams || !pgc.Fields().audio[track].available) return 0;
+  const std::uint8_t stream = pgc.Fields().audio[track].stream;
   return stream < kMaxAudioStreams ? 1u << stream : 0;
 }
 

@@ -55,11 +55,10 @@ std::string CSubpictureTracksView::StreamIdText(const CStreamSet&, std::uint32_t
   return SubpictureStreamIdText(static_cast<std::uint8_t>(stream));
 }
 
-std::uint32_t CSubpictureTracksView::TrackStreams(const CDvdNode& node, const CStreamSet& streams,
+std::uint32_t CSubpictureTracksView::TrackStreams(const CPgc& pgc, const CStreamSet& streams,
                                                   std::uint32_t track) const {
-  const CPgc* pgc = NodeOfClass<CPgc>(&node);
-  if (!pgc || track >= 32 || !pgc->Fields().subpictures[track].available) return 0;
-  const CSubpictureControl& entry = pgc->Fields().subpictures[track];
+  if (track >= 32 || !pgc.Fields().subpictures[track].available) return 0;
+  const CSubpictureControl& entry = pgc.Fields().subpictures[track];
   const std::uint8_t video = streams.m_video.m_bytes[0];
   std::uint8_t modes[3] = {0xFF, 0xFF, 0xFF};
   if (((video >> 2) & 3) != 3) {

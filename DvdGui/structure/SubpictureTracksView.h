@@ -16,7 +16,7 @@ protected:
   std::uint32_t GetRecordLimit(const CStreamSet& streams) const override;
   std::string TrackInfo(const CStreamSet& streams, std::uint32_t track) const override;
   std::string StreamIdText(const CStreamSet& streams, std::uint32_t track, std::uint32_t stream) const override;
-  std::uint32_t TrackStreams(const CDvdNode& pgc, const CStreamSet& streams, std::uint32_t track) const override;
+  std::uint32_t TrackStreams(const CPgc& pgc, const CStreamSet& streams, std::uint32_t track) const override;
   std::uint64_t StreamSize(std::uint32_t stream, bool& exact) const override;
   bool RunAttributesDialog(const std::uint8_t* record, std::vector<std::uint8_t>& out) override;
   const std::uint8_t* RecordBytes(const CStreamSet& streams, std::uint32_t track) const override;

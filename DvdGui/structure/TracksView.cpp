@@ -110,8 +110,8 @@ std::uint32_t CTracksView::GetTrackLimit() const {
   return streams ? GetRecordLimit(*streams) : 0;
 }
 
-std::vector<CDvdNode*> CTracksView::ContainerPgcs() const {
-  std::vector<CDvdNode*> pgcs;
+std::vector<const CPgc*> CTracksView::ContainerPgcs() const {
+  std::vector<const CPgc*> pgcs;
   CDvdNode* container = m_blocks ? m_blocks->GetPgcContainer() : nullptr;
   auto addList = [&pgcs](const CPgcList& list) {
     for (std::uint32_t p = 0; p < list.GetCount(); ++p) pgcs.push_back(list.GetPgc(p));
@@ -144,13 +144,16 @@ void CTracksView::Fill() {
   m_list->SetRedraw(false);
   m_list->DeleteAllItems();
   if (const CStreamSet* streams = Streams()) {
-    const std::vector<CDvdNode*> pgcs = ContainerPgcs();
-    for (std::uint32_t t = 0; t < GetRecordCount(*streams); ++t) {
+    // The streams each track is mapped to, from one walk of the PGCs for all the tracks.
+    const std::uint32_t tracks = GetRecordCount(*streams);
+    std::vector<std::uint32_t> masks(tracks, 0);
+    for (const CPgc* pgc : ContainerPgcs())
+      for (std::uint32_t t = 0; t < tracks; ++t) masks[t] |= TrackStreams(*pgc, *streams, t);
+    for (std::uint32_t t = 0; t < tracks; ++t) {
       CTreeListItem* row = m_list->InsertItem(Format(" Track %u ", t));
       row->m_data = t;
       row->SetText(TrackInfo(*streams, t), 2);
-      std::uint32_t mask = 0;
-      for (const CDvdNode* pgc : pgcs) mask |= TrackStreams(*pgc, *streams, t);
+      const std::uint32_t mask = masks[t];
       for (std::uint32_t s = 0; s < m_kind.streams; ++s) {
         if (!((mask >> s) & 1)) continue;
         // A stream row has nothing under it, and says so: no expand box.

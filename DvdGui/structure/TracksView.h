@@ -24,6 +24,7 @@
 #include "controls/NotifyReceiver.h"
 
 class CAngleBlockList;
+class CPgc;
 class CStreamSet;
 class CTreeListCtrl;
 class CTreeListItem;
@@ -87,7 +88,7 @@ protected:
   virtual std::string TrackInfo(const CStreamSet& streams, std::uint32_t track) const = 0;
   virtual std::string StreamIdText(const CStreamSet& streams, std::uint32_t track, std::uint32_t stream) const = 0;
   // Adds the streams the PGC maps the track to (bit n for stream n).
-  virtual std::uint32_t TrackStreams(const CDvdNode& pgc, const CStreamSet& streams, std::uint32_t track) const = 0;
+  virtual std::uint32_t TrackStreams(const CPgc& pgc, const CStreamSet& streams, std::uint32_t track) const = 0;
   virtual std::uint64_t StreamSize(std::uint32_t stream, bool& exact) const = 0;
   // Runs the attribute dialog on a copy of the record (null: a cleared one); true after OK, with the
   // dialog's record in out.
@@ -112,7 +113,7 @@ private:
   CStreamSet* Streams() const;
   bool IsEditable() const;
   // The PGCs of the domain's container, each once.
-  std::vector<CDvdNode*> ContainerPgcs() const;
+  std::vector<const CPgc*> ContainerPgcs() const;
   std::string SizeText(std::uint64_t bytes) const;
   void Finish();
 
