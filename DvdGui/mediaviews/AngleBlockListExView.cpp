@@ -578,6 +578,12 @@ void CAngleBlockListExView::PrepareRecord(int index) {
   record.prepared.store(1, std::memory_order_release);
 }
 
+bool CAngleBlockListExView::FindCellPalette(const CVobCell& cell, CClut& palette) {
+  if (m_modelMoved) return false;
+  m_blockUsers.GetCellPalette(cell, palette);
+  return true;
+}
+
 void CAngleBlockListExView::StoreThumbnailVobus() {
   // After a change began the records' cells may be gone; the next SetBlocks makes new records.
   if (m_modelMoved) return;

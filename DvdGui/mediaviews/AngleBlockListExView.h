@@ -113,6 +113,9 @@ public:
     return ViewStatesEqual(a, b);
   }
   bool SelectBlock(int index, bool notify);
+  // The colours of a cell of the model shown, from the PGCs that play the strip's blocks as found
+  // for this set of blocks (CVobCell::GetCellPalette); false once the model moved.
+  bool FindCellPalette(const CVobCell& cell, CClut& palette);
   void SelectLocation(const CFieldRef& where);
   // Stops the worker and the timers (a hidden pane).
   void StopThumbnails();

@@ -227,7 +227,7 @@ void CCellPlayback::OpenPreview() {
   // A view without a cell leaves the program's one player to whichever view plays.
   const CVobCell* cell = m_view.GetCell();
   if (!cell) return;
-  if (!m_cellPalette) cell->GetCellPalette(m_cellPalette.emplace());
+  if (!m_cellPalette) m_view.FindCellPalette(*cell, m_cellPalette.emplace());
   std::uint8_t palette[64] = {};
   for (int i = 0; i < 16; ++i)
     for (int j = 0; j < 4; ++j) palette[i * 4 + j] = (*m_cellPalette)[i][j];

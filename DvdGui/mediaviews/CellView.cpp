@@ -193,6 +193,10 @@ void CCellView::UpdateControls() {
       m_tabs->AddTab(SetTabText(m_tabs->GetTabCount() + 1, static_cast<int>(set->GetButtonCount())));
 }
 
+void CCellView::FindCellPalette(const CVobCell& cell, CClut& palette) const {
+  if (!m_paletteSource || !m_paletteSource(cell, palette)) cell.GetCellPalette(palette);
+}
+
 bool CCellView::IsCellEditable() const { return m_cell && m_cell->IsEditable(); }
 
 void CCellView::ShowBlockCellAfterEdit(CAngleBlock* block, int vobu) {

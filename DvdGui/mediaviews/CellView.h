@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DVD/node/DvdNode.h"
@@ -116,6 +117,12 @@ public:
   // Shows a cell (none empties the view) at the state's place, or at VOBU 0.
   void SetCell(CVobCell* cell, const CCellViewState* state = nullptr);
   CVobCell* GetCell() const { return m_cell; }
+  // Where the host knows the colours of the cells it shows already (its strip asked every PGC of
+  // the domain once for all its blocks), it answers here; without it, or when it answers false, the
+  // cell asks the PGCs itself.
+  using CPaletteSource = std::function<bool(const CVobCell& cell, CClut& palette)>;
+  void SetPaletteSource(CPaletteSource source) { m_paletteSource = std::move(source); }
+  void FindCellPalette(const CVobCell& cell, CClut& palette) const;
   CDvdRootBase* GetRoot() const { return m_root; }
   // The model of root is about to change (an edit may free the shown cell): until the next SetCell
   // every view showing a cell of root draws, seeks and answers the mouse as one without a cell.
@@ -230,6 +237,7 @@ private:
   CSplitterBar* m_splitter = nullptr;
   CDvdRootBase* m_root = nullptr;
   CVobCell* m_cell = nullptr;
+  CPaletteSource m_paletteSource;
   int m_wide = 0;
   QFont m_smallFont;
   QTimer m_watchTimer;

@@ -203,7 +203,7 @@ TEST_F(LargeDiscViewsTest, ARefreshAfterAnEditSetsThePaneUpOnce) {
     const char* name;
     std::function<void()> act;
     bool hidden;
-    std::uint64_t noticesPerPgc;  // the refresh's two, and the edit's own
+    std::uint64_t noticesPerPgc;  // the refresh's one, and the edit's own
   };
   const Case cases[] = {
       {"Ctrl+H",
@@ -211,15 +211,15 @@ TEST_F(LargeDiscViewsTest, ARefreshAfterAnEditSetsThePaneUpOnce) {
          tree.GetTreeCtrl()->setFocus();
          QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
        },
-       true, 3},
-      {"Undo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }, false, 2},
-      {"Redo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_REDO)); }, true, 2},
-      {"Undo again", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }, false, 2},
+       true, 2},
+      {"Undo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }, false, 1},
+      {"Redo", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_REDO)); }, true, 1},
+      {"Undo again", [&] { ASSERT_TRUE(frame->ExecuteCommand(ID_EDIT_UNDO)); }, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The refresh asks each PGC once for the strip's block users and once for the colours of the
-    // cell previewed.
+    // The refresh asks each PGC once, for the PGC blocks that play the strip's blocks: the colours
+    // of the cell previewed come from the same answer.
     EXPECT_LE(NoticesOf(c.act), c.noticesPerPgc * kPgcs);
     ASSERT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks(), c.hidden);
     EXPECT_EQ(view->GetNodeView().GetNode(), testsupport::DiscOf(doc).GetVts(0));
