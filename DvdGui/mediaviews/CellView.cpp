@@ -17,6 +17,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "controls/FolderTabBar.h"
 #include "controls/SplitterBar.h"
 #include "platform/qt/Profile.h"
@@ -193,8 +194,10 @@ void CCellView::UpdateControls() {
       m_tabs->AddTab(SetTabText(m_tabs->GetTabCount() + 1, static_cast<int>(set->GetButtonCount())));
 }
 
+void CCellView::SetPaletteStrip(CAngleBlockListExView* strip) { m_paletteStrip = strip; }
+
 void CCellView::FindCellPalette(const CVobCell& cell, CClut& palette) const {
-  if (!m_paletteSource || !m_paletteSource(cell, palette)) cell.GetCellPalette(palette);
+  if (!m_paletteStrip || !m_paletteStrip->FindCellPalette(cell, palette)) cell.GetCellPalette(palette);
 }
 
 bool CCellView::IsCellEditable() const { return m_cell && m_cell->IsEditable(); }

@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "DVD/node/DvdNode.h"
@@ -26,6 +25,7 @@
 #include "controls/CustomDrawCtrl.h"
 
 class CAngleBlock;
+class CAngleBlockListExView;
 class CButtonSet;
 class CDvdRootBase;
 class CFolderTabBar;
@@ -117,11 +117,10 @@ public:
   // Shows a cell (none empties the view) at the state's place, or at VOBU 0.
   void SetCell(CVobCell* cell, const CCellViewState* state = nullptr);
   CVobCell* GetCell() const { return m_cell; }
-  // Where the host knows the colours of the cells it shows already (its strip asked every PGC of
-  // the domain once for all its blocks), it answers here; without it, or when it answers false, the
+  // A strip of the host that shows the cells' blocks knows their colours already (it asked every PGC
+  // of the domain once for all its blocks); without one, or once it is gone or its model moved, the
   // cell asks the PGCs itself.
-  using CPaletteSource = std::function<bool(const CVobCell& cell, CClut& palette)>;
-  void SetPaletteSource(CPaletteSource source) { m_paletteSource = std::move(source); }
+  void SetPaletteStrip(CAngleBlockListExView* strip);
   void FindCellPalette(const CVobCell& cell, CClut& palette) const;
   CDvdRootBase* GetRoot() const { return m_root; }
   // The model of root is about to change (an edit may free the shown cell): until the next SetCell
@@ -237,7 +236,7 @@ private:
   CSplitterBar* m_splitter = nullptr;
   CDvdRootBase* m_root = nullptr;
   CVobCell* m_cell = nullptr;
-  CPaletteSource m_paletteSource;
+  QPointer<CAngleBlockListExView> m_paletteStrip;
   int m_wide = 0;
   QFont m_smallFont;
   QTimer m_watchTimer;

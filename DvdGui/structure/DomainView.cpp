@@ -55,10 +55,7 @@ bool CDomainView::Create(const std::string& name, std::uint32_t style, const QRe
       if (empty) empty->deleteLater();
       m_strip = strip;
       // The cell previewed takes its colours from what the strip found for its blocks.
-      m_blockView->GetCellView()->SetPaletteSource(
-          [shown = QPointer(strip)](const CVobCell& cell, CClut& palette) {
-            return shown && shown->FindCellPalette(cell, palette);
-          });
+      m_blockView->GetCellView()->SetPaletteStrip(strip);
     }
     QDockWidget* bar = video >= 0 ? panes->GetPane(video).bar : nullptr;
     m_video = new CVideoAttributesView;

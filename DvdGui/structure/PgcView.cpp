@@ -108,11 +108,8 @@ bool CPgcView::Create(const std::string& name, std::uint32_t style, const QRect&
         bar->setWidget(strip);
         delete empty;
         m_strip = strip;
-      // The cell previewed takes its colours from what the strip found for its blocks.
-      m_blockView->GetCellView()->SetPaletteSource(
-          [shown = QPointer(strip)](const CVobCell& cell, CClut& palette) {
-            return shown && shown->FindCellPalette(cell, palette);
-          });
+        // The cell previewed takes its colours from what the strip found for its blocks.
+        m_blockView->GetCellView()->SetPaletteStrip(strip);
       }
       const std::string& caption = panes->GetPane(i).caption;
       if (caption == "Programs" && !Place(bar, m_programs, new CPgcProgramsView, caption, kProgramsId, this)) return false;
