@@ -9,6 +9,7 @@
 #include "DVD/ifo/PgcIfoRecords.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/MessageSink.h"
@@ -34,6 +35,29 @@ bool HideBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const char*
 bool StartsProgram(const CPgc& pgc, std::uint32_t block) {
   const int p = pgc.GetProgramOfBlock(block);
   return p >= 0 && pgc.GetProgramMap()[static_cast<std::uint32_t>(p)] == block;
+}
+
+// The programs the chosen blocks belong to, in the order first met.
+std::vector<std::uint32_t> ProgramsOfBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  std::vector<std::uint32_t> programs;
+  for (std::uint32_t b : blocks) {
+    const int p = pgc.GetProgramOfBlock(b);
+    if (p >= 0 && std::find(programs.begin(), programs.end(), static_cast<std::uint32_t>(p)) == programs.end())
+      programs.push_back(static_cast<std::uint32_t>(p));
+  }
+  return programs;
+}
+
+// A title PGC that would be left with none of its blocks: the deletion is refused, with the reason.
+bool KeepsACell(const CPgc& pgc, std::uint32_t deleted, std::string* why) {
+  if (pgc.GetDomain() != DOMAIN_TT || deleted < pgc.GetBlockCount()) return true;
+  if (why) {
+    const CPgcList* list = pgc.GetList();
+    *why = FormatText("A title PGC needs at least one cell: the blocks of PGC %d were not deleted. Delete the PGC "
+                      "or the title instead.",
+                      list ? list->IndexOfChild(&pgc) + 1 : 0);
+  }
+  return false;
 }
 
 }  // namespace
@@ -94,8 +118,28 @@ int AddPgcBlock(CPgc& pgc) {
   return static_cast<int>(pgc.AddBlock());
 }
 
+bool CanDeletePgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
+  const std::set<std::uint32_t> chosen(blocks.begin(), blocks.end());
+  const auto deleted = static_cast<std::uint32_t>(
+      std::count_if(chosen.begin(), chosen.end(), [&](std::uint32_t b) { return b < pgc.GetBlockCount(); }));
+  return pgc.IsEditable() && deleted > 0 && KeepsACell(pgc, deleted, why);
+}
+
+bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
+  std::uint32_t deleted = 0;
+  for (std::uint32_t p : ProgramsOfBlocks(pgc, blocks)) {
+    const std::uint32_t end = p + 1 < pgc.GetProgramCount() ? pgc.GetProgramMap()[p + 1] : pgc.GetBlockCount();
+    deleted += end - pgc.GetProgramMap()[p];
+  }
+  return pgc.IsEditable() && deleted > 0 && KeepsACell(pgc, deleted, why);
+}
+
 int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
-  if (!pgc.IsEditable() || blocks.empty()) return -1;
+  std::string why;
+  if (!CanDeletePgcBlocks(pgc, blocks, &why)) {
+    if (notes && !why.empty()) notes->Warning(why);
+    return -1;
+  }
   const auto change = DomainChange(pgc, "delete selected blocks");
   int last = -1;
   std::uint32_t deleted = 0;
@@ -139,13 +183,12 @@ bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks
 }
 
 int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
-  std::vector<std::uint32_t> programs;
-  for (std::uint32_t b : blocks) {
-    const int p = pgc.GetProgramOfBlock(b);
-    if (p >= 0 && std::find(programs.begin(), programs.end(), static_cast<std::uint32_t>(p)) == programs.end())
-      programs.push_back(static_cast<std::uint32_t>(p));
+  std::string why;
+  if (!CanDeleteProgramsAndBlocks(pgc, blocks, &why)) {
+    if (notes && !why.empty()) notes->Warning(why);
+    return -1;
   }
-  if (!pgc.IsEditable() || programs.empty()) return -1;
+  const std::vector<std::uint32_t> programs = ProgramsOfBlocks(pgc, blocks);
   int remembered = -1;
   const auto change = DomainChange(pgc, "delete selected programs and blocks");
   for (auto p = programs.rbegin(); p != programs.rend(); ++p) {

@@ -8,6 +8,7 @@
 //
 // Blocks and programs are given by index (0-based) in the PGC.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CAngleBlock;
@@ -31,9 +32,17 @@ bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen);
 int InsertPgcBlock(CPgc& pgc, std::uint32_t before);
 // "add cell": a new blank block after the last. Its index, -1 when refused.
 int AddPgcBlock(CPgc& pgc);
+// Whether "delete selected blocks" / "delete selected programs and blocks" may run on the chosen
+// blocks: the disc is editable, a chosen block exists, and a title PGC keeps at least one cell (with
+// none its title's chapters would name no program, and readers refuse the title set). The menus
+// enable the commands by these and the edits check them; why (when given) gets the reason a title
+// PGC's deletion is refused.
+bool CanDeletePgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
+bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
 // "delete selected blocks": the blocks (ascending, as before the edit) go, each deletion moving the
-// later ones up. The index where the last deletion was tried, -1 when none was. Here and below, a
-// title's chapter that goes with its program is named to notes (when given).
+// later ones up. The index where the last deletion was tried, -1 when none was (refused: the reason
+// goes to notes). Here and below, a title's chapter that goes with its program is named to notes
+// (when given).
 int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "assign program to selected blocks": each chosen block inside a program that does not start one
 // starts a new program, at most 99 programs; where the limit stops the edit, the warning goes to the
@@ -43,7 +52,7 @@ bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessa
 // before them.
 bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "delete selected programs and blocks": the programs of the chosen blocks go with every block of
-// theirs. The block to show after, -1 for none.
+// theirs. The block to show after, -1 for none (also when refused: the reason goes to notes).
 int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "move program N up" / "move program N down" (N from 1): the program changes place with its
 // neighbour.

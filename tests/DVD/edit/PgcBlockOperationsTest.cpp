@@ -14,12 +14,15 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/TestDiscs.h"
 
@@ -160,3 +163,42 @@ TEST_F(PgcBlockOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
 }
 
 }  // namespace
+
+// Deleting every block of a title PGC, alone or with its programs, is refused with the reason on
+// every test disc (the chapters of its title would name no program, which readers refuse); the
+// menu-enabling test says the same, and one block fewer is allowed.
+TEST(PgcBlockOperationsDiscs, ATitlePgcKeepsItsLastCellOnEveryDisc) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  for (const char* name : testsupport::kTestDiscs) {
+    SCOPED_TRACE(name);
+    if (!testsupport::DiscPresent(name)) continue;
+    const std::unique_ptr<CDvd> dvd = dvdtest::ImportDisc(name);
+    ASSERT_NE(dvd, nullptr);
+    CVts& vts = *dvd->GetVts(0);
+    ASSERT_GT(vts.GetTitles().GetCount(), 0u);
+    CPgc* pgc = vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(0)->GetChapter(0).pgc);
+    ASSERT_NE(pgc, nullptr);
+    const std::uint32_t blocks = pgc->GetBlockCount();
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t b = 0; b < blocks; ++b) all.push_back(b);
+    std::string why;
+    EXPECT_FALSE(CanDeletePgcBlocks(*pgc, all, &why));
+    EXPECT_NE(why.find("A title PGC needs at least one cell"), std::string::npos) << why;
+    EXPECT_FALSE(CanDeleteProgramsAndBlocks(*pgc, all));
+    dvdtest::ChangeRecorder recorder(*dvd);
+    CMessageSink notes;
+    EXPECT_EQ(DeletePgcBlocks(*pgc, all, &notes), -1);
+    EXPECT_EQ(DeleteProgramsAndBlocks(*pgc, all, &notes), -1);
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_EQ(pgc->GetBlockCount(), blocks);
+    ASSERT_EQ(notes.GetMessages().GetCount(), 2u);
+    EXPECT_EQ(*notes.GetMessages()[0]->text, why);
+    EXPECT_TRUE(notes.m_warning);
+    if (blocks > 1) {
+      all.pop_back();
+      EXPECT_TRUE(CanDeletePgcBlocks(*pgc, all));
+      EXPECT_EQ(DeletePgcBlocks(*pgc, all, nullptr), 0);
+      EXPECT_EQ(pgc->GetBlockCount(), 1u);
+    }
+  }
+}
