@@ -7,6 +7,8 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/VtsiMat.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/Title.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobData.h"
@@ -358,9 +360,33 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
   return true;
 }
 
+bool CVts::CheckTitlesForExport(CMessageSink& sink, std::uint8_t number) const {
+  bool playable = true;
+  for (std::uint32_t t = 0; t < m_titles.GetCount(); ++t) {
+    const CTitle& title = *m_titles.GetTitle(t);
+    std::string problem;
+    if (title.GetChapterCount() == 0) problem = "it has no chapters.";
+    for (std::uint32_t c = 0; c < title.GetChapterCount() && problem.empty(); ++c) {
+      const CPgc* pgc = m_pgcs.GetPgc(title.GetChapter(c).pgc);
+      std::string message;
+      if (pgc && pgc->GetBlockCount() == 0)
+        problem = FormatText("chapter %u plays PGC %u, which has no cells.", c + 1, title.GetChapter(c).pgc + 1u);
+      else if (!title.ResolveChapter(c, &message).m_node)
+        problem = FormatText("chapter %u: %s", c + 1, message.c_str());
+    }
+    if (problem.empty()) continue;
+    sink.Error(FormatText("VTS %d, title %u can't be written (players and readers would refuse the title set): %s",
+                          number, t + 1, problem.c_str()));
+    playable = false;
+  }
+  return playable;
+}
+
 std::uint64_t CVts::Export(CMessageSink& sink, const std::string& folder, bool onlyModified, std::uint8_t number,
                            CProgressSink* progress, bool writeIfo) {
   if (onlyModified && !IsModified() && !writeIfo) return 2 * GetIfoSize() + GetMenuOutputSize() + GetTitleOutputSize();
+  // Before any file of the title set is written.
+  if (!CheckTitlesForExport(sink, number)) return 0;
   if (!PrepareTitleVobsForExport(sink) || !PrepareMenuVobForExport(sink)) return 0;
   CCellAddressList cells[2];
   CVobuAddressList vobus[2];

@@ -17,6 +17,11 @@
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
@@ -432,5 +437,49 @@ TEST(SetMaskedBits, ReplacesTheMaskedBitsAndClearsTheReservedOnes) {
     std::copy(std::begin(c.word), std::end(c.word), word);
     EXPECT_EQ(SetMaskedBits(word, c.mask, c.bits), c.changed);
     EXPECT_TRUE(std::equal(std::begin(word), std::end(word), std::begin(c.expected)));
+  }
+}
+
+// A title set whose title cannot be written so that readers take it (its chapter's PGC has no cell,
+// as an imported disc can have it, or names a deleted PGC) is refused with an error naming the title,
+// before any IFO is written: no export reports success for a disc libdvdread refuses.
+TEST_F(DvdTest, ATitleReadersWouldRefuseFailsTheExport) {
+  struct Case {
+    const char* name;
+    std::function<void(CVts&)> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the chapter's PGC has no cells",
+       [](CVts& vts) {
+         CPgc* pgc = vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(0)->GetChapter(0).pgc);
+         while (pgc->GetBlockCount() > 0) pgc->DeleteBlock(0, true, nullptr);
+       },
+       "VTS 1, title 1 can't be written (players and readers would refuse the title set): chapter 1 plays PGC 1, which "
+       "has no cells."},
+      {"the chapter names a deleted PGC",
+       [](CVts& vts) { vts.GetTitles().GetTitle(0)->SetChapter(0, CChapter{}); },
+       "VTS 1, title 1 can't be written (players and readers would refuse the title set): chapter 1: Reference to "
+       "invalid PGC. Was it deleted?"},
+  };
+  for (const char* disc : testsupport::kTestDiscs) {
+    if (!testsupport::DiscPresent(disc)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(disc) + ": " + c.name);
+      CMessageSink sink;
+      CDvd dvd;
+      ASSERT_TRUE(dvd.ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr));
+      ASSERT_EQ(dvd.GetVts(0)->GetTitles().GetTitle(0)->GetChapter(0).pgc, 0u);
+      c.damage(*dvd.GetVts(0));
+      testsupport::TempDir temp;
+      CMessageSink exportSink;
+      EXPECT_FALSE(dvd.ExportFolder(exportSink, temp.Path().string(), false, nullptr, true));
+      std::vector<std::string> errors;
+      for (const CLogMessage* m : exportSink.GetMessages())
+        if (m->text && m->text->find("can't be written") != std::string::npos) errors.push_back(*m->text);
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors[0], c.error);
+      EXPECT_TRUE(IfoNames(temp.Path()).empty());
+    }
   }
 }
