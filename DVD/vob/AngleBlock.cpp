@@ -299,25 +299,33 @@ void CAngleBlock::CollectUsers(CDynArray<CPgcBlock*>& users) { NotifyUsers(NOTIF
 
 bool CAngleBlock::Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList,
                        const CSavedCellMap& cellMap) const {
-  std::uint8_t version = kVersion;
-  std::uint8_t flags = m_flags;
   std::uint16_t count = static_cast<std::uint16_t>(m_cells.GetCount());
-  out.TransferValue(version);
-  out.TransferValue(flags);
-  out.TransferValue(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const CVobCell* cell = m_cells[i];
-    if (!cell->Save(sink, out, vobDataList) || SinkFailed(sink)) return false;
-    std::uint16_t index = 0;
+  // The originals' numbers, looked up before anything is written: their width sets the version.
+  std::vector<std::uint32_t> numbers(count, 0);
+  for (std::uint32_t i = 0; i < count; ++i)
     if (const CVobCell* original = GetOriginal(i)) {
       auto it = cellMap.find(original);
       if (it == cellMap.end()) {
         sink.Error(kUnexpectedArchiveContent);
         return false;
       }
-      index = it->second;
+      numbers[i] = it->second;
     }
-    out.TransferValue(index);
+  const bool wide = std::any_of(numbers.begin(), numbers.end(), [](std::uint32_t n) { return n > 0xFFFF; });
+  std::uint8_t version = wide ? kWideOriginalsVersion : kVersion;
+  std::uint8_t flags = m_flags;
+  out.TransferValue(version);
+  out.TransferValue(flags);
+  out.TransferValue(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const CVobCell* cell = m_cells[i];
+    if (!cell->Save(sink, out, vobDataList) || SinkFailed(sink)) return false;
+    if (wide) {
+      out.TransferValue(numbers[i]);
+    } else {
+      std::uint16_t index = static_cast<std::uint16_t>(numbers[i]);
+      out.TransferValue(index);
+    }
   }
   std::uint8_t interleaved = m_interleaved;
   out.TransferValue(interleaved);
@@ -329,7 +337,7 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
   std::uint8_t version = 0;
   in.TransferValue(version);
   if (!in.CheckOk(sink)) return false;
-  if (version > kVersion) {
+  if (version > kWideOriginalsVersion) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
@@ -349,8 +357,14 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
     bool ok = cell->Load(sink, in, vobDataList, progress) && !SinkFailed(sink);
     CVobCell* original = nullptr;
     if (ok && version >= 2) {
-      std::uint16_t index = 0;
-      in.TransferValue(index);
+      std::uint32_t index = 0;
+      if (version >= kWideOriginalsVersion) {
+        in.TransferValue(index);
+      } else {
+        std::uint16_t narrow = 0;
+        in.TransferValue(narrow);
+        index = narrow;
+      }
       ok = in.CheckOk(sink);
       // An index past the map only occurs in a damaged file.
       if (ok && index >= cellMap.GetCount()) {
@@ -837,10 +851,7 @@ void MakeSavedCellMap(const CDynArray<CVobData*>& vobDataList, CSavedCellMap& ma
     if (!data) continue;
     const CAngleBlockList& list = data->GetSourceList();
     for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b)
-      for (const CVobCell* cell : list.GetBlock(b)->GetCells()) {
-        if (number > 0xFFFF) return;
-        map.emplace(cell, static_cast<std::uint16_t>(number++));
-      }
+      for (const CVobCell* cell : list.GetBlock(b)->GetCells()) map.emplace(cell, number++);
   }
 }
 
@@ -851,10 +862,7 @@ void MakeLoadedCellMap(const CDynArray<CVobData*>& vobDataList, CLoadedCellMap& 
     if (!data) continue;
     const CAngleBlockList& list = data->GetSourceList();
     for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b)
-      for (CVobCell* cell : list.GetBlock(b)->GetCells()) {
-        if (map.GetCount() > 0xFFFF) return;
-        map.Add(cell);
-      }
+      for (CVobCell* cell : list.GetBlock(b)->GetCells()) map.Add(cell);
   }
 }
 

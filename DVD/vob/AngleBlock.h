@@ -39,7 +39,7 @@ inline constexpr std::uint32_t kMaxAngles = 9;
 
 // Saved-cell map of a project record: every cell of the source lists of the saved VOB data sets gets
 // a number from 1 (0 stands for none). The writer looks numbers up by cell, the reader by number.
-using CSavedCellMap = std::unordered_map<const CVobCell*, std::uint16_t>;
+using CSavedCellMap = std::unordered_map<const CVobCell*, std::uint32_t>;
 using CLoadedCellMap = CDynArray<CVobCell*>;  // entry 0 is none
 
 // Result of CAngleBlock::TryAddAngle.
@@ -215,14 +215,16 @@ public:
   mutable std::uint8_t m_audioMask = 0;
   mutable std::uint32_t m_subpictureMask = 0;
 
-  // Project record (written version 3; versions 0 to 3 read). vobDataList: the saved data sets, a
-  // cell's key is its position there.
+  // Project record (written version 3, or 4 when an original's number in the saved-cell map does
+  // not fit the 16 bits of version 3: version 4 stores the numbers in 32 bits; versions 0 to 4 read).
+  // vobDataList: the saved data sets, a cell's key is its position there.
   bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList,
             const CSavedCellMap& cellMap) const;
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
             const CLoadedCellMap& cellMap, CProgressSink* progress);
 
   static constexpr std::uint8_t kVersion = 3;
+  static constexpr std::uint8_t kWideOriginalsVersion = 4;
 
 private:
   std::uint8_t AppendAngle(CVobCell* cell, CVobCell* original);
@@ -459,6 +461,8 @@ private:
 };
 
 // Builds the saved-cell maps of a project record from the source lists of the saved data sets: per
-// data set in saved order, per block, per angle, numbers from 1. Cells past 65535 get no number.
+// data set in saved order, per block, per angle, numbers from 1. A title set of 65535 cells whose
+// blocks also play stock or pool material numbers past 65535: the block records that name such a
+// number store it in 32 bits.
 void MakeSavedCellMap(const CDynArray<CVobData*>& vobDataList, CSavedCellMap& map);
 void MakeLoadedCellMap(const CDynArray<CVobData*>& vobDataList, CLoadedCellMap& map);

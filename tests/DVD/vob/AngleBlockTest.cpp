@@ -851,8 +851,8 @@ struct BlockRecordCase {
   const char* name;
   std::uint8_t version;
   std::vector<int> cells;      // indexes into the material's cell records
-  std::vector<int> originals;  // saved-cell map indexes (versions 2 and 3)
-  int interleavedByte;         // version 3
+  std::vector<int> originals;  // saved-cell map indexes (versions 2 to 4)
+  int interleavedByte;         // versions 3 and 4
   bool ok;
   bool interleaved;
 };
@@ -864,7 +864,12 @@ std::string BlockRecord(const RecordMaterial& m, const BlockRecordCase& c, std::
   Put16(s, count);
   for (std::size_t i = 0; i < c.cells.size(); ++i) {
     s += m.cellRecords[c.cells[i]];
-    if (c.version >= 2) Put16(s, static_cast<std::uint16_t>(c.originals[i]));
+    if (c.version >= CAngleBlock::kWideOriginalsVersion) {
+      Put16(s, static_cast<std::uint16_t>(c.originals[i]));
+      Put16(s, static_cast<std::uint16_t>(c.originals[i] >> 16));
+    } else if (c.version >= 2) {
+      Put16(s, static_cast<std::uint16_t>(c.originals[i]));
+    }
   }
   if (c.version >= 3) Put8(s, static_cast<std::uint8_t>(c.interleavedByte));
   return s;
@@ -885,7 +890,9 @@ TEST(AngleBlockRecord, EveryBlockVersionAndDamagedRecords) {
       {"v3 two angles not interleaved", 3, {0, 1}, {1, 2}, 0, true, false},
       {"v3 one angle interleaved", 3, {4}, {1}, 1, true, true},
       {"v3 nine angles", 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 1, true, true},
-      {"v4 refused", 4, {0}, {0}, 0, false, false},
+      {"v4 32-bit originals", 4, {0, 1}, {3, 0}, 1, true, true},
+      {"v5 refused", 5, {0}, {0}, 0, false, false},
+      {"v4 original index past the map", 4, {0}, {0x10001}, 0, false, false},
       {"duplicate (VOB id, cell id)", 3, {0, 1, 0}, {0, 0, 0}, 1, false, false},
       {"original index past the map", 2, {0, 1}, {1, 60000}, 0, false, false},
   };
@@ -928,6 +935,42 @@ TEST(AngleBlockRecord, EveryBlockVersionAndDamagedRecords) {
     CMemoryOutStream out;
     ASSERT_TRUE(block->Save(sink, out, m.vobDataList, saveMap));
     EXPECT_EQ(out.GetBytes()[0], CAngleBlock::kVersion);
+  }
+}
+
+// The saved-cell map numbers every cell of the saved data sets' source lists: a title set of 65535
+// cells whose blocks also play stock material numbers past 65535. A block whose original has such
+// a number is written with 32-bit numbers (version 4) and reads back; at 65535 it stays version 3.
+TEST(AngleBlockRecord, OriginalNumbersPast65535AreWrittenInFull) {
+  CMessageSink setup;
+  RecordMaterial m;
+  if (!MakeMaterial(setup, m)) GTEST_SKIP() << "test disc not built";
+  CVobCell* original = m.cellMap[1];
+  for (const std::uint32_t number : {0xFFFFu, 0x10000u, 0x1FFFFu}) {
+    SCOPED_TRACE(number);
+    CAngleBlockList list(nullptr);
+    m.data->CopyBlocksTo(list);
+    CAngleBlock* block = list.GetBlock(0);
+    block->TruncateOriginals(0);
+    for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a) block->AddOriginal(a == 0 ? original : nullptr);
+    // The maps as a list of that many numbered cells has them: the original at the number.
+    CSavedCellMap saved{{original, number}};
+    CLoadedCellMap loaded;
+    for (std::uint32_t n = 0; n <= number; ++n) loaded.Add(n == number ? original : nullptr);
+    CMessageSink sink;
+    CMemoryOutStream out;
+    ASSERT_TRUE(block->Save(sink, out, m.vobDataList, saved));
+    EXPECT_EQ(out.GetBytes()[0], number > 0xFFFF ? CAngleBlock::kWideOriginalsVersion : CAngleBlock::kVersion);
+    CAngleBlock* read = new CAngleBlock(nullptr, nullptr, &list);
+    list.AppendBlock(read);
+    CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+    ASSERT_TRUE(read->Load(sink, in, m.vobDataList, loaded, nullptr));
+    EXPECT_EQ(in.m_byteCount, out.GetBytes().size());
+    ASSERT_EQ(read->GetAngleCount(), block->GetAngleCount());
+    EXPECT_EQ(read->GetOriginal(0), original);
+    EXPECT_EQ(read->GetOriginal(1), nullptr);
+    block->TruncateOriginals(0);
+    read->TruncateOriginals(0);
   }
 }
 
