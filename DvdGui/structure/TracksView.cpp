@@ -133,6 +133,7 @@ void CTracksView::SetBlocks(CAngleBlockList* list, const CListViewStateEx* state
   StopSearchTimer();
   const CListViewStateEx saved = GetViewState();
   m_blocks = list;
+  m_scans = list ? CScanWatch(*list) : CScanWatch();
   Fill();
   StartTimers(RefreshSizes());
   SetViewState(state ? *state : saved);
@@ -175,8 +176,8 @@ std::string CTracksView::SizeText(std::uint64_t bytes) const {
 bool CTracksView::RefreshSizes() {
   m_sizesExact = true;
   if (!m_blocks || !m_list) return false;
-  const bool preliminaryDone = m_blocks->IsPreliminaryScanDone();
-  bool searching = !preliminaryDone || m_blocks->IsExactScanRunning();
+  const bool preliminaryDone = m_scans.IsPreliminaryScanDone();
+  bool searching = !preliminaryDone || m_scans.IsExactScanRunning();
   for (CTreeListItem* track = m_list->GetFirstItem(); track; track = track->GetNextSibling()) {
     std::uint64_t sum = 0;
     for (CTreeListItem* stream = track->GetFirstChild(); stream; stream = stream->GetNextSibling()) {
@@ -223,8 +224,10 @@ void CTracksView::OnRefreshTimer() {
 
 void CTracksView::OnWatchTimer() {
   if (!m_blocks) return;
-  if (!m_blocks->IsPreliminaryScanDone() || m_blocks->IsExactScanRunning() ||
-      (!m_sizesExact && m_blocks->IsExactScanComplete()))
+  // From the data sets the blocks play, not from every block: the cost of a tick does not grow with
+  // the disc.
+  if (!m_scans.IsPreliminaryScanDone() || m_scans.IsExactScanRunning() ||
+      (!m_sizesExact && m_scans.IsExactScanComplete()))
     StartTimers(true);
 }
 
@@ -299,8 +302,8 @@ std::unique_ptr<QMenu> CTracksView::BuildContextMenu(CTreeListItem* current) {
   AddMenuItem(menu.get(), first + kCopy, "&Copy tracks info", "Ctrl+C", true, false);
   AddMenuItem(menu.get(), first + kPaste, "&Paste tracks info", "Ctrl+V", HasCopy() && editable, false);
   AddMenuSeparator(menu.get());
-  const bool preliminaryDone = m_blocks->IsPreliminaryScanDone();
-  const bool running = m_blocks->IsExactScanRunning();
+  const bool preliminaryDone = m_scans.IsPreliminaryScanDone();
+  const bool running = m_scans.IsExactScanRunning();
   if (!preliminaryDone)
     AddMenuItem(menu.get(), first + kSearch, "&Preliminary search", "", false, false);
   else if (m_sizesExact || !running)
@@ -383,7 +386,7 @@ void CTracksView::OnPaste() {
 
 void CTracksView::OnSearch() {
   if (!m_blocks) return;
-  if (m_blocks->IsExactScanRunning())
+  if (m_scans.IsExactScanRunning())
     m_blocks->StopScan();
   else
     m_blocks->StartExactScan();

@@ -19,6 +19,7 @@
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeRef.h"
+#include "DVD/vob/ScanWatch.h"
 #include "DvdGui/common/ProjectViewState.h"
 #include "controls/ImageList.h"
 #include "controls/NotifyReceiver.h"
@@ -100,6 +101,8 @@ protected:
   virtual void NoticeValues(std::uint32_t track, std::uint32_t stream, CTracksViewNotify& notice) const = 0;
 
   CNodeRef<CAngleBlockList> m_blocks;
+  // The scan state of the data sets m_blocks plays, made again with every SetBlocks.
+  CScanWatch m_scans;
 
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include <dvdread/ifo_types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/ScanWatch.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
@@ -239,7 +241,18 @@ TEST_F(AngleBlockStreamsTest, ExactScanStartsAndStopsOnRequest) {
   data->CopyBlocksTo(owner.blocks);
   CAngleBlockList& list = owner.blocks;
   ASSERT_EQ(list.GetBlockCount(), 2);
-  ASSERT_TRUE(vobtest::WaitFor([&] { return list.IsPreliminaryScanDone() && data->GetScanState() == kScanIdle; }));
+  // The watch of the list's data sets answers as the walk of its blocks does, at every stage below,
+  // and holds its data set while it is kept.
+  const std::uint32_t refs = data->GetRefCount();
+  std::optional<CScanWatch> watch(std::in_place, list);
+  EXPECT_EQ(data->GetRefCount(), refs + 2);  // once as a first cell's, once as any cell's
+  const auto watchAgrees = [&] {
+    EXPECT_EQ(watch->IsPreliminaryScanDone(), list.IsPreliminaryScanDone());
+    EXPECT_EQ(watch->IsExactScanRunning(), list.IsExactScanRunning());
+    EXPECT_EQ(watch->IsExactScanComplete(), list.IsExactScanComplete());
+  };
+  ASSERT_TRUE(vobtest::WaitFor([&] { return watch->IsPreliminaryScanDone() && data->GetScanState() == kScanIdle; }));
+  watchAgrees();
 
   // The estimate of the first block is not hidden by the exact counts of the second.
   bool exact = true;
@@ -259,13 +272,18 @@ TEST_F(AngleBlockStreamsTest, ExactScanStartsAndStopsOnRequest) {
   const std::int32_t stoppedAt = data->GetExactScanPosition();
   EXPECT_LT(stoppedAt, static_cast<std::int32_t>(data->GetVobuCount()));
   EXPECT_FALSE(list.IsExactScanComplete());
+  watchAgrees();
 
   list.StartExactScan();
-  ASSERT_TRUE(vobtest::WaitFor([&] { return list.IsExactScanComplete(); }));
+  ASSERT_TRUE(vobtest::WaitFor([&] { return watch->IsExactScanComplete(); }));
+  watchAgrees();
   exact = true;
   list.GetAudioStreamSize(0, exact);
   EXPECT_TRUE(exact);
-  EXPECT_TRUE(vobtest::WaitFor([&] { return !list.IsExactScanRunning(); }));
+  EXPECT_TRUE(vobtest::WaitFor([&] { return !watch->IsExactScanRunning(); }));
+  watchAgrees();
+  watch.reset();
+  EXPECT_EQ(data->GetRefCount(), refs);
 }
 
 TEST_F(AngleBlockStreamsTest, AnEmptyListHasDoneItsPreliminaryScan) {
@@ -273,6 +291,10 @@ TEST_F(AngleBlockStreamsTest, AnEmptyListHasDoneItsPreliminaryScan) {
   EXPECT_TRUE(owner.blocks.IsPreliminaryScanDone());
   EXPECT_TRUE(owner.blocks.IsExactScanComplete());
   EXPECT_FALSE(owner.blocks.IsExactScanRunning());
+  const CScanWatch watch(owner.blocks);
+  EXPECT_TRUE(watch.IsPreliminaryScanDone());
+  EXPECT_TRUE(watch.IsExactScanComplete());
+  EXPECT_FALSE(watch.IsExactScanRunning());
   std::uint8_t codings[8] = {};
   owner.blocks.GetAudioCodings(codings);
   for (std::uint8_t coding : codings) EXPECT_EQ(coding, 255);
