@@ -339,8 +339,8 @@ bool CPgcProgramsView::IsCommandEnabled(int id) const {
   const std::uint32_t cells = m_pgc->GetCellCount();
   switch (id) {
     case ID_HIDE_BLOCK:
-    case ID_DELETE_BLOCK:
     case ID_EDIT_ATTRIBUTES: return selected > 0 && CurrentBlock() >= 0;
+    case ID_DELETE_BLOCK: return CurrentBlock() >= 0 && CanDeletePgcBlocks(*m_pgc, SelectedBlocks());
     case ID_HIDE_BEFORE:
     case ID_HIDE_AFTER: return selected == 1 && CurrentBlock() >= 0;
     case ID_REPLACE_BLOCK:
@@ -353,11 +353,7 @@ bool CPgcProgramsView::IsCommandEnabled(int id) const {
     case ID_MOVE_PROGRAM_DOWN: return selected == 1 && CanMoveProgram(false);
     case ID_RESTORE_BLOCK: return CanRestore();
     case ID_DELETE_PROGRAM: return CanDeleteProgram();
-    case ID_DELETE_PROGRAM_AND_BLOCKS: {
-      for (std::uint32_t b : SelectedBlocks())
-        if (m_pgc->GetProgramOfBlock(b) >= 0) return true;
-      return false;
-    }
+    case ID_DELETE_PROGRAM_AND_BLOCKS: return CanDeleteProgramsAndBlocks(*m_pgc, SelectedBlocks());
     case ID_APPEND_PGC: {
       const std::uint16_t copied = GetCopiedPgcCount();
       return copied > 0 && m_pgc->CanAppend(*GetCopiedPgc(copied - 1u));
@@ -390,7 +386,10 @@ void CPgcProgramsView::OnCommand(int id) {
 
 void CPgcProgramsView::RunCommand(int id) {
   // Keys and the pop-up test the same conditions.
-  if (!IsCommandEnabled(id)) return;
+  if (!IsCommandEnabled(id)) {
+    ExplainRefusal(id);
+    return;
+  }
   switch (id) {
     case ID_HIDE_BLOCK:
     case ID_HIDE_BEFORE:
@@ -417,6 +416,14 @@ void CPgcProgramsView::RunCommand(int id) {
     default: break;
   }
   if (m_list) m_list->setFocus();
+}
+
+void CPgcProgramsView::ExplainRefusal(int id) {
+  if (!m_pgc || !IsEditable()) return;
+  std::string why;
+  if (id == ID_DELETE_BLOCK) CanDeletePgcBlocks(*m_pgc, SelectedBlocks(), &why);
+  if (id == ID_DELETE_PROGRAM_AND_BLOCKS) CanDeleteProgramsAndBlocks(*m_pgc, SelectedBlocks(), &why);
+  if (!why.empty()) AppServices().LogWarningAndFinish(why);
 }
 
 // ---------------------------------------------------------------------------------------------------

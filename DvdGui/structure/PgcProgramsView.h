@@ -117,6 +117,8 @@ private:
   void ShowMenu(const QPoint& point);
   bool IsCommandEnabled(int id) const;
   void RunCommand(int id);
+  // A command its edit's rule refuses (a title PGC's last cell) says why in the log.
+  void ExplainRefusal(int id);
   // Fills the rows again keeping the selection; then selects the block's row (with a notice) when
   // it exists.
   void Reshow(int select);

@@ -1,6 +1,7 @@
 // Programs deleted and inserted in the "Programs" pane of a project window, as the exported disc
 // shows them to libdvdread: the program map changes, the cells and the playback time stay, every
 // chapter names a program that exists; undo gives back the project as it was.
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,19 +13,27 @@
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
+#include "DvdGui/app/LogPane.h"
+#include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "Shared/DataStream.h"
+#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
@@ -135,6 +144,62 @@ TEST(PgcProgramsDiscTest, ADeletedAndAnInsertedProgramReachTheExport) {
     EXPECT_EQ(ProjectBytes(doc), original);
   }
   testsupport::ProcessDeferredDeletes();
+}
+
+// Every block of title 1's PGC selected with Ctrl+A in the "Programs" pane, then Delete and
+// Ctrl+Shift+Delete sent as the application delivers keys, on every test disc: both are refused,
+// the log says why (with the problems box), no step is made, and the export of the project is read
+// by libdvdread and listed by lsdvd.
+TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
+  testsupport::SettingsSandbox settings;
+  for (const char* disc : testsupport::kTestDiscs) {
+    if (!testsupport::DiscPresent(disc)) continue;
+    SCOPED_TRACE(disc);
+    testsupport::MessageBoxAnswers boxes;
+    {
+      CDvdGuiApp app;
+      ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+      CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(disc).string());
+      ASSERT_NE(doc, nullptr);
+      ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
+      CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+      CPgc& pgc = *vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(0)->GetChapter(0).pgc);
+      const std::uint32_t blocks = pgc.GetBlockCount();
+
+      CDvdView* view = doc->GetDvdView();
+      ASSERT_NE(view, nullptr);
+      view->OnUpdate(nullptr, 0);
+      ASSERT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
+      CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+      ASSERT_NE(pane, nullptr);
+      CMainFrame* frame = app.GetMainWnd();
+      frame->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+      pane->GetList()->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      std::uint32_t selected = 0;
+      for (CTreeListItem* row = pane->GetList()->GetFirstSelectedItem(); row;
+           row = pane->GetList()->GetNextSelectedItem(row))
+        ++selected;
+      ASSERT_EQ(selected, blocks);
+      const int revisions = doc->GetRevisionCount();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+      EXPECT_EQ(doc->GetRevisionCount(), revisions);
+      EXPECT_EQ(pgc.GetBlockCount(), blocks);
+      EXPECT_EQ(frame->GetLogPane()->toPlainText().count("A title PGC needs at least one cell"), 2);
+      EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, CLogCtrl::kProblemsText)));
+
+      testsupport::TempDir folder;
+      Export(doc, folder);
+      const testsupport::DvdReadDisc read(folder.Path());
+      ASSERT_TRUE(read);
+      for (int n = 0; n <= static_cast<int>(testsupport::DiscOf(doc).GetVtsCount()); ++n)
+        EXPECT_NE(read.Open(n), nullptr) << "IFO " << n;
+      EXPECT_NE(testsupport::LsdvdReport(folder.Path()).find("Title: 01"), std::string::npos);
+    }
+    testsupport::ProcessDeferredDeletes();
+  }
 }
 
 }  // namespace
