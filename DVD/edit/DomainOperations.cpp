@@ -1,10 +1,18 @@
 // The edits of a disc, the VMG, a title set or a domain's PGCs as undo steps (DomainOperations.h).
 #include "DVD/edit/DomainOperations.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "DVD/edit/Clipboard.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/node/ScopedChange.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
 #include "DVD/tree/VisitNode.h"
+#include "DVD/vob/AngleBlock.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 
@@ -61,7 +69,51 @@ bool RemoveNavigation(CDvdNode& node) {
   });
 }
 
-bool HideAllBlocks(CDvdNode& node) { return EditAllBlocks(node, "hide all blocks", false); }
+namespace {
+
+// The domain's blocks after every PGC block of the PGCs gets a hidden block of its own: the blocks
+// only those PGCs played go, one block per PGC block comes.
+std::uint64_t BlocksAfterHidingEach(const CAngleBlockList& domain, const std::vector<const CPgc*>& pgcs) {
+  std::unordered_set<const CAngleBlock*> played;
+  std::uint64_t copies = 0;
+  for (const CPgc* pgc : pgcs)
+    for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
+      if (block->GetAngleBlock()) {
+        played.insert(block->GetAngleBlock());
+        ++copies;
+      }
+  return domain.GetBlockCount() - played.size() + copies;
+}
+
+}  // namespace
+
+bool CanHideAllBlocks(const CDvdNode& node, std::string* why) {
+  std::vector<const CPgc*> pgcs;
+  const CAngleBlockList* domain = nullptr;
+  VisitNode(
+      node,
+      [&](const CPgcList& list) {
+        domain = list.GetDomainBlocks();
+        for (std::uint32_t i = 0; i < list.GetCount(); ++i) pgcs.push_back(list.GetPgc(i));
+      },
+      [&](const CPgc& pgc) {
+        domain = pgc.GetDomainBlocks();
+        pgcs.push_back(&pgc);
+      });
+  if (!domain) return true;
+  const std::uint64_t blocks = BlocksAfterHidingEach(*domain, pgcs);
+  if (blocks <= kMaxBlocksInDomain) return true;
+  if (why)
+    *why = FormatText("The blocks were not hidden: every cell of %s would get a hidden block of its own, %llu blocks "
+                      "in all, and a domain holds at most %u. Hide the blocks of the title set instead.",
+                      node.GetPath().c_str(), static_cast<unsigned long long>(blocks), kMaxBlocksInDomain);
+  return false;
+}
+
+bool HideAllBlocks(CDvdNode& node) {
+  if (!CanHideAllBlocks(node)) return false;
+  return EditAllBlocks(node, "hide all blocks", false);
+}
 
 bool RestoreAllBlocks(CDvdNode& node) { return EditAllBlocks(node, "restore all blocks", true); }
 

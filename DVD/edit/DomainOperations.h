@@ -6,6 +6,7 @@
 // null). A step of the node's domain is kept on its domain owner (the disc, the VMG or the title
 // set) and placed at the node.
 #include <cstdint>
+#include <string>
 
 #include "Shared/DynArray.h"
 
@@ -25,8 +26,14 @@ bool RemoveParentalManagement(CDvdNode& node);
 // of the node itself.
 bool RemoveNavigation(CDvdNode& node);
 
+// The most angle blocks a domain holds: the model and the project record count them in 16 bits.
+inline constexpr std::uint32_t kMaxBlocksInDomain = 0xFFFF;
+// Whether "hide all blocks" fits the domain: on a PGC list or a PGC every PGC block gets a hidden
+// block of its own, so a domain whose blocks are played by many PGC blocks grows; the VMG's and a
+// title set's blocks are hidden in place. why (when given) gets the reason when not.
+bool CanHideAllBlocks(const CDvdNode& node, std::string* why = nullptr);
 // "hide all blocks" / "restore all blocks": of the VMG's menus, a title set's titles, a PGC list (a
-// language unit too) or a PGC. A step of the domain.
+// language unit too) or a PGC. A step of the domain. Hiding is refused where CanHideAllBlocks says no.
 bool HideAllBlocks(CDvdNode& node);
 bool RestoreAllBlocks(CDvdNode& node);
 // "hide transitions" / "convert menus to still": the menus of the disc, the VMG, a title set or a

@@ -213,8 +213,16 @@ bool EditPgcBlockAttributes(CPgc& pgc, const std::vector<std::uint32_t>& blocks,
   return true;
 }
 
+bool CanAddPgcs(const CPgcList& list, std::uint32_t count, std::string* why) {
+  if (list.GetCount() + std::uint64_t{count} <= kMaxPgcsInList) return true;
+  if (why)
+    *why = FormatText("A list holds at most %u PGCs; %s has %u, so %u more do not fit.", kMaxPgcsInList,
+                      list.GetPath().c_str(), list.GetCount(), count);
+  return false;
+}
+
 CPgc* AddPgc(CPgcList& list) {
-  if (!list.IsEditable()) return nullptr;
+  if (!list.IsEditable() || !CanAddPgcs(list, 1)) return nullptr;
   const auto change = CScopedChange::OfDomain(&list, "add pgc");
   CPgc* pgc = list.GetPgc(list.Add(std::make_unique<CPgc>(list.IsMenu(), &list)));
   if (!list.IsMenu()) {
@@ -227,7 +235,8 @@ CPgc* AddPgc(CPgcList& list) {
 const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer) {
   streamsDiffer = false;
   CAngleBlockList* blocks = list.GetDomainBlocks();
-  if (GetCopiedPgcCount() == 0 || !blocks || !list.IsEditable()) return nullptr;
+  if (GetCopiedPgcCount() == 0 || !blocks || !list.IsEditable() || !CanAddPgcs(list, GetCopiedPgcCount()))
+    return nullptr;
   const auto change = CScopedChange::OfDomain(&list, "add copied pgc");
   const CPgc* last = nullptr;
   for (std::uint32_t i = 0; i < GetCopiedPgcCount(); ++i) {
@@ -248,7 +257,7 @@ const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer) {
 
 CPgc* DuplicatePgc(CPgc& pgc) {
   CPgcList* list = pgc.GetList();
-  if (!list || pgc.GetParent() != list || !pgc.IsEditable()) return nullptr;
+  if (!list || pgc.GetParent() != list || !pgc.IsEditable() || !CanAddPgcs(*list, 1)) return nullptr;
   CScopedChange change(&pgc, "duplicate");
   std::unique_ptr<CPgc> clone = pgc.Clone(list);
   clone->SetCategory(pgc.IsMenu() ? 0 : pgc.GetTitleNumber());

@@ -5,6 +5,7 @@
 // and answers false (or null).
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DVD/ifo/DVDTypes.h"
@@ -83,6 +84,11 @@ struct CPgcBlockAttributes {
 };
 bool EditPgcBlockAttributes(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const CPgcBlockAttributes& changes);
 
+// The most PGCs one list holds: the IFO's table of PGCs and the project record count them in 16 bits.
+inline constexpr std::uint32_t kMaxPgcsInList = 0xFFFF;
+// Whether count more PGCs fit the list ("add pgc", "add copied pgc", "duplicate" check it and the
+// menus enable them by it); why (when given) gets the reason when not.
+bool CanAddPgcs(const CPgcList& list, std::uint32_t count, std::string* why = nullptr);
 // "add pgc": a new empty PGC at the end of the list (a title PGC gets its first program). Null when refused.
 CPgc* AddPgc(CPgcList& list);
 // "add copied pgc": the copied PGCs, playing fresh copies of their blocks in the list's domain,

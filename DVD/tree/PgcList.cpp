@@ -249,6 +249,11 @@ bool CPgcList::Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& m
   std::uint8_t version = kVersion;
   std::uint8_t flags = m_flags;
   std::uint8_t menu = m_menu;
+  // The edits stop at 65535 PGCs; more would be cut off here without a word.
+  if (m_pgcs.GetCount() > 0xFFFF) {
+    sink.Error(FormatText("%u PGCs do not fit the project record, which holds at most 65535.", m_pgcs.GetCount()));
+    return false;
+  }
   std::uint16_t count = static_cast<std::uint16_t>(m_pgcs.GetCount());
   out.TransferValue(version);
   out.TransferValue(flags);

@@ -149,6 +149,8 @@ public:
   // The pop-up commands; each acts on the command item's node.
   void OnEnableAllOperations();
   void OnHideAllBlocks();
+  // A PGC list that cannot take count more PGCs: the reason goes to the log (true), else false.
+  bool ExplainFullList(const CPgcList* list, std::uint32_t count) const;
   void OnAddPgc();
   void OnAddCopiedPgcs();
   void OnCopyPgc();

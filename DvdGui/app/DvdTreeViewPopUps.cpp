@@ -84,8 +84,8 @@ void AddItem(QMenu* menu, const CTreeItem& item, bool enabled) {
 }
 
 // "Hide all blocks" and "Restore all blocks" (when a block is hidden), then a separator.
-void AddBlockItems(QMenu* menu, bool enabled, bool hidden) {
-  AddItem(menu, kHideAllBlocks, enabled);
+void AddBlockItems(QMenu* menu, const CDvdNode& node, bool enabled, bool hidden) {
+  AddItem(menu, kHideAllBlocks, enabled && CanHideAllBlocks(node));
   AddItem(menu, kRestoreAllBlocks, enabled && hidden);
   AddMenuSeparator(menu);
 }
@@ -103,8 +103,9 @@ void AddOperationItems(QMenu* menu, bool enabled, bool parental) {
   AddItem(menu, kEnableAllOperations, enabled);
 }
 
-void AddAddCopiedPgcsItem(QMenu* menu) {
-  AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "", GetCopiedPgcCount() > 0, false);
+void AddAddCopiedPgcsItem(QMenu* menu, const CPgcList& list) {
+  AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "",
+              GetCopiedPgcCount() > 0 && CanAddPgcs(list, GetCopiedPgcCount()), false);
 }
 
 const CPgc* LastCopiedPgc() {
@@ -175,7 +176,7 @@ void CDvdTreeView::BuildDvdMenu(QMenu* menu, CDvd& disc) {
 
 void CDvdTreeView::BuildVmgMenu(QMenu* menu, CVmg& vmg) {
   if (!vmg.IsEditable()) return;
-  AddBlockItems(menu, true, vmg.HasHiddenMenuBlocks());
+  AddBlockItems(menu, vmg, true, vmg.HasHiddenMenuBlocks());
   AddMenuEditItems(menu, CountOf(vmg) > 0);
   if (m_mode == 1) {
     AddMenuItem(menu, ID_ADD_PGC, "&Add First Play PGC", "", !vmg.GetFirstPlayPgc(), false);
@@ -188,7 +189,7 @@ void CDvdTreeView::BuildVmgMenu(QMenu* menu, CVmg& vmg) {
 
 void CDvdTreeView::BuildVtsMenu(QMenu* menu, CVts& vts) {
   const bool editable = vts.IsEditable();
-  AddBlockItems(menu, editable, vts.HasHiddenTitleBlocks());
+  AddBlockItems(menu, vts, editable, vts.HasHiddenTitleBlocks());
   AddMenuEditItems(menu, editable && CountOf(vts) > 0);
   AddMenuItem(menu, ID_STRIP_ANGLES, "Strip angles ...", "", editable && vts.GetMinMultiAngleCount() >= 2, false);
   if (m_mode == 1) {
@@ -209,7 +210,7 @@ void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
   const CLanguageUnitList* list = unit.GetList();
   const std::uint32_t units = list ? list->GetCount() : 1;
   const int index = list ? list->IndexOfChild(&unit) : 0;
-  AddBlockItems(menu, true, unit.HasHiddenBlocks());
+  AddBlockItems(menu, unit, true, unit.HasHiddenBlocks());
   AddMenuEditItems(menu, unit.GetCount() > 0);
   AddMenuItem(menu, ID_DELETE_LANGUAGE_UNIT, "&Delete " + TwoLetterCode(unit.GetLanguageCode()) + " menus", "Del",
               m_mode == 1 || units > 1, false);
@@ -226,8 +227,8 @@ void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
     languages->setTitle("Set language code");
     menu->addMenu(languages.release());
     AddMenuSeparator(menu);
-    AddItem(menu, kAddPgc, true);
-    AddAddCopiedPgcsItem(menu);
+    AddItem(menu, kAddPgc, CanAddPgcs(unit, 1));
+    AddAddCopiedPgcsItem(menu, unit);
     AddMenuSeparator(menu);
     AddItem(menu, kRemoveNavigation, true);
   }
@@ -236,12 +237,12 @@ void CDvdTreeView::BuildLanguageUnitMenu(QMenu* menu, CLanguageUnit& unit) {
 
 void CDvdTreeView::BuildPgcListMenu(QMenu* menu, CPgcList& list) {
   if (!list.IsEditable()) return;
-  AddBlockItems(menu, true, list.HasHiddenBlocks());
+  AddBlockItems(menu, list, true, list.HasHiddenBlocks());
   if (m_mode == 1) {
     AddMenuItem(menu, ID_DELETE_ALL_PGCS, "Delete all PGCs", "Del", list.GetCount() > 0, false);
     AddItem(menu, kRemoveNavigation, true);
-    AddItem(menu, kAddPgc, true);
-    AddAddCopiedPgcsItem(menu);
+    AddItem(menu, kAddPgc, CanAddPgcs(list, 1));
+    AddAddCopiedPgcsItem(menu, list);
     AddMenuSeparator(menu);
   }
   AddItem(menu, kEnableAllOperations, true);
@@ -250,11 +251,11 @@ void CDvdTreeView::BuildPgcListMenu(QMenu* menu, CPgcList& list) {
 void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
   const bool editable = pgc.IsEditable();
   const CPgc* copied = LastCopiedPgc();
-  AddBlockItems(menu, editable, pgc.HasHiddenBlocks());
+  AddBlockItems(menu, pgc, editable, pgc.HasHiddenBlocks());
   AddMenuItem(menu, ID_DELETE_PGC, "&Delete PGC", "Del", editable, false);
   AddMenuItem(menu, ID_COPY_PGC, "&Copy PGC", "Ctrl+C", true, false);
   // The First Play PGC (under the VMG) has no list to hold a duplicate.
-  if (!pgc.IsFirstPlay()) AddItem(menu, kDuplicate, editable);
+  if (!pgc.IsFirstPlay()) AddItem(menu, kDuplicate, editable && pgc.GetList() && CanAddPgcs(*pgc.GetList(), 1));
   AddMenuSeparator(menu);
   const bool appendable = editable && copied && pgc.CanAppend(*copied);
   AddMenuItem(menu, ID_APPEND_COPIED_PGC, "A&ppend copied PGC", "", appendable, false);
@@ -335,16 +336,31 @@ void CDvdTreeView::OnSetProhibitedOperations() {
 }
 
 void CDvdTreeView::OnHideAllBlocks() {
-  if (CDvdNode* node = EditableCommandNode(); node && HideAllBlocks(*node)) AfterChange(nullptr);
+  CDvdNode* node = EditableCommandNode();
+  if (!node) return;
+  // Ctrl+H comes here whatever the menu's state: a refusal says why.
+  if (std::string why; !CanHideAllBlocks(*node, &why)) {
+    AppServices().LogWarningAndFinish(why);
+    return;
+  }
+  if (HideAllBlocks(*node)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnRestoreAllBlocks() {
   if (CDvdNode* node = EditableCommandNode(); node && RestoreAllBlocks(*node)) AfterChange(nullptr);
 }
 
+bool CDvdTreeView::ExplainFullList(const CPgcList* list, std::uint32_t count) const {
+  std::string why;
+  if (!list || CanAddPgcs(*list, count, &why)) return false;
+  AppServices().LogWarningAndFinish(why);
+  return true;
+}
+
 void CDvdTreeView::OnAddPgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
+  if (ExplainFullList(NodeOfClass<CPgcList>(node), 1)) return;
   const CDvdNode* added = nullptr;
   // A VMG that has its First Play PGC already adds nothing.
   if (VisitNode(*node, [&](CVmg& vmg) { added = AddFirstPlayPgc(vmg); }, [&](CPgcList& list) { added = AddPgc(list); }) &&
@@ -354,7 +370,7 @@ void CDvdTreeView::OnAddPgc() {
 
 void CDvdTreeView::OnAddCopiedPgcs() {
   CPgcList* list = EditableCommandNodeOf<CPgcList>();
-  if (!list) return;
+  if (!list || ExplainFullList(list, GetCopiedPgcCount())) return;
   bool streamsDiffer = false;
   const CPgc* last = AddCopiedPgcs(*list, streamsDiffer);
   if (!last) return;
@@ -420,6 +436,7 @@ void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
 void CDvdTreeView::OnDuplicatePgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
+  if (const CPgc* pgc = NodeOfClass<CPgc>(node); pgc && ExplainFullList(pgc->GetList(), 1)) return;
   const CDvdNode* added = nullptr;
   VisitNode(
       *node, [&](CLanguageUnit& unit) { added = DuplicateLanguageUnit(unit); },

@@ -7,8 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "DVD/edit/DomainOperations.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
@@ -59,6 +62,58 @@ TEST(LargeTitleSet, HidingTheBlocksOfAPgcKeepsTheProjectSaveable) {
   CDvd loaded;
   CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
   EXPECT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
+}
+
+// A title set of 65,535 one-cell PGCs, the most one list holds. Ctrl+H's edit on the title set hides
+// every block in place; the project, whose originals then number past 65,535 behind the stock
+// material, is saved and reads back with every original. On "Program Chains" every PGC block would
+// get a hidden block of its own: 65,535 fit, one PGC block more that plays a block already played
+// is refused with the reason. No PGC can be added to the full list.
+TEST(LargeTitleSet, AtTheLimitsTheEditsKeepTheProjectSaveable) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = kMaxPgcsInList;
+  shape.cellsPerPgc = 1;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+  CVts& vts = *dvd.GetVts(0);
+  CPgcList& pgcs = vts.GetPgcs();
+  ASSERT_EQ(pgcs.GetCount(), kMaxPgcsInList);
+  ASSERT_EQ(vts.GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+
+  std::string why;
+  EXPECT_FALSE(CanAddPgcs(pgcs, 1, &why));
+  EXPECT_NE(why.find("at most 65535 PGCs"), std::string::npos) << why;
+  EXPECT_EQ(AddPgc(pgcs), nullptr);
+  EXPECT_EQ(DuplicatePgc(*pgcs.GetPgc(0)), nullptr);
+  EXPECT_EQ(pgcs.GetCount(), kMaxPgcsInList);
+
+  EXPECT_TRUE(CanHideAllBlocks(pgcs));
+  ASSERT_GE(pgcs.GetPgc(0)->InsertBlock(0, false, pgcs.GetPgc(1)->GetBlock(0)->GetAngleBlock(), false), 0);
+  EXPECT_FALSE(CanHideAllBlocks(pgcs, &why));
+  EXPECT_NE(why.find("65536 blocks"), std::string::npos) << why;
+  EXPECT_FALSE(HideAllBlocks(pgcs));
+  EXPECT_FALSE(pgcs.HasHiddenBlocks());
+  EXPECT_TRUE(CanHideAllBlocks(vts));
+
+  ASSERT_TRUE(HideAllBlocks(vts));
+  ASSERT_EQ(vts.GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+  CMemoryOutStream out;
+  ASSERT_TRUE(dvd.Save(sink, out, nullptr)) << Messages(sink);
+  CDvd loaded;
+  CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+  ASSERT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
+  const CAngleBlockList& blocks = loaded.GetVts(0)->GetTitleBlocks();
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+  for (std::uint32_t b : {0u, 32767u, kMaxBlocksInDomain - 1}) {
+    SCOPED_TRACE(b);
+    EXPECT_TRUE(blocks.GetBlock(b)->GetCell(0)->IsStock());
+    EXPECT_TRUE(blocks.GetBlock(b)->CanRestore());
+    EXPECT_EQ(blocks.GetBlock(b)->GetOriginal(0)->GetVobId(), vts.GetTitleBlocks().GetBlock(b)->GetOriginal(0)->GetVobId());
+  }
 }
 
 // More cells than an 8-bit id counts, each of one VOBU and a VOB id of its own (1 to 300), their
