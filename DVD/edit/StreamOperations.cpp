@@ -93,11 +93,16 @@ bool DeleteDomainTracksFrom(CAngleBlockList& blocks, TrackKind kind, std::uint32
   CDvdNode* container = blocks.GetPgcContainer();
   CStreamSet& streams = blocks.GetStreamSet();
   if (!container || !blocks.IsEditable() || track >= TrackCount(streams, kind)) return false;
+  const std::uint32_t before = StreamsUsed(blocks, kind);
   CScopedChange change(container, NamesOf(kind).remove);
   for (std::uint32_t t = TrackCount(streams, kind); t-- > track;) {
     ClearControl(*container, kind, t);
     kind == TrackKind::kAudio ? streams.RemoveAudio(t) : streams.RemoveSubpicture(t);
   }
+  // As for a disabled track: material that loses streams is written anew by an export of the
+  // modified files.
+  blocks.InvalidateCache();
+  if (StreamsUsed(blocks, kind) != before) blocks.SetModified();
   return true;
 }
 

@@ -28,7 +28,8 @@ std::uint32_t GetDomainTrackLimit(const CStreamSet& streams, TrackKind kind);
 // its PGCs use changed.
 bool DisableDomainTrack(CAngleBlockList& blocks, TrackKind kind, std::uint32_t track);
 // "delete audio track(s)" / "delete subpictures track(s)": the track and every later one go from
-// the domain's attributes and from its PGCs' choices; a step of the domain's PGCs.
+// the domain's attributes and from its PGCs' choices; a step of the domain's PGCs. The domain's
+// material is marked modified too when the streams its PGCs use changed.
 bool DeleteDomainTracksFrom(CAngleBlockList& blocks, TrackKind kind, std::uint32_t track);
 // "add audio track" / "add subpictures track": a track with the attribute record at the end;
 // refused at the limit. A step of the stream set.

@@ -403,10 +403,12 @@ public:
   // Still times, then AssignVobIds: every cell's still time becomes the longest that a PGC block of the
   // players asks of its block (0 when none does).
   bool PrepareForExport(CMessageSink& sink, const CDynArray<const CPgc*>& players);
-  // Writes the domain's VOBs block run by block run, keeping the streams whose mask bit is set, and
-  // fills the C_ADT entries and the VOBU sectors of the output.
+  // Writes the domain's VOBs block run by block run, keeping only the audio and sub-picture streams
+  // that some PGC of the domain selects through a track the stream set offers (the domain's stream
+  // masks, as GetExportSize counts them), and fills the C_ADT entries and the VOBU sectors of the
+  // output.
   bool WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells, CVobuAddressList& vobus,
-                 CProgressSink* progress, std::uint8_t audioMask = 0xFF, std::uint32_t subpictureMask = 0xFFFFFFFFu);
+                 CProgressSink* progress);
   // The same two lists from the cells' output ranges, without writing.
   void BuildAddressTables(CCellAddressList& cells, CVobuAddressList& vobus) const;
   std::uint32_t GetCellAddressTableSize() const;

@@ -179,12 +179,15 @@ bool CAngleBlockList::AssignVobIds(CMessageSink& sink) {
 }
 
 bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells,
-                                CVobuAddressList& vobus, CProgressSink* progress, std::uint8_t audioMask,
-                                std::uint32_t subpictureMask) {
+                                CVobuAddressList& vobus, CProgressSink* progress) {
   cells.Clear();
   vobus.SetSize(0);
   cells.SetGrowStep(kTableGrowStep);
   vobus.SetGrowStep(kTableGrowStep);
+  // Only the streams the domain's PGCs still select go out: a track deleted or disabled in every PGC
+  // takes its packs with it (a source list, which no PGC plays, keeps every stream).
+  const auto audioMask = static_cast<std::uint8_t>(AudioTracksToStreams(GetAudioTrackMask()));
+  const std::uint32_t subpictureMask = SubpictureTracksToStreams(GetSubpictureTrackMask());
   const std::uint32_t count = m_blocks.GetCount();
   std::uint32_t i = 0;
   while (i < count) {

@@ -168,14 +168,15 @@ struct PacksWritten {
   std::uint32_t bytes = 0;  // bytes handed to the writer
   std::int64_t skipped = 0;  // sectors the output has fewer than the source
 };
+// discPacks: the packs are a disc's own, each with the clock value it was authored with.
 PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, const VobuPacks& vobu,
-                            std::uint8_t audioMask, std::uint32_t subpictureMask, bool stillCell,
+                            std::uint8_t audioMask, std::uint32_t subpictureMask, bool stillCell, bool discPacks,
                             StillPlan* stillPicture) {
   PacksWritten written;
   std::uint32_t runStart = 0;  // first kept pack of the run being collected
   std::uint32_t runLength = 0;
-  // The writer gives a video pack without a clock value the next one; every other pack of a cell
-  // that is no still cell is written as it is read.
+  // The writer gives a video pack without a clock value (one this program made) the next one; every
+  // other pack of a cell that is no still cell is written as it is read.
   bool runAsIs = !stillCell;
   auto flush = [&]() {
     if (runLength)
@@ -216,7 +217,7 @@ PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, c
     }
     if (!runLength) runStart = k;
     ++runLength;
-    if (IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) runAsIs = false;
+    if (!discPacks && IsVideoPack(pack) && ReadScrBase(pack + 4) == 0) runAsIs = false;
     written.bytes += kSectorSize;
   }
   flush();
@@ -244,11 +245,10 @@ public:
         m_cellStartTime(m_firstPci.GetCellElapsedTime()),
         m_clearInterleaving(!cell.GetFirstDsi().IsInterleaved() || cell.IsContiguous()),
         m_pal(cell.GetVobData()->GetStreamSet().m_video.IsPal()),
-        // A disc's own packs, every stream kept, pass on unread: none is left out, and every one
-        // carries the clock value it was authored with (only packs this program makes lack one). Any
-        // other cell's packs are read and looked at one by one.
-        m_passOnUnread(!cell.GetStillSource() && audioMask == 0xFF && subpictureMask == 0xFFFFFFFFu &&
-                       cell.GetVobData()->HoldsDiscPacks()),
+        // A disc's own packs carry the clock values they were authored with (only packs this
+        // program makes lack one), so they go out as they lie unless a still picture replaces them.
+        m_discPacks(!cell.GetStillSource() && cell.GetVobData()->HoldsDiscPacks()),
+        m_keepsEveryStream(audioMask == 0xFF && subpictureMask == 0xFFFFFFFFu),
         m_setCount(cell.GetButtonSets().GetCount()),
         // Output sector = source sector + offset; the offset shrinks by every sector left out.
         m_offset(std::int64_t(writer.GetWrittenBytes() / kSectorSize) - m_segment.first) {}
@@ -267,9 +267,10 @@ public:
     if (!SelectButtonSet(i) || !ReadPacks(i, packs)) return false;
     auto nav = std::make_unique<std::uint8_t[]>(kSectorSize);
     if (!m_cell.ReadNavSector(static_cast<int>(i), nav.get(), &m_sink)) return false;
-    // The writer leaves the source's copy in place where a cell passed on unread keeps it unchanged.
+    // The writer leaves the source's copy in place where a run of a disc's packs takes it along and
+    // the patched pack came out the same.
     std::unique_ptr<std::uint8_t[]> asRead;
-    if (m_passOnUnread) {
+    if (m_discPacks) {
       asRead = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize);
       std::memcpy(asRead.get(), nav.get(), kSectorSize);
     }
@@ -290,8 +291,27 @@ private:
     return false;
   }
 
-  // The packs after VOBU i's NAV pack up to the VOBU's end, read at once (or only checked to be
-  // there when they pass on unread).
+  // Whether the data set's counts show that VOBU i, up to its sector last, holds no pack of a stream
+  // the masks leave out: its packs then need not be looked at. False when the VOBU was not counted
+  // yet or the count covers less than the cell takes of it.
+  bool CountedWithoutDroppedPacks(std::uint32_t i, std::uint32_t last) const {
+    CVobData& data = *m_cell.GetVobData();
+    const std::uint32_t o = m_cell.GetVobuSectors()[i];
+    const int index = data.FindVobuIndex(o);
+    if (index < 0 || data.GetVobuSectors()[static_cast<std::uint32_t>(index)] != o) return false;
+    if (last >= data.GetVobuExtent(index).second) return false;
+    const CStreamCounterEntry entry = data.GetCounterEntry(static_cast<std::uint32_t>(index));
+    if (entry.m_words[0] == 0) return false;
+    for (std::uint32_t a = 0; a < kMaxAudioStreams; ++a)
+      if (!((m_audioMask >> a) & 1) && entry.m_words[CStreamCounterEntry::kAudioWord + a] != 0) return false;
+    for (std::uint32_t p = 0; p < kMaxSubpictureStreams; ++p)
+      if (!((m_subpictureMask >> p) & 1) && entry.m_words[CStreamCounterEntry::kSubpictureWord + p] != 0) return false;
+    return true;
+  }
+
+  // The packs after VOBU i's NAV pack up to the VOBU's end, read at once; only checked to be there
+  // when they pass on unread (a disc's packs of which none can be left out: every stream is kept,
+  // or the counts show the VOBU holds none of those that are not).
   bool ReadPacks(std::uint32_t i, VobuPacks& packs) {
     const CDynArray<std::uint32_t>& sectors = m_cell.GetVobuSectors();
     const std::uint32_t o = sectors[i];
@@ -300,6 +320,7 @@ private:
     packs.count = end > o ? end - o : 0;
     packs.firstSector = o + 1;
     packs.base = (std::uint64_t(o) + 1) * kSectorSize;
+    m_passOnUnread = m_discPacks && (m_keepsEveryStream || CountedWithoutDroppedPacks(i, end));
     const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
     m_buffer.resize(m_passOnUnread ? 0 : packBytes);
     packs.packs = m_buffer.data();
@@ -365,7 +386,8 @@ private:
       m_bytes += static_cast<std::uint32_t>(packBytes);
     } else {
       const PacksWritten written = WriteVobuPacks(m_writer, m_files, packs, m_audioMask, m_subpictureMask,
-                                                  m_cell.GetStillSource() != nullptr, i == 0 ? &m_still : nullptr);
+                                                  m_cell.GetStillSource() != nullptr, m_discPacks,
+                                                  i == 0 ? &m_still : nullptr);
       m_bytes += written.bytes;
       m_offset -= written.skipped;
     }
@@ -388,7 +410,10 @@ private:
   const CTimeCode m_cellStartTime;
   const bool m_clearInterleaving;
   const bool m_pal;
-  const bool m_passOnUnread;
+  const bool m_discPacks;
+  const bool m_keepsEveryStream;
+  // The packs of the VOBU being exported pass on unread (ReadPacks decides it per VOBU).
+  bool m_passOnUnread = false;
   const std::uint32_t m_setCount;
   std::uint32_t m_set = 0;
   std::int64_t m_offset;

@@ -1,6 +1,7 @@
 // The export of a whole disc as the place it writes into sees it: it never writes into the folder it
 // reads from or through a name that leads there, and a failed export never leaves a folder that
-// passes for a disc. Every test reads a copy of a test disc and compares its bytes afterwards.
+// passes for a disc; the streams no PGC plays any more are left out of what it writes. Every test
+// reads a copy of a test disc and compares its bytes afterwards.
 #include <gtest/gtest.h>
 
 #include <dvdread/ifo_types.h>
@@ -9,26 +10,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/StreamOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/DiskVobFile.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "platform/File.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
@@ -405,4 +417,189 @@ TEST_F(DvdExportTest, ProblemsPlayersRefuseAreLoggedBeforeWriting) {
         found = true;
     EXPECT_TRUE(found);
   }
+}
+
+namespace {
+
+// Packets per stream of a VOB as ffprobe reads it, by stream id ("0x1e0" video, "0x80" AC-3 stream
+// 0, "0x1c1" MPEG audio stream 1, "0x20" sub-picture stream 0, ...). A stream without packets is
+// not listed.
+std::map<std::string, int> PacketsPerStream(const fs::path& vob) {
+  std::string text;
+  if (testsupport::RunCommand("ffprobe -v error -show_entries packet=stream_index:stream=index,id -of csv '" +
+                                  vob.string() + "'",
+                              &text) != 0)
+    return {{"ffprobe failed", 0}};
+  std::map<std::string, std::string> ids;
+  std::map<std::string, int> packets;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+    if (fields.size() >= 2 && fields[0] == "packet") ++packets[fields[1]];
+    if (fields.size() >= 3 && fields[0] == "stream") ids[fields[1]] = fields[2];
+  }
+  std::map<std::string, int> perId;
+  for (const auto& [index, id] : ids) perId[id] = packets[index];
+  return perId;
+}
+
+std::uint64_t FilesSize(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  return bytes;
+}
+
+// NAV packs of a VOB whose DSI still names audio stream s: an audio gap or a sync offset of it.
+int NavPacksNamingAudio(const Bytes& vob, int s) {
+  int naming = 0;
+  for (std::size_t at = 0; at + kSectorSize <= vob.size(); at += kSectorSize) {
+    if (!navpack::IsNavPack(vob.data() + at)) continue;
+    CDsi dsi;
+    dsi.ReadFromPack(vob.data() + at);
+    bool named = dsi.GetSyncInfo().GetRawAudioOffset(s) != 0;
+    for (int field = 0; field < 4; ++field) named = named || dsi.GetAudioGap(s, field) != 0;
+    naming += named;
+  }
+  return naming;
+}
+
+// The tree's size of each VOB file of the disc and of the whole disc.
+std::map<std::string, std::uint64_t> ShownVobSizes(const CDvd& dvd) {
+  std::map<std::string, std::uint64_t> sizes{{"VIDEO_TS.VOB", dvd.GetVmg().GetMenuExportSize()}};
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    const CVts& vts = *dvd.GetVts(i);
+    if (vts.GetMenuExportSize() != 0) sizes[CDiskVobFile::PartName(std::uint8_t(i + 1), 0)] = vts.GetMenuExportSize();
+    sizes[CDiskVobFile::PartName(std::uint8_t(i + 1), 1)] = vts.GetTitleExportSize();
+  }
+  return sizes;
+}
+
+// Every data set of the disc counted to its end, so that the tree's sizes are exact.
+bool CountEveryStream(CDvd& dvd) {
+  std::vector<CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
+  }
+  for (CAngleBlockList* list : lists) list->StartExactScan();
+  return vobtest::WaitFor([&] {
+    return std::all_of(lists.begin(), lists.end(), [](const CAngleBlockList* list) { return list->IsExactScanComplete(); });
+  });
+}
+
+}  // namespace
+
+// A track deleted from the titles of title set 1 or disabled in all their PGCs takes its stream out
+// of the exported VOBs: no packet of it is left and no NAV pack names it, every other stream keeps
+// all its packets under its own id, each VOB is as large as the tree showed, the other domains come
+// out as from an unedited disc, and lsdvd and libdvdnav read and play the disc as before.
+TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
+  ASSERT_TRUE(CountEveryStream(m_dvd));
+  const fs::path sourceDisc = m_source.parent_path();
+  const std::map<std::string, int> sourcePackets = PacketsPerStream(m_source / "VTS_01_1.VOB");
+  ASSERT_EQ(sourcePackets.size(), 6u) << "NAV packs, video, two audio and two sub-picture streams";
+  const std::vector<std::string> sourcePath = testsupport::NavigationPath(sourceDisc, false, 1, 200);
+
+  testsupport::TempDir unedited;
+  {
+    CDvd dvd(m_dvd);
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ExportFolder(sink, unedited.Path().string(), false, nullptr, true));
+    EXPECT_EQ(PacketsPerStream(unedited / "VTS_01_1.VOB"), sourcePackets);
+  }
+
+  struct Case {
+    const char* name;
+    std::function<bool(CAngleBlockList&)> edit;
+    std::set<std::string> dropped;  // ffprobe's ids of the streams left out
+    int droppedAudio;               // audio stream left out, -1 none
+    const char* title1;                     // lsdvd's counts of the streams title 1 plays
+    std::set<std::string> lsdvdKept, lsdvdDropped;  // stream ids lsdvd lists, or must not, for title 1
+  };
+  const Case cases[] = {
+      {"audio track 2 deleted", [](CAngleBlockList& b) { return DeleteDomainTracksFrom(b, TrackKind::kAudio, 1); },
+       {"0x1c1"}, 1, "Audio streams: 01, Subpictures: 02", {"0x80", "0x20", "0x21"}, {"0xc1"}},
+      // lsdvd lists a title's sub-picture tracks as if the played ones came first: with track 1 off
+      // it shows track 1's empty entry, so the stream kept is not looked for there.
+      {"sub-picture track 1 disabled",
+       [](CAngleBlockList& b) { return DisableDomainTrack(b, TrackKind::kSubpicture, 0); }, {"0x20"}, -1,
+       "Audio streams: 02, Subpictures: 01", {"0x80", "0xc1"}, {"0x20"}},
+      // The audio stream kept is stream 1 still, under its own id: the PGCs play it through track 2.
+      {"audio track 1 disabled and sub-picture track 2 deleted",
+       [](CAngleBlockList& b) {
+         return DisableDomainTrack(b, TrackKind::kAudio, 0) && DeleteDomainTracksFrom(b, TrackKind::kSubpicture, 1);
+       },
+       {"0x80", "0x21"}, 0, "Audio streams: 01, Subpictures: 01", {"0xc1", "0x20"}, {"0x80", "0x21"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvd dvd(m_dvd);
+    ASSERT_TRUE(c.edit(dvd.GetVts(0)->GetTitleBlocks()));
+    const std::map<std::string, std::uint64_t> shown = ShownVobSizes(dvd);
+    const std::uint64_t shownDisc = dvd.GetExportSize();
+    testsupport::TempDir disc;
+    const fs::path out = disc / "VIDEO_TS";
+    fs::create_directory(out);
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+
+    for (const auto& [name, size] : shown) EXPECT_EQ(testsupport::FileSize(out / name), size) << name;
+    EXPECT_EQ(FilesSize(out), shownDisc);
+
+    const std::map<std::string, int> packets = PacketsPerStream(out / "VTS_01_1.VOB");
+    for (const auto& [id, count] : sourcePackets) {
+      if (c.dropped.count(id)) {
+        EXPECT_EQ(packets.count(id), 0u) << id;
+      } else {
+        EXPECT_EQ(packets.count(id) ? packets.at(id) : 0, count) << id;
+      }
+    }
+    if (c.droppedAudio >= 0) {
+      EXPECT_GT(NavPacksNamingAudio(testsupport::ReadFileBytes(m_source / "VTS_01_1.VOB"), c.droppedAudio), 0);
+      EXPECT_EQ(NavPacksNamingAudio(testsupport::ReadFileBytes(out / "VTS_01_1.VOB"), c.droppedAudio), 0);
+    }
+    for (const char* same : {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_02_1.VOB"})
+      EXPECT_TRUE(testsupport::ReadFileBytes(out / same) == testsupport::ReadFileBytes(unedited / same)) << same;
+
+    // lsdvd: title 1's line with its counts, then the streams of title 1 up to title 2's line.
+    const std::string report = testsupport::LsdvdReport(disc.Path());
+    const std::size_t title1 = report.find("Title: 01,"), title2 = report.find("Title: 02,");
+    ASSERT_LT(title1, title2) << report;
+    const std::string lines = report.substr(title1, title2 - title1);
+    EXPECT_NE(lines.substr(0, lines.find('\n')).find(c.title1), std::string::npos) << lines;
+    std::set<std::string> ids;
+    const std::regex id("Stream id: (0x[0-9a-f]+)");
+    for (auto m = std::sregex_iterator(lines.begin(), lines.end(), id); m != std::sregex_iterator(); ++m)
+      ids.insert((*m)[1]);
+    for (const std::string& kept : c.lsdvdKept) EXPECT_EQ(ids.count(kept), 1u) << kept << "\n" << lines;
+    for (const std::string& dropped : c.lsdvdDropped) EXPECT_EQ(ids.count(dropped), 0u) << dropped << "\n" << lines;
+    EXPECT_EQ(testsupport::NavigationPath(disc.Path(), false, 1, 200), sourcePath);
+  }
+}
+
+// "Export modified files" after a track is deleted writes the title set's VOBs anew, without the
+// stream; a title set that did not change keeps the files of the last export.
+TEST_F(DvdExportTest, AnExportOfTheModifiedFilesRewritesADomainThatLostAStream) {
+  ASSERT_TRUE(CountEveryStream(m_dvd));
+  const fs::path out = m_temp / "out" / "VIDEO_TS";
+  fs::create_directories(out);
+  CMessageSink sink;
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+  m_dvd.ClearModified();
+  const Bytes otherTitleSet = testsupport::ReadFileBytes(out / "VTS_02_1.VOB");
+
+  CAngleBlockList& titles = m_dvd.GetVts(0)->GetTitleBlocks();
+  ASSERT_TRUE(DeleteDomainTracksFrom(titles, TrackKind::kAudio, 1));
+  EXPECT_TRUE(titles.IsModified());
+  EXPECT_FALSE(m_dvd.GetVts(1)->IsModified());
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), true, nullptr, true));
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(PacketsPerStream(out / "VTS_01_1.VOB").count("0x1c1"), 0u);
+  EXPECT_EQ(testsupport::FileSize(out / "VTS_01_1.VOB"), titles.GetExportSize());
+  EXPECT_TRUE(testsupport::ReadFileBytes(out / "VTS_02_1.VOB") == otherTitleSet);
+  EXPECT_EQ(testsupport::NavigationPath(out.parent_path(), false, 1, 200),
+            testsupport::NavigationPath(m_source.parent_path(), false, 1, 200));
 }

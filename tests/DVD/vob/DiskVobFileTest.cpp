@@ -15,11 +15,14 @@
 #include <unistd.h>
 
 #include "DVD/ifo/TimeCode.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/MpegProgramStream.h"
 #include "Shared/ProgressSink.h"
 #include "tests/DVD/VobCellTestSupport.h"
+#include "tests/DVD/VobDataTestSupport.h"
 
 namespace {
 
@@ -619,6 +622,59 @@ TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
     ++domains;
   }
   EXPECT_GT(domains, 0);
+}
+
+// The titles of a disc as the import makes them: their PGCs select every stream the material holds,
+// so the export leaves nothing out, whether the scans have counted the streams (the packs then pass
+// on unread) or not (each pack is looked at first). Both ways give every pack and the same bytes, and
+// the packs go out in whole runs copied file to file: only the NAV packs that changed are written
+// on their own.
+TEST(BlockVobExportDiscs, ImportedTitlesThatKeepEveryStreamAreCopiedInWholeRuns) {
+  for (const char* name : {"pal_menus", "pal_wide"}) {
+    SCOPED_TRACE(name);
+    if (!testsupport::DiscPresent(name)) GTEST_SKIP() << name << " was not built";
+    // A copy of its own: data sets of the disc that other tests counted are not used.
+    testsupport::TempDir copy;
+    const std::filesystem::path videoTs = testsupport::CopyDisc(name, copy / "VIDEO_TS");
+    const std::vector<std::uint8_t> source = testsupport::ReadFileBytes(videoTs / "VTS_01_1.VOB");
+    CDvd dvd;
+    std::vector<std::uint8_t> first;
+    auto expectWholeRuns = [&](const char* how) {
+      SCOPED_TRACE(how);
+      CVts& vts = *dvd.GetVts(0);
+      CAngleBlockList& titles = vts.GetTitleBlocks();
+      EXPECT_NE(titles.AudioTracksToStreams(titles.GetAudioTrackMask()), 0xFFFFFFFFu) << "the PGCs' streams";
+      CMessageSink sink;
+      ASSERT_TRUE(vts.PrepareTitleVobsForExport(sink));
+      testsupport::TempDir dir;
+      ExportResult result;
+      CopyingVobFile writer(CopyingVobFile::kCount);
+      ASSERT_TRUE(WriteList(titles, dir, 1, false, result, &writer));
+      ExpectEveryPackKept(source, result.bytes);
+      std::uint32_t changed = 0;
+      for (const std::uint32_t sector : result.vobus)
+        changed += std::memcmp(result.bytes.data() + std::size_t(sector) * kSector,
+                               source.data() + std::size_t(sector) * kSector, kSector) != 0;
+      EXPECT_LE(writer.m_copies, changed + titles.GetBlock(0)->GetCell(0)->GetVobData()->GetFiles().GetCount());
+      EXPECT_LE(writer.m_writes, changed + 1);
+      if (first.empty()) {
+        first = result.bytes;
+      } else {
+        EXPECT_TRUE(result.bytes == first) << "the same bytes both ways";
+      }
+    };
+    {
+      const CVobDataScheduler::CPause noScans;
+      CMessageSink sink;
+      ASSERT_TRUE(dvd.ImportFolder(sink, videoTs.string(), nullptr));
+      ASSERT_EQ(dvd.GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData()->GetLastCountedVobu(), -1);
+      expectWholeRuns("streams not counted");
+    }
+    CAngleBlockList& titles = dvd.GetVts(0)->GetTitleBlocks();
+    titles.StartExactScan();
+    ASSERT_TRUE(vobtest::WaitFor([&] { return titles.IsExactScanComplete(); }));
+    expectWholeRuns("streams counted");
+  }
 }
 
 TEST(BlockVobExportDiscs, MultiAngleTitleWithoutItsLastAngleStaysConsistent) {
