@@ -350,6 +350,11 @@ std::uint64_t CPgc::GetExportSize() const {
   std::uint32_t audio[8] = {};
   std::uint32_t subpictures[32] = {};
   AddTrackStreams(audio, subpictures, set ? set->m_video.m_bytes[0] : 0);
+  // As the domain's list counts it: a menu always plays its first audio and sub-picture stream.
+  if (IsMenu() && set) {
+    if (set->GetAudioCount() > 0) audio[0] |= 1u;
+    if (set->GetSubpictureCount() > 0) subpictures[0] |= 1u;
+  }
   std::uint8_t audioMask = 0;
   for (std::uint32_t streams : audio) audioMask = static_cast<std::uint8_t>(audioMask | streams);
   std::uint32_t subpictureMask = 0;

@@ -164,6 +164,12 @@ void CAngleBlockList::BuildTrackMaps() const {
   for (const CPgcList* pgcs : PgcListsOf(GetPgcContainer()))
     for (std::uint32_t i = 0; i < pgcs->GetCount(); ++i)
       pgcs->GetPgc(i)->AddTrackStreams(m_audioTrackMap, m_subpictureTrackMap, m_streams.m_video.m_bytes[0]);
+  // A player shows a menu's first sub-picture stream (its buttons) and plays its first audio stream
+  // whatever the menu PGCs' stream tables say; many discs leave those tables empty.
+  if (IsMenuBlocks()) {
+    m_audioTrackMap[0] |= 1u;
+    m_subpictureTrackMap[0] |= 1u;
+  }
   m_trackMapValid = true;
 }
 

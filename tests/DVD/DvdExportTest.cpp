@@ -603,3 +603,34 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesRewritesADomainThatLostAStream) 
   EXPECT_EQ(testsupport::NavigationPath(out.parent_path(), false, 1, 200),
             testsupport::NavigationPath(m_source.parent_path(), false, 1, 200));
 }
+
+// Many discs leave a menu PGC's stream tables empty, and players still show the menu's first
+// sub-picture stream (its buttons) and play its first audio stream: those go out with every menu VOB.
+TEST_F(DvdExportTest, AMenuWhosePgcsNameNoStreamKeepsItsButtonsAndSound) {
+  ASSERT_TRUE(CountEveryStream(m_dvd));
+  std::vector<CLanguageUnitList*> menus{&m_dvd.GetVmg().GetLanguageUnits()};
+  for (std::uint32_t i = 0; i < m_dvd.GetVtsCount(); ++i) menus.push_back(&m_dvd.GetVts(i)->GetLanguageUnits());
+  for (CLanguageUnitList* units : menus)
+    for (std::uint32_t u = 0; u < units->GetCount(); ++u)
+      for (std::uint32_t p = 0; p < units->GetUnit(u)->GetCount(); ++p) {
+        CPgcFields& fields = units->GetUnit(u)->GetPgc(p)->Fields();
+        for (CAudioControl& audio : fields.audio) audio = {};
+        for (CSubpictureControl& subpicture : fields.subpictures) subpicture = {};
+      }
+  m_dvd.GetVmg().GetMenuBlocks().InvalidateCache();
+  for (std::uint32_t i = 0; i < m_dvd.GetVtsCount(); ++i) m_dvd.GetVts(i)->GetMenuBlocks().InvalidateCache();
+  const std::map<std::string, std::uint64_t> shown = ShownVobSizes(m_dvd);
+
+  const fs::path out = m_temp / "out" / "VIDEO_TS";
+  fs::create_directories(out);
+  CMessageSink sink;
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+  for (const char* menu : {"VIDEO_TS.VOB", "VTS_01_0.VOB"}) {
+    SCOPED_TRACE(menu);
+    const std::map<std::string, int> packets = PacketsPerStream(out / menu);
+    EXPECT_EQ(packets, PacketsPerStream(m_source / menu));
+    EXPECT_EQ(packets.count("0x20"), 1u);
+    EXPECT_EQ(packets.count("0x80"), 1u);
+    EXPECT_EQ(testsupport::FileSize(out / menu), shown.at(menu));
+  }
+}
