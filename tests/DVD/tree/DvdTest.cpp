@@ -241,6 +241,7 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
   constexpr std::size_t kTitleSearchField = 196, kAttributeTableField = 208;  // VMGI_MAT
   constexpr std::size_t kPttField = 0xC8, kPgcitField = 0xCC;                 // VTSI_MAT
   constexpr std::size_t kTitleVobuMapField = testsupport::kIfoTitleVobuMap;
+  constexpr std::size_t kMenuVobuMapField = testsupport::kIfoMenuVobuMap;
   constexpr std::size_t kPgcNextLink = 0x9C;  // in a PGC
   auto table = [](Bytes& ifo, std::size_t field) { return ifo.data() + std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
   auto tableOffset = [](const Bytes& ifo, std::size_t field) { return std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
@@ -268,6 +269,11 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
        "VTS 2: VTS_02_0.IFO ends 1 byte(s) before its last sector does; its last table, the VOBU address map of the "
        "titles (VTS_VOBU_ADMAP), is whole and was read; the export writes the file whole.",
        true, true, true},
+      // libdvdread does not read VIDEO_TS.IFO's VOBU map; the import used to refuse the disc.
+      {"VMGM_VOBU_ADMAP cut inside", 0, [&](Bytes& ifo) { ifo.resize(tableOffset(ifo, kMenuVobuMapField) + 8); },
+       "VMG: the VOBU address map of the menus (VMGM_VOBU_ADMAP) is cut short by the end of VIDEO_TS.IFO (8 of its 16 "
+       "bytes are there); its 1 whole entries of 3 were read, the export writes it whole.",
+       true, false, true},
       {"TT_SRPT ending at its header", 0, [&](Bytes& ifo) { PutBigEndian32(table(ifo, kTitleSearchField) + 4, 7); },
        "VMG: the title search table (TT_SRPT) claims 8 bytes where its 3 titles take 44; all of them were read, the "
        "export writes it anew.",
