@@ -86,7 +86,7 @@ bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs, CMessage
   CTitle* title = titles.GetTitle(t);
   if (!root || !title || !titles.IsEditable()) return false;
   CScopedChange change(root, withPgcs ? "delete VTS title with PGCs" : "delete VTS title", title->GetPath());
-  return withPgcs ? titles.DeleteTitleWithPgcs(t, warnings) : titles.DeleteTitle(t);
+  return withPgcs ? titles.DeleteTitleWithPgcs(t, warnings) : titles.DeleteTitle(t, warnings);
 }
 
 bool EditChapter(CTitle& title, std::uint32_t n, const CChapter& chapter) {

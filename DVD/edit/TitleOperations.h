@@ -27,9 +27,10 @@ int DeleteVmgTitles(CVmgTitles& titles, const std::vector<int>& entries);
 
 // "add title": a title whose chapters are the chosen programs of one PGC. Its index, -1 when refused.
 int AddVtsTitle(CTitleList& titles, std::uint16_t pgc, const CDynArray<std::uint16_t>& programs);
-// "delete VTS title" / "delete VTS title with PGCs": a step of the whole disc (the VMG's title table
-// and the jumps to later titles are renumbered), placed at the title. False when the model refused
-// (the last title of a title set with its PGCs; the reason goes to warnings when given).
+// "delete VTS title" / "delete VTS title with PGCs": a step of the whole disc (the VMG titles of the
+// title go with it, the VMG's title table and the jumps to later titles are renumbered), placed at
+// the title. False when the model refused (the last title of a title set with its PGCs; the reason
+// goes to warnings when given); the VMG titles deleted with the title are noted there too.
 bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs, CMessageSink* warnings);
 // "edit chapter": chapter n plays another program.
 bool EditChapter(CTitle& title, std::uint32_t n, const CChapter& chapter);

@@ -110,8 +110,10 @@ public:
   static bool CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text);
   // This root becomes the merge of the discs, which CheckMerge accepted: the title sets of every disc
   // one after the other, then a selection title set whose still root menu has a button per disc; the
-  // disc starts with that menu, and button k starts what disc k's First Play started.
-  bool Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress);
+  // disc starts with that menu, and button k starts what disc k's First Play started. The selection
+  // title set declares the video standard of its stock picture; discs of both standards are merged
+  // all the same, with a warning through the sink.
+  bool Merge(CMessageSink& sink, const CDynArray<const CDvd*>& discs, CProgressSink* progress);
   // On a copy of a disc that will follow discs with t VMG titles, m VMG menu PGCs and s title sets:
   // First Play becomes a VMG menu PGC, and every reference moves behind those of the discs before.
   // The VMG menu PGC index (from 0) of the former First Play.
@@ -147,7 +149,8 @@ private:
   std::vector<CVmgTitleSet> DescribeTitleSets() const;
   // The merge's last title set: its title, and its root menu with a button per disc that starts the
   // VMG menu PGC of that disc's former First Play (firstPlay[i], from 0).
-  void BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay);
+  // The selection title set, appended last; true when its picture is PAL.
+  bool BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay);
 
   CVmg m_vmg;
   COwningArray<CVts> m_titleSets;

@@ -13,6 +13,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
 
@@ -44,6 +45,22 @@ int DeclaredStandard(const CDvd& dvd) {
   }
   return kStandardUnknown;
 }
+// The standards the discs declare ("disk 1 PAL, disk 2 NTSC"); mixed when both are among them.
+std::string DescribeStandards(const CDynArray<const CDvd*>& discs, bool& mixed) {
+  std::string text;
+  bool anyPal = false, anyNtsc = false;
+  for (std::uint32_t d = 0; d < discs.GetCount(); ++d) {
+    const int standard = DeclaredStandard(*discs[d]);
+    if (standard == kStandardUnknown) continue;
+    anyPal = anyPal || standard == kStandardPal;
+    anyNtsc = anyNtsc || standard == kStandardNtsc;
+    text += FormatText("%sdisk %d %s", text.empty() ? "" : ", ", static_cast<int>(d + 1),
+                       standard == kStandardPal ? "PAL" : "NTSC");
+  }
+  mixed = anyPal && anyNtsc;
+  return text;
+}
+
 // Stock cells of the selection menus with 2, 3 and 4 buttons.
 constexpr int kPalMergeStockCell = 2;
 constexpr int kNtscMergeStockCell = 5;
@@ -81,8 +98,6 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
   bool lacksFirstPlay = false;
   bool streamsDiffer = false;
   bool haveReference = false;
-  bool anyPal = false;
-  bool anyNtsc = false;
   CStreamSet reference;
   std::uint32_t titleSets = 0;
   std::uint32_t vmgTitles = 0;
@@ -108,9 +123,6 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
     }
     vmgTitles += dvd.GetVmg().GetVmgTitles().GetCount();
     if (!dvd.GetVmg().GetFirstPlayPgc()) lacksFirstPlay = true;
-    const int standard = DeclaredStandard(dvd);
-    if (standard == kStandardPal) anyPal = true;
-    if (standard == kStandardNtsc) anyNtsc = true;
     CStreamSet streams;
     if (dvd.GetVmg().GetMenuBlocks().GetFirstSourceStreamSet(streams, nullptr)) {
       if (!haveReference) {
@@ -131,7 +143,9 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
   }
   // Discs without VMG menus are not compared above; a disc of both standards is not one a player
   // must accept.
-  if (anyPal && anyNtsc) {
+  bool mixed = false;
+  DescribeStandards(discs, mixed);
+  if (mixed) {
     text += "WARNING: PAL and NTSC disks are selected. This may have an undesired effect on the playback of the "
             "DVD.\r\n";
   }
@@ -183,7 +197,7 @@ std::uint16_t CDvd::PrepareForMerge(std::uint16_t vmgTitleOffset, std::uint16_t 
 
 // ---- Merge ---------------------------------------------------------------------------------------
 
-bool CDvd::Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
+bool CDvd::Merge(CMessageSink& sink, const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
   Reset();
   const std::uint32_t n = discs.GetCount();
   if (n == 0) return true;
@@ -235,7 +249,14 @@ bool CDvd::Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
   }
 
   steps.SetText("Finalizing");
-  BuildSelectionTitleSet(firstPlay);
+  const bool pal = BuildSelectionTitleSet(firstPlay);
+  // A disc of both standards is not one a player must accept: the user is told which disc is which.
+  bool mixed = false;
+  const std::string standards = DescribeStandards(discs, mixed);
+  if (mixed)
+    sink.Warning(FormatText("PAL and NTSC disks were merged (%s); the selection menu is %s. Players may refuse the "
+                            "DVD or play parts of it wrongly.",
+                            standards.c_str(), pal ? "PAL" : "NTSC"));
 
   // First Play starts the selection menu, which is also the VMG's title menu.
   const auto selection = static_cast<std::uint16_t>(GetVtsCount());
@@ -257,7 +278,7 @@ bool CDvd::Merge(const CDynArray<const CDvd*>& discs, CProgressSink* progress) {
   return true;
 }
 
-void CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
+bool CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
   const auto discs = static_cast<std::uint32_t>(firstPlay.size());
   CVts& vts = *m_titleSets[m_titleSets.Add(std::make_unique<CVts>(this))];
   const std::uint32_t number = m_titleSets.GetCount();
@@ -296,6 +317,15 @@ void CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
       set.SetModified();
     }
   }
+  // Its menu and its title declare the standard of the picture they play.
+  CVideoAttr video;
+  if (stock && stock->GetVobData()) video = stock->GetVobData()->GetStreamSet().m_video;
+  video.SetPal(pal);
+  for (CAngleBlockList* blocks : {&vts.GetMenuBlocks(), &vts.GetTitleBlocks()}) {
+    CStreamSet declared(blocks->GetStreamSet());
+    declared.m_video = video;
+    blocks->SetStreamSet(declared);
+  }
   CSubpictureControl& subpicture = menu.Fields().subpictures[0];
   subpicture = CSubpictureControl{};
   subpicture.available = 1;
@@ -321,4 +351,5 @@ void CDvd::BuildSelectionTitleSet(const std::vector<std::uint16_t>& firstPlay) {
     post.Add(CCommandBytes::MakeSystemSet(SYSSET_REGISTER_MODE, 0));
     post.Add(CCommandBytes::MakeInstruction(NAV_KIND_JUMP, INSTR_JUMP_VMG_PGC, firstPlay[i - 1] + 1));
   }
+  return pal;
 }

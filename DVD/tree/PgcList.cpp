@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
@@ -207,6 +208,20 @@ bool CPgcList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::u
     }
   }
   return true;
+}
+
+std::vector<std::string> CPgcList::DescribeLinksPastList() const {
+  std::vector<std::string> texts;
+  const std::uint32_t count = m_pgcs.GetCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const CPgcFields& fields = m_pgcs[i]->Fields();
+    const std::pair<const char*, std::uint16_t> links[] = {
+        {"next", fields.next}, {"previous", fields.previous}, {"go-up", fields.goUp}};
+    for (const auto& [name, target] : links)
+      if (target != 0 && target != kNoMenuGoUp && target > count)
+        texts.push_back(FormatText("PGC %u's %s link names PGC %u of %u", i + 1, name, target, count));
+  }
+  return texts;
 }
 
 std::uint32_t CPgcList::GetIfoSize() const {

@@ -52,8 +52,10 @@ public:
   void Assign(const CTitleList& other);
   // "add title": a new title with the one chapter.
   std::uint32_t AddTitle(const CChapter& chapter);
-  // "delete VTS title": later titles move up, and every reference to them follows.
-  bool DeleteTitle(std::uint32_t t);
+  // "delete VTS title": later titles move up, and every reference to them follows. The VMG titles
+  // that play this title go with it (commands that jumped to them name no title afterwards), each
+  // with a note to notes (when given).
+  bool DeleteTitle(std::uint32_t t, CMessageSink* notes = nullptr);
   // "delete VTS title with PGCs": also deletes the PGCs only this title's chapters use. The last title
   // of a title set is refused (false, the warning to warnings when given): the title set goes instead.
   bool DeleteTitleWithPgcs(std::uint32_t t, CMessageSink* warnings = nullptr);

@@ -1,9 +1,12 @@
 #include "DVD/tree/Vmg.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/IfoTableAddress.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/VmgiMat.h"
 #include "DVD/node/DvdVisitor.h"
@@ -24,6 +27,28 @@
 #include "platform/File.h"
 
 namespace {
+
+// The tables of VIDEO_TS.IFO as the reading of a file cut short sees them: where each header keeps
+// the table's end address, and the address tables as lists of entries.
+std::array<CIfoTableExtent, CVmgiMat::kTableCount> TableExtents(const CVmgiMat& mat) {
+  constexpr std::array<const char*, CVmgiMat::kTableCount> kLabels = {
+      "the title search table (TT_SRPT)",
+      "the menu table (VMGM_PGCI_UT)",
+      "the parental management table (PTL_MAIT)",
+      "the title set attribute table (VTS_ATRT)",
+      "the text data (TXTDT_MGI)",
+      "the cell address table of the menus (VMGM_C_ADT)",
+      "the VOBU address map of the menus (VMGM_VOBU_ADMAP)"};
+  std::array<CIfoTableExtent, CVmgiMat::kTableCount> tables;
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    tables[t] = {kLabels[t], mat.GetTableSector(static_cast<CVmgiMat::Table>(t)), 4};
+  tables[CVmgiMat::kTextData].lastByteAt = 16;
+  tables[CVmgiMat::kMenuCellTable].headerSize = kCellAddressHeaderSize;
+  tables[CVmgiMat::kMenuCellTable].entrySize = kCellAddressEntrySize;
+  tables[CVmgiMat::kMenuVobuMap] = {kLabels[CVmgiMat::kMenuVobuMap], mat.GetTableSector(CVmgiMat::kMenuVobuMap), 0,
+                                    kVobuAddressHeaderSize, 4};
+  return tables;
+}
 
 constexpr std::uint64_t SectorsFor(std::uint64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
 
@@ -256,7 +281,7 @@ bool CVmg::ReadIfo(CMessageSink& sink, const std::string& folder, std::uint32_t*
   return note.read;
 }
 
-bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, std::uint32_t* titleSetCount,
+bool CVmg::ReadIfoImage(CMessageSink& sink, std::uint8_t* ifo, std::size_t size, std::uint32_t* titleSetCount,
                         COwningArray<CParentalTable>& parentalTables, const std::string& folder,
                         CProgressSink* progress) {
   Reset();
@@ -307,6 +332,9 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t
     return false;
   }
   auto tableAt = [&](CVmgiMat::Table t) { return std::size_t(mat.GetTableSector(t)) * kSectorSize; };
+  // A file that ends before its last sector does is read for what it holds; each table the cut runs
+  // through is named.
+  RepairCutIfoTables(sink, "VMG", "VIDEO_TS.IFO", std::span(ifo, size), ifoLastSector, TableExtents(mat));
 
   // Tables a reader of the disc cannot do without, which the import rebuilds or does not use: the
   // disc is read all the same, and the user is told what was wrong with them.

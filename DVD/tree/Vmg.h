@@ -71,8 +71,9 @@ public:
   // Hands back the number of title sets and appends one parental table per title set of PTL_MAIT.
   bool ReadIfo(CMessageSink& sink, const std::string& folder, std::uint32_t* titleSetCount,
                COwningArray<CParentalTable>& parentalTables, CProgressSink* progress);
-  // Reads a VIDEO_TS.IFO image without opening the menu VOB (the caller gives the menu blocks).
-  bool ReadIfoImage(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, std::uint32_t* titleSetCount,
+  // Reads a VIDEO_TS.IFO image without opening the menu VOB (the caller gives the menu blocks). An
+  // image that ends before its last sector does has its address tables shortened to what it holds.
+  bool ReadIfoImage(CMessageSink& sink, std::uint8_t* ifo, std::size_t size, std::uint32_t* titleSetCount,
                     COwningArray<CParentalTable>& parentalTables, const std::string& folder, CProgressSink* progress);
 
   // Writes VIDEO_TS.VOB, then (writeIfo) VIDEO_TS.IFO and VIDEO_TS.BUP into folder. The bytes the

@@ -151,11 +151,16 @@ bool CVmgTitles::ReadTitleTable(CMessageSink& sink, const std::uint8_t* table, s
     return false;
   }
   // The end address is not needed here (the count says where the entries are); readers of the disc
-  // read up to it.
-  if (const std::uint64_t end = std::uint64_t(GetBigEndian32(table + 4)) + 1; end > available)
+  // read up to it, and take only the titles before it (an end address of 0 they make up from the count).
+  const std::uint32_t lastByte = GetBigEndian32(table + 4);
+  if (const std::uint64_t end = std::uint64_t(lastByte) + 1; end > available)
     sink.Warning(FormatText("VMG: the title search table (TT_SRPT) claims %llu bytes where the file has %zu left; its "
                             "%u titles were read, the export writes it anew.",
                             static_cast<unsigned long long>(end), available, n));
+  else if (lastByte != 0 && end < needed)
+    sink.Warning(FormatText("VMG: the title search table (TT_SRPT) claims %llu bytes where its %u titles take %llu; "
+                            "all of them were read, the export writes it anew.",
+                            static_cast<unsigned long long>(end), n, static_cast<unsigned long long>(needed)));
   for (std::uint32_t k = 0; k < n; ++k) {
     const std::uint8_t* entry = table + kTitleSearchHeaderSize + CTitleSearchEntry::kSize * k;
     // A stored 0 (no title set, no title) wraps to 255, undefined.

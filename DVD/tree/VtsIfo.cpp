@@ -1,12 +1,16 @@
 // The title set's IFO file: the reader with its checks, and the export of the whole title set.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
+#include "DVD/ifo/IfoTableAddress.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/VtsiMat.h"
+#include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/Vts.h"
@@ -35,6 +39,86 @@ std::uint64_t TableBytes(const std::uint8_t* ifo, std::size_t size, std::uint32_
   const std::uint64_t at = std::uint64_t(sector) * kSectorSize;
   if (sector == 0 || at + lastByteAt + 4 > size) return 0;
   return std::min<std::uint64_t>(std::uint64_t(GetBigEndian32(ifo + at + lastByteAt)) + 1, size - at);
+}
+
+// Each table of the IFO as the user is told of it.
+constexpr std::array<const char*, CVtsiMat::kTableCount> kTableLabel = {
+    "the title table (VTS_PTT_SRPT)",
+    "the program chain table (VTS_PGCIT)",
+    "the menu table (VTSM_PGCI_UT)",
+    "the time map table (VTS_TMAPT)",
+    "the cell address table of the menus (VTSM_C_ADT)",
+    "the VOBU address map of the menus (VTSM_VOBU_ADMAP)",
+    "the cell address table of the titles (VTS_C_ADT)",
+    "the VOBU address map of the titles (VTS_VOBU_ADMAP)"};
+
+// The tables as the reading of a file cut short sees them: every header keeps the table's end address
+// at byte 4, but a VOBU map's at byte 0; the address tables are lists of entries.
+std::array<CIfoTableExtent, CVtsiMat::kTableCount> TableExtents(const CVtsiMat& mat) {
+  std::array<CIfoTableExtent, CVtsiMat::kTableCount> tables;
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    tables[t] = {kTableLabel[t], mat.GetTableSector(static_cast<CVtsiMat::Table>(t)), 4};
+  for (CVtsiMat::Table t : {CVtsiMat::kMenuCellTable, CVtsiMat::kTitleCellTable}) {
+    tables[t].headerSize = kCellAddressHeaderSize;
+    tables[t].entrySize = kCellAddressEntrySize;
+  }
+  for (CVtsiMat::Table t : {CVtsiMat::kMenuVobuMap, CVtsiMat::kTitleVobuMap}) {
+    tables[t].lastByteAt = 0;
+    tables[t].headerSize = kVobuAddressHeaderSize;
+    tables[t].entrySize = 4;
+  }
+  return tables;
+}
+
+// "1, 2, 5", or the first ten and how many there are.
+std::string NumberList(const std::vector<std::uint32_t>& numbers) {
+  constexpr std::size_t kListed = 10;
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size() && i < kListed; ++i)
+    text += (i ? ", " : "") + std::to_string(numbers[i]);
+  if (numbers.size() > kListed) text += FormatText(", ... (%zu in all)", numbers.size());
+  return text;
+}
+
+// Links and chapters of a title set as read that name no PGC or program of it: they are kept as they
+// are (the views show them, and the user may mend them there), and each table that holds them is
+// named.
+void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t number) {
+  for (const std::string& link : vts.GetPgcs().DescribeLinksPastList())
+    sink.Warning(
+        FormatText("VTS %d: in %s, %s; it is kept as read.", number, kTableLabel[CVtsiMat::kPgcit], link.c_str()));
+  const CLanguageUnitList& units = vts.GetLanguageUnits();
+  for (std::uint32_t u = 0; u < units.GetCount(); ++u)
+    for (const std::string& link : units.GetUnit(u)->DescribeLinksPastList())
+      sink.Warning(FormatText("VTS %d: in %s, language unit %u: %s; it is kept as read.", number,
+                              kTableLabel[CVtsiMat::kMenuPgciUt], u + 1, link.c_str()));
+  const CTitleList& titles = vts.GetTitles();
+  const std::uint32_t pgcs = vts.GetPgcs().GetCount();
+  for (std::uint32_t t = 0; t < titles.GetCount(); ++t) {
+    const CTitle& title = *titles.GetTitle(t);
+    std::vector<std::uint32_t> withoutPgc, pastList, withoutProgram;
+    for (std::uint32_t n = 0; n < title.GetChapterCount(); ++n) {
+      const CChapter& chapter = title.GetChapter(n);
+      if (chapter.pgc == kUndefinedChapterPart)
+        withoutPgc.push_back(n + 1);
+      else if (chapter.pgc >= pgcs)
+        pastList.push_back(n + 1);
+      else if (chapter.program == kUndefinedChapterPart)
+        withoutProgram.push_back(n + 1);
+    }
+    const char* table = kTableLabel[CVtsiMat::kPttSrpt];
+    if (!withoutPgc.empty())
+      sink.Warning(FormatText("VTS %d: in %s, chapter(s) %s of title %u name PGC 0; they are kept as read.", number,
+                              table, NumberList(withoutPgc).c_str(), t + 1));
+    if (!pastList.empty())
+      sink.Warning(
+          FormatText("VTS %d: in %s, chapter(s) %s of title %u name a PGC past the %u of the title set; "
+                     "they are kept as read.",
+                     number, table, NumberList(pastList).c_str(), t + 1, pgcs));
+    if (!withoutProgram.empty())
+      sink.Warning(FormatText("VTS %d: in %s, chapter(s) %s of title %u name program 0; they are kept as read.", number,
+                              table, NumberList(withoutProgram).c_str(), t + 1));
+  }
 }
 
 // What a byte of a domain's cell table or VOBU map weighs against a byte of a PGC table: each
@@ -163,20 +247,24 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     return fail("vtstt_vobs == 0 || (vtstt_vobs > vtsi_last_sector && vtstt_vobs < vts_last_sector)");
   if (!CheckIfoTableAddresses(sink, mat.GetTableAddresses(), mat.GetLastSectorOfIfo(), "vtsi_last_sector", size))
     return false;
+  // A file that ends before its last sector does is read for what it holds; each table the cut runs
+  // through is named.
+  RepairCutIfoTables(sink, FormatText("VTS %d", number), IfoName(number), image, mat.GetLastSectorOfIfo(),
+                     TableExtents(mat));
   auto sector = [&](CVtsiMat::Table t) { return mat.GetTableSector(t); };
   auto table = [&](CVtsiMat::Table t) { return ifo + std::size_t(sector(t)) * kSectorSize; };
   auto available = [&](CVtsiMat::Table t) { return size - std::size_t(sector(t)) * kSectorSize; };
 
   // Tables a reader of the disc cannot do without: the title set is read without them, and the user
   // is told.
-  auto missing = [&](CVtsiMat::Table t, const char* table, const char* consequence) {
-    if (sector(t) == 0) sink.Warning(FormatText("VTS %d: %s is missing; %s.", number, table, consequence));
+  auto missing = [&](CVtsiMat::Table t, const char* consequence) {
+    if (sector(t) == 0) sink.Warning(FormatText("VTS %d: %s is missing; %s.", number, kTableLabel[t], consequence));
   };
-  missing(CVtsiMat::kPttSrpt, "the title table (VTS_PTT_SRPT)", "the title set is read without titles");
-  missing(CVtsiMat::kPgcit, "the program chain table (VTS_PGCIT)", "the title set is read without program chains");
+  missing(CVtsiMat::kPttSrpt, "the title set is read without titles");
+  missing(CVtsiMat::kPgcit, "the title set is read without program chains");
   if (titleVob != 0) {
-    missing(CVtsiMat::kTitleCellTable, "the cell address table of the titles (VTS_C_ADT)", "their VOBs are not read");
-    missing(CVtsiMat::kTitleVobuMap, "the VOBU address map of the titles (VTS_VOBU_ADMAP)", "their VOBs are not read");
+    missing(CVtsiMat::kTitleCellTable, "their VOBs are not read");
+    missing(CVtsiMat::kTitleVobuMap, "their VOBs are not read");
   }
   // The bar moves through the domains and the tables in proportion to their bytes in the file; a
   // domain's cells and VOBUs cost reads of the VOBs as well.
@@ -221,6 +309,7 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     sink.Info("can't read vts program chains.");
     return false;
   }
+  ReportBrokenReferences(sink, *this, number);
   // VTS_TMAPT is not read: the time maps are built anew on export.
   note.read = true;
   return true;

@@ -98,7 +98,10 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
   progress.BeginModal("Merging projects ... ", true, false, false);
   // The new project has no window yet: nothing shows its model while the worker writes it.
   CProjectModel* model = document->GetModel();
-  const bool ok = progress.RunOnWorker([&] { return model->Merge(discs, &progress); });
+  // What the merge warns of is kept while it runs on the worker and goes to the log afterwards.
+  CMessageSink kept;
+  const bool ok = progress.RunOnWorker([&] { return model->Merge(&kept, discs, &progress); });
+  if (CMessageSink* log = GetServices().logSink) ForwardMessages(kept, *log);
   // The merge says why it failed only in its progress text, which goes with the window.
   const std::string why = progress.GetText();
   // The progress window goes first: the new project's window is then made active (and maximised
@@ -110,6 +113,8 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
     document->UpdateAllViews(nullptr);
     model->ClearModified();
     document->SetModifiedFlag(false);
+    // A merge that warned (discs of both video standards) ends with the problems box, over its window.
+    if (kept.m_warning || kept.m_error) FinishLogOperation(true);
   } else {
     GetServices().LogError(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);

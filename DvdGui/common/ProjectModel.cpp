@@ -44,9 +44,10 @@ public:
     CDynArray<const CDvd*> roots;
     return Roots(discs, roots) && CDvd::CheckMerge(roots, text);
   }
-  bool Merge(const std::vector<const CProjectModel*>& discs, CProgressSink* progress) override {
+  bool Merge(CMessageSink* sink, const std::vector<const CProjectModel*>& discs, CProgressSink* progress) override {
+    CMessageSink quiet;
     CDynArray<const CDvd*> roots;
-    return Roots(discs, roots) && m_dvd.Merge(roots, progress);
+    return Roots(discs, roots) && m_dvd.Merge(sink ? *sink : quiet, roots, progress);
   }
 
 private:

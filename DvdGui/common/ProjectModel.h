@@ -46,8 +46,10 @@ public:
   virtual void BypassHiddenBlocks(CMessageSink* sink) {}
   // Whether the models may be merged, with the messages for the user (each ending in "\r\n").
   virtual bool CheckMerge(const std::vector<const CProjectModel*>& discs, std::string& text) const { return false; }
-  // This model becomes the merge of the discs, which CheckMerge accepted.
-  virtual bool Merge(const std::vector<const CProjectModel*>& discs, CProgressSink* progress) { return false; }
+  // This model becomes the merge of the discs, which CheckMerge accepted; warnings go to the sink.
+  virtual bool Merge(CMessageSink* sink, const std::vector<const CProjectModel*>& discs, CProgressSink* progress) {
+    return false;
+  }
 
   // A new empty model: the disc model, or what the services' project model factory makes.
   static std::unique_ptr<CProjectModel> CreateEmpty();

@@ -102,7 +102,7 @@ TEST_F(DiscEditTest, DeletionsRemoveUnplayedBlocksOnlyWhenAsked) {
   }
 }
 
-// Deleting title 1 of title set 1 with its PGC: the VMG title that played it names no title, the one
+// Deleting title 1 of title set 1 with its PGC: the VMG title that played it goes with it, the one
 // that played title 2 follows it to number 1, the other title set's entry stays, the material only
 // that PGC played goes, and the exported disc reads with one title in the title set.
 TEST_F(DiscEditTest, DeletingATitleWithItsPgcsRenumbersTheVmgTitleTable) {
@@ -117,16 +117,14 @@ TEST_F(DiscEditTest, DeletingATitleWithItsPgcsRenumbersTheVmgTitleTable) {
 
   ASSERT_TRUE(vts->GetTitles().DeleteTitleWithPgcs(0));
 
-  EXPECT_EQ(table.GetEntry(0), (CVmgTitleEntry{0, kUndefinedVmgTitlePart}));
-  EXPECT_EQ(table.GetEntry(1), (CVmgTitleEntry{0, 0}));
-  EXPECT_EQ(table.GetEntry(2), (CVmgTitleEntry{1, 0}));
+  ASSERT_EQ(table.GetCount(), 2u);
+  EXPECT_EQ(table.GetEntry(0), (CVmgTitleEntry{0, 0}));
+  EXPECT_EQ(table.GetEntry(1), (CVmgTitleEntry{1, 0}));
   EXPECT_EQ(vts->GetTitles().GetCount(), 1u);
   EXPECT_EQ(vts->GetPgcs().GetCount(), 1u);
   EXPECT_EQ(TitleBlockCount(), before - gone.size());
   for (const CAngleBlock* block : gone) EXPECT_FALSE(InTitleBlocks(block));
 
-  // The VMG title left without a title goes too; then the disc is whole again.
-  ASSERT_TRUE(dvd.GetVmg().GetVmgTitles().DeleteTitle(0));
   testsupport::TempDir temp;
   const fs::path out = temp / "VIDEO_TS";
   fs::create_directories(out);

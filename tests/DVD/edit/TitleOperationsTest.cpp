@@ -3,13 +3,16 @@
 // makes no step and changes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DVD/commands/CommandGroup.h"
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vmg.h"
@@ -18,7 +21,9 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/edit/FreshDiscTest.h"
+#include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -143,6 +148,53 @@ TEST_F(TitleOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
   EXPECT_TRUE(recorder.changes.empty());
   EXPECT_EQ(Titles().GetCount(), 2u);
   EXPECT_EQ(Title(0).GetChapterCount(), chapters);
+}
+
+// A deleted title takes the VMG titles that played it along (a VMG title naming no title is one
+// players cannot play and the export refuses), with a note for each: the later VMG titles and the
+// jumps to them move up, a jump to the deleted one names no title, and the export plays in
+// libdvdread with one title fewer.
+TEST_F(TitleOperationsTest, DeletingATitleDeletesItsVmgTitles) {
+  for (const bool withPgcs : {false, true}) {
+    SCOPED_TRACE(withPgcs ? "with PGCs" : "alone");
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    warnings.Reset();
+    // pal_menus: VMG titles 1 and 2 play titles 1 and 2 of VTS 1, VMG title 3 title 1 of VTS 2.
+    ASSERT_EQ(Table().GetCount(), 3u);
+    ASSERT_EQ(Table().GetEntry(0), (CVmgTitleEntry{0, 0}));
+    CCommandGroup& jumps = dvd->GetVmg().GetFirstPlayPgc()->GetPreCommands();
+    jumps.Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+    jumps.Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 3));
+    const std::uint32_t added = jumps.GetCount() - 2;
+
+    ASSERT_TRUE(DeleteVtsTitle(Titles(), 0, withPgcs, &warnings));
+    EXPECT_EQ(Table().GetCount(), 2u);
+    EXPECT_EQ(Table().GetEntry(0), (CVmgTitleEntry{0, 0})) << "the former title 2 of VTS 1";
+    EXPECT_EQ(Table().GetEntry(1), (CVmgTitleEntry{1, 0}));
+    EXPECT_EQ(cmdtest::Param1(jumps.GetCommand(added)), 0u);
+    EXPECT_EQ(cmdtest::Param1(jumps.GetCommand(added + 1)), 2u);
+    EXPECT_TRUE(warnings.HasMessage(LOG_INFO, "VMG title 1 played title 1 of VTS 1 and was deleted with it; commands "
+                                              "that jumped to it name no title now."));
+    EXPECT_FALSE(warnings.m_warning);
+
+    testsupport::TempDir temp;
+    const auto out = temp / "VIDEO_TS";
+    std::filesystem::create_directories(out);
+    CMessageSink sink;
+    ASSERT_TRUE(dvd->ExportFolder(sink, out.string(), false, nullptr, true));
+    EXPECT_FALSE(sink.m_error);
+    const testsupport::DvdReadDisc reader(temp.Path());
+    const testsupport::IfoHandle vmg = reader.Open(0);
+    ASSERT_TRUE(vmg);
+    ASSERT_EQ(vmg->tt_srpt->nr_of_srpts, 2);
+    EXPECT_EQ(vmg->tt_srpt->title[0].title_set_nr, 1);
+    EXPECT_EQ(vmg->tt_srpt->title[0].vts_ttn, 1);
+    EXPECT_EQ(vmg->tt_srpt->title[1].title_set_nr, 2);
+    const testsupport::IfoHandle vts = reader.Open(1);
+    ASSERT_TRUE(vts);
+    EXPECT_EQ(vts->vts_ptt_srpt->nr_of_srpts, 1);
+  }
 }
 
 }  // namespace

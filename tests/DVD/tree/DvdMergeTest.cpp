@@ -215,8 +215,10 @@ TEST_F(DvdMergeTest, MergedTestDiscsPlayEachDiscFromItsButton) {
 
     CDvd merged;
     CProgressSink progress;
-    ASSERT_TRUE(merged.Merge(List(discs), &progress));
+    CMessageSink mergeSink;
+    ASSERT_TRUE(merged.Merge(mergeSink, List(discs), &progress));
     EXPECT_EQ(progress.GetPosition(), progress.GetTotal());
+    EXPECT_EQ(mergeSink.GetMessages().GetCount(), 0u) << "discs of one standard merge without a word";
     std::uint32_t titleSets = 0;
     for (const CDvd* dvd : discs) titleSets += dvd->GetVtsCount();
     ASSERT_EQ(merged.GetVtsCount(), titleSets + 1);
@@ -251,6 +253,14 @@ TEST_F(DvdMergeTest, MergedTestDiscsPlayEachDiscFromItsButton) {
     for (std::uint32_t i = 1; i <= titleSets + 1; ++i) {
       const testsupport::IfoHandle ifo = reader.Open(static_cast<int>(i));
       EXPECT_TRUE(ifo) << "title set " << i;
+    }
+    // The selection title set declares the discs' standard for its menu and its title, at full size.
+    const bool pal = c.stockCell < 5;
+    if (const testsupport::IfoHandle ifo = reader.Open(static_cast<int>(titleSets + 1))) {
+      for (const video_attr_t* video : {&ifo->vtsi_mat->vtsm_video_attr, &ifo->vtsi_mat->vts_video_attr}) {
+        EXPECT_EQ(video->video_format, pal ? 1u : 0u) << (video == &ifo->vtsi_mat->vts_video_attr ? "title" : "menu");
+        EXPECT_EQ(video->picture_size, 0u);
+      }
     }
 
     // First Play reaches the selection menu (its title set's root menu, a still with n buttons).
@@ -289,7 +299,8 @@ TEST_F(DvdMergeTest, MergedVmgMenusKeepTheirTargetsInEveryLanguage) {
   std::string text;
   ASSERT_TRUE(CDvd::CheckMerge(List({first.get(), second.get()}), text)) << text;
   CDvd merged;
-  ASSERT_TRUE(merged.Merge(List({first.get(), second.get()}), nullptr));
+  CMessageSink sink;
+  ASSERT_TRUE(merged.Merge(sink, List({first.get(), second.get()}), nullptr));
 
   const CLanguageUnitList& units = merged.GetVmg().GetLanguageUnits();
   ASSERT_GE(units.GetCount(), 2u);
@@ -316,4 +327,37 @@ TEST_F(DvdMergeTest, MergedVmgMenusKeepTheirTargetsInEveryLanguage) {
   }
   EXPECT_EQ(firstPlay1, 3);
   EXPECT_EQ(firstPlay2, 5);
+}
+
+// A PAL and an NTSC disc merge all the same, but the user is told through the sink which disc has
+// which standard and which one the selection menu took; its title set declares that one.
+TEST_F(DvdMergeTest, MergingPalAndNtscDiscsWarns) {
+  auto pal = dvdtest::ImportDisc("pal_menus");
+  auto ntsc = dvdtest::ImportDisc("ntsc_menus");
+  if (!pal || !ntsc) GTEST_SKIP() << "test discs not built";
+  struct Case {
+    const char* name;
+    std::vector<const CDvd*> discs;
+    const char* warning;
+  };
+  // The selection menu takes the standard of the first VMG menu material, and only pal_menus has any.
+  const Case cases[] = {
+      {"PAL first", {pal.get(), ntsc.get()},
+       "PAL and NTSC disks were merged (disk 1 PAL, disk 2 NTSC); the selection menu is PAL. Players may refuse the "
+       "DVD or play parts of it wrongly."},
+      {"NTSC first", {ntsc.get(), pal.get()},
+       "PAL and NTSC disks were merged (disk 1 NTSC, disk 2 PAL); the selection menu is PAL. Players may refuse the "
+       "DVD or play parts of it wrongly."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageSink sink;
+    CDvd merged;
+    ASSERT_TRUE(merged.Merge(sink, List(c.discs), nullptr));
+    EXPECT_TRUE(sink.HasMessage(LOG_WARNING, c.warning));
+    EXPECT_EQ(sink.GetMessages().GetCount(), 1u);
+    const CVts& selection = *merged.GetVts(merged.GetVtsCount() - 1);
+    EXPECT_TRUE(selection.GetTitleBlocks().GetStreamSet().m_video.IsPal());
+    EXPECT_TRUE(selection.GetMenuBlocks().GetStreamSet().m_video.IsPal());
+  }
 }

@@ -237,22 +237,70 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
   EXPECT_EQ(dvd.GetVtsCount(), 1u);
 }
 
-// Damage in a table a reader of the disc cannot do without (libdvdread refuses each of these discs)
-// is named at import in a warning with the table and the title set, and the disc is read all the
-// same; where the import rebuilds or replaces the table, the export opens in libdvdread.
-TEST_F(DvdTest, TablesReadersRefuseAreNamedAtImport) {
+// Damage in a table a reader of the disc cannot do without (libdvdread refuses most of these discs,
+// and reads the others with links and chapters that lead nowhere) is named at import in a warning
+// with the table and the title set, and the disc is read all the same; where the import rebuilds or
+// replaces the table, the export opens in libdvdread.
+TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
   constexpr std::size_t kTitleSearchField = 196, kAttributeTableField = 208;  // VMGI_MAT
   constexpr std::size_t kPttField = 0xC8, kPgcitField = 0xCC;                 // VTSI_MAT
+  constexpr std::size_t kTitleVobuMapField = testsupport::kIfoTitleVobuMap;
+  constexpr std::size_t kMenuVobuMapField = testsupport::kIfoMenuVobuMap;
+  constexpr std::size_t kPgcNextLink = 0x9C;  // in a PGC
   auto table = [](Bytes& ifo, std::size_t field) { return ifo.data() + std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
+  auto tableOffset = [](const Bytes& ifo, std::size_t field) { return std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
   struct Case {
     const char* name;
     int ifo;  // the IFO damaged, with its BUP: 0 the VMG's, n title set n's
     std::function<void(Bytes&)> damage;
     std::string warning;  // a part of one warning
     bool exportOpens;
+    bool readerRefuses = true;
+    bool playsAsSource = false;  // the repaired disc exports to what lsdvd reads of the source
   };
   const Case cases[] = {
+      // Title set 2 of pal_menus ends in its title VOBU map of 8 entries (36 bytes).
+      {"VTS_VOBU_ADMAP cut inside", 2, [&](Bytes& ifo) { ifo.resize(tableOffset(ifo, kTitleVobuMapField) + 20); },
+       "VTS 2: the VOBU address map of the titles (VTS_VOBU_ADMAP) is cut short by the end of VTS_02_0.IFO (20 of its "
+       "36 bytes are there); its 4 whole entries of 8 were read, the export writes it whole.",
+       true, true, true},
+      {"VTS_VOBU_ADMAP without its last byte", 2,
+       [&](Bytes& ifo) { ifo.resize(tableOffset(ifo, kTitleVobuMapField) + 35); },
+       "VTS 2: the VOBU address map of the titles (VTS_VOBU_ADMAP) is cut short by the end of VTS_02_0.IFO (35 of its "
+       "36 bytes are there); its 7 whole entries of 8 were read",
+       true, true, true},
+      {"VTS IFO without its last byte", 2, [](Bytes& ifo) { ifo.pop_back(); },
+       "VTS 2: VTS_02_0.IFO ends 1 byte(s) before its last sector does; its last table, the VOBU address map of the "
+       "titles (VTS_VOBU_ADMAP), is whole and was read; the export writes the file whole.",
+       true, true, true},
+      // libdvdread does not read VIDEO_TS.IFO's VOBU map; the import used to refuse the disc.
+      {"VMGM_VOBU_ADMAP cut inside", 0, [&](Bytes& ifo) { ifo.resize(tableOffset(ifo, kMenuVobuMapField) + 8); },
+       "VMG: the VOBU address map of the menus (VMGM_VOBU_ADMAP) is cut short by the end of VIDEO_TS.IFO (8 of its 16 "
+       "bytes are there); its 1 whole entries of 3 were read, the export writes it whole.",
+       true, false, true},
+      {"TT_SRPT ending at its header", 0, [&](Bytes& ifo) { PutBigEndian32(table(ifo, kTitleSearchField) + 4, 7); },
+       "VMG: the title search table (TT_SRPT) claims 8 bytes where its 3 titles take 44; all of them were read, the "
+       "export writes it anew.",
+       true},
+      // libdvdread reads only the first title of this one.
+      {"TT_SRPT ending inside its second title", 0,
+       [&](Bytes& ifo) { PutBigEndian32(table(ifo, kTitleSearchField) + 4, 30); },
+       "VMG: the title search table (TT_SRPT) claims 31 bytes where its 3 titles take 44;", true, false},
+      {"PGC link past the list", 1,
+       [&](Bytes& ifo) {
+         std::uint8_t* pgcit = table(ifo, kPgcitField);
+         PutBigEndian16(pgcit + GetBigEndian32(pgcit + 12) + kPgcNextLink, 7);
+       },
+       "VTS 1: in the program chain table (VTS_PGCIT), PGC 1's next link names PGC 7 of 2; it is kept as read.", true,
+       false},
+      {"chapter naming PGC 0", 1,
+       [&](Bytes& ifo) {
+         std::uint8_t* ptt = table(ifo, kPttField);
+         PutBigEndian16(ptt + GetBigEndian32(ptt + 8), 0);
+       },
+       "VTS 1: in the title table (VTS_PTT_SRPT), chapter(s) 1 of title 1 name PGC 0; they are kept as read.", true,
+       false},
       {"VTS_ATRT missing", 0, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kAttributeTableField, 0); },
        "VMG: the title set attribute table (VTS_ATRT) is missing; the export writes it anew.", true},
       {"VTS_ATRT with the attributes of VTS 2 past the end", 0,
@@ -279,6 +327,12 @@ TEST_F(DvdTest, TablesReadersRefuseAreNamedAtImport) {
       if (m && m->type == LOG_WARNING && m->text && m->text->find(part) != std::string::npos) return true;
     return false;
   };
+  auto texts = [](const CMessageSink& sink) {
+    std::string all;
+    for (const CLogMessage* m : sink.GetMessages())
+      if (m && m->text) all += *m->text + "\n";
+    return all;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir temp;
@@ -296,18 +350,23 @@ TEST_F(DvdTest, TablesReadersRefuseAreNamedAtImport) {
       const __lsan::ScopedDisabler readerLeaks;
 #endif
       const testsupport::DvdReadDisc reader(dir.parent_path());
-      EXPECT_FALSE(reader.Open(c.ifo)) << "libdvdread reads the damaged disc";
+      if (c.readerRefuses) {
+        EXPECT_FALSE(reader.Open(c.ifo)) << "libdvdread reads the damaged disc";
+      }
     }
     CMessageSink sink;
     CDvd dvd;
     ASSERT_TRUE(dvd.ImportFolder(sink, dir.string(), nullptr));
-    EXPECT_TRUE(warned(sink, c.warning));
+    EXPECT_TRUE(warned(sink, c.warning)) << texts(sink);
     if (!c.exportOpens) continue;
     const fs::path out = temp / "out";
     fs::create_directory(out);
     ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
     const testsupport::DvdReadDisc reader(out);
     for (std::uint32_t i = 0; i <= dvd.GetVtsCount(); ++i) EXPECT_TRUE(reader.Open(static_cast<int>(i))) << "IFO " << i;
+    if (c.playsAsSource) {
+      EXPECT_EQ(LsdvdReport(out), LsdvdReport(testsupport::DiscDir("pal_menus").parent_path()));
+    }
   }
 }
 

@@ -634,6 +634,20 @@ TEST_F(LongOperationsTest, MergeOfTwoProjectsOpensOneNewProjectAndAFailedOneNone
   EXPECT_EQ(next->GetTitle(), "project4");
 }
 
+// Projects of both video standards merge into one that says so in the log, with the problems box.
+TEST_F(LongOperationsTest, MergeOfPalAndNtscProjectsWarnsInTheLog) {
+  CDvdDoc* pal = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  CDvdDoc* ntsc = app.ImportDvd(Folder(testsupport::DiscDir("ntsc_menus")));
+  ASSERT_NE(pal, nullptr);
+  ASSERT_NE(ntsc, nullptr);
+  ASSERT_EQ(BoxCount(CLogCtrl::kProblemsText), 0);
+  ASSERT_NE(app.MergeDvds({pal, ntsc}), nullptr);
+  EXPECT_NE(Log().find("PAL and NTSC disks were merged (disk 1 PAL, disk 2 NTSC); the selection menu is PAL."),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 1);
+}
+
 // A project whose disc was moved: declined, the load names the missing file; found at its new
 // place, the project is modified and its next save holds the new place.
 TEST_F(LongOperationsTest, AMovedDiscIsAskedForAndItsNewPlaceIsSaved) {
