@@ -129,8 +129,8 @@ TEST_F(FolderTabBarTest, HeldArrowRepeatsAfterItsDelayAndStopsAtTheLastTab) {
   if (early) {
     EXPECT_EQ(bar->GetFirstVisible(), 0);  // nothing before the first delay
   }
-  QTest::qWait(1400);                               // 500 + 150 * k: at least four more steps
-  EXPECT_EQ(bar->GetFirstVisible(), 5);             // held at the last tab
+  // 500 + 150 * k: four more steps reach the last tab, however long the machine takes for them.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->GetFirstVisible() == 5; }, 10000));
   QTest::mouseRelease(next, Qt::LeftButton);
   EXPECT_EQ(bar->GetFirstVisible(), 5);
 

@@ -1,5 +1,5 @@
-// Compiled by the test layering.upward_include_fails with the include folders of the model's lowest
-// floor (the node base, the IFO tables, the commands): its first include is of that floor and
-// resolves; the second is of the floor above and must not.
-#include "DVD/node/DvdNode.h"
-#include "DVD/tree/Dvd.h"
+// Compiled by the tests layering.upward_include_fails.* with the include folders of one floor (its
+// own and those of the floors below): the first include, a header of that floor, resolves; the
+// second, a header of a floor above, must not.
+#include QUILLMOOR_PROBE_OWN
+#include QUILLMOOR_PROBE_ABOVE

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DVD/commands/NavCommand.h"
@@ -48,8 +49,19 @@ public:
   CVts* vts = nullptr;
   // What a case keeps from before its edit.
   std::vector<CAngleBlock*> before;
-  std::uint32_t count = 0;
+  std::vector<std::uint32_t> vobus;
+  std::pair<std::uint32_t, std::uint32_t> sectors;
 };
+
+std::vector<std::uint32_t> Vobus(const CVobCell& cell) {
+  return {cell.GetVobuSectors().begin(), cell.GetVobuSectors().end()};
+}
+// The first and the last sector of the cell's material.
+std::pair<std::uint32_t, std::uint32_t> Sectors(const CVobCell& cell) {
+  const CDynArray<CSectorPair>& segments = cell.GetSegments();
+  if (segments.IsEmpty()) return {0, 0};
+  return {segments[0].first, segments[segments.GetCount() - 1].last};
+}
 
 TEST_F(BlockOperationsTest, EachEditIsOneNamedStepPlacedWhereItWasMade) {
   struct Case {
@@ -93,12 +105,29 @@ TEST_F(BlockOperationsTest, EachEditIsOneNamedStepPlacedWhereItWasMade) {
        }},
       {"replace block", [](auto& t) { return ReplaceBlock(*t.Block(0), *t.Block(2)); }, 0, 0,
        [](auto& t) { return t.Block(0)->GetCell(0)->GetVobuCount() == t.Block(2)->GetCell(0)->GetVobuCount(); }},
+      // The block keeps the first VOBU and ends where the second began; a new block right after it
+      // holds the rest, from that sector to the old end.
       {"cut cell",
        [](auto& t) {
-         t.count = t.Titles().GetBlockCount();
+         t.before = {t.Block(0), t.Block(1)};
+         t.vobus = Vobus(*t.Block(0)->GetCell(0));
+         t.sectors = Sectors(*t.Block(0)->GetCell(0));
          return CutBlockAt(*t.Block(0), *t.Block(0)->GetCell(0), 1);
        },
-       kTitleSet, 0, [](auto& t) { return t.Titles().GetBlockCount() == t.count + 1; }},
+       kTitleSet, 0,
+       [](auto& t) {
+         const CVobCell& first = *t.Block(0)->GetCell(0);
+         const CVobCell& second = *t.Block(1)->GetCell(0);
+         const std::uint32_t cut = t.vobus[1];
+         EXPECT_EQ(t.Block(0), t.before[0]);
+         EXPECT_NE(t.Block(1), t.before[1]);
+         EXPECT_EQ(t.Block(2), t.before[1]);
+         EXPECT_EQ(Vobus(first), std::vector<std::uint32_t>(t.vobus.begin(), t.vobus.begin() + 1));
+         EXPECT_EQ(Vobus(second), std::vector<std::uint32_t>(t.vobus.begin() + 1, t.vobus.end()));
+         EXPECT_EQ(Sectors(first), std::make_pair(t.sectors.first, cut - 1));
+         EXPECT_EQ(Sectors(second), std::make_pair(cut, t.sectors.second));
+         return true;  // the expectations above say what differs
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

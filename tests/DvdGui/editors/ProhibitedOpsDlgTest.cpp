@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTest>
 
 #include <array>
 #include <set>
@@ -41,8 +40,10 @@ TEST(ProhibitedOpsDlgTest, EachBoxIsItsUserOperationBit) {
     ASSERT_NE(dialog.GetBox(box.id), nullptr);
     EXPECT_EQ(dialog.GetBox(box.id)->objectName().toStdString(), std::to_string(box.id));
     EXPECT_EQ(dialog.GetBox(box.id)->text().toStdString(), box.label);
-    QTest::mouseClick(dialog.GetBox(box.id), Qt::LeftButton);
-    QTest::mouseClick(Button(dialog, 1), Qt::LeftButton);
+    // Through the widgets' own click: the dialog is never shown, so it has no layout a mouse click's
+    // position could be trusted to fall on.
+    dialog.GetBox(box.id)->click();
+    Button(dialog, 1)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Result(dialog), bit);
 
@@ -73,9 +74,9 @@ TEST(ProhibitedOpsDlgTest, SetAllAndClearAllKeepTheBitsWithoutABox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CProhibitedOpsDlg dialog(c.start.data(), nullptr);
-    QTest::mouseClick(Button(dialog, c.button), Qt::LeftButton);
+    Button(dialog, c.button)->click();
     EXPECT_EQ(Result(dialog), c.start);  // nothing before OK
-    QTest::mouseClick(Button(dialog, c.ok ? 1 : 2), Qt::LeftButton);
+    Button(dialog, c.ok ? 1 : 2)->click();
     EXPECT_EQ(Result(dialog), c.expected);
   }
 }

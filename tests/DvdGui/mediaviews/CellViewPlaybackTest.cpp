@@ -229,7 +229,7 @@ TEST_F(CellViewPlaybackTest, EveryVobuShowsTheFirstPictureOfADecodeFromItsNavPac
     view.SetCell(made);
     CImageBuffer shown;
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.CopyCurrentFrame(shown); }, 10000));
-    QTest::mouseClick(view.GetControl(CCellView::kGotoStartId), Qt::LeftButton);
+    view.GetControl(CCellView::kGotoStartId)->click();
     for (int k = 1; k < count; ++k) {
       SCOPED_TRACE("VOBU " + std::to_string(k));
       view.GetScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -238,9 +238,9 @@ TEST_F(CellViewPlaybackTest, EveryVobuShowsTheFirstPictureOfADecodeFromItsNavPac
       ExpectFirstOfTwo(shown.GetData(), theirs(k, "yuv420p"), kPicture, kLuma);
     }
 
-    QTest::mouseClick(view.GetControl(CCellView::kGotoStartId), Qt::LeftButton);
+    view.GetControl(CCellView::kGotoStartId)->click();
     ASSERT_TRUE(WaitForNewFrame(view, shown));
-    QTest::mouseClick(view.GetControl(CCellView::kGotoEndId), Qt::LeftButton);
+    view.GetControl(CCellView::kGotoEndId)->click();
     ASSERT_TRUE(WaitForNewFrame(view, shown));
     EXPECT_EQ(view.GetCurrentVobu(), count - 1);
     ExpectFirstOfTwo(shown.GetData(), theirs(count - 1, "yuv420p"), kPicture, kLuma);

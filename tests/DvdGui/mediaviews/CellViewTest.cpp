@@ -395,10 +395,12 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
     int vobu;
     std::set<int> on, off;
   };
+  // "Cut to here" needs a VOBU before the current one, so never at VOBU 0; the title cells of
+  // pal_simple have no highlights, so every later VOBU may start the cell.
   const Case cases[] = {
       {"a multi-angle block is hidden, not cut", multi, 1, {kHide, kFrame, kUops}, {kCutTo, kCutFrom, kSplit, kStill}},
-      {"a menu cell is not split", menu, 0, {kHide, kStill, kFrame}, {kSplit}},
-      {"a title cell at its first VOBU", title, 0, {kCutFrom, kStill}, {kSplit}},
+      {"a menu cell is not split", menu, 0, {kHide, kStill, kFrame}, {kCutTo, kSplit}},
+      {"a title cell at its first VOBU", title, 0, {kCutFrom, kStill}, {kCutTo, kSplit}},
       {"a title cell inside", title, 1, {kCutTo, kCutFrom, kSplit, kStill}, {}},
       {"a title cell at its last VOBU is not cut after it", title, last, {kCutTo}, {kCutFrom}},
   };
@@ -409,7 +411,6 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
     const std::set<int> enabled = EnabledEntries(*view);
     for (int id : c.on) EXPECT_TRUE(enabled.count(id)) << id;
     for (int id : c.off) EXPECT_FALSE(enabled.count(id)) << id;
-    EXPECT_EQ(enabled.count(kCutTo) != 0, c.cell != multi && c.cell->CanSplitAt(c.vobu));
   }
   // A still is not made a still again; the blank cell of a hidden block is not made one either.
   title->ReplaceWithStill(*title, 1);

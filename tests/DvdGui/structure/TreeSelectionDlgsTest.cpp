@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 
 #include <memory>
 #include <string>
@@ -51,7 +50,7 @@ TEST_F(TreeSelectionDlgsTest, SelectTitleStartsOnTheGivenTitleOrTheFirst) {
     EXPECT_EQ(Texts(dialog.GetList()), (std::vector<std::string>{"Title 1", "Title 2", "Title 3"}));
     EXPECT_EQ(dialog.GetList()->currentIndex(), c.current);
     dialog.GetEntryBox()->setChecked(c.box);
-    QTest::mouseClick(Button(dialog, 1), Qt::LeftButton);
+    Button(dialog, 1)->click();
     EXPECT_EQ(dialog.GetTitle(), c.current);
     EXPECT_EQ(dialog.IsEntry(), c.box);
   }
@@ -63,7 +62,7 @@ TEST_F(TreeSelectionDlgsTest, PasteAttributesReturnsOneFlagPerCheckedBox) {
     SCOPED_TRACE(box.label);
     CPasteAttributesDlg dialog(nullptr);
     dialog.GetBox(box.id)->setChecked(true);
-    QTest::mouseClick(Button(dialog, 1), Qt::LeftButton);
+    Button(dialog, 1)->click();
     EXPECT_EQ(dialog.GetAttributes(), box.flag);
     all = static_cast<std::uint16_t>(all | box.flag);
   }
@@ -71,16 +70,16 @@ TEST_F(TreeSelectionDlgsTest, PasteAttributesReturnsOneFlagPerCheckedBox) {
   // The flags are the disc tree's paste parts.
   EXPECT_EQ(CPasteAttributesDlg::Boxes()[9].flag, PASTE_PARENTAL);
   CPasteAttributesDlg nothing(nullptr);
-  QTest::mouseClick(Button(nothing, 1), Qt::LeftButton);
+  Button(nothing, 1)->click();
   EXPECT_EQ(nothing.GetAttributes(), 0);
   CPasteAttributesDlg everything(nullptr);
-  QTest::mouseClick(Button(everything, 3), Qt::LeftButton);
-  QTest::mouseClick(Button(everything, 1), Qt::LeftButton);
+  Button(everything, 3)->click();
+  Button(everything, 1)->click();
   EXPECT_EQ(everything.GetAttributes(), 0x3FF);
   CPasteAttributesDlg cleared(nullptr);
-  QTest::mouseClick(Button(cleared, 3), Qt::LeftButton);
-  QTest::mouseClick(Button(cleared, 4), Qt::LeftButton);
-  QTest::mouseClick(Button(cleared, 1), Qt::LeftButton);
+  Button(cleared, 3)->click();
+  Button(cleared, 4)->click();
+  Button(cleared, 1)->click();
   EXPECT_EQ(cleared.GetAttributes(), 0);
 }
 
