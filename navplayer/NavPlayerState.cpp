@@ -96,6 +96,9 @@ void CNavPlayerState::SetLocation(const CFieldRef& target) {
     }
     if (hit) breakpointHit = true;
   }
+  // A wait belongs to the still where it began: whatever moves playback on (a remote key, a timer, a
+  // button's command) leaves it, and the new place runs on as any other.
+  waitingForInput = false;
   location = target;
   RunToStepPoint();
 }

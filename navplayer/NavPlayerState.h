@@ -176,6 +176,7 @@ public:
   std::uint16_t resumeCell = 0;
   std::uint16_t resumePosition = 0;
   std::vector<std::string> notes;
+  // Playback stands at an endless still and only user input goes on; any move of the location ends it.
   bool waitingForInput = false;
   bool breakpointHit = false;
 
