@@ -325,11 +325,12 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
   }
 }
 
-// The remote's Title and Menu keys where a menu waits for input call the menu, which plays on:
-// Go (F5, through the main window), Step and the remote's Select go on from there, and no row of the
-// history and no location row is left without its place. pal_menus starts in its VMG title menu; the
-// remote's arrows and Select choose its button 4, which leads to the title set's root menu. Each Go
-// breaks after one step.
+// The remote's keys where a menu waits for input, clicked as the user clicks them: the title menu
+// pal_menus starts in has nowhere to go but its buttons, so every key leaves that wait alone; its
+// button 4 (chosen with the arrows and Select) leads to the title set's root menu. There Title, and
+// then in the title menu Menu, call the other menu, which plays on: F10, F5 (through the main window)
+// and the remote's Select go on from there, and no row of the history and no location row is left
+// without its place. Each Go breaks after one step.
 TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
   testsupport::SettingsSandbox settings;
@@ -373,8 +374,29 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   ASSERT_TRUE(goToTheWait());
   ASSERT_EQ(frame->GetCurrentState()->GetCurrentPgc()->GetDomain(), DOMAIN_VMGM);
   ASSERT_TRUE(frame->GetLocationPane()->IsPreviewShown());
-  for (int i = 0; i < 3; ++i) press(REMOTE_DOWN);
-  EXPECT_EQ(frame->GetCurrentState()->registers.sprm[SPRM_HIGHLIGHTED_BUTTON], 4 * kButtonUnit);
+  // In the title menu at the start nothing is there to go to but its buttons (one above the other,
+  // the first highlighted): the keys leave the wait as it is and move the highlight only.
+  struct Wait {
+    const char* name;
+    std::int32_t key;
+    int highlighted;
+  } waits[] = {
+      {"Prev: no PrevPGC link", REMOTE_PREV, 1},   {"Next: no NextPGC link", REMOTE_NEXT, 1},
+      {"Title: nothing to resume", REMOTE_TITLE, 1}, {"Menu: no title set played", REMOTE_MENU, 1},
+      {"Left: its own neighbour", REMOTE_LEFT, 1},   {"Right: its own neighbour", REMOTE_RIGHT, 1},
+      {"Up: round to the last", REMOTE_UP, 4},       {"Down: round to the first", REMOTE_DOWN, 1},
+      {"Down", REMOTE_DOWN, 2},                      {"Down", REMOTE_DOWN, 3},
+      {"Down", REMOTE_DOWN, 4},
+  };
+  const std::int32_t count = frame->GetPlayer().GetStateCount();
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.name);
+    press(w.key);
+    EXPECT_EQ(frame->GetPlayer().GetStateCount(), count);
+    EXPECT_TRUE(frame->GetCurrentState()->waitingForInput);
+    EXPECT_EQ(frame->GetCurrentState()->registers.sprm[SPRM_HIGHLIGHTED_BUTTON], w.highlighted * kButtonUnit);
+    EXPECT_FALSE(Enabled(*frame, ID_DEBUG_GO));
+  }
   press(REMOTE_SELECT);
   ASSERT_TRUE(goToTheWait());
   ASSERT_EQ(frame->GetCurrentState()->GetCurrentPgc()->GetDomain(), DOMAIN_VTSM);
@@ -404,7 +426,7 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
     EXPECT_TRUE(Enabled(*frame, ID_DEBUG_GO));
     EXPECT_TRUE(Enabled(*frame, ID_DEBUG_STEP));
     // F10 and F5 both go on; the menu's own wait ends the road.
-    ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STEP));
+    QTest::keyClick(main, Qt::Key_F10);
     EXPECT_EQ(frame->GetPlayer().GetCurrentIndex(), before + 2);
     ASSERT_TRUE(goToTheWait()) << placeText(*frame->GetCurrentState()) << "\n"
                                << navtest::Joined(frame->GetCurrentState()->notes);
