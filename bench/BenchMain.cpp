@@ -34,7 +34,7 @@ const CBenchCommand kCommands[] = {
     {"scan", RunScanCommand, "DISC: imports the disc, counts the streams of every VOBU and ends"},
     {"dvdread-nav", RunDvdReadNavCommand, "DISC: libdvdread reading every IFO and every title VOBU's NAV pack"},
     {"navplay", RunNavPlay,
-     "[-c] [-v] [-a N] [-n STATES] [-s SEED] PATH: the disc's navigation run headless, one line per cell and button"},
+     "[-c] [-v] [-a N] [-k KEYS] [-n STATES] [-s SEED] PATH: the disc's navigation run headless, a line per cell, button, key"},
 };
 
 int Usage() {

@@ -1,6 +1,7 @@
-// quillmoor-bench navplay [-c] [-v] [-a N] [-n STATES] [-s SEED] PATH: imports the disc at PATH (a folder
-// holding VIDEO_TS/ or the VIDEO_TS folder itself) and runs its navigation on the simulated player
-// without a window, from First Play, with the default profile and "en" for audio and sub-pictures.
+// quillmoor-bench navplay [-c] [-v] [-a N] [-k KEYS] [-n STATES] [-s SEED] PATH: imports the disc at
+// PATH (a folder holding VIDEO_TS/ or the VIDEO_TS folder itself) and runs its navigation on the
+// simulated player without a window, from First Play, with the default profile and "en" for audio
+// and sub-pictures.
 // It prints one line per cell the player starts:
 //   CELL dom=TT vts=V title=T part=C pgcn=P pgn=G cell=N   (T register 4, C register 7, P the PGC's
 //                                                           number in its title set, G the program)
@@ -11,12 +12,22 @@
 // reached a stop), WAIT (nothing to press) or after STATES states (2000), then end reason=... states=N.
 // -a N sets the angle register in the first state; -s SEED makes the random draws repeat; -v prints
 // the notes of every state after its line.
+// -k KEYS answers the first states waiting for input (with buttons or without) with the remote's keys
+// in turn, a comma-separated list of title, menu, prev, next, up, down, left, right, select, or bN
+// (activate button N), each printed as it is pressed:
+//   KEY title, KEY menu, KEY prev, KEY next   (with " ignored" when the key left no new state, as
+//                                             every button key on a cell without buttons)
+//   KEY up button=B (and down, left, right)   (B the highlighted button after the key)
+//   KEY select button=B, KEY bN               (the button activated)
+// The arrows follow the highlighted button's neighbour link, as the debugger's cell preview does.
 // Exits with 1 when the import fails, 2 on bad arguments.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
@@ -25,6 +36,7 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/button.h"
 #include "Shared/MessageSink.h"
 #include "bench/Bench.h"
 #include "navplayer/NavPlayer.h"
@@ -39,7 +51,26 @@ struct NavPlayOptions {
   bool seeded = false;
   std::uint32_t seed = 0;
   std::string path;
+  std::vector<std::string> keys;
 };
+
+std::vector<std::string> SplitKeys(const std::string& list) {
+  std::vector<std::string> keys;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    if (end > start) keys.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return keys;
+}
+
+bool IsKnownKey(const std::string& key) {
+  static const char* const kKeys[] = {"title", "menu", "prev", "next", "up", "down", "left", "right", "select"};
+  for (const char* k : kKeys)
+    if (key == k) return true;
+  return key.size() > 1 && key[0] == 'b' && std::atoi(key.c_str() + 1) > 0;
+}
 
 bool ParseOptions(const BenchArgs& args, NavPlayOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -53,6 +84,10 @@ bool ParseOptions(const BenchArgs& args, NavPlayOptions& options) {
       options.angle = std::atoi(args[++i].c_str());
     } else if (a == "-n" && hasValue) {
       options.maxStates = std::atoi(args[++i].c_str());
+    } else if (a == "-k" && hasValue) {
+      options.keys = SplitKeys(args[++i]);
+      for (const std::string& key : options.keys)
+        if (!IsKnownKey(key)) return false;
     } else if (a == "-s" && hasValue) {
       options.seeded = true;
       options.seed = static_cast<std::uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
@@ -103,12 +138,64 @@ const CButtonSet* ButtonsOf(const CNavPlayerState& state, std::uint32_t* index) 
   return nullptr;
 }
 
+// The highlighted button (from 1) of the state.
+int Highlighted(const CNavPlayerState& state) { return state.registers.sprm[SPRM_HIGHLIGHTED_BUTTON] / kButtonUnit; }
+
+// Presses one remote key on the player's waiting state and prints its line.
+void PressKey(CNavPlayer& player, const std::string& key) {
+  const CNavPlayerState& state = *player.GetCurrentState();
+  bool (CNavPlayer::*remoteKey)() = key == "title"  ? &CNavPlayer::RemoteTitleMenu
+                                     : key == "menu" ? &CNavPlayer::RemoteRootMenu
+                                     : key == "prev" ? &CNavPlayer::RemotePrev
+                                     : key == "next" ? &CNavPlayer::RemoteNext
+                                                     : nullptr;
+  if (remoteKey) {
+    const bool moved = (player.*remoteKey)();
+    std::printf("KEY %s%s\n", key.c_str(), moved ? "" : " ignored");
+    return;
+  }
+  std::uint32_t set = 0;
+  const CButtonSet* buttons = ButtonsOf(state, &set);
+  const int count = buttons ? static_cast<int>(buttons->GetButtonCount()) : 0;
+  if (count == 0) {
+    std::printf("KEY %s ignored\n", key.c_str());
+    return;
+  }
+  if (key[0] == 'b' && key != "select") {
+    const int button = std::atoi(key.c_str() + 1);
+    std::printf("KEY %s\n", key.c_str());
+    if (button <= count) player.ButtonInput(set, static_cast<std::uint32_t>(button - 1), true);
+    return;
+  }
+  const int highlighted = Highlighted(state);
+  if (key == "select") {
+    std::printf("KEY select button=%d\n", highlighted);
+    if (highlighted >= 1 && highlighted <= count)
+      player.ButtonInput(set, static_cast<std::uint32_t>(highlighted - 1), true);
+    return;
+  }
+  // An arrow: the neighbour link of the highlighted button in the group of the normal display.
+  const int direction = key == "up"     ? BUTTON_UP
+                        : key == "down" ? BUTTON_DOWN
+                        : key == "left" ? BUTTON_LEFT
+                                        : BUTTON_RIGHT;
+  int target = highlighted;
+  if (highlighted >= 1 && highlighted <= count) {
+    const CMenuButton& button = *buttons->GetButton(static_cast<std::uint32_t>(highlighted - 1));
+    const int group = std::max(button.FindGroup(0), 0);
+    const int link = button.GetGroup(group).links[direction];
+    if (link >= 0 && link < count && link != highlighted - 1) target = link + 1;
+  }
+  std::printf("KEY %s button=%d\n", key.c_str(), target);
+  if (target != highlighted) player.ButtonInput(set, static_cast<std::uint32_t>(target - 1), false);
+}
+
 }  // namespace
 
 int RunNavPlay(const BenchArgs& args) {
   NavPlayOptions options;
   if (!ParseOptions(args, options)) {
-    std::fprintf(stderr, "usage: quillmoor-bench navplay [-c] [-v] [-a N] [-n STATES] [-s SEED] PATH\n");
+    std::fprintf(stderr, "usage: quillmoor-bench navplay [-c] [-v] [-a N] [-k KEYS] [-n STATES] [-s SEED] PATH\n");
     return 2;
   }
   CVobData::CreateStockMaterial();
@@ -135,6 +222,7 @@ int RunNavPlay(const BenchArgs& args) {
   if (options.angle > 0) player.GetCurrentState()->registers.sprm[SPRM_ANGLE] = static_cast<std::uint16_t>(options.angle);
 
   std::map<const CPgc*, int> visits;
+  std::size_t nextKey = 0;
   int states = 1;
   std::string reason = "states";
   while (states < options.maxStates) {
@@ -148,7 +236,11 @@ int RunNavPlay(const BenchArgs& args) {
       break;
     }
     const int before = player.GetCurrentIndex() + player.GetDroppedStates();
-    if (state.waitingForInput) {
+    if (state.waitingForInput && nextKey < options.keys.size()) {
+      PressKey(player, options.keys[nextKey++]);
+      // A key that moved nothing leaves the state waiting for the next one.
+      if (!player.IsLoopFound() && player.GetCurrentIndex() + player.GetDroppedStates() == before) continue;
+    } else if (state.waitingForInput) {
       std::uint32_t set = 0;
       const CButtonSet* buttons = ButtonsOf(state, &set);
       if (!buttons) {

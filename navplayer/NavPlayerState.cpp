@@ -96,6 +96,9 @@ void CNavPlayerState::SetLocation(const CFieldRef& target) {
     }
     if (hit) breakpointHit = true;
   }
+  // A wait belongs to the still where it began: whatever moves playback on (a remote key, a timer, a
+  // button's command) leaves it, and the new place runs on as any other.
+  waitingForInput = false;
   location = target;
   RunToStepPoint();
 }
@@ -307,31 +310,59 @@ void CNavPlayerState::GetLocationText(std::string& text, std::string& label) con
     return;
   }
   const auto position = location.m_index;
-  if (node->GetType() == NODE_COMMANDS) {
-    const auto* group = static_cast<const CCommandGroup*>(node);
-    label = location.m_fieldId == LOC_PRE ? "pre" : "post";
-    // A state that waits at the end of a PGC without programs stands past the last command.
-    text = position < group->GetCount()
-               ? CNavCommand(group->GetCommandDomain(), group->GetCommand(static_cast<std::uint32_t>(position))).GetText()
-               : "undefined (err)";
-    return;
-  }
-  if (node->GetType() == NODE_PGC_BLOCK) {
-    const auto* block = static_cast<const CPgcBlock*>(node);
-    const CPgc* pgc = block->GetPgc();
-    if (location.m_fieldId == LOC_CELL && pgc) {
-      label = "block";
-      text = FormatText("block %d%s", pgc->IndexOfChild(block) + 1, waitingForInput ? " (wating for user input)" : "");
-      return;
-    }
-    if (location.m_fieldId == LOC_CELL_COMMAND && pgc) {
-      label = "cell";
-      const CCommandGroup& cells = pgc->GetCellCommands();
-      const std::uint32_t n = block->GetCommandNumber();
-      text = n != 0 && n <= cells.GetCount() ? CNavCommand(cells.GetCommandDomain(), cells.GetCommand(n - 1)).GetText()
-                                              : "undefined (err)";
-      return;
-    }
-  }
+  const auto number = static_cast<unsigned>(position + 1);
+  const char* waiting = waitingForInput ? " (waiting for user input)" : "";
   text = "undefined (err)";
+  switch (node->GetType()) {
+    case NODE_COMMANDS: {
+      const auto* group = static_cast<const CCommandGroup*>(node);
+      const bool pre = location.m_fieldId == LOC_PRE;
+      label = pre ? "pre" : "post";
+      // A state that waits at the end of a PGC without programs stands past the last command.
+      const auto at = static_cast<std::uint32_t>(position);
+      text = position < group->GetCount() ? CNavCommand(group->GetCommandDomain(), group->GetCommand(at)).GetText()
+                                          : FormatText("end of %s-commands%s", pre ? "pre" : "post", waiting);
+      return;
+    }
+    case NODE_PGC_BLOCK: {
+      const auto* block = static_cast<const CPgcBlock*>(node);
+      const CPgc* pgc = block->GetPgc();
+      if (!pgc) return;
+      if (location.m_fieldId == LOC_CELL) {
+        label = "block";
+        text = FormatText("block %d%s", pgc->IndexOfChild(block) + 1, waiting);
+      } else if (location.m_fieldId == LOC_CELL_COMMAND) {
+        label = "cell";
+        const CCommandGroup& cells = pgc->GetCellCommands();
+        const std::uint32_t n = block->GetCommandNumber();
+        if (n != 0 && n <= cells.GetCount())
+          text = CNavCommand(cells.GetCommandDomain(), cells.GetCommand(n - 1)).GetText();
+      }
+      return;
+    }
+    // The places a run passes through: a state stands at one only when something stopped it there.
+    case NODE_PGC:
+      switch (location.m_fieldId) {
+        case LOC_ENTER: text = "enter PGC"; break;
+        case LOC_PROGRAM: text = FormatText("program %u", number); break;
+        case LOC_NEXT_PGC: text = "NextPGC link"; break;
+        case LOC_PREV_PGC: text = "PrevPGC link"; break;
+        case LOC_GO_UP_PGC: text = "GoUpPGC link"; break;
+        default: break;
+      }
+      return;
+    case NODE_TITLE: {
+      const auto* title = static_cast<const CTitle*>(node);
+      const CTitleList* titles = title->GetTitleList();
+      const int t = titles ? titles->IndexOfChild(title) + 1 : 0;
+      if (location.m_fieldId == LOC_ENTER) text = FormatText("title %d", t);
+      if (location.m_fieldId == LOC_PROGRAM) text = FormatText("title %d chapter %u", t, number);
+      return;
+    }
+    case NODE_VMG_TITLES:
+      if (location.m_fieldId == LOC_VMG_TITLE) text = FormatText("VMG title %u", number);
+      return;
+    default:
+      return;
+  }
 }

@@ -99,7 +99,8 @@ public:
   CPgcBlock* GetCurrentBlock() const;
   CVobCell* GetCurrentCell() const;
   // The history's description of the location: the text, and the kind label ("pre", "post",
-  // "block", "cell") when there is one.
+  // "block", "cell") when there is one. Every place the player can stand at has its own text;
+  // "undefined (err)" is left for a kind no step knows.
   void GetLocationText(std::string& text, std::string& label) const;
 
   // Command interpreter (NavCommandExecution.cpp). ExecuteCommand is true when the instruction moved
@@ -175,6 +176,7 @@ public:
   std::uint16_t resumeCell = 0;
   std::uint16_t resumePosition = 0;
   std::vector<std::string> notes;
+  // Playback stands at an endless still and only user input goes on; any move of the location ends it.
   bool waitingForInput = false;
   bool breakpointHit = false;
 

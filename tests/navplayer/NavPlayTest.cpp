@@ -196,6 +196,111 @@ TEST(NavPlay, MenuJumpsAndCallsAgreeWithLibdvdnav) {
   EXPECT_TRUE(matched) << "navplay (" << first.reason << "):\n" << Join(first.lines) << "libdvdnav:\n" << Join(reference);
 }
 
+// pal_menus with an endless still on the third cell (program 2 of 3) of title 1: a title that waits
+// for input, where Prev and Next have programs to go to and the menu keys save a resume point.
+std::filesystem::path TitleStillDisc(const testsupport::TempDir& folder) {
+  auto dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  if (!CVobData::CreateStockMaterial() || !dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr))
+    return {};
+  CPgcBlock& still = *dvd->GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(2);
+  still.SetStillTime(255);
+  still.SetModified();
+  std::filesystem::create_directories(folder / "VIDEO_TS");
+  if (!dvd->ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true)) return {};
+  return folder.Path();
+}
+
+// Every key of the debugger's remote pressed where playback waits for input, through navplay -k,
+// against libdvdnav pressing the same key at the same still: the VMG title menu at the start of
+// pal_menus (no title set played yet), the title set's root menu its button 4 leads to, the endless
+// still of a title, and the root menu ntsc_menus starts in (a disc without a VMG menu). The walk goes
+// on after the keys as before (button 1 at each menu), so what a key led to is compared to the end.
+// The arrows are tried where the highlighted button is one of the menu's (the root menu of pal_menus
+// keeps the VMG menu's button 4 highlighted, beyond its three).
+//
+// Title and Menu in a menu of their own type resume the title that called it: libdvdnav's Escape is
+// that key. Without a resume point there is nothing to resume and the key is ignored, where
+// libdvdnav's Escape would play the root menu again: such a row compares the rest of the walk with
+// libdvdnav's walk without the key.
+TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
+  if (!testsupport::DiscPresent("pal_menus") || !testsupport::DiscPresent("ntsc_menus"))
+    GTEST_SKIP() << "pal_menus or ntsc_menus not built";
+  testsupport::TempDir made;
+  const std::filesystem::path titleStill = TitleStillDisc(made);
+  ASSERT_FALSE(titleStill.empty());
+  const std::filesystem::path palMenus = testsupport::DiscDir("pal_menus").parent_path();
+  const std::filesystem::path ntscMenus = testsupport::DiscDir("ntsc_menus").parent_path();
+  struct Case {
+    const char* name;
+    std::filesystem::path disc;
+    std::string keys;         // navplay -k
+    const char* dvdnavKeys;   // libdvdnav's keys when they differ
+    const char* ignoredLine;  // our line of a key libdvdnav is not given
+  };
+  const Case cases[] = {
+      {"title menu: Title, nothing to resume", palMenus, "title", "escape", nullptr},
+      {"title menu: Menu, no title set yet", palMenus, "menu", nullptr, nullptr},
+      {"title menu: Prev", palMenus, "prev", nullptr, nullptr},
+      {"title menu: Next", palMenus, "next", nullptr, nullptr},
+      {"title menu: Up", palMenus, "up", nullptr, nullptr},
+      {"title menu: Down", palMenus, "down", nullptr, nullptr},
+      {"title menu: Left", palMenus, "left", nullptr, nullptr},
+      {"title menu: Right", palMenus, "right", nullptr, nullptr},
+      {"title menu: Select", palMenus, "select", nullptr, nullptr},
+      {"title menu: Down, Down, Select", palMenus, "down,down,select", nullptr, nullptr},
+      {"root menu: Title", palMenus, "b4,title", nullptr, nullptr},
+      {"root menu: Menu, nothing to resume", palMenus, "b4,menu", "b4", "KEY menu ignored"},
+      {"root menu: Prev", palMenus, "b4,prev", nullptr, nullptr},
+      {"root menu: Next", palMenus, "b4,next", nullptr, nullptr},
+      {"title still: Title", titleStill, "b1,title", nullptr, nullptr},
+      {"title still: Menu", titleStill, "b1,menu", nullptr, nullptr},
+      {"title still: Prev", titleStill, "b1,prev", nullptr, nullptr},
+      {"title still: Next", titleStill, "b1,next", nullptr, nullptr},
+      {"title still: Up and Select, no buttons", titleStill, "b1,up,select", nullptr, nullptr},
+      {"title still: Title, then Title resumes", titleStill, "b1,title,title", "b1,title,escape", nullptr},
+      {"title still: Menu, then Menu resumes", titleStill, "b1,menu,menu", "b1,menu,escape", nullptr},
+      {"ntsc root menu: Title, no VMG menu", ntscMenus, "title", nullptr, nullptr},
+      {"ntsc root menu: Menu, nothing to resume", ntscMenus, "menu", "", "KEY menu ignored"},
+      {"ntsc root menu: Prev", ntscMenus, "prev", nullptr, nullptr},
+      {"ntsc root menu: Next", ntscMenus, "next", nullptr, nullptr},
+      {"ntsc root menu: Left, Select", ntscMenus, "left,select", nullptr, nullptr},
+      {"ntsc root menu: Up, Select", ntscMenus, "up,select", nullptr, nullptr},
+      {"ntsc root menu: Down, Right, Select", ntscMenus, "down,right,select", nullptr, nullptr},
+  };
+  auto split = [](const std::string& list) {
+    std::vector<std::string> keys;
+    std::istringstream in(list);
+    for (std::string key; std::getline(in, key, ',');) keys.push_back(key);
+    return keys;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> reference =
+        testsupport::NavigationPath(c.disc, false, 0, 400, split(c.dvdnavKeys ? c.dvdnavKeys : c.keys));
+    // libdvdnav's Escape stands for the key of the menu that plays.
+    const std::string ourKey = split(c.keys).back();
+    for (std::string& line : reference)
+      if (line.rfind("KEY escape", 0) == 0) line = "KEY " + ourKey + line.substr(10);
+    Walk first;
+    bool matched = false;
+    for (int seed = 1; seed <= 16 && !matched; ++seed) {
+      Walk walk = NavPlay(c.disc, "-n 300 -k " + c.keys, seed);
+      ASSERT_NE(walk.reason, "navplay failed");
+      if (c.ignoredLine) {
+        auto at = std::find(walk.lines.begin(), walk.lines.end(), c.ignoredLine);
+        EXPECT_NE(at, walk.lines.end()) << Join(walk.lines);
+        if (at != walk.lines.end()) walk.lines.erase(at);
+      }
+      if (seed == 1) first = walk;
+      matched = SamePath(walk, reference);
+    }
+    EXPECT_TRUE(matched) << "navplay (" << first.reason << "):\n"
+                         << Join(first.lines) << "libdvdnav:\n"
+                         << Join(reference);
+  }
+}
+
 // A folder that is no disc fails the import, with a non-zero exit.
 TEST(NavPlay, ImportFailureExitsNonZero) {
   testsupport::TempDir empty;

@@ -97,4 +97,69 @@ TEST_F(DiscInput, NavigationTimerFiresAtTheEndOfTheCell) {
   EXPECT_TRUE(navtest::HasNote(state, "Start PGC 2 in VTS 1/PGCs"));
 }
 
+// Each remote key pressed where playback waits for input: the VMG title menu (no title set played
+// yet, no resume point), the title set's root menu reached by the VMG menu's button 4, and an endless
+// still on the third cell (program 2) of title 1. A key that moves playback leaves the wait behind:
+// the new state runs on at once, from a place the history can name. A key that would end playback
+// leaves no trace, and the wait goes on.
+TEST_F(DiscInput, RemoteKeysFromAWaitingStateMoveOn) {
+  CPgc& title = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
+  enum Place { kVmgMenu, kRootMenu, kTitleStill };
+  enum Key { kTitle, kMenu, kPrev, kNext };
+  struct Case {
+    const char* name;
+    Place place;
+    Key key;
+    const char* note;  // a note of the new state; null: the key leaves no trace
+  } cases[] = {
+      {"title menu: Title resumes, with nothing saved", kVmgMenu, kTitle, nullptr},
+      {"title menu: Menu before any title set", kVmgMenu, kMenu, nullptr},
+      {"title menu: Prev without PrevPGC link", kVmgMenu, kPrev, nullptr},
+      {"title menu: Next without NextPGC link", kVmgMenu, kNext, nullptr},
+      {"root menu: Title", kRootMenu, kTitle, "Start PGC 1 in VMG/Menu en"},
+      {"root menu: Menu resumes, with nothing saved", kRootMenu, kMenu, nullptr},
+      {"root menu: Prev", kRootMenu, kPrev, nullptr},
+      {"root menu: Next", kRootMenu, kNext, nullptr},
+      {"title still: Title", kTitleStill, kTitle, "Start PGC 1 in VMG/Menu en"},
+      {"title still: Menu", kTitleStill, kMenu, "Start PGC 1 in VTS 1/Menu en"},
+      {"title still: Prev", kTitleStill, kPrev, "Start block 1 (program 1) playback"},
+      {"title still: Next", kTitleStill, kNext, "Start block 4 (program 3) playback"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    title.GetBlock(2)->SetStillTime(c.place == kTitleStill ? 255 : 0);
+    AtMenu(true);
+    if (c.place != kVmgMenu) {
+      ASSERT_TRUE(player.ButtonInput(0, c.place == kRootMenu ? 3 : 0, true));
+      for (int i = 0; i < 100 && !player.GetCurrentState()->waitingForInput; ++i) player.Run();
+    }
+    const CNavPlayerState& waiting = *player.GetCurrentState();
+    ASSERT_TRUE(waiting.waitingForInput);
+    ASSERT_EQ(waiting.GetCurrentPgc()->GetDomain(), c.place == kVmgMenu    ? DOMAIN_VMGM
+                                                    : c.place == kRootMenu ? DOMAIN_VTSM
+                                                                           : DOMAIN_TT);
+    const std::int32_t count = player.GetStateCount();
+    const bool moved = c.key == kTitle  ? player.RemoteTitleMenu()
+                       : c.key == kMenu ? player.RemoteRootMenu()
+                       : c.key == kPrev ? player.RemotePrev()
+                                        : player.RemoteNext();
+    const CNavPlayerState& state = *player.GetCurrentState();
+    if (!c.note) {
+      EXPECT_FALSE(moved);
+      EXPECT_EQ(player.GetStateCount(), count);
+      EXPECT_TRUE(state.waitingForInput);
+      continue;
+    }
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(navtest::HasNote(state, c.note)) << navtest::Joined(state.notes);
+    EXPECT_FALSE(state.waitingForInput) << navtest::Joined(state.notes);
+    EXPECT_TRUE(state.IsStepPoint());
+    std::string text, label;
+    state.GetLocationText(text, label);
+    EXPECT_NE(text, "undefined (err)");
+    player.Run();
+    EXPECT_EQ(player.GetStateCount(), count + 2) << "the run goes on from the key's state";
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "navplayer/PlayerRegisters.h"
 #include "navplayer/PlayerSettings.h"
 #include "tests/navplayer/NavPlayerTestSupport.h"
+#include "tests/support/FieldRefForTests.h"
 
 namespace {
 
@@ -155,15 +156,54 @@ TEST(NavPlayerState, LocationText) {
   state->GetLocationText(text, label);
   EXPECT_EQ(label, "pre");
   EXPECT_EQ(text, CNavCommand(DOMAIN_TT, pgc.GetPreCommands().GetCommand(0)).GetText());
-  // Past the last command there is no command to describe, and nothing is read beyond the group.
-  state->location = CFieldRef::Command(&pgc.GetPreCommands(), 1);
-  state->GetLocationText(text, label);
-  EXPECT_EQ(text, "undefined (err)");
   state->location = CFieldRef::OfPgcBlock(pgc.GetBlock(0), PGC_BLOCK_FIELD_VOBU, 0);
   state->waitingForInput = true;
   state->GetLocationText(text, label);
   EXPECT_EQ(label, "block");
-  EXPECT_EQ(text, "block 1 (wating for user input)");
+  EXPECT_EQ(text, "block 1 (waiting for user input)");
+}
+
+// Every place a state can stand at has a text of its own, also those a run only passes through; a
+// state waits past the last pre-command of a PGC without programs, and nothing is read beyond the
+// group there.
+TEST(NavPlayerState, LocationTextOfEveryPlace) {
+  Disc disc;
+  CPgc& pgc = disc.AddTitlePgc(2);
+  disc.AddTitle(0);
+  pgc.GetPreCommands().Add(CCommandBytes::MakeSet(1, SET_ASSIGN, 1, true));
+  CTitle& title = *disc.Vts().GetTitles().GetTitle(0);
+  CVmgTitles& vmgTitles = disc.Dvd().GetVmg().GetVmgTitles();
+  auto state = disc.Start();
+  struct Case {
+    const char* name;
+    CFieldRef location;
+    bool waiting;
+    const char* text;
+    const char* label;
+  } cases[] = {
+      {"past the last pre-command, waiting", CFieldRef::Command(&pgc.GetPreCommands(), 1), true,
+       "end of pre-commands (waiting for user input)", "pre"},
+      {"past the last post-command", CFieldRef::Command(&pgc.GetPostCommands(), 0), false, "end of post-commands",
+       "post"},
+      {"enter a PGC", CFieldRefForTests::Make(&pgc, LOC_ENTER, 0), false, "enter PGC", ""},
+      {"a program", CFieldRefForTests::Make(&pgc, LOC_PROGRAM, 1), false, "program 2", ""},
+      {"NextPGC link", CFieldRefForTests::Make(&pgc, LOC_NEXT_PGC, 0), false, "NextPGC link", ""},
+      {"PrevPGC link", CFieldRefForTests::Make(&pgc, LOC_PREV_PGC, 0), false, "PrevPGC link", ""},
+      {"GoUpPGC link", CFieldRefForTests::Make(&pgc, LOC_GO_UP_PGC, 0), false, "GoUpPGC link", ""},
+      {"a title", CFieldRefForTests::Make(&title, LOC_ENTER, 0), false, "title 1", ""},
+      {"a chapter", CFieldRefForTests::Make(&title, LOC_PROGRAM, 1), false, "title 1 chapter 2", ""},
+      {"a VMG title", CFieldRefForTests::Make(&vmgTitles, LOC_VMG_TITLE, 0), false, "VMG title 1", ""},
+      {"a kind no step knows", CFieldRefForTests::Make(&pgc, 9, 0), false, "undefined (err)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->location = c.location;
+    state->waitingForInput = c.waiting;
+    std::string text, label;
+    state->GetLocationText(text, label);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(label, c.label);
+  }
 }
 
 }  // namespace

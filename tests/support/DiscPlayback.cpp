@@ -2,6 +2,7 @@
 
 #include <dvdnav/dvdnav.h>
 
+#include <cstdlib>
 #include <map>
 #include <regex>
 
@@ -52,6 +53,51 @@ int MenuPgcOfCell(const testsupport::DvdReadDisc& reader, int vts, int cellN, in
     }
   }
   return found;
+}
+
+// Presses one remote key at an endless still and gives its line (as navplay -k prints it).
+std::string PressKey(dvdnav_t* nav, pci_t* pci, const std::string& key) {
+  struct MenuKey {
+    const char* name;
+    dvdnav_status_t (*press)(dvdnav_t*);
+  };
+  static const MenuKey kMenuKeys[] = {
+      {"title", [](dvdnav_t* n) { return dvdnav_menu_call(n, DVD_MENU_Title); }},
+      {"menu", [](dvdnav_t* n) { return dvdnav_menu_call(n, DVD_MENU_Root); }},
+      {"escape", [](dvdnav_t* n) { return dvdnav_menu_call(n, DVD_MENU_Escape); }},
+      {"prev", dvdnav_prev_pg_search},
+      {"next", dvdnav_next_pg_search},
+  };
+  for (const MenuKey& k : kMenuKeys)
+    if (key == k.name) return "KEY " + key + (k.press(nav) == DVDNAV_STATUS_OK ? "" : " ignored");
+  const int count = pci ? pci->hli.hl_gi.btn_ns : 0;
+  if (count == 0) return "KEY " + key + " ignored";
+  if (key.size() > 1 && key[0] == 'b' && key != "select") {
+    dvdnav_button_select_and_activate(nav, pci, std::atoi(key.c_str() + 1));
+    return "KEY " + key;
+  }
+  std::int32_t button = 0;
+  dvdnav_get_current_highlight(nav, &button);
+  if (key == "select") {
+    dvdnav_button_activate(nav, pci);
+    return "KEY select button=" + std::to_string(button);
+  }
+  dvdnav_status_t (*arrow)(dvdnav_t*, pci_t*) = key == "up"     ? dvdnav_upper_button_select
+                                                : key == "down" ? dvdnav_lower_button_select
+                                                : key == "left" ? dvdnav_left_button_select
+                                                                : dvdnav_right_button_select;
+  // The new highlight is read before the key: a button with auto action runs its command at once.
+  const btni_t* current = button >= 1 && button <= count ? &pci->hli.btnit[button - 1] : nullptr;
+  int target = button;
+  if (current) {
+    const int link = key == "up"     ? current->up
+                     : key == "down" ? current->down
+                     : key == "left" ? current->left
+                                     : current->right;
+    if (link >= 1 && link <= count) target = link;
+  }
+  arrow(nav, pci);
+  return "KEY " + key + " button=" + std::to_string(target);
 }
 
 }  // namespace
@@ -124,7 +170,8 @@ std::vector<std::string> WalkDisc(const fs::path& disc, const std::vector<int>& 
   return trace;
 }
 
-std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int angle, std::size_t maxLines) {
+std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int angle, std::size_t maxLines,
+                                        const std::vector<std::string>& keys) {
   std::vector<std::string> path;
   dvdnav_t* nav = nullptr;
   if (dvdnav_open(&nav, disc.c_str()) != DVDNAV_STATUS_OK) return {"dvdnav_open failed"};
@@ -142,6 +189,7 @@ std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int a
   int pendingCell = 0;
   std::map<std::string, int> visits;
   std::string menu;  // the menu PGC of the last cell
+  std::size_t nextKey = 0;
   for (int events = 0; events < 400000 && path.size() < maxLines; ++events) {
     std::int32_t event = 0, length = 0;
     if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK) {
@@ -195,6 +243,8 @@ std::vector<std::string> NavigationPath(const fs::path& disc, bool cyclic, int a
       const int buttons = pci ? pci->hli.hl_gi.btn_ns : 0;
       if (still->length < 255) {
         dvdnav_still_skip(nav);
+      } else if (nextKey < keys.size()) {
+        path.push_back(PressKey(nav, pci, keys[nextKey++]));
       } else if (buttons == 0) {
         path.push_back("WAIT");
         break;

@@ -30,7 +30,10 @@ std::vector<std::string> WalkDisc(const std::filesystem::path& disc, const std::
 // ("ACTIVATE button=B visit=K": button 1, or with cyclic ((K - 1) mod count) + 1, K counting the
 // activations of that menu PGC), then "STOP" or "WAIT" (an endless still without buttons). Timed stills
 // are skipped. angle (from 1) is set when the first title cell starts. At most maxLines lines.
-std::vector<std::string> NavigationPath(const std::filesystem::path& disc, bool cyclic, int angle, std::size_t maxLines);
+// keys answers the first endless stills with remote keys in turn, in the lines of navplay -k ("KEY
+// title", "KEY up button=B", ...); "escape" is libdvdnav's own menu key (resume, else the root menu).
+std::vector<std::string> NavigationPath(const std::filesystem::path& disc, bool cyclic, int angle, std::size_t maxLines,
+                                        const std::vector<std::string>& keys = {});
 
 // The MPEG-2 video elementary stream libdvdnav delivers while it plays the title from its start with
 // the angle register set to angle (1 for the first; a title of fewer angles plays its first), up to

@@ -26,6 +26,7 @@
 #include "DvdGui/debugger/PlaybackHistoryDlg.h"
 #include "DvdGui/debugger/PlaybackLocationDlg.h"
 #include "DvdGui/debugger/RegistersWnd.h"
+#include "DvdGui/debugger/RemoteButton.h"
 #include "DvdGui/debugger/RemoteDlg.h"
 #include "DvdGui/framework/CmdUI.h"
 #include "DvdGui/framework/CommandIds.h"
@@ -322,6 +323,135 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
     app.reset();
     testsupport::ProcessDeferredDeletes();
   }
+}
+
+// The remote's keys where a menu waits for input, clicked as the user clicks them: the title menu
+// pal_menus starts in has nowhere to go but its buttons, so every key leaves that wait alone; its
+// button 4 (chosen with the arrows and Select) leads to the title set's root menu. There Title, and
+// then in the title menu Menu, call the other menu, which plays on: F10, F5 (through the main window)
+// and the remote's Select go on from there, and no row of the history and no location row is left
+// without its place. Each Go breaks after one step.
+TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  platform::WriteProfileInt("Settings", "DSD_SH", 0);
+  StoreActions(STEP_BREAK, STEP_BREAK);
+  mediatest::CFakePort port;
+  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory(
+      &CAppServices::dbgFrameFactory, [&port] { return std::make_unique<TestFrame>(&port); });
+  auto app = std::make_unique<CDvdGuiApp>();
+  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+  CMainFrame* main = app->GetMainWnd();
+  auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+  ASSERT_NE(doc, nullptr);
+  {
+    CProgressWndSink progress;
+    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
+  }
+  doc->GetDvdView()->OnUpdate(nullptr, 0);
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+
+  QTest::keyClick(main, Qt::Key_F5);
+  CDbgFrame* frame = doc->GetDebugFrame();
+  ASSERT_NE(frame, nullptr);
+  auto press = [&](std::int32_t code) {
+    QTest::mouseClick(frame->GetRemotePane()->GetKey(code), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  };
+  // Go until the player waits for input (Go is disabled then).
+  auto goToTheWait = [&] {
+    for (int i = 0; i < 200 && Enabled(*frame, ID_DEBUG_GO); ++i) QTest::keyClick(main, Qt::Key_F5);
+    const CNavPlayerState* state = frame->GetCurrentState();
+    return state && state->waitingForInput;
+  };
+  auto placeText = [](const CNavPlayerState& state) {
+    std::string text, label;
+    state.GetLocationText(text, label);
+    return text;
+  };
+  ASSERT_TRUE(goToTheWait());
+  ASSERT_EQ(frame->GetCurrentState()->GetCurrentPgc()->GetDomain(), DOMAIN_VMGM);
+  ASSERT_TRUE(frame->GetLocationPane()->IsPreviewShown());
+  // In the title menu at the start nothing is there to go to but its buttons (one above the other,
+  // the first highlighted): the keys leave the wait as it is and move the highlight only.
+  struct Wait {
+    const char* name;
+    std::int32_t key;
+    int highlighted;
+  } waits[] = {
+      {"Prev: no PrevPGC link", REMOTE_PREV, 1},   {"Next: no NextPGC link", REMOTE_NEXT, 1},
+      {"Title: nothing to resume", REMOTE_TITLE, 1}, {"Menu: no title set played", REMOTE_MENU, 1},
+      {"Left: its own neighbour", REMOTE_LEFT, 1},   {"Right: its own neighbour", REMOTE_RIGHT, 1},
+      {"Up: round to the last", REMOTE_UP, 4},       {"Down: round to the first", REMOTE_DOWN, 1},
+      {"Down", REMOTE_DOWN, 2},                      {"Down", REMOTE_DOWN, 3},
+      {"Down", REMOTE_DOWN, 4},
+  };
+  const std::int32_t count = frame->GetPlayer().GetStateCount();
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.name);
+    press(w.key);
+    EXPECT_EQ(frame->GetPlayer().GetStateCount(), count);
+    EXPECT_TRUE(frame->GetCurrentState()->waitingForInput);
+    EXPECT_EQ(frame->GetCurrentState()->registers.sprm[SPRM_HIGHLIGHTED_BUTTON], w.highlighted * kButtonUnit);
+    EXPECT_FALSE(Enabled(*frame, ID_DEBUG_GO));
+  }
+  press(REMOTE_SELECT);
+  ASSERT_TRUE(goToTheWait());
+  ASSERT_EQ(frame->GetCurrentState()->GetCurrentPgc()->GetDomain(), DOMAIN_VTSM);
+
+  struct Case {
+    const char* name;
+    std::int32_t key;
+    const char* note;
+    std::uint8_t domain;  // where the called menu waits
+  } cases[] = {
+      {"Title from the root menu", REMOTE_TITLE, "Start PGC 1 in VMG/Menu en", DOMAIN_VMGM},
+      {"Menu from the title menu", REMOTE_MENU, "Start PGC 1 in VTS 1/Menu en", DOMAIN_VTSM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A Down first: the root menu, played again, would otherwise repeat its first visit, which the
+    // player reports as a loop.
+    if (c.key == REMOTE_MENU) press(REMOTE_DOWN);
+    const std::int32_t before = frame->GetPlayer().GetCurrentIndex();
+    press(c.key);
+    const CNavPlayerState& called = *frame->GetCurrentState();
+    ASSERT_EQ(frame->GetPlayer().GetCurrentIndex(), before + 1);
+    EXPECT_TRUE(navtest::HasNote(called, c.note)) << navtest::Joined(called.notes);
+    EXPECT_FALSE(called.waitingForInput);
+    EXPECT_NE(placeText(called), "undefined (err)");
+    EXPECT_EQ(frame->GetLocationPane()->GetLocationText(), "  " + called.location.GetText());
+    EXPECT_TRUE(Enabled(*frame, ID_DEBUG_GO));
+    EXPECT_TRUE(Enabled(*frame, ID_DEBUG_STEP));
+    // F10 and F5 both go on; the menu's own wait ends the road.
+    QTest::keyClick(main, Qt::Key_F10);
+    EXPECT_EQ(frame->GetPlayer().GetCurrentIndex(), before + 2);
+    ASSERT_TRUE(goToTheWait()) << placeText(*frame->GetCurrentState()) << "\n"
+                               << navtest::Joined(frame->GetCurrentState()->notes);
+    const CNavPlayerState& waiting = *frame->GetCurrentState();
+    EXPECT_EQ(waiting.GetCurrentPgc()->GetDomain(), c.domain);
+    EXPECT_EQ(placeText(waiting), "block 1 (waiting for user input)");
+    EXPECT_TRUE(frame->GetLocationPane()->IsPreviewShown());
+  }
+  // No state of the session stands at a place without a name.
+  for (std::int32_t i = 0; i < frame->GetPlayer().GetStateCount(); ++i)
+    EXPECT_NE(placeText(*frame->GetPlayer().GetState(i)), "undefined (err)") << "state " << i;
+
+  // The remote's Select (OK) activates the root menu's highlighted button (the Down before Menu
+  // chose button 2): the session goes on into the title.
+  const std::int32_t before = frame->GetPlayer().GetCurrentIndex();
+  press(REMOTE_SELECT);
+  EXPECT_EQ(frame->GetPlayer().GetCurrentIndex(), before + 1);
+  EXPECT_TRUE(navtest::HasNote(*frame->GetCurrentState(), "Button 2 activated"))
+      << navtest::Joined(frame->GetCurrentState()->notes);
+  EXPECT_TRUE(Enabled(*frame, ID_DEBUG_GO));
+
+  ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+  boxes.Push(MessageBoxAnswer::No);
+  app.reset();
+  testsupport::ProcessDeferredDeletes();
 }
 
 // The whole road through the project: Go opens the debugger on the project's disc with the stored
