@@ -215,6 +215,9 @@ public:
   // records it reads (of the cells' first and last VOBUs) are kept while the data set is made; the
   // progress moves through the cells as their NAV packs are read.
   bool TestTables(CMessageSink& sink, std::string* fault = nullptr, CProgressSink* progress = nullptr);
+  // The part of the test that reads nothing: the tables inside the files, in order, without gaps,
+  // and with cellStarts every cell starting with a VOBU (the cells are sorted by first sector).
+  bool TestTableShape(std::string* fault = nullptr, bool cellStarts = true);
   // The NAV records of the NAV pack at that sector when the table test read them and the data set is
   // still being made, so that the cells built from the tables read no NAV pack again; else null.
   std::shared_ptr<const CNavRecords> FindTestedNavRecords(std::uint32_t sector) const;
