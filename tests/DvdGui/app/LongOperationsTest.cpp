@@ -330,6 +330,53 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
 }
 
+// A source VOB cut or overwritten after the import, while the project is open: the export fails and
+// its log names the file and says what happened to it, where the NAV packs of the cells are read.
+TEST_F(LongOperationsTest, AnExportFromACutOrOverwrittenSourceNamesTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& vob, std::uintmax_t size)> change;
+    const char* says;  // after "VOB file <path>"
+  };
+  const Case cases[] = {
+      {"cut", [](const fs::path& vob, std::uintmax_t size) { fs::resize_file(vob, size / 2 / 2048 * 2048); },
+       " bytes now, which end before its sector "},
+      {"overwritten with zeros",
+       [](const fs::path& vob, std::uintmax_t size) {
+         testsupport::WriteFileBytes(vob, std::vector<std::uint8_t>(size, 0));
+       },
+       " holds only zeros at its sector "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path disc = scratch / ("source" + std::to_string(n)) / "VIDEO_TS";
+    const fs::path out = scratch / ("out" + std::to_string(n++));
+    fs::create_directories(disc);
+    fs::create_directories(out);
+    for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
+      fs::copy_file(entry.path(), disc / entry.path().filename());
+    CDvdDoc* doc = app.ImportDvd(Folder(disc));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitForScans(doc));
+    const fs::path vob = disc / "VTS_01_1.VOB";
+    c.change(vob, fs::file_size(vob));
+    {
+      PickedFolder picked(out);
+      doc->OnExportDvd();
+    }
+    const std::string all = Log();
+    const std::string log = all.substr(all.rfind("Export dvd(" + out.string() + ")"));
+    const std::size_t at = log.find("Can't read NAV pack: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find("VOB file " + vob.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    EXPECT_EQ(doc->GetLastExportFolder(), "");
+    doc->OnCloseDocument();
+  }
+}
+
 // An error another part of the program logged outside the export (a thumbnail that does not
 // decode), before it or while its window shows, is no failure of the export: the whole disc is
 // written and the log keeps the foreign error.
