@@ -184,10 +184,14 @@ std::string ChangedSizeMessage(const CDataAccessSet& files, std::uint64_t savedS
     }
   const std::uint64_t now = files.GetSize();
   const char* orMissing = titleParts && changed == count - 1 && now < savedSize ? ", or a part after it is missing" : "";
-  return FormatText("VOB file %s changed since the project was saved%s: the VOB files of its set held %llu bytes then "
-                    "and hold %llu now.",
-                    files.GetAt(changed)->GetPath().c_str(), orMissing, static_cast<unsigned long long>(savedSize),
-                    static_cast<unsigned long long>(now));
+  const auto then = static_cast<unsigned long long>(savedSize);
+  const std::string held = count == 1
+                               ? FormatText("it held %llu bytes then and holds %llu now", then,
+                                            static_cast<unsigned long long>(now))
+                               : FormatText("its set's %u VOB files held %llu bytes then and hold %llu now", count, then,
+                                            static_cast<unsigned long long>(now));
+  return FormatText("VOB file %s changed since the project was saved%s: %s.", files.GetAt(changed)->GetPath().c_str(),
+                    orMissing, held.c_str());
 }
 
 // The size check of a set a project names: false, with the file named, when the sizes differ.

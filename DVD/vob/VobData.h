@@ -146,10 +146,12 @@ public:
   static constexpr std::uint8_t kStateVersion = 1;
 
   // VMG (vtsNumber 0) or title set; folder ends with '/'. With a project stream the state record
-  // that follows is read (or skipped when the set is already open). With ask, a missing folder is
-  // asked for through the moved-file prompt. savedSize, when not 0, is the size of the files when the
-  // project was saved: files of another size fail the open before the state is read. The tables are tested against the files whatever check
-  // says (the IFO readers set it, old project records clear it) and rebuilt when they do not fit.
+  // that follows is read (or skipped when the set is already open). With ask, a missing folder, or a
+  // folder without the set's first file, is asked for by that file's path through the moved-file
+  // prompt. savedSize, when not 0, is the size of the files when the project was saved: files of
+  // another size fail the open, naming the file that changed, before the state is read. The tables
+  // are tested against the files whatever check says (the IFO readers set it, old project records
+  // clear it) and rebuilt when they do not fit.
   static CVobData* OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
                                 std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
                                 const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
