@@ -119,9 +119,10 @@ bool CPgc::ReadCells(CMessageSink& sink, const CPgcGeneralInfo& info, CAngleBloc
     std::uint32_t angle = 0;
     CAngleBlock* angleBlock = index->Find(vobId, cellId, &angle);
     if (!angleBlock) {
-      sink.Warning(FormatText("Cell #%d uses vobus (vobID=%d, cellID=%d) not pressent in vob file. Substituting blank "
-                              "cell instead.",
-                              static_cast<int>(number), vobId, cellId));
+      // The PGC's place ("VTS 1/PGC 3", "VTS 1/Menu en/PGC 2") tells which title set's VOB files lack it.
+      sink.Warning(FormatText("Cell #%d of %s uses vobus (vobID=%d, cellID=%d) not present in vob file. Substituting "
+                              "blank cell instead.",
+                              static_cast<int>(number), GetPath().c_str(), vobId, cellId));
       angleBlock = CreateBlankBlock(this, blocks, vobId, cellId, nullptr);
       angle = 0;
       if (!angleBlock) {

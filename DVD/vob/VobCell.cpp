@@ -5,7 +5,9 @@
 #include "DVD/node/NodeArray.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/VisitNode.h"
@@ -150,6 +152,37 @@ void CVobCell::InvalidateCache() {
 // ---------------------------------------------------------------------------------------------
 // NAV packets
 
+namespace {
+
+// Why the NAV pack of a VOBU at that sector of the set could not be read, naming the file: what the read
+// brought, the file's size now, or the system's reason.
+std::string NavSectorFault(const CVobData& data, std::uint32_t setSector, std::size_t bytesRead,
+                           const std::uint8_t* sector, int readError) {
+  const CDataRange range = data.GetFiles().Locate(std::uint64_t(setSector) * kSectorSize, kSectorSize);
+  if (!range.GetFile() || range.GetLength() == 0)
+    return FormatText("The sector lies beyond the VOB files of %s.", data.GetFolder().c_str());
+  const std::string& file = range.GetFile()->GetPath();
+  const auto fileSector = static_cast<unsigned long long>(range.GetOffset() / kSectorSize);
+  if (bytesRead == kSectorSize) {
+    const bool zeros = std::all_of(sector, sector + kSectorSize, [](std::uint8_t b) { return b == 0; });
+    return FormatText("VOB file %s holds %s at its sector %llu, where the cell's VOBU map puts a NAV pack: the file "
+                      "was overwritten, or the map is wrong.",
+                      file.c_str(), zeros ? "only zeros" : "no NAV pack", fileSector);
+  }
+  // The files keep the size they had when they were opened; the system says what they hold now.
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(file, ec);
+  if (ec) return FormatText("VOB file %s can't be read: %s.", file.c_str(), ec.message().c_str());
+  if (size < range.GetOffset() + kSectorSize)
+    return FormatText("VOB file %s holds %llu bytes now, which end before its sector %llu: the file was cut since "
+                      "it was opened.",
+                      file.c_str(), static_cast<unsigned long long>(size), fileSector);
+  return FormatText("VOB file %s can't be read at its sector %llu: %s.", file.c_str(), fileSector,
+                    readError ? GetErrorText(readError).Str().c_str() : "the read ended early");
+}
+
+}  // namespace
+
 bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessageSink* sink) const {
   std::memset(sector, 0, kSectorSize);
   if (vobu < 0 || static_cast<std::uint32_t>(vobu) >= m_vobus.GetCount() || !m_vobData) {
@@ -159,11 +192,13 @@ bool CVobCell::ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessag
     return false;
   }
   std::uint32_t s = m_vobus[static_cast<std::uint32_t>(vobu)];
+  errno = 0;
   std::size_t n = m_vobData->GetFiles().ReadAt(sector, std::uint64_t(s) * kSectorSize, kSectorSize);
+  const int readError = errno;
   if (n != kSectorSize || !navpack::IsNavPack(sector)) {
     if (sink)
-      sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d, sector=%u.", m_vobId, m_cellId,
-                             vobu, s));
+      sink->Error(FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d, sector=%u. %s", m_vobId, m_cellId,
+                             vobu, s, NavSectorFault(*m_vobData, s, n, sector, readError).c_str()));
     std::memset(sector, 0, kSectorSize);
     return false;
   }

@@ -145,6 +145,8 @@ public:
   CPci ReadPci(int vobu, CMessageSink* sink = nullptr) const;
   CDsi ReadDsi(int vobu, CMessageSink* sink = nullptr) const;
   // The whole NAV pack of a VOBU; false (sector zeroed) when it cannot be read.
+  // The error names the VOB file and why: the file cut or overwritten since it was opened, or the read
+  // failing.
   bool ReadNavSector(int vobu, std::uint8_t sector[kSectorSize], CMessageSink* sink = nullptr) const;
   // From the cell's records of its first and last VOBU (CNavRecords: the DSI without its search and
   // synchronous information).

@@ -100,6 +100,29 @@ std::string VobFileName(std::uint8_t vtsNumber, int part) {
   return FormatText("VTS_%02d_%d.VOB", vtsNumber, part);
 }
 
+// Whether the folder holds the set's first file: its menu VOB, or title part 1 (the opening itself
+// reports what is wrong with the parts after it).
+bool HoldsSetFiles(const std::string& folder, std::uint8_t vtsNumber, bool menu) {
+  std::error_code ec;
+  if (menu || vtsNumber == 0) return fs::exists(platform::FindFileInFolder(folder, VobFileName(vtsNumber, 0)), ec);
+  return FindTitleParts(folder, vtsNumber).count(1) != 0;
+}
+
+// Where the user said a folder or file that a project names went; null when nobody was asked.
+const std::string* FindMovedPath(const std::string& named) {
+  for (const CMovedPath* moved : g_movedPaths)
+    if (moved->m_named == named) return &moved->m_chosen;
+  return nullptr;
+}
+
+// Every pair of the path as named takes the new place, and a new pair is kept (the first pair of a
+// name is the one looked up).
+void RememberMovedPath(const std::string& named, const std::string& chosen) {
+  for (CMovedPath* moved : g_movedPaths)
+    if (moved->m_named == named) moved->m_chosen = chosen;
+  g_movedPaths.Add(new CMovedPath{named, chosen});
+}
+
 bool ReadCount(CInStream& in, bool wide, std::uint32_t& count) {
   if (wide) return in.TransferValue(count);
   std::uint16_t narrow = 0;
@@ -136,6 +159,47 @@ std::string ZeroedVobMessage(const CVobData& data) {
                       file.c_str(), static_cast<unsigned long long>(range.GetOffset() / kSectorSize), i);
   }
   return std::string();
+}
+
+// "VOB file <path>" of a set of one file, "VOB files <path>, <path>, ..." of a title set of several
+// parts.
+std::string VobFilesText(const CDataAccessSet& files) {
+  std::string text = files.GetCount() == 1 ? "VOB file " : "VOB files ";
+  for (std::uint32_t i = 0; i < files.GetCount(); ++i) text += (i ? ", " : "") + files.GetAt(i)->GetPath();
+  return text;
+}
+
+// A set whose files hold another number of bytes than when the project was saved: names the file
+// that changed as far as the sizes tell (the only one; else the first part before the last that is
+// not of the full part size, as authoring writes them; else the last part). Title parts that lost
+// bytes at the end may as well have lost a part after them: the sizes cannot tell which.
+std::string ChangedSizeMessage(const CDataAccessSet& files, std::uint64_t savedSize, bool titleParts) {
+  const std::uint32_t count = files.GetCount();
+  if (count == 0) return std::string();
+  std::uint32_t changed = count - 1;
+  for (std::uint32_t i = 0; i + 1 < count; ++i)
+    if (files.GetAt(i)->GetSize() != CDiskVobFile::kMaxPartBytes) {
+      changed = i;
+      break;
+    }
+  const std::uint64_t now = files.GetSize();
+  const char* orMissing = titleParts && changed == count - 1 && now < savedSize ? ", or a part after it is missing" : "";
+  const auto then = static_cast<unsigned long long>(savedSize);
+  const std::string held = count == 1
+                               ? FormatText("it held %llu bytes then and holds %llu now", then,
+                                            static_cast<unsigned long long>(now))
+                               : FormatText("its set's %u VOB files held %llu bytes then and hold %llu now", count, then,
+                                            static_cast<unsigned long long>(now));
+  return FormatText("VOB file %s changed since the project was saved%s: %s.", files.GetAt(changed)->GetPath().c_str(),
+                    orMissing, held.c_str());
+}
+
+// The size check of a set a project names: false, with the file named, when the sizes differ.
+bool CheckSavedSize(CMessageSink& sink, const CDataAccessSet& files, std::uint64_t savedSize, bool titleParts) {
+  if (files.GetSize() == savedSize) return true;
+  sink.Error("Not all needed vob files are available.");
+  if (const std::string changed = ChangedSizeMessage(files, savedSize, titleParts); !changed.empty()) sink.Info(changed);
+  return false;
 }
 
 }  // namespace
@@ -179,23 +243,26 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
 
   if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
   if (!IsMenu() && RefuseMissingLastPart(sink)) return;
-  if (savedSize != 0 && GetTotalSize() != savedSize) {
-    sink.Error("Not all needed vob files are available.");
-    return;
-  }
+  if (savedSize != 0 && !CheckSavedSize(sink, m_files, savedSize, !IsMenu())) return;
   std::string fault;
   if (project) {
     bool hadState = false;
     if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
     if (hadState) {
       // The saved tables and source list are used as they are, so they must still fit the files.
-      if (!TestTables(sink, &fault)) {
-        // Files overwritten with zeros are named; otherwise the saved tables may be what is damaged.
+      // Tables that do not fit together or reach past files of the size they were saved with are
+      // damage of the project file; tables that fit but whose NAV packs are not there any more
+      // mean VOB files overwritten since the save (named, with what they hold now).
+      if (!TestTableShape(&fault)) {
+        sink.Error(kUnexpectedArchiveContent);
+        sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+      } else if (!TestTables(sink, &fault)) {
         if (const std::string zeroed = ZeroedVobMessage(*this); !zeroed.empty()) {
           sink.Error(zeroed);
         } else {
-          sink.Error(kUnexpectedArchiveContent);
-          sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+          sink.Error(FormatText("%s changed since the project was saved: %s. The project file was read without "
+                                "fault.",
+                                VobFilesText(m_files).c_str(), fault.c_str()));
         }
       }
       return;
@@ -407,12 +474,15 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
                                  const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
                                  CProgressSink* progress, bool ask, std::uint64_t savedSize) {
   if (vtsNumber == 0) menu = true;
+  // The first file of the set as the project names it: a set whose folder moved is asked for by it,
+  // and so is a set whose file alone moved (its pair is kept by that file's path, so that the other
+  // sets of the folder stay where they are).
+  const std::string named = folder + VobFileName(vtsNumber, menu ? 0 : 1);
   std::string dir = folder;
-  for (const CMovedPath* moved : g_movedPaths) {
-    if (moved->m_named == folder) {
-      dir = moved->m_chosen;
-      break;
-    }
+  if (const std::string* chosen = FindMovedPath(named)) {
+    dir = *chosen;
+  } else if (const std::string* chosenFolder = FindMovedPath(folder)) {
+    dir = *chosenFolder;
   }
   auto findOpen = [&](const std::string& where) -> CVobData* {
     for (CVobData* data : g_vobDataSets) {
@@ -423,7 +493,8 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
   CVobData* open = findOpen(dir);
   if (!open && ask) {
     std::error_code ec;
-    if (!fs::exists(dir, ec)) {
+    const bool folderGone = !fs::exists(dir, ec);
+    if (folderGone || !HoldsSetFiles(dir, vtsNumber, menu)) {
       std::string first = dir + VobFileName(vtsNumber, menu ? 0 : 1);
       std::string chosen = PromptForMovedFile(first);
       if (chosen.empty()) {
@@ -431,9 +502,7 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
         return nullptr;
       }
       dir = GetFolderOfPath(chosen);
-      for (CMovedPath* moved : g_movedPaths)
-        if (moved->m_named == folder) moved->m_chosen = dir;
-      g_movedPaths.Add(new CMovedPath{folder, dir});
+      RememberMovedPath(folderGone ? folder : named, dir);
       open = findOpen(dir);
     }
   }
@@ -450,12 +519,7 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
 CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::string& path,
                              CProgressSink* progress, bool ask) {
   std::string file = path;
-  for (const CMovedPath* moved : g_movedPaths) {
-    if (moved->m_named == path) {
-      file = moved->m_chosen;
-      break;
-    }
-  }
+  if (const std::string* chosen = FindMovedPath(path)) file = *chosen;
   auto findOpen = [&](const std::string& where) -> CVobData* {
     for (CVobData* data : g_vobDataSets)
       for (std::uint32_t i = 0; i < data->m_files.GetCount(); ++i)
@@ -471,9 +535,7 @@ CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::
         sink.Error(FormatText("File %s is not found", file.c_str()).c_str());
         return nullptr;
       }
-      for (CMovedPath* moved : g_movedPaths)
-        if (moved->m_named == path) moved->m_chosen = chosen;
-      g_movedPaths.Add(new CMovedPath{path, chosen});
+      RememberMovedPath(path, chosen);
       file = chosen;
       open = findOpen(file);
     }
@@ -817,9 +879,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
     data = OpenTitleSet(sink, project, path, vtsNumber, menu != 0, streams, cells, vobus, false, progress, true, size);
   }
   if (sink.m_canceled || sink.m_error || !data) return nullptr;
-  if (data->GetTotalSize() != size) {
-    sink.Error("Not all needed vob files are available.");
+  if (!CheckSavedSize(sink, data->GetFiles(), size, vtsNumber >= 1 && vtsNumber <= 99 && !data->IsMenu()))
     return nullptr;
-  }
   return data;
 }

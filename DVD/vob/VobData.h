@@ -146,10 +146,12 @@ public:
   static constexpr std::uint8_t kStateVersion = 1;
 
   // VMG (vtsNumber 0) or title set; folder ends with '/'. With a project stream the state record
-  // that follows is read (or skipped when the set is already open). With ask, a missing folder is
-  // asked for through the moved-file prompt. savedSize, when not 0, is the size of the files when the
-  // project was saved: files of another size fail the open before the state is read. The tables are tested against the files whatever check
-  // says (the IFO readers set it, old project records clear it) and rebuilt when they do not fit.
+  // that follows is read (or skipped when the set is already open). With ask, a missing folder, or a
+  // folder without the set's first file, is asked for by that file's path through the moved-file
+  // prompt. savedSize, when not 0, is the size of the files when the project was saved: files of
+  // another size fail the open, naming the file that changed, before the state is read. The tables
+  // are tested against the files whatever check says (the IFO readers set it, old project records
+  // clear it) and rebuilt when they do not fit.
   static CVobData* OpenTitleSet(CMessageSink& sink, CInStream* project, const std::string& folder,
                                 std::uint8_t vtsNumber, bool menu, const CStreamSet& streams,
                                 const CCellAddressList& cells, const CVobuAddressList& vobus, bool check,
@@ -215,6 +217,9 @@ public:
   // records it reads (of the cells' first and last VOBUs) are kept while the data set is made; the
   // progress moves through the cells as their NAV packs are read.
   bool TestTables(CMessageSink& sink, std::string* fault = nullptr, CProgressSink* progress = nullptr);
+  // The part of the test that reads nothing: the tables inside the files, in order, without gaps,
+  // and with cellStarts every cell starting with a VOBU (the cells are sorted by first sector).
+  bool TestTableShape(std::string* fault = nullptr, bool cellStarts = true);
   // The NAV records of the NAV pack at that sector when the table test read them and the data set is
   // still being made, so that the cells built from the tables read no NAV pack again; else null.
   std::shared_ptr<const CNavRecords> FindTestedNavRecords(std::uint32_t sector) const;

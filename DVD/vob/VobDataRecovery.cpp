@@ -256,7 +256,7 @@ private:
 
 bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b) { return a->m_firstSector < b->m_firstSector; }
 
-bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink* progress) {
+bool CVobData::TestTableShape(std::string* fault, bool cellStarts) {
   auto bad = [&](const std::string& text) {
     if (fault) *fault = text;
     return false;
@@ -281,11 +281,6 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
     if (i > 0 && m_vobus[i] <= m_vobus[i - 1])
       return bad(FormatText("VOBUs %u and %u of the VOBU map do not ascend", i - 1, i));
   }
-  std::uint8_t sector[kSectorSize];
-  for (std::uint32_t i = 0; i < vobuCount; i += kTableTestStride) {
-    if (!ReadSector(m_vobus[i], sector) || GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i])
-      return bad(FormatText("no NAV pack of its own is at sector %u, where the VOBU map puts VOBU %u", m_vobus[i], i));
-  }
   std::stable_sort(m_cells.begin(), m_cells.end(), LessByFirstSector);
   for (std::uint32_t i = 1; i < cellCount; ++i) {
     if (m_cells[i]->m_firstSector != m_cells[i - 1]->m_lastSector + 1)
@@ -297,6 +292,32 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
   if (m_vobus[0] < m_cells[0]->m_firstSector || m_vobus[vobuCount - 1] > m_cells[cellCount - 1]->m_lastSector)
     return bad(FormatText("the VOBUs at sectors %u to %u reach outside the cells (sectors %u to %u)", m_vobus[0],
                           m_vobus[vobuCount - 1], m_cells[0]->m_firstSector, m_cells[cellCount - 1]->m_lastSector));
+  // Every cell starts with a VOBU.
+  for (const CCellAddress* cell : m_cells) {
+    if (!cellStarts) break;
+    const int first = FindVobuIndex(cell->m_firstSector);
+    if (first < 0 || m_vobus[first] != cell->m_firstSector)
+      return bad(FormatText("VOB %u, cell %u starts at sector %u, where no VOBU starts", unsigned(cell->m_vobId),
+                            unsigned(cell->m_cellId), cell->m_firstSector));
+  }
+  return true;
+}
+
+bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink* progress) {
+  // A cell that does not start with a VOBU is told with the NAV packs of the cells before it, in order.
+  if (!TestTableShape(fault, false)) return false;
+  auto bad = [&](const std::string& text) {
+    if (fault) *fault = text;
+    return false;
+  };
+  const std::uint32_t cellCount = m_cells.GetCount();
+  const std::uint32_t vobuCount = m_vobus.GetCount();
+  std::uint8_t sector[kSectorSize];
+  for (std::uint32_t i = 0; i < vobuCount; i += kTableTestStride) {
+    if (!ReadSector(m_vobus[i], sector) || GetBigEndian32(sector + kNavLbnOffset) != m_vobus[i])
+      return bad(FormatText("no NAV pack of its own is at sector %u, where the VOBU map puts VOBU %u", m_vobus[i], i));
+  }
+  if (cellCount == 0) return true;
   // At the first and the last VOBU of every cell the NAV pack must agree with both tables: the cell
   // starts with a VOBU, the VOBUs carry the cell's ids (recovery takes the ids from there), and the
   // last VOBU ends where the cell ends. A cell boundary moved by a sector, ids that the material

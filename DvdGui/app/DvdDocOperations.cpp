@@ -54,6 +54,34 @@ void SendKept(const CMessageSink& kept, CMessageSink* log) {
   if (log) ForwardMessages(kept, *log);
 }
 
+// The log's header of a project load or save, naming the file.
+std::string ProjectHeader(bool saving, const std::string& path) {
+  return (saving ? "Saving project " : "Reading project ") + path + "...";
+}
+
+// The reading's own sink that also keeps the text of its first error: a failed load names it in its
+// one box, after the file.
+class CFirstErrorSink : public CPassOnSink {
+public:
+  using CPassOnSink::CPassOnSink;
+  using CPassOnSink::Error;
+  void Error(const char* text, const char* location) override {
+    if (!m_error && text) m_first = text;
+    CPassOnSink::Error(text, location);
+  }
+  const std::string& FirstError() const { return m_first; }
+
+private:
+  std::string m_first;
+};
+
+// A project file that was read but failed: the log holds the reading's messages, the box names the
+// file and the first error.
+class CProjectReadException : public CArchiveException {
+public:
+  using CArchiveException::CArchiveException;
+};
+
 }  // namespace
 
 void CDvdDoc::AddExportCommands() {
@@ -104,21 +132,23 @@ void CDvdDoc::Serialize(CArchive& archive) {
   PausePreview();
   CProgressWndSink progress;
   if (archive.IsLoading()) {
-    LogOperationHeader("Reading project...");
+    LogOperationHeader(ProjectHeader(false, archive.GetPath()));
     progress.BeginModal("Reading project ... ", true, true, true);
     std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
     CInStream* in = archive.GetInStream();
     // The reading judges its own messages, passed on to the log as they come: an error logged
     // before it, or meanwhile by another thread (a thumbnail that does not decode), is not a fault
     // of the file.
-    CPassOnSink own(GetServices().logSink);
+    CFirstErrorSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Load(&own, in, &progress); });
     progress.DestroyWindow();
-    FinishLogOperation(true);
-    if (!ok) throw CArchiveException("Unexpected archive content");
+    // A failed reading says so in one box, "Error loading project" with the file and the first
+    // error; the problems box would be a second one about the same failure.
+    FinishLogOperation(ok);
+    if (!ok) throw CProjectReadException(own.FirstError());
     InstallModel(std::move(model));
   } else {
-    LogOperationHeader("Saving project...");
+    LogOperationHeader(ProjectHeader(true, archive.GetPath()));
     progress.BeginModal("Saving project ... ", true, false, false);
     CProjectModel* model = GetModel();
     COutStream* out = archive.GetOutStream();
@@ -143,10 +173,14 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
     const std::string reason = path + ": " + opening->what();
     text += "\n\n" + reason;
     if (CMessageSink* log = GetServices().logSink) {
-      LogOperationHeader(saving ? "Saving project..." : "Reading project...");
+      LogOperationHeader(ProjectHeader(saving, path));
       log->Error(reason);
       FinishLogOperation(false);
     }
+  } else if (const auto* reading = dynamic_cast<const CProjectReadException*>(e)) {
+    // A file that was read: which one, and the first error the reading logged (none after a cancel).
+    text += "\n\n" + path;
+    if (*reading->what()) text += std::string(": ") + reading->what();
   }
   CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
 }

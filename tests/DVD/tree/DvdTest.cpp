@@ -211,6 +211,10 @@ TEST_F(DvdTest, DamagedDiscsGiveTheirMessages) {
        "Can't open title set vob - will substitute blanks."},
       {"menu VOB removed", [](const fs::path& dir) { fs::remove(dir / "VTS_01_0.VOB"); }, true, LOG_WARNING,
        "Can't open title set menu vob - will substitute blanks."},
+      // The cells after the cut are missing from the rebuilt tables: the PGC that plays them is named.
+      {"title VOB cut", [&](const fs::path& dir) { cut("VTS_01_1.VOB", 2048 * 40)(dir); }, true, LOG_WARNING,
+       "Cell #2 of VTS 1/PGC 1 uses vobus (vobID=1, cellID=2) not present in vob file. Substituting blank cell "
+       "instead."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -137,7 +137,7 @@ TEST_F(PgcIfoTest, ReaderWarningsWordForWord) {
        {0},
        {1, 1}},
       {"missing cell", {{1, 9}, {1, 2}}, true,
-       {"W: Cell #2 uses vobus (vobID=9, cellID=1) not pressent in vob file. Substituting blank cell instead."},
+       {"W: Cell #2 of %p uses vobus (vobID=9, cellID=1) not present in vob file. Substituting blank cell instead."},
        {0, 1},
        {1, 1}},
       {"no cell tables", noCells, false, {"E: No cells found"}, {0}, {}},
@@ -167,6 +167,9 @@ TEST_F(PgcIfoTest, ReaderWarningsWordForWord) {
     EXPECT_EQ(Read(pgc, sink, MakePgc(c.spec)), c.ok);
     auto texts = Texts(sink);
     auto expected = c.messages;
+    // %p: the PGC's place, which tells the title set whose VOB files lack a cell.
+    for (std::string& text : expected)
+      if (auto at = text.find("%p"); at != std::string::npos) text.replace(at, 2, pgc.GetPath());
     std::sort(texts.begin(), texts.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(texts, expected);

@@ -4,8 +4,11 @@
 #include <dvdread/nav_read.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "DVD/commands/NavCommand.h"
@@ -264,6 +267,72 @@ TEST(VobCellDiscs, CopyHasItsOwnSetsAndSharesTheDataSet) {
     EXPECT_TRUE(copy.HasButtonProperty());
   }
   EXPECT_EQ(domain.data->GetRefCount(), refs);
+}
+
+// A NAV pack that cannot be read names the VOB file and why: the file cut since it was opened (the
+// set keeps the size it had), or another pack where the cell's VOBU map puts the NAV pack.
+TEST(VobCellDiscs, AnUnreadableNavPackNamesTheFileAndWhy) {
+  std::optional<testsupport::DiscDomain> titles;
+  for (const testsupport::DiscDomain& d : testsupport::AllDomains())
+    if (d.disc == "pal_simple" && d.vts == 1 && !d.menu) titles = d;
+  if (!titles) GTEST_SKIP() << "test discs not built";
+  testsupport::TempDir tmp;
+  struct Case {
+    const char* name;
+    // Changes the file at the VOBU's sector; the reason expected after the file's path.
+    std::function<void(const std::filesystem::path& vob, std::uint64_t at)> change;
+    std::string reason;  // %s stands for the VOBU's sector in the file
+  };
+  const Case cases[] = {
+      {"cut before the VOBU", [](const auto& vob, std::uint64_t at) { std::filesystem::resize_file(vob, at * 2048); },
+       " holds %b bytes now, which end before its sector %s: the file was cut since it was opened."},
+      {"zeros at the VOBU",
+       [](const auto& vob, std::uint64_t at) {
+         auto bytes = testsupport::ReadFileBytes(vob);
+         std::fill(bytes.begin() + std::ptrdiff_t(at * 2048), bytes.begin() + std::ptrdiff_t(at * 2048 + 2048), 0);
+         testsupport::WriteFileBytes(vob, bytes);
+       },
+       " holds only zeros at its sector %s, where the cell's VOBU map puts a NAV pack: the file was overwritten, or "
+       "the map is wrong."},
+      {"a video pack at the VOBU",
+       [](const auto& vob, std::uint64_t at) {
+         auto bytes = testsupport::ReadFileBytes(vob);
+         std::copy_n(bytes.begin() + std::ptrdiff_t(at * 2048 + 2048), 2048, bytes.begin() + std::ptrdiff_t(at * 2048));
+         testsupport::WriteFileBytes(vob, bytes);
+       },
+       " holds no NAV pack at its sector %s, where the cell's VOBU map puts a NAV pack: the file was overwritten, or "
+       "the map is wrong."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = testsupport::CopyDisc("pal_simple", tmp / std::to_string(n++) / "VIDEO_TS");
+    CMessageSink opening;
+    CVobData* data = testsupport::OpenDomain(opening, *titles, folder);
+    ASSERT_NE(data, nullptr);
+    const CVobCell* cell = nullptr;
+    for (std::uint32_t b = 0; b < data->GetSourceList().GetBlockCount() && !cell; ++b)
+      if (data->GetSourceList().GetBlock(b)->GetCell(0)->GetVobuSectors().GetCount() > 3)
+        cell = data->GetSourceList().GetBlock(b)->GetCell(0);
+    ASSERT_NE(cell, nullptr);
+    const int vobu = 2;
+    const std::uint32_t at = cell->GetVobuSectors()[vobu];
+    const std::filesystem::path vob = folder / "VTS_01_1.VOB";
+    c.change(vob, at);
+
+    CMessageSink sink;
+    std::uint8_t sector[2048];
+    EXPECT_FALSE(cell->ReadNavSector(vobu, sector, &sink));
+    std::string reason = c.reason;
+    reason.replace(reason.find("%s"), 2, std::to_string(at));
+    if (auto b = reason.find("%b"); b != std::string::npos) reason.replace(b, 2, std::to_string(at * 2048ull));
+    ASSERT_EQ(sink.GetMessages().GetCount(), 1u);
+    EXPECT_EQ(*sink.GetMessages()[0]->text,
+              FormatText("Can't read NAV pack: vob id=%d, cell id=%d, vobu=%d, sector=%u. VOB file %s", cell->GetVobId(),
+                         cell->GetCellId(), vobu, at, vob.c_str()) +
+                  reason);
+  }
+  CVobData::ReleaseUnused();
 }
 
 // ---- The highlight search over hand-made VOBUs -------------------------------------------------

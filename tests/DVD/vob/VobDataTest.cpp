@@ -343,6 +343,11 @@ TEST(VobData, TitlePartsFoundWithoutRegardToCaseAndMissingPartsReported) {
   CMessageSink load;
   EXPECT_EQ(LoadRecord(load, record), nullptr);
   EXPECT_TRUE(load.HasMessage(LOG_ERROR, "Not all needed vob files are available."));
+  // The sizes cannot tell a cut part 1 from a lost part 2: the note names part 1 and says both.
+  EXPECT_TRUE(load.HasMessage(LOG_INFO, "VOB file " + (folder / "VTS_01_1.VOB").string() +
+                                            " changed since the project was saved, or a part after it is missing: it "
+                                            "held " + std::to_string(bytes.size()) + " bytes then and holds " +
+                                            std::to_string(half) + " now."));
 
   // No title part at all.
   fs::remove(folder / "VTS_01_1.VOB");
@@ -503,6 +508,123 @@ TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   EXPECT_EQ(LoadRecord(sink, titleRecord), t);
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_FALSE(sink.m_error);
+}
+
+// A project names its sets by folder; when one file of a folder changed since the save, the load
+// names that file: a file moved alone is asked for by its own path like a moved folder (and only
+// that set goes to the new place), a file of another size or content is said to have changed, not
+// the project file to be damaged.
+TEST(VobData, AFileOfASetThatChangedSinceTheSaveIsNamed) {
+  auto all = AllDomains();
+  auto titles = FindDomain(all, "pal_menus", 1, false);
+  auto menus = FindDomain(all, "pal_menus", 1, true);
+  ASSERT_TRUE(titles.has_value() && menus.has_value());
+  testsupport::TempDir tmp;
+  // Moves a file into the case's folder "away".
+  auto moveAway = [](const fs::path& file) {
+    fs::create_directories(file.parent_path().parent_path() / "away");
+    fs::rename(file, file.parent_path().parent_path() / "away" / file.filename());
+  };
+  // The file's bytes one sector on, the first sector last: the same size, no NAV pack where the map
+  // puts one.
+  auto rotate = [](const fs::path& file) {
+    auto bytes = testsupport::ReadFileBytes(file);
+    std::rotate(bytes.begin(), bytes.begin() + 2048, bytes.end());
+    testsupport::WriteFileBytes(file, bytes);
+  };
+  struct Case {
+    const char* name;
+    bool menu;              // the set whose file changes
+    std::function<void(const fs::path& vob)> change;
+    bool answer;            // the moved-file question is answered with the file at its new place
+    std::vector<std::string> messages;  // "E: " or "I: " and the text; %v is the file, %a its new place
+    bool opens;
+  };
+  const Case cases[] = {
+      {"title file moved alone, found", false, moveAway, true, {}, true},
+      {"menu file moved alone, found", true, moveAway, true, {}, true},
+      {"title file moved alone, refused", false, moveAway, false, {"E: File %v is not found"}, false},
+      {"title file grown", false,
+       [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) + 2048); }, false,
+       {"E: Not all needed vob files are available.",
+        "I: VOB file %v changed since the project was saved: it held %s bytes then and holds %g now."},
+       false},
+      {"title file cut", false, [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) - 2048); }, false,
+       {"E: Not all needed vob files are available.",
+        "I: VOB file %v changed since the project was saved, or a part after it is missing: it held %s bytes then "
+        "and holds %c now."},
+       false},
+      {"menu file cut", true, [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) - 2048); }, false,
+       {"E: Not all needed vob files are available.",
+        "I: VOB file %v changed since the project was saved: it held %s bytes then and holds %c now."},
+       false},
+      {"title file overwritten", false, rotate, false,
+       {"E: VOB file %v changed since the project was saved: no NAV pack of its own is at sector 0, where the VOBU map "
+        "puts VOBU 0. The project file was read without fault."},
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = CopyDisc("pal_menus", tmp / ("case" + std::to_string(n++)) / "VIDEO_TS");
+    std::string titleRecord, menuRecord;
+    {
+      CMessageSink sink;
+      CVobData* t = OpenDomain(sink, *titles, folder);
+      CVobData* m = OpenDomain(sink, *menus, folder);
+      ASSERT_NE(t, nullptr);
+      ASSERT_NE(m, nullptr);
+      titleRecord = SaveRecord(t);
+      menuRecord = SaveRecord(m);
+    }
+    CVobData::ReleaseUnused();
+    const fs::path vob = folder / (c.menu ? "VTS_01_0.VOB" : "VTS_01_1.VOB");
+    const fs::path away = folder.parent_path() / "away" / vob.filename();
+    const std::uint64_t saved = fs::file_size(vob);
+    c.change(vob);
+    std::vector<std::string> asked;
+    testsupport::ScopedMovedFilePrompt prompt([&](const std::string& path) {
+      asked.push_back(path);
+      return c.answer ? away.string() : std::string();
+    });
+
+    CMessageSink sink;
+    CVobData* changed = LoadRecord(sink, c.menu ? menuRecord : titleRecord);
+    EXPECT_EQ(changed != nullptr, c.opens);
+    std::vector<std::string> texts;
+    for (const CLogMessage* m : sink.GetMessages())
+      texts.push_back((m->type == LOG_ERROR ? "E: " : m->type == LOG_INFO ? "I: " : "W: ") + m->text.value_or(""));
+    std::vector<std::string> expected;
+    for (std::string text : c.messages) {
+      const std::pair<std::string, std::string> marks[] = {
+          {"%v", vob.string()}, {"%s", std::to_string(saved)}, {"%g", std::to_string(saved + 2048)},
+          {"%c", std::to_string(saved - 2048)}};
+      for (const auto& [mark, value] : marks)
+        if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+      expected.push_back(text);
+    }
+    EXPECT_EQ(texts, expected);
+    // A file that is not where the project names it is asked for by its own path, once.
+    const bool moved = !fs::exists(vob) && fs::exists(away);
+    EXPECT_EQ(asked, moved ? std::vector<std::string>{vob.string()} : std::vector<std::string>{});
+    if (!changed) continue;
+    EXPECT_EQ(changed->GetFolder(), away.parent_path().string() + "/");
+    // The other set of the folder stays where it is, without a question.
+    CMessageSink other;
+    CVobData* stayed = LoadRecord(other, c.menu ? titleRecord : menuRecord);
+    ASSERT_NE(stayed, nullptr);
+    EXPECT_FALSE(other.m_error);
+    EXPECT_EQ(stayed->GetFolder(), folder.string() + "/");
+    EXPECT_EQ(asked.size(), 1u);
+    // Loaded again, the moved set goes to its new place without asking.
+    CVobData::ReleaseUnused();
+    CMessageSink again;
+    CVobData* reloaded = LoadRecord(again, c.menu ? menuRecord : titleRecord);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetFolder(), away.parent_path().string() + "/");
+    EXPECT_EQ(asked.size(), 1u);
+  }
+  CVobData::ReleaseUnused();
 }
 
 TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {

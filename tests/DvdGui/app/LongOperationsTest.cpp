@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,10 +189,10 @@ protected:
   }
 
   // What a user has before the disc changes behind a project's back: a copy of a disc at
-  // scratch/disc, imported, scanned, saved as project and closed. The copy's VIDEO_TS folder; empty
-  // (with the failure reported) when any step fails.
-  fs::path SavedProjectOfACopiedDisc(const fs::path& project) {
-    const fs::path disc = scratch / "disc/VIDEO_TS";
+  // scratch/<folder>, imported, scanned, saved as project and closed. The copy's VIDEO_TS folder;
+  // empty (with the failure reported) when any step fails.
+  fs::path SavedProjectOfACopiedDisc(const fs::path& project, const std::string& folder = "disc") {
+    const fs::path disc = scratch / folder / "VIDEO_TS";
     fs::create_directories(disc);
     for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
       fs::copy_file(entry.path(), disc / entry.path().filename());
@@ -327,6 +328,53 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_EQ(Revisions(doc).back(), "export");
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+}
+
+// A source VOB cut or overwritten after the import, while the project is open: the export fails and
+// its log names the file and says what happened to it, where the NAV packs of the cells are read.
+TEST_F(LongOperationsTest, AnExportFromACutOrOverwrittenSourceNamesTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& vob, std::uintmax_t size)> change;
+    const char* says;  // after "VOB file <path>"
+  };
+  const Case cases[] = {
+      {"cut", [](const fs::path& vob, std::uintmax_t size) { fs::resize_file(vob, size / 2 / 2048 * 2048); },
+       " bytes now, which end before its sector "},
+      {"overwritten with zeros",
+       [](const fs::path& vob, std::uintmax_t size) {
+         testsupport::WriteFileBytes(vob, std::vector<std::uint8_t>(size, 0));
+       },
+       " holds only zeros at its sector "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path disc = scratch / ("source" + std::to_string(n)) / "VIDEO_TS";
+    const fs::path out = scratch / ("out" + std::to_string(n++));
+    fs::create_directories(disc);
+    fs::create_directories(out);
+    for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
+      fs::copy_file(entry.path(), disc / entry.path().filename());
+    CDvdDoc* doc = app.ImportDvd(Folder(disc));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WaitForScans(doc));
+    const fs::path vob = disc / "VTS_01_1.VOB";
+    c.change(vob, fs::file_size(vob));
+    {
+      PickedFolder picked(out);
+      doc->OnExportDvd();
+    }
+    const std::string all = Log();
+    const std::string log = all.substr(all.rfind("Export dvd(" + out.string() + ")"));
+    const std::size_t at = log.find("Can't read NAV pack: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find("VOB file " + vob.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    EXPECT_EQ(doc->GetLastExportFolder(), "");
+    doc->OnCloseDocument();
+  }
 }
 
 // An error another part of the program logged outside the export (a thumbnail that does not
@@ -539,8 +587,10 @@ TEST_F(LongOperationsTest, SaveOpenAndSaveAgainGiveTheSameBytes) {
       ADD_FAILURE() << "first difference at byte " << i;
       break;
     }
-  EXPECT_NE(Log().find("Reading project..."), std::string::npos);
-  EXPECT_NE(Log().find("Saving project..."), std::string::npos);
+  // The headers name the file.
+  EXPECT_NE(Log().find("Saving project " + a.string() + "..."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Reading project " + a.string() + "..."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Saving project " + b.string() + "..."), std::string::npos) << Log();
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -581,29 +631,31 @@ TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
   testsupport::WriteFileBytes(scratch / "truncated.qvp",
                               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
   ASSERT_EQ(mkfifo((scratch / "fifo.qvp").c_str(), 0600), 0);
-  // A file that was read says why in the log; one that could not even be opened says why in the box
-  // as well, after its path.
+  // Every file gets one box that names it and says why: the first error of a file that was read,
+  // the system's reason for one that could not even be opened (which the log shows too). The log's
+  // header names the file.
   struct Case {
     const char* name;
     const char* reason;
   };
   const Case cases[] = {
-      {"garbage.qvp", nullptr},
-      {"truncated.qvp", nullptr},
+      {"garbage.qvp", "Unexpected archive content"},
+      {"truncated.qvp", "Unexpected archive content"},
       {"fifo.qvp", "Not a regular file: a FIFO, a device or a folder cannot be a project file"},
       {"missing.qvp", "No such file or directory"},
   };
+  std::size_t shown = boxes.Texts().size();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (scratch / c.name).string();
     EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
-    const std::string expected = c.reason ? "Error loading project\n\n" + path + ": " + c.reason : "Error loading project";
-    EXPECT_EQ(boxes.Texts().back(), expected);
-    if (c.reason) {
-      EXPECT_NE(Log().find(path + ": " + c.reason), std::string::npos) << Log();
-    }
+    ASSERT_EQ(boxes.Texts().size(), ++shown);
+    EXPECT_EQ(boxes.Texts().back(), "Error loading project\n\n" + path + ": " + c.reason);
+    EXPECT_NE(Log().find("Reading project " + path + "..."), std::string::npos) << Log();
+    EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
     EXPECT_TRUE(app.GetDocuments().empty());
   }
+  EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 0);
 }
 
 TEST_F(LongOperationsTest, MergeOfTwoProjectsOpensOneNewProjectAndAFailedOneNone) {
@@ -657,7 +709,8 @@ TEST_F(LongOperationsTest, AMovedDiscIsAskedForAndItsNewPlaceIsSaved) {
 
   boxes.Push(MessageBoxAnswer::No);
   EXPECT_EQ(app.OpenDocumentFile(project.string()), nullptr);
-  EXPECT_EQ(boxes.Texts().back(), "Error loading project");
+  const std::string first = (scratch / "disc/VIDEO_TS/VTS_01_1.VOB").string();
+  EXPECT_EQ(boxes.Texts().back(), "Error loading project\n\n" + project.string() + ": File " + first + " is not found");
   EXPECT_NE(Log().find("is not found"), std::string::npos);
   EXPECT_EQ(Log().find("Unexpected archive content"), std::string::npos);
 
@@ -685,12 +738,97 @@ TEST_F(LongOperationsTest, AZeroFilledSourceVobIsNamedNotTheProjectFile) {
   testsupport::WriteFileBytes(vob, std::vector<std::uint8_t>(fs::file_size(vob), 0));
 
   EXPECT_EQ(app.OpenDocumentFile(project.string()), nullptr);
-  EXPECT_EQ(boxes.Texts().back(), "Error loading project");
+  EXPECT_EQ(boxes.Texts().back().rfind("Error loading project\n\n" + project.string() + ": VOB file " + vob.string() +
+                                           " holds only zeros",
+                                       0),
+            0u)
+      << boxes.Texts().back();
   const std::string log = Log();
   EXPECT_NE(log.find("VOB file " + vob.string() + " holds only zeros"), std::string::npos) << log;
   EXPECT_NE(log.find("The project file was read without fault"), std::string::npos) << log;
   EXPECT_EQ(log.find("Unexpected archive content"), std::string::npos) << log;
   EXPECT_TRUE(app.GetDocuments().empty());
+}
+
+// One VOB file of a saved project's disc changed behind its back. The load names that file: moved
+// alone, it is asked for by its path with the question of a moved folder (found, only its set goes
+// to the new place); of another size or content, it is said to have changed since the project was
+// saved, not the project file to be damaged. A failed load ends with one box naming the project
+// file and why.
+TEST_F(LongOperationsTest, AProjectWhoseVobChangedNamesTheVob) {
+  auto moveAway = [](const fs::path& vob) {
+    fs::create_directories(vob.parent_path().parent_path() / "away");
+    fs::rename(vob, vob.parent_path().parent_path() / "away" / vob.filename());
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& vob)> change;
+    std::vector<MessageBoxAnswer> answers;  // to the moved-file question
+    bool opens;
+    std::string reason;  // the reason the box gives after the project file; %v stands for the VOB file
+    std::string logged;  // a line the log holds besides; %v as above
+  };
+  const Case cases[] = {
+      {"moved alone, declined", moveAway, {MessageBoxAnswer::No}, false, "File %v is not found", ""},
+      {"moved alone, found", moveAway, {MessageBoxAnswer::Yes}, true, "", ""},
+      {"grown", [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) + 2048); }, {}, false,
+       "Not all needed vob files are available.", "VOB file %v changed since the project was saved: "},
+      {"overwritten",
+       [](const fs::path& vob) {
+         auto bytes = testsupport::ReadFileBytes(vob);
+         std::rotate(bytes.begin(), bytes.begin() + 2048, bytes.end());
+         testsupport::WriteFileBytes(vob, bytes);
+       },
+       {}, false, "VOB file %v changed since the project was saved: no NAV pack of its own is at sector 0", ""},
+  };
+  auto withVob = [](std::string text, const fs::path& vob) {
+    if (auto at = text.find("%v"); at != std::string::npos) text.replace(at, 2, vob.string());
+    return text;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "disc" + std::to_string(n++);
+    const fs::path project = scratch / (folder + ".qvp");
+    const fs::path disc = SavedProjectOfACopiedDisc(project, folder);
+    ASSERT_FALSE(disc.empty());
+    const fs::path vob = disc / "VTS_01_1.VOB";
+    const fs::path away = scratch / folder / "away";
+    c.change(vob);
+    for (MessageBoxAnswer answer : c.answers) boxes.Push(answer);
+    const std::size_t shown = boxes.Texts().size();
+    auto* opened = [&] {
+      PickedFile picker(away);
+      return dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(project.string()));
+    }();
+    const std::vector<std::string> texts = boxes.Texts();
+    std::vector<std::string> expected;
+    if (!c.answers.empty()) expected.push_back(FormatText(kMovedFileQuestion, vob.string().c_str()));
+    if (!c.opens) expected.push_back("Error loading project\n\n" + project.string() + ": " + withVob(c.reason, vob));
+    ASSERT_EQ(texts.size(), shown + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      // The box gives the first error in full; the case names its beginning.
+      const std::string& text = texts[shown + i];
+      EXPECT_EQ(text.substr(0, expected[i].size()), expected[i]);
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Reading project " + project.string() + "..."), std::string::npos) << log;
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.find(withVob(c.logged, vob)), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("Can't find VTS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unexpected archive content"), std::string::npos) << log;
+    EXPECT_EQ(opened != nullptr, c.opens);
+    if (!opened) continue;
+    // Found at its new place: the titles are read from there, the project is modified and its next
+    // save names the new place.
+    EXPECT_TRUE(opened->IsModified());
+    ASSERT_TRUE(WaitForScans(opened));
+    ASSERT_TRUE(opened->DoSave(project.string()));
+    const auto bytes = testsupport::ReadFileBytes(project);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(away.string() + "/"), std::string::npos);
+    opened->OnCloseDocument();
+  }
 }
 
 // The reading of a project passes its messages to the log while it runs, so the Log pane shows
