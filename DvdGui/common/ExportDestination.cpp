@@ -41,21 +41,6 @@ bool IsOldDiscFile(const fs::directory_entry& entry) {
   return ext == ".ifo" || ext == ".bup" || ext == ".vob";
 }
 
-// Where a file's name leads with every link followed, also when the last link points at a name that
-// does not exist yet (an export would then create the file the link reads); empty after a loop.
-fs::path ResolvedFile(fs::path file) {
-  constexpr int kMaxLinks = 40;
-  std::error_code ec;
-  for (int hop = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++hop) {
-    if (hop == kMaxLinks) return fs::path();
-    const fs::path target = fs::read_symlink(file, ec);
-    if (ec) return fs::path();
-    file = target.is_absolute() ? target : file.parent_path() / target;
-  }
-  fs::path real = fs::weakly_canonical(file, ec);
-  return ec ? fs::path() : real;
-}
-
 // The folder a source reads from and the files it reads: a loose VOB file is read alone from its
 // folder; a disc folder's IFO, BUP and VOB files are all the disc's.
 struct CSourceFiles {
@@ -82,7 +67,7 @@ bool ExportTouchesSource(const fs::path& destination, const std::string& source)
   const fs::path folder = RealFolder(set.folder.string());
   if (!folder.empty() && IsWithin(destination, folder)) return true;
   for (const fs::path& file : set.files) {
-    const fs::path real = ResolvedFile(file);
+    const fs::path real = platform::ResolveLinks(file.string());
     if (!real.empty() && real.parent_path() == destination) return true;
   }
   return false;
