@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Shared/PassOnSink.h"
 #include "platform/MessageBox.h"
 
 CLogCtrl::~CLogCtrl() { CloseLogFile(); }
@@ -48,6 +49,17 @@ void CLogCtrl::FinishOperation(bool showBox) {
   }
   // The box waits for the user; a thread that logs meanwhile must not wait for the box.
   if (showBox && problems) platform::ShowMessageBox("Quillmoor Pro", kProblemsText, platform::MessageBoxIcon::Warning);
+}
+
+void CLogCtrl::FinishOperation(const CPassOnSink& own, bool showBox) {
+  {
+    CCritSecLock lock(m_lock);
+    CMessageSink::Reset();
+  }
+  if (!showBox || !(own.m_error || own.m_warning)) return;
+  std::string text = kProblemsText;
+  if (!own.GetFirstProblem().empty()) text += "\n\n" + own.GetFirstProblem();
+  platform::ShowMessageBox("Quillmoor Pro", text, platform::MessageBoxIcon::Warning);
 }
 
 void CLogCtrl::Reset() { FinishOperation(true); }

@@ -10,6 +10,8 @@
 #include "Shared/CritSec.h"
 #include "Shared/MessageSink.h"
 
+class CPassOnSink;
+
 class CLogCtrl : public CMessageSink {
 public:
   // Colours as 0xRRGGBB: headers and notes, errors, warnings.
@@ -40,6 +42,11 @@ public:
   // Ends an operation: clears the error, warning and canceled flags and the kept messages; with
   // showBox, and when errors or warnings were logged, then shows the summary box.
   void FinishOperation(bool showBox);
+  // Ends an operation that reported through a sink of its own in front of the log: the log's flags
+  // and kept messages are cleared as above, but the box comes only when that sink got errors or
+  // warnings (what another thread logged meanwhile, a thumbnail that does not decode, is not the
+  // operation's), and it gives the operation's first problem after the summary.
+  void FinishOperation(const CPassOnSink& own, bool showBox);
 
   void Reset() override;  // FinishOperation(true)
   void Canceled() override;

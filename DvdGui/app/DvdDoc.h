@@ -20,6 +20,7 @@
 class CAppServices;
 class CDbgFrame;
 class CDvdView;
+class CMessageSink;
 class CProgressWndSink;
 
 class CDvdDoc : public CDocument, public CDebuggedProject {
@@ -70,8 +71,9 @@ public:
   // Reads the disc of a folder into the current revision on a worker behind the progress window.
   // A folder without VIDEO_TS.IFO but with a VIDEO_TS subfolder is read from that at once; any
   // other failure but a cancel is tried once more in the subfolder, and the first attempt's
-  // messages reach the log only when that fails too.
-  bool ImportFolder(const std::string& folder, CProgressWndSink& progress);
+  // messages reach the log only when that fails too. The messages go to report (the import's own
+  // sink in front of the log) or, when none is given, to the log.
+  bool ImportFolder(const std::string& folder, CProgressWndSink& progress, CMessageSink* report = nullptr);
 
   // Export DVD: asks for the folder, checks it, exports, and adds the revision "export" when the
   // project was modified.

@@ -67,14 +67,14 @@ void CDvdDoc::AddExportCommands() {
   OnUpdate(ID_EXPORT_TEST_DVD, [](CCmdUI* ui) { ui->Enable(true); });
 }
 
-bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress) {
+bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress, CMessageSink* report) {
   // A disc folder given by its parent is read from its VIDEO_TS subfolder straight away.
   const std::string subfolder = VideoTsSubfolder(folder);
   const bool direct = !subfolder.empty() && !HoldsVmg(folder);
   // The model is read on the worker while no window shows it, then takes the current revision's
   // place.
   std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
-  CMessageSink* log = GetServices().logSink;
+  CMessageSink* log = report ? report : GetServices().logSink;
   CMessageSink first;
   bool ok = progress.RunOnWorker([&] { return model->ImportFolder(&first, direct ? subfolder : folder, &progress); });
   if (ok || first.m_canceled || direct || subfolder.empty()) {
@@ -114,7 +114,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Load(&own, in, &progress); });
     progress.DestroyWindow();
-    FinishLogOperation(true);
+    FinishLogOperation(own);
     if (!ok) throw CArchiveException("Unexpected archive content");
     InstallModel(std::move(model));
   } else {
@@ -128,7 +128,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
     progress.DestroyWindow();
-    FinishLogOperation(true);
+    FinishLogOperation(own);
     if (!ok) throw CArchiveException("The project could not be written.");
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->update();
   }
@@ -145,7 +145,7 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
     if (CMessageSink* log = GetServices().logSink) {
       LogOperationHeader(saving ? "Saving project..." : "Reading project...");
       log->Error(reason);
-      FinishLogOperation(false);
+      FinishLogOperationWithoutBox();
     }
   }
   CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
@@ -186,12 +186,12 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
   if (progress) progress->SetText("Preparing disk for export...");
   // The copy is exported; the project and its views are not touched while the worker writes.
   std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
+  // The export judges its own messages, passed on to the log as they come: an error logged before
+  // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
+  // export, neither for its result nor for the problems box, which gives the export's own reason.
+  CPassOnSink own(GetServices().logSink);
   bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
   if (ok) {
-    // The export judges its own messages, passed on to the log as they come: an error logged before
-    // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
-    // export and stopped it at its first VOBU.
-    CPassOnSink own(GetServices().logSink);
     if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
     CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
     auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
@@ -206,7 +206,7 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
         CMessageBox::Show(report, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Information);
     }
   }
-  FinishLogOperation(true);
+  FinishLogOperation(own);
   return ok;
 }
 

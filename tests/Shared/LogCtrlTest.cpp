@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Shared/PassOnSink.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,6 +98,52 @@ TEST(LogCtrl, FinishOperationShowsTheBoxOnceAfterProblems) {
   log.Reset();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(log.GetMessages().GetCount(), 0u);
+}
+
+// An operation that reported through its own sink is judged by that sink alone: an error another
+// thread logged meanwhile brings no box; the operation's own problem brings the box with its first
+// problem as the reason. Either way the log's operation ends (flags and kept messages cleared).
+TEST(LogCtrl, AnOperationWithItsOwnSinkIsJudgedByItsOwnMessages) {
+  std::vector<std::string> boxes;
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
+  struct Case {
+    const char* name;
+    void (*report)(CPassOnSink& own);
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"notes only", [](CPassOnSink& own) { own.Info("Writing VMG.", nullptr); }, {}},
+      {"a cancel", [](CPassOnSink& own) { own.Canceled(); }, {}},
+      {"a warning",
+       [](CPassOnSink& own) { own.Warning("odd table", nullptr); },
+       {std::string(CLogCtrl::kProblemsText) + "\n\nodd table"}},
+      {"errors after a warning",
+       [](CPassOnSink& own) {
+         own.Warning("odd table", nullptr);
+         own.Error("Can't export into /out: the export would replace /out/VTS_01_1.VOB", nullptr);
+         own.Error("Can't write VTS 1.", nullptr);
+       },
+       {std::string(CLogCtrl::kProblemsText) +
+        "\n\nCan't export into /out: the export would replace /out/VTS_01_1.VOB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    CLogCtrl log;
+    CPassOnSink own(&log);
+    std::thread thumbnail([&log] { log.Error("videoDecoder.Init failed", nullptr); });
+    thumbnail.join();
+    c.report(own);
+    log.FinishOperation(own, true);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_FALSE(log.m_error || log.m_warning || log.m_canceled);
+    EXPECT_EQ(log.GetMessages().GetCount(), 0u);
+    // Without the box nothing shows, whatever was reported.
+    own.Error("late", nullptr);
+    log.FinishOperation(own, false);
+    EXPECT_EQ(boxes, c.boxes);
+  }
 }
 
 TEST(LogCtrl, ConcurrentAppendsKeepEveryMessage) {
