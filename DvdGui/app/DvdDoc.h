@@ -79,8 +79,8 @@ public:
   // project was modified.
   void OnExportDvd();
   // Writes a copy of the current revision into the folder on a worker (the project is not
-  // touched). askBeforeRemoving: old disc files in the folder are removed after a question; else
-  // the folder was checked already and its files are left as the user chose.
+  // touched), under the log's header that RunExport wrote. askBeforeRemoving: old disc files in the folder are removed
+  // after a question; else the folder was checked already and its files are left as the user chose.
   bool ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving, bool onlyModified = false);
   // Update export: the parts changed since the last export, into the last export folder.
   void OnUpdateExport();

@@ -182,7 +182,6 @@ std::string CancelledExportReport(const std::string& folder) {
 
 bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
                         bool onlyModified) {
-  LogOperationHeader("Export dvd(" + folder + ")...");
   if (progress) progress->SetText("Preparing disk for export...");
   // The copy is exported; the project and its views are not touched while the worker writes.
   std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
@@ -212,9 +211,14 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
 
 bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport) {
   PausePreview();
+  // The header comes first: a refusal of the destination is logged under it.
+  LogOperationHeader("Export dvd(" + folder + ")...");
   // The destination is checked before anything else shows; the driver checks it once more with the
-  // copy it exports, without asking again.
-  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) return false;
+  // copy it exports, without asking again. A refusal shows its own box.
+  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) {
+    FinishLogOperationWithoutBox();
+    return false;
+  }
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   CProgressWndSink progress;
   progress.BeginModal("Exporting DVD ... ", true, true, true);

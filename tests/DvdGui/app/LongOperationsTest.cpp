@@ -533,6 +533,26 @@ TEST_F(LongOperationsTest, ARefusedExportGivesItsReasonInTheBox) {
   EXPECT_TRUE(doc->GetLastExportFolder().empty());
 }
 
+// A FIFO named like an output in the destination is asked about like the files there; kept (No),
+// the export puts the new file in its place without opening it (an open for writing would wait for
+// a reader for ever).
+TEST_F(LongOperationsTest, AFifoNamedLikeAnOutputIsAskedAboutAndReplaced) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  ASSERT_EQ(::mkfifo((out / "VTS_01_1.VOB").c_str(), 0644), 0);
+  boxes.Push(MessageBoxAnswer::No);
+  {
+    PickedFolder picked(out);
+    doc->OnExportDvd();
+  }
+  ASSERT_EQ(BoxCount("There are *.ifo, *.bup or *.vob files"), 1);
+  EXPECT_NE(boxes.Texts().front().find((out / "VTS_01_1.VOB").string()), std::string::npos) << boxes.Texts().front();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "VTS_01_1.VOB")));
+  EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
+}
+
 TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
