@@ -39,6 +39,13 @@ public:
   // user did.
   void Header(const std::string& text);
 
+  // Names the messages that come next outside any operation: an edit's warnings, which its command
+  // logs once the edit is done. In the log file every message that comes after an operation finished
+  // and before the next header goes under a header of its own, with that name or "Messages", so that
+  // it is not read as part of the last export or import. The name holds until the next header or
+  // FinishOperation; an empty name takes it back.
+  void NameNextMessages(const std::string& name);
+
   // Ends an operation: clears the error, warning and canceled flags and the kept messages; with
   // showBox, and when errors or warnings were logged, then shows the summary box.
   void FinishOperation(bool showBox);
@@ -65,5 +72,12 @@ protected:
 private:
   void Problem(const char* text, const char* location, std::uint32_t colour);
   void WriteFileLine(const std::string& line);
+  void WriteFileHeader(const std::string& text);
+  // Writes a message's line to the file, after a header of its own when no operation is open.
+  void WriteFileMessage(const std::string& line);
   std::FILE* m_file = nullptr;
+  // The file's last header still heads what comes: its operation has not finished, or no header was
+  // written yet (lines at the top of the file are read as no operation's).
+  bool m_operationOpen = true;
+  std::string m_nextName;
 };

@@ -553,6 +553,46 @@ TEST_F(LongOperationsTest, AFifoNamedLikeAnOutputIsAskedAboutAndReplaced) {
   EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
 }
 
+// The log file keeps each message under the header of what logged it: a destination without the
+// room for a small disc is refused under the export's header, with figures that can be read; an
+// edit's warning after it comes under the edit's own name.
+TEST_F(LongOperationsTest, TheLogFileKeepsEachMessageUnderItsOwnHeader) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    testsupport::ServiceValue<CAppServices::FreeSpaceQuery> space(
+        &CAppServices::freeSpaceQuery, [](const std::string&) { return std::optional<std::uint64_t>(1000); });
+    PickedFolder picked(out);
+    doc->OnExportDvd();
+  }
+  ASSERT_EQ(BoxCount("Not enough space in "), 1);
+  const std::string refusal = boxes.Texts().back();
+  EXPECT_NE(refusal.find(", disk free size - 0 KB."), std::string::npos) << refusal;
+  EXPECT_EQ(refusal.find(" 0 Mb"), std::string::npos) << refusal;
+  EXPECT_NE(Log().find(refusal), std::string::npos) << Log();
+
+  testsupport::EditDisc(doc, "add title");
+  AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
+
+  // The header above the last line of the log file that starts with the text ("[date time] text",
+  // the date taken off); a message's line ends with its source location.
+  auto headerOf = [&](const std::string& text) {
+    std::ifstream file(app.GetMainWnd()->GetLogPane()->GetLogFilePath());
+    std::string line, header, found = "(not in the log file)";
+    while (std::getline(file, line)) {
+      if (line.starts_with("[") && line.find("] ") != std::string::npos)
+        header = line.substr(line.find("] ") + 2);
+      else if (line.rfind(text, 0) == 0)
+        found = header;
+    }
+    return found;
+  };
+  EXPECT_EQ(headerOf(refusal), "Export dvd(" + out.string() + ")...");
+  EXPECT_EQ(headerOf("Copy PGC >> Destination streams are different"), "add title");
+}
+
 TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
