@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Shared/PassOnSink.h"
 #include "platform/MessageBox.h"
 
 CLogCtrl::~CLogCtrl() { CloseLogFile(); }
@@ -28,15 +29,31 @@ void CLogCtrl::WriteFileLine(const std::string& line) {
   std::fflush(m_file);
 }
 
-void CLogCtrl::Header(const std::string& text) {
-  CCritSecLock lock(m_lock);
-  AppendText(("\r\n" + text + "\r\n").c_str(), kBlack, true);
+void CLogCtrl::WriteFileHeader(const std::string& text) {
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   WriteFileLine("");
   WriteFileLine(FormatText("[%s] %s", stamp, text.c_str()));
+  m_operationOpen = true;
+  m_nextName.clear();
+}
+
+void CLogCtrl::WriteFileMessage(const std::string& line) {
+  if (!m_operationOpen) WriteFileHeader(m_nextName.empty() ? "Messages" : m_nextName);
+  WriteFileLine(line);
+}
+
+void CLogCtrl::Header(const std::string& text) {
+  CCritSecLock lock(m_lock);
+  AppendText(("\r\n" + text + "\r\n").c_str(), kBlack, true);
+  WriteFileHeader(text);
+}
+
+void CLogCtrl::NameNextMessages(const std::string& name) {
+  CCritSecLock lock(m_lock);
+  m_nextName = name;
 }
 
 void CLogCtrl::FinishOperation(bool showBox) {
@@ -45,16 +62,31 @@ void CLogCtrl::FinishOperation(bool showBox) {
     CCritSecLock lock(m_lock);
     problems = m_error || m_warning;
     CMessageSink::Reset();
+    m_operationOpen = false;
+    m_nextName.clear();
   }
   // The box waits for the user; a thread that logs meanwhile must not wait for the box.
   if (showBox && problems) platform::ShowMessageBox("Quillmoor Pro", kProblemsText, platform::MessageBoxIcon::Warning);
+}
+
+void CLogCtrl::FinishOperation(const CPassOnSink& own, bool showBox) {
+  {
+    CCritSecLock lock(m_lock);
+    CMessageSink::Reset();
+    m_operationOpen = false;
+    m_nextName.clear();
+  }
+  if (!showBox || !(own.m_error || own.m_warning)) return;
+  std::string text = kProblemsText;
+  if (!own.GetFirstProblem().empty()) text += "\n\n" + own.GetFirstProblem();
+  platform::ShowMessageBox("Quillmoor Pro", text, platform::MessageBoxIcon::Warning);
 }
 
 void CLogCtrl::Reset() { FinishOperation(true); }
 
 void CLogCtrl::Canceled() {
   CCritSecLock lock(m_lock);
-  WriteFileLine("Operation canceled");
+  WriteFileMessage("Operation canceled");
   AppendText("Operation canceled.\n", kBlack, true);
   CMessageSink::Canceled();
 }
@@ -68,7 +100,7 @@ void CLogCtrl::Problem(const char* text, const char* location, std::uint32_t col
     line += where;
   }
   AppendText("\n", kBlack, false);
-  WriteFileLine(line);
+  WriteFileMessage(line);
 }
 
 void CLogCtrl::Error(const char* text, const char* location) {
@@ -87,6 +119,6 @@ void CLogCtrl::Info(const char* text, const char* location) {
   CCritSecLock lock(m_lock);
   AppendText(text ? text : "", kBlack, false);
   AppendText("\n", kBlack, false);
-  WriteFileLine(text ? text : "");
+  WriteFileMessage(text ? text : "");
   CMessageSink::Info(text, location);
 }

@@ -288,6 +288,22 @@ bool IsSameOrInsideFolder(const std::string& path, const std::string& outer) {
   }
 }
 
+std::string ResolveLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  constexpr int kMaxLinks = 40;
+  std::error_code ec;
+  fs::path file = fs::absolute(fs::path(path), ec);
+  if (ec) return std::string();
+  for (int hop = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++hop) {
+    if (hop == kMaxLinks) return std::string();
+    const fs::path target = fs::read_symlink(file, ec);
+    if (ec) return std::string();
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  const fs::path real = fs::weakly_canonical(file, ec);
+  return ec ? std::string() : real.string();
+}
+
 std::optional<std::uint64_t> GetAvailableSpace(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -65,6 +65,12 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
 // that do not exist yet are passed over; false when outer does not exist.
 bool IsSameOrInsideFolder(const std::string& path, const std::string& outer);
 
+// Where a file's name leads with every symbolic link followed, as an absolute path without "." or
+// "..": also when the last link points at a name that does not exist yet (writing there would create
+// the file the link reads). Nothing is opened, so a FIFO or a device costs no wait. Empty after a
+// loop of links or when the path cannot be examined.
+std::string ResolveLinks(const std::string& path);
+
 // The bytes an unprivileged user may still write in the file system that holds path (statvfs), asked
 // of the folder itself or, when it does not exist yet, of its nearest existing parent: the answer
 // comes from the file system, so a folder that the mount table does not list (a chroot, a container)

@@ -75,7 +75,7 @@ void CDiskVobFile::DeleteOldFiles() {
     return;
   }
   // Every numbered part, also past a missing one: a stale part after a gap would join the new set.
-  for (int part = 1; part <= 99; ++part) {
+  for (int part = 1; part <= kMaxOldParts; ++part) {
     const std::string path = m_folder + PartName(m_titleSet, part);
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) platform::RemoveFileQuietly(path);

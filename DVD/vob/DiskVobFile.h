@@ -32,6 +32,9 @@ class CDiskVobFile {
 public:
   static constexpr std::uint64_t kMaxPartBytes = 0x3FFFF800u;
   static constexpr int kMaxTitleParts = 9;
+  // The highest numbered part an older disc's files are looked for under before a domain is
+  // written: a stale part after a gap would join the new set.
+  static constexpr int kMaxOldParts = 99;
   static constexpr std::size_t kMaxPathLength = 1023;
   static constexpr std::uint8_t kClosedTitleSet = 255;
 

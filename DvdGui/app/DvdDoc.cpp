@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include "DVD/node/NodeRef.h"
 #include "DVD/vob/VobData.h"
@@ -19,6 +20,7 @@
 #include "DvdGui/mediaviews/AngleBlockListExView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
+#include "Shared/LogCtrl.h"
 #include "platform/qt/ThreadCall.h"
 
 namespace {
@@ -187,6 +189,14 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
   // nothing from a cell the change may free until the refresh after it.
   CAngleBlockListExView::StopAllThumbnails();
   CCellView::ModelChanging(m_revisions[static_cast<std::size_t>(m_current)]->model->GetRoot());
+  // The warnings an edit's command logs once the edit is done go under the edit's name in the log
+  // file, not under the last export's header; the name is taken back once the command has run.
+  if (auto* log = dynamic_cast<CLogCtrl*>(GetServices().logSink); log && qApp) {
+    log->NameNextMessages(change.label);
+    QTimer::singleShot(0, qApp, [] {
+      if (auto* current = dynamic_cast<CLogCtrl*>(AppServices().logSink)) current->NameNextMessages(std::string());
+    });
+  }
   if (!m_waitCursor) {
     m_waitCursor = true;
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->setEnabled(false);

@@ -20,6 +20,7 @@
 class CAppServices;
 class CDbgFrame;
 class CDvdView;
+class CMessageSink;
 class CProgressWndSink;
 
 class CDvdDoc : public CDocument, public CDebuggedProject {
@@ -70,15 +71,16 @@ public:
   // Reads the disc of a folder into the current revision on a worker behind the progress window.
   // A folder without VIDEO_TS.IFO but with a VIDEO_TS subfolder is read from that at once; any
   // other failure but a cancel is tried once more in the subfolder, and the first attempt's
-  // messages reach the log only when that fails too.
-  bool ImportFolder(const std::string& folder, CProgressWndSink& progress);
+  // messages reach the log only when that fails too. The messages go to report (the import's own
+  // sink in front of the log) or, when none is given, to the log.
+  bool ImportFolder(const std::string& folder, CProgressWndSink& progress, CMessageSink* report = nullptr);
 
   // Export DVD: asks for the folder, checks it, exports, and adds the revision "export" when the
   // project was modified.
   void OnExportDvd();
   // Writes a copy of the current revision into the folder on a worker (the project is not
-  // touched). askBeforeRemoving: old disc files in the folder are removed after a question; else
-  // the folder was checked already and its files are left as the user chose.
+  // touched), under the log's header that RunExport wrote. askBeforeRemoving: old disc files in the folder are removed
+  // after a question; else the folder was checked already and its files are left as the user chose.
   bool ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving, bool onlyModified = false);
   // Update export: the parts changed since the last export, into the last export folder.
   void OnUpdateExport();

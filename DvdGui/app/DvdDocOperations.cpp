@@ -59,22 +59,6 @@ std::string ProjectHeader(bool saving, const std::string& path) {
   return (saving ? "Saving project " : "Reading project ") + path + "...";
 }
 
-// The reading's own sink that also keeps the text of its first error: a failed load names it in its
-// one box, after the file.
-class CFirstErrorSink : public CPassOnSink {
-public:
-  using CPassOnSink::CPassOnSink;
-  using CPassOnSink::Error;
-  void Error(const char* text, const char* location) override {
-    if (!m_error && text) m_first = text;
-    CPassOnSink::Error(text, location);
-  }
-  const std::string& FirstError() const { return m_first; }
-
-private:
-  std::string m_first;
-};
-
 // A project file that was read but failed: the log holds the reading's messages, the box names the
 // file and the first error.
 class CProjectReadException : public CArchiveException {
@@ -95,14 +79,14 @@ void CDvdDoc::AddExportCommands() {
   OnUpdate(ID_EXPORT_TEST_DVD, [](CCmdUI* ui) { ui->Enable(true); });
 }
 
-bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress) {
+bool CDvdDoc::ImportFolder(const std::string& folder, CProgressWndSink& progress, CMessageSink* report) {
   // A disc folder given by its parent is read from its VIDEO_TS subfolder straight away.
   const std::string subfolder = VideoTsSubfolder(folder);
   const bool direct = !subfolder.empty() && !HoldsVmg(folder);
   // The model is read on the worker while no window shows it, then takes the current revision's
   // place.
   std::unique_ptr<CProjectModel> model = CProjectModel::CreateEmpty();
-  CMessageSink* log = GetServices().logSink;
+  CMessageSink* log = report ? report : GetServices().logSink;
   CMessageSink first;
   bool ok = progress.RunOnWorker([&] { return model->ImportFolder(&first, direct ? subfolder : folder, &progress); });
   if (ok || first.m_canceled || direct || subfolder.empty()) {
@@ -139,13 +123,16 @@ void CDvdDoc::Serialize(CArchive& archive) {
     // The reading judges its own messages, passed on to the log as they come: an error logged
     // before it, or meanwhile by another thread (a thumbnail that does not decode), is not a fault
     // of the file.
-    CFirstErrorSink own(GetServices().logSink);
+    CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Load(&own, in, &progress); });
     progress.DestroyWindow();
     // A failed reading says so in one box, "Error loading project" with the file and the first
     // error; the problems box would be a second one about the same failure.
-    FinishLogOperation(ok);
-    if (!ok) throw CProjectReadException(own.FirstError());
+    if (ok)
+      FinishLogOperation(own);
+    else
+      FinishLogOperationWithoutBox();
+    if (!ok) throw CProjectReadException(own.GetFirstError());
     InstallModel(std::move(model));
   } else {
     LogOperationHeader(ProjectHeader(true, archive.GetPath()));
@@ -158,7 +145,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
     progress.DestroyWindow();
-    FinishLogOperation(true);
+    FinishLogOperation(own);
     if (!ok) throw CArchiveException("The project could not be written.");
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->update();
   }
@@ -175,7 +162,7 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
     if (CMessageSink* log = GetServices().logSink) {
       LogOperationHeader(ProjectHeader(saving, path));
       log->Error(reason);
-      FinishLogOperation(false);
+      FinishLogOperationWithoutBox();
     }
   } else if (const auto* reading = dynamic_cast<const CProjectReadException*>(e)) {
     // A file that was read: which one, and the first error the reading logged (none after a cancel).
@@ -216,16 +203,15 @@ std::string CancelledExportReport(const std::string& folder) {
 
 bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
                         bool onlyModified) {
-  LogOperationHeader("Export dvd(" + folder + ")...");
   if (progress) progress->SetText("Preparing disk for export...");
   // The copy is exported; the project and its views are not touched while the worker writes.
   std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
+  // The export judges its own messages, passed on to the log as they come: an error logged before
+  // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
+  // export, neither for its result nor for the problems box, which gives the export's own reason.
+  CPassOnSink own(GetServices().logSink);
   bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
   if (ok) {
-    // The export judges its own messages, passed on to the log as they come: an error logged before
-    // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
-    // export and stopped it at its first VOBU.
-    CPassOnSink own(GetServices().logSink);
     if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
     CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
     auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
@@ -240,15 +226,20 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
         CMessageBox::Show(report, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Information);
     }
   }
-  FinishLogOperation(true);
+  FinishLogOperation(own);
   return ok;
 }
 
 bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport) {
   PausePreview();
+  // The header comes first: a refusal of the destination is logged under it.
+  LogOperationHeader("Export dvd(" + folder + ")...");
   // The destination is checked before anything else shows; the driver checks it once more with the
-  // copy it exports, without asking again.
-  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) return false;
+  // copy it exports, without asking again. A refusal shows its own box.
+  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) {
+    FinishLogOperationWithoutBox();
+    return false;
+  }
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   CProgressWndSink progress;
   progress.BeginModal("Exporting DVD ... ", true, true, true);

@@ -17,6 +17,7 @@
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
 #include "Shared/MessageSink.h"
+#include "Shared/PassOnSink.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/Profile.h"
 
@@ -55,7 +56,10 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
   CProgressWndSink progress;
   progress.BeginModal("Importing DVD ... ", true, true, true);
   CMainWindowPlacement placement = MinimizeMainWindow(GetMainWnd());
-  if (document->ImportFolder(folder, progress)) {
+  // The import judges its own messages: an error another thread logged meanwhile (a thumbnail of an
+  // open project that does not decode) is no problem of the import.
+  CPassOnSink own(GetServices().logSink);
+  if (document->ImportFolder(folder, progress, &own)) {
     document->UpdateAllViews(nullptr);
     document->GetModel()->ClearModified();
     document->SetModifiedFlag(false);
@@ -67,7 +71,7 @@ CDvdDoc* CDvdGuiApp::ImportDvd(const std::string& folder) {
   }
   // The window of the finished import goes before its summary box can come.
   progress.DestroyWindow();
-  FinishLogOperation(true);
+  FinishLogOperation(own);
   RestoreMainWindow(GetMainWnd(), placement);
   // The project window that was active before a failed import is active again.
   if (!document) active.Restore();
@@ -116,11 +120,12 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
     // A merge that warned (discs of both video standards) ends with the problems box, over its window.
     if (kept.m_warning || kept.m_error) FinishLogOperation(true);
   } else {
-    GetServices().LogError(why.empty() ? std::string("The projects could not be merged.") : why);
+    CPassOnSink own(GetServices().logSink);
+    own.Error(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);
     delete document;
     document = nullptr;
-    FinishLogOperation(true);
+    FinishLogOperation(own);
   }
   QApplication::restoreOverrideCursor();
   return document;

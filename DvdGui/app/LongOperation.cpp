@@ -15,6 +15,7 @@
 #include "DvdGui/framework/MDIFrameWnd.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/LogCtrl.h"
+#include "Shared/PassOnSink.h"
 
 CMainWindowPlacement MinimizeMainWindow(QWidget* frame) {
   CMainWindowPlacement placement;
@@ -83,27 +84,35 @@ void LogOperationHeader(const std::string& text) {
   if (auto* log = dynamic_cast<CLogCtrl*>(AppServices().logSink)) log->Header(text);
 }
 
-void FinishLogOperation(bool showBox) {
+void FinishLogOperation(const CPassOnSink& own) {
   CMessageSink* sink = AppServices().logSink;
-  if (!sink) return;
-  if (auto* log = dynamic_cast<CLogCtrl*>(sink)) {
-    // The progress windows step aside while the summary box is up: the box is about what they
-    // showed, and a window left behind it looks like work still going on.
-    std::vector<QPointer<QWidget>> aside;
-    if (showBox && (log->m_error || log->m_warning))
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (dynamic_cast<CProgressWnd*>(window) && window->isVisible()) {
-          window->hide();
-          aside.emplace_back(window);
-        }
-    log->FinishOperation(showBox && !CProgressWndSink::IsQuitRequested());
-    for (const QPointer<QWidget>& window : aside)
-      if (window) window->show();
-  } else {
-    sink->Reset();
+  auto* log = dynamic_cast<CLogCtrl*>(sink);
+  if (!log) {
+    if (sink) sink->Reset();
+    return;
   }
+  const bool showBox = (own.m_error || own.m_warning) && !CProgressWndSink::IsQuitRequested();
+  // The progress windows step aside while the summary box is up: the box is about what they showed,
+  // and a window left behind it looks like work still going on.
+  std::vector<QPointer<QWidget>> aside;
+  if (showBox)
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (dynamic_cast<CProgressWnd*>(window) && window->isVisible()) {
+        window->hide();
+        aside.emplace_back(window);
+      }
+  log->FinishOperation(own, showBox);
+  for (const QPointer<QWidget>& window : aside)
+    if (window) window->show();
 }
 
+void FinishLogOperationWithoutBox() {
+  CMessageSink* sink = AppServices().logSink;
+  if (auto* log = dynamic_cast<CLogCtrl*>(sink))
+    log->FinishOperation(false);
+  else if (sink)
+    sink->Reset();
+}
 
 std::string ExistingStartFolder(const std::string& remembered, const std::string& fallback) {
   std::error_code ec;

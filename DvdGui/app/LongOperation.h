@@ -8,6 +8,7 @@
 #include <string>
 
 class CMDIChildWnd;
+class CPassOnSink;
 class CMDIFrameWnd;
 class QWidget;
 
@@ -42,9 +43,12 @@ private:
 
 // Appends "\r\n<text>\r\n" in black, bold, to the log, and the text to the log file.
 void LogOperationHeader(const std::string& text);
-// Ends the log's operation: with showBox the problems box comes when errors or warnings were
-// logged (never while the program is quitting).
-void FinishLogOperation(bool showBox);
+// Ends the log's operation. The problems box comes when the operation's own sink (own, in front of
+// the log) got errors or warnings, never for what another thread logged meanwhile, and never while
+// the program is quitting; it gives the operation's first problem.
+void FinishLogOperation(const CPassOnSink& own);
+// Ends the log's operation without the box.
+void FinishLogOperationWithoutBox();
 
 // The remembered folder when it exists, else the fallback (the option's default folder).
 std::string ExistingStartFolder(const std::string& remembered, const std::string& fallback);

@@ -7,6 +7,7 @@
 
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/SizeAndTimeText.h"
+#include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/MessageBox.h"
 #include "platform/File.h"
@@ -33,27 +34,14 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
   return endOuter == outer.end();
 }
 
+// An entry named like a disc file that is no folder: a file, a link, or a FIFO or device, which an
+// export replaces all the same (it is asked about, never opened).
 bool IsOldDiscFile(const fs::directory_entry& entry) {
   std::error_code ec;
-  if (!entry.is_regular_file(ec) && !entry.is_symlink(ec)) return false;
+  if (fs::is_directory(entry.symlink_status(ec))) return false;
   std::string ext = entry.path().extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext == ".ifo" || ext == ".bup" || ext == ".vob";
-}
-
-// Where a file's name leads with every link followed, also when the last link points at a name that
-// does not exist yet (an export would then create the file the link reads); empty after a loop.
-fs::path ResolvedFile(fs::path file) {
-  constexpr int kMaxLinks = 40;
-  std::error_code ec;
-  for (int hop = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++hop) {
-    if (hop == kMaxLinks) return fs::path();
-    const fs::path target = fs::read_symlink(file, ec);
-    if (ec) return fs::path();
-    file = target.is_absolute() ? target : file.parent_path() / target;
-  }
-  fs::path real = fs::weakly_canonical(file, ec);
-  return ec ? fs::path() : real;
 }
 
 // The folder a source reads from and the files it reads: a loose VOB file is read alone from its
@@ -82,13 +70,27 @@ bool ExportTouchesSource(const fs::path& destination, const std::string& source)
   const fs::path folder = RealFolder(set.folder.string());
   if (!folder.empty() && IsWithin(destination, folder)) return true;
   for (const fs::path& file : set.files) {
-    const fs::path real = ResolvedFile(file);
+    const fs::path real = platform::ResolveLinks(file.string());
     if (!real.empty() && real.parent_path() == destination) return true;
   }
   return false;
 }
 
 constexpr std::size_t kListedFiles = 20;
+
+// A size in a refusal: whole megabytes, or whole kilobytes below a megabyte (a small disc needs
+// some hundred kilobytes, not "0 Mb").
+std::string SpaceFigure(std::uint64_t bytes) {
+  constexpr std::uint64_t kMegabyte = 1048576u;
+  if (bytes < kMegabyte) return FormatText("%llu KB", static_cast<unsigned long long>(bytes / 1024u));
+  return FormatText("%llu Mb", static_cast<unsigned long long>(bytes / kMegabyte));
+}
+
+// A refusal in its box, and as a line in the log, which keeps it after the box is gone.
+void Refuse(const std::string& text, platform::MessageBoxIcon icon = platform::MessageBoxIcon::None) {
+  if (CMessageSink* log = AppServices().logSink) log->Error(text);
+  CMessageBox::Show(text, CMessageBox::kDefaultCaption, icon);
+}
 
 }  // namespace
 
@@ -100,14 +102,13 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
                             const std::vector<std::string>& sources) {
   const fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
   if (destination.empty()) {
-    CMessageBox::Show("Path specified for DVD export does not exist.");
+    Refuse("Path specified for DVD export does not exist.");
     return false;
   }
   // Real paths on both sides: a link, "./", ".." or a trailing separator names the same folder.
   for (const std::string& source : sources) {
     if (!ExportTouchesSource(destination, source)) continue;
-    CMessageBox::Show("Can't export disk to source directory.", CMessageBox::kDefaultCaption,
-                      platform::MessageBoxIcon::Warning);
+    Refuse("Can't export disk to source directory.", platform::MessageBoxIcon::Warning);
     return false;
   }
   if (removeOldFiles) {
@@ -127,7 +128,7 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
           for (const fs::path& file : old) {
             std::error_code removeError;
             if (!fs::remove(file, removeError) || removeError) {
-              CMessageBox::Show(FormatText("Can't remove %s. Stop export.", file.string().c_str()));
+              Refuse(FormatText("Can't remove %s. Stop export.", file.string().c_str()));
               return false;
             }
           }
@@ -152,10 +153,9 @@ bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes) {
                              MessageBoxButtons::YesNo) == MessageBoxAnswer::Yes;
   }
   if (*available < neededBytes) {
-    CMessageBox::Show(FormatText("Not enough space in %s. Needed - %llu Mb, disk free size - %llu Mb.", folder.c_str(),
-                                 static_cast<unsigned long long>(neededBytes / 1048576u),
-                                 static_cast<unsigned long long>(*available / 1048576u)),
-                      CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
+    Refuse(FormatText("Not enough space in %s. Needed - %s, disk free size - %s.", folder.c_str(),
+                      SpaceFigure(neededBytes).c_str(), SpaceFigure(*available).c_str()),
+           platform::MessageBoxIcon::Warning);
     return false;
   }
   return true;

@@ -118,8 +118,8 @@ protected:
 
 }  // namespace
 
-// Every spelling of the source folder, a folder inside it or one that holds it, and no folder at all
-// are refused before anything is written, with a message naming both folders.
+// Every spelling of the source folder or of a folder inside it, and no folder at all, are refused
+// before anything is written, with a message naming both folders.
 TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
   fs::create_directory(m_source / "inner");
   fs::create_directory_symlink(m_source, m_temp / "link");
@@ -134,7 +134,6 @@ TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
       {"through a symbolic link", (m_temp / "link").string()},
       {"a folder inside it", (m_source / "inner").string()},
       {"a folder not made yet inside it", (m_source / "new" / "deeper").string()},
-      {"the folder holding it", (m_temp / "disc").string()},
   };
   // A bind mount of the source has another path but the same device and inode.
   const fs::path bind = m_temp / "bind";
@@ -153,7 +152,7 @@ TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
     SCOPED_TRACE(c.name);
     CMessageSink sink;
     EXPECT_FALSE(m_dvd.ExportFolder(sink, c.folder, false, nullptr, true));
-    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't export into " + c.folder + ": it is, holds or lies inside "));
+    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't export into " + c.folder + ": it is or lies inside "));
   }
   CMessageSink sink;
   EXPECT_FALSE(m_dvd.ExportFolder(sink, "", false, nullptr, true));
@@ -174,9 +173,56 @@ TEST_F(DvdExportTest, RefusesTheFolderOfADiscWithoutVobMaterial) {
   ASSERT_TRUE(dvd.ImportFolder(sink, bare.string(), nullptr));
   CDvd copy(dvd);
   EXPECT_FALSE(copy.ExportFolder(sink, (bare / ".").string(), false, nullptr, true));
-  EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't export into " + (bare / ".").string() +
-                                                          ": it is, holds or lies inside " + bare.string()));
+  EXPECT_TRUE(HasMessageStartingWith(
+      sink, LOG_ERROR, "Can't export into " + (bare / ".").string() + ": it is or lies inside " + bare.string()));
   EXPECT_EQ(FolderBytes(bare), before);
+}
+
+// The folder that holds the source's folder (discs/name/VIDEO_TS exported into discs) gets the whole
+// disc: no file written there is a source file, and the source stays as it was.
+TEST_F(DvdExportTest, TheFolderHoldingTheSourceTakesTheExport) {
+  const fs::path around = m_source.parent_path();
+  CMessageSink sink;
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, around.string(), false, nullptr, true));
+  EXPECT_FALSE(sink.m_error);
+  EXPECT_EQ(testsupport::LsdvdReport(around), testsupport::LsdvdReport(m_source));
+}
+
+// A source file whose real path is a name the export writes is refused through the model's own
+// export, whoever calls it: a source IFO or VOB that is a symbolic link into the destination, one
+// whose link has a relative target, and one that names it there in another case. The error names
+// the file; nothing is written.
+TEST_F(DvdExportTest, ASourceFileThatIsANameOfTheExportIsRefused) {
+  struct Case {
+    const char* name;
+    const char* sourceName;  // the file of the source folder moved into the destination
+    const char* movedName;   // its name there
+    bool relative;           // the link's target given relative to the source folder
+  };
+  const Case cases[] = {
+      {"a title VOB linked into the destination", "VTS_01_1.VOB", "VTS_01_1.VOB", false},
+      {"a title set IFO linked into the destination", "VTS_01_0.IFO", "VTS_01_0.IFO", false},
+      {"the VMG's BUP by a relative link", "VIDEO_TS.BUP", "VIDEO_TS.BUP", true},
+      {"a menu VOB named in lower case there", "VTS_01_0.VOB", "vts_01_0.vob", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path source = testsupport::CopyDisc("pal_menus", temp / "disc" / "VIDEO_TS");
+    const fs::path out = temp / "out";
+    fs::create_directory(out);
+    fs::rename(source / c.sourceName, out / c.movedName);
+    fs::create_symlink(c.relative ? fs::path("../../out") / c.movedName : out / c.movedName, source / c.sourceName);
+    const auto before = FolderBytes(out);
+    CDvd dvd;
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
+    EXPECT_FALSE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR,
+                                       "Can't export into " + out.string() + ": the export would replace " +
+                                           (out / c.movedName).string() + ", a file the disc is read from"));
+    EXPECT_EQ(FolderBytes(out), before);
+  }
 }
 
 // Names in the destination that lead to the source files (hard and symbolic links) or to something

@@ -2,13 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Shared/PassOnSink.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// The lines of a log file, each header's "[date time] " taken off.
+std::vector<std::string> LogFileLines(const std::filesystem::path& path) {
+  const auto bytes = testsupport::ReadFileBytes(path);
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : bytes) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.starts_with("[") && line.find("] ") != std::string::npos) line.erase(0, line.find("] ") + 2);
+    lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
 
 TEST(LogCtrl, WritesLinesAndShowsProblemBoxOnReset) {
   testsupport::TempDir dir;
@@ -32,9 +52,38 @@ TEST(LogCtrl, WritesLinesAndShowsProblemBoxOnReset) {
   EXPECT_FALSE(log.m_error || log.m_canceled);
   log.CloseLogFile();
 
-  auto bytes = testsupport::ReadFileBytes(dir / "quillmoor.log");
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "Reading VIDEO_TS.IFO\nBad table size (12:Pgc.cpp)\nOdd cell (7:Cell.cpp)\nOperation canceled\n");
+  // What comes after an operation finished goes under a header of its own; the top of the file
+  // needs none.
+  EXPECT_EQ(LogFileLines(dir / "quillmoor.log"),
+            (std::vector<std::string>{"Reading VIDEO_TS.IFO", "", "Messages", "Bad table size (12:Pgc.cpp)",
+                                      "Odd cell (7:Cell.cpp)", "Operation canceled"}));
+}
+
+// In the log file a message belongs to the header above it: what comes after an operation finished
+// (an edit's warning, a thumbnail that does not decode) goes under a header of its own, with the
+// edit's name when one was given, never under the last export's.
+TEST(LogCtrl, MessagesAfterAnOperationGoUnderTheirOwnHeader) {
+  testsupport::TempDir dir;
+  testsupport::ScopedMessageBoxHandler handler([](const std::string&, const std::string&, platform::MessageBoxIcon) {});
+  CLogCtrl log;
+  ASSERT_TRUE(log.OpenLogFile((dir / "quillmoor.log").string()));
+  log.Header("Export dvd(/out)...");
+  log.Info("Writing VTS 1", nullptr);
+  log.FinishOperation(false);
+  log.NameNextMessages("add title");
+  log.Warning("Copy PGC >> different streams", nullptr);
+  log.Warning("second warning of the edit", nullptr);
+  log.Reset();
+  log.Error("videoDecoder.Init failed", nullptr);
+  log.Reset();
+  log.NameNextMessages("hide block");
+  log.NameNextMessages(std::string());  // the edit's command ended without a message
+  log.Info("scan done", nullptr);
+  log.CloseLogFile();
+  EXPECT_EQ(LogFileLines(dir / "quillmoor.log"),
+            (std::vector<std::string>{"", "Export dvd(/out)...", "Writing VTS 1", "", "add title",
+                                      "Copy PGC >> different streams", "second warning of the edit", "", "Messages",
+                                      "videoDecoder.Init failed", "", "Messages", "scan done"}));
 }
 
 // What a log window is asked to show: the text in its colour, the location after it in black.
@@ -97,6 +146,52 @@ TEST(LogCtrl, FinishOperationShowsTheBoxOnceAfterProblems) {
   log.Reset();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(log.GetMessages().GetCount(), 0u);
+}
+
+// An operation that reported through its own sink is judged by that sink alone: an error another
+// thread logged meanwhile brings no box; the operation's own problem brings the box with its first
+// problem as the reason. Either way the log's operation ends (flags and kept messages cleared).
+TEST(LogCtrl, AnOperationWithItsOwnSinkIsJudgedByItsOwnMessages) {
+  std::vector<std::string> boxes;
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
+  struct Case {
+    const char* name;
+    void (*report)(CPassOnSink& own);
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"notes only", [](CPassOnSink& own) { own.Info("Writing VMG.", nullptr); }, {}},
+      {"a cancel", [](CPassOnSink& own) { own.Canceled(); }, {}},
+      {"a warning",
+       [](CPassOnSink& own) { own.Warning("odd table", nullptr); },
+       {std::string(CLogCtrl::kProblemsText) + "\n\nodd table"}},
+      {"errors after a warning",
+       [](CPassOnSink& own) {
+         own.Warning("odd table", nullptr);
+         own.Error("Can't export into /out: the export would replace /out/VTS_01_1.VOB", nullptr);
+         own.Error("Can't write VTS 1.", nullptr);
+       },
+       {std::string(CLogCtrl::kProblemsText) +
+        "\n\nCan't export into /out: the export would replace /out/VTS_01_1.VOB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    CLogCtrl log;
+    CPassOnSink own(&log);
+    std::thread thumbnail([&log] { log.Error("videoDecoder.Init failed", nullptr); });
+    thumbnail.join();
+    c.report(own);
+    log.FinishOperation(own, true);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_FALSE(log.m_error || log.m_warning || log.m_canceled);
+    EXPECT_EQ(log.GetMessages().GetCount(), 0u);
+    // Without the box nothing shows, whatever was reported.
+    own.Error("late", nullptr);
+    log.FinishOperation(own, false);
+    EXPECT_EQ(boxes, c.boxes);
+  }
 }
 
 TEST(LogCtrl, ConcurrentAppendsKeepEveryMessage) {

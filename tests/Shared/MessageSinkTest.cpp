@@ -56,15 +56,19 @@ TEST(MessageSink, APassOnSinkJudgesOnlyItsOwnMessages) {
   own.Warning("odd table", "12:Vmg.cpp");
   EXPECT_FALSE(own.m_error || own.m_canceled);
   EXPECT_TRUE(own.m_warning);
+  EXPECT_EQ(own.GetFirstProblem(), "odd table");  // no error yet: the first warning
   ASSERT_EQ(log.GetMessages().GetCount(), 3u);
   EXPECT_EQ(*log.GetMessages()[2]->location, "12:Vmg.cpp");
   own.Error("Can't write VTS 1.", nullptr);
   own.Canceled();
+  own.Error("Can't write VMG.", nullptr);
   EXPECT_TRUE(own.m_error && own.m_canceled);
-  EXPECT_EQ(log.GetMessages().GetCount(), 5u);
+  EXPECT_EQ(own.GetFirstProblem(), "Can't write VTS 1.");  // the first error comes before any warning
+  EXPECT_EQ(log.GetMessages().GetCount(), 6u);
   EXPECT_EQ(own.GetMessages().GetCount(), 0u);  // nothing kept
   own.Reset();
   EXPECT_FALSE(own.m_error || own.m_warning || own.m_canceled);
+  EXPECT_EQ(own.GetFirstProblem(), "");
   EXPECT_TRUE(log.m_error);
 }
 

@@ -404,6 +404,59 @@ TEST_F(LongOperationsTest, AnExportSucceedsAfterAnErrorLoggedOutsideIt) {
   }
 }
 
+// A decoder error that another thread logs (a thumbnail of a disc whose video does not decode),
+// before an operation or while its progress window shows, is no problem of a save, an open, an
+// import or an export: each succeeds without the problems box, and the log keeps the error.
+TEST_F(LongOperationsTest, ADecoderErrorLoggedByAnotherThreadBringsNoProblemsBox) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(WaitForScans(doc));
+  const fs::path project = scratch / "p.qvp";
+  ASSERT_TRUE(doc->DoSave(project.string()));
+  auto logFromThread = [] {
+    std::thread thumbnail([] { AppServices().LogError("videoDecoder.Init failed"); });
+    thumbnail.join();
+  };
+  int run = 0;
+  struct Case {
+    const char* name;
+    const char* window;  // the title of the operation's progress window
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"save", "Saving project ... ", [&] { return doc->DoSave(project.string()); }},
+      {"open", "Reading project ... ",
+       [&] {
+         // A copy: the saved file is the open project's own, which opening would only activate.
+         const fs::path copy = scratch / FormatText("copy%d.qvp", run);
+         fs::copy_file(project, copy);
+         return app.OpenDocumentFile(copy.string()) != nullptr;
+       }},
+      {"import", "Importing DVD ... ",
+       [&] { return app.ImportDvd(Folder(testsupport::DiscDir("pal_simple"))) != nullptr; }},
+      {"export", "Exporting DVD ... ",
+       [&] {
+         const fs::path out = scratch / FormatText("out%d", run);
+         fs::create_directories(out);
+         return doc->RunExport(out.string(), false, false, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool before : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (before ? ", logged before" : ", logged meanwhile"));
+      ++run;
+      if (before) logFromThread();
+      OnShow meanwhile(c.window, [&](CProgressWnd*) {
+        if (!before) logFromThread();
+      });
+      EXPECT_TRUE(c.run());
+      EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 0) << boxes.Texts().front();
+      QCoreApplication::processEvents();  // the lines of the other thread reach the pane
+      EXPECT_NE(Log().find("videoDecoder.Init failed"), std::string::npos);
+    }
+  }
+}
+
 // Import, export and project load and save pause a cell that plays in the preview.
 TEST_F(LongOperationsTest, LongOperationsPauseThePreview) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
@@ -488,6 +541,104 @@ TEST_F(LongOperationsTest, ExportIntoTheSourceIsRefusedAndTheSourceStaysAsItWas)
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can't export disk to source directory."});
   EXPECT_EQ(FolderBytes(source), before);
   EXPECT_TRUE(doc->GetLastExportFolder().empty());
+}
+
+// The folder that holds the source's folder (discs/name/VIDEO_TS exported into discs) takes the
+// export: the program's check and the model's agree, the disc is written there whole, and the source
+// stays as it was.
+TEST_F(LongOperationsTest, ExportIntoTheFolderAroundTheSourceWritesTheDisc) {
+  const fs::path discs = scratch / "discs";
+  const fs::path source = testsupport::CopyDisc("pal_menus", discs / "name" / "VIDEO_TS");
+  CDvdDoc* doc = app.ImportDvd(Folder(source));
+  ASSERT_NE(doc, nullptr);
+  const auto before = FolderBytes(source);
+  {
+    PickedFolder picked(discs);
+    doc->OnExportDvd();
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_EQ(testsupport::LsdvdReport(discs), testsupport::LsdvdReport(source));
+  EXPECT_EQ(FolderBytes(source), before);
+  EXPECT_EQ(doc->GetLastExportFolder(), discs.string());
+}
+
+// An export the model refuses gives its reason in the problems box, after the summary: here an
+// older disc's VIDEO_TS.IFO that cannot be removed (a folder of that name in lower case).
+TEST_F(LongOperationsTest, ARefusedExportGivesItsReasonInTheBox) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out / "video_ts.ifo" / "inside");
+  {
+    PickedFolder picked(out);
+    doc->OnExportDvd();
+  }
+  ASSERT_EQ(BoxCount(CLogCtrl::kProblemsText), 1);
+  const std::string reason =
+      std::string(CLogCtrl::kProblemsText) + "\n\nCan't remove " + (out / "video_ts.ifo").string() + ": ";
+  EXPECT_EQ(boxes.Texts().back().rfind(reason, 0), 0u) << boxes.Texts().back();
+  EXPECT_FALSE(fs::exists(out / "VIDEO_TS.VOB"));
+  EXPECT_TRUE(doc->GetLastExportFolder().empty());
+}
+
+// A FIFO named like an output in the destination is asked about like the files there; kept (No),
+// the export puts the new file in its place without opening it (an open for writing would wait for
+// a reader for ever).
+TEST_F(LongOperationsTest, AFifoNamedLikeAnOutputIsAskedAboutAndReplaced) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  ASSERT_EQ(::mkfifo((out / "VTS_01_1.VOB").c_str(), 0644), 0);
+  boxes.Push(MessageBoxAnswer::No);
+  {
+    PickedFolder picked(out);
+    doc->OnExportDvd();
+  }
+  ASSERT_EQ(BoxCount("There are *.ifo, *.bup or *.vob files"), 1);
+  EXPECT_NE(boxes.Texts().front().find((out / "VTS_01_1.VOB").string()), std::string::npos) << boxes.Texts().front();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "VTS_01_1.VOB")));
+  EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
+}
+
+// The log file keeps each message under the header of what logged it: a destination without the
+// room for a small disc is refused under the export's header, with figures that can be read; an
+// edit's warning after it comes under the edit's own name.
+TEST_F(LongOperationsTest, TheLogFileKeepsEachMessageUnderItsOwnHeader) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    testsupport::ServiceValue<CAppServices::FreeSpaceQuery> space(
+        &CAppServices::freeSpaceQuery, [](const std::string&) { return std::optional<std::uint64_t>(1000); });
+    PickedFolder picked(out);
+    doc->OnExportDvd();
+  }
+  ASSERT_EQ(BoxCount("Not enough space in "), 1);
+  const std::string refusal = boxes.Texts().back();
+  EXPECT_NE(refusal.find(", disk free size - 0 KB."), std::string::npos) << refusal;
+  EXPECT_EQ(refusal.find(" 0 Mb"), std::string::npos) << refusal;
+  EXPECT_NE(Log().find(refusal), std::string::npos) << Log();
+
+  testsupport::EditDisc(doc, "add title");
+  AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
+
+  // The header above the last line of the log file that starts with the text ("[date time] text",
+  // the date taken off); a message's line ends with its source location.
+  auto headerOf = [&](const std::string& text) {
+    std::ifstream file(app.GetMainWnd()->GetLogPane()->GetLogFilePath());
+    std::string line, header, found = "(not in the log file)";
+    while (std::getline(file, line)) {
+      if (line.starts_with("[") && line.find("] ") != std::string::npos)
+        header = line.substr(line.find("] ") + 2);
+      else if (line.rfind(text, 0) == 0)
+        found = header;
+    }
+    return found;
+  };
+  EXPECT_EQ(headerOf(refusal), "Export dvd(" + out.string() + ")...");
+  EXPECT_EQ(headerOf("Copy PGC >> Destination streams are different"), "add title");
 }
 
 TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QMenu>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <limits>
 
@@ -327,6 +329,10 @@ TEST_F(ExportDestinationTest, OldDiscFilesAreRemovedOnlyAfterYes) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"VIDEO_TS.IFO", "video_ts.bup", "VTS_01_1.VOB"})
       testsupport::WriteFileBytes(destination / name, {9});
+    // A FIFO is asked about and removed like a file, never opened (an open for writing would wait
+    // for a reader for ever); a folder of such a name is no file.
+    ASSERT_EQ(::mkfifo((destination / "VTS_01_2.VOB").c_str(), 0644), 0);
+    fs::create_directories(destination / "VTS_02_1.VOB");
     testsupport::WriteFileBytes(destination / "notes.txt", {7});
     boxes.Push(c.answer);
     std::size_t before = boxes.Boxes().size();
@@ -339,11 +345,16 @@ TEST_F(ExportDestinationTest, OldDiscFilesAreRemovedOnlyAfterYes) {
                              0),
               0u);
     EXPECT_NE(question.find((destination / "VTS_01_1.VOB").string()), std::string::npos) << question;
+    EXPECT_NE(question.find((destination / "VTS_01_2.VOB").string()), std::string::npos) << question;
     EXPECT_EQ(question.find("notes.txt"), std::string::npos);
+    EXPECT_EQ(question.find("VTS_02_1.VOB"), std::string::npos);
     EXPECT_EQ(shown.back().request.buttons, MessageBoxButtons::YesNoCancel);
     EXPECT_EQ(fs::exists(destination / "VIDEO_TS.IFO"), !c.removed);
     EXPECT_EQ(fs::exists(destination / "video_ts.bup"), !c.removed);
+    EXPECT_EQ(fs::is_fifo(destination / "VTS_01_2.VOB"), !c.removed);
     EXPECT_TRUE(fs::exists(destination / "notes.txt"));
+    EXPECT_TRUE(fs::is_directory(destination / "VTS_02_1.VOB"));
+    fs::remove(destination / "VTS_01_2.VOB");
   }
   // Without the flag nothing is asked.
   std::size_t before = boxes.Boxes().size();
@@ -381,9 +392,29 @@ TEST_F(ExportDestinationTest, FreeSpace) {
     EXPECT_EQ(texts.back().rfind(c.boxStart, 0), 0u) << texts.back();
   }
   {
-    ScopedFreeSpace query(std::uint64_t{2 * 1048576ull + 5});
-    EXPECT_FALSE(CheckFreeSpace("/x", needed));
-    EXPECT_EQ(boxes.Texts().back(), "Not enough space in /x. Needed - 5 Mb, disk free size - 2 Mb.");
+    // The figures in whole megabytes, or in kilobytes below a megabyte (a small disc); the log keeps
+    // the refusal as a line of its own.
+    struct Figures {
+      const char* name;
+      std::uint64_t needed;
+      std::uint64_t available;
+      const char* text;
+    };
+    const Figures figures[] = {
+        {"megabytes", needed, 2 * 1048576ull + 5, "Not enough space in /x. Needed - 5 Mb, disk free size - 2 Mb."},
+        {"a small disc", 700 * 1024ull + 10, 300 * 1024ull + 1023,
+         "Not enough space in /x. Needed - 700 KB, disk free size - 300 KB."},
+        {"nothing free", 1048576ull, 0, "Not enough space in /x. Needed - 1 Mb, disk free size - 0 KB."},
+    };
+    CMessageSink log;
+    testsupport::ServiceValue<CMessageSink*> logged(&CAppServices::logSink, &log);
+    for (const Figures& f : figures) {
+      SCOPED_TRACE(f.name);
+      ScopedFreeSpace query(f.available);
+      EXPECT_FALSE(CheckFreeSpace("/x", f.needed));
+      EXPECT_EQ(boxes.Texts().back(), f.text);
+      EXPECT_TRUE(log.HasMessage(LOG_ERROR, f.text));
+    }
   }
   {
     // A small disc needs a megabyte, not "0 Mb"; an export that needs nothing asks nothing.
