@@ -146,7 +146,7 @@ void CPgc::AddCell(CMessageSink& sink, std::uint32_t number, const CCellPlayback
   const std::uint8_t still = playback.GetStillTime();
   std::uint8_t command = playback.GetCommandNumber();
   if (command > m_cell.GetCount()) {
-    sink.Warning(FormatText("Cell #%d has cell command #%d yet there is only %d commands awailable in cells command "
+    sink.Warning(FormatText("Cell #%d has cell command #%d yet there is only %d commands available in cells command "
                             "table. Substituting with 0.",
                             static_cast<int>(number), command, static_cast<int>(m_cell.GetCount())));
     command = 0;

@@ -168,6 +168,9 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
     // A file that was read: which one, and the first error the reading logged (none after a cancel).
     text += "\n\n" + path;
     if (*reading->what()) text += std::string(": ") + reading->what();
+  } else {
+    // A write that failed on the way (a full disk) logged its reasons: the box names the file.
+    text += "\n\n" + path;
   }
   CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
 }

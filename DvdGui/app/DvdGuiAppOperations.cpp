@@ -105,7 +105,9 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
   // What the merge warns of is kept while it runs on the worker and goes to the log afterwards.
   CMessageSink kept;
   const bool ok = progress.RunOnWorker([&] { return model->Merge(&kept, discs, &progress); });
-  if (CMessageSink* log = GetServices().logSink) ForwardMessages(kept, *log);
+  // The merge's own messages, in front of the log: they alone decide the problems box.
+  CPassOnSink own(GetServices().logSink);
+  ForwardMessages(kept, own);
   // The merge says why it failed only in its progress text, which goes with the window.
   const std::string why = progress.GetText();
   // The progress window goes first: the new project's window is then made active (and maximised
@@ -118,9 +120,8 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
     model->ClearModified();
     document->SetModifiedFlag(false);
     // A merge that warned (discs of both video standards) ends with the problems box, over its window.
-    if (kept.m_warning || kept.m_error) FinishLogOperation(true);
+    FinishLogOperation(own);
   } else {
-    CPassOnSink own(GetServices().logSink);
     own.Error(why.empty() ? std::string("The projects could not be merged.") : why);
     docTemplate->ReturnDefaultTitle(document);
     delete document;

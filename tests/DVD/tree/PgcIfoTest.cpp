@@ -132,7 +132,7 @@ TEST_F(PgcIfoTest, ReaderWarningsWordForWord) {
       {"command table end one short", shortEnd, true, {"W: PGC Commands Table size is incorrect."}, {0}, {1}},
       {"129 commands", tooMany, true, {"W: Too many commands in PGC (129)"}, {0}, {1}},
       {"cell command beyond the table", badCommand, true,
-       {"W: Cell #2 has cell command #2 yet there is only 1 commands awailable in cells command table. Substituting "
+       {"W: Cell #2 has cell command #2 yet there is only 1 commands available in cells command table. Substituting "
         "with 0."},
        {0},
        {1, 1}},

@@ -765,7 +765,7 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   }
   // The file that could not be made is named with the reason; the write that failed logged its own.
   ASSERT_EQ(boxes.Texts().size(), 2u);
-  EXPECT_EQ(boxes.Texts()[0], "Error saving project");
+  EXPECT_EQ(boxes.Texts()[0], "Error saving project\n\n" + path.string());
   EXPECT_EQ(boxes.Texts()[1].rfind("Error saving project\n\n" + path.string() + ": ", 0), 0u) << boxes.Texts()[1];
   EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
   EXPECT_TRUE(doc->IsModified());
