@@ -6,14 +6,19 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kDefaultPaneSize = 200;
+// A docked pane this small or smaller is taken to have no size of its own yet.
+constexpr int kSmallestPaneSize = 40;
 
 Qt::ToolBarArea ToolBarAreaOf(Qt::DockWidgetArea area) {
   switch (area) {
@@ -119,8 +124,14 @@ void CAutoHidePanes::SetAutoHide(QDockWidget* dock, bool on) {
   if (on == (it != m_hidden.end())) return;
   if (on) {
     if (dock == m_shown) HideShownPane();
-    int size = IsVertical(area) ? dock->width() : dock->height();
-    dock->setProperty("autoHideSize", size > 40 ? size : kDefaultPaneSize);
+    // The pane slides out as large as it was docked on screen. A pane not on screen (its window not
+    // shown yet, or its state being restored) has no size of its own yet: it keeps the one it was
+    // given.
+    const int size = IsVertical(area) ? dock->width() : dock->height();
+    if (dock->isVisible() && size > kSmallestPaneSize)
+      dock->setProperty("autoHideSize", size);
+    else if (dock->property("autoHideSize").toInt() <= 0)
+      dock->setProperty("autoHideSize", kDefaultPaneSize);
     m_window->removeDockWidget(dock);
     QToolBar* strip = Strip(area);
     auto* button = new CStripButton(dock->windowTitle(), IsVertical(area), strip);
@@ -164,6 +175,9 @@ void CAutoHidePanes::ShowPane(QDockWidget* dock) {
   QRect content = central ? central->geometry() : m_window->rect();
   int size = dock->property("autoHideSize").toInt();
   if (size <= 0) size = kDefaultPaneSize;
+  // Never smaller than the pane's caption and its contents' smallest size.
+  const QSize smallest = dock->minimumSizeHint();
+  size = std::max(size, IsVertical(it->second.area) ? smallest.width() : smallest.height());
   QRect place;
   switch (it->second.area) {
     case Qt::LeftDockWidgetArea: place = QRect(content.left(), content.top(), size, content.height()); break;
@@ -202,7 +216,10 @@ QStringList CAutoHidePanes::SaveState() const {
   QStringList state;
   for (const QDockWidget* dock : m_docks)
     if (auto it = m_hidden.find(dock); it != m_hidden.end())
-      state << QString("%1:%2").arg(dock->objectName()).arg(static_cast<int>(it->second.area));
+      state << QString("%1:%2:%3")
+                   .arg(dock->objectName())
+                   .arg(static_cast<int>(it->second.area))
+                   .arg(dock->property("autoHideSize").toInt());
   return state;
 }
 
@@ -210,12 +227,15 @@ void CAutoHidePanes::RestoreState(const QStringList& state) {
   for (QDockWidget* dock : m_docks) {
     Qt::DockWidgetArea area = Qt::NoDockWidgetArea;
     for (const QString& entry : state) {
-      int colon = entry.lastIndexOf(':');
-      if (colon <= 0 || entry.left(colon) != dock->objectName()) continue;
-      int value = entry.mid(colon + 1).toInt();
+      // "name:area:size", or "name:area" as states saved before the size was kept.
+      static const QRegularExpression kEntry(R"(^(.+?):(\d+)(?::(\d+))?$)");
+      const QRegularExpressionMatch m = kEntry.match(entry);
+      if (!m.hasMatch() || m.captured(1) != dock->objectName()) continue;
+      int value = m.captured(2).toInt();
       if (value == Qt::LeftDockWidgetArea || value == Qt::RightDockWidgetArea || value == Qt::TopDockWidgetArea ||
           value == Qt::BottomDockWidgetArea)
         area = static_cast<Qt::DockWidgetArea>(value);
+      if (const int size = m.captured(3).toInt(); size > kSmallestPaneSize) dock->setProperty("autoHideSize", size);
     }
     if (area == Qt::NoDockWidgetArea) {
       SetAutoHide(dock, false);

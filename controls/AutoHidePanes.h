@@ -38,7 +38,8 @@ public:
   void HideShownPane();
   QDockWidget* GetShownPane() const { return m_shown; }
 
-  // "name:area" for each auto-hidden pane (area as Qt::DockWidgetArea's number).
+  // "name:area:size" for each auto-hidden pane (area as Qt::DockWidgetArea's number, size the width or
+  // height it slides out with).
   QStringList SaveState() const;
   // Auto-hides exactly the panes named in the state (the others dock again).
   void RestoreState(const QStringList& state);

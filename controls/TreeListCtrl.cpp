@@ -248,9 +248,10 @@ int CTreeListCtrl::TreeColumnLead(const CTreeListItem* item) const {
   return lead;
 }
 
-int CTreeListCtrl::FitColumnWidth(int column, int start) const {
+int CTreeListCtrl::FitColumnWidth(int column, int start, bool collapsedToo) const {
   int width = start;
-  for (CTreeListItem* item = GetFirstItem(); item; item = GetNextVisibleItem(item, true)) {
+  for (CTreeListItem* item = GetFirstItem(); item;
+       item = collapsedToo ? GetNextItem(item) : GetNextVisibleItem(item, true)) {
     const char* text = item->GetText(column);
     int w = GetTextWidth(text ? text : "", m_font) + 2;
     if (column == 0) w += TreeColumnLead(item);
@@ -274,6 +275,13 @@ int CTreeListCtrl::SetColumnWidth(int column, int width, int minimum, int maximu
   RecalcLayout();
   Repaint();
   return 0;
+}
+
+int CTreeListCtrl::GetWidthForAllRows(int column) const {
+  const CTreeListColumn* c = GetColumn(column);
+  if (!c) return 0;
+  const QFont headerFont = m_header ? m_header->GetFont() : m_font;
+  return FitColumnWidth(column, GetTextWidth(c->GetCaption(), headerFont) + 4, true);
 }
 
 void CTreeListCtrl::StretchLastColumn(int clientWidth) {

@@ -208,6 +208,9 @@ public:
   const std::vector<int>& GetEditableColumns() const { return m_editable; }
   bool IsColumnVisible(int column) const;
   int GetTotalColumnWidth() const;
+  // The width that fits the caption and the column's text of every row, rows inside collapsed ones
+  // too (as width -2 does for the rows on view), so that expanding a row later cuts nothing.
+  int GetWidthForAllRows(int column) const;
   int GetTotalHeight() const;
   int GetTextWidth(const std::string& text, const QFont& font) const;
 
@@ -335,7 +338,7 @@ private:
   void UpdateVisibleCount(CTreeListItem* item);
   void DestroySubtree(CTreeListItem* item);
   void StretchLastColumn(int clientWidth);
-  int FitColumnWidth(int column, int start) const;
+  int FitColumnWidth(int column, int start, bool collapsedToo = false) const;
   int TreeColumnLead(const CTreeListItem* item) const;
   int WholeRowsInArea() const;
 

@@ -28,6 +28,7 @@
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/SizeAndTimeText.h"
 #include "DvdGui/common/WindowBuilding.h"
+#include "DvdGui/structure/ListColumnWidths.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 
@@ -236,6 +237,12 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
       // painted first, the walk goes in slices, and a fill that follows makes it unneeded.
       PostSlice(&CDvdTreeView::HighlightProblems, true);
     }
+  }
+  // At the first fill, a first column the user never sized fits every name of the tree, those below
+  // collapsed rows too ("PGC 10 (title 1)" read as "PGC 10 (title 1" when cut).
+  if (!m_nameColumnFitted) {
+    m_nameColumnFitted = true;
+    FitUnsavedColumnWidth(*m_tree, 0, kColumnWidthValues[0], kColumnWidthDefaults[0], kColumnWidthMinimums[0]);
   }
   // Kept items keep their selection: when the state selects the same item again the control does
   // not tell, and the node pane is told here that the item now stands for another node.

@@ -271,6 +271,8 @@ private:
   // The rows whose sizes are to be worked out, in that order (a row may come twice), the next one,
   // and those done, by item data - 1.
   bool m_sizesPending = false;
+  // The first column was fitted to the names of a first fill.
+  bool m_nameColumnFitted = false;
   std::vector<CTreeListItem*> m_sizeQueue;
   std::size_t m_sizeNext = 0;
   std::size_t m_sizeScreenRows = 0;  // the first entries of the queue: the rows on screen

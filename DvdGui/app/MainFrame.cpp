@@ -315,6 +315,9 @@ void CMainFrame::CreateBars() {
   m_historyTree->setObjectName("historyPane");
   m_historyBar = CreateDockBar("History", kHistoryBarId, m_historyTree);
   m_logBar = CreateDockBar("Log", kLogBarId, m_logPane);
+  // Slid out, the panes are wide enough to read a line, also when a saved state auto-hides them.
+  m_historyBar->setProperty("autoHideSize", kHistorySlideOutWidth);
+  m_logBar->setProperty("autoHideSize", kLogSlideOutWidth);
 }
 
 // The saved arrangement of the bars, or the default one when there is none or it does not load.

@@ -1,6 +1,7 @@
 #include "DvdGui/debugger/RegistersWnd.h"
 
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
@@ -76,11 +77,21 @@ void CRegistersWnd::resizeEvent(QResizeEvent* event) {
   m_tall->setVisible(!wide);
 }
 
+QSize CRegistersWnd::minimumSizeHint() const {
+  if (!m_wide) return QWidget::minimumSizeHint();
+  // The wide table's label and value rows whole, with room for its scroll bar; as wide as the tall
+  // table's two columns.
+  const int frame = 2 * m_wide->frameWidth();
+  return QSize(m_tall->GetTotalColumnWidth() + frame,
+               m_wide->GetTotalHeight() + frame + m_wide->horizontalScrollBar()->sizeHint().height());
+}
+
 void CRegistersWnd::SetFont(const QFont* font) {
   m_tall->SetFont(font);
   m_wide->SetFont(font);
   m_tall->SetColumnWidth(0, kFitContents, 30);
   for (int i = 0; i < m_count; ++i) m_wide->SetColumnWidth(i, kFitContents);
+  updateGeometry();
 }
 
 std::string CRegistersWnd::FormatRegister(const CPlayerRegisters& registers, int i) const {

@@ -25,6 +25,8 @@ public:
   explicit CRegistersWnd(QWidget* parent = nullptr);
   ~CRegistersWnd() override;
 
+  // Never smaller than the wide table's two rows: the pane shows its values, not only its caption.
+  QSize minimumSizeHint() const override;
   void SetFont(const QFont* font);
   // Shows the registers, marking the values that changed since the last update.
   void Update(const CPlayerRegisters& registers);

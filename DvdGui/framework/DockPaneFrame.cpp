@@ -162,14 +162,44 @@ void CDockPaneFrame::ApplyDefaultSizes() {
     if (pane.tabbed || pane.bar->isFloating()) continue;
     const bool vertical = pane.side == DOCK_SIDE_LEFT || pane.side == DOCK_SIDE_RIGHT;
     if (pane.neighbour < 0) {
-      resizeDocks({pane.bar}, {vertical ? pane.width : pane.height}, vertical ? Qt::Horizontal : Qt::Vertical);
+      const int size = std::max(vertical ? pane.width : pane.height, GroupPreferredSize(i, vertical));
+      resizeDocks({pane.bar}, {size}, vertical ? Qt::Horizontal : Qt::Vertical);
       continue;
     }
-    // Beside its neighbour the pane takes its percent of their common space.
+    // Beside its neighbour the pane takes its percent of their common space, as long as each keeps
+    // the size its group prefers.
     const int percent = std::clamp(pane.percent, 1, 99);
-    resizeDocks({GetPane(pane.neighbour).bar, pane.bar}, {100 - percent, percent},
-                vertical ? Qt::Horizontal : Qt::Vertical);
+    QDockWidget* neighbour = GetPane(pane.neighbour).bar;
+    const int common = vertical ? neighbour->width() + pane.bar->width() : neighbour->height() + pane.bar->height();
+    const int own = std::max(common * percent / 100, GroupPreferredSize(i, vertical));
+    const int other = std::max(common - own, GroupPreferredSize(pane.neighbour, vertical));
+    if (other > 0 && common - other > 0)
+      resizeDocks({neighbour, pane.bar}, {other, common - other}, vertical ? Qt::Horizontal : Qt::Vertical);
+    else
+      resizeDocks({neighbour, pane.bar}, {100 - percent, percent}, vertical ? Qt::Horizontal : Qt::Vertical);
   }
+}
+
+int CDockPaneFrame::GroupPreferredSize(int index, bool vertical) const {
+  // The panes tabbed into this one (directly or through another tab of the group).
+  std::vector<int> group{index};
+  for (int i = 0; i < GetPaneCount(); ++i)
+    if (GetPane(i).tabbed && std::find(group.begin(), group.end(), GetPane(i).neighbour) != group.end())
+      group.push_back(i);
+  int preferred = 0;
+  for (int i : group) {
+    const QDockWidget* bar = GetPane(i).bar;
+    if (const QWidget* content = bar->widget(); content && content->sizeHint().isValid())
+      preferred = std::max(preferred, vertical ? content->sizeHint().width() : content->sizeHint().height());
+    // A group beside the content is as wide as its tabs.
+    if (group.size() > 1 && vertical)
+      for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        for (int t = 0; t < tabs->count(); ++t)
+          if (tabs->tabText(t) == bar->windowTitle()) preferred = std::max(preferred, tabs->sizeHint().width());
+  }
+  // Never more than half the frame: the content keeps its room.
+  const int room = vertical ? width() : height();
+  return room > 0 ? std::min(preferred, room / 2) : preferred;
 }
 
 void CDockPaneFrame::resizeEvent(QResizeEvent* event) {
@@ -199,12 +229,13 @@ void CDockPaneFrame::SaveLayoutIfPending() {
 bool CDockPaneFrame::IsSavePending() const { return m_saveTimer->isActive(); }
 
 bool CDockPaneFrame::eventFilter(QObject* watched, QEvent* event) {
-  // The tabs of a group of panes read whole: the group is kept at least as wide as its tabs, never
-  // cut to "V..." or "SubPictu..." (Qt elides the tab bars it makes for tabbed panes).
+  // The tabs of a group of panes read whole, never cut to "V..." or "SubPictu..." (Qt elides the
+  // tab bars it makes for tabbed panes); the group opens as wide as its tabs (ApplyDefaultSizes), and
+  // in a window too small for them (cascaded, tiled) the bar's scroll buttons reach every tab.
   if (watched == this && event->type() == QEvent::ChildPolished) {
     if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
       tabs->setElideMode(Qt::ElideNone);
-      tabs->setUsesScrollButtons(false);
+      tabs->setUsesScrollButtons(true);
     }
   }
   if (watched == this && event->type() == QEvent::MouseButtonRelease) {

@@ -94,6 +94,10 @@ private:
   // The default widths and heights of the panes; the frame applies them again as it grows to its
   // real size, until the user moves a pane or a saved arrangement is loaded.
   void ApplyDefaultSizes();
+  // The size a pane at a frame edge and the panes tabbed with it prefer across that edge: the largest
+  // size hint of their contents and, beside the content, the width of their tabs; at most half the
+  // frame.
+  int GroupPreferredSize(int index, bool vertical) const;
   void ScheduleSave();
 
   std::string m_profile;

@@ -76,6 +76,10 @@ void CMDIChildWnd::DestroyWindow() {
   const bool maximized = isMaximized();
   QMdiArea* area = mdiArea();
   hide();
+  // The area forgets the window at once: until the deferred delete it would otherwise activate the
+  // hidden window again when the main window is activated (after a failed import, for one), and
+  // restore the window that is shown.
+  if (area) area->removeSubWindow(this);
   deleteLater();
   if (!maximized || !area) return;
   const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::ActivationHistoryOrder);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -234,6 +235,15 @@ void CButtonsView::Fill(int modeTab, int button, int row) {
   }
   m_list->SetRedraw(true);
   m_filling = false;
+}
+
+QSize CButtonsView::sizeHint() const {
+  if (!m_list) return QWidget::sizeHint();
+  const int frame = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+  // The columns without the filler that stretches over what is left.
+  int columns = 0;
+  for (int c = 0; c + 1 < m_list->GetColumnCount(); ++c) columns += m_list->GetColumnWidth(c);
+  return QSize(columns + frame, QWidget::sizeHint().height());
 }
 
 void CButtonsView::RecalcLayout() {

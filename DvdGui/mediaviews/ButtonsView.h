@@ -67,6 +67,8 @@ public:
   int GetModeTab() const;
   void SetListFont(const QFont* font);
   void RecalcLayout();
+  // Wide enough for every column of the buttons list: a pane opens showing all of them.
+  QSize sizeHint() const override;
 
   void OnMoveButtonUp();
   void OnMoveButtonDown();

@@ -329,7 +329,8 @@ void CDataPoolView::OnCancel() {
 
 void CDataPoolView::SavePlacement() {
   SavePopupPlacement(kPrefix, this);
-  platform::WriteProfileInt("Settings", "DPV_S", m_splitterPosition);
+  // An untouched splitter follows the rows of each opening (a longer path is shown whole next time).
+  if (!m_splitterFollowsRows) platform::WriteProfileInt("Settings", "DPV_S", m_splitterPosition);
   if ((m_flags & kPoolMode) && m_replaceCombo)
     platform::WriteProfileInt("Settings", "DPV_R", m_replaceCombo->currentIndex());
 }

@@ -19,6 +19,7 @@ void RestoreColumnWidth(CTreeListCtrl& list, int column, const std::string& sett
 void FitUnsavedColumnWidth(CTreeListCtrl& list, int column, const std::string& setting, int defaultWidth, int minimum) {
   if (platform::GetProfileInt(kSection, setting, kUnsaved) != kUnsaved) return;
   const int before = list.GetColumnWidth(column);
-  list.SetColumnWidth(column, -2, minimum);  // caption and rows
-  list.SetColumnWidth(column, std::max({list.GetColumnWidth(column), defaultWidth, before, minimum}), minimum);
+  // The caption and every row, also those of collapsed rows: expanding one later cuts nothing.
+  const int content = list.GetWidthForAllRows(column);
+  list.SetColumnWidth(column, std::max({content, defaultWidth, before, minimum}), minimum);
 }

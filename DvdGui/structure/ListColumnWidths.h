@@ -8,6 +8,6 @@ class CTreeListCtrl;
 
 // Sets the saved width, or the default when none was saved (at least the minimum).
 void RestoreColumnWidth(CTreeListCtrl& list, int column, const std::string& setting, int defaultWidth, int minimum);
-// After the rows were filled: a column without a saved width fits its caption and rows (at least its
-// default). A saved width is left alone.
+// After the rows were filled: a column without a saved width fits its caption and rows, those inside
+// collapsed rows too (at least its default, never narrower than it was). A saved width is left alone.
 void FitUnsavedColumnWidth(CTreeListCtrl& list, int column, const std::string& setting, int defaultWidth, int minimum);

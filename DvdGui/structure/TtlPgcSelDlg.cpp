@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -61,6 +62,12 @@ CTtlPgcSelDlg::CTtlPgcSelDlg(const CTitle* title, QWidget* parent) : QDialog(par
   m_emptyNote->setWordWrap(true);
   m_emptyNote->setAlignment(Qt::AlignCenter);
   m_emptyNote->setVisible(reason != nullptr);
+  // The note fills the list's viewport whenever that gets its size (the list's own layout comes
+  // after the dialog's), so its lines are whole at the first size already.
+  auto* noteLayout = new QVBoxLayout(m_list->viewport());
+  constexpr int kNoteMargin = 7;
+  noteLayout->setContentsMargins(kNoteMargin, kNoteMargin, kNoteMargin, kNoteMargin);
+  noteLayout->addWidget(m_emptyNote);
   connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
   UpdateControls();
   resize(300, 300);
@@ -101,5 +108,4 @@ void CTtlPgcSelDlg::resizeEvent(QResizeEvent* event) {
                           2 * buttonWidth + margin, buttonHeight);
   m_cancel->setGeometry(w - margin - buttonWidth, bottom, buttonWidth, buttonHeight);
   m_ok->setGeometry(w - 2 * (margin + buttonWidth), bottom, buttonWidth, buttonHeight);
-  m_emptyNote->setGeometry(m_list->viewport()->rect().adjusted(margin, margin, -margin, -margin));
 }

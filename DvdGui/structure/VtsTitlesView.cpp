@@ -23,6 +23,7 @@
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowBuilding.h"
 #include "DvdGui/structure/EntryPgcSelDlg.h"
+#include "DvdGui/structure/ListColumnWidths.h"
 #include "DvdGui/structure/PrgsSelDlg.h"
 #include "DvdGui/structure/TtlPgcSelDlg.h"
 #include "Shared/MessageSink.h"
@@ -130,6 +131,8 @@ void CVtsTitlesView::Fill(const CDynArray<std::uint16_t>& expanded) {
     throw;
   }
   m_list->SetRedraw(true);
+  // A first column the user never sized shows its labels whole ("Title 1   (vmg title 1)").
+  FitUnsavedColumnWidth(*m_list, 0, kWidthSettings + std::string("0"), kColumns[0].width, kColumns[0].minimum);
 }
 
 void CVtsTitlesView::AddRows(const CDynArray<std::uint16_t>& expanded) {

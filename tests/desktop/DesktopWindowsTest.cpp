@@ -26,6 +26,9 @@
 
 #include "DVD/commands/NavCommand.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
+#include "DVD/tree/Vmg.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
@@ -354,6 +357,47 @@ TEST_F(DesktopWindowsTest, DialogsShowTheirCaptions) {
           << instructions->itemText(i).toStdString();
     }
     Shot("command-edit-arguments");
+  }
+}
+
+// Every tab bar of a project window lies inside the window, so each of its tabs can be reached
+// (through the bar's scroll buttons when the tabs do not all fit).
+void ExpectTabBarsInside(QMdiSubWindow* window, const char* name) {
+  SCOPED_TRACE(name);
+  const QRect inside = window->widget()->rect();
+  int shown = 0;
+  for (const QTabBar* tabs : window->widget()->findChildren<QTabBar*>()) {
+    if (!tabs->isVisible()) continue;
+    const QRect bar(tabs->mapTo(window->widget(), QPoint(0, 0)), tabs->size());
+    EXPECT_TRUE(inside.contains(bar)) << tabs->tabText(0).toStdString() << ": " << bar.x() << "," << bar.y() << " "
+                                      << bar.width() << "x" << bar.height() << " in " << inside.width() << "x"
+                                      << inside.height();
+    ++shown;
+  }
+  EXPECT_GT(shown, 0);
+}
+
+// Cascaded or tiled, a project window shows its PGC view's panes inside it: their tab bars end at
+// the window's edge, so every tab is in reach (Cell Commands, Extras and CLUT were not).
+TEST_F(DesktopWindowsTest, PanesFitTheirWindowInCascadeAndTile) {
+  CDvdDoc* first = Import("pal_menus");
+  CDvdDoc* second = Import("pal_menus");
+  ASSERT_TRUE(first && second);
+  for (CDvdDoc* doc : {first, second}) {
+    CPgc* menu = testsupport::DiscOf(doc).GetVmg().GetLanguageUnits().GetUnit(0)->GetPgc(0);
+    ASSERT_NE(doc->GetDvdView()->GetTreeView().SelectNode(menu), nullptr);
+  }
+  QMdiArea* area = frame->GetMdiArea();
+  struct Arrangement {
+    const char* name;
+    std::uint32_t command;
+  };
+  for (const Arrangement& a : {Arrangement{"cascade", ID_WINDOW_CASCADE}, Arrangement{"tile", ID_WINDOW_TILE_HORZ}}) {
+    ASSERT_TRUE(frame->ExecuteCommand(a.command));
+    QApplication::processEvents();
+    QTest::qWait(300);
+    Shot(a.name);
+    for (QMdiSubWindow* window : area->subWindowList()) ExpectTabBarsInside(window, a.name);
   }
 }
 

@@ -333,6 +333,42 @@ TEST_F(DvdTreeViewTest, AStateRestoresSelectionAndExpansionAndFallsBackToTheNear
   tree.Fill(nullptr, nullptr);
 }
 
+// At the first fill a name column the user never sized shows every name whole, those below
+// collapsed rows too ("PGC 10 (title 1" read as title 1x); a width the user set stays as it was.
+TEST_F(DvdTreeViewTest, TheFirstFillFitsTheNameColumnToEveryName) {
+  TreeOptions options(1, 4486);
+  struct Case {
+    const char* name;
+    int saved;  // -1: none
+  };
+  for (const Case& c : {Case{"never sized", -1}, Case{"sized by the user", 90}}) {
+    SCOPED_TRACE(c.name);
+    if (c.saved >= 0) platform::WriteProfileInt(CMainFrame::kSettingsSection, "DSV_CW0", c.saved);
+    // A large font: the names are wider than the column's default.
+    QWidget host;
+    QFont font = host.font();
+    font.setPointSize(18);
+    host.setFont(font);
+    host.resize(400, 600);
+    CDvdTreeView fresh;
+    ASSERT_TRUE(fresh.Create("DT", 0x50000000, QRect(0, 0, 400, 600), &host, 106));
+    host.show();
+    fresh.Fill(&disc, nullptr);
+    CTreeListCtrl* ctrl = fresh.GetTreeCtrl();
+    const int filled = ctrl->GetColumnWidth(0);
+    if (c.saved >= 0) {
+      EXPECT_EQ(filled, c.saved);
+    } else {
+      // Every row on view, as the control fits a column to what it shows.
+      ctrl->ExpandAll(ctrl->GetFirstItem(), 0);
+      ctrl->SetColumnWidth(0, -2, 80);
+      EXPECT_GT(ctrl->GetColumnWidth(0), 180);
+      EXPECT_GE(filled, ctrl->GetColumnWidth(0));
+    }
+    fresh.Fill(nullptr, nullptr);
+  }
+}
+
 TEST_F(DvdTreeViewTest, ColumnWidthsAreStoredNotBelowTheirMinimum) {
   TreeOptions options(0, 4486);
   tree.Fill(&disc, nullptr);

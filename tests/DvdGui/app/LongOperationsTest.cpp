@@ -284,6 +284,43 @@ TEST_F(LongOperationsTest, AFailedImportKeepsTheActiveProjectAndShowsItsBoxWitho
   EXPECT_EQ(frame->MDIGetActive()->GetActiveDocument(), first);
 }
 
+// The windows come back as the user left them: a maximised project stays maximised through a failed
+// import (whose own project window came and went) and the main title keeps naming it; the main window
+// keeps its place and size through a cancelled export, whose two steps both minimise it.
+TEST_F(LongOperationsTest, FailedImportsAndCancelledExportsLeaveTheWindowsAsTheyWere) {
+  CMainFrame* frame = app.GetMainWnd();
+  frame->showNormal();
+  frame->setGeometry(120, 90, 900, 640);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  CMDIChildWnd* window = doc->GetDvdView()->GetParentFrame();
+  window->ActivateFrame(ShowCommand::Maximized);
+  QApplication::processEvents();
+  const QRect maximised = window->geometry();
+  const QRect placed = frame->geometry();
+  ASSERT_TRUE(window->isMaximized());
+  ASSERT_TRUE(frame->windowTitle().contains("[project1]")) << frame->windowTitle().toStdString();
+
+  fs::create_directories(scratch / "empty");
+  EXPECT_EQ(app.ImportDvd(Folder(scratch / "empty")), nullptr);
+  testsupport::ProcessDeferredDeletes();
+  EXPECT_EQ(frame->MDIGetActive(), window);
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_EQ(window->geometry(), maximised);
+  EXPECT_TRUE(frame->windowTitle().contains("[project1]")) << frame->windowTitle().toStdString();
+
+  {
+    CancelOnShow cancel("Exporting DVD ... ");
+    PickedFolder picked(scratch.Path());
+    doc->OnExportDvd();
+  }
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->isMinimized());
+  EXPECT_EQ(frame->geometry(), placed);
+  EXPECT_TRUE(window->isMaximized());
+}
+
 TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTheExportStep) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);

@@ -26,6 +26,7 @@
 #include "DvdGui/framework/DocTemplate.h"
 #include "controls/AutoHidePanes.h"
 #include "controls/SkinStyle.h"
+#include "DvdGui/framework/DockingState.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
@@ -139,6 +140,39 @@ TEST_F(MainFrameBarsTest, AutoHiddenLogShowsOnClickAndHidesOnAClickElsewhere) {
   EXPECT_FALSE(Update(ID_VIEW_LOG).m_check);
   EXPECT_TRUE(frame->ExecuteCommand(ID_VIEW_LOG));
   EXPECT_TRUE(log->isVisible());
+}
+
+// After a restart on saved settings (and on settings of the older "name:area" form) the Log and
+// History panes still slide out wide enough to read a line, not at the width Qt gave their bars
+// before the window was shown.
+TEST_F(MainFrameBarsTest, AutoHiddenPanesSlideOutAsWideAfterARestart) {
+  struct Case {
+    const char* name;
+    bool olderForm;
+  };
+  for (const Case& c : {Case{"saved state", false}, Case{"older saved state", true}}) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    if (c.olderForm) {
+      frame->close();
+      app.reset();
+      testsupport::ProcessDeferredDeletes();
+      std::string ini = settings.IniText();
+      ASSERT_NE(ini.find("History:2:"), std::string::npos) << ini;
+      platform::WriteProfileString(std::string(kDockingProfilesKey) + kMainFrameProfile, "AutoHide", "History:2|Log:2");
+      Start();
+    }
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CAutoHidePanes* autoHide = frame->GetAutoHidePanes();
+    for (QDockWidget* bar : {frame->GetHistoryBar(), frame->GetLogBar()}) {
+      SCOPED_TRACE(bar->windowTitle().toStdString());
+      ASSERT_TRUE(autoHide->IsAutoHidden(bar));
+      autoHide->ShowPane(bar);
+      EXPECT_GE(bar->width(), bar == frame->GetLogBar() ? 500 : 300);
+      autoHide->HideShownPane();
+    }
+  }
 }
 
 TEST_F(MainFrameBarsTest, ClosingWritesTheWindowValuesAndTheBarState) {

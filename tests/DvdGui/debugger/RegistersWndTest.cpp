@@ -92,6 +92,20 @@ TEST(RegistersWndTest, APaneWiderThanHighShowsTheWideTable) {
   EXPECT_FALSE(pane.GetTallTable()->isVisible());
 }
 
+// A pane never asks for less than the wide table's label and value rows: slid out or docked low it
+// shows the registers, not only its caption.
+TEST(RegistersWndTest, APaneIsNeverSmallerThanTheWideTablesRows) {
+  CRegistersWnd pane;
+  const QSize smallest = pane.minimumSizeHint();
+  CTreeListCtrl* wide = pane.GetWideTable();
+  EXPECT_GE(smallest.height(), wide->GetTotalHeight() + 2 * wide->frameWidth());
+  EXPECT_GE(smallest.height(), 2 * wide->GetItemHeight());
+  pane.resize(600, smallest.height());
+  pane.show();
+  EXPECT_TRUE(wide->isVisible());
+  EXPECT_GE(wide->viewport()->height(), 2 * wide->GetItemHeight());
+}
+
 TEST(RemoteDlgTest, KeysSendTheirCodesToTheOwner) {
   CRemoteDlg remote;
   EXPECT_EQ(remote.SendKey(REMOTE_TITLE), -1) << "nothing is sent before the frame sets the owner";

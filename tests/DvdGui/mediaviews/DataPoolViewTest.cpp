@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/VobData.h"
@@ -15,6 +16,7 @@
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "controls/FolderTabBar.h"
+#include "controls/SplitterBar.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListItem.h"
 #include "platform/qt/Profile.h"
@@ -144,6 +146,37 @@ TEST_F(DataPoolViewTest, AtFirstOpenTheFolderRowsReadWhole) {
   platform::WriteProfileInt("Settings", "DPV_S", 200);
   CPicker placed(CDataPoolView::kPal | CDataPoolView::kNtsc, &port);
   EXPECT_EQ(placed.GetPoolList()->width(), 200);
+}
+
+// Closing the picker keeps its splitter only when the user moved it: an untouched one follows the
+// rows at the next opening (a longer folder is then shown whole).
+TEST_F(DataPoolViewTest, OnlyAMovedSplitterIsKept) {
+  Import();
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "untouched");
+    CDataPoolView picker("Select block", CDataPoolView::kPal | CDataPoolView::kNtsc, nullptr, &port);
+    std::function<void()> drive = [&] {
+      if (!picker.IsInModalLoop() || !picker.isVisible()) {
+        QTimer::singleShot(10, drive);
+        return;
+      }
+      if (moved) {
+        CSplitterBar* bar = nullptr;
+        for (QWidget* child : picker.findChildren<QWidget*>())
+          if (auto* splitter = dynamic_cast<CSplitterBar*>(child)) bar = splitter;
+        ASSERT_NE(bar, nullptr);
+        const QPoint grip(bar->width() / 2, bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, grip + QPoint(-40, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(-40, 0));
+      }
+      picker.OnCancel();
+    };
+    QTimer::singleShot(0, drive);
+    picker.DoModal();
+    EXPECT_NE(settings.IniText().find("DPV_X"), std::string::npos);
+    EXPECT_EQ(settings.IniText().find("DPV_S") != std::string::npos, moved);
+  }
 }
 
 TEST_F(DataPoolViewTest, PoolRowsNameTheirOriginAndAChildRowShowsTheSamePool) {

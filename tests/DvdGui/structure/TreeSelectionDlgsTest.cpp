@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -100,6 +101,17 @@ TEST_F(TreeSelectionDlgsTest, SelectPgcsSaysWhyItsListIsEmpty) {
   EXPECT_EQ(taken.GetEmptyReason().toStdString(),
             "Every PGC of this title set already belongs to this title or is used by another title's chapters.");
   EXPECT_FALSE(Button(taken, 1)->isEnabled());
+  // Shown at its first size, the explanation stands whole in the list (it was cut to two half
+  // lines until the dialog was resized).
+  taken.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&taken));
+  const auto* note = taken.findChild<QLabel*>("emptyNote");
+  ASSERT_NE(note, nullptr);
+  const QWidget* viewport = taken.findChild<QListWidget*>("17639")->viewport();
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_GE(note->width(), viewport->width() / 2);
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+  EXPECT_TRUE(viewport->rect().contains(note->geometry()));
   CTtlPgcSelDlg none(nullptr, nullptr);
   EXPECT_EQ(none.GetEmptyReason().toStdString(), "This title set has no PGCs.");
 }

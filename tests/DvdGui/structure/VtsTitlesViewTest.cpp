@@ -390,6 +390,26 @@ TEST_F(VtsTitlesViewTest, EveryTitleKeepsExactlyOneEntryPgc) {
   EXPECT_EQ(Rows(view)[0], "Title 1   (vmg title 1)|1, <3>|");
 }
 
+// A first column the user never sized shows its labels whole, also in a large font; a sized one
+// keeps its width.
+TEST_F(VtsTitlesViewTest, AFirstColumnNeverSizedShowsItsLabelsWhole) {
+  QFont font = host.font();
+  font.setPointSize(18);
+  host.setFont(font);
+  Open("pal_menus");
+  CTreeListCtrl* list = view.GetListCtrl();
+  const int filled = list->GetColumnWidth(0);
+  list->ExpandAll(list->GetFirstItem(), 0);
+  list->SetColumnWidth(0, -2, 100);
+  EXPECT_GT(list->GetColumnWidth(0), 150);
+  EXPECT_GE(filled, list->GetColumnWidth(0));
+  // Sized by the user, the column stays so through a refill.
+  list->SetColumnWidth(0, 120, 100);
+  platform::WriteProfileInt("Settings", "VTV_CW0", 120);
+  view.SetNode(titles, nullptr);
+  EXPECT_EQ(list->GetColumnWidth(0), 120);
+}
+
 // Column widths come from the settings (at least the column's minimum) and go back when resized.
 TEST_F(VtsTitlesViewTest, ColumnWidthsAreKeptInTheSettings) {
   platform::WriteProfileInt("Settings", "VTV_CW1", 120);
