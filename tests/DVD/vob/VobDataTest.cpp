@@ -50,6 +50,18 @@ std::string SaveRecord(CVobData* data) {
   return out.GetBytes();
 }
 
+// The project records of a disc's title and menu data sets opened from a folder: {titles, menus}.
+std::pair<std::string, std::string> SaveTitleAndMenuRecords(const Domain& titles, const Domain& menus,
+                                                            const fs::path& folder) {
+  CMessageSink sink;
+  CVobData* t = OpenDomain(sink, titles, folder);
+  CVobData* m = OpenDomain(sink, menus, folder);
+  EXPECT_NE(t, nullptr);
+  EXPECT_NE(m, nullptr);
+  if (!t || !m) return {};
+  return {SaveRecord(t), SaveRecord(m)};
+}
+
 CVobData* LoadRecord(CMessageSink& sink, const std::string& bytes, std::uint64_t* left = nullptr) {
   CMemoryInStream in(bytes.data(), bytes.size());
   CVobData* data = CVobData::ReadArchive(sink, in, nullptr);
@@ -465,16 +477,8 @@ TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
   auto all = AllDomains();
   auto titles = FindDomain(all, "pal_menus", 1, false);
   auto menus = FindDomain(all, "pal_menus", 1, true);
-  std::string titleRecord, menuRecord;
-  {
-    CMessageSink sink;
-    CVobData* t = OpenDomain(sink, *titles, folder);
-    CVobData* m = OpenDomain(sink, *menus, folder);
-    ASSERT_NE(t, nullptr);
-    ASSERT_NE(m, nullptr);
-    titleRecord = SaveRecord(t);
-    menuRecord = SaveRecord(m);
-  }
+  const auto [titleRecord, menuRecord] = SaveTitleAndMenuRecords(*titles, *menus, folder);
+  ASSERT_FALSE(titleRecord.empty());
   CVobData::ReleaseUnused();
   auto moved = tmp.Path() / "new" / "VIDEO_TS";
   fs::create_directories(moved.parent_path());
@@ -567,16 +571,8 @@ TEST(VobData, AFileOfASetThatChangedSinceTheSaveIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = CopyDisc("pal_menus", tmp / ("case" + std::to_string(n++)) / "VIDEO_TS");
-    std::string titleRecord, menuRecord;
-    {
-      CMessageSink sink;
-      CVobData* t = OpenDomain(sink, *titles, folder);
-      CVobData* m = OpenDomain(sink, *menus, folder);
-      ASSERT_NE(t, nullptr);
-      ASSERT_NE(m, nullptr);
-      titleRecord = SaveRecord(t);
-      menuRecord = SaveRecord(m);
-    }
+    const auto [titleRecord, menuRecord] = SaveTitleAndMenuRecords(*titles, *menus, folder);
+    ASSERT_FALSE(titleRecord.empty());
     CVobData::ReleaseUnused();
     const fs::path vob = folder / (c.menu ? "VTS_01_0.VOB" : "VTS_01_1.VOB");
     const fs::path away = folder.parent_path() / "away" / vob.filename();
