@@ -262,6 +262,7 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
     bool exportOpens;
     bool readerRefuses = true;
     bool playsAsSource = false;  // the repaired disc exports to what lsdvd reads of the source
+    const char* exportRefused = nullptr;  // a part of the error of an export that refuses the disc
   };
   const Case cases[] = {
       // Title set 2 of pal_menus ends in its title VOBU map of 8 entries (36 bytes).
@@ -303,8 +304,8 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
          std::uint8_t* ptt = table(ifo, kPttField);
          PutBigEndian16(ptt + GetBigEndian32(ptt + 8), 0);
        },
-       "VTS 1: in the title table (VTS_PTT_SRPT), chapter(s) 1 of title 1 name PGC 0; they are kept as read.", true,
-       false},
+       "VTS 1: in the title table (VTS_PTT_SRPT), chapter(s) 1 of title 1 name PGC 0; they are kept as read.", false,
+       false, false, "VTS 1, title 1 can't be written"},
       {"VTS_ATRT missing", 0, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kAttributeTableField, 0); },
        "VMG: the title set attribute table (VTS_ATRT) is missing; the export writes it anew.", true},
       {"VTS_ATRT with the attributes of VTS 2 past the end", 0,
@@ -362,6 +363,14 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
     CDvd dvd;
     ASSERT_TRUE(dvd.ImportFolder(sink, dir.string(), nullptr));
     EXPECT_TRUE(warned(sink, c.warning)) << texts(sink);
+    if (c.exportRefused) {
+      // Kept as read, the disc cannot be written until the user mends it: the export names the title.
+      const fs::path out = temp / "out";
+      fs::create_directory(out);
+      CMessageSink exportSink;
+      EXPECT_FALSE(dvd.ExportFolder(exportSink, out.string(), false, nullptr, true));
+      EXPECT_NE(texts(exportSink).find(c.exportRefused), std::string::npos) << texts(exportSink);
+    }
     if (!c.exportOpens) continue;
     const fs::path out = temp / "out";
     fs::create_directory(out);

@@ -300,7 +300,8 @@ TEST_F(AngleBlockStreamsTest, AnEmptyListHasDoneItsPreliminaryScan) {
   for (std::uint8_t coding : codings) EXPECT_EQ(coding, 255);
 }
 
-// The menus of a title set: a menu block list played by the PGCs of every language unit.
+// The menus of a title set: a menu block list played by the PGCs of every language unit, and its
+// first streams, which a player shows in a menu whatever the PGCs say.
 TEST_F(AngleBlockStreamsTest, MenuMasksCoverEveryLanguageUnit) {
   pgctest::MenuDomainOwner owner;
   CreateBlankBlock(nullptr, owner.blocks, 1, 1, nullptr);
@@ -312,6 +313,6 @@ TEST_F(AngleBlockStreamsTest, MenuMasksCoverEveryLanguageUnit) {
     SetControls(pgctest::AddPgc(*unit), {{{stream, true}}, {{{stream, 0, 0, 0}, true}}});
   }
   EXPECT_EQ(owner.blocks.GetPgcContainer(), &owner.units);
-  EXPECT_EQ(owner.blocks.SubpictureTracksToStreams(owner.blocks.GetSubpictureTrackMask()), 0x06u);
-  EXPECT_EQ(owner.blocks.AudioTracksToStreams(owner.blocks.GetAudioTrackMask()), 0x06u);
+  EXPECT_EQ(owner.blocks.SubpictureTracksToStreams(owner.blocks.GetSubpictureTrackMask()), 0x07u);
+  EXPECT_EQ(owner.blocks.AudioTracksToStreams(owner.blocks.GetAudioTrackMask()), 0x07u);
 }
