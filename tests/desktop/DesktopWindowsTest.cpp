@@ -54,6 +54,7 @@
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PasteAttributesDlg.h"
@@ -562,6 +563,32 @@ TEST_F(DesktopWindowsTest, TheMainWindowComesBackAsItWasAfterACancelledExport) {
                              << " was " << before.x() << "," << before.y() << " " << before.width() << "x"
                              << before.height();
   }
+}
+
+// A menu's Buttons list shows each column as wide as what it shows; what the pane cannot show is
+// reached by scrolling sideways.
+TEST_F(DesktopWindowsTest, TheButtonsPaneShowsWholeColumns) {
+  CDvdDoc* doc = Import("pal_menus");
+  ASSERT_NE(doc, nullptr);
+  CDvdView* view = doc->GetDvdView();
+  const CPgc* pgc = testsupport::DiscOf(doc).GetVmg().GetLanguageUnits().GetUnit(0)->GetPgc(0);
+  ASSERT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
+  QDockWidget* pane = nullptr;
+  for (QDockWidget* bar : view->findChildren<QDockWidget*>())
+    if (bar->windowTitle() == "Buttons") pane = bar;
+  ASSERT_NE(pane, nullptr);
+  pane->raise();
+  auto* buttons = dynamic_cast<CButtonsView*>(pane->widget());
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return buttons->isVisible() && buttons->GetList()->GetItemCount() > 0; }, 10000));
+  QApplication::processEvents();
+  Shot("buttons-pane");
+  CTreeListCtrl* list = buttons->GetList();
+  for (int c = 0; c + 1 < list->GetColumnCount(); ++c) {
+    SCOPED_TRACE(list->GetColumnCaption(c));
+    EXPECT_GE(list->GetColumnWidth(c), list->GetWidthForAllRows(c));
+  }
+  EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), list->GetTotalColumnWidth());
 }
 
 }  // namespace
