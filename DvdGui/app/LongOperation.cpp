@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 
 #include <filesystem>
 #include <functional>
@@ -17,11 +18,30 @@
 #include "Shared/LogCtrl.h"
 #include "Shared/PassOnSink.h"
 
+namespace {
+
+// The placement the main window had before a long operation put it aside, kept on the window for
+// the operations that run inside that one.
+constexpr const char* kPlacedGeometry = "placementGeometry";
+constexpr const char* kPlacedMaximized = "placementMaximized";
+
+}  // namespace
+
 CMainWindowPlacement MinimizeMainWindow(QWidget* frame) {
   CMainWindowPlacement placement;
   if (!frame) return placement;
-  placement.geometry = frame->saveGeometry();
-  placement.maximized = frame->isMaximized();
+  // An operation inside another finds the window already minimised: what it would read now is the
+  // minimised window's (on a desktop the window manager may have dropped its maximised state), so
+  // it gives back the placement from before the outer operation.
+  if (frame->isMinimized() && frame->property(kPlacedGeometry).isValid()) {
+    placement.geometry = frame->property(kPlacedGeometry).toByteArray();
+    placement.maximized = frame->property(kPlacedMaximized).toBool();
+  } else {
+    placement.geometry = frame->saveGeometry();
+    placement.maximized = frame->isMaximized();
+    frame->setProperty(kPlacedGeometry, placement.geometry);
+    frame->setProperty(kPlacedMaximized, placement.maximized);
+  }
   placement.valid = true;
   frame->showMinimized();
   return placement;

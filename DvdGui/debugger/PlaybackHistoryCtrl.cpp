@@ -111,6 +111,10 @@ void CPlaybackHistoryCtrl::Rebuild() {
   }
   if (current) EnsureVisible(current, kStatesColumn);
   for (int c = 0; c < kNarrowColumns; ++c) SetColumnWidth(c, kFitContents, 10);
+  // The stretched "States" column never gets narrower than its longest line: where the pane is
+  // narrower the list scrolls sideways, and a list without a size yet keeps its lines whole.
+  const int states = GetWidthForAllRows(kStatesColumn);
+  SetColumnWidth(kStatesColumn, states, states);
   if (visible) SetRedraw(true);
   viewport()->update();
 }

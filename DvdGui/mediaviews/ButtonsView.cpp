@@ -233,8 +233,15 @@ void CButtonsView::Fill(int modeTab, int button, int row) {
     if (CTreeListItem* selected = m_list->SelectItemByData(static_cast<std::uintptr_t>(button), nullptr))
       m_list->ScrollItemToRow(selected, row);
   }
+  // Every column is at least as wide as its caption and its texts (the user may widen it further);
+  // what the pane cannot show is reached by scrolling sideways.
+  for (int c = 1; c < 8; ++c) {
+    const int fit = m_list->GetWidthForAllRows(c);
+    if (m_list->GetColumnWidth(c) < fit) m_list->SetColumnWidth(c, fit, kColumns[c].minimum);
+  }
   m_list->SetRedraw(true);
   m_filling = false;
+  updateGeometry();
 }
 
 QSize CButtonsView::sizeHint() const {

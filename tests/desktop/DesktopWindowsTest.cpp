@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -45,6 +46,7 @@
 #include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/app/OptionsSheet.h"
 #include "DvdGui/common/CaptionWidth.h"
+#include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/editors/CmdEditDlg.h"
 #include "DvdGui/editors/CmdInstructionPanel.h"
 #include "DvdGui/framework/CommandIds.h"
@@ -52,6 +54,7 @@
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/structure/DomainView.h"
 #include "DvdGui/structure/PasteAttributesDlg.h"
@@ -60,6 +63,7 @@
 #include "DvdGui/structure/PgcView.h"
 #include "DvdGui/structure/TtlPgcSelDlg.h"
 #include "controls/AutoHidePanes.h"
+#include "controls/MessageBox.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
@@ -468,6 +472,123 @@ TEST_F(DesktopWindowsTest, AFailedImportAndOptionsOkKeepTheActiveProject) {
     EXPECT_EQ(app.GetDocuments().size(), 2u);
     EXPECT_EQ(boxes.Texts().size(), boxesBefore + step.boxes);
   }
+}
+
+// The window manager's word on a window: whether it has hidden (minimised) it.
+bool XHidden(const QWidget* window) {
+  QProcess info;
+  info.start("xprop", {"-id", QString::number(window->winId()), "_NET_WM_STATE"});
+  if (!info.waitForFinished(10000)) return false;
+  return QString::fromLocal8Bit(info.readAllStandardOutput()).contains("_NET_WM_STATE_HIDDEN");
+}
+
+// Cancels the named operation the way a user does: its progress window is paused as it shows, and
+// cancelled once the window manager has put the main window aside.
+class CancelWhenAside : public QObject {
+public:
+  CancelWhenAside(std::string title, QWidget* main) : m_title(std::move(title)), m_main(main) {
+    qApp->installEventFilter(this);
+  }
+  ~CancelWhenAside() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* wnd = dynamic_cast<CProgressWnd*>(watched);
+    if (wnd && event->type() == QEvent::Show && wnd->GetTitle() == m_title && !m_seen) {
+      m_seen = true;
+      wnd->OnPause();
+      QPointer<CProgressWnd> progress(wnd);
+      auto* poll = new QTimer(this);
+      connect(poll, &QTimer::timeout, this, [this, poll, progress] {
+        if (!progress || !XHidden(m_main)) return;
+        poll->stop();
+        progress->OnCancel();
+      });
+      poll->start(50);
+    }
+    return false;
+  }
+
+private:
+  std::string m_title;
+  QWidget* m_main;
+  bool m_seen = false;
+};
+
+// The main window steps aside while an export runs and comes back as the user left it after a
+// cancel: maximised stays maximised, a placed window comes back at its place and size.
+TEST_F(DesktopWindowsTest, TheMainWindowComesBackAsItWasAfterACancelledExport) {
+  CDvdDoc* doc = Import("pal_simple");
+  ASSERT_NE(doc, nullptr);
+  testsupport::TempDir scratch;
+  testsupport::ServiceValue picker(&CAppServices::folderPicker, CAppServices::FolderPicker(
+      [&](const std::string&, const std::string&) { return scratch.Path().string(); }));
+  struct Case {
+    const char* name;
+    bool maximized;
+  } cases[] = {{"maximised", true}, {"placed", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.maximized) {
+      frame->showMaximized();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized() && XGeometry(frame).width() > 1200; }, 10000));
+    } else {
+      frame->showNormal();
+      frame->setGeometry(170, 140, 1000, 720);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return XGeometry(frame).size() == QSize(1000, 720); }, 10000));
+    }
+    QTest::qWait(200);
+    const QRect before = XGeometry(frame);
+    {
+      // The cancel's box is a real one, closed once it is on screen.
+      const CMessageBox::Answerer answerer = CMessageBox::SetAnswerer({});
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()); box && box->isVisible())
+          box->accept();
+      });
+      closer.start(500);
+      CancelWhenAside cancel("Exporting DVD ... ", frame);
+      doc->OnExportDvd();
+      CMessageBox::SetAnswerer(answerer);
+    }
+    const auto same = [&] {
+      return !frame->isMinimized() && frame->isMaximized() == c.maximized && XGeometry(frame) == before;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(same, 10000));
+    QTest::qWait(300);
+    Shot(c.maximized ? "export-cancelled-maximised" : "export-cancelled-placed");
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_EQ(frame->isMaximized(), c.maximized);
+    const QRect after = XGeometry(frame);
+    EXPECT_EQ(after, before) << after.x() << "," << after.y() << " " << after.width() << "x" << after.height()
+                             << " was " << before.x() << "," << before.y() << " " << before.width() << "x"
+                             << before.height();
+  }
+}
+
+// A menu's Buttons list shows each column as wide as what it shows; what the pane cannot show is
+// reached by scrolling sideways.
+TEST_F(DesktopWindowsTest, TheButtonsPaneShowsWholeColumns) {
+  CDvdDoc* doc = Import("pal_menus");
+  ASSERT_NE(doc, nullptr);
+  CDvdView* view = doc->GetDvdView();
+  const CPgc* pgc = testsupport::DiscOf(doc).GetVmg().GetLanguageUnits().GetUnit(0)->GetPgc(0);
+  ASSERT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
+  QDockWidget* pane = nullptr;
+  for (QDockWidget* bar : view->findChildren<QDockWidget*>())
+    if (bar->windowTitle() == "Buttons") pane = bar;
+  ASSERT_NE(pane, nullptr);
+  pane->raise();
+  auto* buttons = dynamic_cast<CButtonsView*>(pane->widget());
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return buttons->isVisible() && buttons->GetList()->GetItemCount() > 0; }, 10000));
+  QApplication::processEvents();
+  Shot("buttons-pane");
+  CTreeListCtrl* list = buttons->GetList();
+  for (int c = 0; c + 1 < list->GetColumnCount(); ++c) {
+    SCOPED_TRACE(list->GetColumnCaption(c));
+    EXPECT_GE(list->GetColumnWidth(c), list->GetWidthForAllRows(c));
+  }
+  EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), list->GetTotalColumnWidth());
 }
 
 }  // namespace

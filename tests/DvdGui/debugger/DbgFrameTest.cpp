@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -303,6 +304,17 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
     ASSERT_NE(frame->GetCurrentState(), nullptr);
     EXPECT_EQ(frame->GetCurrentState()->notes.back(), status());
     EXPECT_EQ(Enabled(*frame, ID_DEBUG_GO), c.canGo);
+    {
+      // The history shows whole lines: "States" is as wide as its longest line, and what the pane
+      // cannot show is reached by scrolling sideways.
+      QCoreApplication::processEvents();
+      CPlaybackHistoryCtrl* list = frame->GetHistoryPane()->GetList();
+      ASSERT_TRUE(list->isVisible());
+      const int longest = list->GetWidthForAllRows(CPlaybackHistoryCtrl::kStatesColumn);
+      EXPECT_GT(longest, 0);
+      EXPECT_GE(list->GetColumnWidth(CPlaybackHistoryCtrl::kStatesColumn), longest);
+      EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), list->GetTotalColumnWidth());
+    }
     if (!frame->GetCurrentState()->location.m_node) {
       EXPECT_NE(frame->GetLocationPane()->GetNotesText().find(status()), std::string::npos);
     }

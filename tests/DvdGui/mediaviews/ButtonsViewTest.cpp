@@ -4,6 +4,7 @@
 #include "DvdGui/mediaviews/ButtonsView.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstring>
@@ -60,15 +61,18 @@ protected:
 std::string Number(int n) { return " " + std::to_string(n) + " "; }
 
 
-// At first open (no widths saved) every column has three times its smallest width.
+// At first open (no widths saved) every column has three times its smallest width, wider where its
+// caption or its texts need more; the list scrolls sideways to what the view cannot show.
 TEST_F(ButtonsViewTest, ColumnsOpenAtThreeTimesTheirMinimum) {
   view.show();
   QApplication::processEvents();
   const int minimum[8] = {15, 15, 50, 15, 15, 15, 15, 15};
+  CTreeListCtrl* list = view.GetList();
   for (int c = 1; c < 8; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(view.GetList()->GetColumnWidth(c), 3 * minimum[c]);
+    EXPECT_EQ(list->GetColumnWidth(c), std::max(3 * minimum[c], list->GetWidthForAllRows(c)));
   }
+  EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), list->GetTotalColumnWidth());
   EXPECT_GE(view.GetList()->GetColumnWidth(0), 3 * minimum[0]);
 }
 
