@@ -414,7 +414,7 @@ bool CVobData::OpenVobFiles(CMessageSink& sink, const std::string& folder, std::
   // (and the tables that reach into them would be rebuilt from what is left).
   const std::map<int, std::string> parts = FindTitleParts(folder, vtsNumber);
   if (parts.empty()) {
-    sink.Error(FormatText("Can't find VTS %d movie vob file.", vtsNumber).c_str());
+    sink.Error(FormatText("Can't find VTS %d movie vob file %s.", vtsNumber, (folder + VobFileName(vtsNumber, 1)).c_str()));
     return false;
   }
   auto refuse = [&](const std::string& text) {

@@ -366,7 +366,7 @@ TEST(VobData, TitlePartsFoundWithoutRegardToCaseAndMissingPartsReported) {
   CVobData::ReleaseUnused();
   CMessageSink none;
   EXPECT_EQ(OpenDomain(none, *d, folder, false), nullptr);
-  EXPECT_TRUE(none.HasMessage(LOG_ERROR, "Can't find VTS 1 movie vob file."));
+  EXPECT_TRUE(none.HasMessage(LOG_ERROR, "Can't find VTS 1 movie vob file " + (folder / "VTS_01_1.VOB").string() + "."));
   EXPECT_EQ(RegisteredCount(folder.string() + "/", 1, false), 0);
 }
 
