@@ -90,9 +90,8 @@ protected:
     source = testsupport::DiscDir(name).parent_path();
     app.emplace();
     ASSERT_TRUE(app->InitInstance({"quillmoor"}));
-    doc = app->ImportDvd(testsupport::DiscDir(name).string());
+    doc = testsupport::ImportScanned(*app, testsupport::DiscDir(name).string());
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     CDvdView* view = doc->GetDvdView();
     ASSERT_NE(view, nullptr);
     view->OnUpdate(nullptr, 0);

@@ -46,9 +46,8 @@ protected:
     frame->show();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    doc = app->ImportDvd(testsupport::DiscDir("pal_menus").string() + "/");
+    doc = testsupport::ImportScanned(*app, testsupport::DiscDir("pal_menus").string() + "/");
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     view = doc->GetDvdView();
     ASSERT_NE(view, nullptr);
     frame->activateWindow();

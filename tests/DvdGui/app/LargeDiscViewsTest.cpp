@@ -70,9 +70,8 @@ protected:
   void Open() {
     app.emplace();
     ASSERT_TRUE(app->InitInstance({"quillmoor"}));
-    doc = app->ImportDvd((scratch.Path() / "VIDEO_TS").string() + "/");
+    doc = testsupport::ImportScanned(*app, (scratch.Path() / "VIDEO_TS").string() + "/");
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     view = doc->GetDvdView();
     ASSERT_NE(view, nullptr);
     view->OnUpdate(nullptr, 0);

@@ -22,6 +22,7 @@
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace testsupport {
@@ -98,6 +99,21 @@ public:
 
 // The disc of a project holding the real model.
 inline CDvd& DiscOf(CDvdDoc* doc) { return *dynamic_cast<CDvd*>(doc->GetModel()->GetRoot()); }
+
+// Imports the disc folder into a new project of the running application and waits for the scans of
+// its domains (a project record holds what they found). Null, with the failure said, when either fails.
+inline CDvdDoc* ImportScanned(CDvdGuiApp& app, const std::string& folder) {
+  CDvdDoc* doc = app.ImportDvd(folder);
+  if (!doc) {
+    ADD_FAILURE() << folder << " was not imported";
+    return nullptr;
+  }
+  if (!cmdedittest::WaitForDiscScans(DiscOf(doc))) {
+    ADD_FAILURE() << "the scans of " << folder << " did not end";
+    return nullptr;
+  }
+  return doc;
+}
 
 // The project's current revision as a project file holds it.
 inline std::string ProjectBytes(CDvdDoc* doc) {

@@ -48,9 +48,8 @@ public:
   void Open() {
     app.emplace();
     ASSERT_TRUE(app->InitInstance({"quillmoor"}));
-    doc = app->ImportDvd(testsupport::DiscDir("pal_menus").string() + "/");
+    doc = testsupport::ImportScanned(*app, testsupport::DiscDir("pal_menus").string() + "/");
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     CDvdView* view = doc->GetDvdView();
     ASSERT_NE(view, nullptr);
     view->OnUpdate(nullptr, 0);

@@ -17,9 +17,8 @@ protected:
   // Imports the test disc, waits for its scans and keeps its first export in original.
   void Import(const char* disc) {
     ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    doc = app.ImportDvd(testsupport::DiscDir(disc).string());
+    doc = testsupport::ImportScanned(app, testsupport::DiscDir(disc).string());
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     original = Export();
   }
   void TearDown() override { testsupport::ProcessDeferredDeletes(); }

@@ -105,9 +105,8 @@ TEST(CommandEditDiscTest, CopiedAndNewCommandsReachTheExportAndUndoGivesTheProje
   {
     CDvdGuiApp app;
     ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(disc).string());
+    CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir(disc).string());
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     const std::string original = ProjectBytes(doc);
     CPgc& pgc = *testsupport::DiscOf(doc).GetVts(static_cast<std::uint32_t>(vts))->GetPgcs().GetPgc(
         static_cast<std::uint32_t>(pgcIndex));

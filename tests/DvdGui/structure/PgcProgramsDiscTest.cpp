@@ -97,9 +97,8 @@ TEST(PgcProgramsDiscTest, ADeletedAndAnInsertedProgramReachTheExport) {
   {
     CDvdGuiApp app;
     ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir("pal_simple").string());
+    CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir("pal_simple").string());
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
     const std::string original = ProjectBytes(doc);
     CPgc& pgc = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
 
@@ -159,9 +158,8 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
     {
       CDvdGuiApp app;
       ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-      CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(disc).string());
+      CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir(disc).string());
       ASSERT_NE(doc, nullptr);
-      ASSERT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
       CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
       CPgc& pgc = *vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(0)->GetChapter(0).pgc);
       const std::uint32_t blocks = pgc.GetBlockCount();
