@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <chrono>
@@ -206,6 +207,13 @@ void CDvdTreeView::SetMode(int mode) {
   Fill(m_disc, &state);
 }
 
+int CDvdTreeView::GetWidthForColumns() const {
+  if (!m_tree) return 0;
+  const int size = std::max(kColumnWidthMinimums[1], platform::GetProfileInt(CMainFrame::kSettingsSection,
+                                                                             kColumnWidthValues[1], kColumnWidthDefaults[1]));
+  return m_tree->GetColumnWidth(0) + size + m_tree->verticalScrollBar()->sizeHint().width() + 2 * m_tree->frameWidth();
+}
+
 CTreeListItem* CDvdTreeView::GetDiscItem() const { return m_tree ? m_tree->GetFirstItem() : nullptr; }
 
 void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
@@ -238,12 +246,11 @@ void CDvdTreeView::Fill(CDvd* disc, const CDvdTreeViewState* state) {
       PostSlice(&CDvdTreeView::HighlightProblems, true);
     }
   }
-  // At the first fill, a first column the user never sized fits every name of the tree, those below
-  // collapsed rows too ("PGC 10 (title 1)" read as "PGC 10 (title 1" when cut).
-  if (!m_nameColumnFitted) {
-    m_nameColumnFitted = true;
+  // A first column the user never sized fits every name of the rows made anew, those below collapsed
+  // rows too ("PGC 10 (title 1)" read as "PGC 10 (title 1" when cut); it never narrows. Each such
+  // fill counts: the first one may show the few rows of easy editing, the next one every PGC.
+  if (!rebound)
     FitUnsavedColumnWidth(*m_tree, 0, kColumnWidthValues[0], kColumnWidthDefaults[0], kColumnWidthMinimums[0]);
-  }
   // Kept items keep their selection: when the state selects the same item again the control does
   // not tell, and the node pane is told here that the item now stands for another node.
   m_selectionTold = !rebound;

@@ -101,6 +101,8 @@ public:
 
   bool Create(const std::string& name, std::uint32_t style, const QRect& rect, QWidget* parent, std::uint32_t id);
   CTreeListCtrl* GetTreeCtrl() const { return m_tree; }
+  // The width that shows the name column as it is and the size column at its own width, whole.
+  int GetWidthForColumns() const;
 
   // 0 easy, 1 advanced; the tree is filled again, keeping its state.
   void SetMode(int mode);
@@ -271,8 +273,6 @@ private:
   // The rows whose sizes are to be worked out, in that order (a row may come twice), the next one,
   // and those done, by item data - 1.
   bool m_sizesPending = false;
-  // The first column was fitted to the names of a first fill.
-  bool m_nameColumnFitted = false;
   std::vector<CTreeListItem*> m_sizeQueue;
   std::size_t m_sizeNext = 0;
   std::size_t m_sizeScreenRows = 0;  // the first entries of the queue: the rows on screen

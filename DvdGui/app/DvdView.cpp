@@ -28,7 +28,9 @@ CDvdView::CDvdView() {
   const QRect client(0, 0, std::max(width(), 1), std::max(height(), 1));
   m_treeView.Create("DT", kVisibleChild, client, this, kTreeId);
   m_nodeView.Create("IV", kVisibleChild, client, this, kNodePaneId);
-  m_splitterPosition = platform::GetProfileInt(CMainFrame::kSettingsSection, kSplitterValue, kDefaultSplitter);
+  m_splitterPosition = platform::GetProfileInt(CMainFrame::kSettingsSection, kSplitterValue, -1);
+  m_splitterPlaced = m_splitterPosition != -1;
+  if (!m_splitterPlaced) m_splitterPosition = kDefaultSplitter;
   m_splitter.Create(kVisibleChild, QRect(m_splitterPosition, 0, kSplitterWidth, client.height() + kSplitterWidth),
                     this, kSplitterId);
   m_splitter.SetOrientation(CSplitterBar::kVertical);
@@ -112,7 +114,13 @@ void CDvdView::resizeEvent(QResizeEvent* event) {
 
 void CDvdView::RecalcLayout() {
   const QRect client = rect();
-  const int treeWidth = std::max(0, std::min(m_splitterPosition, client.width() - kMinimumSplitter));
+  int position = m_splitterPosition;
+  // Until the user places the splitter, the tree widens to show its columns whole, taking at most
+  // its share of the window: at the program's first size the PGC view keeps the room its panes' tabs
+  // need.
+  if (!m_splitterPlaced)
+    position = std::max(position, std::min({m_treeWanted, client.width() * kTreeSharePercent / 100, kMaximumSplitter}));
+  const int treeWidth = std::max(0, std::min(position, client.width() - kMinimumSplitter));
   m_treeView.setGeometry(0, 0, treeWidth, client.height());
   m_splitter.setGeometry(treeWidth, 0, kSplitterWidth, client.height());
   m_nodeView.setGeometry(treeWidth + kSplitterWidth, 0, std::max(0, client.width() - treeWidth - kSplitterWidth),
@@ -126,6 +134,7 @@ std::intptr_t CDvdView::OnNotify(std::uintptr_t id, NMHDR* header) {
     OnTreeSelChanged(reinterpret_cast<NMDVDTREE*>(header)->node);
   } else if (id == kSplitterId && header->code == SPLN_MOVED) {
     m_splitterPosition = std::max(kMinimumSplitter, reinterpret_cast<NMSPLITTER*>(header)->position);
+    m_splitterPlaced = true;
     platform::WriteProfileInt(CMainFrame::kSettingsSection, kSplitterValue, m_splitterPosition);
     RecalcLayout();
   }
@@ -162,6 +171,7 @@ void CDvdView::ShowModel(CDvd* disc, const CProjectViewState* state) {
   m_fillNodeState = state ? &state->node : nullptr;
   m_fillNodeStateShown = false;
   m_treeView.Fill(disc, state ? &state->tree : nullptr);
+  FitTreeWidth();
   const bool shown = m_fillNodeStateShown;
   m_fillNodeState = nullptr;
   if (!disc) m_nodeView.ShowNode(nullptr, nullptr);
@@ -176,6 +186,13 @@ void CDvdView::OnTreeSelChanged(CDvdNode* node) {
 void CDvdView::SetMode(int mode) {
   if (m_treeView.GetMode() != mode) m_treeView.SetMode(mode);
   platform::WriteProfileInt(CMainFrame::kSettingsSection, kModeValue, mode);
+  FitTreeWidth();
+}
+
+void CDvdView::FitTreeWidth() {
+  if (m_splitterPlaced) return;
+  m_treeWanted = std::max(m_treeWanted, m_treeView.GetWidthForColumns());
+  RecalcLayout();
 }
 
 CViewLocationList& CDvdView::GetLocationList(int revision) {

@@ -31,6 +31,7 @@ public:
   static constexpr int kDefaultSplitter = 280;
   static constexpr int kMinimumSplitter = 93;
   static constexpr int kMaximumSplitter = 560;
+  static constexpr int kTreeSharePercent = 28;
   static constexpr int kSplitterWidth = 4;
 
   CDvdView();
@@ -44,6 +45,9 @@ public:
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
   void RecalcLayout();
+  // Until the user moves the splitter, the tree widens to show its columns whole (within its share
+  // of the window and the splitter's range).
+  void FitTreeWidth();
   CProjectViewState GetViewState() const;
   void SetViewState(const CProjectViewState& state);
   void ShowModel(CDvd* disc, const CProjectViewState* state);
@@ -94,6 +98,10 @@ private:
   CNodeDetailsView m_nodeView;
   CSplitterBar m_splitter;
   int m_splitterPosition = kDefaultSplitter;
+  // Whether the user placed the splitter (now or in an earlier run); until then the width the tree's
+  // columns want.
+  bool m_splitterPlaced = false;
+  int m_treeWanted = 0;
   CViewLocationHistory m_locationHistory;
   // While ShowModel fills the tree: the node pane's part of the state shown, handed to the pane with
   // the node the fill selects, and whether it was.

@@ -101,6 +101,7 @@ QDockWidget* CDockPaneFrame::CreateBar(const std::string& caption) {
   bar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
   bar->setAllowedAreas(Qt::AllDockWidgetAreas);
   m_autoHide->Manage(bar);
+  bar->installEventFilter(this);
   addDockWidget(Qt::LeftDockWidgetArea, bar);
   connect(bar, &QDockWidget::dockLocationChanged, this, [this] { ScheduleSave(); });
   connect(bar, &QDockWidget::topLevelChanged, this, [this] { ScheduleSave(); });
@@ -119,6 +120,7 @@ bool CDockPaneFrame::LoadLayout() {
 }
 
 void CDockPaneFrame::DefaultLayout() {
+  m_preferredSeen.clear();
   for (int i = GetPaneCount() - 1; i >= 0; --i) m_autoHide->SetAutoHide(GetPane(i).bar, false);
   // Edge and side-by-side panes first: a pane split against one that already has tabs would
   // become one of its tabs.
@@ -180,7 +182,41 @@ void CDockPaneFrame::ApplyDefaultSizes() {
   }
 }
 
-int CDockPaneFrame::GroupPreferredSize(int index, bool vertical) const {
+int CDockPaneFrame::GroupPreferredSize(int index, bool vertical) {
+  int& seen = m_preferredSeen[{index, vertical}];
+  seen = std::max(seen, GroupContentSize(index, vertical));
+  // Never more than half the frame: the content keeps its room.
+  const int room = vertical ? width() : height();
+  return room > 0 ? std::min(seen, room / 2) : seen;
+}
+
+bool CDockPaneFrame::IsShownTab(const QDockWidget* bar) const {
+  // The tabs behind the chosen one are visible to Qt, with nothing on view; the tab bar tells.
+  for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+    if (!tabs->isVisible()) continue;
+    for (int t = 0; t < tabs->count(); ++t)
+      if (tabs->tabText(t) == bar->windowTitle()) return t == tabs->currentIndex();
+  }
+  return bar->isVisible();
+}
+
+void CDockPaneFrame::ScheduleGrowth() {
+  // While the default sizes are pending, once the events of the change are through.
+  if (!m_defaultSizesPending || m_growthPosted) return;
+  m_growthPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    m_growthPosted = false;
+    if (m_defaultSizesPending && !m_loading && GroupWantsMore()) ApplyDefaultSizes();
+  });
+}
+
+bool CDockPaneFrame::GroupWantsMore() const {
+  for (const auto& [key, seen] : m_preferredSeen)
+    if (GroupContentSize(key.first, key.second) > seen) return true;
+  return false;
+}
+
+int CDockPaneFrame::GroupContentSize(int index, bool vertical) const {
   // The panes tabbed into this one (directly or through another tab of the group).
   std::vector<int> group{index};
   for (int i = 0; i < GetPaneCount(); ++i)
@@ -189,17 +225,18 @@ int CDockPaneFrame::GroupPreferredSize(int index, bool vertical) const {
   int preferred = 0;
   for (int i : group) {
     const QDockWidget* bar = GetPane(i).bar;
-    if (const QWidget* content = bar->widget(); content && content->sizeHint().isValid())
-      preferred = std::max(preferred, vertical ? content->sizeHint().width() : content->sizeHint().height());
+    // The tab shown; a content may give its hint across the edge alone (the other dimension -1).
+    if (const QWidget* content = bar->widget(); content && IsShownTab(bar)) {
+      const QSize hint = content->sizeHint();
+      preferred = std::max(preferred, vertical ? hint.width() : hint.height());
+    }
     // A group beside the content is as wide as its tabs.
     if (group.size() > 1 && vertical)
       for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
         for (int t = 0; t < tabs->count(); ++t)
           if (tabs->tabText(t) == bar->windowTitle()) preferred = std::max(preferred, tabs->sizeHint().width());
   }
-  // Never more than half the frame: the content keeps its room.
-  const int room = vertical ? width() : height();
-  return room > 0 ? std::min(preferred, room / 2) : preferred;
+  return preferred;
 }
 
 void CDockPaneFrame::resizeEvent(QResizeEvent* event) {
@@ -236,8 +273,14 @@ bool CDockPaneFrame::eventFilter(QObject* watched, QEvent* event) {
     if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
       tabs->setElideMode(Qt::ElideNone);
       tabs->setUsesScrollButtons(true);
+      // The tab chosen may ask for more room than the one before.
+      connect(tabs, &QTabBar::currentChanged, this, &CDockPaneFrame::ScheduleGrowth, Qt::UniqueConnection);
     }
   }
+  // A pane's content asks for more room (a list filled), or a tab comes to the front.
+  if (watched != this && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ZOrderChange) &&
+      qobject_cast<QDockWidget*>(watched))
+    ScheduleGrowth();
   if (watched == this && event->type() == QEvent::MouseButtonRelease) {
     // The user arranged the panes: their sizes are the user's from now on.
     m_defaultSizesPending = false;

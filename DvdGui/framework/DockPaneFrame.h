@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "DvdGui/framework/DockPaneList.h"
@@ -95,9 +97,17 @@ private:
   // real size, until the user moves a pane or a saved arrangement is loaded.
   void ApplyDefaultSizes();
   // The size a pane at a frame edge and the panes tabbed with it prefer across that edge: the largest
-  // size hint of their contents and, beside the content, the width of their tabs; at most half the
-  // frame.
-  int GroupPreferredSize(int index, bool vertical) const;
+  // size hint of the contents shown and, beside the content, the width of their tabs; never less than
+  // the group asked for before (a tab chosen later keeps the room, nothing jumps back), at most half
+  // the frame.
+  int GroupPreferredSize(int index, bool vertical);
+  int GroupContentSize(int index, bool vertical) const;
+  // Whether a group's contents now ask for more than its default size gave them.
+  bool GroupWantsMore() const;
+  // Whether the pane is on view: alone, or the chosen tab of its group.
+  bool IsShownTab(const QDockWidget* bar) const;
+  // Applies the default sizes again soon when a group's contents ask for more room.
+  void ScheduleGrowth();
   void ScheduleSave();
 
   std::string m_profile;
@@ -105,4 +115,7 @@ private:
   QTimer* m_saveTimer = nullptr;
   bool m_loading = false;
   bool m_defaultSizesPending = false;
+  // The largest size each group asked for, by pane and direction (true: across a left or right edge).
+  std::map<std::pair<int, bool>, int> m_preferredSeen;
+  bool m_growthPosted = false;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -174,13 +175,7 @@ protected:
   }
   void TearDown() override { testsupport::ProcessDeferredDeletes(); }
 
-  CDvdDoc* Import(const char* disc) {
-    CDvdDoc* doc = app.ImportDvd(testsupport::DiscDir(disc).string());
-    if (doc) {
-      EXPECT_TRUE(cmdedittest::WaitForDiscScans(testsupport::DiscOf(doc)));
-    }
-    return doc;
-  }
+  CDvdDoc* Import(const char* disc) { return testsupport::ImportScanned(app, testsupport::DiscDir(disc).string()); }
 
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
@@ -285,6 +280,9 @@ TEST_F(DesktopWindowsTest, DiscTreeAndPgcViewOpenReadable) {
   auto* tree = view->GetTreeView().findChild<CTreeListCtrl*>();
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->GetScrollPosH(), 0);
+  // Every name whole ("PGC 1 (Title menu)" cut read "PGC 1 (Title me"), the sizes whole beside them.
+  EXPECT_GE(tree->GetColumnWidth(0), tree->GetWidthForAllRows(0));
+  EXPECT_GE(tree->GetColumnWidth(1), 100);
   QDockWidget* blocks = nullptr;
   for (QDockWidget* bar : view->findChildren<QDockWidget*>())
     if (bar->objectName() == "Blocks" && bar->isVisible()) blocks = bar;
@@ -589,6 +587,12 @@ TEST_F(DesktopWindowsTest, TheButtonsPaneShowsWholeColumns) {
     EXPECT_GE(list->GetColumnWidth(c), list->GetWidthForAllRows(c));
   }
   EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), list->GetTotalColumnWidth());
+  // The pane took the room its columns ask for, up to half the view beside it.
+  const auto* panes = qobject_cast<const QMainWindow*>(pane->parentWidget());
+  ASSERT_NE(panes, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return pane->width() >= std::min(buttons->sizeHint().width(), panes->width() / 2) - 4; }, 5000))
+      << pane->width() << " for " << buttons->sizeHint().width();
 }
 
 }  // namespace

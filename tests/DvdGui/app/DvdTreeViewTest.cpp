@@ -333,9 +333,10 @@ TEST_F(DvdTreeViewTest, AStateRestoresSelectionAndExpansionAndFallsBackToTheNear
   tree.Fill(nullptr, nullptr);
 }
 
-// At the first fill a name column the user never sized shows every name whole, those below
-// collapsed rows too ("PGC 10 (title 1" read as title 1x); a width the user set stays as it was.
-TEST_F(DvdTreeViewTest, TheFirstFillFitsTheNameColumnToEveryName) {
+// A name column the user never sized shows every name whole, those below collapsed rows too
+// ("PGC 10 (title 1" read as title 1x), also when the first fill showed the few rows of easy
+// editing and the next one every PGC; a width the user set stays as it was.
+TEST_F(DvdTreeViewTest, FillsFitTheNameColumnToEveryName) {
   TreeOptions options(1, 4486);
   struct Case {
     const char* name;
@@ -353,7 +354,9 @@ TEST_F(DvdTreeViewTest, TheFirstFillFitsTheNameColumnToEveryName) {
     CDvdTreeView fresh;
     ASSERT_TRUE(fresh.Create("DT", 0x50000000, QRect(0, 0, 400, 600), &host, 106));
     host.show();
+    fresh.SetMode(0);
     fresh.Fill(&disc, nullptr);
+    fresh.SetMode(1);
     CTreeListCtrl* ctrl = fresh.GetTreeCtrl();
     const int filled = ctrl->GetColumnWidth(0);
     if (c.saved >= 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <string>
 
 #include "DVD/tree/Dvd.h"
@@ -241,6 +243,40 @@ TEST_F(DvdViewTest, UndoOfAnEditOnACopySelectsTheCopy) {
   state.place[0] = 99;
   tree.SetViewState(state);
   EXPECT_EQ(tree.NodeOfItem(tree.GetTreeCtrl()->GetCaretItem()), Disc().GetVts(0));
+}
+
+// Until the user moves the splitter the tree opens as wide as its columns, the names and the sizes
+// whole (in a large font they need more than the splitter's default); a place the user chose stays.
+TEST_F(DvdViewTest, TheTreeOpensAsWideAsItsColumnsUntilTheSplitterIsMoved) {
+  const QFont before = QApplication::font();
+  QFont large = before;
+  large.setPointSize(16);
+  QApplication::setFont(large);
+  struct Case {
+    const char* name;
+    int saved;  // -1: never moved
+  };
+  for (const Case& c : {Case{"never moved", -1}, Case{"moved by the user", 250}}) {
+    SCOPED_TRACE(c.name);
+    if (c.saved >= 0) platform::WriteProfileInt(CMainFrame::kSettingsSection, "DV_S", c.saved);
+    Start(10);
+    view->resize(2000, 400);
+    const CTreeListCtrl* tree = view->GetTreeView().GetTreeCtrl();
+    if (c.saved >= 0) {
+      EXPECT_EQ(view->GetTreeView().width(), c.saved);
+    } else {
+      EXPECT_GT(tree->GetColumnWidth(0) + 100, CDvdView::kDefaultSplitter);
+      EXPECT_EQ(view->GetTreeView().width(), view->GetTreeView().GetWidthForColumns());
+      // A narrower window: the tree takes no more than its share, never less than it had by default.
+      view->resize(1100, 400);
+      EXPECT_EQ(view->GetTreeView().width(),
+                std::clamp(1100 * CDvdView::kTreeSharePercent / 100, CDvdView::kDefaultSplitter,
+                           view->GetTreeView().GetWidthForColumns()));
+      EXPECT_EQ(platform::GetProfileInt(CMainFrame::kSettingsSection, "DV_S", -1), -1);
+    }
+    TearDown();
+  }
+  QApplication::setFont(before);
 }
 
 TEST_F(DvdViewTest, TheSplitterIsNeverStoredBelowItsMinimum) {

@@ -108,6 +108,51 @@ TEST_F(DockPaneFrameTest, AMoveWritesItsGroupAndTheNextFrameRestoresIt) {
   EXPECT_TRUE(next.frames[0]->IsSavePending());
 }
 
+// A content that gives its width alone (its height -1), as the lists of the panes do.
+class CWidthHint : public QWidget {
+public:
+  int wanted = 50;
+  QSize sizeHint() const override { return {wanted, -1}; }
+};
+
+// A tab whose content asks for more room once chosen (a list filled) widens its group, up to half
+// the frame, while the user has not arranged the panes; the group keeps that room when another tab
+// is chosen; after the user arranged them, the sizes are the user's.
+TEST_F(DockPaneFrameTest, AGroupGrowsWithTheTabShownUntilTheUserArrangesThePanes) {
+  CTestHost host;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  CDockPaneFrame* frame = host.frames[0];
+  QDockWidget* blocks = host.Bar(0, 0);
+  QDockWidget* tracks = host.Bar(0, 1);
+  auto* content = new CWidthHint;
+  tracks->setWidget(content);
+  const int before = blocks->width();
+  // Asked for by a tab not shown: nothing moves.
+  content->wanted = before + 30;
+  content->updateGeometry();
+  QTest::qWait(50);
+  EXPECT_EQ(blocks->width(), before);
+
+  tracks->raise();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tracks->width() >= before + 30; }, 2000)) << tracks->width();
+  content->wanted = 2000;
+  content->updateGeometry();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tracks->width() > before + 30; }, 2000)) << tracks->width();
+  EXPECT_LE(tracks->width(), frame->width() / 2 + 2);
+  const int grown = tracks->width();
+  blocks->raise();
+  QTest::qWait(50);
+  EXPECT_EQ(blocks->width(), grown);
+
+  // A separator dragged: the sizes are the user's.
+  QTest::mouseRelease(frame, Qt::LeftButton);
+  tracks->raise();
+  content->wanted = 20;
+  content->updateGeometry();
+  QTest::qWait(50);
+  EXPECT_EQ(tracks->width(), grown);
+}
+
 // A tab that takes the keyboard focus comes to the front of its group.
 TEST_F(DockPaneFrameTest, FocusSelectsThePanesTab) {
   CTestHost host;
