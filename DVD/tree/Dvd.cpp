@@ -566,6 +566,12 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
   // that it does not share the disc with them.
   const CVobDataScheduler::CPause pauseScans;
   if (checker) WarnOfProblems(sink, *this, *checker);
+  // Readers refuse a VMG whose title table is empty (libdvdread's ifoOpen and lsdvd among them):
+  // nothing is written.
+  if (m_vmg.GetVmgTitles().GetCount() == 0) {
+    sink.Error("The disc can't be written (players and readers would refuse it): the VMG has no titles.");
+    return false;
+  }
   const std::uint64_t total = GetSourceSize();
   const std::string folder = FolderText(given);
   if (progress) {

@@ -450,6 +450,12 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
 }
 
 bool CVts::CheckTitlesForExport(CMessageSink& sink, std::uint8_t number) const {
+  // Readers refuse a title set whose title table is empty (libdvdread's ifoOpen among them).
+  if (m_titles.GetCount() == 0) {
+    sink.Error(FormatText("VTS %d can't be written (players and readers would refuse the title set): it has no titles.",
+                          number));
+    return false;
+  }
   bool playable = true;
   for (std::uint32_t t = 0; t < m_titles.GetCount(); ++t) {
     const CTitle& title = *m_titles.GetTitle(t);

@@ -26,6 +26,7 @@
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/edit/StreamOperations.h"
+#include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
@@ -462,6 +463,38 @@ TEST_F(DvdExportTest, ProblemsPlayersRefuseAreLoggedBeforeWriting) {
           m->text->compare(m->text->size() - c.line.size(), c.line.size(), c.line) == 0)
         found = true;
     EXPECT_TRUE(found);
+  }
+}
+
+// A table of titles left empty by the edits: the last title of a title set deleted without its PGCs,
+// or every VMG title. libdvdread and lsdvd refuse such a disc, so the export refuses it before it
+// writes the VMG, with an error saying why, and leaves no folder that passes for a disc.
+TEST_F(DvdExportTest, AnEmptyTitleTableIsNotWritten) {
+  struct Case {
+    const char* name;
+    std::function<bool(CDvd&)> edit;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"the only title of VTS 2 deleted without its PGC",
+       [](CDvd& dvd) { return DeleteVtsTitle(dvd.GetVts(1)->GetTitles(), 0, false, nullptr); },
+       "VTS 2 can't be written (players and readers would refuse the title set): it has no titles."},
+      {"every VMG title deleted",
+       [](CDvd& dvd) { return DeleteVmgTitles(dvd.GetVmg().GetVmgTitles(), {0, 1, 2}) == 0; },
+       "The disc can't be written (players and readers would refuse it): the VMG has no titles."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvd dvd(m_dvd);
+    ASSERT_TRUE(c.edit(dvd));
+    testsupport::TempDir disc;
+    const fs::path out = disc / "VIDEO_TS";
+    fs::create_directory(out);
+    CMessageSink sink;
+    EXPECT_FALSE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, c.error.c_str()));
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
+    EXPECT_FALSE(ReadersTakeForADisc(disc.Path()));
   }
 }
 
