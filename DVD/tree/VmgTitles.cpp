@@ -186,15 +186,26 @@ bool CVmgTitles::WriteTitleTable(CMessageSink& sink, std::uint8_t* table, std::s
   }
   for (std::uint32_t k = 0; k < n; ++k) {
     const CVmgTitleEntry& entry = m_entries[k];
+    // The errors name the VMG title as the VMG titles list does; an entry whose title set or title was
+    // deleted holds 255 there, which names nothing the user could look for.
+    if (entry.titleSet == kUndefinedVmgTitlePart) {
+      sink.Error(FormatText("VMG title %u refers to an undefined VTS. Was it deleted?", k + 1));
+      return false;
+    }
     if (entry.titleSet >= titleSets.size()) {
-      sink.Error(FormatText("Reference to title in VTS %u while only %zu title sets are available.",
+      sink.Error(FormatText("VMG title %u refers to VTS %u while only %zu title sets are available.", k + 1,
                             entry.titleSet + 1u, titleSets.size()));
       return false;
     }
     const CTitleSetFacts& set = titleSets[entry.titleSet];
+    if (entry.title == kUndefinedVmgTitlePart) {
+      sink.Error(FormatText("VMG title %u refers to an undefined title of VTS %u. Was it deleted?", k + 1,
+                            entry.titleSet + 1u));
+      return false;
+    }
     if (entry.title >= set.titles.size()) {
-      sink.Error(FormatText("Reference to title %u in VTS %u while only %zu titles are available.", entry.title + 1u,
-                            entry.titleSet + 1u, set.titles.size()));
+      sink.Error(FormatText("VMG title %u refers to title %u of VTS %u while only %zu titles are available.", k + 1,
+                            entry.title + 1u, entry.titleSet + 1u, set.titles.size()));
       return false;
     }
     const CTitleSetFacts::Title& title = set.titles[entry.title];

@@ -161,14 +161,6 @@ std::string ZeroedVobMessage(const CVobData& data) {
   return std::string();
 }
 
-// "VOB file <path>" of a set of one file, "VOB files <path>, <path>, ..." of a title set of several
-// parts.
-std::string VobFilesText(const CDataAccessSet& files) {
-  std::string text = files.GetCount() == 1 ? "VOB file " : "VOB files ";
-  for (std::uint32_t i = 0; i < files.GetCount(); ++i) text += (i ? ", " : "") + files.GetAt(i)->GetPath();
-  return text;
-}
-
 // A set whose files hold another number of bytes than when the project was saved: names the file
 // that changed as far as the sizes tell (the only one; else the first part before the last that is
 // not of the full part size, as authoring writes them; else the last part). Title parts that lost
@@ -209,6 +201,12 @@ void SetMovedFilePrompt(MovedFilePrompt prompt) { PromptHandler() = std::move(pr
 std::string PromptForMovedFile(const std::string& path) {
   if (!PromptHandler()) return std::string();
   return PromptHandler()(path);
+}
+
+std::string VobFilesText(const CDataAccessSet& files) {
+  std::string text = files.GetCount() == 1 ? "VOB file " : "VOB files ";
+  for (std::uint32_t i = 0; i < files.GetCount(); ++i) text += (i ? ", " : "") + files.GetAt(i)->GetPath();
+  return text;
 }
 
 std::string GetFolderOfPath(const std::string& path) {
@@ -255,7 +253,7 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
       // mean VOB files overwritten since the save (named, with what they hold now).
       if (!TestTableShape(&fault)) {
         sink.Error(kUnexpectedArchiveContent);
-        sink.Info(FormatText("The saved tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+        sink.Info(FormatText("The saved tables do not fit %s: %s.", VobFilesText(m_files).c_str(), fault.c_str()));
       } else if (!TestTables(sink, &fault)) {
         if (const std::string zeroed = ZeroedVobMessage(*this); !zeroed.empty()) {
           sink.Error(zeroed);
@@ -325,7 +323,10 @@ bool CVobData::RefuseMissingLastPart(CMessageSink& sink) {
 bool CVobData::RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault) {
   if (sink.m_canceled) return false;
   sink.Warning("Recovering C_ADT & VOBU_ADMAP tables.");
-  if (!fault.empty()) sink.Warning(FormatText("The IFO's tables do not fit the VOB files: %s.", fault.c_str()).c_str());
+  // The fault names VOB ids of the tables; the files they are checked against are named too, as a menu
+  // VOB and a title VOB can fail with the very same fault.
+  if (!fault.empty())
+    sink.Warning(FormatText("The IFO's tables do not fit %s: %s.", VobFilesText(m_files).c_str(), fault.c_str()));
   if (!RecoverCells(sink, progress)) {
     if (!sink.m_canceled) sink.Info("Failed to recover C_ADT & VOBU_ADMAP tables.");
     return false;

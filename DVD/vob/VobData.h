@@ -135,6 +135,10 @@ std::string PromptForMovedFile(const std::string& path);
 // Orders cell addresses by their first sector.
 bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b);
 
+// "VOB file <path>" of a set of one file, "VOB files <path>, <path>, ..." of a title set of several
+// parts.
+std::string VobFilesText(const CDataAccessSet& files);
+
 // The folder part of a path with a trailing '/', as the IFO readers pass folders.
 std::string GetFolderOfPath(const std::string& path);
 

@@ -405,8 +405,18 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
                 where);
   };
 
+  // A set that holds no sector, or more than sector numbers reach, has no tables to rebuild: the error
+  // names its files.
   const std::uint64_t total = GetSectorCount();
-  if (total == 0 || total > 0xFFFFFFFFull) return fail("Bad segment size");
+  if (total == 0)
+    return fail(FormatText("%s %s empty: there are no NAV packs to rebuild the tables from.",
+                           VobFilesText(m_files).c_str(), m_files.GetCount() == 1 ? "is" : "are")
+                    .c_str());
+  if (total > 0xFFFFFFFFull)
+    return fail(FormatText("%s %s %llu sectors, more than the %u that sector numbers reach.",
+                           VobFilesText(m_files).c_str(), m_files.GetCount() == 1 ? "holds" : "hold",
+                           static_cast<unsigned long long>(total), 0xFFFFFFFFu)
+                    .c_str());
   RecoveryProgress shown(progress, total);
   SectorPieces pieces(m_files, total);
   if (!pieces.HasBuffer()) return fail(FormatText("MVF: %s", GetLastErrorText().GetText()).c_str());
@@ -422,7 +432,13 @@ bool CVobData::RecoverCells(CMessageSink& sink, CProgressSink* progress) {
         if (!shown.Reach(sink, data)) return fail(nullptr);
         continue;
       }
-      if (!pieces.ReadFrom(i)) return fail("Bad segment size");
+      if (!pieces.ReadFrom(i)) {
+        badRun.Report(sink);
+        const SectorPlace place = PlaceOf(m_files, i);
+        return fail(FormatText("Can't read sector %llu of %s.", static_cast<unsigned long long>(place.sector),
+                               place.Path().c_str())
+                        .c_str());
+      }
     }
     const std::uint8_t* s = pieces.Sector(i);
     // A run of bad sectors (a file of zeros, a damaged stretch) is told once, when it ends.

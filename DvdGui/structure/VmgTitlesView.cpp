@@ -83,8 +83,12 @@ CTreeListItem* CVmgTitlesView::AddRow(std::uint32_t index) {
   const CVmgTitleEntry& entry = m_titles->GetEntry(index);
   CTreeListItem* row = m_list->InsertItem(FormatText("VMG title %u", index + 1), kRowState);
   row->m_data = index;
-  row->SetText(FormatText("%d", entry.titleSet + 1), 1);
-  row->SetText(FormatText("%d", entry.title + 1), 2);
+  // A part deleted from under the entry (255) is shown as such, not as the number 256.
+  auto number = [](std::uint8_t index) {
+    return index == kUndefinedVmgTitlePart ? std::string("-") : FormatText("%d", index + 1);
+  };
+  row->SetText(number(entry.titleSet), 1);
+  row->SetText(number(entry.title), 2);
   const int mark = m_titles->HasBreakpointAt(index) ? 1 : 0;
   row->SetImages(mark, mark, mark, mark);
   row->ShowImage(true);

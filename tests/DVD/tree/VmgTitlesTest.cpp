@@ -150,7 +150,41 @@ TEST(VmgTitlesTest, DamagedOrUndefinedEntries) {
   CMessageSink writeSink;
   std::vector<std::uint8_t> out(GetTitleTableSize(1, 1));
   EXPECT_FALSE(disc.table.WriteTitleTable(writeSink, out.data(), out.size(), 0, {CTitleSetFacts{}}));
-  EXPECT_TRUE(writeSink.HasMessage(LOG_ERROR, "Reference to title in VTS 256 while only 1 title sets are available."));
+  EXPECT_TRUE(writeSink.HasMessage(LOG_ERROR, "VMG title 1 refers to an undefined VTS. Was it deleted?"));
+}
+
+// The export refuses a VMG title that names nothing, naming it as the VMG titles list does. An entry
+// whose title set or title was deleted holds 255 there: it was told as "VTS 256" before, a number
+// found nowhere on the disc.
+TEST(VmgTitlesTest, AnEntryThatNamesNothingIsNotWrittenAndNamesItsVmgTitle) {
+  constexpr std::uint8_t U = kUndefinedVmgTitlePart;
+  // Title sets of 2 titles and of 1, as their export wrote them.
+  std::vector<CTitleSetFacts> sets(2);
+  sets[0].titles.resize(2);
+  sets[1].titles.resize(1);
+  struct Case {
+    const char* name;
+    CVmgTitleEntry entry;  // that of VMG title 2; VMG title 1 is sound
+    const char* error;
+  };
+  const Case cases[] = {
+      {"title set deleted", {U, 0}, "VMG title 2 refers to an undefined VTS. Was it deleted?"},
+      {"title set beyond the disc", {2, 0}, "VMG title 2 refers to VTS 3 while only 2 title sets are available."},
+      {"title deleted", {1, U}, "VMG title 2 refers to an undefined title of VTS 2. Was it deleted?"},
+      {"title beyond the set", {1, 1}, "VMG title 2 refers to title 2 of VTS 2 while only 1 titles are available."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVmgTitles table(nullptr);
+    table.AddEntry({0, 1});
+    table.AddEntry(c.entry);
+    CMessageSink sink;
+    std::vector<std::uint8_t> out(GetTitleTableSize(3, 2));
+    EXPECT_FALSE(table.WriteTitleTable(sink, out.data(), out.size(), 0, sets));
+    ASSERT_EQ(sink.GetMessages().GetCount(), 1u);
+    EXPECT_EQ(sink.GetMessages()[0]->type, LOG_ERROR);
+    EXPECT_EQ(sink.GetMessages()[0]->text.value_or(""), c.error);
+  }
 }
 
 TEST(VmgTitlesTest, ResolutionSaysWhyATitleIsMissing) {

@@ -172,7 +172,8 @@ TEST(VobRecovery, LostVobuMapEntriesFailTheTestAndAFailedRecoveryIsReported) {
   for (const CLogMessage* m : sink.GetMessages()) texts.push_back(m->text.value_or(""));
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], kRecovering);
-  EXPECT_EQ(texts[1].rfind("The IFO's tables do not fit the VOB files: the last VOBU of VOB ", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[1].rfind("The IFO's tables do not fit VOB file " + vob.string() + ": the last VOBU of VOB ", 0), 0u)
+      << texts[1];
   EXPECT_EQ(texts[2],
             "BBH3: a DSI packet without a PCI packet in sector " + std::to_string(t.vobus[1]) + " of " + vob.string() + ".");
   EXPECT_EQ(texts[3], "Failed to recover C_ADT & VOBU_ADMAP tables.");
@@ -242,9 +243,10 @@ TEST(VobRecovery, TableTestCases) {
     EXPECT_FALSE(sink.m_error);
     EXPECT_EQ(sink.HasMessage(LOG_WARNING, kRecovering), c.recovered);
     // A recovery says what did not fit.
+    const std::string misfit = "The IFO's tables do not fit VOB file " + (folder / "VTS_01_1.VOB").string() + ": ";
     bool told = false;
     for (const CLogMessage* m : sink.GetMessages())
-      told = told || (m->type == LOG_WARNING && m->text->rfind("The IFO's tables do not fit the VOB files: ", 0) == 0);
+      told = told || (m->type == LOG_WARNING && m->text->rfind(misfit, 0) == 0);
     EXPECT_EQ(told, c.recovered);
     EXPECT_EQ(data->GetVobuCount(), c.vobus);
     // The tables end up in sector order either way.
@@ -385,6 +387,86 @@ TEST(VobRecovery, RunsOfBadSectorsAreToldOncePerFile) {
     }
   }
   CVobData::ReleaseUnused();
+}
+
+// What the recovery says of damaged VOB files names them. The menu VOBs of the VMG and of a title set
+// cut short failed the table test with the same text ("... of VOB 1, cell 1 ...", the ids of the
+// tables), and an emptied title VOB failed with "Bad segment size" alone.
+TEST(VobRecovery, DamagedVobFilesAreNamedInWhatTheRecoverySays) {
+  struct Case {
+    const char* name;
+    int vts;  // of pal_menus; 0: the VMG
+    bool menu;
+    std::function<void(const fs::path& part1, const fs::path& part2)> damage;
+    std::string misfit;  // the start of the table test's warning; %1 and %2 stand for the parts' paths
+    std::string error;   // empty: the recovery rebuilds the tables
+  };
+  auto half = [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) / 2048 / 2 * 2048); };
+  // Moves the second half of part 1 into part 2.
+  auto split = [](const fs::path& p1, const fs::path& p2) {
+    auto bytes = testsupport::ReadFileBytes(p1);
+    const std::size_t cut = bytes.size() / 2048 / 2 * 2048;
+    testsupport::WriteFileBytes(p2, {bytes.begin() + cut, bytes.end()});
+    fs::resize_file(p1, cut);
+  };
+  const Case cases[] = {
+      {"VMG menu VOB cut in half", 0, true, [&](const fs::path& p1, const fs::path&) { half(p1); },
+       "The IFO's tables do not fit VOB file %1: ", ""},
+      {"title set menu VOB cut in half", 1, true, [&](const fs::path& p1, const fs::path&) { half(p1); },
+       "The IFO's tables do not fit VOB file %1: ", ""},
+      {"title VOB cut in half", 1, false, [&](const fs::path& p1, const fs::path&) { half(p1); },
+       "The IFO's tables do not fit VOB file %1: ", ""},
+      {"title VOB in two parts, the second cut in half", 1, false,
+       [&](const fs::path& p1, const fs::path& p2) { split(p1, p2), half(p2); },
+       "The IFO's tables do not fit VOB files %1, %2: ", ""},
+      {"title VOB emptied", 1, false, [](const fs::path& p1, const fs::path&) { fs::resize_file(p1, 0); },
+       "The IFO's tables do not fit VOB file %1: ",
+       "VOB file %1 is empty: there are no NAV packs to rebuild the tables from."},
+      {"VMG menu VOB emptied", 0, true, [](const fs::path& p1, const fs::path&) { fs::resize_file(p1, 0); },
+       "The IFO's tables do not fit VOB file %1: ",
+       "VOB file %1 is empty: there are no NAV packs to rebuild the tables from."},
+  };
+  testsupport::TempDir tmp;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = testsupport::FindDomain("pal_menus", c.vts, c.menu);
+    if (!d) GTEST_SKIP() << "no test disc built";
+    const fs::path folder = CopyDisc("pal_menus", tmp / ("case" + std::to_string(n++)) / "VIDEO_TS");
+    const fs::path p1 = folder / testsupport::VobName(c.vts, c.menu ? 0 : 1);
+    const fs::path p2 = folder / testsupport::VobName(c.vts, 2);
+    c.damage(p1, p2);
+    auto named = [&](std::string text) {
+      for (auto [mark, path] : {std::pair{"%1", p1}, std::pair{"%2", p2}})
+        if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, path.string());
+      return text;
+    };
+    CMessageSink sink;
+    CVobData* data = OpenDomain(sink, *d, folder);
+    std::vector<std::string> misfits, errors;
+    for (const CLogMessage* m : sink.GetMessages()) {
+      if (m->type == LOG_ERROR) errors.push_back(m->text.value_or(""));
+      if (m->type == LOG_WARNING && m->text->rfind("The IFO's tables do not fit ", 0) == 0) misfits.push_back(*m->text);
+    }
+    EXPECT_TRUE(sink.HasMessage(LOG_WARNING, kRecovering));
+    ASSERT_EQ(misfits.size(), 1u);
+    EXPECT_EQ(misfits[0].rfind(named(c.misfit), 0), 0u) << misfits[0];
+    if (c.error.empty()) {
+      EXPECT_NE(data, nullptr);
+      EXPECT_EQ(errors, std::vector<std::string>());
+    } else {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(errors, std::vector<std::string>{named(c.error)});
+    }
+    CVobData::ReleaseUnused();
+  }
+  // A loose VOB file of no bytes is named the same way.
+  const fs::path loose = tmp / "empty.vob";
+  testsupport::WriteFileBytes(loose, {});
+  CMessageSink sink;
+  EXPECT_EQ(CVobData::OpenFile(sink, nullptr, loose.string(), nullptr, false), nullptr);
+  EXPECT_TRUE(sink.HasMessage(
+      LOG_ERROR, "VOB file " + loose.string() + " is empty: there are no NAV packs to rebuild the tables from."));
 }
 
 TEST(VobRecovery, InterleavedCellsAreJoinedIntoAngleBlocks) {

@@ -103,6 +103,12 @@ TEST_F(VmgTitlesViewTest, RowsMarksAndTheRememberedTitle) {
   Key(Qt::Key_T);
   EXPECT_EQ(Rows(view), std::vector<std::string>{"VMG title 1|2|1"});
   EXPECT_EQ(notices.texts, (std::vector<std::string>{"begin add VMG title", "end"}));
+
+  // A title set or title deleted from under an entry is shown as a dash, not as the number 256.
+  table->AddEntry(CVmgTitleEntry{kUndefinedVmgTitlePart, 0});
+  table->AddEntry(CVmgTitleEntry{1, kUndefinedVmgTitlePart});
+  view.SetNode(table, nullptr);
+  EXPECT_EQ(Rows(view), (std::vector<std::string>{"VMG title 1|2|1", "VMG title 2|-|1", "VMG title 3|2|-"}));
 }
 
 TEST_F(VmgTitlesViewTest, AddingStopsAtNinetyNineWithOneWarning) {
