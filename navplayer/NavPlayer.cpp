@@ -112,8 +112,13 @@ bool CNavPlayer::RemotePrev() {
   return ApplyInput([](CNavPlayerState& s) { s.DoPrev(true); return true; }, false);
 }
 
+// Next at the last program stops at the PGC's post-commands; when they and what follows end
+// playback before a cell plays, the key is refused as well.
 bool CNavPlayer::RemoteNext() {
-  return ApplyInput([](CNavPlayerState& s) { s.DoNext(true); return true; }, false);
+  return ApplyInput([](CNavPlayerState& s) {
+    s.DoNext(true);
+    return !s.RunEndsBeforeCell(kMaxMovesWithoutStop);
+  }, false);
 }
 
 bool CNavPlayer::RemoteTitleMenu() {

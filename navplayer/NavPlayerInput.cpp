@@ -156,10 +156,16 @@ void CNavPlayerState::DoNext(bool fromRemote) {
   std::uint32_t b = 0;
   if (!BeginRemoteKey(fromRemote, "Input from remote: Next", &pgc, &b)) return;
   const std::uint32_t p = PickNextProgram(*pgc);
-  if (p < pgc->GetProgramCount())
+  if (p < pgc->GetProgramCount()) {
     StartBlock(*pgc, pgc->GetProgramMap()[p]);
-  else
-    FollowLink(*pgc, LOC_NEXT_PGC);
+    return;
+  }
+  // Past the last program the PGC ends as if its last cell had played, without its still time (a
+  // PGC still is what the key ends): the post-commands run, and the NextPGC link follows them when
+  // they fall through. A menu that waits at its end thus moves on, as on a set-top player.
+  AddNote("Done playing PGC programs");
+  AddNote("Post-commands");
+  SetLocation(CFieldRef::Command(&pgc->GetPostCommands(), 0));
 }
 
 void CNavPlayerState::DoTitleMenu() {

@@ -124,6 +124,22 @@ void CNavPlayerState::RunToStepPoint() {
   m_notesAfterRun.clear();
 }
 
+bool CNavPlayerState::RunEndsBeforeCell(std::uint32_t maxSteps) const {
+  CNavRandom random(*m_services->random);
+  const CNavPlayerServices services{&random, {}};
+  CNavPlayerState trial(*this);
+  trial.m_services = &services;
+  for (std::uint32_t steps = 0; steps < maxSteps; ++steps) {
+    if (!trial.location.m_node) return true;
+    if (trial.waitingForInput ||
+        (trial.location.m_node->GetType() == NODE_PGC_BLOCK && trial.location.m_fieldId == LOC_CELL))
+      return false;
+    trial.Step();
+    trial.RunToStepPoint();
+  }
+  return false;
+}
+
 void CNavPlayerState::AddNoteAfterRun(const std::string& text) {
   if (m_running)
     m_notesAfterRun.push_back(text);

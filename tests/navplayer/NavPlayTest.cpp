@@ -211,6 +211,31 @@ std::filesystem::path TitleStillDisc(const testsupport::TempDir& folder) {
   return folder.Path();
 }
 
+// pal_menus waiting at the end of PGCs that have post-commands: an endless still on the last cell
+// (program 3 of 3) of title 1, and the title set's root menu waiting in an endless PGC still (its cell
+// has none) with post-commands that jump to the VMG title menu.
+std::filesystem::path PgcEndStillDisc(const testsupport::TempDir& folder) {
+  auto dvd = std::make_unique<CDvd>();
+  CMessageSink sink;
+  if (!CVobData::CreateStockMaterial() || !dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr))
+    return {};
+  CPgc& title = *dvd->GetVts(0)->GetPgcs().GetPgc(0);
+  CPgcBlock& last = *title.GetBlock(title.GetBlockCount() - 1);
+  last.SetStillTime(255);
+  last.SetModified();
+  CPgc& root = *dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT);
+  for (std::uint32_t b = 0; b < root.GetBlockCount(); ++b) {
+    root.GetBlock(b)->SetStillTime(0);
+    root.GetBlock(b)->SetModified();
+  }
+  root.SetStillTime(255);
+  const CCommandBytes back[] = {cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU)};
+  root.GetPostCommands().InsertRun(0, back, 1);
+  std::filesystem::create_directories(folder / "VIDEO_TS");
+  if (!dvd->ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true)) return {};
+  return folder.Path();
+}
+
 // Every key of the debugger's remote pressed where playback waits for input, through navplay -k,
 // against libdvdnav pressing the same key at the same still: the VMG title menu at the start of
 // pal_menus (no title set played yet), the title set's root menu its button 4 leads to, the endless
@@ -223,12 +248,20 @@ std::filesystem::path TitleStillDisc(const testsupport::TempDir& folder) {
 // that key. Without a resume point there is nothing to resume and the key is ignored, where
 // libdvdnav's Escape would play the root menu again: such a row compares the rest of the walk with
 // libdvdnav's walk without the key.
+//
+// Next at the last program ends the PGC without its still time: the root menu's post-commands go
+// back to the VMG title menu. When what follows ends playback before a cell plays (the VMG title
+// menu's end, title 1's post-commands leading to title 2, whose pre-commands exit), the key is
+// ignored.
 TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
   if (!testsupport::DiscPresent("pal_menus") || !testsupport::DiscPresent("ntsc_menus"))
     GTEST_SKIP() << "pal_menus or ntsc_menus not built";
   testsupport::TempDir made;
   const std::filesystem::path titleStill = TitleStillDisc(made);
   ASSERT_FALSE(titleStill.empty());
+  testsupport::TempDir madeEnd;
+  const std::filesystem::path endStill = PgcEndStillDisc(madeEnd);
+  ASSERT_FALSE(endStill.empty());
   const std::filesystem::path palMenus = testsupport::DiscDir("pal_menus").parent_path();
   const std::filesystem::path ntscMenus = testsupport::DiscDir("ntsc_menus").parent_path();
   struct Case {
@@ -260,6 +293,11 @@ TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
       {"title still: Up and Select, no buttons", titleStill, "b1,up,select", nullptr, nullptr},
       {"title still: Title, then Title resumes", titleStill, "b1,title,title", "b1,title,escape", nullptr},
       {"title still: Menu, then Menu resumes", titleStill, "b1,menu,menu", "b1,menu,escape", nullptr},
+      {"last program still: Next, its post-commands end playback", endStill, "b1,next", nullptr, nullptr},
+      {"last program still: Prev", endStill, "b1,prev", nullptr, nullptr},
+      {"root menu PGC still: Next runs the post-commands", endStill, "b4,next", nullptr, nullptr},
+      {"root menu PGC still: Next, then Next at the title menu", endStill, "b4,next,next", nullptr, nullptr},
+      {"root menu PGC still: Prev", endStill, "b4,prev", nullptr, nullptr},
       {"ntsc root menu: Title, no VMG menu", ntscMenus, "title", nullptr, nullptr},
       {"ntsc root menu: Menu, nothing to resume", ntscMenus, "menu", "", "KEY menu ignored"},
       {"ntsc root menu: Prev", ntscMenus, "prev", nullptr, nullptr},

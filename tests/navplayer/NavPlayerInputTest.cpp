@@ -2,10 +2,14 @@
 // chooses, the selection end that activates a button, and the navigation timer at the end of a cell.
 #include <gtest/gtest.h>
 
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/MessageSink.h"
 #include "navplayer/NavPlayer.h"
+#include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/navplayer/NavPlayerTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
@@ -99,12 +103,16 @@ TEST_F(DiscInput, NavigationTimerFiresAtTheEndOfTheCell) {
 
 // Each remote key pressed where playback waits for input: the VMG title menu (no title set played
 // yet, no resume point), the title set's root menu reached by the VMG menu's button 4, and an endless
-// still on the third cell (program 2) of title 1. A key that moves playback leaves the wait behind:
+// still on the third cell (program 2) of title 1; then the root menu again with post-commands that
+// jump to the VMG title menu. A key that moves playback leaves the wait behind:
 // the new state runs on at once, from a place the history can name. A key that would end playback
 // leaves no trace, and the wait goes on.
 TEST_F(DiscInput, RemoteKeysFromAWaitingStateMoveOn) {
   CPgc& title = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
-  enum Place { kVmgMenu, kRootMenu, kTitleStill };
+  enum Place { kVmgMenu, kRootMenu, kRootMenuWithPost, kTitleStill };
+  CCommandGroup& rootPost = dvd.GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT)->GetPostCommands();
+  const CCommandBytes back[] = {cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU)};
+  bool withPost = false;
   enum Key { kTitle, kMenu, kPrev, kNext };
   struct Case {
     const char* name;
@@ -115,11 +123,15 @@ TEST_F(DiscInput, RemoteKeysFromAWaitingStateMoveOn) {
       {"title menu: Title resumes, with nothing saved", kVmgMenu, kTitle, nullptr},
       {"title menu: Menu before any title set", kVmgMenu, kMenu, nullptr},
       {"title menu: Prev without PrevPGC link", kVmgMenu, kPrev, nullptr},
-      {"title menu: Next without NextPGC link", kVmgMenu, kNext, nullptr},
+      // Next at the last program runs the menu's post-commands, as the end of the PGC would; the
+      // run that follows them ends playback before any cell, so the key is refused.
+      {"title menu: Next, the menu's end stops playback", kVmgMenu, kNext, nullptr},
       {"root menu: Title", kRootMenu, kTitle, "Start PGC 1 in VMG/Menu en"},
       {"root menu: Menu resumes, with nothing saved", kRootMenu, kMenu, nullptr},
       {"root menu: Prev", kRootMenu, kPrev, nullptr},
       {"root menu: Next", kRootMenu, kNext, nullptr},
+      // Set from here on: the title still's rows do not reach the root menu's end.
+      {"root menu with post-commands: Next runs them", kRootMenuWithPost, kNext, "Post-commands"},
       {"title still: Title", kTitleStill, kTitle, "Start PGC 1 in VMG/Menu en"},
       {"title still: Menu", kTitleStill, kMenu, "Start PGC 1 in VTS 1/Menu en"},
       {"title still: Prev", kTitleStill, kPrev, "Start block 1 (program 1) playback"},
@@ -128,16 +140,20 @@ TEST_F(DiscInput, RemoteKeysFromAWaitingStateMoveOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     title.GetBlock(2)->SetStillTime(c.place == kTitleStill ? 255 : 0);
+    if (c.place == kRootMenuWithPost && !withPost) {
+      rootPost.InsertRun(0, back, 1);
+      withPost = true;
+    }
     AtMenu(true);
     if (c.place != kVmgMenu) {
-      ASSERT_TRUE(player.ButtonInput(0, c.place == kRootMenu ? 3 : 0, true));
+      ASSERT_TRUE(player.ButtonInput(0, c.place == kTitleStill ? 0 : 3, true));
       for (int i = 0; i < 100 && !player.GetCurrentState()->waitingForInput; ++i) player.Run();
     }
     const CNavPlayerState& waiting = *player.GetCurrentState();
     ASSERT_TRUE(waiting.waitingForInput);
     ASSERT_EQ(waiting.GetCurrentPgc()->GetDomain(), c.place == kVmgMenu    ? DOMAIN_VMGM
-                                                    : c.place == kRootMenu ? DOMAIN_VTSM
-                                                                           : DOMAIN_TT);
+                                                    : c.place == kTitleStill ? DOMAIN_TT
+                                                                             : DOMAIN_VTSM);
     const std::int32_t count = player.GetStateCount();
     const bool moved = c.key == kTitle  ? player.RemoteTitleMenu()
                        : c.key == kMenu ? player.RemoteRootMenu()
