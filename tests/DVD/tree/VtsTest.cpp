@@ -282,27 +282,17 @@ TEST_F(VtsTest, MissingMenuVobGivesBlankMenus) {
   EXPECT_FALSE(vts.GetTitleBlocks().GetBlock(0)->GetCell(0)->IsStock());
 }
 
-// A title set without anything writes a one-sector IFO and its BUP, and no VOB.
-TEST_F(VtsTest, EmptyTitleSetWritesOneSector) {
+// Readers refuse a title set whose title table is empty (libdvdread's ifoOpen among them): the export
+// of one says so and writes nothing.
+TEST_F(VtsTest, ATitleSetWithoutTitlesIsNotWritten) {
   testsupport::TempDir dir;
   CVts vts(nullptr);
   CMessageSink sink;
   EXPECT_EQ(vts.GetIfoSize(), 2048u);
-  ASSERT_EQ(vts.Export(sink, FolderText(dir.Path()), false, 3, nullptr, true), 4096u);
-  const Bytes ifo = testsupport::ReadFileBytes(dir / "VTS_03_0.IFO");
-  ASSERT_EQ(ifo.size(), 2048u);
-  EXPECT_EQ(testsupport::ReadFileBytes(dir / "VTS_03_0.BUP"), ifo);
-  EXPECT_EQ(std::string(ifo.begin(), ifo.begin() + 12), "DVDVIDEO-VTS");
-  const CVtsiMat mat = testsupport::MatOf<CVtsiMat>(ifo);
-  EXPECT_EQ(mat.GetLastSectorOfIfo(), 0u);
-  EXPECT_EQ(mat.GetLastSectorOfTitleSet(), 1u);
-  EXPECT_EQ(mat.GetLastByteOfMat(), 2047u);
-  EXPECT_EQ(mat.GetVersion(), 0x0011);
-  EXPECT_EQ(mat.GetMenuVobStart(), 0u);
-  EXPECT_EQ(mat.GetTitleVobStart(), 0u);
-  for (const CIfoTableAddress& t : mat.GetTableAddresses()) EXPECT_EQ(t.sector, 0u) << t.name;
-  EXPECT_FALSE(fs::exists(dir / "VTS_03_0.VOB"));
-  EXPECT_FALSE(fs::exists(dir / "VTS_03_1.VOB"));
+  EXPECT_EQ(vts.Export(sink, FolderText(dir.Path()), false, 3, nullptr, true), 0u);
+  EXPECT_TRUE(sink.HasMessage(
+      LOG_ERROR, "VTS 3 can't be written (players and readers would refuse the title set): it has no titles."));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 // The title set's tables on sector boundaries in their fixed order, each taking whole sectors.
