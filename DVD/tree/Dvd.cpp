@@ -572,6 +572,12 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
     sink.Error("The disc can't be written (players and readers would refuse it): the VMG has no titles.");
     return false;
   }
+  // A title set that readers would refuse stops the export before any file is written, not after
+  // the title sets before it; each one's faults are named.
+  bool playable = true;
+  for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i)
+    playable = m_titleSets[i]->CheckTitlesForExport(sink, static_cast<std::uint8_t>(i + 1)) && playable;
+  if (!playable) return false;
   const std::uint64_t total = GetSourceSize();
   const std::string folder = FolderText(given);
   if (progress) {
