@@ -136,6 +136,8 @@ bool CNavPlayerState::RunEndsBeforeCell(std::uint32_t maxSteps) const {
       return false;
     trial.Step();
     trial.RunToStepPoint();
+    // Nobody reads the trial's notes: they would grow with every step.
+    trial.notes.clear();
   }
   return false;
 }
