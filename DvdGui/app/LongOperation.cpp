@@ -49,6 +49,9 @@ CMainWindowPlacement MinimizeMainWindow(QWidget* frame) {
 
 void RestoreMainWindow(QWidget* frame, const CMainWindowPlacement& placement) {
   if (!frame || !placement.valid) return;
+  // Back in place, the window's placement is its own again: a later minimise reads it anew.
+  frame->setProperty(kPlacedGeometry, QVariant());
+  frame->setProperty(kPlacedMaximized, QVariant());
   if (placement.maximized) {
     frame->showMaximized();
   } else {
