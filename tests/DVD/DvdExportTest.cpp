@@ -183,9 +183,13 @@ TEST_F(DvdExportTest, RefusesTheFolderOfADiscWithoutVobMaterial) {
 // disc: no file written there is a source file, and the source stays as it was.
 TEST_F(DvdExportTest, TheFolderHoldingTheSourceTakesTheExport) {
   const fs::path around = m_source.parent_path();
+  const auto source = FolderBytes(m_source);
   CMessageSink sink;
   ASSERT_TRUE(m_dvd.ExportFolder(sink, around.string(), false, nullptr, true));
   EXPECT_FALSE(sink.m_error);
+  // Written there (readers would fall back on its VIDEO_TS folder otherwise), the source untouched.
+  EXPECT_TRUE(fs::exists(around / "VIDEO_TS.IFO"));
+  EXPECT_EQ(FolderBytes(m_source), source);
   EXPECT_EQ(testsupport::LsdvdReport(around), testsupport::LsdvdReport(m_source));
 }
 
@@ -668,6 +672,8 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesRewritesADomainThatLostAStream) 
   CMessageSink sink;
   ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
   m_dvd.ClearModified();
+  std::map<std::string, int> kept = PacketsPerStream(out / "VTS_01_1.VOB");
+  ASSERT_EQ(kept.erase("0x1c1"), 1u);
   const Bytes otherTitleSet = testsupport::ReadFileBytes(out / "VTS_02_1.VOB");
 
   CAngleBlockList& titles = m_dvd.GetVts(0)->GetTitleBlocks();
@@ -676,7 +682,7 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesRewritesADomainThatLostAStream) 
   EXPECT_FALSE(m_dvd.GetVts(1)->IsModified());
   ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), true, nullptr, true));
   EXPECT_FALSE(sink.m_error);
-  EXPECT_EQ(PacketsPerStream(out / "VTS_01_1.VOB").count("0x1c1"), 0u);
+  EXPECT_EQ(PacketsPerStream(out / "VTS_01_1.VOB"), kept);
   EXPECT_EQ(testsupport::FileSize(out / "VTS_01_1.VOB"), titles.GetExportSize());
   EXPECT_TRUE(testsupport::ReadFileBytes(out / "VTS_02_1.VOB") == otherTitleSet);
   EXPECT_EQ(testsupport::NavigationPath(out.parent_path(), false, 1, 200),

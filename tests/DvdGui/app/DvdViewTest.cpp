@@ -248,10 +248,16 @@ TEST_F(DvdViewTest, UndoOfAnEditOnACopySelectsTheCopy) {
 // Until the user moves the splitter the tree opens as wide as its columns, the names and the sizes
 // whole (in a large font they need more than the splitter's default); a place the user chose stays.
 TEST_F(DvdViewTest, TheTreeOpensAsWideAsItsColumnsUntilTheSplitterIsMoved) {
-  const QFont before = QApplication::font();
-  QFont large = before;
-  large.setPointSize(16);
-  QApplication::setFont(large);
+  // The application's font for this test only, also when it stops at a failure.
+  struct LargeFont {
+    QFont before = QApplication::font();
+    LargeFont() {
+      QFont large = before;
+      large.setPointSize(16);
+      QApplication::setFont(large);
+    }
+    ~LargeFont() { QApplication::setFont(before); }
+  } font;
   struct Case {
     const char* name;
     int saved;  // -1: never moved
@@ -267,6 +273,7 @@ TEST_F(DvdViewTest, TheTreeOpensAsWideAsItsColumnsUntilTheSplitterIsMoved) {
     } else {
       EXPECT_GT(tree->GetColumnWidth(0) + 100, CDvdView::kDefaultSplitter);
       EXPECT_EQ(view->GetTreeView().width(), view->GetTreeView().GetWidthForColumns());
+      EXPECT_GE(view->GetTreeView().width(), tree->GetColumnWidth(0) + 100);
       // A narrower window: the tree takes no more than its share, never less than it had by default.
       view->resize(1100, 400);
       EXPECT_EQ(view->GetTreeView().width(),
@@ -276,7 +283,6 @@ TEST_F(DvdViewTest, TheTreeOpensAsWideAsItsColumnsUntilTheSplitterIsMoved) {
     }
     TearDown();
   }
-  QApplication::setFont(before);
 }
 
 TEST_F(DvdViewTest, TheSplitterIsNeverStoredBelowItsMinimum) {

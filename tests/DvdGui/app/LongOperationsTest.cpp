@@ -167,6 +167,13 @@ protected:
   void TearDown() override { testsupport::ProcessDeferredDeletes(); }
 
   std::string Log() const { return app.GetMainWnd()->GetLogPane()->toPlainText().toStdString(); }
+  // How many times the log pane shows the text.
+  int LogCount(const std::string& text) const {
+    const std::string log = Log();
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+  }
   std::string LastLogLine() const {
     QStringList lines = app.GetMainWnd()->GetLogPane()->toPlainText().split('\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
@@ -422,8 +429,10 @@ TEST_F(LongOperationsTest, AnExportSucceedsAfterAnErrorLoggedOutsideIt) {
     const char* name;
     bool before;  // else while the export's progress window shows
   };
+  int logged = 0;
   for (const Case c : {Case{"logged before", true}, Case{"logged meanwhile", false}}) {
     SCOPED_TRACE(c.name);
+    ++logged;
     CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
     ASSERT_NE(doc, nullptr);
     const fs::path folder = scratch / c.name;
@@ -435,7 +444,7 @@ TEST_F(LongOperationsTest, AnExportSucceedsAfterAnErrorLoggedOutsideIt) {
     EXPECT_TRUE(doc->RunExport(folder.string(), false, false, true));
     EXPECT_EQ(testsupport::LsdvdReport(folder), testsupport::LsdvdReport(testsupport::DiscDir("pal_menus")));
     EXPECT_EQ(Log().find("Can't write"), std::string::npos) << Log();
-    EXPECT_NE(Log().find("videoDecoder.Init failed"), std::string::npos);
+    EXPECT_EQ(LogCount("videoDecoder.Init failed"), logged);
     ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_FILE_CLOSE));
     testsupport::ProcessDeferredDeletes();
   }
@@ -489,7 +498,7 @@ TEST_F(LongOperationsTest, ADecoderErrorLoggedByAnotherThreadBringsNoProblemsBox
       EXPECT_TRUE(c.run());
       EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 0) << boxes.Texts().front();
       QCoreApplication::processEvents();  // the lines of the other thread reach the pane
-      EXPECT_NE(Log().find("videoDecoder.Init failed"), std::string::npos);
+      EXPECT_EQ(LogCount("videoDecoder.Init failed"), run);
     }
   }
 }

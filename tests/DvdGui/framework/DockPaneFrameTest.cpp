@@ -128,29 +128,34 @@ TEST_F(DockPaneFrameTest, AGroupGrowsWithTheTabShownUntilTheUserArrangesThePanes
   tracks->setWidget(content);
   const int before = blocks->width();
   // Asked for by a tab not shown: nothing moves.
-  content->wanted = before + 30;
+  content->wanted = before + 20;
   content->updateGeometry();
   QTest::qWait(50);
   EXPECT_EQ(blocks->width(), before);
 
   tracks->raise();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tracks->width() >= before + 30; }, 2000)) << tracks->width();
-  content->wanted = 2000;
-  content->updateGeometry();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tracks->width() > before + 30; }, 2000)) << tracks->width();
-  EXPECT_LE(tracks->width(), frame->width() / 2 + 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tracks->width() >= before + 20; }, 2000)) << tracks->width();
   const int grown = tracks->width();
   blocks->raise();
   QTest::qWait(50);
   EXPECT_EQ(blocks->width(), grown);
 
-  // A separator dragged: the sizes are the user's.
+  // A separator dragged: the sizes are the user's; more asked for moves nothing.
   QTest::mouseRelease(frame, Qt::LeftButton);
   tracks->raise();
-  content->wanted = 20;
+  content->wanted = grown + 10;
   content->updateGeometry();
   QTest::qWait(50);
   EXPECT_EQ(tracks->width(), grown);
+
+  // In the other frame, a content asking for more than half the frame gets half.
+  QDockWidget* wide = host.Bar(1, 1);
+  auto* greedy = new CWidthHint;
+  greedy->wanted = 2000;
+  wide->setWidget(greedy);
+  wide->raise();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wide->width() > before + 20; }, 2000)) << wide->width();
+  EXPECT_LE(wide->width(), host.frames[1]->width() / 2 + 2);
 }
 
 // A tab that takes the keyboard focus comes to the front of its group.

@@ -164,7 +164,11 @@ TEST_F(DataPoolViewTest, OnlyAMovedSplitterIsKept) {
         CSplitterBar* bar = nullptr;
         for (QWidget* child : picker.findChildren<QWidget*>())
           if (auto* splitter = dynamic_cast<CSplitterBar*>(child)) bar = splitter;
-        ASSERT_NE(bar, nullptr);
+        if (!bar) {
+          ADD_FAILURE() << "the picker has no splitter";
+          picker.OnCancel();  // the modal loop ends either way
+          return;
+        }
         const QPoint grip(bar->width() / 2, bar->height() / 2);
         QTest::mousePress(bar, Qt::LeftButton, {}, grip);
         QTest::mouseMove(bar, grip + QPoint(-40, 0));
