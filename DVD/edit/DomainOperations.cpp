@@ -1,6 +1,7 @@
 // The edits of a disc, the VMG, a title set or a domain's PGCs as undo steps (DomainOperations.h).
 #include "DVD/edit/DomainOperations.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/VisitNode.h"
+#include "DVD/tree/Vmg.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "Shared/StringHelpers.h"
 
@@ -71,18 +74,37 @@ bool RemoveNavigation(CDvdNode& node) {
 
 namespace {
 
+// The PGCs that play the domain's blocks: a title set's titles or menus, or the VMG's menus.
+CDynArray<const CPgc*> DomainPgcs(const CDvdNode& node, const CAngleBlockList& domain) {
+  for (const CDvdNode* owner = &node; owner; owner = owner->GetParent()) {
+    if (owner->GetType() == NODE_VTS) {
+      const auto& vts = static_cast<const CVts&>(*owner);
+      return vts.GetDomainPgcs(&domain == &vts.GetMenuBlocks());
+    }
+    if (owner->GetType() == NODE_VMG) return static_cast<const CVmg&>(*owner).GetMenuPgcs();
+  }
+  return {};
+}
+
 // The domain's blocks after every PGC block of the PGCs gets a hidden block of its own: the blocks
-// only those PGCs played go, one block per PGC block comes.
-std::uint64_t BlocksAfterHidingEach(const CAngleBlockList& domain, const std::vector<const CPgc*>& pgcs) {
-  std::unordered_set<const CAngleBlock*> played;
-  std::uint64_t copies = 0;
+// only those PGCs played go (one another PGC of the domain plays stays), and each PGC block brings
+// its copy, a block of angles without links also one block per further angle it is split into.
+std::uint64_t BlocksAfterHidingEach(const CAngleBlockList& domain, const std::vector<const CPgc*>& pgcs,
+                                    const CDynArray<const CPgc*>& domainPgcs) {
+  const std::unordered_set<const CPgc*> chosen(pgcs.begin(), pgcs.end());
+  std::unordered_set<const CAngleBlock*> kept;
+  for (const CPgc* pgc : domainPgcs)
+    if (!chosen.count(pgc))
+      for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks()) kept.insert(block->GetAngleBlock());
+  std::unordered_set<const CAngleBlock*> gone;
+  std::uint64_t added = 0;
   for (const CPgc* pgc : pgcs)
     for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
-      if (block->GetAngleBlock()) {
-        played.insert(block->GetAngleBlock());
-        ++copies;
+      if (const CAngleBlock* played = block->GetAngleBlock()) {
+        if (!kept.count(played)) gone.insert(played);
+        added += std::max<std::uint32_t>(1, played->GetAngleCount());
       }
-  return domain.GetBlockCount() - played.size() + copies;
+  return domain.GetBlockCount() - gone.size() + added;
 }
 
 }  // namespace
@@ -101,7 +123,7 @@ bool CanHideAllBlocks(const CDvdNode& node, std::string* why) {
         pgcs.push_back(&pgc);
       });
   if (!domain) return true;
-  const std::uint64_t blocks = BlocksAfterHidingEach(*domain, pgcs);
+  const std::uint64_t blocks = BlocksAfterHidingEach(*domain, pgcs, DomainPgcs(node, *domain));
   if (blocks <= kMaxBlocksInDomain) return true;
   if (why)
     *why = FormatText("The blocks were not hidden: every cell of %s would get a hidden block of its own, %llu blocks "

@@ -166,14 +166,15 @@ public:
   std::uint8_t m_side = 1;
   std::uint64_t m_posCode = 0;
 
+  // The PGCs that play the menu blocks: those of every language unit, then First Play.
+  CDynArray<const CPgc*> GetMenuPgcs() const;
+
 private:
   // Sectors of each table of the IFO, in their order, from one computation for size and writer.
   struct Layout;
   Layout MakeLayout(const std::vector<CVmgTitleSet>& titleSets) const;
   // Pads the units to the PGC count of the longest (see the merge operations).
   void EqualizeLanguageUnits();
-  // The PGCs that play the menu blocks: those of every language unit, then First Play.
-  CDynArray<const CPgc*> GetMenuPgcs() const;
 
   CParentalTable m_parental;
   std::unique_ptr<CPgc> m_firstPlay;

@@ -168,11 +168,12 @@ public:
   bool RenumberMenuReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
   bool RenumberTitleReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
 
+  // The PGCs of the title domain or of every language unit.
+  CDynArray<const CPgc*> GetDomainPgcs(bool menu) const;
+
 private:
   // Sizes of the tables the writer places, in placement order (0: not written).
   std::array<std::uint64_t, CVtsiMat::kTableCount> GetTableSizes() const;
-  // The PGCs of the title domain or of every language unit.
-  CDynArray<const CPgc*> GetDomainPgcs(bool menu) const;
   bool ReadDomain(CMessageSink& sink, const std::uint8_t* ifo, std::size_t size, const std::string& folder,
                   std::uint8_t number, bool menu, std::uint32_t cellTable, std::uint32_t vobuMap,
                   CProgressSink* progress);

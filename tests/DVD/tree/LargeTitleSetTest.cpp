@@ -95,6 +95,9 @@ TEST(LargeTitleSet, AtTheLimitsTheEditsKeepTheProjectSaveable) {
   ASSERT_GE(pgcs.GetPgc(0)->InsertBlock(0, false, pgcs.GetPgc(1)->GetBlock(0)->GetAngleBlock(), false), 0);
   EXPECT_FALSE(CanHideAllBlocks(pgcs, &why));
   EXPECT_NE(why.find("65536 blocks"), std::string::npos) << why;
+  // On PGC 1 alone: its own block goes, but PGC 2 still plays the other one.
+  EXPECT_FALSE(CanHideAllBlocks(*pgcs.GetPgc(0), &why));
+  EXPECT_NE(why.find("65536 blocks"), std::string::npos) << why;
   EXPECT_FALSE(HideAllBlocks(pgcs));
   EXPECT_FALSE(pgcs.HasHiddenBlocks());
   EXPECT_TRUE(CanHideAllBlocks(vts));
