@@ -369,8 +369,7 @@ bool CNavPlayerState::LinkFromPgc(std::uint8_t index) {
       return true;
     }
     case INSTR_LINK_TAIL_PGC:
-      AddNote("Post-commands");
-      SetLocation(CFieldRef::Command(&pgc->GetPostCommands(), 0));
+      RunPostCommands(*pgc);
       return true;
     default:  // NextPGC, PrevPGC, GoUpPGC: the location kinds follow the instructions' order
       SetLocation(CFieldRef::OfPgc(pgc, static_cast<PgcField>(PGC_FIELD_NEXT + (index - INSTR_LINK_NEXT_PGC))));

@@ -249,6 +249,10 @@ void CNavPlayerState::EndPgc(CPgc& pgc, CVobCell* cell) {
     }
     AddNote(FormatText("Waiting %d seconds PGC still time.", still));
   }
+  RunPostCommands(pgc);
+}
+
+void CNavPlayerState::RunPostCommands(CPgc& pgc) {
   AddNote("Post-commands");
   SetLocation(CFieldRef::Command(&pgc.GetPostCommands(), 0));
 }

@@ -164,8 +164,7 @@ void CNavPlayerState::DoNext(bool fromRemote) {
   // PGC still is what the key ends): the post-commands run, and the NextPGC link follows them when
   // they fall through. A menu that waits at its end thus moves on, as on a set-top player.
   AddNote("Done playing PGC programs");
-  AddNote("Post-commands");
-  SetLocation(CFieldRef::Command(&pgc->GetPostCommands(), 0));
+  RunPostCommands(*pgc);
 }
 
 void CNavPlayerState::DoTitleMenu() {

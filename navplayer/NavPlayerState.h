@@ -129,6 +129,8 @@ public:
   std::uint32_t PickNextProgram(CPgc& pgc);
   bool EndBlock(CPgc& pgc, std::uint32_t b, std::uint32_t vobu);
   void EndPgc(CPgc& pgc, CVobCell* cell);
+  // Goes to the first of the PGC's post-commands.
+  void RunPostCommands(CPgc& pgc);
   void ExecuteCellCommand(CPgc& pgc, std::uint32_t b);
   void ExecutePrePostCommand();
   void FollowLink(CPgc& pgc, std::uint8_t field);
