@@ -2,6 +2,7 @@
 // column widths and their limits, fitting and stretching columns.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <string>
 
@@ -154,6 +155,26 @@ TEST(TreeListCtrl, FittingAColumn) {
   EXPECT_EQ(ctrl.SetColumnWidth(5, 10, 0, 0), 0);
   EXPECT_EQ(ctrl.GetColumnWidth(-1), 0);
   EXPECT_EQ(ctrl.GetColumn(1), nullptr);
+}
+
+// The width that shows every text of a column whole, rows below collapsed ones included, and its
+// caption: at least what the font measures for the text after the row's indent and button, plus the
+// margins the cell is painted with (7 pixels).
+TEST(TreeListCtrl, WidthForAllRowsShowsEveryTextWhole) {
+  RecordingReceiver parent;
+  CTreeListCtrl ctrl;
+  ASSERT_TRUE(ctrl.Create(0, QRect(0, 0, 300, 200), &parent, 1));
+  ctrl.SetStyle(TLS_TREE | TLS_BUTTONS | TLS_HEADER);
+  const char* caption = "A caption wider than any row";
+  ctrl.InsertColumn(caption, kPlainColumn, 30);
+  CTreeListItem* top = ctrl.InsertItem("top", 6);
+  const QFontMetrics header(ctrl.GetHeader()->GetFont());
+  EXPECT_GE(ctrl.GetWidthForAllRows(0), header.horizontalAdvance(caption));
+  const QString deep = "PGC 1 (Title menu) of a row below a collapsed one, longer than the caption";
+  ctrl.InsertItem(deep.toStdString().c_str(), 6, ctrl.InsertItem("child", 6, top));
+  ctrl.Expand(top, 1);
+  ASSERT_FALSE(top->IsExpanded());
+  EXPECT_GE(ctrl.GetWidthForAllRows(0), QFontMetrics(ctrl.GetFont()).horizontalAdvance(deep) + 3 * 16 + 7);
 }
 
 TEST(TreeListCtrl, StretchLastFillsTheWidth) {
