@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DVD/commands/CommandGroup.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
@@ -32,6 +34,7 @@
 #include "DvdGui/framework/CmdUI.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "platform/qt/Profile.h"
@@ -514,6 +517,78 @@ TEST(DbgFrameTest, GoDebugsTheProjectLockedUntilStop) {
   ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_DEBUG_STOP));
   EXPECT_EQ(doc->GetDebugFrame(), nullptr);
   EXPECT_TRUE(title.IsEditable());
+  app.reset();
+  testsupport::ProcessDeferredDeletes();
+}
+
+// With three projects open, a session started on the third gives back the third project's window
+// when it ends, however it ends: Shift+F5 in the debugger, Shift+F5 after going back to the project's
+// window, or the debugger window closed. What the user does next (Ctrl+S, Ctrl+E, an edit) acts on
+// the project that was debugged. Keys go to the main window, as the application delivers them.
+TEST(DbgFrameTest, TheEndOfASessionGivesBackTheDebuggedProjectsWindow) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  platform::WriteProfileInt("Settings", "DSD_SH", 0);
+  StoreActions(STEP_BREAK, STEP_BREAK);
+  mediatest::CFakePort port;
+  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory(
+      &CAppServices::dbgFrameFactory, [&port] { return std::make_unique<TestFrame>(&port); });
+  auto app = std::make_unique<CDvdGuiApp>();
+  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
+  CMainFrame* main = app->GetMainWnd();
+  std::vector<CDvdDoc*> projects;
+  for (int i = 0; i < 3; ++i) {
+    auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+    ASSERT_NE(doc, nullptr);
+    CProgressWndSink progress;
+    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
+    doc->GetDvdView()->OnUpdate(nullptr, 0);
+    projects.push_back(doc);
+  }
+  CDvdDoc* debugged = projects[2];
+  CMDIChildWnd* window = debugged->GetDvdView()->GetParentFrame();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  auto activeProject = [&]() -> CDocument* {
+    CMDIChildWnd* active = main->MDIGetActive();
+    return active ? active->GetActiveDocument() : nullptr;
+  };
+
+  struct Way {
+    const char* name;
+    std::function<void(CDbgFrame*)> end;
+  };
+  const Way ways[] = {
+      {"Shift+F5 in the debugger", [&](CDbgFrame*) { QTest::keyClick(main, Qt::Key_F5, Qt::ShiftModifier); }},
+      {"Shift+F5 in the project's window",
+       [&](CDbgFrame*) {
+         window->ActivateFrame();
+         ASSERT_EQ(main->MDIGetActive(), window);
+         QTest::keyClick(main, Qt::Key_F5, Qt::ShiftModifier);
+       }},
+      {"the debugger window closed", [&](CDbgFrame* frame) { frame->close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    window->ActivateFrame();
+    ASSERT_EQ(activeProject(), debugged);
+    QTest::keyClick(main, Qt::Key_F5);
+    CDbgFrame* frame = debugged->GetDebugFrame();
+    ASSERT_NE(frame, nullptr);
+    // Go has shown the place the player stopped at in the project's window: the user goes over to
+    // the debugger.
+    frame->ActivateFrame();
+    ASSERT_EQ(main->MDIGetActive(), frame);
+    way.end(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(debugged->GetDebugFrame(), nullptr);
+    EXPECT_EQ(main->MDIGetActive(), window);
+    EXPECT_EQ(activeProject(), debugged);
+    testsupport::ProcessDeferredDeletes();
+    EXPECT_EQ(main->MDIGetActive(), window) << "still after the debugger window is gone";
+  }
+  boxes.Push(MessageBoxAnswer::No);
   app.reset();
   testsupport::ProcessDeferredDeletes();
 }
