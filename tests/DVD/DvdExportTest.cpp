@@ -485,8 +485,10 @@ TEST_F(DvdExportTest, ProblemsPlayersRefuseAreLoggedBeforeWriting) {
 }
 
 // A table of titles left empty by the edits: the last title of a title set deleted without its PGCs,
-// or every VMG title. libdvdread and lsdvd refuse such a disc, so the export refuses it before it
-// writes the VMG, with an error saying why, and leaves no folder that passes for a disc.
+// or every VMG title. libdvdread refuses such a disc (its ifoOpen of that title set or of the VMG
+// fails; lsdvd, which opens only the title sets the VMG's titles name, reads the first one all the
+// same), so the export refuses it before it writes the VMG, with an error saying why, and leaves no
+// folder that passes for a disc.
 TEST_F(DvdExportTest, AnEmptyTitleTableIsNotWritten) {
   struct Case {
     const char* name;
