@@ -89,6 +89,35 @@ struct LoopDisc {
   navtest::Disc disc;
 };
 
+// The running program whose debugger plays cells through a preview that reaches their end when
+// asked, asks for no "Player Settings" and breaks after every step; gone with its projects.
+struct DebuggingApp {
+  DebuggingApp() {
+    platform::WriteProfileInt("Settings", "DSD_SH", 0);
+    StoreActions(STEP_BREAK, STEP_BREAK);
+  }
+  ~DebuggingApp() {
+    boxes.Push(MessageBoxAnswer::No);
+    app.reset();
+    testsupport::ProcessDeferredDeletes();
+  }
+  // A new project of the test disc, its window shown; null when it did not open.
+  CDvdDoc* Open(const char* disc) {
+    auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+    CProgressWndSink progress;
+    if (!doc || !doc->ImportFolder(testsupport::DiscDir(disc).string(), progress)) return nullptr;
+    doc->GetDvdView()->OnUpdate(nullptr, 0);
+    return doc;
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  mediatest::CFakePort port;
+  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory{
+      &CAppServices::dbgFrameFactory, [this] { return std::make_unique<TestFrame>(&port); }};
+  std::unique_ptr<CDvdGuiApp> app = std::make_unique<CDvdGuiApp>();
+};
+
 }  // namespace
 
 TEST(DbgFrameTest, ALoopBreaksTheRunWithoutHoldingUpTheInterface) {
@@ -348,23 +377,11 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
 // without its place. Each Go breaks after one step.
 TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-  testsupport::SettingsSandbox settings;
-  testsupport::MessageBoxAnswers boxes;
-  platform::WriteProfileInt("Settings", "DSD_SH", 0);
-  StoreActions(STEP_BREAK, STEP_BREAK);
-  mediatest::CFakePort port;
-  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory(
-      &CAppServices::dbgFrameFactory, [&port] { return std::make_unique<TestFrame>(&port); });
-  auto app = std::make_unique<CDvdGuiApp>();
-  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
-  CMainFrame* main = app->GetMainWnd();
-  auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+  DebuggingApp program;
+  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+  CMainFrame* main = program.app->GetMainWnd();
+  CDvdDoc* doc = program.Open("pal_menus");
   ASSERT_NE(doc, nullptr);
-  {
-    CProgressWndSink progress;
-    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
-  }
-  doc->GetDvdView()->OnUpdate(nullptr, 0);
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main));
 
@@ -464,9 +481,6 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   EXPECT_TRUE(Enabled(*frame, ID_DEBUG_GO));
 
   ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
-  boxes.Push(MessageBoxAnswer::No);
-  app.reset();
-  testsupport::ProcessDeferredDeletes();
 }
 
 // The whole road through the project: Go opens the debugger on the project's disc with the stored
@@ -527,24 +541,13 @@ TEST(DbgFrameTest, GoDebugsTheProjectLockedUntilStop) {
 // the project that was debugged. Keys go to the main window, as the application delivers them.
 TEST(DbgFrameTest, TheEndOfASessionGivesBackTheDebuggedProjectsWindow) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-  testsupport::SettingsSandbox settings;
-  testsupport::MessageBoxAnswers boxes;
-  platform::WriteProfileInt("Settings", "DSD_SH", 0);
-  StoreActions(STEP_BREAK, STEP_BREAK);
-  mediatest::CFakePort port;
-  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory(
-      &CAppServices::dbgFrameFactory, [&port] { return std::make_unique<TestFrame>(&port); });
-  auto app = std::make_unique<CDvdGuiApp>();
-  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
-  CMainFrame* main = app->GetMainWnd();
+  DebuggingApp program;
+  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+  CMainFrame* main = program.app->GetMainWnd();
   std::vector<CDvdDoc*> projects;
   for (int i = 0; i < 3; ++i) {
-    auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
-    ASSERT_NE(doc, nullptr);
-    CProgressWndSink progress;
-    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
-    doc->GetDvdView()->OnUpdate(nullptr, 0);
-    projects.push_back(doc);
+    projects.push_back(program.Open("pal_menus"));
+    ASSERT_NE(projects.back(), nullptr);
   }
   CDvdDoc* debugged = projects[2];
   CMDIChildWnd* window = debugged->GetDvdView()->GetParentFrame();
@@ -588,7 +591,4 @@ TEST(DbgFrameTest, TheEndOfASessionGivesBackTheDebuggedProjectsWindow) {
     testsupport::ProcessDeferredDeletes();
     EXPECT_EQ(main->MDIGetActive(), window) << "still after the debugger window is gone";
   }
-  boxes.Push(MessageBoxAnswer::No);
-  app.reset();
-  testsupport::ProcessDeferredDeletes();
 }
