@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <map>
 
-#include <sys/stat.h>
-
 #include "DVD/commands/NavCommand.h"
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/ExportFolderRule.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/VmgInfoFiles.h"
 #include "DVD/vob/DiskVobFile.h"
@@ -34,123 +33,21 @@ std::string FolderText(const std::string& folder) {
   return folder;
 }
 
-// The data sets the disc reads its material from, with the program's own (stock images and export
-// images) left out.
-std::vector<const CVobData*> SourceDataSets(const CDvd& dvd) {
-  CDynArray<CVobData*> sets;
-  dvd.CollectVobData(sets);
-  std::vector<const CVobData*> sources;
-  for (const CVobData* data : sets)
-    if (data && !data->IsStockMaterial() && data->GetVtsNumber() != kVobDataMemory) sources.push_back(data);
-  return sources;
-}
-
-// The paths of the files a data set reads (no temporary file of the program).
-std::vector<std::string> DataSetPaths(const CVobData& data) {
-  std::vector<std::string> paths;
-  for (std::uint32_t i = 0; i < data.GetFiles().GetCount(); ++i) {
-    const CDataAccess* file = data.GetFiles().GetAt(i);
-    if (file && !file->IsTemporary() && !file->GetPath().empty()) paths.push_back(file->GetPath());
-  }
-  return paths;
-}
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool IsDiscFileName(const std::string& name) {
-  const std::string upper = Upper(name);
-  return upper.ends_with(".IFO") || upper.ends_with(".BUP") || upper.ends_with(".VOB");
-}
-
-// The folders the disc is read from: those it was imported from (its IFOs, also when no title set
-// has VOB material) and the folder of every file of its data sets.
-std::vector<std::string> SourceFolders(const CDvd& dvd) {
-  std::vector<std::string> folders = dvd.GetImportFolders();
-  for (const CVobData* data : SourceDataSets(dvd))
-    for (const std::string& path : DataSetPaths(*data)) {
-      const std::string folder = GetFolderOfPath(path);
-      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    }
-  return folders;
-}
-
-// Every file the disc is read from: each IFO, BUP and VOB (whatever it is: a file, a link, a
-// dangling link) in the folders it was imported from, and every file of its data sets, loose VOBs
-// of data pools included.
-std::vector<std::string> SourceFiles(const CDvd& dvd) {
-  std::vector<std::string> files;
-  for (const std::string& folder : dvd.GetImportFolders()) {
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec))
-      if (IsDiscFileName(it->path().filename().string())) files.push_back(it->path().string());
-  }
-  for (const CVobData* data : SourceDataSets(dvd))
-    for (const std::string& path : DataSetPaths(*data)) files.push_back(path);
-  return files;
-}
-
-// Every name an export writes, replaces or removes in its folder: the files of each title set and of
-// the VMG, and the names the VMG's pair is written under first.
-std::vector<std::string> ExportNames(std::uint32_t titleSets) {
-  std::vector<std::string> names;
-  for (std::uint32_t n = 1; n <= titleSets; ++n) {
-    // The writer clears every numbered part an older disc may have left, not only those it writes.
-    for (int part = 0; part <= CDiskVobFile::kMaxOldParts; ++part)
-      names.push_back(CDiskVobFile::PartName(static_cast<std::uint8_t>(n), part));
-    names.push_back(FormatText("VTS_%02u_0.IFO", n));
-    names.push_back(FormatText("VTS_%02u_0.BUP", n));
-  }
-  for (const char* name : {"VIDEO_TS.VOB", "VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.IFO.part", "VIDEO_TS.BUP.part"})
-    names.push_back(name);
-  return names;
-}
-
-// The source file an export into folder would replace or remove: a file whose real path (links
-// followed) is a name the export writes there. The name is compared without regard to case (a
-// folder on a file system without case is one name to both), the folders by device and inode (a
-// bind mount or another spelling is the same folder). An entry of the folder that is itself a link
-// or a second (hard) name of a source file is replaced by a new file, which leaves the source as it
-// was. Empty when there is none.
-std::string SourceFileReplacedBy(const CDvd& dvd, const std::string& folder) {
-  struct stat destination;
-  if (::stat(folder.c_str(), &destination) != 0) return std::string();
-  std::vector<std::string> names = ExportNames(dvd.GetVtsCount());
-  for (std::string& name : names) name = Upper(name);
-  for (const std::string& file : SourceFiles(dvd)) {
-    const fs::path real(platform::ResolveLinks(file));
-    if (real.empty()) continue;
-    if (std::find(names.begin(), names.end(), Upper(real.filename().string())) == names.end()) continue;
-    struct stat parent;
-    if (::stat(real.parent_path().c_str(), &parent) == 0 && parent.st_dev == destination.st_dev &&
-        parent.st_ino == destination.st_ino)
-      return file;
-  }
-  return std::string();
-}
-
 // False, with an error, for a destination an export must not write into: none given (it would be the
-// root of the file system), one that is or lies inside a folder the disc is read from, or one where a
-// file the export writes would replace a file the disc is read from (a source file in the folder, or
-// a source that is a link into it). A folder that holds the source folder is fine: the export writes
-// no sub-folders.
+// root of the file system), or one where a file written or removed could be a file the disc is read
+// from (the rule every export command of the program checks first as well).
 bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& folder) {
   if (folder.empty()) {
     sink.Error("No folder was given to export the disc into.");
     return false;
   }
-  for (const std::string& source : SourceFolders(dvd)) {
-    if (platform::IsSameOrInsideFolder(folder, source)) {
-      sink.Error(FormatText("Can't export into %s: it is or lies inside %s, a folder the disc is read from.",
-                            folder.c_str(), source.c_str()));
-      return false;
-    }
-  }
-  if (const std::string source = SourceFileReplacedBy(dvd, folder); !source.empty()) {
-    sink.Error(FormatText("Can't export into %s: the export would replace %s, a file the disc is read from (%s).",
-                          folder.c_str(), platform::ResolveLinks(source).c_str(), source.c_str()));
+  if (const std::string clash = FindExportSourceClash(folder, GetDiscSourcePaths(dvd)); !clash.empty()) {
+    sink.Error(clash);
     return false;
   }
   return true;

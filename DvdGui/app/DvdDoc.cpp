@@ -314,6 +314,10 @@ void CDvdDoc::StopDebug() {
     frame->DestroyWindow();
   }
   if (!m_revisions.empty()) GetModel()->SetEditable(true);
+  // The project's window comes back, not whichever window the main window activates when the
+  // debugger's goes: what the user does next acts on the project that was debugged.
+  if (CDvdView* view = GetDvdView())
+    if (CMDIChildWnd* window = view->GetParentFrame(); window && !window->IsDestroyed()) window->ActivateFrame();
   RefreshHistory(*this);
 }
 

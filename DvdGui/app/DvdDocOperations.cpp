@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "DVD/node/ScopedChange.h"
+#include "DVD/tree/ExportFolderRule.h"
+#include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/LongOperation.h"
@@ -190,6 +192,16 @@ std::vector<std::string> DiscFilesIn(const std::string& folder) {
   return names;
 }
 
+// What an export may not touch: the files the disc is read from, and those of every data set of the
+// program (another project's disc, a data pool).
+std::vector<std::string> ExportSources(CProjectModel& model) {
+  CDvdRootBase* root = model.GetRoot();
+  const CDvd* disc = root ? root->GetRootDisc() : nullptr;
+  std::vector<std::string> sources = disc ? GetDiscSourcePaths(*disc) : std::vector<std::string>();
+  for (std::string& path : CVobData::GetSourcePaths()) sources.push_back(std::move(path));
+  return sources;
+}
+
 // What a cancelled export left in its folder, in the words the user is shown.
 std::string CancelledExportReport(const std::string& folder) {
   constexpr std::size_t kListed = 10;
@@ -213,7 +225,8 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
   // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
   // export, neither for its result nor for the problems box, which gives the export's own reason.
   CPassOnSink own(GetServices().logSink);
-  bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified);
+  bool ok =
+      CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified, ExportSources(*copy));
   if (ok) {
     if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
     CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
@@ -239,7 +252,8 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   LogOperationHeader("Export dvd(" + folder + ")...");
   // The destination is checked before anything else shows; the driver checks it once more with the
   // copy it exports, without asking again. A refusal shows its own box.
-  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified)) {
+  if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified,
+                              ExportSources(*GetModel()))) {
     FinishLogOperationWithoutBox();
     return false;
   }

@@ -2,9 +2,9 @@
 
 #include "DvdGui/common/AppServices.h"
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
+#include "DVD/tree/ExportFolderRule.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/SizeAndTimeText.h"
 #include "Shared/MessageSink.h"
@@ -26,54 +26,6 @@ fs::path RealFolder(const std::string& folder) {
   fs::path real = fs::canonical(fs::path(folder), ec);
   if (ec || !fs::is_directory(real, ec)) return fs::path();
   return real;
-}
-
-// True when inner is outer or lies below it.
-bool IsWithin(const fs::path& inner, const fs::path& outer) {
-  auto [endOuter, endInner] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-  return endOuter == outer.end();
-}
-
-// An entry named like a disc file that is no folder: a file, a link, or a FIFO or device, which an
-// export replaces all the same (it is asked about, never opened).
-bool IsOldDiscFile(const fs::directory_entry& entry) {
-  std::error_code ec;
-  if (fs::is_directory(entry.symlink_status(ec))) return false;
-  std::string ext = entry.path().extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".ifo" || ext == ".bup" || ext == ".vob";
-}
-
-// The folder a source reads from and the files it reads: a loose VOB file is read alone from its
-// folder; a disc folder's IFO, BUP and VOB files are all the disc's.
-struct CSourceFiles {
-  fs::path folder;
-  std::vector<fs::path> files;
-};
-
-CSourceFiles SourceFilesOf(const std::string& source) {
-  std::error_code ec;
-  const fs::path path(source);
-  if (fs::is_regular_file(path, ec)) return {path.parent_path(), {path}};
-  CSourceFiles set{path, {}};
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
-    if (IsOldDiscFile(entry)) set.files.push_back(entry.path());
-  return set;
-}
-
-// True when an export into destination (a real path) could replace, remove or write through a file
-// the source reads: the destination is the source's folder or lies inside it, or a source file
-// leads, links followed, to a name directly in the destination, where the export writes and removes.
-// A folder that merely holds the source's folder is no danger: the export writes no sub-folders.
-bool ExportTouchesSource(const fs::path& destination, const std::string& source) {
-  const CSourceFiles set = SourceFilesOf(source);
-  const fs::path folder = RealFolder(set.folder.string());
-  if (!folder.empty() && IsWithin(destination, folder)) return true;
-  for (const fs::path& file : set.files) {
-    const fs::path real = platform::ResolveLinks(file.string());
-    if (!real.empty() && real.parent_path() == destination) return true;
-  }
-  return false;
 }
 
 constexpr std::size_t kListedFiles = 20;
@@ -105,17 +57,17 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
     Refuse("Path specified for DVD export does not exist.");
     return false;
   }
-  // Real paths on both sides: a link, "./", ".." or a trailing separator names the same folder.
-  for (const std::string& source : sources) {
-    if (!ExportTouchesSource(destination, source)) continue;
-    Refuse("Can't export disk to source directory.", platform::MessageBoxIcon::Warning);
+  // The model's own rule, before anything is asked or removed: folders are the same by device and
+  // inode, so a link, "./", ".." or a bind mount names the same folder.
+  if (const std::string clash = FindExportSourceClash(folder, sources); !clash.empty()) {
+    Refuse(clash, platform::MessageBoxIcon::Warning);
     return false;
   }
   if (removeOldFiles) {
     std::vector<fs::path> old;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(destination, ec))
-      if (IsOldDiscFile(entry)) old.push_back(entry.path());
+      if (IsDiscFileEntry(entry)) old.push_back(entry.path());
     std::sort(old.begin(), old.end());
     if (!old.empty()) {
       std::string question =

@@ -43,6 +43,7 @@
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/ScopedBindMount.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,6 +63,14 @@ bool HasMessageStartingWith(const CMessageSink& sink, std::uint32_t type, const 
   for (const CLogMessage* m : sink.GetMessages())
     if (m && m->type == type && m->text && m->text->rfind(start, 0) == 0) return true;
   return false;
+}
+
+// The errors the sink kept, one a line, for a failure's report.
+std::string Errors(const CMessageSink& sink) {
+  std::string text;
+  for (const CLogMessage* m : sink.GetMessages())
+    if (m && m->type == LOG_ERROR && m->text) text += *m->text + "\n";
+  return text;
 }
 
 // The files that make the disc: what an interrupted export may leave under names of its own
@@ -120,40 +129,36 @@ protected:
 }  // namespace
 
 // Every spelling of the source folder or of a folder inside it, and no folder at all, are refused
-// before anything is written, with a message naming both folders.
+// before anything is written, with a message naming the folder and a source file (or the source
+// folder it lies inside).
 TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
   fs::create_directory(m_source / "inner");
   fs::create_directory_symlink(m_source, m_temp / "link");
   struct Case {
     const char* name;
     std::string folder;
+    bool inside;  // a folder inside the source rather than the source folder itself
   };
   std::vector<Case> cases = {
-      {"the source folder", m_source.string()},
-      {"with a trailing slash", m_source.string() + "/"},
-      {"through ..", (m_source / ".." / "VIDEO_TS").string()},
-      {"through a symbolic link", (m_temp / "link").string()},
-      {"a folder inside it", (m_source / "inner").string()},
-      {"a folder not made yet inside it", (m_source / "new" / "deeper").string()},
+      {"the source folder", m_source.string(), false},
+      {"with a trailing slash", m_source.string() + "/", false},
+      {"through ..", (m_source / ".." / "VIDEO_TS").string(), false},
+      {"through a symbolic link", (m_temp / "link").string(), false},
+      {"a folder inside it", (m_source / "inner").string(), true},
+      {"a folder not made yet inside it", (m_source / "new" / "deeper").string(), true},
   };
   // A bind mount of the source has another path but the same device and inode.
-  const fs::path bind = m_temp / "bind";
-  fs::create_directory(bind);
-  const bool bound = testsupport::RunCommand("mount --bind '" + m_source.string() + "' '" + bind.string() +
-                                             "' >/dev/null 2>&1") == 0;
-  struct Unmount {
-    bool bound;
-    std::string path;
-    ~Unmount() {
-      if (bound) testsupport::RunCommand("umount '" + path + "'");
-    }
-  } unmount{bound, bind.string()};
-  if (bound) cases.push_back({"a bind mount of it", bind.string()});
+  const testsupport::ScopedBindMount bind(m_source, m_temp / "bind");
+  if (bind.IsMounted()) cases.push_back({"a bind mount of it", (m_temp / "bind").string(), false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CMessageSink sink;
     EXPECT_FALSE(m_dvd.ExportFolder(sink, c.folder, false, nullptr, true));
-    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't export into " + c.folder + ": it is or lies inside "));
+    const std::string expected =
+        c.inside ? "Can't export disk to " + c.folder + ": it lies inside " + m_source.string()
+                 : "Can't export disk to source directory: " + c.folder + " holds " + m_source.string() +
+                       "/VIDEO_TS.BUP, a file the disc is read from.";
+    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, expected)) << Errors(sink);
   }
   CMessageSink sink;
   EXPECT_FALSE(m_dvd.ExportFolder(sink, "", false, nullptr, true));
@@ -174,8 +179,9 @@ TEST_F(DvdExportTest, RefusesTheFolderOfADiscWithoutVobMaterial) {
   ASSERT_TRUE(dvd.ImportFolder(sink, bare.string(), nullptr));
   CDvd copy(dvd);
   EXPECT_FALSE(copy.ExportFolder(sink, (bare / ".").string(), false, nullptr, true));
-  EXPECT_TRUE(HasMessageStartingWith(
-      sink, LOG_ERROR, "Can't export into " + (bare / ".").string() + ": it is or lies inside " + bare.string()));
+  EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR,
+                                     "Can't export disk to source directory: " + (bare / ".").string() + " holds " +
+                                         (bare / "VIDEO_TS.BUP").string() + ", a file the disc is read from."));
   EXPECT_EQ(FolderBytes(bare), before);
 }
 
@@ -193,11 +199,12 @@ TEST_F(DvdExportTest, TheFolderHoldingTheSourceTakesTheExport) {
   EXPECT_EQ(testsupport::LsdvdReport(around), testsupport::LsdvdReport(m_source));
 }
 
-// A source file whose real path is a name the export writes is refused through the model's own
-// export, whoever calls it: a source IFO or VOB that is a symbolic link into the destination, one
-// whose link has a relative target, and one that names it there in another case. The error names
-// the file; nothing is written.
-TEST_F(DvdExportTest, ASourceFileThatIsANameOfTheExportIsRefused) {
+// A folder a source file leads into, links followed, is refused through the model's own export,
+// whoever calls it, by any path to it: a source IFO or VOB that is a symbolic link into the
+// destination, one whose link has a relative target, and one that names it there in another case,
+// each reached by its own path and by a bind mount of the folder. The error names the folder and the
+// file; nothing is written.
+TEST_F(DvdExportTest, AFolderASourceFileLeadsIntoIsRefused) {
   struct Case {
     const char* name;
     const char* sourceName;  // the file of the source folder moved into the destination
@@ -222,11 +229,18 @@ TEST_F(DvdExportTest, ASourceFileThatIsANameOfTheExportIsRefused) {
     CDvd dvd;
     CMessageSink sink;
     ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
-    EXPECT_FALSE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
-    EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR,
-                                       "Can't export into " + out.string() + ": the export would replace " +
-                                           (out / c.movedName).string() + ", a file the disc is read from"));
-    EXPECT_EQ(FolderBytes(out), before);
+    const testsupport::ScopedBindMount bind(out, temp / "bind");
+    std::vector<fs::path> folders = {out};
+    if (bind.IsMounted()) folders.push_back(temp / "bind");
+    for (const fs::path& folder : folders) {
+      SCOPED_TRACE(folder.string());
+      EXPECT_FALSE(dvd.ExportFolder(sink, folder.string(), false, nullptr, true));
+      EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Can't export disk to source directory: " + folder.string() + " holds " +
+                                                 (out / c.movedName).string() + ", a file the disc is read from (as " +
+                                                 (source / c.sourceName).string() + ")."))
+          << Errors(sink);
+      EXPECT_EQ(FolderBytes(out), before);
+    }
   }
 }
 
@@ -471,8 +485,10 @@ TEST_F(DvdExportTest, ProblemsPlayersRefuseAreLoggedBeforeWriting) {
 }
 
 // A table of titles left empty by the edits: the last title of a title set deleted without its PGCs,
-// or every VMG title. libdvdread and lsdvd refuse such a disc, so the export refuses it before it
-// writes the VMG, with an error saying why, and leaves no folder that passes for a disc.
+// or every VMG title. libdvdread refuses such a disc (its ifoOpen of that title set or of the VMG
+// fails; lsdvd, which opens only the title sets the VMG's titles name, reads the first one all the
+// same), so the export refuses it before it writes the VMG, with an error saying why, and leaves no
+// folder that passes for a disc.
 TEST_F(DvdExportTest, AnEmptyTitleTableIsNotWritten) {
   struct Case {
     const char* name;

@@ -38,6 +38,7 @@
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/ScopedBindMount.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
@@ -584,9 +585,114 @@ TEST_F(LongOperationsTest, ExportIntoTheSourceIsRefusedAndTheSourceStaysAsItWas)
     PickedFolder picked(source);
     doc->OnExportDvd();
   }
-  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can't export disk to source directory."});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can't export disk to source directory: " + source.string() +
+                                                     " holds " + (source / "VIDEO_TS.BUP").string() +
+                                                     ", a file the disc is read from."});
   EXPECT_EQ(FolderBytes(source), before);
   EXPECT_TRUE(doc->GetLastExportFolder().empty());
+}
+
+// A folder that is a source folder reached by another path (a symbolic link, a bind mount), or the
+// folder a source VOB links into reached so, is refused by the export commands before the question
+// about old files is asked: the box names the folder and the source file, and every source file
+// stays, byte for byte. Export DVD, Export test DVD and Export All meet the same rule.
+TEST_F(LongOperationsTest, ExportIntoASourceFolderByAnotherPathAsksNothingAndRemovesNothing) {
+  // The title VOB lives in "store" and the disc folder links to it.
+  const fs::path disc = testsupport::CopyDisc("pal_simple", scratch / "disc" / "VIDEO_TS");
+  const fs::path store = scratch / "store";
+  fs::create_directories(store);
+  fs::rename(disc / "VTS_01_1.VOB", store / "VTS_01_1.VOB");
+  fs::create_symlink(store / "VTS_01_1.VOB", disc / "VTS_01_1.VOB");
+  CDvdDoc* doc = app.ImportDvd(Folder(disc));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_menus"))), nullptr);
+  doc->GetDvdView()->GetParentFrame()->ActivateFrame();
+  const auto discBytes = FolderBytes(disc);
+  const auto storeBytes = FolderBytes(store);
+
+  fs::create_directory_symlink(disc, scratch / "discLink");
+  fs::create_directory_symlink(store, scratch / "storeLink");
+  const testsupport::ScopedBindMount discBind(disc, scratch / "discBind");
+  const testsupport::ScopedBindMount storeBind(store, scratch / "storeBind");
+  // Export All writes each project into a folder named after it: the first one's is the store.
+  fs::create_directories(scratch / "all");
+  const std::string name = fs::path(doc->GetTitle()).stem().string();
+  fs::create_directory_symlink(store, scratch / "all" / name);
+
+  const std::string vob = (fs::canonical(store) / "VTS_01_1.VOB").string();
+  const auto holds = [&](const fs::path& folder, const std::string& file) {
+    return "Can't export disk to source directory: " + folder.string() + " holds " + file +
+           ", a file the disc is read from";
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t command;
+    fs::path folder;  // what the folder picker answers
+    fs::path refused;  // the folder the export is refused for
+    std::string box;
+    bool mounted;
+  };
+  const std::string discFile = (disc / "VIDEO_TS.BUP").string();
+  const std::string linkedVob = vob + ", a file the disc is read from (as " + (disc / "VTS_01_1.VOB").string() + ").";
+  const Case cases[] = {
+      {"Export DVD, a link to the source folder", ID_EXPORT_DVD, scratch / "discLink", scratch / "discLink",
+       holds(scratch / "discLink", discFile), true},
+      {"Export DVD, a bind mount of the source folder", ID_EXPORT_DVD, scratch / "discBind", scratch / "discBind",
+       holds(scratch / "discBind", discFile), discBind.IsMounted()},
+      {"Export DVD, a link to the folder of a linked VOB", ID_EXPORT_DVD, scratch / "storeLink",
+       scratch / "storeLink", "Can't export disk to source directory: " + (scratch / "storeLink").string() +
+                                  " holds " + linkedVob, true},
+      {"Export DVD, a bind mount of the folder of a linked VOB", ID_EXPORT_DVD, scratch / "storeBind",
+       scratch / "storeBind", "Can't export disk to source directory: " + (scratch / "storeBind").string() +
+                                  " holds " + linkedVob, storeBind.IsMounted()},
+      {"Export test DVD, a bind mount of the source folder", ID_EXPORT_TEST_DVD, scratch / "discBind",
+       scratch / "discBind", holds(scratch / "discBind", discFile), discBind.IsMounted()},
+      {"Export test DVD, a link to the folder of a linked VOB", ID_EXPORT_TEST_DVD, scratch / "storeLink",
+       scratch / "storeLink", "Can't export disk to source directory: " + (scratch / "storeLink").string() +
+                                  " holds " + linkedVob, true},
+      {"Export All, the folder of a linked VOB as the project's", ID_EXPORT_ALL, scratch / "all",
+       scratch / "all" / name, "Can't export disk to source directory: " + (scratch / "all" / name).string() +
+                                   " holds " + linkedVob, true},
+  };
+  if (!discBind.IsMounted() || !storeBind.IsMounted()) std::puts("bind mounts not permitted: those cases left out");
+  for (const Case& c : cases) {
+    if (!c.mounted) continue;
+    SCOPED_TRACE(c.name);
+    PickedFolder picked(c.folder);
+    boxes.Push(MessageBoxAnswer::Yes);  // were the old files asked about, Yes would remove the source's
+    const std::size_t before = boxes.Texts().size();
+    EXPECT_TRUE(app.GetMainWnd()->ExecuteCommand(c.command));
+    const auto shown = boxes.Texts();
+    ASSERT_EQ(shown.size(), before + 1) << testing::PrintToString(shown);
+    EXPECT_EQ(shown.back().rfind(c.box, 0), 0u) << shown.back();
+    EXPECT_EQ(FolderBytes(disc), discBytes);
+    EXPECT_EQ(FolderBytes(store), storeBytes);
+    EXPECT_TRUE(fs::is_symlink(disc / "VTS_01_1.VOB"));
+    EXPECT_FALSE(fs::exists(c.refused / "VIDEO_TS.IFO.part"));
+  }
+}
+
+// A hard link of a source VOB in the chosen folder is a second name of the file, not the file the
+// disc reads: it is asked about and replaced like any old file, and the source keeps its bytes.
+TEST_F(LongOperationsTest, AHardLinkOfASourceVobInTheFolderIsReplacedAndTheSourceKept) {
+  const fs::path disc = testsupport::CopyDisc("pal_simple", scratch / "disc" / "VIDEO_TS");
+  CDvdDoc* doc = app.ImportDvd(Folder(disc));
+  ASSERT_NE(doc, nullptr);
+  const auto before = FolderBytes(disc);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  fs::create_hard_link(disc / "VTS_01_1.VOB", out / "VTS_01_1.VOB");
+  {
+    PickedFolder picked(out);
+    boxes.Push(MessageBoxAnswer::Yes);
+    EXPECT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_DVD));
+  }
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.Texts().front().rfind("There are *.ifo, *.bup or *.vob files in the destination directory.", 0), 0u)
+      << boxes.Texts().front();
+  EXPECT_EQ(FolderBytes(disc), before);
+  EXPECT_EQ(fs::hard_link_count(disc / "VTS_01_1.VOB"), 1u);
+  EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(disc));
 }
 
 // The folder that holds the source's folder (discs/name/VIDEO_TS exported into discs) takes the

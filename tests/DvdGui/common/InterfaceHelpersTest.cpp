@@ -238,44 +238,56 @@ TEST_F(ExportDestinationTest, RefusedExactlyWhereAnOutputTouchesASource) {
   fs::create_directories(dir / "loose");
   fs::create_symlink(dir / "target" / "sub" / "movie.vob", dir / "loose" / "movie.vob");
 
-  const std::string refused = "Can't export disk to source directory.";
+  // The start of each refusal: the folder, and what of the source it holds or lies inside.
+  const auto holds = [](const std::string& folder, const fs::path& file) {
+    return "Can't export disk to source directory: " + folder + " holds " + file.string() +
+           ", a file the disc is read from";
+  };
+  const std::string missing = "Path specified for DVD export does not exist.";
+  const std::string sourceIfo = (source / "VIDEO_TS.IFO").string();
   struct Case {
     const char* name;
     std::string folder;
     std::string source;
-    const char* box;  // null: accepted without a box
+    std::string box;  // the start of the box's text; empty: accepted without a box
   };
   const Case cases[] = {
-      {"missing folder", (dir / "none").string(), source.string(), "Path specified for DVD export does not exist."},
-      {"empty text", "", source.string(), "Path specified for DVD export does not exist."},
-      {"the source itself", source.string(), source.string(), refused.c_str()},
-      {"trailing slash", source.string() + "/", source.string(), refused.c_str()},
-      {"source given with a trailing slash", source.string(), source.string() + "/", refused.c_str()},
-      {"dot segment", (dir / "disc" / "." / "VIDEO_TS").string(), source.string(), refused.c_str()},
-      {"dot-dot segment", (dir / "out" / ".." / "disc" / "VIDEO_TS").string(), source.string(), refused.c_str()},
-      {"symbolic link to the source", (dir / "link").string(), source.string(), refused.c_str()},
-      {"inside the source", (source / "sub").string(), source.string(), refused.c_str()},
-      {"the folder holding the source", (dir / "disc").string(), source.string(), nullptr},
-      {"two levels above the source", dir.Path().string(), source.string(), nullptr},
-      {"a neighbour", destination.string(), source.string(), nullptr},
-      {"a source IFO links into it", (dir / "linked").string(), linkedDisc.string(), refused.c_str()},
-      {"a source VOB links to a name it lacks", (dir / "dangling").string(), linkedDisc.string(), refused.c_str()},
-      {"links lead only below it", dir.Path().string(), linkedDisc.string(), nullptr},
-      {"a loose file's folder", (dir / "loose").string(), (dir / "loose" / "movie.vob").string(), refused.c_str()},
+      {"missing folder", (dir / "none").string(), source.string(), missing},
+      {"empty text", "", source.string(), missing},
+      {"the source itself", source.string(), source.string(), holds(source.string(), sourceIfo)},
+      {"trailing slash", source.string() + "/", source.string(), holds(source.string() + "/", sourceIfo)},
+      {"source given with a trailing slash", source.string(), source.string() + "/",
+       holds(source.string(), source.string() + "/VIDEO_TS.IFO")},
+      {"dot segment", (dir / "disc" / "." / "VIDEO_TS").string(), source.string(),
+       holds((dir / "disc" / "." / "VIDEO_TS").string(), sourceIfo)},
+      {"dot-dot segment", (dir / "out" / ".." / "disc" / "VIDEO_TS").string(), source.string(),
+       holds((dir / "out" / ".." / "disc" / "VIDEO_TS").string(), sourceIfo)},
+      {"symbolic link to the source", (dir / "link").string(), source.string(), holds((dir / "link").string(), sourceIfo)},
+      {"inside the source", (source / "sub").string(), source.string(),
+       "Can't export disk to " + (source / "sub").string() + ": it lies inside " + source.string()},
+      {"the folder holding the source", (dir / "disc").string(), source.string(), ""},
+      {"two levels above the source", dir.Path().string(), source.string(), ""},
+      {"a neighbour", destination.string(), source.string(), ""},
+      {"a source IFO links into it", (dir / "linked").string(), linkedDisc.string(),
+       holds((dir / "linked").string(), dir / "linked" / "VIDEO_TS.IFO")},
+      {"a source VOB links to a name it lacks", (dir / "dangling").string(), linkedDisc.string(),
+       holds((dir / "dangling").string(), dir / "dangling" / "VTS_01_1.VOB")},
+      {"links lead only below it", dir.Path().string(), linkedDisc.string(), ""},
+      {"a loose file's folder", (dir / "loose").string(), (dir / "loose" / "movie.vob").string(),
+       holds((dir / "loose").string(), dir / "loose" / "movie.vob")},
       {"a loose file's link leads into it", (dir / "target" / "sub").string(),
-       (dir / "loose" / "movie.vob").string(), refused.c_str()},
-      {"a loose file's link leads below it", (dir / "target").string(), (dir / "loose" / "movie.vob").string(),
-       nullptr},
+       (dir / "loose" / "movie.vob").string(), holds((dir / "target" / "sub").string(), dir / "target" / "sub" / "movie.vob")},
+      {"a loose file's link leads below it", (dir / "target").string(), (dir / "loose" / "movie.vob").string(), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boxes.Push(MessageBoxAnswer::Yes);  // were the removal asked, Yes would delete the source
     const std::size_t before = boxes.Boxes().size();
-    EXPECT_EQ(CheckExportDestination(c.folder, 1, true, {c.source}), c.box == nullptr);
+    EXPECT_EQ(CheckExportDestination(c.folder, 1, true, {c.source}), c.box.empty());
     const auto shown = boxes.Texts();
-    if (c.box) {
+    if (!c.box.empty()) {
       ASSERT_EQ(shown.size(), before + 1);
-      EXPECT_EQ(shown.back(), c.box);
+      EXPECT_EQ(shown.back().rfind(c.box, 0), 0u) << shown.back();
     } else {
       EXPECT_EQ(shown.size(), before);
     }
@@ -304,7 +316,8 @@ TEST_F(ExportDestinationTest, OpenDiscFolderIsRefused) {
     SCOPED_TRACE(folder.string());
     boxes.Push(MessageBoxAnswer::Yes);
     EXPECT_FALSE(CheckExportDestination(folder.string(), 1, true));
-    EXPECT_EQ(boxes.Texts().back(), "Can't export disk to source directory.");
+    EXPECT_EQ(boxes.Texts().back().rfind("Can't export disk to source directory: " + folder.string() + " holds ", 0), 0u)
+        << boxes.Texts().back();
     EXPECT_EQ(testsupport::ReadFileBytes(disc / "VTS_01_1.VOB"), before);
     EXPECT_EQ(testsupport::ReadFileBytes(disc / "VTS_01_0.IFO"), ifo);
   }

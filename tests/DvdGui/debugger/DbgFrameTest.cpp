@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DVD/commands/CommandGroup.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
@@ -32,6 +34,7 @@
 #include "DvdGui/framework/CmdUI.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
+#include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
 #include "platform/qt/Profile.h"
@@ -84,6 +87,35 @@ struct LoopDisc {
     disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
   }
   navtest::Disc disc;
+};
+
+// The running program whose debugger plays cells through a preview that reaches their end when
+// asked, asks for no "Player Settings" and breaks after every step; gone with its projects.
+struct DebuggingApp {
+  DebuggingApp() {
+    platform::WriteProfileInt("Settings", "DSD_SH", 0);
+    StoreActions(STEP_BREAK, STEP_BREAK);
+  }
+  ~DebuggingApp() {
+    boxes.Push(MessageBoxAnswer::No);
+    app.reset();
+    testsupport::ProcessDeferredDeletes();
+  }
+  // A new project of the test disc, its window shown; null when it did not open.
+  CDvdDoc* Open(const char* disc) {
+    auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+    CProgressWndSink progress;
+    if (!doc || !doc->ImportFolder(testsupport::DiscDir(disc).string(), progress)) return nullptr;
+    doc->GetDvdView()->OnUpdate(nullptr, 0);
+    return doc;
+  }
+
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  mediatest::CFakePort port;
+  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory{
+      &CAppServices::dbgFrameFactory, [this] { return std::make_unique<TestFrame>(&port); }};
+  std::unique_ptr<CDvdGuiApp> app = std::make_unique<CDvdGuiApp>();
 };
 
 }  // namespace
@@ -345,23 +377,11 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
 // without its place. Each Go breaks after one step.
 TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
-  testsupport::SettingsSandbox settings;
-  testsupport::MessageBoxAnswers boxes;
-  platform::WriteProfileInt("Settings", "DSD_SH", 0);
-  StoreActions(STEP_BREAK, STEP_BREAK);
-  mediatest::CFakePort port;
-  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory(
-      &CAppServices::dbgFrameFactory, [&port] { return std::make_unique<TestFrame>(&port); });
-  auto app = std::make_unique<CDvdGuiApp>();
-  ASSERT_TRUE(app->InitInstance({"quillmoor"}));
-  CMainFrame* main = app->GetMainWnd();
-  auto* doc = dynamic_cast<CDvdDoc*>(app->GetDocTemplate()->OpenDocumentFile(""));
+  DebuggingApp program;
+  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+  CMainFrame* main = program.app->GetMainWnd();
+  CDvdDoc* doc = program.Open("pal_menus");
   ASSERT_NE(doc, nullptr);
-  {
-    CProgressWndSink progress;
-    ASSERT_TRUE(doc->ImportFolder(testsupport::DiscDir("pal_menus").string(), progress));
-  }
-  doc->GetDvdView()->OnUpdate(nullptr, 0);
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main));
 
@@ -461,9 +481,6 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   EXPECT_TRUE(Enabled(*frame, ID_DEBUG_GO));
 
   ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
-  boxes.Push(MessageBoxAnswer::No);
-  app.reset();
-  testsupport::ProcessDeferredDeletes();
 }
 
 // The whole road through the project: Go opens the debugger on the project's disc with the stored
@@ -516,4 +533,62 @@ TEST(DbgFrameTest, GoDebugsTheProjectLockedUntilStop) {
   EXPECT_TRUE(title.IsEditable());
   app.reset();
   testsupport::ProcessDeferredDeletes();
+}
+
+// With three projects open, a session started on the third gives back the third project's window
+// when it ends, however it ends: Shift+F5 in the debugger, Shift+F5 after going back to the project's
+// window, or the debugger window closed. What the user does next (Ctrl+S, Ctrl+E, an edit) acts on
+// the project that was debugged. Keys go to the main window, as the application delivers them.
+TEST(DbgFrameTest, TheEndOfASessionGivesBackTheDebuggedProjectsWindow) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  DebuggingApp program;
+  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+  CMainFrame* main = program.app->GetMainWnd();
+  std::vector<CDvdDoc*> projects;
+  for (int i = 0; i < 3; ++i) {
+    projects.push_back(program.Open("pal_menus"));
+    ASSERT_NE(projects.back(), nullptr);
+  }
+  CDvdDoc* debugged = projects[2];
+  CMDIChildWnd* window = debugged->GetDvdView()->GetParentFrame();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  auto activeProject = [&]() -> CDocument* {
+    CMDIChildWnd* active = main->MDIGetActive();
+    return active ? active->GetActiveDocument() : nullptr;
+  };
+
+  struct Way {
+    const char* name;
+    std::function<void(CDbgFrame*)> end;
+  };
+  const Way ways[] = {
+      {"Shift+F5 in the debugger", [&](CDbgFrame*) { QTest::keyClick(main, Qt::Key_F5, Qt::ShiftModifier); }},
+      {"Shift+F5 in the project's window",
+       [&](CDbgFrame*) {
+         window->ActivateFrame();
+         ASSERT_EQ(main->MDIGetActive(), window);
+         QTest::keyClick(main, Qt::Key_F5, Qt::ShiftModifier);
+       }},
+      {"the debugger window closed", [&](CDbgFrame* frame) { frame->close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    window->ActivateFrame();
+    ASSERT_EQ(activeProject(), debugged);
+    QTest::keyClick(main, Qt::Key_F5);
+    CDbgFrame* frame = debugged->GetDebugFrame();
+    ASSERT_NE(frame, nullptr);
+    // Go has shown the place the player stopped at in the project's window: the user goes over to
+    // the debugger.
+    frame->ActivateFrame();
+    ASSERT_EQ(main->MDIGetActive(), frame);
+    way.end(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(debugged->GetDebugFrame(), nullptr);
+    EXPECT_EQ(main->MDIGetActive(), window);
+    EXPECT_EQ(activeProject(), debugged);
+    testsupport::ProcessDeferredDeletes();
+    EXPECT_EQ(main->MDIGetActive(), window) << "still after the debugger window is gone";
+  }
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QTest>
 #include <QToolButton>
 
@@ -50,6 +52,38 @@ void ExpectDefaultLayout(const CTestHost& host, int f) {
   EXPECT_FALSE(frame->tabifiedDockWidgets(host.Bar(f, 0)).contains(host.Bar(f, 2)));
   EXPECT_TRUE(frame->GetAutoHidePanes()->IsAutoHidden(host.Bar(f, 3)));
   EXPECT_EQ(frame->GetAutoHidePanes()->GetArea(host.Bar(f, 3)), Qt::RightDockWidgetArea);
+}
+
+// Counts every event the application delivers while it exists, but those to one object of its own.
+class CEventCount : public QObject {
+public:
+  explicit CEventCount(const QObject* ignored) : m_ignored(ignored) { qApp->installEventFilter(this); }
+  ~CEventCount() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent*) override {
+    if (watched != m_ignored) ++count;
+    return false;
+  }
+  int count = 0;
+
+private:
+  const QObject* m_ignored;
+};
+
+// Delivers the events a change set off (a layout request, the growth the frame posts after it, the
+// relayout that follows), and those they set off in turn, until a pass through the queue delivers
+// nothing but its own marker: what the frame does about the change is done by then, however loaded
+// the machine. False when the events never stop.
+bool SettleEvents() {
+  QObject marker;
+  CEventCount events(&marker);
+  for (int pass = 0; pass < 1000; ++pass) {
+    const int before = events.count;
+    bool arrived = false;
+    QMetaObject::invokeMethod(&marker, [&arrived] { arrived = true; }, Qt::QueuedConnection);
+    while (!arrived) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (events.count == before) return true;
+  }
+  return false;
 }
 
 class DockPaneFrameTest : public ::testing::Test {
@@ -127,17 +161,20 @@ TEST_F(DockPaneFrameTest, AGroupGrowsWithTheTabShownUntilTheUserArrangesThePanes
   auto* content = new CWidthHint;
   tracks->setWidget(content);
   const int before = blocks->width();
-  // Asked for by a tab not shown: nothing moves.
+  ASSERT_TRUE(SettleEvents());
+  // Asked for by a tab not shown: nothing moves. Each step waits until the events it set off are
+  // through, the same wait after which a shown tab has grown.
   content->wanted = before + 20;
   content->updateGeometry();
-  QTest::qWait(50);
+  ASSERT_TRUE(SettleEvents());
   EXPECT_EQ(blocks->width(), before);
 
   tracks->raise();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tracks->width() >= before + 20; }, 2000)) << tracks->width();
+  ASSERT_TRUE(SettleEvents());
+  EXPECT_GE(tracks->width(), before + 20);
   const int grown = tracks->width();
   blocks->raise();
-  QTest::qWait(50);
+  ASSERT_TRUE(SettleEvents());
   EXPECT_EQ(blocks->width(), grown);
 
   // A separator dragged: the sizes are the user's; more asked for moves nothing.
@@ -145,7 +182,7 @@ TEST_F(DockPaneFrameTest, AGroupGrowsWithTheTabShownUntilTheUserArrangesThePanes
   tracks->raise();
   content->wanted = grown + 10;
   content->updateGeometry();
-  QTest::qWait(50);
+  ASSERT_TRUE(SettleEvents());
   EXPECT_EQ(tracks->width(), grown);
 
   // In the other frame, a content asking for more than half the frame gets half.

@@ -1,0 +1,35 @@
+#pragma once
+// The rule that keeps an export away from the files discs are read from: the one judgement of a
+// destination folder that the model's export and every export command of the program make before
+// they ask about, remove or write a file there.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CDvd;
+
+// What a disc is read from: the folders it was imported from (its IFOs, also when no title set has
+// VOB material) and every file of its data sets, loose VOBs of data pools included; the program's
+// own material (stock images, pictures made in memory, temporary files) left out.
+std::vector<std::string> GetDiscSourcePaths(const CDvd& dvd);
+
+// An entry of a folder named like a disc file (IFO, BUP or VOB, in any case) that is no folder: a
+// file, a link (also one that leads nowhere), a FIFO or a device. What a disc folder is read from,
+// and what an export asks about removing.
+bool IsDiscFileEntry(const std::filesystem::directory_entry& entry);
+
+// Why an export into folder would touch a file that is read from, in the words the user is shown;
+// empty when the folder may take the export. sources are what is read: folders (each with its IFO,
+// BUP and VOB files, whatever they are: files, links, dangling links) and single files (a loose VOB
+// of a data pool). Refused, in this order:
+// - the folder is a source folder: it holds a source file, which replacing or removing the disc
+//   files there would destroy;
+// - the folder lies inside a source folder;
+// - a source file leads, links followed, to a name directly in the folder, where a file written or
+//   removed would be the one the disc reads.
+// Folders are compared as the same device and inode, so another spelling, a symbolic link or a bind
+// mount of a folder is that folder. A folder that only holds a source folder is fine (an export
+// writes no sub-folders), and so is one that holds another name (a link, a hard link) of a source
+// file: the export replaces such a name by a new file, and removing it leaves the file the disc
+// reads where it is.
+std::string FindExportSourceClash(const std::string& folder, const std::vector<std::string>& sources);
