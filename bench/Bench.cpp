@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/File.h"
 
 namespace fs = std::filesystem;
 
@@ -90,4 +93,44 @@ CSpread SpreadOf(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
   return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
+}
+
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+std::uint64_t FolderBytes(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
+  return bytes;
+}
+
+fs::path BenchCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path base = cache && *cache ? fs::path(cache) : home && *home ? fs::path(home) / ".cache"
+                                                                          : fs::path(platform::GetTempFolder());
+  return base / "quillmoor-bench";
+}
+
+bool RunInTurns(CCommandRuns* runs, std::size_t count, int rounds, const std::string& log) {
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < count; ++k) {
+      CCommandRuns& r = runs[(std::size_t(round) + k) % count];  // each command first in turn
+      RemoveAndSync(r.folder);
+      const CProcessRun run = RunProcess(r.command, &r == &runs[0] ? log : "/dev/null");
+      RemoveAndSync(r.folder);
+      if (!run.Ok()) {
+        std::printf("%s failed (exit %d)\n", r.name, run.status);
+        return false;
+      }
+      r.Add(run);
+    }
+  }
+  return true;
 }

@@ -2,8 +2,10 @@
 // Sub-commands of quillmoor-bench. Each measurement is one function that takes the arguments after
 // its name and returns the process's exit code; BenchMain.cpp lists them in one table.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using BenchArgs = std::vector<std::string>;
@@ -38,6 +40,10 @@ int RunVobScanBench(const BenchArgs& args);
 // Imports the disc in SRC and exports it to DST, in rounds taken in turns with a `cp -r` of the
 // folder (file to file in the system) and a copy through a 4 MiB buffer: the times and their ratios.
 int RunImportExportBench(const BenchArgs& args);
+// Imports a disc of two audio streams (generated once when none is given), deletes its audio track 2
+// and exports it, against `cp -r` with `sync` of the same output and against the unedited export's
+// time per byte, each run a fresh process.
+int RunDropExportBench(const BenchArgs& args);
 // Imports the disc in DISC_FOLDER, runs the structure checker over it, prints what it found and the
 // time of one check as a ratio to the import time measured in the same run.
 int RunCheckBench(const BenchArgs& args);
@@ -78,3 +84,29 @@ struct CSpread {
   double min = 0, median = 0, max = 0;
 };
 CSpread SpreadOf(std::vector<double> values);
+// The ratios a[i] / b[i], round by round (rounds where b is 0 left out).
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b);
+// The bytes of the files directly in a folder.
+std::uint64_t FolderBytes(const std::filesystem::path& folder);
+// Where generated discs are kept between runs: $XDG_CACHE_HOME/quillmoor-bench (~/.cache without it).
+std::filesystem::path BenchCacheFolder();
+
+// One command of a measurement taken as whole processes: its arguments, the folder it writes and the
+// figures of its runs.
+struct CCommandRuns {
+  CCommandRuns(std::vector<std::string> c, std::filesystem::path f, const char* n)
+      : command(std::move(c)), folder(std::move(f)), name(n) {}
+  std::vector<std::string> command;
+  std::filesystem::path folder;  // what it writes
+  const char* name;
+  std::vector<double> wall, cpu, peak;
+  void Add(const CProcessRun& r) {
+    wall.push_back(r.wall);
+    cpu.push_back(r.cpu);
+    peak.push_back(r.peakMb);
+  }
+};
+// Runs each of count commands once a round, each first in turn (the order turned round every round),
+// the folder it writes removed and every dirty page flushed before and after each run (untimed); the
+// first command's output is appended to log. False, with a line said, when a run fails.
+bool RunInTurns(CCommandRuns* runs, std::size_t count, int rounds, const std::string& log);

@@ -1,7 +1,9 @@
 // Whole-process commands over a disc, for timing what a user waits for from outside (a fresh
 // process each run, as `cp -r` or a libdvdread program is run):
 //   import DISC         imports the disc and ends;
-//   copy-disc SRC DST   imports the disc in SRC, exports it into DST/VIDEO_TS and ends;
+//   copy-disc SRC DST [AUDIO_TRACK]   imports the disc in SRC, exports it into DST/VIDEO_TS and ends;
+//                       with AUDIO_TRACK, "delete audio track(s)" from that track (1 is the first)
+//                       on every title set's titles before the export;
 //   scan DISC           imports the disc, counts every stream sector of every VOBU and ends;
 //   dvdread-nav DISC    libdvdread opening every IFO and reading every title VOBU's NAV pack.
 // Ours import on a thread of their own, as the program does (its operations run on a worker thread
@@ -16,7 +18,9 @@
 #include <thread>
 
 #include "DVD/check/DvdChecker.h"
+#include "DVD/edit/StreamOperations.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "bench/Bench.h"
@@ -104,8 +108,9 @@ int RunImportCommand(const BenchArgs& args) {
 }
 
 int RunCopyDiscCommand(const BenchArgs& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: quillmoor-bench copy-disc SRC DST\n");
+  const int track = args.size() == 3 ? std::atoi(args[2].c_str()) : 0;
+  if ((args.size() != 2 && args.size() != 3) || (args.size() == 3 && track < 1)) {
+    std::fprintf(stderr, "usage: quillmoor-bench copy-disc SRC DST [AUDIO_TRACK]\n");
     return 2;
   }
   const fs::path target = fs::path(args[1]) / "VIDEO_TS";
@@ -121,6 +126,12 @@ int RunCopyDiscCommand(const BenchArgs& args) {
   if (!ImportOnWorker(dvd, sink, args[0])) EndNow(1);
   const double import = SecondsSince(start);
   start = BenchClock::now();
+  for (std::uint32_t v = 0; track > 0 && v < dvd.GetVtsCount(); ++v) {
+    if (!DeleteDomainTracksFrom(dvd.GetVts(v)->GetTitleBlocks(), TrackKind::kAudio, std::uint32_t(track - 1))) {
+      std::fprintf(stderr, "error: title set %u has no audio track %d\n", v + 1, track);
+      EndNow(1);
+    }
+  }
   CDvdChecker checker;
   if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true, &checker)) EndNow(1);
   std::printf("import %.4f s, export %.4f s\n", import, SecondsSince(start));

@@ -132,11 +132,7 @@ constexpr int kRounds = 5;
 
 // The default place of a generated disc.
 fs::path CacheFolderOf(std::uint32_t cells, std::uint32_t sets, std::uint32_t vobuSectors) {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  const fs::path base = cache && *cache ? fs::path(cache) : home && *home ? fs::path(home) / ".cache"
-                                                                          : fs::path(platform::GetTempFolder());
-  return base / "quillmoor-bench" /
+  return BenchCacheFolder() /
          ("disc-" + std::to_string(cells) + "-" + std::to_string(sets) + "-" + std::to_string(vobuSectors));
 }
 

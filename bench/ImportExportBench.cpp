@@ -24,35 +24,6 @@ namespace {
 
 constexpr int kRounds = 5;
 
-std::uint64_t FolderBytes(const fs::path& folder) {
-  std::uint64_t bytes = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
-  return bytes;
-}
-
-// The figures of the runs of one command.
-struct CRuns {
-  CRuns(std::vector<std::string> c, fs::path f, const char* n) : command(std::move(c)), folder(std::move(f)), name(n) {}
-  std::vector<std::string> command;
-  fs::path folder;  // what it writes
-  const char* name;
-  std::vector<double> wall, cpu, peak;
-  void Add(const CProcessRun& r) {
-    wall.push_back(r.wall);
-    cpu.push_back(r.cpu);
-    peak.push_back(r.peakMb);
-  }
-};
-
-std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
-  std::vector<double> r;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (b[i] > 0) r.push_back(a[i] / b[i]);
-  return r;
-}
-
 void PrintRow(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs,
               const char* theirName, const char* unit) {
   const CSpread o = SpreadOf(ours), t = SpreadOf(theirs), r = SpreadOf(Ratios(ours, theirs));
@@ -77,7 +48,7 @@ int RunImportExportBench(const BenchArgs& args) {
   }
   const std::string log = (base / "copy-disc.log").string();
   const fs::path copied = base / "cp-r-sync";
-  CRuns runs[] = {
+  CCommandRuns runs[] = {
       {{SelfPath(), "copy-disc", source.string(), (base / "copy-disc").string()}, base / "copy-disc", "ours"},
       {{"cp", "-r", source.string(), (base / "cp-r").string()}, base / "cp-r", "cp -r"},
       // sync with names puts those files and the folder on the disk.
@@ -89,7 +60,7 @@ int RunImportExportBench(const BenchArgs& args) {
 
   // One untimed run of each first, so that every timed one reads the disc from the page cache.
   fs::remove(log, ec);
-  for (const CRuns& r : runs) {
+  for (const CCommandRuns& r : runs) {
     RemoveAndSync(r.folder);
     if (!RunProcess(r.command, log).Ok()) {
       std::printf("%s failed; its output is in %s\n", r.command[0].c_str(), log.c_str());
@@ -99,19 +70,7 @@ int RunImportExportBench(const BenchArgs& args) {
   }
   fs::remove(log, ec);
 
-  for (int round = 0; round < kRounds; ++round) {
-    for (std::size_t k = 0; k < kCommands; ++k) {
-      CRuns& r = runs[(std::size_t(round) + k) % kCommands];  // each command first in turn
-      RemoveAndSync(r.folder);
-      const CProcessRun run = RunProcess(r.command, &r == &runs[0] ? log : "/dev/null");
-      RemoveAndSync(r.folder);
-      if (!run.Ok()) {
-        std::printf("%s failed (exit %d)\n", r.command[0].c_str(), run.status);
-        return 1;
-      }
-      r.Add(run);
-    }
-  }
+  if (!RunInTurns(runs, kCommands, kRounds, log)) return 1;
   std::printf("disc of %.1f MB, %d rounds in turns, each run a fresh process after rm -rf and sync\n",
               double(FolderBytes(source)) / 1048576.0, kRounds);
   for (std::size_t k = 1; k < kCommands; ++k) {

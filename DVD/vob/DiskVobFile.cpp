@@ -19,7 +19,9 @@ namespace {
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
 // A run of packs copied file to file is written once it is this long, and one copy inside the system
 // moves at most this many bytes: the copies are few and long, and a cancel or a failure is seen
-// after at most this many bytes.
+// after at most this many bytes. The disk is asked to write the copies' bytes in stretches of this
+// length too: asked run by run where packs left out cut the runs short, it writes a few kilobytes
+// at a time and the export takes several times a plain copy.
 constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
 // A run written for its length is cut at an offset of its part that is a multiple of this: the next
 // run then starts there, and a copy that starts at such an offset fills whole large pages of the
@@ -134,6 +136,7 @@ void CDiskVobFile::Close() {
   m_queue.clear();
   m_pending.clear();
   m_run = CopyRun{};
+  m_writeBackLength = 0;
   m_handedIn = 0;
   m_partCounter = 0;
   m_menu = false;
@@ -346,13 +349,39 @@ bool CDiskVobFile::CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::
     }
     // The export syncs its files before it ends: the disk writes what was copied while the copy
     // goes on, instead of all of it at the end.
-    platform::StartWriteBack(m_fds[part], offset, std::uint64_t(moved));
+    AddToWriteBack(run.to + done, std::uint64_t(moved));
     done += std::uint64_t(moved);
     if (std::uint64_t(moved) < n) m_copyInSystem = false;  // cut short: the write path finds out why
   }
   // A copy cut inside a pack is taken up again from the pack's start, which is written once more.
   copied = done - done % kSectorSize;
   return opened;
+}
+
+void CDiskVobFile::StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) {
+  platform::StartWriteBack(fd, offset, count);
+}
+
+void CDiskVobFile::AddToWriteBack(std::uint64_t position, std::uint64_t count) {
+  const std::uint64_t end = m_writeBackAt + m_writeBackLength;
+  if (m_writeBackLength > 0 && (position < end || position > end + kSectorSize)) StartWriteBackOfStretch();
+  if (m_writeBackLength == 0) m_writeBackAt = position;
+  m_writeBackLength = position + count - m_writeBackAt;
+  if (m_writeBackLength >= kCopyInSystemBytes) StartWriteBackOfStretch();
+}
+
+void CDiskVobFile::StartWriteBackOfStretch() {
+  // Part by part: a stretch may go on into the next part.
+  std::uint64_t at = m_writeBackAt, left = m_writeBackLength;
+  m_writeBackLength = 0;
+  while (left > 0) {
+    const std::size_t part = static_cast<std::size_t>(at / kMaxPartBytes);
+    const std::uint64_t offset = at % kMaxPartBytes;
+    const std::uint64_t n = std::min(left, kMaxPartBytes - offset);
+    if (part < m_fds.size()) StartWriteBack(m_fds[part], offset, n);
+    at += n;
+    left -= n;
+  }
 }
 
 bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position,
@@ -399,6 +428,7 @@ bool CDiskVobFile::FinishBlock(CMessageSink& sink) {
 
 bool CDiskVobFile::Finish(CMessageSink& sink) {
   if (!FinishBlock(sink) || !FlushRun(sink)) return false;
+  StartWriteBackOfStretch();
   m_finished = !m_fds.empty();
   return true;
 }

@@ -6,7 +6,9 @@
 // Cells hand their VOBUs in one by one (CVobCell::Export): a patched copy of the NAV pack and the
 // byte ranges of the packs that follow it. Every byte handed in has its place in the output at once;
 // the packs are written when the next VOBU comes, those passed on as they are joined into long runs
-// that go file to file inside the system. A NAV pack is held back until every sector it points
+// that go file to file inside the system (where packs are left out, the runs between them are many
+// and short). The disk is asked to write what the copies wrote one stretch of 64 MiB at a time,
+// however many copies made it. A NAV pack is held back until every sector it points
 // forward to has been handed in, so that all its distances can be translated through the sector map
 // of the packs left out; then it is written in its place (over the source's NAV pack, where a run
 // took that along).
@@ -103,6 +105,8 @@ protected:
   // (the data set's descriptors ask it not to).
   virtual std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
                                 std::uint64_t offset);
+  // Asks the disk to start writing count bytes of a part (descriptor fd) from offset.
+  virtual void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count);
 
 private:
   // Packs handed in after the newest NAV pack and not written yet, with their place in the output.
@@ -149,6 +153,10 @@ private:
   // gives them.
   bool CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool placeClocks,
                          bool stillCell);
+  // Copied bytes at an output position join the stretch the disk is to write: it is asked to once
+  // the stretch is long, or when the copy does not go on from it (but for a NAV pack's place).
+  void AddToWriteBack(std::uint64_t position, std::uint64_t count);
+  void StartWriteBackOfStretch();
   // The SCR a pack is written with; updates the clock of the last pack written.
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
@@ -174,6 +182,9 @@ private:
   CopyRun m_run;
   CSectorMap m_sectorMap;
   std::vector<std::uint8_t> m_buffer;
+  // Output bytes copied one after the other that the disk was not asked to write yet.
+  std::uint64_t m_writeBackAt = 0;
+  std::uint64_t m_writeBackLength = 0;
   // Cleared when the system refused a copy: the rest of the domain goes through memory.
   bool m_copyInSystem = true;
 };

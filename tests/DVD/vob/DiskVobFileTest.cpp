@@ -178,7 +178,8 @@ void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
   ExpectSameVobus(result.vobus, rescannedVobus);
 }
 
-// A writer whose copies inside the system are refused, cut to a few bytes each, or counted.
+// A writer whose copies inside the system are refused, cut to a few bytes each, or counted, and
+// whose requests to the disk to write are counted.
 class CopyingVobFile : public CDiskVobFile {
 public:
   enum Mode { kCount, kRefuse, kShort };
@@ -186,8 +187,13 @@ public:
   std::uint64_t m_copied = 0;
   std::uint32_t m_copies = 0;
   std::uint32_t m_writes = 0;
+  std::uint32_t m_writeBacks = 0;
 
 protected:
+  void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) override {
+    ++m_writeBacks;
+    CDiskVobFile::StartWriteBack(fd, offset, count);
+  }
   std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) override {
     ++m_writes;
     return CDiskVobFile::WritePart(fd, bytes, count, offset);
@@ -211,37 +217,57 @@ private:
 
 }  // namespace
 
+// Every stream kept, or one left out: packs left out cut the source into many short runs, each
+// copied on its own. Copied inside the system, through memory or cut inside a pack, the bytes are
+// the same, and the disk is asked to write them a long stretch at a time, not run by run.
 TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes) {
-  int domains = 0;
+  struct Streams {
+    const char* name;
+    std::uint8_t audioMask;
+    std::uint32_t subpictureMask;
+  } streams[] = {{"every stream kept", 0xFF, 0xFFFFFFFFu},
+                 {"audio stream 1 dropped", 0xFD, 0xFFFFFFFFu},
+                 {"audio stream 0 dropped", 0xFE, 0xFFFFFFFFu},
+                 {"sub-picture stream 0 dropped", 0xFF, 0xFFFFFFFEu}};
+  int domains = 0, cut = 0;
   for (const auto& d : testsupport::AllDomains()) {
     SCOPED_TRACE(d.Name());
-    struct Case {
-      const char* name;
-      CopyingVobFile::Mode mode;
-    } cases[] = {{"in the system", CopyingVobFile::kCount},
-                 {"through memory", CopyingVobFile::kRefuse},
-                 {"cut inside a pack", CopyingVobFile::kShort}};
-    std::vector<std::uint8_t> first;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      celltest::Domain domain;
-      ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
-      testsupport::TempDir dir;
-      ExportResult result;
-      CopyingVobFile writer(c.mode);
-      ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, 0xFF, 0xFFFFFFFFu, result, &writer));
-      if (c.mode == CopyingVobFile::kCount) {
-        EXPECT_GT(writer.m_copied, 0u);
-      }
-      if (first.empty()) {
+    for (const Streams& kept : streams) {
+      SCOPED_TRACE(kept.name);
+      struct Case {
+        const char* name;
+        CopyingVobFile::Mode mode;
+      } cases[] = {{"in the system", CopyingVobFile::kCount},
+                   {"through memory", CopyingVobFile::kRefuse},
+                   {"cut inside a pack", CopyingVobFile::kShort}};
+      std::vector<std::uint8_t> first;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        celltest::Domain domain;
+        ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+        testsupport::TempDir dir;
+        ExportResult result;
+        CopyingVobFile writer(c.mode);
+        ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, kept.audioMask,
+                                 kept.subpictureMask, result, &writer));
+        if (!first.empty()) {
+          EXPECT_TRUE(result.bytes == first);
+          continue;
+        }
         first = result.bytes;
-      } else {
-        EXPECT_TRUE(result.bytes == first);
+        EXPECT_GT(writer.m_copied, 0u);
+        if (result.bytes.size() == d.VobBytes().size()) continue;  // nothing left out
+        ExpectTablesOfARescan(result, false);
+        // Many copies, one request to write a part (the test domains are short).
+        EXPECT_GT(writer.m_copies, 1u);
+        EXPECT_LE(writer.m_writeBacks, std::uint32_t(result.parts));
+        ++cut;
       }
     }
     ++domains;
   }
   EXPECT_GT(domains, 0);
+  EXPECT_GT(cut, 0);
 }
 
 TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
