@@ -339,6 +339,27 @@ TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
   }
 }
 
+// A title of four PGCs chained by their links, made as episodic discs are (MakeChainedTitleDisc),
+// plays its 8 chapters PGC by PGC to the end, each cell with the title, chapter and PGC libdvdnav
+// gives it.
+TEST(NavPlay, ChainedTitlePgcsPlayEveryChapterAsLibdvdnav) {
+  testsupport::TempDir made;
+  const std::filesystem::path disc = testsupport::MakeChainedTitleDisc(made.Path());
+  ASSERT_FALSE(disc.empty());
+  const std::vector<std::string> reference = testsupport::NavigationPath(disc.parent_path(), false, 0, 100);
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(reference.back(), "STOP");
+  for (int chapter = 1; chapter <= 8; ++chapter) {
+    const std::string line = "CELL dom=TT vts=1 title=1 part=" + std::to_string(chapter) +
+                             " pgcn=" + std::to_string((chapter + 1) / 2) + " pgn=" + std::to_string(2 - chapter % 2) +
+                             " cell=" + std::to_string(2 - chapter % 2);
+    EXPECT_NE(std::find(reference.begin(), reference.end(), line), reference.end()) << line << "\n" << Join(reference);
+  }
+  const Walk walk = NavPlay(disc.parent_path(), "", 1);
+  EXPECT_EQ(walk.reason, "stop");
+  EXPECT_EQ(walk.lines, reference) << "navplay:\n" << Join(walk.lines) << "libdvdnav:\n" << Join(reference);
+}
+
 // A folder that is no disc fails the import, with a non-zero exit.
 TEST(NavPlay, ImportFailureExitsNonZero) {
   testsupport::TempDir empty;
