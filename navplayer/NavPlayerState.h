@@ -88,10 +88,10 @@ public:
   // Location model and run (NavPlayerState.cpp).
   void SetLocation(const CFieldRef& location);
   void Step();
-  // True when running on from this state ends playback before a cell starts or playback waits. The
-  // run is tried on a copy with a copy of the random numbers and every question answered No; a run
-  // still going after maxSteps steps counts as going on.
-  bool RunEndsBeforeCell(std::uint32_t maxSteps) const;
+  // True when running on from this state starts a cell or waits for input before it ends playback.
+  // The run is tried on a copy with a copy of the random numbers and every question answered No; a
+  // run still going round after maxSteps steps reaches nothing.
+  bool RunReachesCell(std::uint32_t maxSteps) const;
   void AddNote(const std::string& text);
   void StopWithNote(const std::string& text);
   void SetSystemRegister(int n, std::uint16_t value);
