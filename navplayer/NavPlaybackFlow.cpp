@@ -257,11 +257,17 @@ void CNavPlayerState::RunPostCommands(CPgc& pgc) {
   SetLocation(CFieldRef::Command(&pgc.GetPostCommands(), 0));
 }
 
-void CNavPlayerState::FollowLink(CPgc& pgc, std::uint8_t field) {
+void CNavPlayerState::FollowLink(CPgc& pgc, std::uint8_t field, bool atLastProgram) {
   std::string message;
   const CFieldRef target = pgc.ResolveLink(field, &message);
   if (target.m_node) {
-    SetLocation(target);
+    // The target is entered as every link enters a PGC: its programs count as unplayed and the
+    // registers of the title it plays are set, so the next program and the chapter are its own.
+    auto& linked = *static_cast<CPgc*>(target.m_node);
+    CPgcList& list = *linked.GetList();
+    const std::uint32_t programs = linked.GetProgramCount();
+    LinkPgcNumber(list, static_cast<std::uint32_t>(list.IndexOfChild(&linked)),
+                  atLastProgram && programs > 0 ? programs - 1 : 0, true);
     AddNoteAfterRun(field == LOC_NEXT_PGC ? "Go to NextPGC" : field == LOC_PREV_PGC ? "Go to PrevPGC" : "Go to GoUpPGC");
     return;
   }
@@ -438,16 +444,10 @@ void CNavPlayerState::Resume() {
   }
   AddNote("resuming from saved location");
   lastVts = resumeVts;
-  playedPrograms.clear();
   CPgcList& list = m_dvd->GetVts(lastVts - 1u)->GetPgcs();
   const std::uint32_t n = resumePgc - 1u;
-  if (n >= list.GetCount()) {
-    StopWithNote(FormatText("Link to PGC %u while only %u available", n + 1, list.GetCount()));
-    return;
-  }
-  AddNote(FormatText("Start PGC %u in %s", n + 1, list.GetPath().c_str()));
+  if (!LinkPgcNumber(list, n, 0, false)) return;
   CPgc& pgc = *list.GetPgc(n);
-  SetTitleRegisters(pgc, n);
   StartPgc(pgc, false);
   const int block = pgc.FindBlockOfCell(resumeCell - 1u);
   StartBlock(pgc, block < 0 ? pgc.GetBlockCount() : static_cast<std::uint32_t>(block));

@@ -47,10 +47,11 @@ void CNavPlayer::Run() {
   }
 }
 
-void CNavPlayer::PushState(std::unique_ptr<CNavPlayerState> state) {
-  // The first equal state met going back is the place the loop returns to.
+void CNavPlayer::PushState(std::unique_ptr<CNavPlayerState> state, bool userInput) {
+  // The first equal state met going back is the place the loop returns to. What the user pressed is
+  // never a loop: coming back to a menu seen before is what the key is for.
   std::int32_t equal = -1;
-  if (m_detectLoops)
+  if (m_detectLoops && !userInput)
     for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 0 && equal < 0; --i)
       if (*m_states[static_cast<std::size_t>(i)] == *state) equal = i;
   const bool found = equal >= 0;
@@ -79,18 +80,18 @@ void CNavPlayer::PushState(std::unique_ptr<CNavPlayerState> state) {
 }
 
 template <typename Apply>
-bool CNavPlayer::ApplyInput(Apply apply, bool keepWhenStopped) {
+bool CNavPlayer::ApplyInput(Apply apply, bool keepWhenStopped, bool userInput) {
   std::lock_guard<std::mutex> guard(m_lock);
   const CNavPlayerState* current = GetCurrentState();
   if (!current || !current->location.m_node) return false;
   auto next = std::make_unique<CNavPlayerState>(*current);
   if (!apply(*next) || (!keepWhenStopped && !next->location.m_node)) return false;
-  PushState(std::move(next));
+  PushState(std::move(next), userInput);
   return true;
 }
 
 bool CNavPlayer::PositionInput(std::uint32_t vobu) {
-  const bool moved = ApplyInput([&](CNavPlayerState& s) { return s.OnPositionInput(vobu); }, true);
+  const bool moved = ApplyInput([&](CNavPlayerState& s) { return s.OnPositionInput(vobu); }, true, false);
   if (!moved) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (CNavPlayerState* current = GetCurrentState()) current->SetBlockPosition(vobu);
@@ -99,7 +100,7 @@ bool CNavPlayer::PositionInput(std::uint32_t vobu) {
 }
 
 bool CNavPlayer::ButtonInput(std::uint32_t set, std::uint32_t button, bool activate) {
-  const bool moved = ApplyInput([&](CNavPlayerState& s) { return s.OnButtonInput(set, button, activate); }, true);
+  const bool moved = ApplyInput([&](CNavPlayerState& s) { return s.OnButtonInput(set, button, activate); }, true, true);
   if (!moved) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (CNavPlayerState* current = GetCurrentState()) current->SetHighlightedButton(button);
@@ -109,24 +110,24 @@ bool CNavPlayer::ButtonInput(std::uint32_t set, std::uint32_t button, bool activ
 
 // A key that would end playback leaves no trace.
 bool CNavPlayer::RemotePrev() {
-  return ApplyInput([](CNavPlayerState& s) { s.DoPrev(true); return true; }, false);
+  return ApplyInput([](CNavPlayerState& s) { s.DoPrev(true); return true; }, false, true);
 }
 
 // Next at the last program stops at the PGC's post-commands; when they and what follows end
-// playback before a cell plays, the key is refused as well.
+// playback, or go round for ever, before a cell plays, the key is refused as well and the still stays.
 bool CNavPlayer::RemoteNext() {
   return ApplyInput([](CNavPlayerState& s) {
     s.DoNext(true);
-    return !s.RunEndsBeforeCell(kMaxMovesWithoutStop);
-  }, false);
+    return s.RunReachesCell(kMaxMovesWithoutStop);
+  }, false, true);
 }
 
 bool CNavPlayer::RemoteTitleMenu() {
-  return ApplyInput([](CNavPlayerState& s) { s.DoTitleMenu(); return true; }, false);
+  return ApplyInput([](CNavPlayerState& s) { s.DoTitleMenu(); return true; }, false, true);
 }
 
 bool CNavPlayer::RemoteRootMenu() {
-  return ApplyInput([](CNavPlayerState& s) { s.DoRootMenu(); return true; }, false);
+  return ApplyInput([](CNavPlayerState& s) { s.DoRootMenu(); return true; }, false, true);
 }
 
 std::int32_t CNavPlayer::FindPrevious(std::uint8_t mark) const {

@@ -1,8 +1,9 @@
 #pragma once
 // The navigation player: runs a disc's navigation as a sequence of stored player states and keeps
 // them as a history the debugger walks back and forth. A run step or an input works on a copy of the
-// shown state; the copy is kept only when it differs from every state back to the start of the
-// history, so a navigation loop shows as a step that adds nothing (loopFound). The history holds at
+// shown state; the copy of a run step or a preview position is kept only when it differs from every
+// state back to the start of the history, so a navigation loop shows as a step that adds nothing
+// (loopFound). A key or button the user pressed always adds its state. The history holds at
 // most maxStates states; the oldest go first.
 //
 // All calls come from the interface thread; the operations that build and store a state hold the
@@ -38,8 +39,9 @@ public:
   // One debugger step: a copy of the shown state run to its next step point, then stored. Nothing
   // for a state that has ended or waits for input.
   void Run();
-  // Stores a new state after the shown one (the caller holds the lock).
-  void PushState(std::unique_ptr<CNavPlayerState> state);
+  // Stores a new state after the shown one (the caller holds the lock). A state equal to one before
+  // it is dropped as a loop, unless it comes from the user's input.
+  void PushState(std::unique_ptr<CNavPlayerState> state, bool userInput = false);
 
   CNavPlayerState* GetCurrentState() const;
   // Shows another state of the history; an index outside it is ignored.
@@ -77,9 +79,10 @@ public:
   std::string NoteStopReason();
 
 private:
-  // A copy of the shown state with the input applied; stored when apply says it moved on.
+  // A copy of the shown state with the input applied; stored when apply says it moved on. The
+  // user's input (a key, a button) is stored even when it equals an earlier state.
   template <typename Apply>
-  bool ApplyInput(Apply apply, bool keepWhenStopped);
+  bool ApplyInput(Apply apply, bool keepWhenStopped, bool userInput);
   std::int32_t FindPrevious(std::uint8_t mark) const;
   std::int32_t FindNext(std::uint8_t mark) const;
 

@@ -148,7 +148,7 @@ void CNavPlayerState::DoPrev(bool fromRemote) {
   if (p > 0)
     StartBlock(*pgc, pgc->GetProgramMap()[static_cast<std::uint32_t>(p - 1)]);
   else
-    FollowLink(*pgc, LOC_PREV_PGC);
+    FollowLink(*pgc, LOC_PREV_PGC, true);
 }
 
 void CNavPlayerState::DoNext(bool fromRemote) {

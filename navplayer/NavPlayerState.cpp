@@ -124,16 +124,16 @@ void CNavPlayerState::RunToStepPoint() {
   m_notesAfterRun.clear();
 }
 
-bool CNavPlayerState::RunEndsBeforeCell(std::uint32_t maxSteps) const {
+bool CNavPlayerState::RunReachesCell(std::uint32_t maxSteps) const {
   CNavRandom random(*m_services->random);
   const CNavPlayerServices services{&random, {}};
   CNavPlayerState trial(*this);
   trial.m_services = &services;
   for (std::uint32_t steps = 0; steps < maxSteps; ++steps) {
-    if (!trial.location.m_node) return true;
+    if (!trial.location.m_node) return false;
     if (trial.waitingForInput ||
         (trial.location.m_node->GetType() == NODE_PGC_BLOCK && trial.location.m_fieldId == LOC_CELL))
-      return false;
+      return true;
     trial.Step();
     trial.RunToStepPoint();
     // Nobody reads the trial's notes: they would grow with every step.

@@ -88,10 +88,10 @@ public:
   // Location model and run (NavPlayerState.cpp).
   void SetLocation(const CFieldRef& location);
   void Step();
-  // True when running on from this state ends playback before a cell starts or playback waits. The
-  // run is tried on a copy with a copy of the random numbers and every question answered No; a run
-  // still going after maxSteps steps counts as going on.
-  bool RunEndsBeforeCell(std::uint32_t maxSteps) const;
+  // True when running on from this state starts a cell or waits for input before it ends playback.
+  // The run is tried on a copy with a copy of the random numbers and every question answered No; a
+  // run still going round after maxSteps steps reaches nothing.
+  bool RunReachesCell(std::uint32_t maxSteps) const;
   void AddNote(const std::string& text);
   void StopWithNote(const std::string& text);
   void SetSystemRegister(int n, std::uint16_t value);
@@ -118,7 +118,11 @@ public:
 
   // Playback flow (NavPlaybackFlow.cpp); indexes are 0-based.
   void EnterPgc(CPgcList& list, std::uint32_t n);
-  // False when the PGC is not in the list (playback ended with a note).
+  // The one entry into a PGC of a list, through which every link, jump, call, timer, resume and
+  // remote key passes: its programs count as unplayed (playedMark, from 1, marks program
+  // playedMark - 1 played, so a sequential PGC goes on with the next one), and a title PGC sets the
+  // title, PGC and VMG title registers. go moves to the PGC's pre-commands. False when the PGC is not
+  // in the list (playback ended with a note).
   bool LinkPgcNumber(CPgcList& list, std::uint32_t n, std::uint32_t playedMark, bool go);
   void StartPgc(CPgc& pgc, bool go);
   void LinkProgram(CPgc& pgc, std::uint32_t p, bool go);
@@ -133,7 +137,9 @@ public:
   void RunPostCommands(CPgc& pgc);
   void ExecuteCellCommand(CPgc& pgc, std::uint32_t b);
   void ExecutePrePostCommand();
-  void FollowLink(CPgc& pgc, std::uint8_t field);
+  // Follows the PGC's NextPGC, PrevPGC or GoUpPGC link (field a link kind); atLastProgram enters the
+  // target to play its last program after its pre-commands, as the remote's Prev does.
+  void FollowLink(CPgc& pgc, std::uint8_t field, bool atLastProgram = false);
   void JumpVmgTitle(std::uint32_t t);
   void JumpVtsTitleRef(CVmgTitles& table, std::uint32_t t);
   // False when the title is not in the list (playback ended with a note).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,14 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
+}
+
+// The keys of a comma-separated list, as navplay -k takes them.
+std::vector<std::string> SplitKeys(const std::string& list) {
+  std::vector<std::string> keys;
+  std::istringstream in(list);
+  for (std::string key; std::getline(in, key, ',');) keys.push_back(key);
+  return keys;
 }
 
 // Our walk as far as it went against libdvdnav's: whole for a stop or wait, else the common part.
@@ -196,44 +205,54 @@ TEST(NavPlay, MenuJumpsAndCallsAgreeWithLibdvdnav) {
   EXPECT_TRUE(matched) << "navplay (" << first.reason << "):\n" << Join(first.lines) << "libdvdnav:\n" << Join(reference);
 }
 
-// pal_menus with an endless still on the third cell (program 2 of 3) of title 1: a title that waits
-// for input, where Prev and Next have programs to go to and the menu keys save a resume point.
-std::filesystem::path TitleStillDisc(const testsupport::TempDir& folder) {
+// A test disc rewritten through the model by edit and exported into folder; the folder that holds
+// VIDEO_TS, empty when the import or the export fails.
+std::filesystem::path RewrittenDisc(const char* disc, const testsupport::TempDir& folder,
+                                    const std::function<void(CDvd&)>& edit) {
   auto dvd = std::make_unique<CDvd>();
   CMessageSink sink;
-  if (!CVobData::CreateStockMaterial() || !dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr))
+  if (!CVobData::CreateStockMaterial() || !dvd->ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr))
     return {};
-  CPgcBlock& still = *dvd->GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(2);
-  still.SetStillTime(255);
-  still.SetModified();
+  edit(*dvd);
   std::filesystem::create_directories(folder / "VIDEO_TS");
   if (!dvd->ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true)) return {};
   return folder.Path();
+}
+
+// pal_menus with an endless still on the third cell (program 2 of 3) of title 1: a title that waits
+// for input, where Prev and Next have programs to go to and the menu keys save a resume point.
+std::filesystem::path TitleStillDisc(const testsupport::TempDir& folder) {
+  return RewrittenDisc("pal_menus", folder, [](CDvd& dvd) {
+    CPgcBlock& still = *dvd.GetVts(0)->GetPgcs().GetPgc(0)->GetBlock(2);
+    still.SetStillTime(255);
+    still.SetModified();
+  });
+}
+
+// Title 1's PGC, its last cell given an endless still.
+CPgc& EndlessStillOnTheLastCellOfTitle1(CDvd& dvd) {
+  CPgc& title = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
+  CPgcBlock& last = *title.GetBlock(title.GetBlockCount() - 1);
+  last.SetStillTime(255);
+  last.SetModified();
+  return title;
 }
 
 // pal_menus waiting at the end of PGCs that have post-commands: an endless still on the last cell
 // (program 3 of 3) of title 1, and the title set's root menu waiting in an endless PGC still (its cell
 // has none) with post-commands that jump to the VMG title menu.
 std::filesystem::path PgcEndStillDisc(const testsupport::TempDir& folder) {
-  auto dvd = std::make_unique<CDvd>();
-  CMessageSink sink;
-  if (!CVobData::CreateStockMaterial() || !dvd->ImportFolder(sink, testsupport::DiscDir("pal_menus").string(), nullptr))
-    return {};
-  CPgc& title = *dvd->GetVts(0)->GetPgcs().GetPgc(0);
-  CPgcBlock& last = *title.GetBlock(title.GetBlockCount() - 1);
-  last.SetStillTime(255);
-  last.SetModified();
-  CPgc& root = *dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT);
-  for (std::uint32_t b = 0; b < root.GetBlockCount(); ++b) {
-    root.GetBlock(b)->SetStillTime(0);
-    root.GetBlock(b)->SetModified();
-  }
-  root.SetStillTime(255);
-  const CCommandBytes back[] = {cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU)};
-  root.GetPostCommands().InsertRun(0, back, 1);
-  std::filesystem::create_directories(folder / "VIDEO_TS");
-  if (!dvd->ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true)) return {};
-  return folder.Path();
+  return RewrittenDisc("pal_menus", folder, [](CDvd& dvd) {
+    EndlessStillOnTheLastCellOfTitle1(dvd);
+    CPgc& root = *dvd.GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT);
+    for (std::uint32_t b = 0; b < root.GetBlockCount(); ++b) {
+      root.GetBlock(b)->SetStillTime(0);
+      root.GetBlock(b)->SetModified();
+    }
+    root.SetStillTime(255);
+    const CCommandBytes back[] = {cmdtest::Jump(INSTR_JUMP_VMG_TITLE_MENU)};
+    root.GetPostCommands().InsertRun(0, back, 1);
+  });
 }
 
 // Every key of the debugger's remote pressed where playback waits for input, through navplay -k,
@@ -306,18 +325,12 @@ TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
       {"ntsc root menu: Up, Select", ntscMenus, "up,select", nullptr, nullptr},
       {"ntsc root menu: Down, Right, Select", ntscMenus, "down,right,select", nullptr, nullptr},
   };
-  auto split = [](const std::string& list) {
-    std::vector<std::string> keys;
-    std::istringstream in(list);
-    for (std::string key; std::getline(in, key, ',');) keys.push_back(key);
-    return keys;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> reference =
-        testsupport::NavigationPath(c.disc, false, 0, 400, split(c.dvdnavKeys ? c.dvdnavKeys : c.keys));
+        testsupport::NavigationPath(c.disc, false, 0, 400, SplitKeys(c.dvdnavKeys ? c.dvdnavKeys : c.keys));
     // libdvdnav's Escape stands for the key of the menu that plays.
-    const std::string ourKey = split(c.keys).back();
+    const std::string ourKey = SplitKeys(c.keys).back();
     for (std::string& line : reference)
       if (line.rfind("KEY escape", 0) == 0) line = "KEY " + ourKey + line.substr(10);
     Walk first;
@@ -336,6 +349,103 @@ TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
     EXPECT_TRUE(matched) << "navplay (" << first.reason << "):\n"
                          << Join(first.lines) << "libdvdnav:\n"
                          << Join(reference);
+  }
+}
+
+// A title of four PGCs chained by their links, made as episodic discs are (MakeChainedTitleDisc),
+// plays its 8 chapters PGC by PGC to the end, each cell with the title, chapter and PGC libdvdnav
+// gives it.
+TEST(NavPlay, ChainedTitlePgcsPlayEveryChapterAsLibdvdnav) {
+  testsupport::TempDir made;
+  const std::filesystem::path disc = testsupport::MakeChainedTitleDisc(made.Path());
+  ASSERT_FALSE(disc.empty());
+  const std::vector<std::string> reference = testsupport::NavigationPath(disc.parent_path(), false, 0, 100);
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(reference.back(), "STOP");
+  for (int chapter = 1; chapter <= 8; ++chapter) {
+    const std::string line = "CELL dom=TT vts=1 title=1 part=" + std::to_string(chapter) +
+                             " pgcn=" + std::to_string((chapter + 1) / 2) + " pgn=" + std::to_string(2 - chapter % 2) +
+                             " cell=" + std::to_string(2 - chapter % 2);
+    EXPECT_NE(std::find(reference.begin(), reference.end(), line), reference.end()) << line << "\n" << Join(reference);
+  }
+  const Walk walk = NavPlay(disc.parent_path(), "", 1);
+  EXPECT_EQ(walk.reason, "stop");
+  EXPECT_EQ(walk.lines, reference) << "navplay:\n" << Join(walk.lines) << "libdvdnav:\n" << Join(reference);
+}
+
+// pal_menus with an endless still on title 1's last cell and post-commands that go round for ever
+// (a first command "goto 1").
+std::filesystem::path EndlessPostCommandsDisc(const testsupport::TempDir& folder) {
+  return RewrittenDisc("pal_menus", folder, [](CDvd& dvd) {
+    CPgc& title = EndlessStillOnTheLastCellOfTitle1(dvd);
+    const CCommandBytes endless[] = {cmdtest::Special(INSTR_GOTO_LINE, 1)};
+    title.GetPostCommands().InsertRun(0, endless, 1);
+  });
+}
+
+// pal_languages, whose audio menu goes back to the root menu that its button 2 enters, without the root
+// menu's pre-commands (they highlight button 1 again, so that the return would repeat the first entry,
+// a loop for Go): the root menu waits again, now with button 2 highlighted.
+std::filesystem::path ReturningMenuDisc(const testsupport::TempDir& folder) {
+  return RewrittenDisc("pal_languages", folder, [](CDvd& dvd) {
+    dvd.GetVts(0)->GetLanguageUnits().GetUnit(0)->FindMenu(MENU_ROOT)->GetPreCommands().RemoveAll();
+  });
+}
+
+// The remote's keys where they lead into another PGC or back to a state met before, against
+// libdvdnav pressing the same keys, each walk followed at least to where the last key led:
+//   - the chained title with endless stills on cells 2, 3, 4, 6 and 8 (the last of PGC 1, both of
+//     PGC 2, the last of PGCs 3 and 4): Next crosses through the NextPGC link after a NOP post
+//     command, a LinkNextPGC and a LinkPGCN post command; Prev at PGC 2's first program plays PGC
+//     1's last, repeating the state that cell started in before, and is played all the same; Next at
+//     the title's end, where nothing follows, is refused;
+//   - ReturningMenuDisc: the root menu's button 2 enters the audio menu a second time, though that
+//     repeats an earlier state;
+//   - an endless still whose post-commands go round for ever: Next is refused and the still stays.
+TEST(NavPlay, KeysIntoLinkedPgcsAndBackToEarlierMenusAgreeWithLibdvdnav) {
+  if (!testsupport::DiscPresent("pal_languages") || !testsupport::DiscPresent("pal_menus"))
+    GTEST_SKIP() << "pal_languages or pal_menus not built";
+  testsupport::TempDir made;
+  const std::filesystem::path videoTs = testsupport::MakeChainedTitleDisc(made.Path(), {2, 3, 4, 6, 8});
+  ASSERT_FALSE(videoTs.empty());
+  const std::filesystem::path chained = videoTs.parent_path();
+  testsupport::TempDir madeEndless;
+  const std::filesystem::path endless = EndlessPostCommandsDisc(madeEndless);
+  ASSERT_FALSE(endless.empty());
+  testsupport::TempDir madeReturning;
+  const std::filesystem::path returning = ReturningMenuDisc(madeReturning);
+  ASSERT_FALSE(returning.empty());
+  struct Case {
+    const char* name;
+    std::filesystem::path disc;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"Next at PGC 1's end: NextPGC after a NOP", chained, "next"},
+      {"Prev at PGC 2's first program: PGC 1's last", chained, "next,prev"},
+      {"Next and Prev within PGC 2", chained, "next,next,prev"},
+      {"Next at PGC 2's end: LinkNextPGC", chained, "next,next,next"},
+      {"Next at PGC 3's end: LinkPGCN 4", chained, "next,next,next,next"},
+      {"Next at the title's end is refused", chained, "next,next,next,next,next"},
+      {"the audio menu entered again from the root menu", returning, "b1,b2,b2"},
+      {"Next into endless post-commands is refused", endless, "b1,next"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> reference = testsupport::NavigationPath(c.disc, false, 0, 100, SplitKeys(c.keys));
+    const Walk walk = NavPlay(c.disc, std::string("-n 300 -k ") + c.keys, 1);
+    ASSERT_NE(walk.reason, "navplay failed");
+    EXPECT_TRUE(SamePath(walk, reference)) << "navplay (" << walk.reason << "):\n"
+                                           << Join(walk.lines) << "libdvdnav:\n"
+                                           << Join(reference);
+    // The walk went on to the line after the last key's, not into a loop before it.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+      if (reference[i].rfind("KEY ", 0) == 0) last = i;
+    ASSERT_NE(last, 0u) << Join(reference);
+    ASSERT_GT(reference.size(), last + 1) << Join(reference);
+    ASSERT_GT(walk.lines.size(), last + 1) << Join(walk.lines);
+    EXPECT_EQ(walk.lines[last + 1], reference[last + 1]);
   }
 }
 

@@ -3,6 +3,7 @@
 // navigation that never reaches a step point.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "DVD/ifo/StreamAttributes.h"
@@ -112,12 +113,65 @@ TEST(PlaybackFlow, NextPgcWhoseTargetStopsInItsPreCommands) {
   first.SetLink(2, 2);
   second.GetPreCommands().Add(cmdtest::Jump(INSTR_EXIT));
   auto state = EnterTitlePgc(disc, 0);
-  // The note of the link follows what the move led to.
-  const Notes tail(state->notes.end() - 3, state->notes.end());
-  EXPECT_EQ(tail, (Notes{"Exit post-commands", "Pre-commands", "Go to NextPGC"}));
+  // The target is entered as every PGC is; the note of the link follows what the move led to.
+  const Notes tail = NotesFrom(*state, "Exit post-commands");
+  ASSERT_EQ(tail.size(), 7u) << navtest::Joined(tail);
+  EXPECT_EQ(tail[1].rfind("Start PGC 2 in ", 0), 0u);
+  EXPECT_EQ(Notes(tail.end() - 2, tail.end()), (Notes{"Pre-commands", "Go to NextPGC"}));
   RunStep(*state);
   EXPECT_EQ(state->notes, Notes{"Stop playback"});
   EXPECT_EQ(state->location.m_node, nullptr);
+}
+
+// A title of two PGCs linked both ways, as episodic discs are made, with a chapter at each program.
+// Whichever way playback crosses into the other PGC (its NextPGC link after the last cell, the Next
+// and Prev keys, a LinkNextPGC, LinkPrevPGC or LinkGoUpPGC command), the PGC is entered as every PGC
+// is: its programs count as unplayed and the title, PGC and chapter registers are its own. Prev
+// before the first program plays the previous PGC's last one.
+TEST(PlaybackFlow, LinkedPgcsOfATitleAreEnteredAsEveryPgc) {
+  Disc disc;
+  CPgc& first = disc.AddTitlePgc(2);
+  CPgc& second = disc.AddTitlePgc(2);
+  first.SetLink(PGC_FIELD_NEXT, 2);
+  second.SetLink(PGC_FIELD_PREVIOUS, 1);
+  second.SetLink(PGC_FIELD_GO_UP, 1);
+  disc.AddTitle(0);
+  for (std::uint16_t p = 0; p < 2; ++p) disc.Vts().GetTitles().GetTitle(0)->AddChapter(CChapter{1, p});
+  auto state = EnterTitlePgc(disc, 0);
+  auto command = [&](std::uint8_t instruction) {
+    state->notes.clear();
+    // As a cell command: links of this kind stand in cell and button commands.
+    state->ExecuteCommand(CNavCommand(state->GetCurrentPgc()->GetCellCommands().GetCommandDomain(), cmdtest::Link(instruction)));
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    const CPgc* pgc;
+    int program;  // from 0; the chapter register is the chapter that starts there
+    std::uint16_t chapter;
+  };
+  const Step steps[] = {
+      {"Next within PGC 1", [&] { state->DoNext(true); }, &first, 1, 2},
+      {"the NextPGC link after PGC 1's last cell", [&] { RunStep(*state); }, &second, 0, 3},
+      {"Next within PGC 2", [&] { state->DoNext(true); }, &second, 1, 4},
+      {"Prev within PGC 2", [&] { state->DoPrev(true); }, &second, 0, 3},
+      {"Prev into PGC 1: its last program", [&] { state->DoPrev(true); }, &first, 1, 2},
+      {"Next at PGC 1's last program", [&] { state->DoNext(true); }, &second, 0, 3},
+      {"LinkPrevPGC", [&] { command(INSTR_LINK_PREV_PGC); }, &first, 0, 1},
+      {"LinkNextPGC", [&] { command(INSTR_LINK_NEXT_PGC); }, &second, 0, 3},
+      {"LinkGoUpPGC", [&] { command(INSTR_LINK_GO_UP_PGC); }, &first, 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    ASSERT_EQ(state->GetCurrentPgc(), step.pgc) << navtest::Joined(state->notes);
+    ASSERT_NE(state->GetCurrentBlock(), nullptr);
+    EXPECT_EQ(step.pgc->GetProgramOfBlock(step.pgc->IndexOfChild(state->GetCurrentBlock())), step.program);
+    EXPECT_EQ(state->registers.sprm[SPRM_VMG_TITLE], 1);
+    EXPECT_EQ(state->registers.sprm[SPRM_VTS_TITLE], 1);
+    EXPECT_EQ(state->registers.sprm[SPRM_PGC], step.pgc == &first ? 1 : 2);
+    EXPECT_EQ(state->registers.sprm[SPRM_CHAPTER], step.chapter);
+  }
 }
 
 TEST(PlaybackFlow, FirstPlayFallingThroughEnds) {

@@ -113,6 +113,47 @@ TEST(NavPlayer, WaitingStatesAndKeysThatLeadNowhere) {
   EXPECT_EQ(player.NoteStopReason(), "Playback ended: nothing more to run");
 }
 
+// Two PGCs of a title, each one cell with an endless still, linked both ways; the second's
+// post-commands go round for ever. Next at the second's still is refused and the still stays, as
+// nothing would play after it. Prev there comes back to the first PGC's cell as it started before: a
+// state equal to an earlier one, kept all the same, because a key the user pressed is no loop.
+TEST(NavPlayer, KeysMoveOnEvenToAnEarlierStateButNotIntoEndlessCommands) {
+  Disc disc;
+  CPgc& first = disc.AddTitlePgc(1);
+  CPgc& second = disc.AddTitlePgc(1);
+  for (CPgc* pgc : {&first, &second}) pgc->GetBlock(0)->SetStillTime(kInfiniteStill);
+  first.SetLink(PGC_FIELD_NEXT, 2);
+  second.SetLink(PGC_FIELD_PREVIOUS, 1);
+  second.GetPostCommands().Add(cmdtest::Special(INSTR_GOTO_LINE, 1));
+  disc.AddTitle(0);
+  disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+  CNavPlayer player;
+  player.Start(disc.Dvd(), disc.settings);
+  auto runToWait = [&player] {
+    for (int i = 0; i < 10 && !player.GetCurrentState()->waitingForInput; ++i) player.Run();
+    return player.GetCurrentState()->waitingForInput ? player.GetCurrentState()->GetCurrentPgc() : nullptr;
+  };
+  ASSERT_EQ(runToWait(), &first);
+  const CNavPlayerState& started = *player.GetState(player.GetCurrentIndex() - 1);
+  ASSERT_TRUE(started.GetCurrentBlock() && !started.waitingForInput);
+  ASSERT_TRUE(player.RemoteNext());
+  ASSERT_EQ(runToWait(), &second);
+
+  const std::int32_t count = player.GetStateCount();
+  EXPECT_FALSE(player.RemoteNext());
+  EXPECT_EQ(player.GetStateCount(), count);
+  EXPECT_TRUE(player.GetCurrentState()->waitingForInput);
+
+  EXPECT_TRUE(player.RemotePrev());
+  EXPECT_FALSE(player.IsLoopFound());
+  EXPECT_EQ(player.GetStateCount(), count + 1);
+  EXPECT_TRUE(*player.GetCurrentState() == started);
+  // Go and Step still find the loop: the still that follows was met before.
+  player.Run();
+  EXPECT_TRUE(player.IsLoopFound());
+  EXPECT_EQ(player.GetStateCount(), count + 1);
+}
+
 TEST(NavPlayer, BranchAndSelectionSearches) {
   Disc disc;
   CountingFirstPlay(disc, 8);

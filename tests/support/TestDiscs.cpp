@@ -5,9 +5,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "DVD/ifo/PgcIfoRecords.h"
+#include "DVD/ifo/VmgiMat.h"
+#include "DVD/ifo/VtsiMat.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DvdSector.h"
 #include "Shared/MessageSink.h"
+#include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {
@@ -246,6 +253,78 @@ fs::path MakeManyCellDisc(const fs::path& dir, int cells) {
     xml += "</pgc>";
   }
   return Author(dir, xml + "</titles></titleset></dvdauthor>");
+}
+
+namespace {
+
+// Merges the titles of a title set that dvdauthor made one per PGC into title 1, played by the PGCs in
+// turn: one PTT list for all the chapters, PGC 1 the only entry, the PGCs linked to their neighbours,
+// and post as the post commands of each PGC (the first of them; the others become NOPs).
+bool ChainTitlePgcs(const fs::path& videoTs, const std::vector<CCommandBytes>& post) {
+  std::vector<std::uint8_t> vts = ReadFileBytes(videoTs / IfoName(1));
+  const auto mat = MatOf<CVtsiMat>(vts);
+  const std::size_t ptt = std::size_t(mat.GetTableSector(CVtsiMat::kPttSrpt)) * kSectorSize;
+  const std::size_t pgcit = std::size_t(mat.GetTableSector(CVtsiMat::kPgcit)) * kSectorSize;
+  if (ptt == 0 || pgcit == 0 || vts.size() < pgcit + CPgcInfoTableHeader::kSize) return false;
+  // The chapter lists of the titles follow one another, so one title whose list runs to the table's
+  // end holds them all.
+  const std::uint32_t chapters = (GetBigEndian32(vts.data() + ptt + 4) + 1 - GetBigEndian32(vts.data() + ptt + kPttHeaderSize)) / 4;
+  PutBigEndian16(vts.data() + ptt, 1);
+  const std::uint16_t count = GetBigEndian16(vts.data() + pgcit);
+  if (count != post.size()) return false;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::uint8_t* pointer = vts.data() + pgcit + CPgcInfoTableHeader::kSize + i * CPgcSearchPointer::kSize;
+    pointer[0] = i == 0 ? 0x81 : 0x01;  // entry bit, title 1
+    std::uint8_t* pgc = vts.data() + pgcit + GetBigEndian32(pointer + 4);
+    CPgcGeneralInfo info;
+    std::memcpy(info.GetBytes(), pgc, CPgcGeneralInfo::kSize);
+    info.SetNextPgc(i + 1 < count ? i + 2 : 0);
+    info.SetPreviousPgc(i);
+    std::memcpy(pgc, info.GetBytes(), CPgcGeneralInfo::kSize);
+    if (info.GetCommandTableOffset() == 0) return false;
+    std::uint8_t* commands = pgc + info.GetCommandTableOffset();
+    const std::uint16_t pre = GetBigEndian16(commands), posts = GetBigEndian16(commands + 2);
+    for (std::uint16_t c = 0; c < posts; ++c)
+      std::memcpy(commands + CPgcCommandTableHeader::kSize + (pre + c) * 8, c == 0 ? post[i].m_bytes : CCommandBytes().m_bytes, 8);
+  }
+  std::vector<std::uint8_t> vmg = ReadFileBytes(videoTs / IfoName(0));
+  const std::size_t titles = std::size_t(MatOf<CVmgiMat>(vmg).GetTableSector(CVmgiMat::kTitleSearchTable)) * kSectorSize;
+  if (titles == 0 || vmg.size() < titles + kTitleSearchHeaderSize + CTitleSearchEntry::kSize) return false;
+  PutBigEndian16(vmg.data() + titles, 1);
+  PutBigEndian16(vmg.data() + titles + kTitleSearchHeaderSize + 2, static_cast<std::uint16_t>(chapters));
+  for (const char* ext : {".IFO", ".BUP"}) {
+    WriteFileBytes(videoTs / ("VTS_01_0" + std::string(ext)), vts);
+    WriteFileBytes(videoTs / ("VIDEO_TS" + std::string(ext)), vmg);
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path MakeChainedTitleDisc(const fs::path& dir, const std::vector<int>& stills) {
+  const fs::path mpg = dir / "clip.mpg";
+  if (!EncodeNtscClip(mpg, "352x240", 0.5, false)) return {};
+  std::string xml = "<dvdauthor><vmgm/><titleset><titles><video format=\"ntsc\" aspect=\"4:3\"/>";
+  constexpr int kPgcs = 4, kCellsPerPgc = 2;
+  for (int p = 0; p < kPgcs; ++p) {
+    xml += "<pgc>";
+    for (int c = 1; c <= kCellsPerPgc; ++c) {
+      const int cell = p * kCellsPerPgc + c;
+      const fs::path name = dir / ("cell" + std::to_string(cell) + ".mpg");
+      std::error_code error;
+      fs::create_hard_link(mpg, name, error);
+      if (error && !fs::copy_file(mpg, name, error)) return {};
+      const bool still = std::find(stills.begin(), stills.end(), cell) != stills.end();
+      xml += "<vob file=\"" + name.string() + "\" chapters=\"0\"" + (still ? " pause=\"inf\"" : "") + "/>";
+    }
+    // A placeholder the patch replaces.
+    xml += "<post> g0 = 1; </post></pgc>";
+  }
+  const fs::path videoTs = Author(dir, xml + "</titles></titleset></dvdauthor>");
+  const std::vector<CCommandBytes> post = {CCommandBytes(), cmdtest::Link(INSTR_LINK_NEXT_PGC),
+                                           cmdtest::Link(INSTR_LINK_PGC, 4), CCommandBytes()};
+  if (videoTs.empty() || !ChainTitlePgcs(videoTs, post)) return {};
+  return videoTs;
 }
 
 }  // namespace testsupport

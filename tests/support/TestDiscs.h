@@ -140,5 +140,12 @@ std::filesystem::path ButtonTablePath(const std::string& disc);
 std::filesystem::path MakeNtscDisc(const std::filesystem::path& dir, double seconds, bool openGops);
 // One title set of 352 x 240 cells one VOBU (half a second) long each, in titles of at most 200 cells.
 std::filesystem::path MakeManyCellDisc(const std::filesystem::path& dir, int cells);
+// One title of four PGCs chained as episodic discs are built: PGC n's NextPGC link names PGC n + 1
+// and its PrevPGC link PGC n - 1; each PGC plays two chapters of one 352 x 240 cell (half a second)
+// each, 8 chapters in all. PGCs 1 and 4 end in a NOP post command (the NextPGC link follows it), PGC 2
+// in LinkNextPGC, PGC 3 in LinkPGCN 4. The cells numbered in stills (from 1, counted across the
+// title: cell 2 is PGC 1's second) end in an endless still. dvdauthor writes four titles of one PGC;
+// the IFOs are then patched into one title, as a disc made of linked PGCs stands.
+std::filesystem::path MakeChainedTitleDisc(const std::filesystem::path& dir, const std::vector<int>& stills = {});
 
 }  // namespace testsupport

@@ -31,6 +31,7 @@
 #include "DvdGui/debugger/RegistersWnd.h"
 #include "DvdGui/debugger/RemoteButton.h"
 #include "DvdGui/debugger/RemoteDlg.h"
+#include "DvdGui/debugger/SystemRegistersWnd.h"
 #include "DvdGui/framework/CmdUI.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
@@ -254,6 +255,37 @@ TEST(DbgFrameTest, StepButtonsHistoryAndRemoteKeysMoveThePlayer) {
   frame.OnCmdMsg(ID_DEBUG_STEP, nullptr);
   EXPECT_FALSE(frame.IsRunning());
   EXPECT_FALSE(frame.IsTimerActive());
+}
+
+// A title of two PGCs linked both ways, a chapter at each program: after the NextPGC link at the end of
+// the first and after the remote's Prev back across it, the System Registers pane shows the title,
+// PGC and chapter of the cell that plays.
+TEST(DbgFrameTest, SystemRegistersFollowLinkedPgcs) {
+  testsupport::SettingsSandbox settings;
+  StoreActions(STEP_BREAK, STEP_BREAK);
+  navtest::Disc disc;
+  CPgc& first = disc.AddTitlePgc(2);
+  CPgc& second = disc.AddTitlePgc(2);
+  first.SetLink(PGC_FIELD_NEXT, 2);
+  second.SetLink(PGC_FIELD_PREVIOUS, 1);
+  disc.AddTitle(0);
+  for (std::uint16_t p = 0; p < 2; ++p) disc.Vts().GetTitles().GetTitle(0)->AddChapter(CChapter{1, p});
+  disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+  mediatest::CFakePort port;
+  TestFrame frame(&port);
+  frame.GetPlayer().Start(disc.Dvd(), disc.settings);
+  for (int i = 0; i < 20 && frame.GetCurrentState()->GetCurrentPgc() != &second; ++i) frame.Step();
+  ASSERT_EQ(frame.GetCurrentState()->GetCurrentPgc(), &second);
+  // Registers 4 to 7: VMG title, VTS title, PGC, chapter.
+  auto shown = [&frame] {
+    std::vector<std::string> values;
+    for (int i = SPRM_VMG_TITLE; i <= SPRM_CHAPTER; ++i) values.push_back(frame.GetSystemRegistersPane()->GetValueText(i));
+    return values;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{" 1 ", " 1 ", " 2 ", " 3 "}));
+  frame.GetRemotePane()->SendKey(REMOTE_PREV);
+  ASSERT_EQ(frame.GetCurrentState()->GetCurrentPgc(), &first);
+  EXPECT_EQ(shown(), (std::vector<std::string>{" 1 ", " 1 ", " 1 ", " 2 "}));
 }
 
 TEST(DbgFrameTest, AQuestionBreaksTheRunBeforeItIsAsked) {
