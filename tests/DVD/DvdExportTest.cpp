@@ -792,3 +792,42 @@ TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
     EXPECT_FALSE(sink.m_error);
   }
 }
+
+// "Export modified files" over the export of the disc before an edit writes what a whole export of
+// the edited disc writes, file for file, the IFO of a title set the edit did not touch (its time
+// map) included. Each export works on a copy of the disc, as the program's do, so the export of the
+// modified files finds no trace of the one before in the cells it does not write.
+TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
+  struct Case {
+    const char* name;
+    std::function<bool(CDvd&)> edit;
+  };
+  const Case cases[] = {
+      {"a title of title set 1 deleted",
+       [](CDvd& dvd) { return DeleteVtsTitle(dvd.GetVts(0)->GetTitles(), 1, false, nullptr); }},
+      {"an audio track of title set 2 deleted",
+       [](CDvd& dvd) { return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path updated = temp / "updated", whole = temp / "whole";
+    fs::create_directories(updated);
+    fs::create_directories(whole);
+    CDvd dvd(m_dvd);
+    CMessageSink sink;
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true));
+    dvd.ClearModified();
+    ASSERT_TRUE(c.edit(dvd));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true));
+    EXPECT_FALSE(sink.m_error);
+
+    const std::map<std::string, Bytes> written = DiscBytes(updated), expected = DiscBytes(whole);
+    std::vector<std::string> names, expectedNames;
+    for (const auto& [name, bytes] : written) names.push_back(name);
+    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+    ASSERT_EQ(names, expectedNames);
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(written.at(name) == bytes) << name;
+  }
+}
