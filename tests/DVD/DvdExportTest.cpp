@@ -36,6 +36,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/NavPack.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
@@ -787,6 +788,12 @@ TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
     std::map<std::string, int> titles = sourcePackets["VTS_01_1.VOB"];
     titles.erase("0x1c1");
     EXPECT_EQ(PacketsPerStream(edited / "VTS_01_1.VOB"), titles);
+    // The cell view's sizes of the title cells add up to what was written.
+    std::uint64_t cellSizes = 0;
+    const CAngleBlockList& titleBlocks = loaded.GetVts(0)->GetTitleBlocks();
+    for (std::uint32_t b = 0; b < titleBlocks.GetBlockCount(); ++b)
+      for (const CVobCell* cell : titleBlocks.GetBlock(b)->GetCells()) cellSizes += cell->GetExportSize();
+    EXPECT_EQ(cellSizes, testsupport::FileSize(edited / "VTS_01_1.VOB"));
     for (const char* menu : {"VIDEO_TS.VOB", "VTS_01_0.VOB"})
       EXPECT_EQ(PacketsPerStream(edited / menu), sourcePackets[menu]) << menu;
     EXPECT_FALSE(sink.m_error);
