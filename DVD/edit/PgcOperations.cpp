@@ -35,21 +35,18 @@ bool SetClut(CPgc& pgc, const CClut& table, const char* name) {
 }
 
 // One change of the PGC's track control entries: the PGC is modified, and the domain's material too
-// when the streams its PGCs use changed.
+// when the streams its export keeps changed.
 template <typename Write>
 bool ChangeTrackControls(CPgc& pgc, const char* name, bool audio, Write write) {
   CAngleBlockList* list = pgc.GetDomainBlocks();
   if (!list || !pgc.IsEditable()) return false;
-  auto streamsUsed = [&] {
-    return audio ? list->AudioTracksToStreams(list->GetAudioTrackMask())
-                 : list->SubpictureTracksToStreams(list->GetSubpictureTrackMask());
-  };
-  const std::uint32_t before = streamsUsed();
+  auto streamsKept = [&] { return audio ? list->GetAudioStreamMask() : list->GetSubpictureStreamMask(); };
+  const std::uint32_t before = streamsKept();
   CScopedChange change(&pgc, name);
   write();
   pgc.SetModified();
   list->InvalidateCache();
-  if (streamsUsed() != before) list->SetModified();
+  if (streamsKept() != before) list->SetModified();
   return true;
 }
 

@@ -52,10 +52,9 @@ std::uint32_t TrackCount(const CStreamSet& streams, TrackKind kind) {
   return kind == TrackKind::kAudio ? streams.GetAudioCount() : streams.GetSubpictureCount();
 }
 
-// The streams the domain's PGCs use for tracks of the kind (bit n: stream n).
-std::uint32_t StreamsUsed(const CAngleBlockList& blocks, TrackKind kind) {
-  return kind == TrackKind::kAudio ? blocks.AudioTracksToStreams(blocks.GetAudioTrackMask())
-                                   : blocks.SubpictureTracksToStreams(blocks.GetSubpictureTrackMask());
+// The streams of the kind the domain's export keeps (bit n: stream n).
+std::uint32_t StreamsKept(const CAngleBlockList& blocks, TrackKind kind) {
+  return kind == TrackKind::kAudio ? blocks.GetAudioStreamMask() : blocks.GetSubpictureStreamMask();
 }
 
 // Every PGC of the container (a list of PGCs or of language units) stops playing the track.
@@ -81,11 +80,11 @@ std::uint32_t GetDomainTrackLimit(const CStreamSet& streams, TrackKind kind) {
 bool DisableDomainTrack(CAngleBlockList& blocks, TrackKind kind, std::uint32_t track) {
   CDvdNode* container = blocks.GetPgcContainer();
   if (!container || !blocks.IsEditable()) return false;
-  const std::uint32_t before = StreamsUsed(blocks, kind);
+  const std::uint32_t before = StreamsKept(blocks, kind);
   CScopedChange change(container, NamesOf(kind).disable);
   ClearControl(*container, kind, track);
   blocks.InvalidateCache();
-  if (StreamsUsed(blocks, kind) != before) blocks.SetModified();
+  if (StreamsKept(blocks, kind) != before) blocks.SetModified();
   return true;
 }
 
@@ -93,7 +92,7 @@ bool DeleteDomainTracksFrom(CAngleBlockList& blocks, TrackKind kind, std::uint32
   CDvdNode* container = blocks.GetPgcContainer();
   CStreamSet& streams = blocks.GetStreamSet();
   if (!container || !blocks.IsEditable() || track >= TrackCount(streams, kind)) return false;
-  const std::uint32_t before = StreamsUsed(blocks, kind);
+  const std::uint32_t before = StreamsKept(blocks, kind);
   CScopedChange change(container, NamesOf(kind).remove);
   for (std::uint32_t t = TrackCount(streams, kind); t-- > track;) {
     ClearControl(*container, kind, t);
@@ -102,7 +101,7 @@ bool DeleteDomainTracksFrom(CAngleBlockList& blocks, TrackKind kind, std::uint32
   // As for a disabled track: material that loses streams is written anew by an export of the
   // modified files.
   blocks.InvalidateCache();
-  if (StreamsUsed(blocks, kind) != before) blocks.SetModified();
+  if (StreamsKept(blocks, kind) != before) blocks.SetModified();
   return true;
 }
 

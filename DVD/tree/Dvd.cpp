@@ -113,6 +113,16 @@ std::uint64_t IfoWeight(const std::map<std::string, std::uint64_t>& sizes, const
   return found == sizes.end() ? 1 : std::max<std::uint64_t>(found->second, 1);
 }
 
+// The block lists of every domain: the VMG's menus, then each title set's menus and titles.
+std::vector<CAngleBlockList*> DomainBlockLists(CDvd& dvd) {
+  std::vector<CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
+  }
+  return lists;
+}
+
 }  // namespace
 
 // ---- Node ---------------------------------------------------------------------------------------
@@ -438,6 +448,8 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
   }
   RepairVmgTitles(sink);
   RemoveUnusedBlocks();
+  // An export of the disc as read writes every stream of its material, also those no PGC selects.
+  for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreams();
   return true;
 }
 
@@ -586,6 +598,7 @@ bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
       return false;
     }
   }
+  for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreamsOfOlderRecord();
   // Bytes after the last title set belong to no record: the project opens, but the user is told
   // that the file holds more than was read.
   if (const std::uint64_t left = in.BytesLeft(); left > 0)

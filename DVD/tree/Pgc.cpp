@@ -346,19 +346,11 @@ void CPgc::AddTrackStreams(std::uint32_t audio[8], std::uint32_t subpictures[32]
 
 std::uint64_t CPgc::GetExportSize() const {
   if (m_blocks.GetCount() == 0) return 0;
-  const CStreamSet* set = GetDomainStreamSet();
-  std::uint32_t audio[8] = {};
-  std::uint32_t subpictures[32] = {};
-  AddTrackStreams(audio, subpictures, set ? set->m_video.m_bytes[0] : 0);
-  // As the domain's list counts it: a menu always plays its first audio and sub-picture stream.
-  if (IsMenu() && set) {
-    if (set->GetAudioCount() > 0) audio[0] |= 1u;
-    if (set->GetSubpictureCount() > 0) subpictures[0] |= 1u;
-  }
-  std::uint8_t audioMask = 0;
-  for (std::uint32_t streams : audio) audioMask = static_cast<std::uint8_t>(audioMask | streams);
-  std::uint32_t subpictureMask = 0;
-  for (std::uint32_t streams : subpictures) subpictureMask |= streams;
+  // The bytes the PGC's cells take in the export, which writes them with the streams the domain
+  // keeps, whichever of those this PGC selects.
+  const CAngleBlockList* list = GetDomainBlocks();
+  const std::uint8_t audioMask = list ? list->GetAudioStreamMask() : std::uint8_t{0xFF};
+  const std::uint32_t subpictureMask = list ? list->GetSubpictureStreamMask() : 0xFFFFFFFFu;
   std::unordered_set<const CVobCell*> seen;
   std::uint64_t size = 0;
   for (const CPgcBlock* block : m_blocks.GetBlocks())

@@ -203,6 +203,7 @@ public:
   // video standard.
   std::uint32_t GetFrameRate() const;
   CTimeCode GetPlaybackTime() const;
+  // Bytes of the distinct cells the PGC plays as the export writes them (the domain's stream masks).
   std::uint64_t GetExportSize() const;
   // Adds the streams its available tracks select: audio track t's stream to audio[t], the streams of
   // sub-picture track t for the display modes of a domain whose first video attribute byte is video

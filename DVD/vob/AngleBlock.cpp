@@ -663,6 +663,9 @@ void CAngleBlockList::Assign(const CAngleBlockList& source, CBlockPairs& pairs) 
   }
   CDvdNode::operator=(source);
   m_menuList = source.m_menuList;
+  m_unselectedAudio = source.m_unselectedAudio;
+  m_unselectedSubpictures = source.m_unselectedSubpictures;
+  m_unselectedKnown = source.m_unselectedKnown;
 }
 
 void CAngleBlockList::CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs) {
@@ -888,6 +891,8 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
     MakeSavedCellMap(vobDataList, cellMap);
   }
   if (!m_streams.Save(sink, out)) return false;
+  out.TransferValue(m_unselectedAudio);
+  out.TransferValue(m_unselectedSubpictures);
   std::uint16_t blockCount = GetBlockCount();
   if (m_blocks.GetCount() > 0xFFFF) {
     sink.Error(kUnexpectedArchiveContent);
@@ -903,7 +908,7 @@ bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* pro
   std::uint8_t version = 0;
   in.TransferValue(version);
   if (!in.CheckOk(sink)) return false;
-  if (version != kVersion) {
+  if (version == 0 || version > kVersion) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
@@ -941,6 +946,15 @@ bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* pro
   }
 
   if (!m_streams.Load(sink, in)) return false;
+  // An older record kept no streams apart: the disc finds them once every PGC is loaded.
+  m_unselectedAudio = 0;
+  m_unselectedSubpictures = 0;
+  m_unselectedKnown = version >= 2;
+  if (m_unselectedKnown) {
+    in.TransferValue(m_unselectedAudio);
+    in.TransferValue(m_unselectedSubpictures);
+    if (!in.CheckOk(sink)) return false;
+  }
 
   std::uint16_t blockCount = 0;
   in.TransferValue(blockCount);

@@ -191,8 +191,8 @@ public:
   // One C_ADT entry per output range of every angle cell, then their output VOBU sectors.
   void AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const;
 
-  // Stream masks, sizes and scan control (AngleBlockStreams.cpp). The masks are the streams that some
-  // available track of some PGC of the domain selects (cached until InvalidateCache).
+  // Stream masks, sizes and scan control (AngleBlockStreams.cpp). The masks are the list's
+  // (GetAudioStreamMask, GetSubpictureStreamMask), cached until InvalidateCache.
   bool GetStreamMasks(std::uint8_t& audio, std::uint32_t& subpicture) const;
   // Bytes of one stream in the block's material; exact is cleared (never set) while some cell's counts
   // are estimates.
@@ -403,10 +403,9 @@ public:
   // Still times, then AssignVobIds: every cell's still time becomes the longest that a PGC block of the
   // players asks of its block (0 when none does).
   bool PrepareForExport(CMessageSink& sink, const CDynArray<const CPgc*>& players);
-  // Writes the domain's VOBs block run by block run, keeping only the audio and sub-picture streams
-  // that some PGC of the domain selects through a track the stream set offers (the domain's stream
-  // masks, as GetExportSize counts them), and fills the C_ADT entries and the VOBU sectors of the
-  // output.
+  // Writes the domain's VOBs block run by block run, keeping the audio and sub-picture streams of the
+  // domain's stream masks (as GetExportSize counts them), and fills the C_ADT entries and the VOBU
+  // sectors of the output.
   bool WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells, CVobuAddressList& vobus,
                  CProgressSink* progress);
   // The same two lists from the cells' output ranges, without writing.
@@ -425,6 +424,20 @@ public:
   std::uint32_t GetSubpictureTrackMask() const;
   std::uint32_t AudioTracksToStreams(std::uint8_t tracks) const;
   std::uint32_t SubpictureTracksToStreams(std::uint32_t tracks) const;
+  // The domain's stream masks (bit n: stream n), the streams every VOB writer of the domain keeps and
+  // every size of it counts: a stream leaves the export only when an edit took away the last track
+  // that played it. Kept are the streams some PGC selects through a track the stream set offers, a
+  // menu's first audio and sub-picture stream (players show a menu's buttons and play its sound
+  // whatever its attributes and stream tables say), and every stream no PGC selected as the disc
+  // was read.
+  std::uint8_t GetAudioStreamMask() const;
+  std::uint32_t GetSubpictureStreamMask() const;
+  // Reading a disc: the streams of the material that no PGC selects now stay in every export (a menu
+  // whose attributes declare no sub-picture or audio stream while its VOBs carry its buttons and
+  // sound keeps them).
+  void KeepUnselectedStreams();
+  // A project saved before the lists kept them: the same, once its PGCs are loaded.
+  void KeepUnselectedStreamsOfOlderRecord();
   // The block forms added up (sizes, exact cleared by any block), OR-ed (presence, running), AND-ed
   // (complete), or applied to every block (codings: all 255 first, then block by block).
   std::uint64_t GetAudioStreamSize(int stream, bool& exact) const;
@@ -445,7 +458,8 @@ public:
   bool Save(CMessageSink& sink, COutStream& out, CVobData* ownerVobData) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData);
 
-  static constexpr std::uint8_t kVersion = 1;
+  // Version 2 added the streams kept as read (KeepUnselectedStreams).
+  static constexpr std::uint8_t kVersion = 2;
 
   // Track maps (a cache): entry t = mask of the streams that track t selects in the domain's PGCs.
   mutable std::uint32_t m_audioTrackMap[8] = {};
@@ -457,9 +471,18 @@ private:
   // The track maps from every PGC of the list's PGC container.
   void BuildTrackMaps() const;
 
+  // The streams the domain's PGCs select: those of its tracks, and a menu's first track always.
+  std::uint32_t SelectedAudioStreams() const;
+  std::uint32_t SelectedSubpictureStreams() const;
+
   COwningArray<CAngleBlock> m_blocks;
   CStreamSet m_streams;
   bool m_menuList = false;
+  // The streams no PGC selected as the disc was read, kept by every export; none for a list made in
+  // the program, whose streams follow its PGCs alone. Unknown after loading an older record.
+  std::uint8_t m_unselectedAudio = 0;
+  std::uint32_t m_unselectedSubpictures = 0;
+  bool m_unselectedKnown = true;
 };
 
 // Builds the saved-cell maps of a project record from the source lists of the saved data sets: per

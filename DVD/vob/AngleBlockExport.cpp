@@ -184,10 +184,10 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
   vobus.SetSize(0);
   cells.SetGrowStep(kTableGrowStep);
   vobus.SetGrowStep(kTableGrowStep);
-  // Only the streams the domain's PGCs still select go out: a track deleted or disabled in every PGC
-  // takes its packs with it (a source list, which no PGC plays, keeps every stream).
-  const auto audioMask = static_cast<std::uint8_t>(AudioTracksToStreams(GetAudioTrackMask()));
-  const std::uint32_t subpictureMask = SubpictureTracksToStreams(GetSubpictureTrackMask());
+  // A track an edit deleted or disabled in every PGC takes its packs with it; every other stream goes
+  // out (a source list, which no PGC plays, keeps every stream).
+  const std::uint8_t audioMask = GetAudioStreamMask();
+  const std::uint32_t subpictureMask = GetSubpictureStreamMask();
   const std::uint32_t count = m_blocks.GetCount();
   std::uint32_t i = 0;
   while (i < count) {

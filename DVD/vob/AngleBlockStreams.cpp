@@ -2,8 +2,9 @@
 //
 // A domain's PGCs select streams through tracks: audio track t plays the stream its audio control
 // entry names, sub-picture track t the streams its entry names per display mode. The track maps of a
-// list say, per track, which streams some PGC of the domain selects; a block's stream masks are the
-// streams of every track the domain's stream set offers, and only those are exported. The sizes,
+// list say, per track, which streams some PGC of the domain selects. The domain's stream masks are
+// what every export of it keeps: every stream but those an edit took away from the PGCs (selected
+// as the disc was read, selected by no track now); a block's masks are its list's. The sizes,
 // codings and presence masks read the counters of the VOB data sets behind the cells, which their
 // scan threads fill; a value read here may be one unit of scanning behind.
 #include "DVD/vob/AngleBlock.h"
@@ -61,9 +62,9 @@ std::uint32_t LowBits(std::uint32_t n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n
 
 bool CAngleBlock::GetStreamMasks(std::uint8_t& audio, std::uint32_t& subpicture) const {
   if (!m_streamMasksValid) {
-    if (CAngleBlockList* list = GetList()) {
-      m_audioMask = static_cast<std::uint8_t>(list->AudioTracksToStreams(list->GetAudioTrackMask()));
-      m_subpictureMask = list->SubpictureTracksToStreams(list->GetSubpictureTrackMask());
+    if (const CAngleBlockList* list = GetList()) {
+      m_audioMask = list->GetAudioStreamMask();
+      m_subpictureMask = list->GetSubpictureStreamMask();
     } else {
       m_audioMask = 0xFF;
       m_subpictureMask = 0xFFFFFFFFu;
@@ -190,6 +191,33 @@ std::uint32_t CAngleBlockList::SubpictureTracksToStreams(std::uint32_t tracks) c
   for (std::uint32_t t = 0; t < kMaxSubpictureStreams; ++t)
     if (tracks & (1u << t)) streams |= m_subpictureTrackMap[t];
   return streams;
+}
+
+std::uint32_t CAngleBlockList::SelectedAudioStreams() const {
+  return AudioTracksToStreams(static_cast<std::uint8_t>(GetAudioTrackMask() | (IsMenuBlocks() ? 1u : 0u)));
+}
+
+std::uint32_t CAngleBlockList::SelectedSubpictureStreams() const {
+  return SubpictureTracksToStreams(GetSubpictureTrackMask() | (IsMenuBlocks() ? 1u : 0u));
+}
+
+std::uint8_t CAngleBlockList::GetAudioStreamMask() const {
+  return static_cast<std::uint8_t>(SelectedAudioStreams() | m_unselectedAudio);
+}
+
+std::uint32_t CAngleBlockList::GetSubpictureStreamMask() const {
+  return SelectedSubpictureStreams() | m_unselectedSubpictures;
+}
+
+void CAngleBlockList::KeepUnselectedStreams() {
+  m_unselectedAudio = static_cast<std::uint8_t>(~SelectedAudioStreams());
+  m_unselectedSubpictures = ~SelectedSubpictureStreams();
+  m_unselectedKnown = true;
+  InvalidateCache();
+}
+
+void CAngleBlockList::KeepUnselectedStreamsOfOlderRecord() {
+  if (!m_unselectedKnown) KeepUnselectedStreams();
 }
 
 std::uint64_t CAngleBlockList::GetExportSize() const {

@@ -324,7 +324,12 @@ std::uint32_t CVobCell::GetFirstIlvuEnd() const {
   return segments.IsEmpty() ? 0 : segments[0].last;
 }
 
-std::uint64_t CVobCell::GetExportSize() const { return GetExportSize(0xFF, 0xFFFFFFFFu); }
+std::uint64_t CVobCell::GetExportSize() const {
+  std::uint8_t audio = 0xFF;
+  std::uint32_t subpictures = 0xFFFFFFFFu;
+  if (const CAngleBlock* block = GetAngleBlock()) block->GetStreamMasks(audio, subpictures);
+  return GetExportSize(audio, subpictures);
+}
 
 std::uint64_t CVobCell::GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const {
   if (m_stock && !m_still) return GetSectorCount() * kSectorSize;

@@ -166,7 +166,8 @@ public:
   std::uint32_t GetLastSector() const;
   bool IsInterleaved() const;
   std::uint32_t GetFirstIlvuEnd() const;
-  // Export size in bytes with every stream kept.
+  // Export size in bytes with the streams the export keeps of its block's domain (every stream for a
+  // cell outside a block).
   std::uint64_t GetExportSize() const;
   // Export size in bytes keeping the audio and sub-picture streams whose mask bit is set.
   std::uint64_t GetExportSize(std::uint8_t audioMask, std::uint32_t subpictureMask) const;

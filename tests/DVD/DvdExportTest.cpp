@@ -36,7 +36,10 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/NavPack.h"
+#include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "platform/File.h"
 #include "tests/DVD/NavCommandTestSupport.h"
@@ -733,5 +736,121 @@ TEST_F(DvdExportTest, AMenuWhosePgcsNameNoStreamKeepsItsButtonsAndSound) {
     EXPECT_EQ(packets.count("0x20"), 1u);
     EXPECT_EQ(packets.count("0x80"), 1u);
     EXPECT_EQ(testsupport::FileSize(out / menu), shown.at(menu));
+  }
+}
+
+// Discs whose menu attributes declare no sub-picture stream, or no stream at all, while the menu
+// VOBs carry the buttons and the sound the menu PGCs show: the export of the disc as read writes
+// every packet of every VOB, each VOB and the menu PGC as large as the tree showed. So does the
+// project saved and loaded again, where a track an edit deletes from the titles still takes its
+// stream with it.
+TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
+  struct Case {
+    const char* name;
+    bool noAudio;  // the audio streams declared are none too
+  };
+  const Case cases[] = {{"no sub-picture stream declared", false}, {"no stream declared", true}};
+  const std::vector<std::string> vobs{"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"};
+  std::map<std::string, std::map<std::string, int>> sourcePackets;
+  for (const std::string& vob : vobs) sourcePackets[vob] = PacketsPerStream(m_source / vob);
+  for (const char* menu : {"VIDEO_TS.VOB", "VTS_01_0.VOB"}) {
+    ASSERT_EQ(sourcePackets[menu].count("0x20"), 1u) << "the buttons of " << menu;
+    ASSERT_EQ(sourcePackets[menu].count("0x80"), 1u) << "the sound of " << menu;
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path source = testsupport::CopyDisc("pal_menus", temp / "disc" / "VIDEO_TS");
+    for (const char* ifo : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+      Bytes bytes = testsupport::ReadFileBytes(source / ifo);
+      PutBigEndian16(bytes.data() + kIfoMenuAttributeBlockOffset + kAttrSubpictureCountOffset, 0);
+      if (c.noAudio) PutBigEndian16(bytes.data() + kIfoMenuAttributeBlockOffset + kAttrAudioCountOffset, 0);
+      testsupport::WriteFileBytes(source / ifo, bytes);
+    }
+    CDvd dvd;
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
+    for (const CAngleBlockList* menus : {&dvd.GetVmg().GetMenuBlocks(), &dvd.GetVts(0)->GetMenuBlocks()}) {
+      ASSERT_EQ(menus->GetStreamSet().GetSubpictureCount(), 0u);
+      ASSERT_EQ(menus->GetStreamSet().GetAudioCount(), c.noAudio ? 0u : 1u);
+    }
+    ASSERT_TRUE(CountEveryStream(dvd));
+
+    // The disc as read, and as a saved project loaded again.
+    CMemoryOutStream saved;
+    ASSERT_TRUE(dvd.Save(sink, saved, nullptr));
+    CDvd loaded;
+    CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+    ASSERT_TRUE(loaded.Load(sink, in, nullptr));
+    for (CDvd* disc : {&dvd, &loaded}) {
+      SCOPED_TRACE(disc == &dvd ? "imported" : "loaded");
+      const std::map<std::string, std::uint64_t> shown = ShownVobSizes(*disc);
+      testsupport::TempDir exported;
+      CDvd copy(*disc);
+      ASSERT_TRUE(copy.ExportFolder(sink, exported.Path().string(), false, nullptr, true));
+      for (const std::string& vob : vobs) {
+        EXPECT_EQ(PacketsPerStream(exported / vob), sourcePackets[vob]) << vob;
+        EXPECT_EQ(testsupport::FileSize(exported / vob), shown.at(vob)) << vob;
+      }
+      // The tree's size of the VMG menu PGC, which plays the one cell of VIDEO_TS.VOB.
+      ASSERT_EQ(disc->GetVmg().GetMenuBlocks().GetBlockCount(), 1);
+      EXPECT_EQ(disc->GetVmg().GetLanguageUnits().GetUnit(0)->GetPgc(0)->GetExportSize(), shown.at("VIDEO_TS.VOB"));
+    }
+
+    ASSERT_TRUE(DeleteDomainTracksFrom(loaded.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+    testsupport::TempDir edited;
+    ASSERT_TRUE(loaded.ExportFolder(sink, edited.Path().string(), false, nullptr, true));
+    std::map<std::string, int> titles = sourcePackets["VTS_01_1.VOB"];
+    titles.erase("0x1c1");
+    EXPECT_EQ(PacketsPerStream(edited / "VTS_01_1.VOB"), titles);
+    // The cell view's sizes of the title cells add up to what was written.
+    std::uint64_t cellSizes = 0;
+    const CAngleBlockList& titleBlocks = loaded.GetVts(0)->GetTitleBlocks();
+    for (std::uint32_t b = 0; b < titleBlocks.GetBlockCount(); ++b)
+      for (const CVobCell* cell : titleBlocks.GetBlock(b)->GetCells()) cellSizes += cell->GetExportSize();
+    EXPECT_EQ(cellSizes, testsupport::FileSize(edited / "VTS_01_1.VOB"));
+    for (const char* menu : {"VIDEO_TS.VOB", "VTS_01_0.VOB"})
+      EXPECT_EQ(PacketsPerStream(edited / menu), sourcePackets[menu]) << menu;
+    EXPECT_FALSE(sink.m_error);
+  }
+}
+
+// "Export modified files" over the export of the disc before an edit writes what a whole export of
+// the edited disc writes, file for file, the IFO of a title set the edit did not touch (its time
+// map) included. Each export works on a copy of the disc, as the program's do, so the export of the
+// modified files finds no trace of the one before in the cells it does not write.
+TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
+  struct Case {
+    const char* name;
+    std::function<bool(CDvd&)> edit;
+  };
+  const Case cases[] = {
+      {"a title of title set 1 deleted",
+       [](CDvd& dvd) { return DeleteVtsTitle(dvd.GetVts(0)->GetTitles(), 1, false, nullptr); }},
+      {"an audio track of title set 2 deleted",
+       [](CDvd& dvd) { return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path updated = temp / "updated", whole = temp / "whole";
+    fs::create_directories(updated);
+    fs::create_directories(whole);
+    CDvd dvd(m_dvd);
+    CMessageSink sink;
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true));
+    dvd.ClearModified();
+    ASSERT_TRUE(c.edit(dvd));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true));
+    EXPECT_FALSE(sink.m_error);
+
+    const std::map<std::string, Bytes> written = DiscBytes(updated), expected = DiscBytes(whole);
+    std::vector<std::string> names, expectedNames;
+    for (const auto& [name, bytes] : written) names.push_back(name);
+    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+    ASSERT_EQ(names, expectedNames);
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(written.at(name) == bytes) << name;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <dvdread/ifo_types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "DVD/vob/ScanWatch.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
@@ -315,4 +317,97 @@ TEST_F(AngleBlockStreamsTest, MenuMasksCoverEveryLanguageUnit) {
   EXPECT_EQ(owner.blocks.GetPgcContainer(), &owner.units);
   EXPECT_EQ(owner.blocks.SubpictureTracksToStreams(owner.blocks.GetSubpictureTrackMask()), 0x07u);
   EXPECT_EQ(owner.blocks.AudioTracksToStreams(owner.blocks.GetAudioTrackMask()), 0x07u);
+}
+
+// The domain's stream masks, which every VOB writer of the domain and every size of it take: a list
+// made in the program keeps the streams its PGCs select, a menu its first ones as well, also where
+// its attributes declare none; a list read from a disc keeps every stream but those an edit took
+// from the PGCs.
+TEST_F(AngleBlockStreamsTest, AStreamLeavesTheMasksOnlyWhenAnEditTookItsLastTrack) {
+  struct Case {
+    const char* name;
+    bool menu;
+    std::uint32_t audioTracks, subpictureTracks;  // declared by the stream set
+    bool read;                                     // kept as the import keeps them
+    std::function<void(CPgc&, CStreamSet&)> edit;
+    std::uint8_t audio;
+    std::uint32_t subpictures;
+  };
+  const auto none = [](CPgc&, CStreamSet&) {};
+  const Case cases[] = {
+      {"titles made in the program", false, 2, 1, false, none, 0x03, 0x01},
+      {"titles read", false, 2, 1, true, none, 0xFF, 0xFFFFFFFFu},
+      {"titles read, audio track 2 disabled", false, 2, 1, true,
+       [](CPgc& pgc, CStreamSet&) { pgc.Fields().audio[1].available = 0; }, 0xFD, 0xFFFFFFFFu},
+      {"titles read, the sub-picture track deleted", false, 2, 1, true,
+       [](CPgc&, CStreamSet& streams) { streams.SetSubpictureCount(0, false); }, 0xFF, 0xFFFFFFFEu},
+      {"menus made in the program declaring no stream", true, 0, 0, false, none, 0x01, 0x01},
+      {"menus read declaring no stream", true, 0, 0, true, none, 0xFF, 0xFFFFFFFFu},
+      {"menus read, their tracks deleted", true, 2, 1, true,
+       [](CPgc&, CStreamSet& streams) {
+         streams.SetAudioCount(0, false);
+         streams.SetSubpictureCount(0, false);
+       },
+       0xFD, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto titles = pgctest::MakeBlankDomain(false, 1);
+    pgctest::MenuDomainOwner menus;
+    CreateBlankBlock(nullptr, menus.blocks, 1, 1, nullptr);
+    CAngleBlockList& list = c.menu ? menus.blocks : titles->blocks;
+    CPgc& pgc = pgctest::AddPgc(c.menu ? *menus.units.AddLanguageUnit() : *titles->pgcs);
+    // Audio tracks 1 and 2 play streams 0 and 1; the sub-picture track plays stream 0.
+    SetControls(pgc, {{{0, true}, {1, true}}, {{{0, 0, 0, 0}, true}}});
+    list.GetStreamSet().SetAudioCount(c.audioTracks, true);
+    list.GetStreamSet().SetSubpictureCount(c.subpictureTracks, true);
+    if (c.read) list.KeepUnselectedStreams();
+    c.edit(pgc, list.GetStreamSet());
+    list.InvalidateCache();
+    EXPECT_EQ(list.GetAudioStreamMask(), c.audio);
+    EXPECT_EQ(list.GetSubpictureStreamMask(), c.subpictures);
+    std::uint8_t audio = 0;
+    std::uint32_t subpictures = 0;
+    list.GetBlock(0)->GetStreamMasks(audio, subpictures);
+    EXPECT_EQ(audio, c.audio);
+    EXPECT_EQ(subpictures, c.subpictures);
+  }
+}
+
+// The streams kept as read travel with the list's project record; a record of the version before
+// kept none, and the list finds them from its PGCs once they are loaded.
+TEST_F(AngleBlockStreamsTest, TheStreamsKeptAsReadAreSavedWithTheList) {
+  const auto read = pgctest::MakeBlankDomain(false, 0);
+  SetControls(pgctest::AddPgc(*read->pgcs), {{{0, true}}, {}});
+  read->blocks.GetStreamSet().SetAudioCount(1, true);
+  read->blocks.KeepUnselectedStreams();
+  CMessageSink sink;
+  CMemoryOutStream out;
+  ASSERT_TRUE(read->blocks.Save(sink, out, nullptr));
+  const std::string current = out.GetBytes();
+  // Version 1 had no masks: the 5 bytes before the block count.
+  ASSERT_GT(current.size(), 7u);
+  std::string older = current;
+  older[0] = 1;
+  older.erase(older.size() - 2 - 5, 5);
+
+  for (const bool isOlder : {false, true}) {
+    SCOPED_TRACE(isOlder ? "version 1" : "current record");
+    const std::string& bytes = isOlder ? older : current;
+    const auto loaded = pgctest::MakeBlankDomain(false, 0);
+    CPgc& pgc = pgctest::AddPgc(*loaded->pgcs);
+    SetControls(pgc, {{{0, true}}, {}});
+    CMemoryInStream in(bytes.data(), bytes.size());
+    ASSERT_TRUE(loaded->blocks.Load(sink, in, nullptr, nullptr));
+    EXPECT_EQ(in.m_byteCount, bytes.size());
+    EXPECT_EQ(loaded->blocks.GetAudioStreamMask(), isOlder ? 0x01 : 0xFF);
+    loaded->blocks.KeepUnselectedStreamsOfOlderRecord();
+    EXPECT_EQ(loaded->blocks.GetAudioStreamMask(), 0xFF);
+    // Asked again after an edit, it changes nothing: the edit's stream goes.
+    pgc.Fields().audio[0].available = 0;
+    loaded->blocks.InvalidateCache();
+    loaded->blocks.KeepUnselectedStreamsOfOlderRecord();
+    EXPECT_EQ(loaded->blocks.GetAudioStreamMask(), 0xFE);
+  }
+  EXPECT_FALSE(sink.m_error);
 }

@@ -741,9 +741,9 @@ TEST(AngleBlockRecord, SourceListRoundTrip) {
   const CAngleBlockList& source = data->GetSourceList();
   std::string bytes = SaveList(source, data, sink);
   ASSERT_FALSE(sink.m_error);
-  // Version 1, the flags, then straight to the stream set: a source list writes no data set records.
+  // The version, the flags, then straight to the stream set: a source list writes no data set records.
   ASSERT_GT(bytes.size(), 3u);
-  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[0], CAngleBlockList::kVersion);
   std::uint32_t before = data->GetRefCount();
   {
     CAngleBlockList loaded(source.GetStreamSet(), nullptr);
@@ -1017,7 +1017,7 @@ TEST(AngleBlockRecord, ListLoadFailures) {
   target.AddBlock(MakeCell(1, 1), nullptr);
   target.ClearModified();
   std::string wrong = bytes;
-  wrong[0] = 2;
+  wrong[0] = CAngleBlockList::kVersion + 1;
   {
     CMessageSink s;
     CMemoryInStream in(wrong.data(), wrong.size());
