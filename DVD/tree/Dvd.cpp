@@ -256,8 +256,11 @@ CVts* CDvd::AddVtsCopy(const CVts& titleSet) {
   return m_titleSets[m_titleSets.Add(std::make_unique<CVts>(titleSet, this))];
 }
 
-bool CDvd::DeleteVts(std::uint32_t index) {
+bool CDvd::DeleteVts(std::uint32_t index, CMessageSink* notes) {
   if (index >= m_titleSets.GetCount() || m_titleSets.GetCount() == 1) return false;
+  // The VMG titles of the title set go with it, and the commands naming them or later ones follow,
+  // as when a title is deleted.
+  m_vmg.GetVmgTitles().DeleteTitlesPlaying(index, std::nullopt, notes);
   RenumberReferences(REF_TITLE_SET, static_cast<std::uint16_t>(index + 1), -1, 0xFFFF);
   m_titleSets.RemoveAt(index);
   return true;

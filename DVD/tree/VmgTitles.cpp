@@ -112,6 +112,21 @@ bool CVmgTitles::DeleteTitle(std::uint32_t i) {
   return true;
 }
 
+void CVmgTitles::DeleteTitlesPlaying(std::uint32_t titleSet, std::optional<std::uint32_t> title,
+                                     CMessageSink* notes) {
+  for (std::uint32_t i = m_entries.GetCount(); i-- > 0;) {
+    const CVmgTitleEntry& entry = m_entries[i];
+    if (entry.titleSet != titleSet || (title && entry.title != *title)) continue;
+    DeleteTitle(i);
+    if (!notes) continue;
+    const std::string played = title ? FormatText("title %u of VTS %u", *title + 1, titleSet + 1)
+                                     : FormatText("VTS %u", titleSet + 1);
+    notes->Info(FormatText("VMG title %u played %s and was deleted with it; commands that jumped to it name no "
+                           "title now.",
+                           i + 1, played.c_str()));
+  }
+}
+
 bool CVmgTitles::Renumber(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {
   bool changed = false;
   // Numbers are 1-based; a number below first - delta with a negative delta was removed.

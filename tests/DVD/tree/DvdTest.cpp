@@ -471,10 +471,12 @@ TEST_F(DvdTest, TreeAnswersCopiesAndNotices) {
   dvd.SetEditable(false);
   dvd.AddVtsCopy(*dvd.GetVts(0));
   dvd.AddVtsCopy(*dvd.GetVts(0));
+  dvd.GetVmg().GetVmgTitles().AddEntry({1, 0});
   dvd.GetVmg().GetVmgTitles().AddEntry({2, 0});
   ASSERT_TRUE(dvd.DeleteVts(1));
   EXPECT_EQ(dvd.GetVtsCount(), 2u);
-  // The VMG title of former title set 3 follows it to number 2.
+  // The VMG title of title set 2 went with it; that of former title set 3 follows it to number 2.
+  ASSERT_EQ(dvd.GetVmg().GetVmgTitles().GetCount(), 1u);
   EXPECT_EQ(dvd.GetVmg().GetVmgTitles().GetEntry(0).titleSet, 1);
 
   dvd.BeginChange(dvd.GetVts(0), "edit", "/VTS 1");
