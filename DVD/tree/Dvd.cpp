@@ -543,6 +543,16 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     }
   }
   RepairVmgTitles(sink);
+  // VMG titles that name no title of the disc are kept as they are (the VMG titles view shows them,
+  // and the user may mend them there); each is named, up to a number a log can show.
+  constexpr std::size_t kListed = 50;
+  const std::vector<std::string> missing = m_vmg.GetVmgTitles().DescribeMissingTargets();
+  for (std::size_t i = 0; i < missing.size() && i < kListed; ++i)
+    sink.Warning("VMG: in the title search table (TT_SRPT), " + missing[i] + "; it is kept as read.");
+  if (missing.size() > kListed)
+    sink.Warning(FormatText("VMG: in the title search table (TT_SRPT), %zu more titles name no title of the disc; "
+                            "they are kept as read.",
+                            missing.size() - kListed));
   RemoveUnusedBlocks();
   return true;
 }

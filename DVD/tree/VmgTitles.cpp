@@ -101,6 +101,26 @@ CFieldRef CVmgTitles::ResolveTitle(std::uint32_t i, std::string* message) const 
   return CFieldRef(titles->GetTitle(entry.title));
 }
 
+std::vector<std::string> CVmgTitles::DescribeMissingTargets() const {
+  std::vector<std::string> texts;
+  const std::vector<CDvdNode*> sets = GetTitleSetsOf(this);
+  // Numbers as stored: an undefined title set or title was stored as 0.
+  auto number = [](std::uint8_t index) { return index == kUndefinedVmgTitlePart ? 0u : index + 1u; };
+  for (std::uint32_t i = 0; i < m_entries.GetCount(); ++i) {
+    const CVmgTitleEntry& entry = m_entries[i];
+    if (entry.titleSet == kUndefinedVmgTitlePart || entry.titleSet >= sets.size()) {
+      texts.push_back(FormatText("title %u names VTS %u of %zu", i + 1, number(entry.titleSet), sets.size()));
+      continue;
+    }
+    const CTitleList* titles = FindTitleListOf(sets[entry.titleSet]);
+    const std::uint32_t count = titles ? titles->GetCount() : 0;
+    if (entry.title == kUndefinedVmgTitlePart || entry.title >= count)
+      texts.push_back(FormatText("title %u names title %u of VTS %u, which has %u", i + 1, number(entry.title),
+                                 entry.titleSet + 1u, count));
+  }
+  return texts;
+}
+
 bool CVmgTitles::DeleteTitle(std::uint32_t i) {
   if (i >= m_entries.GetCount()) return false;
   // Commands naming this VMG title lose the reference; those naming later ones follow them down.

@@ -93,6 +93,9 @@ public:
 
   // The title node VMG title i designates (field 0), or the null reference and the reason.
   CFieldRef ResolveTitle(std::uint32_t i, std::string* message) const;
+  // The VMG titles that name a title set or a title the disc does not have, as the import tells the
+  // user of them: one text each ("title 3 names VTS 5 of 2").
+  std::vector<std::string> DescribeMissingTargets() const;
   // "delete VMG title(s)": commands naming it lose the reference, later VMG titles move down one.
   bool DeleteTitle(std::uint32_t i);
   // Deletes, as DeleteTitle and from the last, every VMG title that plays title set `titleSet` (an
