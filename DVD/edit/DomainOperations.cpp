@@ -175,10 +175,10 @@ const CVts* AddCopiedTitleSets(CDvd& disc) {
   return added;
 }
 
-bool DeleteTitleSet(CVts& vts) {
+bool DeleteTitleSet(CVts& vts, CMessageSink* notes) {
   CDvd* disc = NodeOfClass<CDvd>(vts.GetParent());
   const int index = disc ? disc->IndexOfChild(&vts) : -1;
   if (index < 0 || !vts.IsEditable() || disc->GetVtsCount() < 2) return false;
   CScopedChange change(disc, "delete VTS");
-  return disc->DeleteVts(static_cast<std::uint32_t>(index));
+  return disc->DeleteVts(static_cast<std::uint32_t>(index), notes);
 }

@@ -56,5 +56,6 @@ CVts* AddTitleSet(CDvd& disc);
 // "add copied VTS": the copied title sets behind the last, as many as the limit leaves room for.
 // The last one added; refused when nothing is copied or no room is left.
 const CVts* AddCopiedTitleSets(CDvd& disc);
-// "delete VTS": refused for the disc's last title set (players refuse a disc without one).
-bool DeleteTitleSet(CVts& vts);
+// "delete VTS": refused for the disc's last title set (players refuse a disc without one). The VMG
+// titles that play the title set go in the same step, each noted to notes (when given).
+bool DeleteTitleSet(CVts& vts, CMessageSink* notes = nullptr);

@@ -163,8 +163,11 @@ CVts* CDvd::AddVtsCopy(const CVts& titleSet) {
   return m_titleSets[m_titleSets.Add(std::make_unique<CVts>(titleSet, this))];
 }
 
-bool CDvd::DeleteVts(std::uint32_t index) {
+bool CDvd::DeleteVts(std::uint32_t index, CMessageSink* notes) {
   if (index >= m_titleSets.GetCount() || m_titleSets.GetCount() == 1) return false;
+  // The VMG titles of the title set go with it, and the commands naming them or later ones follow,
+  // as when a title is deleted.
+  m_vmg.GetVmgTitles().DeleteTitlesPlaying(index, std::nullopt, notes);
   RenumberReferences(REF_TITLE_SET, static_cast<std::uint16_t>(index + 1), -1, 0xFFFF);
   m_titleSets.RemoveAt(index);
   return true;
@@ -447,6 +450,16 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     }
   }
   RepairVmgTitles(sink);
+  // VMG titles that name no title of the disc are kept as they are (the VMG titles view shows them,
+  // and the user may mend them there); each is named, up to a number a log can show.
+  constexpr std::size_t kListed = 50;
+  const std::vector<std::string> missing = m_vmg.GetVmgTitles().DescribeMissingTargets();
+  for (std::size_t i = 0; i < missing.size() && i < kListed; ++i)
+    sink.Warning("VMG: in the title search table (TT_SRPT), " + missing[i] + "; it is kept as read.");
+  if (missing.size() > kListed)
+    sink.Warning(FormatText("VMG: in the title search table (TT_SRPT), %zu more titles name no title of the disc; "
+                            "they are kept as read.",
+                            missing.size() - kListed));
   RemoveUnusedBlocks();
   // An export of the disc as read writes every stream of its material, also those no PGC selects.
   for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreams();

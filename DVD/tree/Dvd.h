@@ -74,8 +74,9 @@ public:
   void Reset();
   CVts* AddVtsCopy(const CVts& titleSet);
   // Refused (false) for the last title set: a disc without one is not a disc players or our own
-  // reader accept.
-  bool DeleteVts(std::uint32_t index);
+  // reader accept. The VMG titles that play the title set go with it, each with a note to notes (when
+  // given); the references to later title sets and VMG titles follow them down.
+  bool DeleteVts(std::uint32_t index, CMessageSink* notes = nullptr);
 
   CVmg& GetVmg() { return m_vmg; }
   const CVmg& GetVmg() const { return m_vmg; }

@@ -118,6 +118,14 @@ void CLanguageUnitList::ClearSubpictureControl(std::uint32_t track) {
   for (CLanguageUnit* unit : m_units) unit->ClearSubpictureControl(track);
 }
 
+std::vector<std::string> CLanguageUnitList::DescribeLinksPastList() const {
+  std::vector<std::string> texts;
+  for (std::uint32_t u = 0; u < m_units.GetCount(); ++u)
+    for (const std::string& link : m_units[u]->DescribeLinksPastList())
+      texts.push_back(FormatText("language unit %u: %s", u + 1, link.c_str()));
+  return texts;
+}
+
 // ---- PGCI_UT -----------------------------------------------------------------------------------------
 
 bool CLanguageUnitList::ReadIfo(CMessageSink& sink, CAngleBlockList& blocks, const std::uint8_t* table,

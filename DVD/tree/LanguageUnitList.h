@@ -13,6 +13,8 @@
 //   8 + 8n      the PGCITs of the units, in unit order
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
@@ -74,6 +76,9 @@ public:
   bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
   void ClearAudioControl(std::uint32_t track);
   void ClearSubpictureControl(std::uint32_t track);
+  // The links of the units' PGCs that name no PGC of their unit (CPgcList::DescribeLinksPastList),
+  // each text naming its unit ("language unit 1: PGC 2's next link names PGC 9 of 3").
+  std::vector<std::string> DescribeLinksPastList() const;
 
   // PGCI_UT. The reader takes the bytes from the table's start to the end of the IFO data; every
   // count and offset is checked against the table's end and those bytes. On failure the units read

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -215,10 +216,12 @@ std::vector<std::string> CPgcList::DescribeLinksPastList() const {
   const std::uint32_t count = m_pgcs.GetCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     const CPgcFields& fields = m_pgcs[i]->Fields();
-    const std::pair<const char*, std::uint16_t> links[] = {
-        {"next", fields.next}, {"previous", fields.previous}, {"go-up", fields.goUp}};
-    for (const auto& [name, target] : links)
-      if (target != 0 && target != kNoMenuGoUp && target > count)
+    // 0 names no PGC in every link; 0xFFFF does so only as a go-up link, and is past the list as a
+    // next or previous one.
+    const std::tuple<const char*, std::uint16_t, bool> links[] = {
+        {"next", fields.next, false}, {"previous", fields.previous, false}, {"go-up", fields.goUp, true}};
+    for (const auto& [name, target, goUp] : links)
+      if (target != 0 && !(goUp && target == kNoMenuGoUp) && target > count)
         texts.push_back(FormatText("PGC %u's %s link names PGC %u of %u", i + 1, name, target, count));
   }
   return texts;

@@ -120,8 +120,9 @@ public:
   // Writes the table into zeroed memory of at least GetIfoSize bytes (room).
   bool WriteIfo(CMessageSink& sink, std::uint8_t* out, std::size_t room) const;
   std::uint32_t GetIfoSize() const;
-  // The next, previous and go-up links of the PGCs that name no PGC of the list, as the import tells
-  // the user of them: one text each ("PGC 1's next link names PGC 7 of 2").
+  // The next, previous and go-up links of the PGCs that name no PGC of the list (0, and 0xFFFF as a
+  // go-up link, name none and are left out), as the import tells the user of them: one text each
+  // ("PGC 1's next link names PGC 7 of 2").
   std::vector<std::string> DescribeLinksPastList() const;
 
   // Time map table of a title set (VTS_TMAPT, PgcTimeMap.cpp), built after the title VOBs were

@@ -56,18 +56,8 @@ bool CTitleList::DeleteTitle(std::uint32_t t, CMessageSink* notes) {
   const int titleSet = m_parent ? m_parent->GetNumber() : 0;
   // A VMG title left naming no title is one no player plays and the export refuses: the VMG titles of
   // this title go with it, from the last, and the commands naming them or later ones follow.
-  if (CDvd* dvd = GetRoot() ? GetRoot()->GetRootDisc() : nullptr; dvd && titleSet > 0) {
-    CVmgTitles& vmgTitles = dvd->GetVmg().GetVmgTitles();
-    for (std::uint32_t i = vmgTitles.GetCount(); i-- > 0;) {
-      const CVmgTitleEntry& entry = vmgTitles.GetEntry(i);
-      if (entry.titleSet + 1 != titleSet || entry.title != t) continue;
-      vmgTitles.DeleteTitle(i);
-      if (notes)
-        notes->Info(FormatText("VMG title %u played title %u of VTS %d and was deleted with it; commands that "
-                               "jumped to it name no title now.",
-                               i + 1, t + 1, titleSet));
-    }
-  }
+  if (CDvd* dvd = GetRoot() ? GetRoot()->GetRootDisc() : nullptr; dvd && titleSet > 0)
+    dvd->GetVmg().GetVmgTitles().DeleteTitlesPlaying(static_cast<std::uint32_t>(titleSet - 1), t, notes);
   // Jump VTS Title and Jump VTS Title Chapter to later titles, and the title numbers of the PGCs.
   // The VMG names titles of this title set in its title table and in its jumps to title-set menus.
   if (CDvdRootBase* root = GetRoot())

@@ -395,6 +395,10 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, std::uint8_t* ifo, std::size_t size,
       sink.Info("VMG: can't read menu");
       return false;
     }
+    // Links that name no menu PGC are kept as they are (the views show them, and the user may mend
+    // them there); each is named.
+    for (const std::string& link : m_units.DescribeLinksPastList())
+      sink.Warning("VMG: in the menu table (VMGM_PGCI_UT), " + link + "; it is kept as read.");
   }
   if (const std::size_t at = tableAt(CVmgiMat::kTextData)) {
     m_textData = std::make_unique<CTextDataBlock>();

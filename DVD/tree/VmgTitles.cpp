@@ -101,6 +101,26 @@ CFieldRef CVmgTitles::ResolveTitle(std::uint32_t i, std::string* message) const 
   return CFieldRef(titles->GetTitle(entry.title));
 }
 
+std::vector<std::string> CVmgTitles::DescribeMissingTargets() const {
+  std::vector<std::string> texts;
+  const std::vector<CDvdNode*> sets = GetTitleSetsOf(this);
+  // Numbers as stored: an undefined title set or title was stored as 0.
+  auto number = [](std::uint8_t index) { return index == kUndefinedVmgTitlePart ? 0u : index + 1u; };
+  for (std::uint32_t i = 0; i < m_entries.GetCount(); ++i) {
+    const CVmgTitleEntry& entry = m_entries[i];
+    if (entry.titleSet == kUndefinedVmgTitlePart || entry.titleSet >= sets.size()) {
+      texts.push_back(FormatText("title %u names VTS %u of %zu", i + 1, number(entry.titleSet), sets.size()));
+      continue;
+    }
+    const CTitleList* titles = FindTitleListOf(sets[entry.titleSet]);
+    const std::uint32_t count = titles ? titles->GetCount() : 0;
+    if (entry.title == kUndefinedVmgTitlePart || entry.title >= count)
+      texts.push_back(FormatText("title %u names title %u of VTS %u, which has %u", i + 1, number(entry.title),
+                                 entry.titleSet + 1u, count));
+  }
+  return texts;
+}
+
 bool CVmgTitles::DeleteTitle(std::uint32_t i) {
   if (i >= m_entries.GetCount()) return false;
   // Commands naming this VMG title lose the reference; those naming later ones follow them down.
@@ -110,6 +130,21 @@ bool CVmgTitles::DeleteTitle(std::uint32_t i) {
   m_breakpoints.RemoveAt(i);
   SetModified();
   return true;
+}
+
+void CVmgTitles::DeleteTitlesPlaying(std::uint32_t titleSet, std::optional<std::uint32_t> title,
+                                     CMessageSink* notes) {
+  for (std::uint32_t i = m_entries.GetCount(); i-- > 0;) {
+    const CVmgTitleEntry& entry = m_entries[i];
+    if (entry.titleSet != titleSet || (title && entry.title != *title)) continue;
+    DeleteTitle(i);
+    if (!notes) continue;
+    const std::string played = title ? FormatText("title %u of VTS %u", *title + 1, titleSet + 1)
+                                     : FormatText("VTS %u", titleSet + 1);
+    notes->Info(FormatText("VMG title %u played %s and was deleted with it; commands that jumped to it name no "
+                           "title now.",
+                           i + 1, played.c_str()));
+  }
 }
 
 bool CVmgTitles::Renumber(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit) {

@@ -5,6 +5,7 @@
 // when the table is written.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,16 @@ public:
 
   // The title node VMG title i designates (field 0), or the null reference and the reason.
   CFieldRef ResolveTitle(std::uint32_t i, std::string* message) const;
+  // The VMG titles that name a title set or a title the disc does not have, as the import tells the
+  // user of them: one text each ("title 3 names VTS 5 of 2").
+  std::vector<std::string> DescribeMissingTargets() const;
   // "delete VMG title(s)": commands naming it lose the reference, later VMG titles move down one.
   bool DeleteTitle(std::uint32_t i);
+  // Deletes, as DeleteTitle and from the last, every VMG title that plays title set `titleSet` (an
+  // index, from 0) or, when `title` is given, that title of it: a VMG title left naming nothing is
+  // one no player plays and the export refuses. Each is noted to notes (when given) under the number
+  // it had before the edit.
+  void DeleteTitlesPlaying(std::uint32_t titleSet, std::optional<std::uint32_t> title, CMessageSink* notes);
   // Follows a renumbering of title sets (REF_TITLE_SET) or of the titles of title set `limit`
   // (REF_VTS_TITLE); numbers are from 1. True when an entry changed.
   bool Renumber(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,16 +88,15 @@ void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t nu
   for (const std::string& link : vts.GetPgcs().DescribeLinksPastList())
     sink.Warning(
         FormatText("VTS %d: in %s, %s; it is kept as read.", number, kTableLabel[CVtsiMat::kPgcit], link.c_str()));
-  const CLanguageUnitList& units = vts.GetLanguageUnits();
-  for (std::uint32_t u = 0; u < units.GetCount(); ++u)
-    for (const std::string& link : units.GetUnit(u)->DescribeLinksPastList())
-      sink.Warning(FormatText("VTS %d: in %s, language unit %u: %s; it is kept as read.", number,
-                              kTableLabel[CVtsiMat::kMenuPgciUt], u + 1, link.c_str()));
+  for (const std::string& link : vts.GetLanguageUnits().DescribeLinksPastList())
+    sink.Warning(FormatText("VTS %d: in %s, %s; it is kept as read.", number, kTableLabel[CVtsiMat::kMenuPgciUt],
+                            link.c_str()));
   const CTitleList& titles = vts.GetTitles();
   const std::uint32_t pgcs = vts.GetPgcs().GetCount();
   for (std::uint32_t t = 0; t < titles.GetCount(); ++t) {
     const CTitle& title = *titles.GetTitle(t);
     std::vector<std::uint32_t> withoutPgc, pastList, withoutProgram;
+    std::map<std::uint16_t, std::vector<std::uint32_t>> pastPrograms;  // by PGC index
     for (std::uint32_t n = 0; n < title.GetChapterCount(); ++n) {
       const CChapter& chapter = title.GetChapter(n);
       if (chapter.pgc == kUndefinedChapterPart)
@@ -105,6 +105,8 @@ void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t nu
         pastList.push_back(n + 1);
       else if (chapter.program == kUndefinedChapterPart)
         withoutProgram.push_back(n + 1);
+      else if (chapter.program >= vts.GetPgcs().GetPgc(chapter.pgc)->GetProgramCount())
+        pastPrograms[chapter.pgc].push_back(n + 1);
     }
     const char* table = kTableLabel[CVtsiMat::kPttSrpt];
     if (!withoutPgc.empty())
@@ -118,6 +120,11 @@ void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t nu
     if (!withoutProgram.empty())
       sink.Warning(FormatText("VTS %d: in %s, chapter(s) %s of title %u name program 0; they are kept as read.", number,
                               table, NumberList(withoutProgram).c_str(), t + 1));
+    for (const auto& [pgc, chapters] : pastPrograms)
+      sink.Warning(FormatText("VTS %d: in %s, chapter(s) %s of title %u name a program past the %u of PGC %u; they "
+                              "are kept as read.",
+                              number, table, NumberList(chapters).c_str(), t + 1,
+                              vts.GetPgcs().GetPgc(pgc)->GetProgramCount(), pgc + 1u));
   }
 }
 

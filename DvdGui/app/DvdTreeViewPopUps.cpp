@@ -512,7 +512,7 @@ void CDvdTreeView::OnDeleteVts() {
   CVts* vts = EditableCommandNodeOf<CVts>();
   CDvd* disc = vts ? NodeOfClass<CDvd>(vts->GetParent()) : nullptr;
   const int index = disc ? disc->IndexOfChild(vts) : -1;
-  if (index < 0 || !DeleteTitleSet(*vts)) return;
+  if (index < 0 || !DeleteTitleSet(*vts, AppServices().logSink)) return;
   // The tree selects the title set that took the deleted one's place, else the new last one.
   AfterChange(disc->GetVts(std::min(static_cast<std::uint32_t>(index), disc->GetVtsCount() - 1)));
 }

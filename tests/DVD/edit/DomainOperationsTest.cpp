@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DVD/commands/CommandGroup.h"
 #include "DVD/commands/NavCommand.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/edit/DomainOperations.h"
@@ -23,6 +24,7 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vmg.h"
+#include "DVD/tree/VmgTitles.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
@@ -30,6 +32,7 @@
 #include "DVD/vob/button.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 #include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/edit/FreshDiscTest.h"
@@ -41,6 +44,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Exports the disc into folder/VIDEO_TS; folder is what the players open.
+bool Export(CDvd& dvd, const fs::path& folder) {
+  CMessageSink sink;
+  fs::create_directories(folder / "VIDEO_TS");
+  return dvd.ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true) && !sink.m_error;
+}
+
 class DomainOperationsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
@@ -51,13 +61,6 @@ protected:
     if (!dvd.ImportFolder(sink, testsupport::DiscDir(disc).string(), nullptr) || sink.m_error) return false;
     dvd.ClearModified();
     return true;
-  }
-
-  // Exports the disc into folder/VIDEO_TS; folder is what the players open.
-  static bool Export(CDvd& dvd, const fs::path& folder) {
-    CMessageSink sink;
-    fs::create_directories(folder / "VIDEO_TS");
-    return dvd.ExportFolder(sink, (folder / "VIDEO_TS").string(), false, nullptr, true) && !sink.m_error;
   }
 };
 
@@ -624,6 +627,63 @@ TEST_F(DomainStepsTest, EachEditIsOneNamedStepOfItsDomain) {
       EXPECT_TRUE(c.done(*this));
     }
   }
+}
+
+// A deleted title set takes the VMG titles that played it along, in its one step, with a note for
+// each (a VMG title naming no title set is one players cannot play and the export refuses): the later
+// VMG titles and the jumps to them and to later title sets move down, a jump to a deleted VMG title
+// names none, and the export reads in libdvdread and lsdvd with the other title set's title alone.
+TEST_F(DomainStepsTest, DeletingATitleSetDeletesItsVmgTitles) {
+  // pal_menus: VMG titles 1 and 2 play titles 1 and 2 of VTS 1, VMG title 3 title 1 of VTS 2.
+  CVmgTitles& table = Vmg().GetVmgTitles();
+  ASSERT_EQ(table.GetCount(), 3u);
+  ASSERT_EQ(table.GetEntry(1), (CVmgTitleEntry{0, 1}));
+  ASSERT_EQ(table.GetEntry(2), (CVmgTitleEntry{1, 0}));
+  CCommandGroup& jumps = Vmg().GetFirstPlayPgc()->GetPreCommands();
+  const std::uint32_t added = jumps.GetCount();
+  jumps.Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 2));
+  jumps.Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 3));
+  jumps.Add(cmdtest::Jump(INSTR_JUMP_VTS_MENU, 2, MENU_ROOT, 1));
+  const CDvd before(*dvd);
+
+  CMessageSink notes;
+  dvdtest::ChangeRecorder recorder(*dvd);
+  ASSERT_TRUE(DeleteTitleSet(Vts(0), &notes));
+  EXPECT_EQ(recorder.Steps(), (std::vector<Step>{{"delete VTS", dvd.get(), dvd->GetPath()}}));
+  ASSERT_EQ(dvd->GetVtsCount(), 1u);
+  ASSERT_EQ(table.GetCount(), 1u);
+  EXPECT_EQ(table.GetEntry(0), (CVmgTitleEntry{0, 0})) << "the former VMG title 3, of the former VTS 2";
+  EXPECT_EQ(cmdtest::Param1(jumps.GetCommand(added)), 0u) << "a jump to a deleted VMG title";
+  EXPECT_EQ(cmdtest::Param1(jumps.GetCommand(added + 1)), 1u);
+  EXPECT_EQ(cmdtest::Param1(jumps.GetCommand(added + 2)), 1u) << "a jump to the former VTS 2's menu";
+  for (int title : {1, 2})
+    EXPECT_TRUE(notes.HasMessage(LOG_INFO, FormatText("VMG title %d played VTS 1 and was deleted with it; commands "
+                                                      "that jumped to it name no title now.",
+                                                      title)))
+        << title;
+  EXPECT_FALSE(notes.m_warning);
+  EXPECT_FALSE(notes.m_error);
+
+  // What the document keeps for undo (a copy of the disc before the step) gives everything back.
+  *dvd = before;
+  EXPECT_EQ(dvd->GetVtsCount(), 2u);
+  EXPECT_EQ(table.GetCount(), 3u);
+  EXPECT_EQ(table.GetEntry(2), (CVmgTitleEntry{1, 0}));
+  EXPECT_EQ(cmdtest::Param1(Vmg().GetFirstPlayPgc()->GetPreCommands().GetCommand(added + 1)), 3u);
+
+  ASSERT_TRUE(DeleteTitleSet(Vts(0)));
+  testsupport::TempDir temp;
+  ASSERT_TRUE(Export(*dvd, temp.Path()));
+  const testsupport::DvdReadDisc reader(temp.Path());
+  const testsupport::IfoHandle vmg = reader.Open(0);
+  ASSERT_TRUE(vmg);
+  ASSERT_EQ(vmg->tt_srpt->nr_of_srpts, 1);
+  EXPECT_EQ(vmg->tt_srpt->title[0].title_set_nr, 1);
+  EXPECT_EQ(vmg->tt_srpt->title[0].vts_ttn, 1);
+  const std::string report = testsupport::LsdvdReport(temp.Path());
+  // The former VTS 2's title: 3 seconds, 2 chapters.
+  EXPECT_NE(report.find("Title: 01, Length: 00:00:03.000 Chapters: 02, Cells: 02"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Title: 02"), std::string::npos) << report;
 }
 
 TEST_F(DomainStepsTest, RefusedEditsMakeNoStepAndChangeNothing) {

@@ -251,8 +251,17 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
   constexpr std::size_t kPttField = 0xC8, kPgcitField = 0xCC;                 // VTSI_MAT
   constexpr std::size_t kTitleVobuMapField = testsupport::kIfoTitleVobuMap;
   constexpr std::size_t kMenuVobuMapField = testsupport::kIfoMenuVobuMap;
-  constexpr std::size_t kPgcNextLink = 0x9C;  // in a PGC
+  constexpr std::size_t kVmgMenuField = 0xC8, kVtsMenuField = 0xD0;          // VMGM_PGCI_UT / VTSM_PGCI_UT
+  constexpr std::size_t kPgcNextLink = 0x9C, kPgcPreviousLink = 0x9E, kPgcGoUpLink = 0xA0;  // in a PGC
   auto table = [](Bytes& ifo, std::size_t field) { return ifo.data() + std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
+  // The first PGC of the first language unit of a menu table.
+  auto firstMenuPgc = [&](Bytes& ifo, std::size_t field) {
+    std::uint8_t* unit = table(ifo, field) + GetBigEndian32(table(ifo, field) + 12);
+    return unit + GetBigEndian32(unit + 12);
+  };
+  // TT_SRPT entry k (from 0), and a PTT entry's program (after its PGC).
+  constexpr std::size_t kTitleSetOfTitle = 6, kTitleOfTitle = 7, kPttProgram = 2;
+  auto title = [&](Bytes& ifo, std::size_t k) { return table(ifo, kTitleSearchField) + 8 + 12 * k; };
   auto tableOffset = [](const Bytes& ifo, std::size_t field) { return std::size_t(GetBigEndian32(ifo.data() + field)) * 2048; };
   struct Case {
     const char* name;
@@ -263,6 +272,7 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
     bool readerRefuses = true;
     bool playsAsSource = false;  // the repaired disc exports to what lsdvd reads of the source
     const char* exportRefused = nullptr;  // a part of the error of an export that refuses the disc
+    const char* notWarned = nullptr;      // a part of a warning the damage does not give
   };
   const Case cases[] = {
       // Title set 2 of pal_menus ends in its title VOBU map of 8 entries (36 bytes).
@@ -306,6 +316,53 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
        },
        "VTS 1: in the title table (VTS_PTT_SRPT), chapter(s) 1 of title 1 name PGC 0; they are kept as read.", false,
        false, false, "VTS 1, title 1 can't be written"},
+      // Links, VMG titles and chapters that lead nowhere are named, each with its table and entry.
+      {"VMG menu PGC link past the list", 0,
+       [&](Bytes& ifo) { PutBigEndian16(firstMenuPgc(ifo, kVmgMenuField) + kPgcNextLink, 9); },
+       "VMG: in the menu table (VMGM_PGCI_UT), language unit 1: PGC 1's next link names PGC 9 of 1; it is kept as "
+       "read.",
+       true, false},
+      {"title PGC previous link of 0xFFFF", 1,
+       [&](Bytes& ifo) {
+         std::uint8_t* pgcit = table(ifo, kPgcitField);
+         PutBigEndian16(pgcit + GetBigEndian32(pgcit + 12) + kPgcPreviousLink, 0xFFFF);
+       },
+       "VTS 1: in the program chain table (VTS_PGCIT), PGC 1's previous link names PGC 65535 of 2; it is kept as "
+       "read.",
+       true, false},
+      // As a go-up link of a menu, 0xFFFF names no PGC.
+      {"menu PGC next and go-up links of 0xFFFF", 1,
+       [&](Bytes& ifo) {
+         PutBigEndian16(firstMenuPgc(ifo, kVtsMenuField) + kPgcNextLink, 0xFFFF);
+         PutBigEndian16(firstMenuPgc(ifo, kVtsMenuField) + kPgcGoUpLink, 0xFFFF);
+       },
+       "VTS 1: in the menu table (VTSM_PGCI_UT), language unit 1: PGC 1's next link names PGC 65535 of 2; it is kept "
+       "as read.",
+       true, false, false, nullptr, "go-up link"},
+      {"VMG title naming a missing title set", 0, [&](Bytes& ifo) { title(ifo, 2)[kTitleSetOfTitle] = 5; },
+       "VMG: in the title search table (TT_SRPT), title 3 names VTS 5 of 2; it is kept as read.", false, false,
+       false, "VMG title 3 refers to VTS 5 while only 2 title sets are available."},
+      {"VMG title naming title set 0", 0, [&](Bytes& ifo) { title(ifo, 0)[kTitleSetOfTitle] = 0; },
+       "VMG: in the title search table (TT_SRPT), title 1 names VTS 0 of 2; it is kept as read.", false, false},
+      // The zeros after the 3 titles of the table's sector read as 57 titles naming VTS 0.
+      {"60 VMG titles", 0,
+       [&](Bytes& ifo) {
+         PutBigEndian16(table(ifo, kTitleSearchField), 60);
+         PutBigEndian32(table(ifo, kTitleSearchField) + 4, 8 + 12 * 60 - 1);
+       },
+       "VMG: in the title search table (TT_SRPT), 7 more titles name no title of the disc; they are kept as read.",
+       false, false, false, nullptr, "title 54 names"},
+      {"VMG title naming a missing title", 0, [&](Bytes& ifo) { title(ifo, 1)[kTitleOfTitle] = 9; },
+       "VMG: in the title search table (TT_SRPT), title 2 names title 9 of VTS 1, which has 2; it is kept as read.",
+       false, false},
+      {"chapter naming a program past its PGC", 1,
+       [&](Bytes& ifo) {
+         std::uint8_t* ptt = table(ifo, kPttField);
+         PutBigEndian16(ptt + GetBigEndian32(ptt + 8) + kPttProgram, 50);
+       },
+       "VTS 1: in the title table (VTS_PTT_SRPT), chapter(s) 1 of title 1 name a program past the 3 of PGC 1; they "
+       "are kept as read.",
+       false, false, false, "VTS 1, title 1 can't be written"},
       {"VTS_ATRT missing", 0, [](Bytes& ifo) { PutBigEndian32(ifo.data() + kAttributeTableField, 0); },
        "VMG: the title set attribute table (VTS_ATRT) is missing; the export writes it anew.", true},
       {"VTS_ATRT with the attributes of VTS 2 past the end", 0,
@@ -363,6 +420,9 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
     CDvd dvd;
     ASSERT_TRUE(dvd.ImportFolder(sink, dir.string(), nullptr));
     EXPECT_TRUE(warned(sink, c.warning)) << texts(sink);
+    if (c.notWarned) {
+      EXPECT_FALSE(warned(sink, c.notWarned)) << texts(sink);
+    }
     if (c.exportRefused) {
       // Kept as read, the disc cannot be written until the user mends it: the export names the title.
       const fs::path out = temp / "out";
@@ -471,10 +531,12 @@ TEST_F(DvdTest, TreeAnswersCopiesAndNotices) {
   dvd.SetEditable(false);
   dvd.AddVtsCopy(*dvd.GetVts(0));
   dvd.AddVtsCopy(*dvd.GetVts(0));
+  dvd.GetVmg().GetVmgTitles().AddEntry({1, 0});
   dvd.GetVmg().GetVmgTitles().AddEntry({2, 0});
   ASSERT_TRUE(dvd.DeleteVts(1));
   EXPECT_EQ(dvd.GetVtsCount(), 2u);
-  // The VMG title of former title set 3 follows it to number 2.
+  // The VMG title of title set 2 went with it; that of former title set 3 follows it to number 2.
+  ASSERT_EQ(dvd.GetVmg().GetVmgTitles().GetCount(), 1u);
   EXPECT_EQ(dvd.GetVmg().GetVmgTitles().GetEntry(0).titleSet, 1);
 
   dvd.BeginChange(dvd.GetVts(0), "edit", "/VTS 1");

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
+#include "DvdGui/app/LogPane.h"
+#include "DvdGui/app/MainFrame.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "Shared/DataStream.h"
@@ -247,6 +250,56 @@ TEST_F(DvdTreeViewCommandsDiscTest, BulkReplaceTakesTheBlocksOfTheChosenPool) {
   EXPECT_EQ(target.GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData(), pool);
   doc->OnUndo();
   EXPECT_EQ(ProjectBytes(doc), before);
+}
+
+// Del on a title set in the disc tree of the shown program: the VMG titles that played it go in the
+// same step, the Log pane says so, the export reads in libdvdread and lsdvd with the other title set's
+// title alone, and Ctrl+Z gives back the disc as it was imported.
+TEST_F(DvdTreeViewCommandsDiscTest, DeletingATitleSetDeletesItsVmgTitlesInOneStep) {
+  const char* name = "pal_menus";
+  if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
+  ASSERT_NO_FATAL_FAILURE(Open(name));
+  CMainFrame* frame = app->GetMainWnd();
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  CDvd& disc = testsupport::DiscOf(doc);
+  const std::string original = ProjectBytes(doc);
+  // VMG titles 1 and 2 play the titles of VTS 1, VMG title 3 the title of VTS 2.
+  ASSERT_EQ(disc.GetVmg().GetVmgTitles().GetCount(), 3u);
+  CDvdTreeView& tree = *treeView;
+  tree.SetMode(1);
+  ASSERT_NE(tree.SelectNode(disc.GetVts(0)), nullptr);
+  QWidget* list = tree.GetTreeCtrl();
+  list->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  ASSERT_EQ(doc->GetRevisionCount(), 2);
+  EXPECT_EQ(doc->GetRevision(1).description, "delete VTS");
+  ASSERT_EQ(disc.GetVtsCount(), 1u);
+  const CVmgTitles& titles = disc.GetVmg().GetVmgTitles();
+  ASSERT_EQ(titles.GetCount(), 1u);
+  EXPECT_EQ(titles.GetEntry(0), (CVmgTitleEntry{0, 0}));
+  const std::string log = frame->GetLogPane()->toPlainText().toStdString();
+  for (const char* note : {"VMG title 1 played VTS 1 and was deleted with it", "VMG title 2 played VTS 1"})
+    EXPECT_NE(log.find(note), std::string::npos) << log;
+  EXPECT_TRUE(boxes.Boxes().empty()) << "a note needs no box";
+
+  const fs::path deleted = Export("deleted");
+  testsupport::ReadIfo(deleted, 0, [](const ifo_handle_t& vmg) {
+    ASSERT_EQ(vmg.tt_srpt->nr_of_srpts, 1);
+    EXPECT_EQ(vmg.tt_srpt->title[0].title_set_nr, 1);
+  });
+  const std::string report = testsupport::LsdvdReport(deleted);
+  EXPECT_NE(report.find("Title: 01, Length: 00:00:03.000 Chapters: 02, Cells: 02"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Title: 02"), std::string::npos) << report;
+
+  // Ctrl+Z, where the application delivers it: the title set and its VMG titles are back.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(doc->GetCurrentRevision(), 0);
+  EXPECT_EQ(testsupport::DiscOf(doc).GetVmg().GetVmgTitles().GetCount(), 3u);
+  EXPECT_EQ(ProjectBytes(doc), original);
 }
 
 }  // namespace
