@@ -182,6 +182,20 @@ struct LimitCase {
   const char* told;  // what the warning names; null for an edit that tells nothing
 };
 
+// A generated title set of `cells` cells in PGCs of cellsPerPgc, each cell of two VOBUs of one
+// sector (a cell can be cut), imported into dvd.
+void ImportCuttableDisc(const testsupport::TempDir& temp, std::uint32_t cells, std::uint32_t cellsPerPgc, CDvd& dvd) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = cells;
+  shape.cellsPerPgc = cellsPerPgc;
+  shape.vobusPerCell = 2;
+  shape.vobuSectors = 1;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+}
+
 // Runs each edit where the limit stops it: no undo step, the same blocks and cells, and one warning
 // that names the limit.
 void ExpectRefused(CDvd& dvd, const std::vector<LimitCase>& cases) {
@@ -213,17 +227,11 @@ void ExpectRefused(CDvd& dvd, const std::vector<LimitCase>& cases) {
 // saves, reads back and exports a disc libdvdread reads. A domain pushed past the limit behind the
 // edits' back is neither saved nor exported, with the domain named.
 TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
-  ASSERT_TRUE(CVobData::CreateStockMaterial());
   testsupport::TempDir temp;
-  testsupport::GeneratedDiscShape shape;
-  shape.cellsPerSet = kMaxBlocksInDomain;
-  shape.cellsPerPgc = 5;
-  shape.vobusPerCell = 2;
-  shape.vobuSectors = 1;
-  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
   CDvd dvd;
+  ImportCuttableDisc(temp, kMaxBlocksInDomain, 5, dvd);
+  ASSERT_FALSE(HasFatalFailure());
   CMessageSink sink;
-  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
   CVts& vts = *dvd.GetVts(0);
   CPgcList& pgcs = vts.GetPgcs();
   const CAngleBlockList& blocks = vts.GetTitleBlocks();
@@ -323,17 +331,11 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
 
 // A PGC of 255 cells takes no further cell from any edit; the refusal names the limit.
 TEST(LargeTitleSet, APgcOf255CellsTakesNoFurtherCell) {
-  ASSERT_TRUE(CVobData::CreateStockMaterial());
   testsupport::TempDir temp;
-  testsupport::GeneratedDiscShape shape;
-  shape.cellsPerSet = 300;
-  shape.cellsPerPgc = 255;
-  shape.vobusPerCell = 2;
-  shape.vobuSectors = 1;
-  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
   CDvd dvd;
+  ImportCuttableDisc(temp, 300, 255, dvd);
+  ASSERT_FALSE(HasFatalFailure());
   CMessageSink sink;
-  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
   CPgc& full = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
   ASSERT_EQ(full.GetCellCount(), kMaxPgcCells);
   CopyPgc(*dvd.GetVts(0)->GetPgcs().GetPgc(1));
