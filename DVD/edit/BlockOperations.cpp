@@ -1,12 +1,20 @@
 // The angle block edits of the views as undo steps (BlockOperations.h).
 #include "DVD/edit/BlockOperations.h"
 
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/Refusal.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/NavPack.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/vob/VobCell.h"
+#include "Shared/MessageSink.h"
 
 namespace {
 
@@ -99,12 +107,22 @@ bool IsInterleavedNotMultiAngle(const CAngleBlock& block) {
   return block.GetCells().GetCount() >= 2 && first && !IsMultiAngleCell(*first);
 }
 
-bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks) {
+bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why) {
+  const CAngleBlockList* list = blocks.GetCount() > 0 ? blocks[0]->GetList() : nullptr;
+  std::uint64_t added = 0;
+  std::unordered_set<const CAngleBlock*> seen;
+  for (const CAngleBlock* block : blocks)
+    if (IsInterleavedNotMultiAngle(*block) && seen.insert(block).second) added += block->GetAngleCount() - 1;
+  return !list || list->CanAddBlocks(added, why);
+}
+
+bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes) {
   CDynArray<CAngleBlock*> concerned;
   for (CAngleBlock* block : blocks)
     if (IsInterleavedNotMultiAngle(*block)) concerned.Add(block);
   CAngleBlockList* list = EditableListOf(blocks);
   if (concerned.GetCount() == 0 || !list) return false;
+  if (std::string why; !CanSplitBlocks(blocks, &why)) return RefuseEdit(notes, why);
   CScopedChange change(list, "split block(s)");
   for (CAngleBlock* block : concerned) block->SplitAngles();
   return true;
@@ -141,9 +159,24 @@ bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right) {
   return true;
 }
 
-bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu) {
+bool CanCutBlock(CAngleBlock& block, std::string* why) {
+  CDynArray<CPgcBlock*> users;
+  block.CollectUsers(users);
+  std::map<const CPgc*, std::uint32_t> cells;
+  for (const CPgcBlock* user : users)
+    if (const CPgc* pgc = user->GetOwningPgc()) ++cells[pgc];
+  for (const auto& [pgc, added] : cells)
+    if (!pgc->CanAddCells(added, why)) return false;
+  // The cut-off part of the block and of each private copy: at most one copy per further player.
+  const std::uint64_t players = std::max<std::uint32_t>(1, users.GetCount());
+  const CAngleBlockList* list = block.GetList();
+  return !list || list->CanAddBlocks(2 * players - 1, why);
+}
+
+bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes) {
   CDvdNode* owner = shown.GetDomainOwner();
   if (!owner || !shown.IsEditable() || !(shown.GetCommandDomain() & DOMAIN_TT) || !shown.CanCutAt(vobu)) return false;
+  if (std::string why; !CanCutBlock(block, &why)) return RefuseEdit(notes, why);
   CScopedChange change(owner, "cut cell", shown.GetPath());
   block.SplitAt(vobu);
   return true;

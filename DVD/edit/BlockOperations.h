@@ -5,13 +5,17 @@
 // answers false.
 //
 // A strip is the blocks a view shows in order (those a PGC plays, or every block of a domain); a
-// block may appear in it more than once.
+// block may appear in it more than once. An edit that would give its domain more than
+// kMaxBlocksInDomain blocks, or a PGC more than kMaxPgcCells cells, is refused before it changes
+// anything, with the reason told to notes (when given).
 #include <cstdint>
+#include <string>
 
 #include "Shared/DynArray.h"
 
 class CAngleBlock;
 class CAngleBlockList;
+class CMessageSink;
 struct CCommandBytes;
 class CVobCell;
 
@@ -40,7 +44,10 @@ bool IsMultiAngleCell(const CVobCell& cell);
 // Two or more angles whose first cell links no angles: the units of one stream cut apart, which a
 // split makes blocks of their own.
 bool IsInterleavedNotMultiAngle(const CAngleBlock& block);
-bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks);
+// "split block(s)": every chosen block IsInterleavedNotMultiAngle calls so becomes one block per
+// angle. Refused when the further blocks do not fit the domain.
+bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why = nullptr);
+bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes = nullptr);
 // "paste block(s)": the targets play copies of the copied blocks, one by one in order (as many of
 // each), and the list takes the copied stream set.
 bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& copied);
@@ -49,8 +56,12 @@ bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& 
 bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right);
 
 // "cut cell": the title block of the shown cell is cut in two before the VOBU (the PGCs that play it
-// play both parts); a step of the domain placed at the cell.
-bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu);
+// play both parts); a step of the domain placed at the cell. Refused when the second parts do not
+// fit: each PGC that plays the block gets a cell more per PGC block that plays it, and the domain
+// a block more for each private copy the PGCs may need (one per PGC block beyond the first) and
+// for each part cut off.
+bool CanCutBlock(CAngleBlock& block, std::string* why = nullptr);
+bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes = nullptr);
 // "bypass menu": the PGC blocks that play the block take the button's command as their cell
 // command and the block is hidden; a step of the domain placed at the shown cell.
 bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button);

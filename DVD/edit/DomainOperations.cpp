@@ -86,44 +86,39 @@ CDynArray<const CPgc*> DomainPgcs(const CDvdNode& node, const CAngleBlockList& d
   return {};
 }
 
-// The domain's blocks after every PGC block of the PGCs gets a hidden block of its own: the blocks
-// only those PGCs played go (one another PGC of the domain plays stays), and each PGC block brings
-// its copy, a block of angles without links also one block per further angle it is split into.
-std::uint64_t BlocksAfterHidingEach(const CAngleBlockList& domain, const std::vector<const CPgc*>& pgcs,
-                                    const CDynArray<const CPgc*>& domainPgcs) {
-  const std::unordered_set<const CPgc*> chosen(pgcs.begin(), pgcs.end());
-  std::unordered_set<const CAngleBlock*> kept;
-  for (const CPgc* pgc : domainPgcs)
-    if (!chosen.count(pgc))
-      for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks()) kept.insert(block->GetAngleBlock());
-  std::unordered_set<const CAngleBlock*> gone;
-  std::uint64_t added = 0;
-  for (const CPgc* pgc : pgcs)
-    for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
-      if (const CAngleBlock* played = block->GetAngleBlock()) {
-        if (!kept.count(played)) gone.insert(played);
-        added += std::max<std::uint32_t>(1, played->GetAngleCount());
-      }
-  return domain.GetBlockCount() - gone.size() + added;
-}
-
 }  // namespace
 
+std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std::vector<const CPgcBlock*>& chosen) {
+  const std::unordered_set<const CPgcBlock*> copied(chosen.begin(), chosen.end());
+  // What stays is what the other PGC blocks play: the edit drops every block no PGC plays.
+  std::unordered_set<const CAngleBlock*> kept;
+  for (const CPgc* pgc : DomainPgcs(domain, domain))
+    for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
+      if (!copied.count(block) && block->GetAngleBlock()) kept.insert(block->GetAngleBlock());
+  std::uint64_t added = 0;
+  for (const CPgcBlock* block : copied)
+    if (const CAngleBlock* played = block->GetAngleBlock()) added += std::max<std::uint32_t>(1, played->GetAngleCount());
+  return kept.size() + added;
+}
+
 bool CanHideAllBlocks(const CDvdNode& node, std::string* why) {
-  std::vector<const CPgc*> pgcs;
+  std::vector<const CPgcBlock*> chosen;
   const CAngleBlockList* domain = nullptr;
+  auto choose = [&](const CPgc& pgc) {
+    for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks()) chosen.push_back(block);
+  };
   VisitNode(
       node,
       [&](const CPgcList& list) {
         domain = list.GetDomainBlocks();
-        for (std::uint32_t i = 0; i < list.GetCount(); ++i) pgcs.push_back(list.GetPgc(i));
+        for (std::uint32_t i = 0; i < list.GetCount(); ++i) choose(*list.GetPgc(i));
       },
       [&](const CPgc& pgc) {
         domain = pgc.GetDomainBlocks();
-        pgcs.push_back(&pgc);
+        choose(pgc);
       });
   if (!domain) return true;
-  const std::uint64_t blocks = BlocksAfterHidingEach(*domain, pgcs, DomainPgcs(node, *domain));
+  const std::uint64_t blocks = BlocksAfterPrivateCopies(*domain, chosen);
   if (blocks <= kMaxBlocksInDomain) return true;
   if (why)
     *why = FormatText("The blocks were not hidden: every cell of %s would get a hidden block of its own, %llu blocks "

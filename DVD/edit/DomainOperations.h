@@ -7,6 +7,7 @@
 // set) and placed at the node.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Shared/DynArray.h"
 
@@ -15,6 +16,7 @@ class CAngleBlockList;
 class CDvd;
 class CDvdNode;
 class CMessageSink;
+class CPgcBlock;
 class CVts;
 
 // "enable all operations": no user operation stays prohibited in the disc, the VMG, a title set's
@@ -26,8 +28,11 @@ bool RemoveParentalManagement(CDvdNode& node);
 // of the node itself.
 bool RemoveNavigation(CDvdNode& node);
 
-// The most angle blocks a domain holds: the model and the project record count them in 16 bits.
-inline constexpr std::uint32_t kMaxBlocksInDomain = 0xFFFF;
+// The blocks the domain holds once each chosen PGC block plays a private copy of its block (what
+// hiding or replacing a PGC's blocks makes): the blocks the other PGC blocks play stay, every other
+// block goes (the edit drops the blocks no PGC plays), and each chosen PGC block brings its copy, a block of angles without links also one block per further
+// angle it is split into. The domain is that of `domain`'s owner (a title set or the VMG).
+std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std::vector<const CPgcBlock*>& chosen);
 // Whether "hide all blocks" fits the domain: on a PGC list or a PGC every PGC block gets a hidden
 // block of its own, so a domain whose blocks are played by many PGC blocks grows; the VMG's and a
 // title set's blocks are hidden in place. why (when given) gets the reason when not.

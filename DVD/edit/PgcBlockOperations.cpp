@@ -6,6 +6,9 @@
 #include <set>
 
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/Refusal.h"
+#include "DVD/edit/DomainOperations.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/PgcIfoRecords.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
@@ -23,8 +26,10 @@ CScopedChange DomainChange(CPgc& pgc, const char* name, std::uint32_t placeBlock
   return CScopedChange(pgc.GetDomainOwner(), name, block ? block->GetPath() : pgc.GetPath());
 }
 
-bool HideBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const char* name, std::uint32_t place) {
+bool HideBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const char* name, std::uint32_t place,
+                CMessageSink* notes) {
   if (!pgc.IsEditable() || blocks.empty()) return false;
+  if (std::string why; !CanCopyPgcBlocks(pgc, blocks, &why)) return RefuseEdit(notes, why);
   const auto change = DomainChange(pgc, name, place);
   for (std::uint32_t b : blocks)
     if (CPgcBlock* block = pgc.GetBlock(b)) block->SetAngleBlock(nullptr, false, true);
@@ -62,20 +67,30 @@ bool KeepsACell(const CPgc& pgc, std::uint32_t deleted, std::string* why) {
 
 }  // namespace
 
-bool HidePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
-  return HideBlocks(pgc, blocks, "hide selected block(s)", ~0u);
+bool CanCopyPgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
+  const CAngleBlockList* domain = pgc.GetDomainBlocks();
+  if (!domain) return true;
+  std::vector<const CPgcBlock*> chosen;
+  for (std::uint32_t b : blocks)
+    if (const CPgcBlock* block = pgc.GetBlock(b)) chosen.push_back(block);
+  const std::uint64_t after = BlocksAfterPrivateCopies(*domain, chosen);
+  return after <= domain->GetBlockCount() || domain->CanAddBlocks(after - domain->GetBlockCount(), why);
 }
 
-bool HidePgcBlocksBefore(CPgc& pgc, std::uint32_t block) {
+bool HidePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
+  return HideBlocks(pgc, blocks, "hide selected block(s)", ~0u, notes);
+}
+
+bool HidePgcBlocksBefore(CPgc& pgc, std::uint32_t block, CMessageSink* notes) {
   std::vector<std::uint32_t> blocks;
   for (std::uint32_t b = 0; b < block && b < pgc.GetBlockCount(); ++b) blocks.push_back(b);
-  return HideBlocks(pgc, blocks, "hide blocks before", block);
+  return HideBlocks(pgc, blocks, "hide blocks before", block, notes);
 }
 
-bool HidePgcBlocksAfter(CPgc& pgc, std::uint32_t block) {
+bool HidePgcBlocksAfter(CPgc& pgc, std::uint32_t block, CMessageSink* notes) {
   std::vector<std::uint32_t> blocks;
   for (std::uint32_t b = block + 1; b < pgc.GetBlockCount(); ++b) blocks.push_back(b);
-  return HideBlocks(pgc, blocks, "hide blocks after", block);
+  return HideBlocks(pgc, blocks, "hide blocks after", block, notes);
 }
 
 bool RestorePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
@@ -89,9 +104,10 @@ bool RestorePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
   return true;
 }
 
-bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked) {
+bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked, CMessageSink* notes) {
   CPgcBlock* target = pgc.GetBlock(block);
   if (!target || !pgc.IsEditable()) return false;
+  if (std::string why; !CanCopyPgcBlocks(pgc, {block}, &why)) return RefuseEdit(notes, why);
   const auto change = DomainChange(pgc, "replace block", block);
   // The block plays a private copy whose content is the picked block's: the picked block is read.
   target->SetAngleBlock(const_cast<CAngleBlock*>(&picked), false, true);
@@ -106,14 +122,22 @@ bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen) {
   return true;
 }
 
-int InsertPgcBlock(CPgc& pgc, std::uint32_t before) {
+int InsertPgcBlock(CPgc& pgc, std::uint32_t before, CMessageSink* notes) {
   if (!pgc.IsEditable() || before >= pgc.GetBlockCount()) return -1;
+  if (std::string why; !pgc.CanAddBlankBlock(&why)) {
+    RefuseEdit(notes, why);
+    return -1;
+  }
   const auto change = DomainChange(pgc, "insert block", before);
   return pgc.InsertBlock(before, true, nullptr, true);
 }
 
-int AddPgcBlock(CPgc& pgc) {
+int AddPgcBlock(CPgc& pgc, CMessageSink* notes) {
   if (!pgc.IsEditable()) return -1;
+  if (std::string why; !pgc.CanAddBlankBlock(&why)) {
+    RefuseEdit(notes, why);
+    return -1;
+  }
   const auto change = DomainChange(pgc, "add cell");
   return static_cast<int>(pgc.AddBlock());
 }
@@ -209,8 +233,12 @@ bool MoveProgram(CPgc& pgc, std::uint32_t program, bool up) {
   return true;
 }
 
-int AddPgcProgram(CPgc& pgc) {
+int AddPgcProgram(CPgc& pgc, CMessageSink* notes) {
   if (!pgc.IsEditable()) return -1;
+  if (std::string why; !pgc.CanAddBlankBlock(&why)) {
+    RefuseEdit(notes, why);
+    return -1;
+  }
   const auto change = DomainChange(pgc, "add program");
   return static_cast<int>(pgc.AddProgram());
 }
@@ -219,7 +247,7 @@ bool AppendCopiedPgc(CPgc& pgc) {
   const std::uint16_t count = GetCopiedPgcCount();
   const CPgc* copied = count > 0 ? GetCopiedPgc(count - 1u) : nullptr;
   CAngleBlockList* blocks = pgc.GetDomainBlocks();
-  if (!copied || !blocks || !pgc.IsEditable()) return false;
+  if (!copied || !blocks || !pgc.IsEditable() || !CanAppendCopiedPgc(pgc)) return false;
   const auto change = DomainChange(pgc, "append copied PGC");
   // The copy plays fresh copies of its blocks in this domain; this PGC then plays them.
   std::unique_ptr<CPgc> instance = InstantiateCopiedPgc(*copied, *blocks, pgc.GetParent());

@@ -6,7 +6,9 @@
 // programs is a step of the PGC. An edit whose rule does not hold, or whose disc is not editable (a
 // debug run), changes nothing, makes no step and answers false (or -1).
 //
-// Blocks and programs are given by index (0-based) in the PGC.
+// Blocks and programs are given by index (0-based) in the PGC. An edit that would give its domain
+// more than kMaxBlocksInDomain blocks, or a PGC more than kMaxPgcCells cells, is refused before it
+// changes anything, with the reason told to notes (when given).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,23 +17,27 @@ class CAngleBlock;
 class CMessageSink;
 class CPgc;
 
+// Whether each chosen block can play a private copy of its material (hide, replace): the copies fit
+// the domain, counting the blocks no PGC plays any more as gone. why (when given) gets the reason.
+bool CanCopyPgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
 // "hide selected block(s)" (placed at the PGC), "hide blocks before" / "hide blocks after" (placed
 // at the block they are counted from): each block plays a private blank copy of its material; the
 // domain drops blocks no PGC plays any more.
-bool HidePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
-bool HidePgcBlocksBefore(CPgc& pgc, std::uint32_t block);
-bool HidePgcBlocksAfter(CPgc& pgc, std::uint32_t block);
+bool HidePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes = nullptr);
+bool HidePgcBlocksBefore(CPgc& pgc, std::uint32_t block, CMessageSink* notes = nullptr);
+bool HidePgcBlocksAfter(CPgc& pgc, std::uint32_t block, CMessageSink* notes = nullptr);
 // "restore selected blocks": the angle blocks the chosen PGC blocks play get their original
 // material back (each once, also when several PGC blocks play it).
 bool RestorePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks);
 // "replace block": the PGC block plays a private copy of the picked block's material.
-bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked);
+bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked, CMessageSink* notes = nullptr);
 // "substitute block": the PGC block plays another block of the domain, shared with whoever plays it.
 bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen);
-// "insert block": a new blank block before the given one. Its index, -1 when refused.
-int InsertPgcBlock(CPgc& pgc, std::uint32_t before);
+// "insert block": a new blank block before the given one. Its index, -1 when refused (where
+// CPgc::CanAddBlankBlock says no).
+int InsertPgcBlock(CPgc& pgc, std::uint32_t before, CMessageSink* notes = nullptr);
 // "add cell": a new blank block after the last. Its index, -1 when refused.
-int AddPgcBlock(CPgc& pgc);
+int AddPgcBlock(CPgc& pgc, CMessageSink* notes = nullptr);
 // Whether "delete selected blocks" / "delete selected programs and blocks" may run on the chosen
 // blocks: the disc is editable, a chosen block exists, and a title PGC keeps at least one cell (with
 // none its title's chapters would name no program, and readers refuse the title set). The menus
@@ -58,7 +64,7 @@ int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks,
 // neighbour.
 bool MoveProgram(CPgc& pgc, std::uint32_t program, bool up);
 // "add program": a new program of one blank block at the end. Its number (0-based), -1 when refused.
-int AddPgcProgram(CPgc& pgc);
+int AddPgcProgram(CPgc& pgc, CMessageSink* notes = nullptr);
 // "append copied PGC": the PGC plays, after its own, fresh copies in its domain of the blocks the
-// last copied PGC plays. Refused when nothing is copied.
+// last copied PGC plays. Refused where CanAppendCopiedPgc (PgcOperations.h) says no.
 bool AppendCopiedPgc(CPgc& pgc);

@@ -9,6 +9,7 @@
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/Refusal.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/LanguageUnit.h"
@@ -218,8 +219,28 @@ bool CanAddPgcs(const CPgcList& list, std::uint32_t count, std::string* why) {
   return false;
 }
 
-CPgc* AddPgc(CPgcList& list) {
-  if (!list.IsEditable() || !CanAddPgcs(list, 1)) return nullptr;
+namespace {
+
+// The blocks the copies of the copied PGCs bring into a domain: each plays fresh copies of the
+// blocks it plays.
+std::uint64_t CopiedPgcBlockCount(std::uint32_t first, std::uint32_t end) {
+  std::uint64_t count = 0;
+  for (std::uint32_t i = first; i < end; ++i)
+    if (const CAngleBlockList* blocks = GetCopiedPgcBlocks(i)) count += blocks->GetBlockCount();
+  return count;
+}
+
+}  // namespace
+
+CPgc* AddPgc(CPgcList& list, CMessageSink* notes) {
+  if (!list.IsEditable()) return nullptr;
+  std::string why;
+  const CAngleBlockList* blocks = list.GetDomainBlocks();
+  // A title PGC starts with its first program: one blank block of the domain.
+  if (!CanAddPgcs(list, 1, &why) || (!list.IsMenu() && blocks && !blocks->CanAddBlocks(1, &why))) {
+    RefuseEdit(notes, why);
+    return nullptr;
+  }
   const auto change = CScopedChange::OfDomain(&list, "add pgc");
   CPgc* pgc = list.GetPgc(list.Add(std::make_unique<CPgc>(list.IsMenu(), &list)));
   if (!list.IsMenu()) {
@@ -229,11 +250,20 @@ CPgc* AddPgc(CPgcList& list) {
   return pgc;
 }
 
-const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer) {
+bool CanAddCopiedPgcs(const CPgcList& list, std::string* why) {
+  const CAngleBlockList* blocks = list.GetDomainBlocks();
+  return CanAddPgcs(list, GetCopiedPgcCount(), why) &&
+         (!blocks || blocks->CanAddBlocks(CopiedPgcBlockCount(0, GetCopiedPgcCount()), why));
+}
+
+const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer, CMessageSink* notes) {
   streamsDiffer = false;
   CAngleBlockList* blocks = list.GetDomainBlocks();
-  if (GetCopiedPgcCount() == 0 || !blocks || !list.IsEditable() || !CanAddPgcs(list, GetCopiedPgcCount()))
+  if (GetCopiedPgcCount() == 0 || !blocks || !list.IsEditable()) return nullptr;
+  if (std::string why; !CanAddCopiedPgcs(list, &why)) {
+    RefuseEdit(notes, why);
     return nullptr;
+  }
   const auto change = CScopedChange::OfDomain(&list, "add copied pgc");
   const CPgc* last = nullptr;
   for (std::uint32_t i = 0; i < GetCopiedPgcCount(); ++i) {
@@ -322,10 +352,21 @@ bool DeleteAllTitlePgcs(CPgcList& list) {
   return true;
 }
 
+bool CanAppendCopiedPgc(const CPgc& pgc, std::string* why) {
+  const std::uint16_t count = GetCopiedPgcCount();
+  const CAngleBlockList* blocks = pgc.GetDomainBlocks();
+  if (count == 0 || !blocks) return false;
+  const CPgc& copied = *GetCopiedPgc(count - 1u);
+  // The cells first, with their reason; CanAppend also keeps the programs under 100.
+  return pgc.CanAddCells(copied.GetCellCount(), why) && pgc.CanAppend(copied) &&
+         blocks->CanAddBlocks(CopiedPgcBlockCount(count - 1u, count), why);
+}
+
 bool AppendCopiedPgc(CPgc& pgc, CMessageSink* warnings) {
   const std::uint16_t count = GetCopiedPgcCount();
   CAngleBlockList* blocks = pgc.GetDomainBlocks();
-  if (count == 0 || !blocks || !pgc.IsEditable() || !pgc.CanAppend(*GetCopiedPgc(count - 1u))) return false;
+  if (count == 0 || !blocks || !pgc.IsEditable()) return false;
+  if (std::string why; !CanAppendCopiedPgc(pgc, &why)) return RefuseEdit(warnings, why);
   const CPgc& copied = *GetCopiedPgc(count - 1u);
   const std::string differences = DescribeAppendDifferences(pgc, copied, GetCopiedPgcBlocks(count - 1u));
   {

@@ -89,13 +89,19 @@ inline constexpr std::uint32_t kMaxPgcsInList = 0xFFFF;
 // Whether count more PGCs fit the list ("add pgc", "add copied pgc", "duplicate" check it and the
 // menus enable them by it); why (when given) gets the reason when not.
 bool CanAddPgcs(const CPgcList& list, std::uint32_t count, std::string* why = nullptr);
-// "add pgc": a new empty PGC at the end of the list (a title PGC gets its first program). Null when refused.
-CPgc* AddPgc(CPgcList& list);
+// "add pgc": a new empty PGC at the end of the list (a title PGC gets its first program, a blank
+// block of the domain). Null when refused: the list is full (CanAddPgcs) or the domain's blocks are
+// (the reason goes to notes, when given).
+CPgc* AddPgc(CPgcList& list, CMessageSink* notes = nullptr);
+// Whether "add copied pgc" fits: the copied PGCs in the list, and the fresh copies of their
+// blocks in the list's domain. why (when given) gets the reason when not.
+bool CanAddCopiedPgcs(const CPgcList& list, std::string* why = nullptr);
 // "add copied pgc": the copied PGCs, playing fresh copies of their blocks in the list's domain,
 // at the end of the list: no menu type, not a title's, and the parental mask of the copy. The last
-// one added, null when refused; streamsDiffer tells whether a copy's blocks have other streams
-// than the domain's.
-const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer);
+// one added, null when refused (nothing copied, or where CanAddCopiedPgcs says no: the reason goes
+// to notes, when given); streamsDiffer tells whether a copy's blocks have other streams than the
+// domain's.
+const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer, CMessageSink* notes = nullptr);
 // "duplicate": a copy of the PGC behind the list's last. A menu PGC's copy is no menu of any type;
 // a title PGC's stays in its title but is not its entry.
 CPgc* DuplicatePgc(CPgc& pgc);
@@ -121,9 +127,13 @@ bool DeletePgc(CPgc& pgc);
 // "delete all pgcs in ": every PGC of a title set's title PGCs (a language unit is refused). A step
 // of the title set.
 bool DeleteAllTitlePgcs(CPgcList& list);
+// Whether the last copied PGC can be appended to the PGC: a PGC is copied, the PGC can take it
+// (CPgc::CanAppend: cells and programs) and the fresh copies of its blocks fit the PGC's domain.
+// why (when given) gets the reason of a limit that stops it.
+bool CanAppendCopiedPgc(const CPgc& pgc, std::string* why = nullptr);
 // "append copied pgc": the PGC plays, behind its own cells, the last copied PGC's programs and cells
-// on fresh copies of its blocks in this PGC's domain. Refused when nothing is copied or the PGC
-// cannot take the copy (CPgc::CanAppend). Streams and track assignments that differ from the
+// on fresh copies of its blocks in this PGC's domain. Refused where CanAppendCopiedPgc says no (the
+// reason of a limit goes to `warnings`). Streams and track assignments that differ from the
 // PGC's are one warning through `warnings` (when given). A step of the domain.
 bool AppendCopiedPgc(CPgc& pgc, CMessageSink* warnings);
 // Whether the title PGC may be given to a title: its title set has titles, and either its title

@@ -496,7 +496,7 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
   }
   // A title set that readers would refuse stops the export before any file is written, not after
   // the title sets before it; each one's faults are named.
-  bool playable = true;
+  bool playable = m_vmg.GetMenuBlocks().CheckBlockLimit(sink, "The VMG menus can't be written: the VMG menu domain");
   for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i)
     playable = m_titleSets[i]->CheckTitlesForExport(sink, static_cast<std::uint8_t>(i + 1)) && playable;
   if (!playable) return false;

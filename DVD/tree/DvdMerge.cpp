@@ -11,6 +11,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
@@ -155,6 +156,14 @@ bool CDvd::CheckMerge(const CDynArray<const CDvd*>& discs, std::string& text) {
   }
   if (vmgTitles > kMaxTitles) {
     text += FormatText("More than %d VMG Titles in selected disks.\r\n", static_cast<int>(kMaxTitles));
+    result = false;
+  }
+  // The VMG menus of every disc become the merged disc's VMG menu domain.
+  std::uint64_t vmgMenuBlocks = 0;
+  for (std::uint32_t d = 0; d < discs.GetCount(); ++d) vmgMenuBlocks += discs[d]->GetVmg().GetMenuBlocks().GetBlockCount();
+  if (vmgMenuBlocks > kMaxBlocksInDomain) {
+    text += FormatText("The VMG menus of the selected disks hold %llu blocks; a domain holds at most %u.\r\n",
+                       static_cast<unsigned long long>(vmgMenuBlocks), kMaxBlocksInDomain);
     result = false;
   }
   return result;

@@ -250,6 +250,12 @@ public:
   void MoveProgramUp(std::uint32_t p);
   void MoveProgramDown(std::uint32_t p);
   void ShiftProgramMap(std::uint32_t i, int delta);
+  // Whether count more cells fit the PGC (kMaxPgcCells); why (when given) gets the reason, naming
+  // the limit, when not. Every edit that gives a PGC cells asks it before it changes anything.
+  bool CanAddCells(std::uint32_t count, std::string* why = nullptr) const;
+  // Whether a new blank block fits: one more cell in the PGC and one more block in its domain (what
+  // "add cell", "insert block" and "add program" make).
+  bool CanAddBlankBlock(std::string* why = nullptr) const;
   // Appending: the other PGC's blocks, cell commands and programs after this PGC's, with its cell and
   // program references shifted (the other PGC plays blocks of this PGC's domain already).
   bool CanAppend(const CPgc& other) const;

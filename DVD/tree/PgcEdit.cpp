@@ -16,6 +16,7 @@
 #include "DVD/vob/VobCell.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 
@@ -380,8 +381,22 @@ bool CPgc::FindBlocksWithCellCommand(std::uint32_t index, CDynArray<CPgcBlock*>*
   return found;
 }
 
+bool CPgc::CanAddCells(std::uint32_t count, std::string* why) const {
+  const std::uint64_t cells = GetCellCount();
+  if (cells + count <= kMaxPgcCells) return true;
+  if (why)
+    *why = FormatText("A PGC holds at most %u cells; %s has %llu, so %u more do not fit. Nothing was changed.",
+                      kMaxPgcCells, GetPath().c_str(), static_cast<unsigned long long>(cells), count);
+  return false;
+}
+
+bool CPgc::CanAddBlankBlock(std::string* why) const {
+  const CAngleBlockList* list = GetDomainBlocks();
+  return CanAddCells(1, why) && (!list || list->CanAddBlocks(1, why));
+}
+
 bool CPgc::CanAppend(const CPgc& other) const {
-  return other.GetProgramCount() > 0 && GetCellCount() + other.GetCellCount() <= kMaxPgcCells &&
+  return other.GetProgramCount() > 0 && CanAddCells(other.GetCellCount()) &&
          GetProgramCount() + other.GetProgramCount() < 100;
 }
 

@@ -99,7 +99,9 @@ public:
   // or BUP is left for the title set.
   std::uint64_t Export(CMessageSink& sink, const std::string& folder, bool onlyModified, std::uint8_t number,
                        CProgressSink* progress, bool writeIfo);
-  // Whether every title can be written so that readers take it: it has chapters, and each names a
+  // Whether the title set can be written: neither domain holds more than kMaxBlocksInDomain blocks
+  // (an error names the domain otherwise), and every title can be written so that readers take it:
+  // it has chapters, and each names a
   // program of a PGC that has cells (a chapter written as PGC or program 0, or a title of no angle,
   // makes readers refuse the whole title set). Otherwise an error naming the title (number is the
   // title set's) for each one that cannot.

@@ -457,6 +457,12 @@ bool CVts::WriteIfoFiles(CMessageSink& sink, const std::string& folder, std::uin
 }
 
 bool CVts::CheckTitlesForExport(CMessageSink& sink, std::uint8_t number) const {
+  // A domain past the block limit would be written with counts that wrap: the title set is not
+  // written.
+  const std::string refused = FormatText("VTS %d can't be written: its ", number);
+  const bool fits = m_menuBlocks.CheckBlockLimit(sink, refused + "menu domain") &
+                    m_titleBlocks.CheckBlockLimit(sink, refused + "title domain");
+  if (!fits) return false;
   // Readers refuse a title set whose title table is empty (libdvdread's ifoOpen among them).
   if (m_titles.GetCount() == 0) {
     sink.Error(FormatText("VTS %d can't be written (players and readers would refuse the title set): it has no titles.",

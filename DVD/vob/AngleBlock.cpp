@@ -19,6 +19,7 @@
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
+#include "Shared/StringHelpers.h"
 #include "platform/HugePages.h"
 
 namespace {
@@ -492,6 +493,22 @@ CAngleBlock* CAngleBlockList::FindBlockByCell(std::uint16_t vobId, std::uint8_t 
   return nullptr;
 }
 
+bool CAngleBlockList::CanAddBlocks(std::uint64_t count, std::string* why) const {
+  if (m_blocks.GetCount() + count <= kMaxBlocksInDomain) return true;
+  if (why)
+    *why = FormatText("A domain holds at most %u blocks; %s has %u, so %llu more do not fit. Nothing was changed.",
+                      kMaxBlocksInDomain, GetPath().c_str(), m_blocks.GetCount(),
+                      static_cast<unsigned long long>(count));
+  return false;
+}
+
+bool CAngleBlockList::CheckBlockLimit(CMessageSink& sink, const std::string& domain) const {
+  if (m_blocks.GetCount() <= kMaxBlocksInDomain) return true;
+  sink.Error(FormatText("%s holds %u blocks; a domain holds at most %u.", domain.c_str(), m_blocks.GetCount(),
+                        kMaxBlocksInDomain));
+  return false;
+}
+
 CAngleBlock* CAngleBlockList::AddBlock(CVobCell* cell, CVobCell* original) {
   CAngleBlock* block = new CAngleBlock(cell, original, this);
   AppendBlock(block);
@@ -893,11 +910,9 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
   if (!m_streams.Save(sink, out)) return false;
   out.TransferValue(m_unselectedAudio);
   out.TransferValue(m_unselectedSubpictures);
-  std::uint16_t blockCount = GetBlockCount();
-  if (m_blocks.GetCount() > 0xFFFF) {
-    sink.Error(kUnexpectedArchiveContent);
-    return false;
-  }
+  // A domain past the limit is not written with a count that wraps.
+  if (!CheckBlockLimit(sink, ownerVobData ? "A VOB file set" : GetPath())) return false;
+  std::uint16_t blockCount = static_cast<std::uint16_t>(GetBlockCount());
   out.TransferValue(blockCount);
   for (const CAngleBlock* block : m_blocks)
     if (!block->Save(sink, out, vobDataList, cellMap)) return false;

@@ -12,6 +12,7 @@
 // source cell it came from (its original), holding a reference on that cell's data set.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ struct CCommandBytes;
 
 // DVD-Video allows at most nine angles per block.
 inline constexpr std::uint32_t kMaxAngles = 9;
+// The most angle blocks one domain holds: the project record counts them in 16 bits, and the export
+// writes no domain past it. Every edit that adds blocks asks CAngleBlockList::CanAddBlocks before
+// it changes anything.
+inline constexpr std::uint32_t kMaxBlocksInDomain = 0xFFFF;
 
 // Saved-cell map of a project record: every cell of the source lists of the saved VOB data sets gets
 // a number from 1 (0 stands for none). The writer looks numbers up by cell, the reader by number.
@@ -270,13 +275,20 @@ public:
   // a title list; null when the owner has none.
   CDvdNode* GetPgcContainer() const;
 
-  std::uint16_t GetBlockCount() const { return static_cast<std::uint16_t>(m_blocks.GetCount()); }
+  std::uint32_t GetBlockCount() const { return m_blocks.GetCount(); }
   CAngleBlock* GetBlock(std::uint32_t i) const { return i < m_blocks.GetCount() ? m_blocks[i] : nullptr; }
   int FindBlock(const CAngleBlock* block) const { return m_blocks.Find(block); }
   void GetBlocks(CDynArray<CAngleBlock*>& out) const;
   std::uint8_t GetMaxAngleCount() const;
   // The first block with an angle cell of that (VOB id, cell id) and the angle's index.
   CAngleBlock* FindBlockByCell(std::uint16_t vobId, std::uint8_t cellId, std::uint32_t* angle) const;
+
+  // Whether count more blocks fit the domain (kMaxBlocksInDomain); why (when given) gets the reason,
+  // naming the limit, when not. The edits that add blocks ask it before they change anything.
+  bool CanAddBlocks(std::uint64_t count, std::string* why = nullptr) const;
+  // The list holds no more than kMaxBlocksInDomain blocks; otherwise an error naming `domain` and
+  // the limit goes to the sink (the export and the project record refuse such a domain).
+  bool CheckBlockLimit(CMessageSink& sink, const std::string& domain) const;
 
   // List maintenance.
   CAngleBlock* AddBlock(CVobCell* cell, CVobCell* original);

@@ -29,6 +29,7 @@
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/ProhibitedOpsDlg.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
@@ -37,7 +38,6 @@
 #include "DvdGui/structure/TitleSelDlg.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
-#include "Shared/PassOnSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/TreeListCtrl.h"
 
@@ -105,7 +105,7 @@ void AddOperationItems(QMenu* menu, bool enabled, bool parental) {
 
 void AddAddCopiedPgcsItem(QMenu* menu, const CPgcList& list) {
   AddMenuItem(menu, CDvdTreeView::ID_ADD_COPIED_PGCS, "A&dd copied PGCs", "",
-              GetCopiedPgcCount() > 0 && CanAddPgcs(list, GetCopiedPgcCount()), false);
+              GetCopiedPgcCount() > 0 && CanAddCopiedPgcs(list), false);
 }
 
 const CPgc* LastCopiedPgc() {
@@ -257,7 +257,7 @@ void CDvdTreeView::BuildPgcMenu(QMenu* menu, CPgc& pgc) {
   // The First Play PGC (under the VMG) has no list to hold a duplicate.
   if (!pgc.IsFirstPlay()) AddItem(menu, kDuplicate, editable && pgc.GetList() && CanAddPgcs(*pgc.GetList(), 1));
   AddMenuSeparator(menu);
-  const bool appendable = editable && copied && pgc.CanAppend(*copied);
+  const bool appendable = editable && copied && CanAppendCopiedPgc(pgc);
   AddMenuItem(menu, ID_APPEND_COPIED_PGC, "A&ppend copied PGC", "", appendable, false);
   AddMenuItem(menu, ID_ADD_POST_TO_PRE_COMMANDS, "Add &post to pre commands", "", editable, false);
   AddMenuItem(menu, ID_PASTE_ATTRIBUTES, "&Paste attributes...", "", editable && copied, false);
@@ -360,19 +360,24 @@ bool CDvdTreeView::ExplainFullList(const CPgcList* list, std::uint32_t count) co
 void CDvdTreeView::OnAddPgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
-  if (ExplainFullList(NodeOfClass<CPgcList>(node), 1)) return;
   const CDvdNode* added = nullptr;
-  // A VMG that has its First Play PGC already adds nothing.
-  if (VisitNode(*node, [&](CVmg& vmg) { added = AddFirstPlayPgc(vmg); }, [&](CPgcList& list) { added = AddPgc(list); }) &&
+  // A VMG that has its First Play PGC already adds nothing; a full list or domain says why.
+  CEditNotes notes;
+  if (VisitNode(*node, [&](CVmg& vmg) { added = AddFirstPlayPgc(vmg); },
+                [&](CPgcList& list) { added = AddPgc(list, &notes); }) &&
       added)
     AfterChange(added);
 }
 
 void CDvdTreeView::OnAddCopiedPgcs() {
   CPgcList* list = EditableCommandNodeOf<CPgcList>();
-  if (!list || ExplainFullList(list, GetCopiedPgcCount())) return;
+  if (!list) return;
   bool streamsDiffer = false;
-  const CPgc* last = AddCopiedPgcs(*list, streamsDiffer);
+  const CPgc* last = nullptr;
+  {
+    CEditNotes notes;
+    last = AddCopiedPgcs(*list, streamsDiffer, &notes);
+  }
   if (!last) return;
   if (streamsDiffer) AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
   AfterChange(last);
@@ -381,10 +386,12 @@ void CDvdTreeView::OnAddCopiedPgcs() {
 void CDvdTreeView::OnAppendCopiedPgc() {
   CPgc* pgc = EditableCommandNodeOf<CPgc>();
   if (!pgc) return;
-  CPassOnSink warnings(AppServices().logSink);
-  if (!AppendCopiedPgc(*pgc, &warnings)) return;
-  // The log's operation ends with the warning, which shows the problems box.
-  if (warnings.m_warning) AppServices().FinishLogOperation();
+  {
+    // The log's operation ends with a warning (a refusal's reason, or the differences), which shows
+    // the problems box.
+    CEditNotes warnings;
+    if (!AppendCopiedPgc(*pgc, &warnings)) return;
+  }
   AfterChange(nullptr);
 }
 

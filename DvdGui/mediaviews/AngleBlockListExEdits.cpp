@@ -12,6 +12,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/PopupMenus.h"
@@ -205,7 +206,8 @@ void CAngleBlockListExView::OnConvertToStill() {
 void CAngleBlockListExView::OnSplit() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  SplitBlocks(selected);
+  CEditNotes notes;
+  SplitBlocks(selected, &notes);
   setFocus();
 }
 

@@ -15,6 +15,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/FileNamePrompt.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/ProhibitedOpsDlg.h"
@@ -138,7 +139,8 @@ void CCellEdits::OnSplitHere() {
   if (!block || !m_view.IsCellEditable() || !(cell->GetCommandDomain() & DOMAIN_TT) || !cell->CanCutAt(vobu)) return;
   if (!cell->GetDomainOwner()) return;
   m_view.Playback().ReleaseCell();
-  CutBlockAt(*block, *cell, vobu);
+  CEditNotes notes;
+  CutBlockAt(*block, *cell, vobu, &notes);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 

@@ -19,6 +19,7 @@
 #include "DVD/tree/VisitNode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/WindowBuilding.h"
@@ -42,8 +43,6 @@ constexpr int kMinimumWidth = 20;
 // Marks of a row: a block with menu buttons, a block with a breakpoint, both.
 constexpr int kButtonsMark = 1;
 constexpr int kBreakpointMark = 8;
-// A PGC has at most 255 cells: a block can be added while it has fewer.
-constexpr std::uint32_t kCellLimit = 255;
 
 const char* const kCaptions[] = {"Program", "Cells", "Still time", "Command id", "Seamless", "Restricted", ""};
 
@@ -336,7 +335,6 @@ bool CPgcProgramsView::IsCommandEnabled(int id) const {
   if (id == ID_TOGGLE_BREAKPOINT || id == ID_REMOVE_BREAKPOINTS) return true;
   if (!IsEditable()) return false;
   const int selected = SelectedCount();
-  const std::uint32_t cells = m_pgc->GetCellCount();
   switch (id) {
     case ID_HIDE_BLOCK:
     case ID_EDIT_ATTRIBUTES: return selected > 0 && CurrentBlock() >= 0;
@@ -345,19 +343,17 @@ bool CPgcProgramsView::IsCommandEnabled(int id) const {
     case ID_HIDE_AFTER: return selected == 1 && CurrentBlock() >= 0;
     case ID_REPLACE_BLOCK:
     case ID_SUBSTITUTE_BLOCK: return selected == 1 && CurrentBlock() >= 0;
-    case ID_INSERT_BLOCK: return selected == 1 && CurrentBlock() >= 0 && cells < kCellLimit;
-    case ID_ADD_BLOCK: return m_pgc->GetProgramCount() > 0 && !IsFirstPlay() && cells < kCellLimit;
-    case ID_ADD_PROGRAM: return !IsFirstPlay() && m_pgc->GetProgramCount() < CPgcGeneralInfo::kMaxPrograms && cells < kCellLimit;
+    case ID_INSERT_BLOCK: return selected == 1 && CurrentBlock() >= 0 && m_pgc->CanAddBlankBlock();
+    case ID_ADD_BLOCK: return m_pgc->GetProgramCount() > 0 && !IsFirstPlay() && m_pgc->CanAddBlankBlock();
+    case ID_ADD_PROGRAM:
+      return !IsFirstPlay() && m_pgc->GetProgramCount() < CPgcGeneralInfo::kMaxPrograms && m_pgc->CanAddBlankBlock();
     case ID_INSERT_PROGRAM: return m_pgc->GetProgramCount() < CPgcGeneralInfo::kMaxPrograms && CanInsertProgram();
     case ID_MOVE_PROGRAM_UP: return selected == 1 && CanMoveProgram(true);
     case ID_MOVE_PROGRAM_DOWN: return selected == 1 && CanMoveProgram(false);
     case ID_RESTORE_BLOCK: return CanRestore();
     case ID_DELETE_PROGRAM: return CanDeleteProgram();
     case ID_DELETE_PROGRAM_AND_BLOCKS: return CanDeleteProgramsAndBlocks(*m_pgc, SelectedBlocks());
-    case ID_APPEND_PGC: {
-      const std::uint16_t copied = GetCopiedPgcCount();
-      return copied > 0 && m_pgc->CanAppend(*GetCopiedPgc(copied - 1u));
-    }
+    case ID_APPEND_PGC: return CanAppendCopiedPgc(*m_pgc);
     case ID_SELECT_ALL: return true;
     default: return false;
   }
@@ -423,6 +419,8 @@ void CPgcProgramsView::ExplainRefusal(int id) {
   std::string why;
   if (id == ID_DELETE_BLOCK) CanDeletePgcBlocks(*m_pgc, SelectedBlocks(), &why);
   if (id == ID_DELETE_PROGRAM_AND_BLOCKS) CanDeleteProgramsAndBlocks(*m_pgc, SelectedBlocks(), &why);
+  if (id == ID_INSERT_BLOCK || id == ID_ADD_BLOCK || id == ID_ADD_PROGRAM) m_pgc->CanAddBlankBlock(&why);
+  if (id == ID_APPEND_PGC) CanAppendCopiedPgc(*m_pgc, &why);
   if (!why.empty()) AppServices().LogWarningAndFinish(why);
 }
 
@@ -438,11 +436,12 @@ void CPgcProgramsView::Reshow(int select) {
 
 void CPgcProgramsView::OnHide(int id) {
   const int current = CurrentBlock();
-  if (id == ID_HIDE_BLOCK && HidePgcBlocks(*m_pgc, SelectedBlocks())) Reshow(-1);
-  if (id == ID_HIDE_BEFORE && current > 0 && HidePgcBlocksBefore(*m_pgc, static_cast<std::uint32_t>(current)))
+  CEditNotes notes;
+  if (id == ID_HIDE_BLOCK && HidePgcBlocks(*m_pgc, SelectedBlocks(), &notes)) Reshow(-1);
+  if (id == ID_HIDE_BEFORE && current > 0 && HidePgcBlocksBefore(*m_pgc, static_cast<std::uint32_t>(current), &notes))
     Reshow(-1);
   if (id == ID_HIDE_AFTER && current >= 0 && static_cast<std::uint32_t>(current) + 1 < m_pgc->GetBlockCount() &&
-      HidePgcBlocksAfter(*m_pgc, static_cast<std::uint32_t>(current)))
+      HidePgcBlocksAfter(*m_pgc, static_cast<std::uint32_t>(current), &notes))
     Reshow(-1);
 }
 
@@ -476,7 +475,8 @@ void CPgcProgramsView::OnReplace() {
   const CAngleBlock* picked = PickReplacement(flags);
   if (!picked) return;
   if (played) CDataPoolView::WarnDifferentStreams(*picked, *played, "Replace block (PGC) >> different streams");
-  ReplacePgcBlock(*m_pgc, static_cast<std::uint32_t>(current), *picked);
+  CEditNotes notes;
+  ReplacePgcBlock(*m_pgc, static_cast<std::uint32_t>(current), *picked, &notes);
   Reshow(-1);
 }
 
@@ -495,7 +495,8 @@ void CPgcProgramsView::OnSubstitute() {
 void CPgcProgramsView::OnInsertBlock() {
   const int current = CurrentBlock();
   if (current < 0) return;
-  Reshow(InsertPgcBlock(*m_pgc, static_cast<std::uint32_t>(current)));
+  CEditNotes notes;
+  Reshow(InsertPgcBlock(*m_pgc, static_cast<std::uint32_t>(current), &notes));
 }
 
 void CPgcProgramsView::OnInsertProgram() {
@@ -527,10 +528,14 @@ void CPgcProgramsView::OnMoveProgram(bool up) {
   Reshow(static_cast<int>(m_pgc->GetProgramMap()[static_cast<std::uint32_t>(p)]));
 }
 
-void CPgcProgramsView::OnAddBlock() { Reshow(AddPgcBlock(*m_pgc)); }
+void CPgcProgramsView::OnAddBlock() {
+  CEditNotes notes;
+  Reshow(AddPgcBlock(*m_pgc, &notes));
+}
 
 void CPgcProgramsView::OnAddProgram() {
-  const int program = AddPgcProgram(*m_pgc);
+  CEditNotes notes;
+  const int program = AddPgcProgram(*m_pgc, &notes);
   Reshow(program >= 0 && static_cast<std::uint32_t>(program) < m_pgc->GetProgramCount()
              ? m_pgc->GetProgramMap()[static_cast<std::uint32_t>(program)]
              : -1);

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "DVD/edit/BlockOperations.h"
+#include "DVD/edit/Clipboard.h"
 #include "DVD/edit/DomainOperations.h"
+#include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
@@ -19,6 +25,7 @@
 #include "DVD/vob/VobData.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/GeneratedDisc.h"
@@ -164,4 +171,186 @@ TEST(LargeTitleSet, MoreThan255CellsStayBlocksOfTheirOwnThroughExport) {
     const CVobCell* cell = read.GetBlock(i)->GetCell(0);
     EXPECT_NE(cell->GetCellId(), 0) << "block " << i << ", VOB " << cell->GetVobId();
   }
+}
+
+namespace {
+
+// One edit as a view makes it, with the sink the view passes; true when the edit was made.
+struct LimitCase {
+  const char* name;
+  std::function<bool(CMessageSink&)> edit;
+  const char* told;  // what the warning names; null for an edit that tells nothing
+};
+
+// A generated title set of `cells` cells in PGCs of cellsPerPgc, each cell of two VOBUs of one
+// sector (a cell can be cut), imported into dvd.
+void ImportCuttableDisc(const testsupport::TempDir& temp, std::uint32_t cells, std::uint32_t cellsPerPgc, CDvd& dvd) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = cells;
+  shape.cellsPerPgc = cellsPerPgc;
+  shape.vobusPerCell = 2;
+  shape.vobuSectors = 1;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+}
+
+// Runs each edit where the limit stops it: no undo step, the same blocks and cells, and one warning
+// that names the limit.
+void ExpectRefused(CDvd& dvd, const std::vector<LimitCase>& cases) {
+  const CAngleBlockList& blocks = dvd.GetVts(0)->GetTitleBlocks();
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t count = blocks.GetBlockCount();
+    const std::uint32_t pgcs = dvd.GetVts(0)->GetPgcs().GetCount();
+    const std::uint32_t cells = dvd.GetVts(0)->GetPgcs().GetPgc(0)->GetCellCount();
+    CMessageSink sink;
+    dvdtest::ChangeRecorder recorder(dvd);
+    EXPECT_FALSE(c.edit(sink));
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_EQ(blocks.GetBlockCount(), count);
+    EXPECT_EQ(dvd.GetVts(0)->GetPgcs().GetCount(), pgcs);
+    EXPECT_EQ(dvd.GetVts(0)->GetPgcs().GetPgc(0)->GetCellCount(), cells);
+    if (!c.told) continue;
+    ASSERT_EQ(sink.GetMessages().GetCount(), 1u) << Messages(sink);
+    EXPECT_EQ(sink.GetMessages()[0]->type, LOG_WARNING);
+    EXPECT_NE(Messages(sink).find(c.told), std::string::npos) << Messages(sink);
+  }
+}
+
+}  // namespace
+
+// A title set of 65,535 blocks in PGCs of five cells, each of two VOBUs. Every edit that adds blocks
+// is refused before it changes anything, saying the limit; an edit that adds none net (a block only
+// its PGC plays, hidden or replaced) is made. Below the limit (four blocks deleted) "add cell" is made, and the project
+// saves, reads back and exports a disc libdvdread reads. A domain pushed past the limit behind the
+// edits' back is neither saved nor exported, with the domain named.
+TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
+  testsupport::TempDir temp;
+  CDvd dvd;
+  ImportCuttableDisc(temp, kMaxBlocksInDomain, 5, dvd);
+  ASSERT_FALSE(HasFatalFailure());
+  CMessageSink sink;
+  CVts& vts = *dvd.GetVts(0);
+  CPgcList& pgcs = vts.GetPgcs();
+  const CAngleBlockList& blocks = vts.GetTitleBlocks();
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+  CPgc& first = *pgcs.GetPgc(0);
+  ASSERT_EQ(first.GetCellCount(), 5u);
+  CopyPgc(first);
+  // The last PGC's first block gets a second cell that links no angles: "split block(s)" makes it a
+  // block of its own.
+  CAngleBlock& twoCells = *pgcs.GetPgc(pgcs.GetCount() - 1)->GetBlock(0)->GetAngleBlock();
+  auto extra = std::make_unique<CVobCell>(*blocks.GetBlock(0)->GetCell(0), nullptr);
+  ASSERT_EQ(twoCells.TryAddAngle(extra.get(), nullptr), ADD_ANGLE_ADDED);
+  extra.release();
+  ASSERT_TRUE(IsInterleavedNotMultiAngle(twoCells));
+  // The first PGC's first block is played by the second PGC too: a private copy of it adds a block.
+  CAngleBlock& shared = *first.GetBlock(0)->GetAngleBlock();
+  ASSERT_GE(pgcs.GetPgc(1)->InsertBlock(0, true, &shared, false), 0);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+  CAngleBlock& own = *first.GetBlock(1)->GetAngleBlock();
+  const char* const kFull = "at most 65535 blocks";
+
+  CDynArray<CAngleBlock*> split;
+  split.Add(&twoCells);
+  ExpectRefused(
+      dvd, {
+               {"add pgc", [&](CMessageSink& s) { return AddPgc(pgcs, &s) != nullptr; }, kFull},
+               {"add copied pgc",
+                [&](CMessageSink& s) {
+                  bool differ = false;
+                  return AddCopiedPgcs(pgcs, differ, &s) != nullptr;
+                },
+                kFull},
+               {"append copied pgc", [&](CMessageSink& s) { return AppendCopiedPgc(first, &s); }, kFull},
+               {"append copied PGC", [&](CMessageSink&) { return AppendCopiedPgc(first); }, nullptr},
+               {"add cell", [&](CMessageSink& s) { return AddPgcBlock(first, &s) >= 0; }, kFull},
+               {"insert block", [&](CMessageSink& s) { return InsertPgcBlock(first, 2, &s) >= 0; }, kFull},
+               {"add program", [&](CMessageSink& s) { return AddPgcProgram(first, &s) >= 0; }, kFull},
+               {"cut cell", [&](CMessageSink& s) { return CutBlockAt(own, *own.GetCell(0), 1, &s); }, kFull},
+               {"split block(s)", [&](CMessageSink& s) { return SplitBlocks(split, &s); }, kFull},
+               {"hide selected block(s) of a shared block",
+                [&](CMessageSink& s) { return HidePgcBlocks(first, {0}, &s); }, kFull},
+               {"replace block of a shared block",
+                [&](CMessageSink& s) { return ReplacePgcBlock(first, 0, own, &s); }, kFull},
+               {"hide all blocks", [&](CMessageSink&) { return HideAllBlocks(pgcs); }, nullptr},
+           });
+
+  // A block only its PGC block plays is hidden or replaced by a private copy: the domain stays full.
+  ASSERT_TRUE(HidePgcBlocks(first, {1}, &sink)) << Messages(sink);
+  ASSERT_TRUE(ReplacePgcBlock(first, 2, *blocks.GetBlock(100), &sink)) << Messages(sink);
+  EXPECT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+
+  // Below the limit: four blocks of the last PGC go, and "add cell" is made.
+  twoCells.KeepAngle(0);
+  ASSERT_GE(DeletePgcBlocks(*pgcs.GetPgc(pgcs.GetCount() - 1), {1, 2, 3, 4}, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 4);
+  ASSERT_GE(AddPgcBlock(first, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 3);
+  CMemoryOutStream out;
+  ASSERT_TRUE(dvd.Save(sink, out, nullptr)) << Messages(sink);
+  CDvd loaded;
+  CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
+  ASSERT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
+  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain - 3);
+  ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(0)->GetCellCount(), 6u);
+  const std::filesystem::path written = temp / "out" / "VIDEO_TS";
+  std::filesystem::create_directories(written);
+  ASSERT_TRUE(loaded.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
+  {
+    const testsupport::DvdReadDisc disc(written);
+    const testsupport::IfoHandle ifo = disc.Open(1);
+    ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
+    const c_adt_t& table = *ifo->vts_c_adt;
+    EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain - 3});
+    EXPECT_EQ(ifo->vts_pgcit->nr_of_pgci_srp, pgcs.GetCount());
+    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 6);
+  }
+
+  // Past the limit by the PGC's own operation, which no view offers: no project record, no file.
+  for (int k = 0; k < 4; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
+  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain + 1);
+  CMessageSink refused;
+  CMemoryOutStream again;
+  EXPECT_FALSE(loaded.Save(refused, again, nullptr));
+  EXPECT_NE(Messages(refused).find("VTS 1/movie blocks holds 65536 blocks; a domain holds at most 65535."),
+            std::string::npos)
+      << Messages(refused);
+  const std::filesystem::path notWritten = temp / "refused" / "VIDEO_TS";
+  std::filesystem::create_directories(notWritten);
+  CMessageSink exportLog;
+  EXPECT_FALSE(loaded.ExportFolder(exportLog, notWritten.string(), false, nullptr, true));
+  EXPECT_NE(Messages(exportLog).find("VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at "
+                                     "most 65535."),
+            std::string::npos)
+      << Messages(exportLog);
+  EXPECT_TRUE(std::filesystem::is_empty(notWritten));
+}
+
+// A PGC of 255 cells takes no further cell from any edit; the refusal names the limit.
+TEST(LargeTitleSet, APgcOf255CellsTakesNoFurtherCell) {
+  testsupport::TempDir temp;
+  CDvd dvd;
+  ImportCuttableDisc(temp, 300, 255, dvd);
+  ASSERT_FALSE(HasFatalFailure());
+  CMessageSink sink;
+  CPgc& full = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
+  ASSERT_EQ(full.GetCellCount(), kMaxPgcCells);
+  CopyPgc(*dvd.GetVts(0)->GetPgcs().GetPgc(1));
+  CAngleBlock& block = *full.GetBlock(0)->GetAngleBlock();
+  const char* const kFull = "A PGC holds at most 255 cells";
+  ExpectRefused(
+      dvd, {
+               {"add cell", [&](CMessageSink& s) { return AddPgcBlock(full, &s) >= 0; }, kFull},
+               {"insert block", [&](CMessageSink& s) { return InsertPgcBlock(full, 0, &s) >= 0; }, kFull},
+               {"add program", [&](CMessageSink& s) { return AddPgcProgram(full, &s) >= 0; }, kFull},
+               {"append copied pgc", [&](CMessageSink& s) { return AppendCopiedPgc(full, &s); }, kFull},
+               {"cut cell", [&](CMessageSink& s) { return CutBlockAt(block, *block.GetCell(0), 1, &s); }, kFull},
+           });
+  // The other PGC, of 45 cells, takes one.
+  CPgc& other = *dvd.GetVts(0)->GetPgcs().GetPgc(1);
+  ASSERT_GE(AddPgcBlock(other, &sink), 0) << Messages(sink);
+  EXPECT_EQ(other.GetCellCount(), 46u);
 }

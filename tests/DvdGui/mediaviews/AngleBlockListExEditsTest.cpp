@@ -158,10 +158,10 @@ TEST_F(StripEditsInTheProgram, ABlockReplacedFromAnotherDiscExportsThatMaterial)
       EXPECT_EQ(dataPool->windowTitle().toStdString(), "Select block ( PAL )");
       ASSERT_TRUE(dataPool->SelectPoolRow(dataPool->FindPoolRow(pool)));
       const CAngleBlockList& blocks = pool->GetSourceList();
-      for (int i = 0; i < blocks.GetBlockCount(); ++i)
+      for (std::uint32_t i = 0; i < blocks.GetBlockCount(); ++i)
         if (blocks.GetBlock(i)->GetCell(0)->GetVobId() == picked->GetCell(0)->GetVobId() &&
             blocks.GetBlock(i)->GetCell(0)->GetCellId() == picked->GetCell(0)->GetCellId())
-          dataPool->GetBrowser()->GetList()->SelectIndex(i, true);
+          dataPool->GetBrowser()->GetList()->SelectIndex(static_cast<int>(i), true);
       dataPool->OnOK();
     };
     answer();

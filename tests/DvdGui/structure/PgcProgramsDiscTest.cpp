@@ -35,6 +35,7 @@
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/GeneratedDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -201,3 +202,65 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
 }
 
 }  // namespace
+
+// A PGC of 255 cells in the project window: "Add block" (B), "Insert block" (Ins) and "Add program"
+// (P), sent as the application delivers keys, are each refused with a line in the log that names
+// the limit and the problems box, and make no step. The PGC beside it, of 45 cells, takes the block;
+// the export is read by libdvdread with the new cell.
+TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  testsupport::TempDir scratch;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 300;
+  shape.cellsPerPgc = 255;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch.Path(), shape));
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = testsupport::ImportScanned(app, (scratch.Path() / "VIDEO_TS").string());
+    ASSERT_NE(doc, nullptr);
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    CPgc& full = *vts.GetPgcs().GetPgc(0);
+    ASSERT_EQ(full.GetCellCount(), 255u);
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    CMainFrame* frame = app.GetMainWnd();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto showPrograms = [&](CPgc& pgc) {
+      EXPECT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
+      CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+      EXPECT_NE(pane, nullptr);
+      if (!pane) return;
+      CTreeListCtrl* list = pane->GetList();
+      list->SelectItem(list->FindItemByData(0, nullptr), 0, false, false);
+      list->setFocus();
+    };
+
+    showPrograms(full);
+    const int revisions = doc->GetRevisionCount();
+    for (Qt::Key key : {Qt::Key_B, Qt::Key_Insert, Qt::Key_P}) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(doc->GetRevisionCount(), revisions);
+    EXPECT_EQ(full.GetCellCount(), 255u);
+    EXPECT_EQ(frame->GetLogPane()->toPlainText().count("A PGC holds at most 255 cells; VTS 1/PGC 1 has 255"), 3);
+    EXPECT_EQ(boxes.Texts().size(), 3u);
+
+    CPgc& other = *vts.GetPgcs().GetPgc(1);
+    showPrograms(other);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+    ASSERT_EQ(doc->GetRevisionCount(), revisions + 1);
+    EXPECT_EQ(doc->GetRevision(doc->GetRevisionCount() - 1).description, "add cell");
+    EXPECT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(1)->GetCellCount(), 46u);
+
+    testsupport::TempDir folder;
+    testsupport::ExportRevision(doc, folder.Path());
+    const testsupport::DvdReadDisc read(folder.Path());
+    const testsupport::IfoHandle ifo = read.Open(1);
+    ASSERT_TRUE(ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp == 2);
+    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 255);
+    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 46);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
