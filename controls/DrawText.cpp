@@ -6,7 +6,12 @@
 void DrawFormattedText(QPainter& painter, const QRect& rect, const QString& text, std::uint32_t format) {
   if (rect.isEmpty() || text.isEmpty()) return;
   int flags = Qt::TextSingleLine;
-  if (format & textformat::kRight)
+  // A text wider than its place starts at the left edge whatever its alignment, and is cut (or
+  // elided) at the right: a right-aligned size cut at the left read ".968.54 Mb" for 1968.54 Mb.
+  const bool fits = QFontMetrics(painter.font()).horizontalAdvance(text) <= rect.width();
+  if (!fits)
+    flags |= Qt::AlignLeft;
+  else if (format & textformat::kRight)
     flags |= Qt::AlignRight;
   else if (format & textformat::kCenter)
     flags |= Qt::AlignHCenter;

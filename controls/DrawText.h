@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kWordEllipsis = 0x40000;
 }  // namespace textformat
 
 // Draws `text` in `rect` with the painter's font and pen, placed by a format word; clipped to rect.
+// A text wider than rect starts at its left edge whatever the alignment: its end is cut, never its
+// beginning.
 void DrawFormattedText(QPainter& painter, const QRect& rect, const QString& text, std::uint32_t format);
 // The width and height `text` needs in `font` (the single-line extent).
 QSize MeasureText(const QFont& font, const QString& text);

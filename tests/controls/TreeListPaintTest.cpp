@@ -139,3 +139,32 @@ TEST(TreeListPaint, PaintVisitsOnlyTheRowsOnScreen) {
     }
   }
 }
+
+// A text wider than its cell shows its beginning whatever the column's alignment: a right-aligned
+// size too wide for its column read ".968.54 Mb". Too wide, the right-aligned cell draws what a
+// left-aligned one draws; when it fits, it stands at the right.
+TEST(TreeListPaint, ATextWiderThanItsCellShowsItsBeginning) {
+  struct Case {
+    const char* name;
+    int width;
+    bool same;
+  };
+  for (const Case& c : {Case{"too wide", 40, true}, Case{"fits", 160, false}}) {
+    SCOPED_TRACE(c.name);
+    QImage cells[2];
+    for (int right = 0; right < 2; ++right) {
+      RecordingReceiver parent;
+      parent.resize(400, 300);
+      parent.show();
+      CTreeListCtrl ctrl;
+      ctrl.Create(0, QRect(0, 0, 300, 200), &parent, 9);
+      ctrl.SetStyle(TLS_HEADER);
+      ctrl.InsertColumn("Name", 0x104144, 120);
+      ctrl.InsertColumn("Size", right ? 0x104244 : 0x104144, c.width);
+      ctrl.InsertItem("DVD", 0)->SetText("1968.54 Mb", 1);
+      const QRect cell(120, ctrl.GetRowArea().top(), c.width, ctrl.GetItemHeight());
+      cells[right] = Grab(ctrl).copy(cell);
+    }
+    EXPECT_EQ(cells[0] == cells[1], c.same);
+  }
+}
