@@ -40,9 +40,8 @@ void CLogCtrl::WriteFileHeader(const std::string& text) {
   m_nextName.clear();
 }
 
-void CLogCtrl::WriteFileMessage(const std::string& line) {
-  if (!m_operationOpen) WriteFileHeader(m_nextName.empty() ? "Messages" : m_nextName);
-  WriteFileLine(line);
+void CLogCtrl::OpenMessageHeader() {
+  if (!m_operationOpen) Header(m_nextName.empty() ? "Messages" : m_nextName);
 }
 
 void CLogCtrl::Header(const std::string& text) {
@@ -56,42 +55,51 @@ void CLogCtrl::NameNextMessages(const std::string& name) {
   m_nextName = name;
 }
 
+std::string CLogCtrl::ProblemsBoxText(const std::string& lines) {
+  return lines.empty() ? std::string(kProblemsText) : kProblemsText + std::string("\n\n") + lines;
+}
+
 void CLogCtrl::FinishOperation(bool showBox) {
   bool problems;
+  std::string lines;
   {
     CCritSecLock lock(m_lock);
     problems = m_error || m_warning;
+    lines = m_problems.GetLines();
+    m_problems.Clear();
     CMessageSink::Reset();
     m_operationOpen = false;
     m_nextName.clear();
   }
   // The box waits for the user; a thread that logs meanwhile must not wait for the box.
-  if (showBox && problems) platform::ShowMessageBox("Quillmoor Pro", kProblemsText, platform::MessageBoxIcon::Warning);
+  if (showBox && problems)
+    platform::ShowMessageBox("Quillmoor Pro", ProblemsBoxText(lines), platform::MessageBoxIcon::Warning);
 }
 
 void CLogCtrl::FinishOperation(const CPassOnSink& own, bool showBox) {
   {
     CCritSecLock lock(m_lock);
+    m_problems.Clear();
     CMessageSink::Reset();
     m_operationOpen = false;
     m_nextName.clear();
   }
   if (!showBox || !(own.m_error || own.m_warning)) return;
-  std::string text = kProblemsText;
-  if (!own.GetFirstProblem().empty()) text += "\n\n" + own.GetFirstProblem();
-  platform::ShowMessageBox("Quillmoor Pro", text, platform::MessageBoxIcon::Warning);
+  platform::ShowMessageBox("Quillmoor Pro", ProblemsBoxText(own.GetProblemLines()), platform::MessageBoxIcon::Warning);
 }
 
 void CLogCtrl::Reset() { FinishOperation(true); }
 
 void CLogCtrl::Canceled() {
   CCritSecLock lock(m_lock);
-  WriteFileMessage("Operation canceled");
+  OpenMessageHeader();
+  WriteFileLine("Operation canceled");
   AppendText("Operation canceled.\n", kBlack, true);
   CMessageSink::Canceled();
 }
 
 void CLogCtrl::Problem(const char* text, const char* location, std::uint32_t colour) {
+  OpenMessageHeader();
   std::string line = text ? text : "";
   AppendText(line.c_str(), colour, false);
   if (location) {
@@ -100,25 +108,28 @@ void CLogCtrl::Problem(const char* text, const char* location, std::uint32_t col
     line += where;
   }
   AppendText("\n", kBlack, false);
-  WriteFileMessage(line);
+  WriteFileLine(line);
 }
 
 void CLogCtrl::Error(const char* text, const char* location) {
   CCritSecLock lock(m_lock);
   Problem(text, location, kErrorColour);
+  m_problems.AddError(text);
   CMessageSink::Error(text, location);
 }
 
 void CLogCtrl::Warning(const char* text, const char* location) {
   CCritSecLock lock(m_lock);
   Problem(text, location, kWarningColour);
+  m_problems.AddWarning(text);
   CMessageSink::Warning(text, location);
 }
 
 void CLogCtrl::Info(const char* text, const char* location) {
   CCritSecLock lock(m_lock);
+  OpenMessageHeader();
   AppendText(text ? text : "", kBlack, false);
   AppendText("\n", kBlack, false);
-  WriteFileMessage(text ? text : "");
+  WriteFileLine(text ? text : "");
   CMessageSink::Info(text, location);
 }

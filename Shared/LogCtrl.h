@@ -9,6 +9,7 @@
 
 #include "Shared/CritSec.h"
 #include "Shared/MessageSink.h"
+#include "Shared/ProblemSummary.h"
 
 class CPassOnSink;
 
@@ -40,19 +41,24 @@ public:
   void Header(const std::string& text);
 
   // Names the messages that come next outside any operation: an edit's warnings, which its command
-  // logs once the edit is done. In the log file every message that comes after an operation finished
-  // and before the next header goes under a header of its own, with that name or "Messages", so that
-  // it is not read as part of the last export or import. The name holds until the next header or
-  // FinishOperation; an empty name takes it back.
+  // logs once the edit is done. Every message that comes after an operation finished and before the
+  // next header goes under a header of its own, with that name or "Messages", in the pane as in the
+  // file, so that it is not read as part of the last export or import. The name holds until the
+  // next header or FinishOperation; an empty name takes it back.
   void NameNextMessages(const std::string& name);
 
+  // The summary box's text: the fixed text, then the lines that explain the problems (an
+  // operation's errors, else its warnings: CProblemSummary).
+  static std::string ProblemsBoxText(const std::string& lines);
+
   // Ends an operation: clears the error, warning and canceled flags and the kept messages; with
-  // showBox, and when errors or warnings were logged, then shows the summary box.
+  // showBox, and when errors or warnings were logged, then shows the summary box with the lines
+  // that explain them.
   void FinishOperation(bool showBox);
   // Ends an operation that reported through a sink of its own in front of the log: the log's flags
   // and kept messages are cleared as above, but the box comes only when that sink got errors or
   // warnings (what another thread logged meanwhile, a thumbnail that does not decode, is not the
-  // operation's), and it gives the operation's first problem after the summary.
+  // operation's), and it explains them with that sink's lines.
   void FinishOperation(const CPassOnSink& own, bool showBox);
 
   void Reset() override;  // FinishOperation(true)
@@ -73,11 +79,13 @@ private:
   void Problem(const char* text, const char* location, std::uint32_t colour);
   void WriteFileLine(const std::string& line);
   void WriteFileHeader(const std::string& text);
-  // Writes a message's line to the file, after a header of its own when no operation is open.
-  void WriteFileMessage(const std::string& line);
+  // Before a message: a header of its own in the pane and the file when no operation is open.
+  void OpenMessageHeader();
   std::FILE* m_file = nullptr;
-  // The file's last header still heads what comes: its operation has not finished, or no header was
-  // written yet (lines at the top of the file are read as no operation's).
+  // The last header still heads what comes: its operation has not finished, or no header was
+  // written yet (lines at the top of the log are read as no operation's).
   bool m_operationOpen = true;
   std::string m_nextName;
+  // What explains the problems logged since the last FinishOperation.
+  CProblemSummary m_problems;
 };

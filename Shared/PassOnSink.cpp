@@ -2,8 +2,7 @@
 
 void CPassOnSink::Reset() {
   m_canceled = m_error = m_warning = false;
-  m_firstError.clear();
-  m_firstWarning.clear();
+  m_problems.Clear();
 }
 
 void CPassOnSink::Canceled() {
@@ -12,13 +11,13 @@ void CPassOnSink::Canceled() {
 }
 
 void CPassOnSink::Error(const char* text, const char* location) {
-  if (!m_error && text) m_firstError = text;
+  m_problems.AddError(text);
   m_error = true;
   if (m_to) m_to->Error(text, location);
 }
 
 void CPassOnSink::Warning(const char* text, const char* location) {
-  if (!m_warning && text) m_firstWarning = text;
+  m_problems.AddWarning(text);
   m_warning = true;
   if (m_to) m_to->Warning(text, location);
 }

@@ -1,20 +1,21 @@
 #pragma once
 // An operation's own message sink in front of a shared one (the log).
 #include "Shared/MessageSink.h"
+#include "Shared/ProblemSummary.h"
 
 // Each message is passed on at once, and the flags say only what this operation reported: an error
 // another thread logged before or meanwhile (a thumbnail that does not decode) is no failure of the
-// operation. Keeps no messages but the text of its first problem (the first error, else the first
-// warning), which the operation's summary gives as its reason; the thread of the operation reports
-// into it, and the interface thread reads it once the operation is over.
+// operation. Keeps no messages but the lines that explain its problems, which the operation's
+// summary gives as its reason; the thread of the operation reports into it, and the interface
+// thread reads it once the operation is over.
 class CPassOnSink : public CMessageSink {
 public:
   explicit CPassOnSink(CMessageSink* to) : m_to(to) {}
 
-  // The first error this operation reported, else its first warning; empty when there was none.
-  const std::string& GetFirstProblem() const { return m_firstError.empty() ? m_firstWarning : m_firstError; }
+  // What explains this operation's problems (CProblemSummary); empty when there was none.
+  std::string GetProblemLines() const { return m_problems.GetLines(); }
   // The first error this operation reported; empty when there was none.
-  const std::string& GetFirstError() const { return m_firstError; }
+  std::string GetFirstError() const { return m_problems.GetFirstError(); }
 
   void Reset() override;
   void Canceled() override;
@@ -27,6 +28,5 @@ public:
 
 private:
   CMessageSink* m_to;
-  std::string m_firstError;
-  std::string m_firstWarning;
+  CProblemSummary m_problems;
 };

@@ -85,6 +85,11 @@ bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs, CMessage
   CDvdRootBase* root = titles.GetRoot();
   CTitle* title = titles.GetTitle(t);
   if (!root || !title || !titles.IsEditable()) return false;
+  // A refusal makes no undo step.
+  if (std::string why; withPgcs && !titles.CanDeleteTitleWithPgcs(t, &why)) {
+    if (warnings) warnings->Warning(why);
+    return false;
+  }
   CScopedChange change(root, withPgcs ? "delete VTS title with PGCs" : "delete VTS title", title->GetPath());
   return withPgcs ? titles.DeleteTitleWithPgcs(t, warnings) : titles.DeleteTitle(t, warnings);
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "DVD/commands/NavCommand.h"
 #include "DVD/node/DvdVisitor.h"
@@ -17,6 +20,7 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "Shared/PassOnSink.h"
 #include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
@@ -54,20 +58,45 @@ bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& f
 }
 
 // Logs what the structure checker finds, as warnings: a disc with problems that players or readers
-// may refuse is still written (users open damaged discs to repair them), but never in silence.
-void WarnOfProblems(CMessageSink& sink, CDvd& dvd, CDvdVisitor& checker) {
+// may refuse is still written (users open damaged discs to repair them), but never in silence. The
+// disc is checked before anything is written, so the warnings do not say it was written: an export
+// refused or cancelled on the way writes nothing. Returns how many problems there were.
+std::uint32_t WarnOfProblems(CMessageSink& sink, CDvd& dvd, CDvdVisitor& checker) {
   constexpr std::uint32_t kListed = 50;
   CProblemList problems;
   dvd.Accept(checker, &problems);
   const std::uint32_t count = problems.GetCount();
-  if (count == 0) return;
-  sink.Warning(FormatText("The disc has %u problem(s) that players may refuse; it is written as it is.", count));
+  if (count == 0) return 0;
+  sink.Warning(FormatText("The disc has %u problem(s) that players may refuse.", count));
   for (std::uint32_t i = 0; i < count && i < kListed; ++i) {
     const CCheckItem* item = problems.GetItem(i);
     sink.Warning(item->GetField().GetText() + " >> " + item->GetText());
   }
   if (count > kListed) sink.Warning(FormatText("... and %u more.", count - kListed));
+  return count;
 }
+
+// The messages of a project's reading, passed on as they come. A record reader that does not accept
+// what it read (a version, a count past the bytes left, a record cut by the file's end) says
+// "Unexpected archive content" and knows no more; here the message says where in the project file
+// the reading stopped and what that may mean.
+class CProjectReadSink : public CPassOnSink {
+public:
+  CProjectReadSink(CMessageSink& to, CInStream& in) : CPassOnSink(&to), m_in(in) {}
+
+  void Error(const char* text, const char* location) override {
+    if (!text || std::strcmp(text, kUnexpectedArchiveContent) != 0) return CPassOnSink::Error(text, location);
+    const std::string where = FormatText("%s at byte %llu of the project file's %llu bytes: the file is damaged or "
+                                         "cut, or it is no project file.",
+                                         text, static_cast<unsigned long long>(m_in.m_byteCount),
+                                         static_cast<unsigned long long>(m_in.GetSize()));
+    CPassOnSink::Error(where.c_str(), location);
+  }
+  using CMessageSink::Error;
+
+private:
+  CInStream& m_in;
+};
 
 // Removes the VMG's IFO and BUP an export that failed may have left: without them the folder is not
 // taken for a disc.
@@ -487,7 +516,7 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
   // The export reads every VOB itself and counts no stream from the scans: they wait meanwhile, so
   // that it does not share the disc with them.
   const CVobDataScheduler::CPause pauseScans;
-  if (checker) WarnOfProblems(sink, *this, *checker);
+  const std::uint32_t problems = checker ? WarnOfProblems(sink, *this, *checker) : 0;
   // Readers refuse a VMG whose title table is empty (libdvdread's ifoOpen and lsdvd among them):
   // nothing is written.
   if (m_vmg.GetVmgTitles().GetCount() == 0) {
@@ -531,6 +560,8 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
     }
     return false;
   }
+  if (problems > 0)
+    sink.Info(FormatText("The disc was written as it is, with the %u problem(s) players may refuse.", problems));
   return true;
 }
 
@@ -560,7 +591,8 @@ bool CDvd::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) co
   return out.m_ok;
 }
 
-bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
+bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
+  CProjectReadSink sink(given, in);
   if (progress) {
     progress->Start(in.GetSize());
     progress->SetPosition(0);
@@ -574,7 +606,9 @@ bool CDvd::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
   }
   // Version 2 added a byte that nothing uses; later versions are not ours to read.
   if (version == 0 || version > kVersion) {
-    sink.Error(kUnexpectedArchiveContent);
+    sink.Error(FormatText("The file is no project file of this program: it does not begin with a project record "
+                          "(its first byte is %u, a project's is 1 to %u).",
+                          unsigned(version), unsigned(kVersion)));
     Reset();
     return false;
   }

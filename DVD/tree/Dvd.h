@@ -86,7 +86,8 @@ public:
   // Import, export and the project record.
   bool ImportFolder(CMessageSink& sink, const std::string& folder, CProgressSink* progress);
   // A checker given (the structure checker of DVD/check) walks the disc first: what it finds is logged
-  // as warnings, and the disc is written as it is.
+  // as warnings, and the disc is written as it is; only once it was written does the log say so (an
+  // export refused, cancelled or failed on the way never does).
   bool ExportFolder(CMessageSink& sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
                     bool writeIfo, CDvdVisitor* checker = nullptr);
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;

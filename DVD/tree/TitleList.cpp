@@ -71,12 +71,19 @@ bool CTitleList::DeleteTitle(std::uint32_t t, CMessageSink* notes) {
   return true;
 }
 
+bool CTitleList::CanDeleteTitleWithPgcs(std::uint32_t t, std::string* why) const {
+  if (t >= m_titles.GetCount()) return false;
+  // A title set without a title is one that players and readers refuse to open.
+  if (m_titles.GetCount() > 1) return true;
+  if (why) *why = "The last title of a title set can't be deleted: delete the title set instead.";
+  return false;
+}
+
 bool CTitleList::DeleteTitleWithPgcs(std::uint32_t t, CMessageSink* warnings) {
   CTitle* title = GetTitle(t);
   if (!title) return false;
-  // A title set without a title is one that players and readers refuse to open.
-  if (m_titles.GetCount() == 1) {
-    if (warnings) warnings->Warning("The last title of a title set can't be deleted: delete the title set instead.");
+  if (std::string why; !CanDeleteTitleWithPgcs(t, &why)) {
+    if (warnings) warnings->Warning(why);
     return false;
   }
   CDynArray<std::uint16_t> own;

@@ -56,8 +56,11 @@ public:
   // that play this title go with it (commands that jumped to them name no title afterwards), each
   // with a note to notes (when given).
   bool DeleteTitle(std::uint32_t t, CMessageSink* notes = nullptr);
-  // "delete VTS title with PGCs": also deletes the PGCs only this title's chapters use. The last title
-  // of a title set is refused (false, the warning to warnings when given): the title set goes instead.
+  // Whether "delete VTS title with PGCs" takes title t: not the last title of a title set (the title
+  // set goes instead); why not, when why is given.
+  bool CanDeleteTitleWithPgcs(std::uint32_t t, std::string* why = nullptr) const;
+  // "delete VTS title with PGCs": also deletes the PGCs only this title's chapters use. What
+  // CanDeleteTitleWithPgcs refuses is refused (false, the reason to warnings when given).
   bool DeleteTitleWithPgcs(std::uint32_t t, CMessageSink* warnings = nullptr);
   CFieldRef ResolveTitle(std::uint32_t t, std::string* message) const;
   void CollectOtherTitlesPgcs(CDynArray<std::uint16_t>& list, std::uint32_t t) const;

@@ -7,6 +7,7 @@
 
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/NavPack.h"
+#include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
@@ -391,8 +392,13 @@ bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range
   std::uint64_t left = range.GetLength();
   while (left > 0) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBufferSize));
-    if (!range.GetFile() || range.GetFile()->ReadAt(m_buffer.data(), offset, n) != n) {
-      sink.Error(FormatText("Can't read %s", range.GetFile() ? range.GetFile()->GetPath().c_str() : "?"));
+    errno = 0;
+    const std::size_t got = range.GetFile() ? range.GetFile()->ReadAt(m_buffer.data(), offset, n) : 0;
+    if (got != n) {
+      const int readError = errno;
+      sink.Error("Can't read the source: " +
+                 (range.GetFile() ? ReadFaultText(*range.GetFile(), offset + got / kSectorSize * kSectorSize, readError)
+                                  : std::string("no file holds the packs to be copied.")));
       return false;
     }
     // Packs made here (the still picture) carry SCR 0; they get times that go on from the NAV pack.

@@ -169,16 +169,7 @@ std::string NavSectorFault(const CVobData& data, std::uint32_t setSector, std::s
                       "was overwritten, or the map is wrong.",
                       file.c_str(), zeros ? "only zeros" : "no NAV pack", fileSector);
   }
-  // The files keep the size they had when they were opened; the system says what they hold now.
-  std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(file, ec);
-  if (ec) return FormatText("VOB file %s can't be read: %s.", file.c_str(), ec.message().c_str());
-  if (size < range.GetOffset() + kSectorSize)
-    return FormatText("VOB file %s holds %llu bytes now, which end before its sector %llu: the file was cut since "
-                      "it was opened.",
-                      file.c_str(), static_cast<unsigned long long>(size), fileSector);
-  return FormatText("VOB file %s can't be read at its sector %llu: %s.", file.c_str(), fileSector,
-                    readError ? GetErrorText(readError).Str().c_str() : "the read ended early");
+  return ReadFaultText(*range.GetFile(), range.GetOffset(), readError);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // CVobCell::Export: a cell's VOBUs written into the VOB files of an exported domain.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -324,10 +325,16 @@ private:
     const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
     m_buffer.resize(m_passOnUnread ? 0 : packBytes);
     packs.packs = m_buffer.data();
-    const bool held = m_passOnUnread ? packs.base + packBytes <= m_files.GetSize()
-                                     : m_files.ReadAt(m_buffer.data(), packs.base, packBytes) == packBytes;
-    if (packs.count == 0 || held) return true;
-    m_sink.Error(FormatText("Can't read sectors %u to %u of %s", o + 1, end, m_cell.GetVobData()->GetFolder().c_str()));
+    errno = 0;
+    const std::uint64_t got =
+        m_passOnUnread ? std::min<std::uint64_t>(packBytes, m_files.GetSize() - std::min(m_files.GetSize(), packs.base))
+                       : m_files.ReadAt(m_buffer.data(), packs.base, packBytes);
+    const int readError = errno;
+    if (packs.count == 0 || got == packBytes) return true;
+    // The first sector that did not come names the file and why (cut since it was opened, the
+    // system's reason).
+    m_sink.Error(FormatText("Can't read sectors %u to %u: %s", o + 1, end,
+                            ReadFaultText(m_files, packs.base + got / kSectorSize * kSectorSize, readError).c_str()));
     return false;
   }
 

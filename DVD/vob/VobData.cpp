@@ -186,11 +186,13 @@ std::string ChangedSizeMessage(const CDataAccessSet& files, std::uint64_t savedS
                     orMissing, held.c_str());
 }
 
-// The size check of a set a project names: false, with the file named, when the sizes differ.
+// The size check of a set a project names: false, with the file named in the error, when the sizes
+// differ.
 bool CheckSavedSize(CMessageSink& sink, const CDataAccessSet& files, std::uint64_t savedSize, bool titleParts) {
   if (files.GetSize() == savedSize) return true;
-  sink.Error("Not all needed vob files are available.");
-  if (const std::string changed = ChangedSizeMessage(files, savedSize, titleParts); !changed.empty()) sink.Info(changed);
+  const std::string changed = ChangedSizeMessage(files, savedSize, titleParts);
+  sink.Error(changed.empty() ? std::string("Not all needed vob files are available.")
+                             : "Not all needed vob files are available: " + changed);
   return false;
 }
 
@@ -207,6 +209,28 @@ std::string VobFilesText(const CDataAccessSet& files) {
   std::string text = files.GetCount() == 1 ? "VOB file " : "VOB files ";
   for (std::uint32_t i = 0; i < files.GetCount(); ++i) text += (i ? ", " : "") + files.GetAt(i)->GetPath();
   return text;
+}
+
+std::string ReadFaultText(const CDataAccess& file, std::uint64_t offset, int readError) {
+  const std::string& path = file.GetPath();
+  const auto sector = static_cast<unsigned long long>(offset / kSectorSize);
+  // The files keep the size they had when they were opened; the system says what they hold now.
+  std::error_code ec;
+  const std::uint64_t size = fs::file_size(path, ec);
+  if (ec) return FormatText("VOB file %s can't be read: %s.", path.c_str(), ec.message().c_str());
+  if (size < offset + kSectorSize)
+    return FormatText("VOB file %s holds %llu bytes now, which end before its sector %llu: the file was cut since "
+                      "it was opened.",
+                      path.c_str(), static_cast<unsigned long long>(size), sector);
+  return FormatText("VOB file %s can't be read at its sector %llu: %s.", path.c_str(), sector,
+                    readError ? GetErrorText(readError).Str().c_str() : "the read ended early");
+}
+
+std::string ReadFaultText(const CDataAccessSet& files, std::uint64_t offset, int readError) {
+  const CDataRange range = files.Locate(offset, kSectorSize);
+  if (!range.GetFile() || range.GetLength() == 0)
+    return FormatText("The sector lies beyond the end of %s.", VobFilesText(files).c_str());
+  return ReadFaultText(*range.GetFile(), range.GetOffset(), readError);
 }
 
 std::string GetFolderOfPath(const std::string& path) {

@@ -139,6 +139,14 @@ bool LessByFirstSector(const CCellAddress* a, const CCellAddress* b);
 // parts.
 std::string VobFilesText(const CDataAccessSet& files);
 
+// Why a read of a source VOB file at offset (bytes into that file) came short: the file holds fewer
+// bytes now than when it was opened (cut since), or the system's reason (readError, errno; 0 when the
+// read just ended early). Names the file and the sector.
+std::string ReadFaultText(const CDataAccess& file, std::uint64_t offset, int readError);
+// The same for a read of a set's files at offset (bytes into the set): the file that holds it is
+// named; an offset past the set's files says so.
+std::string ReadFaultText(const CDataAccessSet& files, std::uint64_t offset, int readError);
+
 // The folder part of a path with a trailing '/', as the IFO readers pass folders.
 std::string GetFolderOfPath(const std::string& path);
 

@@ -62,7 +62,7 @@ std::string ProjectHeader(bool saving, const std::string& path) {
 }
 
 // A project file that was read but failed: the log holds the reading's messages, the box names the
-// file and the first error.
+// file and the errors that explain it.
 class CProjectReadException : public CArchiveException {
 public:
   using CArchiveException::CArchiveException;
@@ -134,7 +134,8 @@ void CDvdDoc::Serialize(CArchive& archive) {
       FinishLogOperation(own);
     else
       FinishLogOperationWithoutBox();
-    if (!ok) throw CProjectReadException(own.GetFirstError());
+    // The box explains with the reading's errors, as the problems box of every operation does.
+    if (!ok) throw CProjectReadException(own.m_error ? own.GetProblemLines() : std::string());
     InstallModel(std::move(model));
   } else {
     LogOperationHeader(ProjectHeader(true, archive.GetPath()));
@@ -167,7 +168,7 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
       FinishLogOperationWithoutBox();
     }
   } else if (const auto* reading = dynamic_cast<const CProjectReadException*>(e)) {
-    // A file that was read: which one, and the first error the reading logged (none after a cancel).
+    // A file that was read: which one, and the errors the reading logged (none after a cancel).
     text += "\n\n" + path;
     if (*reading->what()) text += std::string(": ") + reading->what();
   } else {
@@ -234,12 +235,15 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
     ok = progress ? progress->RunOnWorker(work) : work();
     RestoreMainWindow(GetMainFrame(), placement);
     // A cancel is said where the user looks, not only in the log pane, which may be hidden; while
-    // the program quits, the log (and its file) keeps it.
+    // the program quits, the log (and its file) keeps it. That box says what happened: no problems
+    // box follows it.
     if (!ok && progress && progress->WasCancelled()) {
       const std::string report = CancelledExportReport(folder);
       if (CMessageSink* log = GetServices().logSink) log->Info(report);
       if (!CProgressWndSink::IsQuitRequested())
         CMessageBox::Show(report, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Information);
+      FinishLogOperationWithoutBox();
+      return false;
     }
   }
   FinishLogOperation(own);

@@ -4,6 +4,9 @@
 #include <QCursor>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/app/DvdDoc.h"
@@ -16,6 +19,7 @@
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
+#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "Shared/PassOnSink.h"
 #include "controls/MessageBox.h"
@@ -38,6 +42,30 @@ std::vector<CDvdDoc*> OpenProjects(const std::vector<CDocument*>& documents) {
   for (CDocument* document : documents)
     if (auto* project = dynamic_cast<CDvdDoc*>(document)) projects.push_back(project);
   return projects;
+}
+
+// What an Export All that stopped on the way did: which projects were exported, which one was not,
+// and which were skipped; in the log and in a box.
+void ReportStoppedExportAll(const std::vector<std::string>& exported, const std::string& failed,
+                            const std::vector<std::string>& skipped) {
+  auto list = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? std::string("none") : text;
+  };
+  const std::string lines[] = {"Export All stopped: " + failed + ".", "Exported: " + list(exported) + ".",
+                               "Not exported, skipped: " + list(skipped) + "."};
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  // In the log under a header of its own, after the last export's.
+  if (auto* log = dynamic_cast<CLogCtrl*>(AppServices().logSink)) {
+    log->NameNextMessages("Export All");
+    log->Error(lines[0]);
+    for (std::size_t i = 1; i < std::size(lines); ++i) log->Info(lines[i]);
+    FinishLogOperationWithoutBox();
+  }
+  if (!CProgressWndSink::IsQuitRequested())
+    CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
 }
 
 }  // namespace
@@ -105,7 +133,9 @@ CDvdDoc* CDvdGuiApp::MergeDvds(const std::vector<CDvdDoc*>& projects) {
   // What the merge warns of is kept while it runs on the worker and goes to the log afterwards.
   CMessageSink kept;
   const bool ok = progress.RunOnWorker([&] { return model->Merge(&kept, discs, &progress); });
-  // The merge's own messages, in front of the log: they alone decide the problems box.
+  // The merge's own messages, in front of the log: they alone decide the problems box. In the log
+  // they come under the merge's own header, not the last operation's.
+  if (auto* log = dynamic_cast<CLogCtrl*>(GetServices().logSink)) log->NameNextMessages("Merging projects...");
   CPassOnSink own(GetServices().logSink);
   ForwardMessages(kept, own);
   // The merge says why it failed only in its progress text, which goes with the window.
@@ -151,21 +181,30 @@ void CDvdGuiApp::OnExportAll() {
       SelectFolder("Select directory for DVD export", ExistingStartFolder(remembered, LoadOptions().exportFolder),
                    GetMainWnd());
   if (folder.empty()) return;
-  for (CDvdDoc* project : projects) {
+  std::vector<std::string> exported;
+  for (std::size_t i = 0; i < projects.size(); ++i) {
+    CDvdDoc* project = projects[i];
     std::string name = fs::path(project->GetTitle()).stem().string();
     if (name.empty()) name = "project";
     const fs::path destination = fs::path(folder) / name;
     std::error_code ec;
     fs::create_directories(destination, ec);
+    bool ok = !ec;
     if (ec) {
       CMessageBox::Show("Path specified for DVD export does not exist.", CMessageBox::kDefaultCaption,
                         platform::MessageBoxIcon::Warning);
-      return;
+    } else {
+      project->SetLastExportFolder(destination.string());
+      ok = project->RunExport(destination.string(), false, true, true);
+      if (!ok) project->SetLastExportFolder(std::string());
     }
-    project->SetLastExportFolder(destination.string());
-    if (!project->RunExport(destination.string(), false, true, true)) {
-      project->SetLastExportFolder(std::string());
-      return;
+    if (ok) {
+      exported.push_back(project->GetTitle());
+      continue;
     }
+    std::vector<std::string> skipped;
+    for (std::size_t j = i + 1; j < projects.size(); ++j) skipped.push_back(projects[j]->GetTitle());
+    ReportStoppedExportAll(exported, project->GetTitle() + " was not exported to " + destination.string(), skipped);
+    return;
   }
 }

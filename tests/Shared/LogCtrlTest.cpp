@@ -48,7 +48,7 @@ TEST(LogCtrl, WritesLinesAndShowsProblemBoxOnReset) {
   EXPECT_TRUE(log.m_error && log.m_canceled);
   log.Reset();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], CLogCtrl::kProblemsText);
+  EXPECT_EQ(boxes[0], std::string(CLogCtrl::kProblemsText) + "\n\nBad table size");
   EXPECT_FALSE(log.m_error || log.m_canceled);
   log.CloseLogFile();
 
@@ -149,8 +149,8 @@ TEST(LogCtrl, FinishOperationShowsTheBoxOnceAfterProblems) {
 }
 
 // An operation that reported through its own sink is judged by that sink alone: an error another
-// thread logged meanwhile brings no box; the operation's own problem brings the box with its first
-// problem as the reason. Either way the log's operation ends (flags and kept messages cleared).
+// thread logged meanwhile brings no box; the operation's own problems bring the box with the lines
+// that explain them. Either way the log's operation ends (flags and kept messages cleared).
 TEST(LogCtrl, AnOperationWithItsOwnSinkIsJudgedByItsOwnMessages) {
   std::vector<std::string> boxes;
   testsupport::ScopedMessageBoxHandler handler(
@@ -173,7 +173,7 @@ TEST(LogCtrl, AnOperationWithItsOwnSinkIsJudgedByItsOwnMessages) {
          own.Error("Can't write VTS 1.", nullptr);
        },
        {std::string(CLogCtrl::kProblemsText) +
-        "\n\nCan't export into /out: the export would replace /out/VTS_01_1.VOB"}},
+        "\n\nCan't export into /out: the export would replace /out/VTS_01_1.VOB\nCan't write VTS 1."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +191,66 @@ TEST(LogCtrl, AnOperationWithItsOwnSinkIsJudgedByItsOwnMessages) {
     own.Error("late", nullptr);
     log.FinishOperation(own, false);
     EXPECT_EQ(boxes, c.boxes);
+  }
+}
+
+// The box explains an operation's problems with its errors, else its warnings, in their order and
+// at most a few of them; notes never. The same lines whether the operation reported through the log
+// itself (an edit's refusal) or through a sink of its own (a long operation).
+TEST(LogCtrl, TheBoxExplainsWithTheErrorsElseTheWarnings) {
+  std::vector<std::string> boxes;
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
+  const std::string head = std::string(CLogCtrl::kProblemsText) + "\n\n";
+  struct Case {
+    const char* name;
+    void (*report)(CMessageSink& sink);
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a refusal",
+       [](CMessageSink& s) { s.Warning("The last title of a title set can't be deleted.", nullptr); },
+       "The last title of a title set can't be deleted."},
+      {"warnings that explain together",
+       [](CMessageSink& s) {
+         s.Info("Reading VTS 1", nullptr);
+         s.Warning("Recovering C_ADT & VOBU_ADMAP tables.", nullptr);
+         s.Warning("The IFO's tables do not fit VOB file /d/VTS_01_1.VOB: cell 3 ends past the files.", nullptr);
+       },
+       "Recovering C_ADT & VOBU_ADMAP tables.\n"
+       "The IFO's tables do not fit VOB file /d/VTS_01_1.VOB: cell 3 ends past the files."},
+      {"an error after warnings",
+       [](CMessageSink& s) {
+         s.Warning("odd table", nullptr);
+         s.Error("Can't read sectors 5 to 9: VOB file /d/VTS_01_1.VOB holds 8192 bytes now", nullptr);
+         s.Info("Can't write VTS 1.", nullptr);
+       },
+       "Can't read sectors 5 to 9: VOB file /d/VTS_01_1.VOB holds 8192 bytes now"},
+      {"more errors than are shown",
+       [](CMessageSink& s) {
+         for (int i = 1; i <= 7; ++i) s.Error(FormatText("fault %d", i).c_str(), nullptr);
+       },
+       "fault 1\nfault 2\nfault 3\nfault 4\nfault 5\n... and 2 more."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      CLogCtrl log;
+      log.Warning("before the operation", nullptr);
+      log.Reset();
+      boxes.clear();
+      c.report(log);
+      log.Reset();
+      EXPECT_EQ(boxes, std::vector<std::string>{head + c.lines});
+    }
+    {
+      CLogCtrl log;
+      CPassOnSink own(&log);
+      boxes.clear();
+      c.report(own);
+      log.FinishOperation(own, true);
+      EXPECT_EQ(boxes, std::vector<std::string>{head + c.lines});
+    }
   }
 }
 

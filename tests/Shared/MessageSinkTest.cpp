@@ -56,19 +56,21 @@ TEST(MessageSink, APassOnSinkJudgesOnlyItsOwnMessages) {
   own.Warning("odd table", "12:Vmg.cpp");
   EXPECT_FALSE(own.m_error || own.m_canceled);
   EXPECT_TRUE(own.m_warning);
-  EXPECT_EQ(own.GetFirstProblem(), "odd table");  // no error yet: the first warning
+  EXPECT_EQ(own.GetProblemLines(), "odd table");  // no error yet: the warnings explain
   ASSERT_EQ(log.GetMessages().GetCount(), 3u);
   EXPECT_EQ(*log.GetMessages()[2]->location, "12:Vmg.cpp");
   own.Error("Can't write VTS 1.", nullptr);
   own.Canceled();
   own.Error("Can't write VMG.", nullptr);
   EXPECT_TRUE(own.m_error && own.m_canceled);
-  EXPECT_EQ(own.GetFirstProblem(), "Can't write VTS 1.");  // the first error comes before any warning
+  // Errors explain a failure better than the warnings before them.
+  EXPECT_EQ(own.GetProblemLines(), "Can't write VTS 1.\nCan't write VMG.");
+  EXPECT_EQ(own.GetFirstError(), "Can't write VTS 1.");
   EXPECT_EQ(log.GetMessages().GetCount(), 6u);
   EXPECT_EQ(own.GetMessages().GetCount(), 0u);  // nothing kept
   own.Reset();
   EXPECT_FALSE(own.m_error || own.m_warning || own.m_canceled);
-  EXPECT_EQ(own.GetFirstProblem(), "");
+  EXPECT_EQ(own.GetProblemLines(), "");
   EXPECT_TRUE(log.m_error);
 }
 

@@ -504,7 +504,11 @@ TEST_F(DvdTest, RootRecordVersionsAndLimits) {
     CMemoryInStream in(c.bytes.data(), c.bytes.size());
     EXPECT_EQ(loaded.Load(loadSink, in, nullptr), c.loads);
     if (!c.loads) {
-      EXPECT_TRUE(loadSink.HasMessage(LOG_ERROR, "Unexpected archive content"));
+      // A first byte that is no project version: the file is said to be no project.
+      EXPECT_TRUE(loadSink.HasMessage(
+          LOG_ERROR, FormatText("The file is no project file of this program: it does not begin with a project "
+                                "record (its first byte is %u, a project's is 1 to 2).",
+                                unsigned(std::uint8_t(c.bytes[0])))));
     }
     EXPECT_EQ(loadSink.m_warning, c.warning != nullptr);
     if (c.warning) {

@@ -354,12 +354,12 @@ TEST(VobData, TitlePartsFoundWithoutRegardToCaseAndMissingPartsReported) {
   fs::remove(folder / "vts_01_2.vob");
   CMessageSink load;
   EXPECT_EQ(LoadRecord(load, record), nullptr);
-  EXPECT_TRUE(load.HasMessage(LOG_ERROR, "Not all needed vob files are available."));
-  // The sizes cannot tell a cut part 1 from a lost part 2: the note names part 1 and says both.
-  EXPECT_TRUE(load.HasMessage(LOG_INFO, "VOB file " + (folder / "VTS_01_1.VOB").string() +
-                                            " changed since the project was saved, or a part after it is missing: it "
-                                            "held " + std::to_string(bytes.size()) + " bytes then and holds " +
-                                            std::to_string(half) + " now."));
+  // The sizes cannot tell a cut part 1 from a lost part 2: the error names part 1 and says both.
+  EXPECT_TRUE(load.HasMessage(LOG_ERROR, "Not all needed vob files are available: VOB file " +
+                                             (folder / "VTS_01_1.VOB").string() +
+                                             " changed since the project was saved, or a part after it is missing: "
+                                             "it held " + std::to_string(bytes.size()) + " bytes then and holds " +
+                                             std::to_string(half) + " now."));
 
   // No title part at all.
   fs::remove(folder / "VTS_01_1.VOB");
@@ -550,17 +550,16 @@ TEST(VobData, AFileOfASetThatChangedSinceTheSaveIsNamed) {
       {"title file moved alone, refused", false, moveAway, false, {"E: File %v is not found"}, false},
       {"title file grown", false,
        [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) + 2048); }, false,
-       {"E: Not all needed vob files are available.",
-        "I: VOB file %v changed since the project was saved: it held %s bytes then and holds %g now."},
+       {"E: Not all needed vob files are available: VOB file %v changed since the project was saved: it held %s "
+        "bytes then and holds %g now."},
        false},
       {"title file cut", false, [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) - 2048); }, false,
-       {"E: Not all needed vob files are available.",
-        "I: VOB file %v changed since the project was saved, or a part after it is missing: it held %s bytes then "
-        "and holds %c now."},
+       {"E: Not all needed vob files are available: VOB file %v changed since the project was saved, or a part "
+        "after it is missing: it held %s bytes then and holds %c now."},
        false},
       {"menu file cut", true, [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) - 2048); }, false,
-       {"E: Not all needed vob files are available.",
-        "I: VOB file %v changed since the project was saved: it held %s bytes then and holds %c now."},
+       {"E: Not all needed vob files are available: VOB file %v changed since the project was saved: it held %s "
+        "bytes then and holds %c now."},
        false},
       {"title file overwritten", false, rotate, false,
        {"E: VOB file %v changed since the project was saved: no NAV pack of its own is at sector 0, where the VOBU map "

@@ -108,7 +108,7 @@ TEST_F(LogPaneTest, ResetAfterAWarningShowsTheBoxOnce) {
   pane.Warning("odd", nullptr);
   pane.Reset();
   pane.Reset();
-  EXPECT_EQ(boxes, std::vector<std::string>{CLogCtrl::kProblemsText});
+  EXPECT_EQ(boxes, std::vector<std::string>{std::string(CLogCtrl::kProblemsText) + "\n\nodd"});
 }
 
 // Workers log while the interface thread appends, scrolls and trims: nobody waits for anybody

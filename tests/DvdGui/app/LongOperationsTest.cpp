@@ -196,14 +196,27 @@ protected:
     return true;
   }
 
-  // What a user has before the disc changes behind a project's back: a copy of a disc at
-  // scratch/<folder>, imported, scanned, saved as project and closed. The copy's VIDEO_TS folder;
-  // empty (with the failure reported) when any step fails.
-  fs::path SavedProjectOfACopiedDisc(const fs::path& project, const std::string& folder = "disc") {
+  std::string PaneHeaderOf(const std::string& text) const {
+    return testsupport::PaneHeaderOf(*app.GetMainWnd()->GetLogPane(), text);
+  }
+  std::string FileHeaderOf(const std::string& text) const {
+    return testsupport::FileHeaderOf(*app.GetMainWnd()->GetLogPane(), text);
+  }
+
+  // A copy of pal_simple at scratch/<folder>/VIDEO_TS; the copy's folder.
+  fs::path CopiedDisc(const std::string& folder) {
     const fs::path disc = scratch / folder / "VIDEO_TS";
     fs::create_directories(disc);
     for (const auto& entry : fs::directory_iterator(testsupport::DiscDir("pal_simple")))
       fs::copy_file(entry.path(), disc / entry.path().filename());
+    return disc;
+  }
+
+  // What a user has before the disc changes behind a project's back: a copy of a disc at
+  // scratch/<folder>, imported, scanned, saved as project and closed. The copy's VIDEO_TS folder;
+  // empty (with the failure reported) when any step fails.
+  fs::path SavedProjectOfACopiedDisc(const fs::path& project, const std::string& folder = "disc") {
+    const fs::path disc = CopiedDisc(folder);
     CDvdDoc* doc = app.ImportDvd(Folder(disc));
     if (!doc || !WaitForScans(doc) || !doc->DoSave(project.string())) {
       ADD_FAILURE() << "the copied disc was not imported, scanned and saved";
@@ -733,6 +746,131 @@ TEST_F(LongOperationsTest, ARefusedExportGivesItsReasonInTheBox) {
   EXPECT_TRUE(doc->GetLastExportFolder().empty());
 }
 
+// What the user is told after an operation with problems: each box in its order (the problems box
+// gives the lines that name the file and the reason, not the first line logged), and the Log pane
+// shows those lines under the operation's own header, as the log file does. An export that was
+// cancelled or refused never says the disc was written.
+TEST_F(LongOperationsTest, TheBoxesSayWhatHappenedOnceAndTheLineThatExplains) {
+  // A next PGC that does not exist: players may refuse the disc, the export writes it as it is.
+  auto addProblem = [](CDvdDoc* doc) { testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0)->Fields().next = 9; };
+  auto exportTo = [](CDvdDoc* doc, const fs::path& out) {
+    fs::create_directories(out);
+    PickedFolder picked(out);
+    doc->OnExportDvd();
+  };
+  // The VOBU of the title VOB's data set in the middle of the file: its NAV pack's sector.
+  auto middleNavSector = [](CDvdDoc* doc) {
+    const CVobData* data = testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData();
+    return data->GetVobuSectors()[data->GetVobuSectors().GetCount() / 2];
+  };
+  const std::string problems = std::string(CLogCtrl::kProblemsText) + "\n\n";
+  const std::string problem = "The disc has 1 problem(s) that players may refuse.";
+  struct Case {
+    const char* name;
+    // Runs the operation on the copy of a disc; returns the header its messages come under.
+    std::function<std::string(const fs::path& disc, const fs::path& vob, const fs::path& out)> run;
+    std::vector<std::string> boxes;  // the start of each box shown; %v stands for the title VOB
+    std::string line;                // a line of the last box and of the log (under the header); %v as above
+    bool saysWritten;                // the log says the disc was written as it is
+  };
+  const Case cases[] = {
+      {"a title VOB cut before the import",
+       [&](const fs::path& disc, const fs::path& vob, const fs::path&) {
+         fs::resize_file(vob, fs::file_size(vob) / 2 / 2048 * 2048);
+         app.ImportDvd(Folder(disc));
+         return std::string("Importing DVD...");
+       },
+       {problems + "Recovering C_ADT & VOBU_ADMAP tables.\nThe IFO's tables do not fit VOB file %v: "},
+       "The IFO's tables do not fit VOB file %v: ", false},
+      {"a title VOB cut during the export",
+       [&](const fs::path& disc, const fs::path& vob, const fs::path& out) {
+         CDvdDoc* doc = app.ImportDvd(Folder(disc));
+         EXPECT_TRUE(WaitForScans(doc));
+         const std::uint32_t nav = middleNavSector(doc);
+         OnShow cut("Exporting DVD ... ", [&](CProgressWnd*) { fs::resize_file(vob, (nav + 1) * 2048ull); });
+         exportTo(doc, out);
+         return "Export dvd(" + out.string() + ")...";
+       },
+       {problems + "Can't "}, "VOB file %v holds ", false},
+      {"an export refused on a disc with problems",
+       [&](const fs::path& disc, const fs::path&, const fs::path& out) {
+         CDvdDoc* doc = app.ImportDvd(Folder(disc));
+         addProblem(doc);
+         fs::create_directories(out / "video_ts.ifo" / "inside");
+         exportTo(doc, out);
+         return "Export dvd(" + out.string() + ")...";
+       },
+       {problems + "Can't remove "}, "Can't remove ", false},
+      {"an export cancelled on a disc with problems",
+       [&](const fs::path& disc, const fs::path&, const fs::path& out) {
+         CDvdDoc* doc = app.ImportDvd(Folder(disc));
+         addProblem(doc);
+         CancelOnShow cancel("Exporting DVD ... ");
+         exportTo(doc, out);
+         return "Export dvd(" + out.string() + ")...";
+       },
+       {"The export was cancelled. "}, "The export was cancelled. ", false},
+      {"an export of a disc with problems",
+       [&](const fs::path& disc, const fs::path&, const fs::path& out) {
+         CDvdDoc* doc = app.ImportDvd(Folder(disc));
+         addProblem(doc);
+         exportTo(doc, out);
+         return "Export dvd(" + out.string() + ")...";
+       },
+       {problems + problem + "\nVTS 1/PGC 1:NextPgc >> Invalid NextPGC destination"}, problem, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "case" + std::to_string(n++);
+    const fs::path disc = CopiedDisc(folder);
+    const fs::path vob = disc / "VTS_01_1.VOB";
+    auto withVob = [&](std::string text) {
+      if (auto at = text.find("%v"); at != std::string::npos) text.replace(at, 2, vob.string());
+      return text;
+    };
+    const std::size_t shown = boxes.Texts().size();
+    const std::string header = c.run(disc, vob, scratch / folder / "out");
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), shown + c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i)
+      EXPECT_EQ(texts[shown + i].rfind(withVob(c.boxes[i]), 0), 0u) << texts[shown + i];
+    const std::string& last = texts.back();
+    EXPECT_NE(last.find(withVob(c.line)), std::string::npos) << last;
+    // The line in the log, whole: the box's line that holds the case's line.
+    const std::size_t at = last.rfind('\n', last.find(withVob(c.line))) + 1;
+    const std::string line = last.substr(at, last.find('\n', at) - at);
+    EXPECT_EQ(PaneHeaderOf(line), header) << Log();
+    EXPECT_EQ(FileHeaderOf(line), header);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("written as it is") != std::string::npos, c.saysWritten) << log;
+    for (CDocument* doc : app.GetDocuments()) doc->OnCloseDocument();
+    CVobData::ReleaseUnused();
+    app.GetMainWnd()->GetLogPane()->OnClearLog();
+  }
+}
+
+// Export All stops at a project whose export fails, and says which projects were exported, which one
+// was not and which were skipped, after the failed export's own box.
+TEST_F(LongOperationsTest, ExportAllThatStopsSaysWhatWasExportedAndWhatWasSkipped) {
+  for (int i = 0; i < 3; ++i) ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_simple"))), nullptr);
+  const fs::path out = scratch / "all";
+  fs::create_directories(out / "project2" / "video_ts.ifo" / "inside");
+  {
+    PickedFolder picked(out);
+    ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
+  }
+  const std::string stopped = "Export All stopped: project2 was not exported to " + (out / "project2").string() + ".";
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind(std::string(CLogCtrl::kProblemsText) + "\n\nCan't remove ", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1], stopped + "\nExported: project1.\nNot exported, skipped: project3.");
+  EXPECT_TRUE(fs::exists(out / "project1" / "VIDEO_TS.IFO"));
+  EXPECT_FALSE(fs::exists(out / "project3"));
+  EXPECT_EQ(PaneHeaderOf(stopped), "Export All");
+  EXPECT_EQ(FileHeaderOf(stopped), "Export All");
+}
+
 // A FIFO named like an output in the destination is asked about like the files there; kept (No),
 // the export puts the new file in its place without opening it (an open for writing would wait for
 // a reader for ever).
@@ -753,10 +891,10 @@ TEST_F(LongOperationsTest, AFifoNamedLikeAnOutputIsAskedAboutAndReplaced) {
   EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
 }
 
-// The log file keeps each message under the header of what logged it: a destination without the
-// room for a small disc is refused under the export's header, with figures that can be read; an
-// edit's warning after it comes under the edit's own name.
-TEST_F(LongOperationsTest, TheLogFileKeepsEachMessageUnderItsOwnHeader) {
+// The log file and the Log pane keep each message under the header of what logged it: a destination
+// without the room for a small disc is refused under the export's header, with figures that can be
+// read; an edit's warning after it comes under the edit's own name.
+TEST_F(LongOperationsTest, TheLogKeepsEachMessageUnderItsOwnHeader) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
   ASSERT_NE(doc, nullptr);
   const fs::path out = scratch / "out";
@@ -776,21 +914,13 @@ TEST_F(LongOperationsTest, TheLogFileKeepsEachMessageUnderItsOwnHeader) {
   testsupport::EditDisc(doc, "add title");
   AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
 
-  // The header above the last line of the log file that starts with the text ("[date time] text",
-  // the date taken off); a message's line ends with its source location.
-  auto headerOf = [&](const std::string& text) {
-    std::ifstream file(app.GetMainWnd()->GetLogPane()->GetLogFilePath());
-    std::string line, header, found = "(not in the log file)";
-    while (std::getline(file, line)) {
-      if (line.starts_with("[") && line.find("] ") != std::string::npos)
-        header = line.substr(line.find("] ") + 2);
-      else if (line.rfind(text, 0) == 0)
-        found = header;
-    }
-    return found;
-  };
-  EXPECT_EQ(headerOf(refusal), "Export dvd(" + out.string() + ")...");
-  EXPECT_EQ(headerOf("Copy PGC >> Destination streams are different"), "add title");
+  // The Log pane shows the same headers as the file.
+  for (const std::string& line : {refusal, std::string("Copy PGC >> Destination streams are different")}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(PaneHeaderOf(line), FileHeaderOf(line));
+  }
+  EXPECT_EQ(FileHeaderOf(refusal), "Export dvd(" + out.string() + ")...");
+  EXPECT_EQ(FileHeaderOf("Copy PGC >> Destination streams are different"), "add title");
 }
 
 TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {
@@ -934,16 +1064,18 @@ TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
   testsupport::WriteFileBytes(scratch / "truncated.qvp",
                               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
   ASSERT_EQ(mkfifo((scratch / "fifo.qvp").c_str(), 0600), 0);
-  // Every file gets one box that names it and says why: the first error of a file that was read,
-  // the system's reason for one that could not even be opened (which the log shows too). The log's
-  // header names the file.
+  // Every file gets one box that names it and says why: the errors of a file that was read (one that
+  // is no project, one that was cut), the system's reason for one that could not even be opened
+  // (which the log shows too). The log's header names the file.
   struct Case {
     const char* name;
-    const char* reason;
+    std::string reason;  // whole, or the start of it
   };
   const Case cases[] = {
-      {"garbage.qvp", "Unexpected archive content"},
-      {"truncated.qvp", "Unexpected archive content"},
+      {"garbage.qvp",
+       "The file is no project file of this program: it does not begin with a project record (its first byte is 167, "
+       "a project's is 1 to 2)."},
+      {"truncated.qvp", "Unexpected archive content at byte "},
       {"fifo.qvp", "Not a regular file: a FIFO, a device or a folder cannot be a project file"},
       {"missing.qvp", "No such file or directory"},
   };
@@ -953,11 +1085,16 @@ TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
     const std::string path = (scratch / c.name).string();
     EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
     ASSERT_EQ(boxes.Texts().size(), ++shown);
-    EXPECT_EQ(boxes.Texts().back(), "Error loading project\n\n" + path + ": " + c.reason);
+    EXPECT_EQ(boxes.Texts().back().rfind("Error loading project\n\n" + path + ": " + c.reason, 0), 0u)
+        << boxes.Texts().back();
     EXPECT_NE(Log().find("Reading project " + path + "..."), std::string::npos) << Log();
     EXPECT_NE(Log().find(c.reason), std::string::npos) << Log();
     EXPECT_TRUE(app.GetDocuments().empty());
   }
+  EXPECT_NE(Log().find(FormatText(" of the project file's %zu bytes: the file is damaged or cut, or it is no project",
+                                  testsupport::ReadFileBytes(scratch / "truncated.qvp").size())),
+            std::string::npos)
+      << Log();
   EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 0);
 }
 
@@ -989,7 +1126,8 @@ TEST_F(LongOperationsTest, MergeOfTwoProjectsOpensOneNewProjectAndAFailedOneNone
   EXPECT_EQ(next->GetTitle(), "project4");
 }
 
-// Projects of both video standards merge into one that says so in the log, with the problems box.
+// Projects of both video standards merge into one that says so in the log, under the merge's header,
+// with the problems box.
 TEST_F(LongOperationsTest, MergeOfPalAndNtscProjectsWarnsInTheLog) {
   CDvdDoc* pal = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   CDvdDoc* ntsc = app.ImportDvd(Folder(testsupport::DiscDir("ntsc_menus")));
@@ -997,10 +1135,15 @@ TEST_F(LongOperationsTest, MergeOfPalAndNtscProjectsWarnsInTheLog) {
   ASSERT_NE(ntsc, nullptr);
   ASSERT_EQ(BoxCount(CLogCtrl::kProblemsText), 0);
   ASSERT_NE(app.MergeDvds({pal, ntsc}), nullptr);
-  EXPECT_NE(Log().find("PAL and NTSC disks were merged (disk 1 PAL, disk 2 NTSC); the selection menu is PAL."),
-            std::string::npos)
-      << Log();
-  EXPECT_EQ(BoxCount(CLogCtrl::kProblemsText), 1);
+  const std::string warning =
+      "PAL and NTSC disks were merged (disk 1 PAL, disk 2 NTSC); the selection menu is PAL. Players may refuse the "
+      "DVD or play parts of it wrongly.";
+  EXPECT_NE(Log().find(warning), std::string::npos) << Log();
+  // Under the merge's own header in the pane as in the file, not the last import's.
+  EXPECT_EQ(PaneHeaderOf(warning), "Merging projects...");
+  EXPECT_EQ(FileHeaderOf(warning), "Merging projects...");
+  ASSERT_EQ(BoxCount(CLogCtrl::kProblemsText), 1);
+  EXPECT_EQ(boxes.Texts().back(), std::string(CLogCtrl::kProblemsText) + "\n\n" + warning);
 }
 
 // A project whose disc was moved: declined, the load names the missing file; found at its new
@@ -1075,7 +1218,7 @@ TEST_F(LongOperationsTest, AProjectWhoseVobChangedNamesTheVob) {
       {"moved alone, declined", moveAway, {MessageBoxAnswer::No}, false, "File %v is not found", ""},
       {"moved alone, found", moveAway, {MessageBoxAnswer::Yes}, true, "", ""},
       {"grown", [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) + 2048); }, {}, false,
-       "Not all needed vob files are available.", "VOB file %v changed since the project was saved: "},
+       "Not all needed vob files are available: VOB file %v changed since the project was saved: it held ", ""},
       {"overwritten",
        [](const fs::path& vob) {
          auto bytes = testsupport::ReadFileBytes(vob);

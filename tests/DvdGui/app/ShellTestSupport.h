@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/LogPane.h"
 #include "DvdGui/common/ProjectModel.h"
 #include "DvdGui/debugger/DbgFrame.h"
 #include "Shared/DataStream.h"
@@ -141,6 +145,35 @@ inline void EditDisc(CDvdDoc* doc, const char* name) {
 
 // How many of those changes the project's current model holds.
 inline std::uint32_t DiscEdits(CDvdDoc* doc) { return DiscOf(doc).GetVmg().GetVmgTitles().GetCount(); }
+
+// The header the Log pane shows above the last line that starts with the text: the bold line before
+// it (the cancel's bold line aside); "(not in the pane)" when no line starts with it.
+inline std::string PaneHeaderOf(const CLogPane& pane, const std::string& text) {
+  std::string header, found = "(not in the pane)";
+  for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+    const std::string line = block.text().toStdString();
+    const bool bold = block.begin() != block.end() && block.begin().fragment().charFormat().fontWeight() == QFont::Bold;
+    if (bold && line != "Operation canceled.")
+      header = line;
+    else if (line.rfind(text, 0) == 0)
+      found = header;
+  }
+  return found;
+}
+
+// The header the pane's log file has above the last line that starts with the text ("[date time]
+// text", the date taken off); "(not in the log file)" when no line starts with it.
+inline std::string FileHeaderOf(const CLogPane& pane, const std::string& text) {
+  std::ifstream file(pane.GetLogFilePath());
+  std::string line, header, found = "(not in the log file)";
+  while (std::getline(file, line)) {
+    if (line.starts_with("[") && line.find("] ") != std::string::npos)
+      header = line.substr(line.find("] ") + 2);
+    else if (line.rfind(text, 0) == 0)
+      found = header;
+  }
+  return found;
+}
 
 // Deletes the windows that were closed (they go once control is back in the event loop).
 inline void ProcessDeferredDeletes() {

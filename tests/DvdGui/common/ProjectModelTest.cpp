@@ -33,8 +33,9 @@ TEST(ProjectModelTest, AnExportWarnsOfTheCheckersProblemsAndWritesTheDisc) {
   fs::create_directories(out);
   CMessageSink sink;
   ASSERT_TRUE(model->ExportFolder(&sink, out.string(), false, nullptr));
+  EXPECT_TRUE(sink.HasMessage(LOG_WARNING, "The disc has 1 problem(s) that players may refuse."));
   EXPECT_TRUE(
-      sink.HasMessage(LOG_WARNING, "The disc has 1 problem(s) that players may refuse; it is written as it is."));
+      sink.HasMessage(LOG_INFO, "The disc was written as it is, with the 1 problem(s) players may refuse."));
   EXPECT_TRUE(sink.HasMessage(LOG_WARNING, "VTS 1/PGC 1:NextPgc >> Invalid NextPGC destination"));
   EXPECT_FALSE(sink.m_error);
   EXPECT_TRUE(fs::exists(out / "VIDEO_TS.IFO"));

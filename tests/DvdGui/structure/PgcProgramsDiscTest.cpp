@@ -148,7 +148,7 @@ TEST(PgcProgramsDiscTest, ADeletedAndAnInsertedProgramReachTheExport) {
 
 // Every block of title 1's PGC selected with Ctrl+A in the "Programs" pane, then Delete and
 // Ctrl+Shift+Delete sent as the application delivers keys, on every test disc: both are refused,
-// the log says why (with the problems box), no step is made, and the export of the project is read
+// the log and the problems box say why, no step is made, and the export of the project is read
 // by libdvdread and listed by lsdvd.
 TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
   testsupport::SettingsSandbox settings;
@@ -187,7 +187,11 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
       EXPECT_EQ(doc->GetRevisionCount(), revisions);
       EXPECT_EQ(pgc.GetBlockCount(), blocks);
       EXPECT_EQ(frame->GetLogPane()->toPlainText().count("A title PGC needs at least one cell"), 2);
-      EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, CLogCtrl::kProblemsText)));
+      // Each box gives the refusal's reason after the summary.
+      const std::string why = FormatText("A title PGC needs at least one cell: the blocks of PGC %d were not "
+                                         "deleted. Delete the PGC or the title instead.",
+                                         vts.GetPgcs().IndexOfChild(&pgc) + 1);
+      EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, std::string(CLogCtrl::kProblemsText) + "\n\n" + why)));
 
       testsupport::TempDir folder;
       Export(doc, folder);

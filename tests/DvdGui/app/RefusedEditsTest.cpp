@@ -1,0 +1,113 @@
+// Edits refused in a project window of the running program: whichever view refuses, the problems
+// box gives the refusal's reason after its summary, no step is made, and the Log pane shows the
+// reason under a header of its own, the one the log file has, not under the import's.
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vts.h"
+#include "DvdGui/app/DvdDoc.h"
+#include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/DvdTreeView.h"
+#include "DvdGui/app/DvdView.h"
+#include "DvdGui/app/LogPane.h"
+#include "DvdGui/app/MainFrame.h"
+#include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/common/PopupMenus.h"
+#include "DvdGui/structure/PgcProgramsView.h"
+#include "DvdGui/structure/PgcView.h"
+#include "DvdGui/structure/VtsTitlesView.h"
+#include "Shared/LogCtrl.h"
+#include "controls/TreeListCtrl.h"
+#include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/support/TestDiscs.h"
+
+namespace {
+
+TEST(RefusedEditsTest, TheBoxGivesTheReasonWhicheverViewRefuses) {
+  if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "pal_simple was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir("pal_simple").string());
+    ASSERT_NE(doc, nullptr);
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->OnUpdate(nullptr, 0);
+    CMainFrame* frame = app.GetMainWnd();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    ASSERT_EQ(vts.GetTitles().GetCount(), 1u);
+    CPgc& pgc = *vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(0)->GetChapter(0).pgc);
+
+    struct Case {
+      const char* name;
+      std::function<void()> refuse;  // the user's steps
+      std::string reason;
+    };
+    const Case cases[] = {
+        {"Del of every cell of a title PGC (Programs pane, keys)",
+         [&] {
+           ASSERT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
+           CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+           ASSERT_NE(pane, nullptr);
+           pane->GetList()->setFocus();
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+         },
+         FormatText("A title PGC needs at least one cell: the blocks of PGC %d were not deleted. Delete the PGC or "
+                    "the title instead.",
+                    vts.GetPgcs().IndexOfChild(&pgc) + 1)},
+        {"Delete title with PGCs of a title set's last title (Titles pane, pop-up)",
+         [&] {
+           ASSERT_NE(view->GetTreeView().SelectNode(&vts.GetTitles()), nullptr);
+           CVtsTitlesView& titles = view->GetNodeView().GetVtsTitlesView();
+           CTreeListCtrl* list = titles.GetListCtrl();
+           CTreeListItem* row = list->FindItemByData(0, nullptr);
+           ASSERT_NE(row, nullptr);
+           list->SelectItem(row, 0, false, false);
+           titles.TakeSelectedAsCurrent();
+           // The pop-up offers it; the view runs what the pop-up gives back.
+           std::unique_ptr<QMenu> menu = titles.BuildContextMenu();
+           bool offered = false;
+           for (QAction* action : menu->actions())
+             offered |= GetMenuCommandId(action) == CVtsTitlesView::ID_DELETE_TITLE_WITH_PGCS &&
+                        action->isEnabled();
+           ASSERT_TRUE(offered);
+           titles.RunCommand(CVtsTitlesView::ID_DELETE_TITLE_WITH_PGCS);
+         },
+         "The last title of a title set can't be deleted: delete the title set instead."},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::size_t shown = boxes.Texts().size();
+      const int revisions = doc->GetRevisionCount();
+      c.refuse();
+      EXPECT_EQ(doc->GetRevisionCount(), revisions);
+      const std::vector<std::string> texts = boxes.Texts();
+      ASSERT_EQ(texts.size(), shown + 1);
+      EXPECT_EQ(texts.back(), std::string(CLogCtrl::kProblemsText) + "\n\n" + c.reason);
+      const CLogPane& log = *frame->GetLogPane();
+      EXPECT_EQ(testsupport::PaneHeaderOf(log, c.reason), testsupport::FileHeaderOf(log, c.reason));
+      EXPECT_NE(testsupport::PaneHeaderOf(log, c.reason), "Importing DVD...");
+    }
+    EXPECT_EQ(vts.GetTitles().GetCount(), 1u);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+}  // namespace
