@@ -500,7 +500,14 @@ TEST(DiskVobFile, APackMissingFromTheSourceFailsTheExportNamingTheSectors) {
     ExportResult result;
     CMessageSink sink;
     EXPECT_FALSE(ExportTwoVobuCell(data, result, sink));
-    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Can't read sectors 5 to 7 of " + data->GetFolder()));
+    // The error names the sectors, then the file they were to come from and why they did not.
+    const std::string start = "Can't read sectors 5 to 7: ";
+    bool named = false;
+    for (const CLogMessage* m : sink.GetMessages())
+      if (m && m->type == LOG_ERROR && m->text && m->text->starts_with(start) &&
+          m->text->find(data->GetFolder()) != std::string::npos)
+        named = true;
+    EXPECT_TRUE(named) << data->GetFolder();
   }
 }
 

@@ -676,8 +676,13 @@ TEST_F(LongOperationsTest, ExportIntoASourceFolderByAnotherPathAsksNothingAndRem
     const std::size_t before = boxes.Texts().size();
     EXPECT_TRUE(app.GetMainWnd()->ExecuteCommand(c.command));
     const auto shown = boxes.Texts();
-    ASSERT_EQ(shown.size(), before + 1) << testing::PrintToString(shown);
-    EXPECT_EQ(shown.back().rfind(c.box, 0), 0u) << shown.back();
+    // Export All follows the refusal with the box that says which projects were left unexported.
+    const bool exportAll = c.command == ID_EXPORT_ALL;
+    ASSERT_EQ(shown.size(), before + (exportAll ? 2 : 1)) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[before].rfind(c.box, 0), 0u) << shown[before];
+    if (exportAll) {
+      EXPECT_EQ(shown.back().rfind("Export All stopped: ", 0), 0u) << shown.back();
+    }
     EXPECT_EQ(FolderBytes(disc), discBytes);
     EXPECT_EQ(FolderBytes(store), storeBytes);
     EXPECT_TRUE(fs::is_symlink(disc / "VTS_01_1.VOB"));
