@@ -355,13 +355,8 @@ bool CVts::WriteDomainVobs(CMessageSink& sink, const std::string& folder, std::u
   CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
   bytes = 0;
   if (blocks.GetBlockCount() == 0) return true;
-  if (onlyModified && !blocks.IsModified()) {
-    // The VOBs of the previous export stay; their tables come from the cells' output ranges.
-    blocks.BuildAddressTables(cells, vobus);
-    bytes = blocks.GetOutputSize();
-    if (progress) progress->Advance(bytes);
-    return true;
-  }
+  // The VOBs of the last export stay; their tables describe them as that export laid them out.
+  if (blocks.KeepsLastExport(onlyModified)) return blocks.LayOutVobs(sink, number, menu, cells, vobus, bytes, progress);
   CDiskVobFile writer;
   // On every way out the writer is finished once more (its messages dropped) and closed.
   struct WriterGuard {
