@@ -499,11 +499,13 @@ std::uint64_t CVts::Export(CMessageSink& sink, const std::string& folder, bool o
       WriteDomainVobs(sink, folder, number, false, onlyModified, cells[1], vobus[1], titleBytes, progress);
   if (!vobsWritten || sink.m_canceled) {
     // VOBs cut short under an IFO would look like a whole title set: the partial files go, and no IFO
-    // or BUP is left for the title set.
+    // or BUP is left for the title set. The VOBs of a domain this export only laid out are the last
+    // export's, whole: they stay.
     std::string base = folder;
     if (!base.empty() && base.back() != '/') base += '/';
     for (int part = 0; part <= CDiskVobFile::kMaxTitleParts; ++part)
-      platform::RemoveFileQuietly(base + CDiskVobFile::PartName(number, part));
+      if (!(part == 0 ? m_menuBlocks : m_titleBlocks).KeepsLastExport(onlyModified))
+        platform::RemoveFileQuietly(base + CDiskVobFile::PartName(number, part));
     platform::RemoveFileQuietly(InFolder(folder, IfoName(number)));
     platform::RemoveFileQuietly(InFolder(folder, BupName(number)));
     return 0;

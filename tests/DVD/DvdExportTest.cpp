@@ -912,3 +912,50 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
   }
 }
 
+// A cancel in an export of the modified files takes back what it wrote, never the VOBs of a domain it
+// only laid out: those are the last export's, whole. Cancelled while it lays out title set 1 (which
+// the edit did not change) and while it writes title set 2.
+TEST_F(DvdExportTest, ACancelledExportOfTheModifiedFilesKeepsTheVobsOfTheLastExport) {
+  // Asks to cancel once the progress text starts with the given one (at once for "").
+  class CancelAtText : public CProgressSink {
+  public:
+    explicit CancelAtText(std::string text) : m_wanted(std::move(text)) {}
+    bool IsCancelled() override { return m_text.rfind(m_wanted, 0) == 0; }
+
+  private:
+    std::string m_wanted;
+  };
+  struct Case {
+    const char* name;
+    const char* cancelAt;
+    std::vector<std::string> kept;  // VOBs left as the last export wrote them; every other one goes
+  };
+  const Case cases[] = {
+      {"laying out title set 1", "", {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
+      {"writing title set 2", "Writing VTS 2 vob files.", {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir out;
+    CDvd dvd(m_dvd);
+    CMessageSink sink;
+    ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, out.Path().string(), false, nullptr, true)) << Errors(sink);
+    dvd.ClearModified();
+    ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0));
+    const std::map<std::string, Bytes> before = DiscBytes(out.Path());
+
+    CancelAtText cancel(c.cancelAt);
+    CMessageSink cancelled;
+    EXPECT_FALSE(CDvd(dvd).ExportFolder(cancelled, out.Path().string(), true, &cancel, true));
+    EXPECT_TRUE(cancelled.m_canceled);
+    std::vector<std::string> vobs;
+    for (const auto& [name, bytes] : DiscBytes(out.Path())) {
+      if (!name.ends_with(".VOB")) continue;
+      vobs.push_back(name);
+      EXPECT_TRUE(bytes == before.at(name)) << name;
+    }
+    EXPECT_EQ(vobs, c.kept);
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
+  }
+}
