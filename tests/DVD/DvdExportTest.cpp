@@ -902,13 +902,7 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
     EXPECT_EQ(IdentityOf(updated / c.kept), kept) << c.kept << " was written anew";
     ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true)) << Errors(sink);
     EXPECT_FALSE(sink.m_error) << Errors(sink);
-
-    const std::map<std::string, Bytes> written = DiscBytes(updated), expected = DiscBytes(whole);
-    std::vector<std::string> names, expectedNames;
-    for (const auto& [name, bytes] : written) names.push_back(name);
-    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
-    ASSERT_EQ(names, expectedNames);
-    for (const auto& [name, bytes] : expected) EXPECT_TRUE(written.at(name) == bytes) << name;
+    EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
   }
 }
 

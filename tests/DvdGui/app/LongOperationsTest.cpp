@@ -477,12 +477,7 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
     }
     ASSERT_NE(fs::last_write_time(updated / "VIDEO_TS.IFO"), written) << "nothing was exported";
     const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
-    const auto files = FolderBytes(updated), expected = FolderBytes(whole);
-    std::vector<std::string> names, expectedNames;
-    for (const auto& file : files) names.push_back(file.first);
-    for (const auto& file : expected) expectedNames.push_back(file.first);
-    ASSERT_EQ(names, expectedNames);
-    for (const auto& [name, bytes] : expected) EXPECT_TRUE(files.at(name) == bytes) << name;
+    EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
     EXPECT_EQ(VobuAddressesWithoutNavPack(updated), std::vector<std::string>());
   }
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
