@@ -1,12 +1,11 @@
 // The time map of a title set (VTS_TMAPT): for each title PGC, the output sector of the VOBU that
 // plays at every whole time unit of the PGC, so that a player can start a title at a given time.
-// Built on every export after the title VOBs were written, from the output VOBU sectors and times the
-// cell export left in the cells; a cell the export did not write gives the same times from its NAV
-// packs.
+// Built on every export after the title VOBs were written (or laid out, where an export of the
+// modified files leaves them as the last export wrote them), from the output VOBU sectors and times
+// the cell export left in the cells.
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/TimeMapRecords.h"
@@ -19,23 +18,6 @@
 
 namespace {
 
-// The start and end time of every VOBU of a cell that this export did not write (an export of the
-// modified files passes over a domain that did not change), read from its NAV packs: the cell export
-// copies those times as they are, so the map comes out as an export that writes the cell makes it.
-// False when a NAV pack cannot be read.
-bool ReadVobuTimes(const CVobCell& cell, std::vector<std::uint32_t>& starts, std::vector<std::uint32_t>& ends) {
-  const std::uint32_t count = cell.GetVobuCount();
-  starts.resize(count);
-  ends.resize(count);
-  CMessageSink unread;
-  for (std::uint32_t v = 0; v < count && !unread.m_error; ++v) {
-    const CPci pci = cell.ReadPci(static_cast<int>(v), &unread);
-    starts[v] = pci.GetVobuStartPtm();
-    ends[v] = pci.GetVobuEndPtm();
-  }
-  return !unread.m_error;
-}
-
 // The presentation times one cell covers in the map: its first VOBU's start and its last VOBU's end
 // (90 kHz, the cell's own time scale), and where each output VOBU starts and ends.
 class CellTimes {
@@ -47,15 +29,8 @@ public:
         m_count(cell.GetOutputVobuSectors().GetCount()) {
     // A damaged last PCI that ends before the cell starts gives the cell no length, not a huge one.
     if (m_end < m_start) m_end = m_start;
-    if (m_count > 0 && cell.GetOutputStartTimes().GetCount() == m_count &&
-        cell.GetOutputEndTimes().GetCount() == m_count) {
-      m_starts = cell.GetOutputStartTimes().GetData();
-      m_ends = cell.GetOutputEndTimes().GetData();
-    } else if (m_count > 0 && m_count == cell.GetVobuCount() && ReadVobuTimes(cell, m_readStarts, m_readEnds)) {
-      m_starts = m_readStarts.data();
-      m_ends = m_readEnds.data();
-    }
-    m_table = m_starts != nullptr;
+    m_table = m_count > 0 && cell.GetOutputStartTimes().GetCount() == m_count &&
+              cell.GetOutputEndTimes().GetCount() == m_count;
   }
 
   std::int64_t Start() const { return m_start; }
@@ -69,10 +44,10 @@ public:
   // [start, end) of VOBU v: from the table of exported VOBU times, else the cell's length shared
   // evenly among its VOBUs.
   std::int64_t VobuStart(std::uint32_t v) const {
-    return m_table ? std::int64_t(m_starts[v]) : m_start + std::int64_t(v) * Step();
+    return m_table ? std::int64_t(m_cell.GetOutputStartTimes()[v]) : m_start + std::int64_t(v) * Step();
   }
   std::int64_t VobuEnd(std::uint32_t v) const {
-    return m_table ? std::int64_t(m_ends[v]) : m_start + std::int64_t(v + 1) * Step();
+    return m_table ? std::int64_t(m_cell.GetOutputEndTimes()[v]) : m_start + std::int64_t(v + 1) * Step();
   }
 
 private:
@@ -82,11 +57,6 @@ private:
   std::int64_t m_start;
   std::int64_t m_end;
   std::uint32_t m_count;
-  // The VOBU times: the cell export's, or those read from the NAV packs; null when neither is known.
-  const std::uint32_t* m_starts = nullptr;
-  const std::uint32_t* m_ends = nullptr;
-  std::vector<std::uint32_t> m_readStarts;
-  std::vector<std::uint32_t> m_readEnds;
   bool m_table = false;
 };
 

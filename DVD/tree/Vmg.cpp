@@ -519,10 +519,9 @@ std::uint64_t CVmg::Export(CMessageSink& sink, const std::string& folder, bool o
   CVobuAddressList vobus;
   std::uint64_t vobBytes = 0;
   if (m_menuBlocks.GetBlockCount() > 0) {
-    if (onlyModified && !m_menuBlocks.IsModified()) {
-      m_menuBlocks.BuildAddressTables(cells, vobus);
-      vobBytes = GetMenuOutputSize();
-      if (progress) progress->Advance(vobBytes);
+    if (m_menuBlocks.KeepsLastExport(onlyModified)) {
+      // VIDEO_TS.VOB of the last export stays; the tables describe it as that export laid it out.
+      if (!m_menuBlocks.LayOutVobs(sink, 0, true, cells, vobus, vobBytes, progress)) return 0;
     } else {
       CDiskVobFile writer;
       if (!writer.Reopen(sink, folder, 0, true)) {

@@ -355,13 +355,8 @@ bool CVts::WriteDomainVobs(CMessageSink& sink, const std::string& folder, std::u
   CAngleBlockList& blocks = menu ? m_menuBlocks : m_titleBlocks;
   bytes = 0;
   if (blocks.GetBlockCount() == 0) return true;
-  if (onlyModified && !blocks.IsModified()) {
-    // The VOBs of the previous export stay; their tables come from the cells' output ranges.
-    blocks.BuildAddressTables(cells, vobus);
-    bytes = blocks.GetOutputSize();
-    if (progress) progress->Advance(bytes);
-    return true;
-  }
+  // The VOBs of the last export stay; their tables describe them as that export laid them out.
+  if (blocks.KeepsLastExport(onlyModified)) return blocks.LayOutVobs(sink, number, menu, cells, vobus, bytes, progress);
   CDiskVobFile writer;
   // On every way out the writer is finished once more (its messages dropped) and closed.
   struct WriterGuard {
@@ -504,11 +499,13 @@ std::uint64_t CVts::Export(CMessageSink& sink, const std::string& folder, bool o
       WriteDomainVobs(sink, folder, number, false, onlyModified, cells[1], vobus[1], titleBytes, progress);
   if (!vobsWritten || sink.m_canceled) {
     // VOBs cut short under an IFO would look like a whole title set: the partial files go, and no IFO
-    // or BUP is left for the title set.
+    // or BUP is left for the title set. The VOBs of a domain this export only laid out are the last
+    // export's, whole: they stay.
     std::string base = folder;
     if (!base.empty() && base.back() != '/') base += '/';
     for (int part = 0; part <= CDiskVobFile::kMaxTitleParts; ++part)
-      platform::RemoveFileQuietly(base + CDiskVobFile::PartName(number, part));
+      if (!(part == 0 ? m_menuBlocks : m_titleBlocks).KeepsLastExport(onlyModified))
+        platform::RemoveFileQuietly(base + CDiskVobFile::PartName(number, part));
     platform::RemoveFileQuietly(InFolder(folder, IfoName(number)));
     platform::RemoveFileQuietly(InFolder(folder, BupName(number)));
     return 0;

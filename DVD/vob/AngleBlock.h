@@ -420,6 +420,17 @@ public:
   // sectors of the output.
   bool WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellAddressList& cells, CVobuAddressList& vobus,
                  CProgressSink* progress);
+  // Lays the domain's VOBs out as WriteVobs writes them, without touching a file: the cells get the
+  // output lists, and the two lists and the bytes (of the VOBs of title set titleSet, menus or
+  // titles) are those of a written domain. What an export that leaves the domain's VOBs as the last
+  // export wrote them describes them by; it reads what a written domain reads to place its packs,
+  // and reports progress and takes a cancel as a written one does. False, with the error, where the
+  // writing would fail.
+  bool LayOutVobs(CMessageSink& sink, std::uint8_t titleSet, bool menu, CCellAddressList& cells,
+                  CVobuAddressList& vobus, std::uint64_t& bytes, CProgressSink* progress);
+  // An export of the modified files (onlyModified) leaves the VOBs of a domain that did not change as
+  // the last export wrote them, and lays them out instead of writing them.
+  bool KeepsLastExport(bool onlyModified) const { return onlyModified && !IsModified(); }
   // The same two lists from the cells' output ranges, without writing.
   void BuildAddressTables(CCellAddressList& cells, CVobuAddressList& vobus) const;
   std::uint32_t GetCellAddressTableSize() const;

@@ -1,5 +1,7 @@
 // The block-list side of writing a domain's VOBs: VOB ids and cell ids of the output, block runs
-// written range by range or interleaved, and the cell address and VOBU tables of the output.
+// written range by range or interleaved, and the cell address and VOBU tables of the output. A domain
+// an export leaves as the last export wrote it is laid out on the same way, by a writer that writes
+// nothing.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -199,6 +201,18 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
     if (!WriteBlockRun(sink, run, audioMask, subpictureMask, writer, cells, vobus, progress)) return false;
   }
   return writer.Finish(sink);
+}
+
+bool CAngleBlockList::LayOutVobs(CMessageSink& sink, std::uint8_t titleSet, bool menu, CCellAddressList& cells,
+                                 CVobuAddressList& vobus, std::uint64_t& bytes, CProgressSink* progress) {
+  // The same writer on the same way, its files switched off: the layout cannot differ from what a
+  // written domain gets, whatever the export leaves out, cuts or replaces.
+  CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
+  bytes = 0;
+  if (!layout.Open(sink, std::string(), titleSet, menu) || !WriteVobs(sink, layout, cells, vobus, progress))
+    return false;
+  bytes = layout.GetWrittenBytes();
+  return true;
 }
 
 void CAngleBlock::AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const {

@@ -73,6 +73,7 @@ bool CDiskVobFile::Reopen(CMessageSink& sink, const std::string& folder, std::ui
 }
 
 void CDiskVobFile::DeleteOldFiles() {
+  if (m_layoutOnly) return;
   if (m_menu) {
     platform::RemoveFileQuietly(m_folder + PartName(m_titleSet, 0));
     return;
@@ -100,6 +101,11 @@ bool CDiskVobFile::OpenNextPart(CMessageSink& sink) {
     }
     part = m_partCounter + 1;
   }
+  if (m_layoutOnly) {
+    m_fds.push_back(-1);
+    ++m_partCounter;
+    return true;
+  }
   const std::string path = m_folder + PartName(m_titleSet, part);
   const int fd = platform::CreateNewFile(path, platform::AccessHint::Sequential);
   if (fd < 0) {
@@ -112,7 +118,7 @@ bool CDiskVobFile::OpenNextPart(CMessageSink& sink) {
 }
 
 void CDiskVobFile::RemoveParts() {
-  if (m_titleSet == kClosedTitleSet) return;
+  if (m_layoutOnly || m_titleSet == kClosedTitleSet) return;
   if (m_menu) {
     if (m_partCounter > 0) platform::RemoveFileQuietly(m_folder + PartName(m_titleSet, 0));
     return;
@@ -152,6 +158,12 @@ bool CDiskVobFile::FindPart(CMessageSink& sink, std::uint64_t position, std::siz
   return true;
 }
 
+bool CDiskVobFile::LayOut(CMessageSink& sink, std::uint64_t position, std::uint64_t count) {
+  std::size_t part;
+  std::uint64_t offset;
+  return count == 0 || FindPart(sink, position + count - 1, part, offset);
+}
+
 bool CDiskVobFile::WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count, std::uint64_t position) {
   while (count > 0) {
     std::size_t part;
@@ -159,7 +171,7 @@ bool CDiskVobFile::WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::s
     if (!FindPart(sink, position, part, offset)) return false;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxPartBytes - offset));
     m_finished = false;
-    if (WritePart(m_fds[part], bytes, n, offset) != static_cast<std::int64_t>(n)) {
+    if (!m_layoutOnly && WritePart(m_fds[part], bytes, n, offset) != static_cast<std::int64_t>(n)) {
       const int error = errno != 0 ? errno : ENOSPC;
       m_abandoned = true;
       const int name = m_menu ? 0 : static_cast<int>(part) + 1;
@@ -334,6 +346,10 @@ std::int64_t CDiskVobFile::CopyPart(int fd, CDataAccess& from, std::uint64_t fro
 }
 
 bool CDiskVobFile::CopyRunInSystem(CMessageSink& sink, const CopyRun& run, std::uint64_t& copied) {
+  if (m_layoutOnly) {
+    copied = run.length;
+    return LayOut(sink, run.to, run.length);
+  }
   std::uint64_t done = 0;
   bool opened = true;
   while (m_copyInSystem && run.file && done < run.length) {
@@ -387,6 +403,7 @@ void CDiskVobFile::StartWriteBackOfStretch() {
 
 bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position,
                                      bool placeClocks, bool stillCell) {
+  if (m_layoutOnly) return LayOut(sink, position, range.GetLength());
   if (m_buffer.size() < kCopyBufferSize) m_buffer.resize(kCopyBufferSize);
   std::uint64_t offset = range.GetOffset();
   std::uint64_t left = range.GetLength();

@@ -16,6 +16,11 @@
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
 // leaves VOB files that look whole.
+//
+// A writer made for the layout only goes the same way without touching a file: every pack handed in
+// gets the place a written one gets, and the parts are counted and limited as written ones are, but
+// no part is created, written, copied into or removed. An export of the modified files runs it over
+// a domain it does not write, so that the tables it writes describe the VOBs a whole export writes.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -40,7 +45,10 @@ public:
   static constexpr std::size_t kMaxPathLength = 1023;
   static constexpr std::uint8_t kClosedTitleSet = 255;
 
-  CDiskVobFile() = default;
+  // What becomes of the packs handed in: the domain's files, or their places only.
+  enum class Output { kFiles, kLayoutOnly };
+
+  explicit CDiskVobFile(Output output = Output::kFiles) : m_layoutOnly(output == Output::kLayoutOnly) {}
   CDiskVobFile(const CDiskVobFile&) = delete;
   CDiskVobFile& operator=(const CDiskVobFile&) = delete;
   virtual ~CDiskVobFile();
@@ -136,6 +144,9 @@ private:
   // The part that holds an output position (parts are opened up to it) and the offset in it.
   bool FindPart(CMessageSink& sink, std::uint64_t position, std::size_t& part, std::uint64_t& offset);
   bool WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count, std::uint64_t position);
+  // A layout's copy or write of count bytes at an output position: nothing is read or written, the
+  // parts they reach count as opened (and limited) as a write opens them.
+  bool LayOut(CMessageSink& sink, std::uint64_t position, std::uint64_t count);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
   // Writes the packs handed in since the newest NAV pack, or joins them to the run.
   bool WritePending(CMessageSink& sink);
@@ -161,7 +172,8 @@ private:
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
 
-  std::vector<int> m_fds;  // the parts opened, in order
+  const bool m_layoutOnly = false;
+  std::vector<int> m_fds;  // the parts opened, in order (-1 for each part of a layout)
   // Descriptors of the writer's own over the source files copied from (-1: none could be had).
   std::vector<std::pair<const CDataAccess*, int>> m_sources;
   std::string m_folder;

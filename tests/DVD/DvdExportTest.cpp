@@ -25,6 +25,8 @@
 
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/CellOperations.h"
+#include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
@@ -41,6 +43,7 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 #include "platform/File.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
@@ -105,6 +108,22 @@ public:
   ScopedFileChangeLimit(const ScopedFileChangeLimit&) = delete;
   ScopedFileChangeLimit& operator=(const ScopedFileChangeLimit&) = delete;
 };
+
+// A file as the system knows it: the same identity after an operation means the file was not written
+// (nor replaced by another of that name).
+struct FileIdentity {
+  ino_t inode = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const FileIdentity& id) {
+  return out << "inode " << id.inode << ", modified " << id.modifiedNs;
+}
+FileIdentity IdentityOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 // A copy of a test disc in a folder of its own, imported; its bytes as they were.
 class DvdExportTest : public ::testing::Test {
@@ -819,17 +838,46 @@ TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
 // "Export modified files" over the export of the disc before an edit writes what a whole export of
 // the edited disc writes, file for file, the IFO of a title set the edit did not touch (its time
 // map) included. Each export works on a copy of the disc, as the program's do, so the export of the
-// modified files finds no trace of the one before in the cells it does not write.
+// modified files finds no trace of the one before in the cells it does not write. An earlier edit
+// that laid a domain out otherwise than its source (a stream left out, a block removed, a cell cut,
+// menus made stills) holds for the domains the second export does not write, in the project as it
+// stayed open and as it was saved and opened again.
 TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
+  using Edit = std::function<bool(CDvd&)>;
+  const Edit none = [](CDvd&) { return true; };
+  const Edit dropSecondAudioOfTitleSet1 = [](CDvd& dvd) {
+    return DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1);
+  };
+  const Edit deleteAudioOfTitleSet2 = [](CDvd& dvd) {
+    return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0);
+  };
+  const Edit deleteTitle2OfTitleSet1 = [](CDvd& dvd) {
+    return DeleteVtsTitle(dvd.GetVts(0)->GetTitles(), 1, false, nullptr);
+  };
   struct Case {
     const char* name;
-    std::function<bool(CDvd&)> edit;
+    Edit before;  // exported whole, then the disc counts as not modified
+    Edit edit;    // exported as modified files over that export
+    const char* kept;  // a VOB of a domain the edit did not change: the second export leaves it as it is
+    bool reopened = false;  // the project saved and opened again between the two
   };
   const Case cases[] = {
-      {"a title of title set 1 deleted",
-       [](CDvd& dvd) { return DeleteVtsTitle(dvd.GetVts(0)->GetTitles(), 1, false, nullptr); }},
-      {"an audio track of title set 2 deleted",
-       [](CDvd& dvd) { return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0); }},
+      {"a title of title set 1 deleted", none, deleteTitle2OfTitleSet1, "VTS_02_1.VOB"},
+      {"an audio track of title set 2 deleted", none, deleteAudioOfTitleSet2, "VTS_01_1.VOB"},
+      {"title set 1 without its second audio stream, then title set 2 without its audio",
+       dropSecondAudioOfTitleSet1, deleteAudioOfTitleSet2, "VTS_01_1.VOB"},
+      {"the same in the project opened again", dropSecondAudioOfTitleSet1, deleteAudioOfTitleSet2, "VTS_01_1.VOB",
+       true},
+      {"title set 1 without the blocks of its second title, then title set 2 without its audio",
+       [](CDvd& dvd) { return DeleteVtsTitle(dvd.GetVts(0)->GetTitles(), 1, true, nullptr); },
+       deleteAudioOfTitleSet2, "VTS_01_1.VOB"},
+      {"the first VOBU of title set 1 cut, then title set 2 without its audio",
+       [](CDvd& dvd) { return CutCellBefore(*dvd.GetVts(0)->GetTitleBlocks().GetBlock(0)->GetCell(0), 1); },
+       deleteAudioOfTitleSet2, "VTS_01_1.VOB"},
+      {"the menus made stills, then title set 2 without its audio",
+       [](CDvd& dvd) { return ConvertMenusToStill(dvd); }, deleteAudioOfTitleSet2, "VIDEO_TS.VOB"},
+      {"title set 2 without its audio, then a title of title set 1 deleted", deleteAudioOfTitleSet2,
+       deleteTitle2OfTitleSet1, "VTS_02_1.VOB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -839,18 +887,69 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
     fs::create_directories(whole);
     CDvd dvd(m_dvd);
     CMessageSink sink;
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true));
+    ASSERT_TRUE(c.before(dvd));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true)) << Errors(sink);
     dvd.ClearModified();
+    if (c.reopened) {
+      CMemoryOutStream saved;
+      ASSERT_TRUE(dvd.Save(sink, saved, nullptr));
+      CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+      ASSERT_TRUE(dvd.Load(sink, in, nullptr));
+    }
     ASSERT_TRUE(c.edit(dvd));
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true));
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true));
-    EXPECT_FALSE(sink.m_error);
+    const FileIdentity kept = IdentityOf(updated / c.kept);
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true)) << Errors(sink);
+    EXPECT_EQ(IdentityOf(updated / c.kept), kept) << c.kept << " was written anew";
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true)) << Errors(sink);
+    EXPECT_FALSE(sink.m_error) << Errors(sink);
+    EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
+  }
+}
 
-    const std::map<std::string, Bytes> written = DiscBytes(updated), expected = DiscBytes(whole);
-    std::vector<std::string> names, expectedNames;
-    for (const auto& [name, bytes] : written) names.push_back(name);
-    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
-    ASSERT_EQ(names, expectedNames);
-    for (const auto& [name, bytes] : expected) EXPECT_TRUE(written.at(name) == bytes) << name;
+// A cancel in an export of the modified files takes back what it wrote, never the VOBs of a domain it
+// only laid out: those are the last export's, whole. Cancelled while it lays out title set 1 (which
+// the edit did not change) and while it writes title set 2.
+TEST_F(DvdExportTest, ACancelledExportOfTheModifiedFilesKeepsTheVobsOfTheLastExport) {
+  // Asks to cancel once the progress text starts with the given one (at once for "").
+  class CancelAtText : public CProgressSink {
+  public:
+    explicit CancelAtText(std::string text) : m_wanted(std::move(text)) {}
+    bool IsCancelled() override { return m_text.rfind(m_wanted, 0) == 0; }
+
+  private:
+    std::string m_wanted;
+  };
+  struct Case {
+    const char* name;
+    const char* cancelAt;
+    std::vector<std::string> kept;  // VOBs left as the last export wrote them; every other one goes
+  };
+  const Case cases[] = {
+      {"laying out title set 1", "", {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
+      {"writing title set 2", "Writing VTS 2 vob files.", {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir out;
+    CDvd dvd(m_dvd);
+    CMessageSink sink;
+    ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, out.Path().string(), false, nullptr, true)) << Errors(sink);
+    dvd.ClearModified();
+    ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0));
+    const std::map<std::string, Bytes> before = DiscBytes(out.Path());
+
+    CancelAtText cancel(c.cancelAt);
+    CMessageSink cancelled;
+    EXPECT_FALSE(CDvd(dvd).ExportFolder(cancelled, out.Path().string(), true, &cancel, true));
+    EXPECT_TRUE(cancelled.m_canceled);
+    std::vector<std::string> vobs;
+    for (const auto& [name, bytes] : DiscBytes(out.Path())) {
+      if (!name.ends_with(".VOB")) continue;
+      vobs.push_back(name);
+      EXPECT_TRUE(bytes == before.at(name)) << name;
+    }
+    EXPECT_EQ(vobs, c.kept);
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,19 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::ui
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> FilesThatDiffer(const std::filesystem::path& folder, const std::filesystem::path& expected) {
+  std::set<std::string> names;
+  for (const std::filesystem::path& place : {folder, expected})
+    for (const auto& entry : std::filesystem::directory_iterator(place))
+      if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+  std::vector<std::string> differ;
+  for (const std::string& name : names) {
+    const bool both = std::filesystem::is_regular_file(folder / name) && std::filesystem::is_regular_file(expected / name);
+    if (!both || ReadFileBytes(folder / name) != ReadFileBytes(expected / name)) differ.push_back(name);
+  }
+  return differ;
 }
 
 int RunCommand(const std::string& command, std::string* output) {

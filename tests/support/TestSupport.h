@@ -39,6 +39,9 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 // The file's size in bytes; 0 when it does not exist.
 std::uint64_t FileSize(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The names of the files of either folder that the other lacks or holds with other bytes, in order;
+// empty when both folders hold the same files.
+std::vector<std::string> FilesThatDiffer(const std::filesystem::path& folder, const std::filesystem::path& expected);
 
 // Runs a shell command, returns its exit status; its standard output goes to *output when given.
 int RunCommand(const std::string& command, std::string* output = nullptr);

@@ -525,26 +525,28 @@ protected:
   }
 };
 
+// Hands the writer that many bytes (of one value), 64 MiB at a time; false when a write fails.
+bool Fill(CDiskVobFile& writer, CMessageSink& sink, std::uint64_t bytes) {
+  static const std::vector<std::uint8_t> chunk(std::size_t(64) << 20, 0x5A);
+  while (bytes > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
+    if (!writer.Write(sink, chunk.data(), n)) return false;
+    bytes -= n;
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(DiskVobFile, TitlePartsSplitExactlyAtTheLimitAndAMenuNeverSplits) {
   testsupport::TempDir dir;
-  const std::vector<std::uint8_t> chunk(std::size_t(64) << 20, 0x5A);
-  auto fill = [&](CDiskVobFile& writer, CMessageSink& sink, std::uint64_t bytes) {
-    while (bytes > 0) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
-      if (!writer.Write(sink, chunk.data(), n)) return false;
-      bytes -= n;
-    }
-    return true;
-  };
   {
     CMessageSink sink;
     SparseVobFile writer;
     ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, false));
-    ASSERT_TRUE(fill(writer, sink, CDiskVobFile::kMaxPartBytes));
+    ASSERT_TRUE(Fill(writer, sink, CDiskVobFile::kMaxPartBytes));
     EXPECT_EQ(writer.GetPartCount(), 1u);
-    ASSERT_TRUE(fill(writer, sink, 2 * kSector));
+    ASSERT_TRUE(Fill(writer, sink, 2 * kSector));
     EXPECT_EQ(writer.GetPartCount(), 2u);
     ASSERT_TRUE(writer.Finish(sink));
     writer.Close();
@@ -567,13 +569,56 @@ TEST(DiskVobFile, TitlePartsSplitExactlyAtTheLimitAndAMenuNeverSplits) {
     CMessageSink sink;
     SparseVobFile writer;
     ASSERT_TRUE(writer.Open(sink, dir.Path().string() + "/", 3, true));
-    ASSERT_TRUE(fill(writer, sink, CDiskVobFile::kMaxPartBytes));
-    EXPECT_FALSE(fill(writer, sink, kSector));
+    ASSERT_TRUE(Fill(writer, sink, CDiskVobFile::kMaxPartBytes));
+    EXPECT_FALSE(Fill(writer, sink, kSector));
     EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Bad index"));
     EXPECT_EQ(writer.GetPartCount(), 1u);
     writer.Close();
     EXPECT_FALSE(std::filesystem::exists(dir / "VTS_03_0.VOB"));
   }
+}
+
+// A writer made for the layout only places the bytes and counts and limits the parts as a writing one
+// does, and creates, writes and removes no file: the parts of an earlier export in the folder stay as
+// they are, whether the layout is finished, refused or abandoned.
+TEST(DiskVobFile, ALayoutPlacesAndLimitsLikeWritingButTouchesNoFile) {
+  testsupport::TempDir dir;
+  const std::vector<std::uint8_t> earlier(4 * kSector, 0x11);
+  const char* names[] = {"VTS_03_0.VOB", "VTS_03_1.VOB", "VTS_03_2.VOB"};
+  for (const char* name : names) testsupport::WriteFileBytes(dir / name, earlier);
+  {
+    CMessageSink sink;
+    CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
+    ASSERT_TRUE(layout.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(Fill(layout, sink, CDiskVobFile::kMaxPartBytes));
+    EXPECT_EQ(layout.GetPartCount(), 1u);
+    ASSERT_TRUE(Fill(layout, sink, 2 * kSector));
+    EXPECT_EQ(layout.GetPartCount(), 2u);
+    EXPECT_EQ(layout.GetWrittenBytes(), CDiskVobFile::kMaxPartBytes + 2 * kSector);
+    ASSERT_TRUE(layout.Finish(sink));
+    layout.Close();
+  }
+  {
+    CMessageSink sink;
+    CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
+    ASSERT_TRUE(layout.Open(sink, dir.Path().string() + "/", 3, true));
+    ASSERT_TRUE(Fill(layout, sink, CDiskVobFile::kMaxPartBytes));
+    EXPECT_FALSE(Fill(layout, sink, kSector));
+    EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Bad index"));
+    layout.Close();
+  }
+  {
+    CMessageSink sink;
+    CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
+    ASSERT_TRUE(layout.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(Fill(layout, sink, 2 * kSector));
+    layout.Abandon();
+    layout.Close();
+  }
+  for (const char* name : names) EXPECT_TRUE(testsupport::ReadFileBytes(dir / name) == earlier) << name;
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, std::size(names));
 }
 
 // ---- Block export -------------------------------------------------------------------------------

@@ -21,6 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "DVD/edit/DomainOperations.h"
+#include "DVD/edit/StreamOperations.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/LogPane.h"
@@ -114,6 +118,42 @@ std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& fol
   for (const auto& entry : fs::directory_iterator(folder))
     files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
   return files;
+}
+
+// The VOBU addresses libdvdread reads from the IFOs of the disc in the folder that do not lead to a
+// NAV pack of the VOBs it reads, one line each ("VTS 1 titles: sector 123"); the IFOs it refuses too.
+std::vector<std::string> VobuAddressesWithoutNavPack(const fs::path& folder) {
+  std::vector<std::string> wrong;
+  const testsupport::DvdReadDisc disc(folder);
+  const testsupport::IfoHandle vmg = disc.Open(0);
+  if (!vmg) return {"VIDEO_TS.IFO refused"};
+  for (int n = 0; n <= vmg->vmgi_mat->vmg_nr_of_title_sets; ++n) {
+    const testsupport::IfoHandle ifo = n == 0 ? testsupport::IfoHandle() : disc.Open(n);
+    const ifo_handle_t* read = n == 0 ? vmg.get() : ifo.get();
+    if (!read) {
+      wrong.push_back("VTS " + std::to_string(n) + " refused");
+      continue;
+    }
+    const struct {
+      const char* name;
+      const vobu_admap_t* map;
+      dvd_read_domain_t domain;
+    } domains[] = {{"menus", read->menu_vobu_admap, DVD_READ_MENU_VOBS},
+                   {"titles", n == 0 ? nullptr : read->vts_vobu_admap, DVD_READ_TITLE_VOBS}};
+    for (const auto& domain : domains) {
+      if (!domain.map) continue;
+      dvd_file_t* vobs = DVDOpenFile(disc.Reader(), n, domain.domain);
+      const std::size_t count = (domain.map->last_byte + 1 - VOBU_ADMAP_SIZE) / 4;
+      std::uint8_t sector[kSectorSize];
+      for (std::size_t v = 0; v < count; ++v) {
+        const std::uint32_t at = domain.map->vobu_start_sectors[v];
+        if (!vobs || DVDReadBlocks(vobs, static_cast<int>(at), 1, sector) != 1 || !navpack::IsNavPack(sector))
+          wrong.push_back(FormatText("VTS %d %s: sector %u", n, domain.name, at));
+      }
+      if (vobs) DVDCloseFile(vobs);
+    }
+  }
+  return wrong;
 }
 
 // The log while it lives (in the program's place): the lines it shows, each with whether a worker
@@ -386,6 +426,61 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_EQ(Revisions(doc).back(), "export");
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
   EXPECT_TRUE(app.GetMainWnd()->isEnabled());
+}
+
+// "Update export" (Ctrl+U) over the folder of the last export and "Export modified files" (Ctrl+M)
+// into it write what a whole export of the project writes, file for file, also where an earlier
+// export laid a title set out otherwise than its source (a stream it left out) and the later one does
+// not write that title set again; libdvdread finds a NAV pack at every VOBU address of the result.
+TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExportWrites) {
+  CMainFrame* frame = app.GetMainWnd();
+  frame->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  // Ctrl and a key where the application delivers it, its main window active.
+  auto press = [&](Qt::Key key) {
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
+  };
+  const fs::path updated = scratch / "updated";
+  fs::create_directories(updated);
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+  {
+    PickedFolder picked(updated);
+    press(Qt::Key_E);
+  }
+  ASSERT_TRUE(fs::exists(updated / "VIDEO_TS.IFO"));
+  ASSERT_EQ(doc->GetLastExportFolder(), updated.string());
+
+  struct Step {
+    const char* name;
+    std::function<bool(CDvd&)> edit;
+    Qt::Key key;
+  };
+  const Step steps[] = {
+      {"Update export after title set 2 lost its audio",
+       [](CDvd& dvd) { return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0); },
+       Qt::Key_U},
+      {"Export modified files after the VMG menus were made stills",
+       [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); }, Qt::Key_M},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(step.edit(testsupport::DiscOf(doc)));
+    const auto written = fs::last_write_time(updated / "VIDEO_TS.IFO");
+    {
+      PickedFolder picked(updated);
+      press(step.key);
+    }
+    ASSERT_NE(fs::last_write_time(updated / "VIDEO_TS.IFO"), written) << "nothing was exported";
+    const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
+    EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
+    EXPECT_EQ(VobuAddressesWithoutNavPack(updated), std::vector<std::string>());
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
 // A source VOB cut or overwritten after the import, while the project is open: the export fails and
