@@ -596,7 +596,9 @@ bool CountEveryStream(CDvd& dvd) {
 
 // A track deleted from the titles of title set 1 or disabled in all their PGCs takes its stream out
 // of the exported VOBs: no packet of it is left and no NAV pack names it, every other stream keeps
-// all its packets under its own id, each VOB is as large as the tree showed, the other domains come
+// all its packets under its own id, every pack but the NAV packs as the source has it and in its
+// order (those of VOBUs the count shows without the stream passed on unread, the others written
+// from what the export read), each VOB is as large as the tree showed, the other domains come
 // out as from an unedited disc, and lsdvd and libdvdnav read and play the disc as before.
 TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
   ASSERT_TRUE(CountEveryStream(m_dvd));
@@ -620,21 +622,23 @@ TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
     int droppedAudio;               // audio stream left out, -1 none
     const char* title1;                     // lsdvd's counts of the streams title 1 plays
     std::set<std::string> lsdvdKept, lsdvdDropped;  // stream ids lsdvd lists, or must not, for title 1
+    std::uint8_t audioMask;                         // the streams kept
+    std::uint32_t subpictureMask;
   };
   const Case cases[] = {
       {"audio track 2 deleted", [](CAngleBlockList& b) { return DeleteDomainTracksFrom(b, TrackKind::kAudio, 1); },
-       {"0x1c1"}, 1, "Audio streams: 01, Subpictures: 02", {"0x80", "0x20", "0x21"}, {"0xc1"}},
+       {"0x1c1"}, 1, "Audio streams: 01, Subpictures: 02", {"0x80", "0x20", "0x21"}, {"0xc1"}, 0xFD, 0xFFFFFFFFu},
       // lsdvd lists a title's sub-picture tracks as if the played ones came first: with track 1 off
       // it shows track 1's empty entry, so the stream kept is not looked for there.
       {"sub-picture track 1 disabled",
        [](CAngleBlockList& b) { return DisableDomainTrack(b, TrackKind::kSubpicture, 0); }, {"0x20"}, -1,
-       "Audio streams: 02, Subpictures: 01", {"0x80", "0xc1"}, {"0x20"}},
+       "Audio streams: 02, Subpictures: 01", {"0x80", "0xc1"}, {"0x20"}, 0xFF, 0xFFFFFFFEu},
       // The audio stream kept is stream 1 still, under its own id: the PGCs play it through track 2.
       {"audio track 1 disabled and sub-picture track 2 deleted",
        [](CAngleBlockList& b) {
          return DisableDomainTrack(b, TrackKind::kAudio, 0) && DeleteDomainTracksFrom(b, TrackKind::kSubpicture, 1);
        },
-       {"0x80", "0x21"}, 0, "Audio streams: 01, Subpictures: 01", {"0xc1", "0x20"}, {"0x80", "0x21"}},
+       {"0x80", "0x21"}, 0, "Audio streams: 01, Subpictures: 01", {"0xc1", "0x20"}, {"0x80", "0x21"}, 0xFE, 0xFFFFFFFDu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -659,6 +663,10 @@ TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
         EXPECT_EQ(packets.count(id) ? packets.at(id) : 0, count) << id;
       }
     }
+    const vobtest::KeptPacks kept =
+        vobtest::KeptPacksOf(testsupport::ReadFileBytes(m_source / "VTS_01_1.VOB"), c.audioMask, c.subpictureMask);
+    EXPECT_TRUE(vobtest::KeptPacksOf(testsupport::ReadFileBytes(out / "VTS_01_1.VOB"), 0xFF, 0xFFFFFFFFu).bytes ==
+                kept.bytes);
     if (c.droppedAudio >= 0) {
       EXPECT_GT(NavPacksNamingAudio(testsupport::ReadFileBytes(m_source / "VTS_01_1.VOB"), c.droppedAudio), 0);
       EXPECT_EQ(NavPacksNamingAudio(testsupport::ReadFileBytes(out / "VTS_01_1.VOB"), c.droppedAudio), 0);

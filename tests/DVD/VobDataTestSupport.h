@@ -16,6 +16,7 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
@@ -103,6 +104,28 @@ inline PackCounts CountPacks(const std::vector<std::uint8_t>& vob) {
     if (stream.subpicture >= 0) ++counts.subpictures[std::size_t(stream.subpicture)];
   }
   return counts;
+}
+
+// The packs of a VOB but its NAV packs and those of the streams the masks leave out, in order, and
+// how many runs the packs left out cut them into.
+struct KeptPacks {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t runs = 0;
+};
+inline KeptPacks KeptPacksOf(const std::vector<std::uint8_t>& vob, std::uint8_t audioMask, std::uint32_t subpictureMask) {
+  KeptPacks kept;
+  bool inRun = false;
+  for (std::size_t at = 0; at + 2048 <= vob.size(); at += 2048) {
+    const std::uint8_t* pack = vob.data() + at;
+    const PackStream stream = StreamOfPack(pack);
+    const bool dropped = (stream.audio >= 0 && !((audioMask >> stream.audio) & 1)) ||
+                         (stream.subpicture >= 0 && !((subpictureMask >> stream.subpicture) & 1));
+    const bool keptData = !navpack::IsNavPack(pack) && !dropped;
+    if (keptData) kept.bytes.insert(kept.bytes.end(), pack, pack + 2048);
+    if (keptData && !inRun) ++kept.runs;
+    inRun = keptData;
+  }
+  return kept;
 }
 
 // A NAV pack: pack header, system header, PCI and DSI packets, with the fields the tests need.

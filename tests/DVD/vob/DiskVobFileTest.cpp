@@ -178,28 +178,6 @@ void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
   ExpectSameVobus(result.vobus, rescannedVobus);
 }
 
-// The packs of a VOB but its NAV packs and those of the streams the masks leave out, in order, and
-// how many runs the packs left out cut them into.
-struct KeptPacks {
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t runs = 0;
-};
-KeptPacks KeptPacksOf(const std::vector<std::uint8_t>& vob, std::uint8_t audioMask, std::uint32_t subpictureMask) {
-  KeptPacks kept;
-  bool inRun = false;
-  for (std::size_t at = 0; at + kSector <= vob.size(); at += kSector) {
-    const std::uint8_t* pack = vob.data() + at;
-    const vobtest::PackStream stream = vobtest::StreamOfPack(pack);
-    const bool dropped = (stream.audio >= 0 && !((audioMask >> stream.audio) & 1)) ||
-                         (stream.subpicture >= 0 && !((subpictureMask >> stream.subpicture) & 1));
-    const bool keptData = !navpack::IsNavPack(pack) && !dropped;
-    if (keptData) kept.bytes.insert(kept.bytes.end(), pack, pack + kSector);
-    if (keptData && !inRun) ++kept.runs;
-    inRun = keptData;
-  }
-  return kept;
-}
-
 // A writer whose copies inside the system are refused, cut to a few bytes each, or counted, and
 // whose requests to the disk to write are counted.
 class CopyingVobFile : public CDiskVobFile {
@@ -286,8 +264,8 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
         }
         ExpectTablesOfARescan(result, false);
         // Every other pack as the source has it, in its order.
-        const KeptPacks source = KeptPacksOf(d.VobBytes(), kept.audioMask, kept.subpictureMask);
-        EXPECT_TRUE(KeptPacksOf(result.bytes, 0xFF, 0xFFFFFFFFu).bytes == source.bytes);
+        const vobtest::KeptPacks source = vobtest::KeptPacksOf(d.VobBytes(), kept.audioMask, kept.subpictureMask);
+        EXPECT_TRUE(vobtest::KeptPacksOf(result.bytes, 0xFF, 0xFFFFFFFFu).bytes == source.bytes);
         EXPECT_LE(writer.m_copies + writer.m_writes, 2 * result.vobus.GetCount());
         // One request to write a part (the test domains are short).
         EXPECT_LE(writer.m_writeBacks, std::uint32_t(result.parts));
