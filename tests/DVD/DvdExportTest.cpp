@@ -280,6 +280,7 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
     std::function<void(const fs::path&)> spoil;
     std::uint64_t sizeLimit;  // 0: none
     std::string message;      // the start of the error, after the folder
+    bool dropAudio = false;   // audio track 2 deleted from title set 1's titles before the export
   };
   const Case cases[] = {
       // The older disc's backup cannot be removed: the export stops before it writes anything.
@@ -289,6 +290,8 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
        }, 0,
        "VIDEO_TS.BUP: " + std::string(std::strerror(EISDIR))},
       {"a disk full over an older disc", [](const fs::path&) {}, 64 << 10, ""},
+      // The title VOB is written from the packs read where the stream is left out.
+      {"a disk full in titles that lose a stream", [](const fs::path&) {}, 800 << 10, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,10 +303,14 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
       ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
     }
     c.spoil(out);
+    CDvd dvd(m_dvd);
+    if (c.dropAudio) {
+      ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+    }
     CMessageSink sink;
     {
       testsupport::ScopedFileSizeLimit limit(c.sizeLimit ? c.sizeLimit : RLIM_INFINITY);
-      EXPECT_FALSE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+      EXPECT_FALSE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
     }
     EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
     EXPECT_NE(testsupport::RunCommand("lsdvd '" + out.string() + "' >/dev/null 2>&1"), 0);
@@ -311,6 +318,9 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
       EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't remove " + (out / c.message).string() + ". "));
     } else {
       EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + out.string() + "/"));
+    }
+    if (c.dropAudio) {
+      EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + (out / "VTS_01_1.VOB: ").string()));
     }
   }
 }
