@@ -20,9 +20,10 @@ namespace {
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
 // A run of packs copied file to file is written once it is this long, and one copy inside the system
 // moves at most this many bytes: the copies are few and long, and a cancel or a failure is seen
-// after at most this many bytes. The disk is asked to write the copies' bytes in stretches of this
-// length too: asked run by run where packs left out cut the runs short, it writes a few kilobytes
-// at a time and the export takes several times a plain copy.
+// after at most this many bytes. The disk is asked to write the bytes of the copies and of the
+// writes of packs held as read in stretches of this length too: asked run by run where packs left
+// out cut the runs short, it writes a few kilobytes at a time and the export takes several times a
+// plain copy.
 constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
 // A run written for its length is cut at an offset of its part that is a multiple of this: the next
 // run then starts there, and a copy that starts at such an offset fills whole large pages of the

@@ -5,15 +5,15 @@
 //
 // Cells hand their VOBUs in one by one (CVobCell::Export): a patched copy of the NAV pack and the
 // byte ranges of the packs that follow it. Every byte handed in has its place in the output at once;
-// the packs are written once the VOBU's are all handed in. Packs passed on unread are joined into
+// the packs of a VOBU are written once all of them are handed in. Packs passed on unread are joined into
 // long runs that go file to file inside the system. Packs the cell export read to look at them
 // (where streams are left out, the runs of kept packs between the dropped ones are many and short)
 // are written from the bytes it read, all the runs of a VOBU in one write, so that nothing is read
 // twice and no run costs a call of its own. The disk is asked to write what the copies and these
-// writes wrote one stretch of 64 MiB at a time, however many made it. A NAV pack is held back until every sector it points
-// forward to has been handed in, so that all its distances can be translated through the sector map
-// of the packs left out; then it is written in its place (over the source's NAV pack, where a run
-// took that along).
+// writes wrote one stretch of 64 MiB at a time, however many made it. A NAV pack is held back
+// until every sector it points forward to has been handed in, so that all its distances can be
+// translated through the sector map of the packs left out; then it is written in its place (over
+// the source's NAV pack, where a run took that along).
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never

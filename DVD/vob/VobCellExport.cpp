@@ -160,9 +160,9 @@ void AddFileRanges(CDiskVobFile& writer, const CDataAccessSet& from, std::uint64
 }
 
 // The packs of one VOBU after its NAV pack, handed to the writer: consecutive kept packs as one
-// range of the source (with the bytes read, where they go out as they are), dropped packs as skipped
-// sectors. A still cell keeps no video of its own: the
-// first VOBU's video packs give way to the still picture, the others' are left out.
+// range of the source (with the bytes read, where they go out as they are), dropped packs as
+// skipped sectors. A still cell keeps no video of its own: the first VOBU's video packs give way to
+// the still picture, the others' are left out.
 struct VobuPacks {
   const std::uint8_t* packs = nullptr;  // read from the source, `count` sectors from `firstSector`
   std::uint32_t count = 0;
