@@ -169,26 +169,8 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offse
 }
 
 std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
-  if (!MayChange()) return -1;
-  std::size_t done = 0;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (done < count) {
-    if (!FitsOffset(offset + done)) {
-      errno = EFBIG;
-      return -1;
-    }
-    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return std::int64_t(done);
+  const WritePiece piece{buffer, count};
+  return WriteGatheredAt(fd, &piece, 1, offset);
 }
 
 std::int64_t WriteGatheredAt(int fd, const WritePiece* pieces, std::size_t count, std::uint64_t offset) {
