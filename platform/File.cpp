@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -166,24 +169,44 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offse
 }
 
 std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
+  const WritePiece piece{buffer, count};
+  return WriteGatheredAt(fd, &piece, 1, offset);
+}
+
+std::int64_t WriteGatheredAt(int fd, const WritePiece* pieces, std::size_t count, std::uint64_t offset) {
   if (!MayChange()) return -1;
-  std::size_t done = 0;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (done < count) {
-    if (!FitsOffset(offset + done)) {
-      errno = EFBIG;
-      return -1;
-    }
-    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) total += pieces[i].count;
+  if (!FitsOffset(offset) || !FitsOffset(offset + total)) {
+    errno = EFBIG;
+    return -1;
+  }
+  // The pieces not written yet; the first one is cut by what a short write took of it.
+  std::vector<iovec> left;
+  left.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (pieces[i].count > 0) left.push_back(iovec{const_cast<void*>(pieces[i].bytes), pieces[i].count});
+  std::uint64_t done = 0;
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int pieceCount = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    const ssize_t wrote = ::pwritev(fd, left.data() + first, pieceCount, static_cast<off_t>(offset + done));
+    if (wrote < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
-    if (n == 0) {
+    if (wrote == 0) {
       errno = ENOSPC;
       return -1;
     }
-    done += static_cast<std::size_t>(n);
+    done += static_cast<std::uint64_t>(wrote);
+    for (std::size_t moved = static_cast<std::size_t>(wrote); moved > 0;) {
+      const std::size_t taken = std::min(moved, left[first].iov_len);
+      left[first].iov_base = static_cast<std::uint8_t*>(left[first].iov_base) + taken;
+      left[first].iov_len -= taken;
+      moved -= taken;
+      if (left[first].iov_len == 0) ++first;
+    }
   }
   return std::int64_t(done);
 }

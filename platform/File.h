@@ -38,6 +38,14 @@ std::string GetTempFolder();
 std::int64_t ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);
 // Writes count bytes at offset; -1 when the system call fails (bytes already written are lost).
 std::int64_t WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);
+// A piece of memory that a gathered write puts after the piece before it in the file.
+struct WritePiece {
+  const void* bytes = nullptr;
+  std::size_t count = 0;
+};
+// Writes the pieces one after the other from offset in as few system calls as the system allows
+// (pwritev); the bytes written, -1 when the system call fails (bytes already written are lost).
+std::int64_t WriteGatheredAt(int fd, const WritePiece* pieces, std::size_t count, std::uint64_t offset);
 // Copies bytes from one file into another inside the system, without passing them through the
 // process (copy_file_range). Returns the bytes copied, fewer than count at the end of the source, or
 // -1 when nothing could be copied; a file system or a pair of files that cannot copy this way fails

@@ -20,9 +20,10 @@ namespace {
 constexpr std::size_t kCopyBufferSize = std::size_t(1) << 20;
 // A run of packs copied file to file is written once it is this long, and one copy inside the system
 // moves at most this many bytes: the copies are few and long, and a cancel or a failure is seen
-// after at most this many bytes. The disk is asked to write the copies' bytes in stretches of this
-// length too: asked run by run where packs left out cut the runs short, it writes a few kilobytes
-// at a time and the export takes several times a plain copy.
+// after at most this many bytes. The disk is asked to write the bytes of the copies and of the
+// writes of packs held as read in stretches of this length too: asked run by run where packs left
+// out cut the runs short, it writes a few kilobytes at a time and the export takes several times a
+// plain copy.
 constexpr std::uint64_t kCopyInSystemBytes = std::uint64_t(64) << 20;
 // A run written for its length is cut at an offset of its part that is a multiple of this: the next
 // run then starts there, and a copy that starts at such an offset fills whole large pages of the
@@ -142,6 +143,7 @@ void CDiskVobFile::Close() {
   m_copyInSystem = true;
   m_queue.clear();
   m_pending.clear();
+  m_pieces.clear();
   m_run = CopyRun{};
   m_writeBackLength = 0;
   m_handedIn = 0;
@@ -165,13 +167,37 @@ bool CDiskVobFile::LayOut(CMessageSink& sink, std::uint64_t position, std::uint6
 }
 
 bool CDiskVobFile::WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count, std::uint64_t position) {
-  while (count > 0) {
+  const platform::WritePiece piece{bytes, count};
+  return WritePieces(sink, &piece, 1, position);
+}
+
+bool CDiskVobFile::WritePieces(CMessageSink& sink, const platform::WritePiece* pieces, std::size_t count,
+                               std::uint64_t position) {
+  std::vector<platform::WritePiece> inPart;
+  std::size_t next = 0;  // the first piece not written, of which `taken` bytes were
+  std::size_t taken = 0;
+  while (next < count && pieces[next].count == 0) ++next;
+  while (next < count) {
     std::size_t part;
     std::uint64_t offset;
     if (!FindPart(sink, position, part, offset)) return false;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxPartBytes - offset));
+    // The pieces, or what is left of them, up to the end of the part.
+    const std::uint64_t room = kMaxPartBytes - offset;
+    std::uint64_t n = 0;
+    inPart.clear();
+    while (next < count && n < room) {
+      const std::size_t left = pieces[next].count - taken;
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, room - n));
+      inPart.push_back({static_cast<const std::uint8_t*>(pieces[next].bytes) + taken, take});
+      n += take;
+      taken += take;
+      if (taken == pieces[next].count) {
+        ++next;
+        taken = 0;
+      }
+    }
     m_finished = false;
-    if (!m_layoutOnly && WritePart(m_fds[part], bytes, n, offset) != static_cast<std::int64_t>(n)) {
+    if (!m_layoutOnly && WritePart(m_fds[part], inPart.data(), inPart.size(), offset) != static_cast<std::int64_t>(n)) {
       const int error = errno != 0 ? errno : ENOSPC;
       m_abandoned = true;
       const int name = m_menu ? 0 : static_cast<int>(part) + 1;
@@ -180,8 +206,6 @@ bool CDiskVobFile::WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::s
       return false;
     }
     position += n;
-    bytes += n;
-    count -= n;
   }
   return true;
 }
@@ -192,8 +216,9 @@ bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::siz
   return true;
 }
 
-std::int64_t CDiskVobFile::WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
-  return platform::WriteAt(fd, bytes, count, offset);
+std::int64_t CDiskVobFile::WritePart(int fd, const platform::WritePiece* pieces, std::size_t count,
+                                     std::uint64_t offset) {
+  return platform::WriteGatheredAt(fd, pieces, count, offset);
 }
 
 bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell,
@@ -224,12 +249,18 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
   return !sink.m_canceled && !sink.m_error;
 }
 
-void CDiskVobFile::AddDataRange(const CDataRange& range, bool asIs) {
+void CDiskVobFile::AddDataRange(const CDataRange& range, bool asIs, const std::uint8_t* held) {
   if (m_queue.empty() || range.GetLength() == 0) return;
   const std::uint64_t position = m_handedIn;
   m_handedIn += range.GetLength();
-  if (!m_pending.empty() && m_pending.back().asIs == asIs && m_pending.back().range.Append(range)) return;
-  m_pending.push_back(PendingRange{range, position, asIs});
+  if (!asIs) held = nullptr;
+  if (!m_pending.empty()) {
+    PendingRange& last = m_pending.back();
+    // Held bytes join the range before only where they follow its bytes in the caller's memory too.
+    const bool heldGoesOn = held ? last.held && last.held + last.range.GetLength() == held : !last.held;
+    if (last.asIs == asIs && heldGoesOn && last.range.Append(range)) return;
+  }
+  m_pending.push_back(PendingRange{range, position, asIs, held});
 }
 
 bool CDiskVobFile::WritePending(CMessageSink& sink) {
@@ -237,7 +268,13 @@ bool CDiskVobFile::WritePending(CMessageSink& sink) {
   bool written = true;
   for (std::size_t i = 0; written && i < m_pending.size(); ++i) {
     const PendingRange& p = m_pending[i];
-    if (p.asIs && !m_lastStillCell) {
+    if (p.asIs && !m_lastStillCell && p.held) {
+      // The packs held as read that follow each other go in one write, after the run before them.
+      std::size_t end = i + 1;
+      while (end < m_pending.size() && m_pending[end].asIs && m_pending[end].held) ++end;
+      written = FlushRun(sink) && WriteHeld(sink, i, end);
+      i = end - 1;
+    } else if (p.asIs && !m_lastStillCell) {
       // Packs written as they are read keep their own clock values: only the clock moves on.
       written = JoinRun(sink, p.range, p.position);
       m_clock += p.range.GetLength() / kSectorSize * CPackClock::kTicksPerPack;
@@ -247,6 +284,21 @@ bool CDiskVobFile::WritePending(CMessageSink& sink) {
   }
   m_pending.clear();
   return written;
+}
+
+bool CDiskVobFile::WriteHeld(CMessageSink& sink, std::size_t first, std::size_t end) {
+  const std::uint64_t position = m_pending[first].position;
+  std::uint64_t bytes = 0;
+  m_pieces.clear();
+  for (std::size_t i = first; i < end; ++i) {
+    m_pieces.push_back({m_pending[i].held, static_cast<std::size_t>(m_pending[i].range.GetLength())});
+    bytes += m_pending[i].range.GetLength();
+  }
+  if (!WritePieces(sink, m_pieces.data(), m_pieces.size(), position)) return false;
+  AddToWriteBack(position, bytes);
+  // Packs written as they are read keep their own clock values: only the clock moves on.
+  m_clock += bytes / kSectorSize * CPackClock::kTicksPerPack;
+  return true;
 }
 
 bool CDiskVobFile::JoinRun(CMessageSink& sink, const CDataRange& range, std::uint64_t position) {
@@ -395,7 +447,7 @@ void CDiskVobFile::StartWriteBackOfStretch() {
     const std::size_t part = static_cast<std::size_t>(at / kMaxPartBytes);
     const std::uint64_t offset = at % kMaxPartBytes;
     const std::uint64_t n = std::min(left, kMaxPartBytes - offset);
-    if (part < m_fds.size()) StartWriteBack(m_fds[part], offset, n);
+    if (part < m_fds.size() && m_fds[part] >= 0) StartWriteBack(m_fds[part], offset, n);
     at += n;
     left -= n;
   }

@@ -5,13 +5,15 @@
 //
 // Cells hand their VOBUs in one by one (CVobCell::Export): a patched copy of the NAV pack and the
 // byte ranges of the packs that follow it. Every byte handed in has its place in the output at once;
-// the packs are written when the next VOBU comes, those passed on as they are joined into long runs
-// that go file to file inside the system (where packs are left out, the runs between them are many
-// and short). The disk is asked to write what the copies wrote one stretch of 64 MiB at a time,
-// however many copies made it. A NAV pack is held back until every sector it points
-// forward to has been handed in, so that all its distances can be translated through the sector map
-// of the packs left out; then it is written in its place (over the source's NAV pack, where a run
-// took that along).
+// the packs of a VOBU are written once all of them are handed in. Packs passed on unread are joined into
+// long runs that go file to file inside the system. Packs the cell export read to look at them
+// (where streams are left out, the runs of kept packs between the dropped ones are many and short)
+// are written from the bytes it read, all the runs of a VOBU in one write, so that nothing is read
+// twice and no run costs a call of its own. The disk is asked to write what the copies and these
+// writes wrote one stretch of 64 MiB at a time, however many made it. A NAV pack is held back
+// until every sector it points forward to has been handed in, so that all its distances can be
+// translated through the sector map of the packs left out; then it is written in its place (over
+// the source's NAV pack, where a run took that along).
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
@@ -32,6 +34,7 @@
 #include "DVD/ifo/SectorMap.h"
 #include "Shared/DvdSector.h"
 #include "Shared/dataAccess.h"
+#include "platform/File.h"
 
 class CMessageSink;
 
@@ -87,8 +90,12 @@ public:
                  std::unique_ptr<std::uint8_t[]> asRead = nullptr);
   // A range of packs following the newest queued NAV pack in the output. With asIs every pack of
   // it is written exactly as read (no picture pack made here, no still cell): the bytes may then go
-  // from file to file inside the system.
-  void AddDataRange(const CDataRange& range, bool asIs = false);
+  // from file to file inside the system. With held (asIs only), the caller holds the range's bytes
+  // as read from it, until it calls WritePending: they are written from there, not read again.
+  void AddDataRange(const CDataRange& range, bool asIs = false, const std::uint8_t* held = nullptr);
+  // Writes the packs handed in since the newest NAV pack, or joins them to the run; the bytes the
+  // caller held for them are no longer used. False with an error when some cannot be written.
+  bool WritePending(CMessageSink& sink);
   // Source sectors left out (written = 0) or replaced by `written` output sectors.
   void AddSkippedRange(const CSectorRange& range) { m_sectorMap.Append(range); }
 
@@ -104,9 +111,9 @@ public:
   bool Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count);
 
 protected:
-  // Writes count bytes at offset of a part (descriptor fd); the bytes written, -1 on failure.
-  // A test writer may store less, as long as the part gets its length.
-  virtual std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
+  // Writes the pieces one after the other at offset of a part (descriptor fd); the bytes written, -1
+  // on failure. A test writer may store less, as long as the part gets its length.
+  virtual std::int64_t WritePart(int fd, const platform::WritePiece* pieces, std::size_t count, std::uint64_t offset);
   // Copies count bytes of a file from fromOffset into a part (descriptor fd) at offset inside
   // the system; the bytes copied, -1 when none could be (the writer then copies through memory).
   // The file is read through a descriptor of the writer's own that asks the system to read ahead
@@ -122,6 +129,7 @@ private:
     CDataRange range;
     std::uint64_t position = 0;
     bool asIs = false;
+    const std::uint8_t* held = nullptr;  // the range's bytes as the caller read them
   };
   // A NAV pack waiting for the sectors it points to.
   struct QueuedVobu {
@@ -147,9 +155,12 @@ private:
   // A layout's copy or write of count bytes at an output position: nothing is read or written, the
   // parts they reach count as opened (and limited) as a write opens them.
   bool LayOut(CMessageSink& sink, std::uint64_t position, std::uint64_t count);
+  // Writes the pieces one after the other from an output position, part by part.
+  bool WritePieces(CMessageSink& sink, const platform::WritePiece* pieces, std::size_t count, std::uint64_t position);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
-  // Writes the packs handed in since the newest NAV pack, or joins them to the run.
-  bool WritePending(CMessageSink& sink);
+  // Writes the pending ranges [first, end), whose bytes the caller holds, in one write: they follow
+  // each other in the output.
+  bool WriteHeld(CMessageSink& sink, std::size_t first, std::size_t end);
   // Packs passed on as they are join the run where they follow it in the source file and in the
   // output, also across the one NAV pack between two VOBUs; else the run is written and they start
   // the next one.
@@ -164,8 +175,8 @@ private:
   // gives them.
   bool CopyThroughMemory(CMessageSink& sink, const CDataRange& range, std::uint64_t position, bool placeClocks,
                          bool stillCell);
-  // Copied bytes at an output position join the stretch the disk is to write: it is asked to once
-  // the stretch is long, or when the copy does not go on from it (but for a NAV pack's place).
+  // Bytes copied or written at an output position join the stretch the disk is to write: it is asked
+  // to once the stretch is long, or when they do not go on from it (but for a NAV pack's place).
   void AddToWriteBack(std::uint64_t position, std::uint64_t count);
   void StartWriteBackOfStretch();
   // The SCR a pack is written with; updates the clock of the last pack written.
@@ -194,6 +205,7 @@ private:
   CopyRun m_run;
   CSectorMap m_sectorMap;
   std::vector<std::uint8_t> m_buffer;
+  std::vector<platform::WritePiece> m_pieces;
   // Output bytes copied one after the other that the disk was not asked to write yet.
   std::uint64_t m_writeBackAt = 0;
   std::uint64_t m_writeBackLength = 0;

@@ -145,20 +145,24 @@ bool IsDroppedPack(const std::uint8_t* pack, std::uint8_t audioMask, std::uint32
   return (audio < 8 && !(audioMask & (1u << audio))) || (subpicture < 32 && !(subpictureMask & (1u << subpicture)));
 }
 
-// Hands bytes of a file set to the writer, one range per file they lie in.
-void AddFileRanges(CDiskVobFile& writer, const CDataAccessSet& from, std::uint64_t at, std::uint64_t left, bool asIs) {
+// Hands bytes of a file set to the writer, one range per file they lie in; with held, the bytes as
+// read from there, which the caller keeps until the writer wrote them.
+void AddFileRanges(CDiskVobFile& writer, const CDataAccessSet& from, std::uint64_t at, std::uint64_t left, bool asIs,
+                   const std::uint8_t* held = nullptr) {
   while (left > 0) {
     const CDataRange piece = from.Locate(at, left);
     if (piece.GetLength() == 0) break;
-    writer.AddDataRange(piece, asIs);
+    writer.AddDataRange(piece, asIs, held);
     at += piece.GetLength();
     left -= piece.GetLength();
+    if (held) held += piece.GetLength();
   }
 }
 
 // The packs of one VOBU after its NAV pack, handed to the writer: consecutive kept packs as one
-// range of the source, dropped packs as skipped sectors. A still cell keeps no video of its own: the
-// first VOBU's video packs give way to the still picture, the others' are left out.
+// range of the source (with the bytes read, where they go out as they are), dropped packs as
+// skipped sectors. A still cell keeps no video of its own: the first VOBU's video packs give way to
+// the still picture, the others' are left out.
 struct VobuPacks {
   const std::uint8_t* packs = nullptr;  // read from the source, `count` sectors from `firstSector`
   std::uint32_t count = 0;
@@ -182,7 +186,7 @@ PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, c
   auto flush = [&]() {
     if (runLength)
       AddFileRanges(writer, files, vobu.base + std::uint64_t(runStart) * kSectorSize, std::uint64_t(runLength) * kSectorSize,
-                    runAsIs);
+                    runAsIs, vobu.packs + std::size_t(runStart) * kSectorSize);
     runLength = 0;
     runAsIs = !stillCell;
   };
@@ -384,7 +388,8 @@ private:
     return true;
   }
 
-  // The packs after VOBU i's NAV pack to the writer: passed on as they lie, or pack by pack.
+  // The packs after VOBU i's NAV pack to the writer: passed on as they lie, or pack by pack, and
+  // written before the next VOBU's are read into the same buffer.
   bool HandOverPacks(std::uint32_t i, const VobuPacks& packs) {
     if (packs.count == 0) return true;
     const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
@@ -398,7 +403,7 @@ private:
       m_bytes += written.bytes;
       m_offset -= written.skipped;
     }
-    return AdvanceUnlessCancelled(m_progress, packBytes, m_sink, m_writer);
+    return m_writer.WritePending(m_sink) && AdvanceUnlessCancelled(m_progress, packBytes, m_sink, m_writer);
   }
 
   CVobCell& m_cell;

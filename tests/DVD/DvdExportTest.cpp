@@ -299,6 +299,7 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
     std::function<void(const fs::path&)> spoil;
     std::uint64_t sizeLimit;  // 0: none
     std::string message;      // the start of the error, after the folder
+    bool dropAudio = false;   // audio track 2 deleted from title set 1's titles before the export
   };
   const Case cases[] = {
       // The older disc's backup cannot be removed: the export stops before it writes anything.
@@ -308,6 +309,8 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
        }, 0,
        "VIDEO_TS.BUP: " + std::string(std::strerror(EISDIR))},
       {"a disk full over an older disc", [](const fs::path&) {}, 64 << 10, ""},
+      // The title VOB is written from the packs read where the stream is left out.
+      {"a disk full in titles that lose a stream", [](const fs::path&) {}, 800 << 10, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,10 +322,14 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
       ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
     }
     c.spoil(out);
+    CDvd dvd(m_dvd);
+    if (c.dropAudio) {
+      ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+    }
     CMessageSink sink;
     {
       testsupport::ScopedFileSizeLimit limit(c.sizeLimit ? c.sizeLimit : RLIM_INFINITY);
-      EXPECT_FALSE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+      EXPECT_FALSE(dvd.ExportFolder(sink, out.string(), false, nullptr, true));
     }
     EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
     EXPECT_NE(testsupport::RunCommand("lsdvd '" + out.string() + "' >/dev/null 2>&1"), 0);
@@ -330,6 +337,9 @@ TEST_F(DvdExportTest, AFailedExportLeavesNoDisc) {
       EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't remove " + (out / c.message).string() + ". "));
     } else {
       EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + out.string() + "/"));
+    }
+    if (c.dropAudio) {
+      EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, "Can't write " + (out / "VTS_01_1.VOB: ").string()));
     }
   }
 }
@@ -615,7 +625,9 @@ bool CountEveryStream(CDvd& dvd) {
 
 // A track deleted from the titles of title set 1 or disabled in all their PGCs takes its stream out
 // of the exported VOBs: no packet of it is left and no NAV pack names it, every other stream keeps
-// all its packets under its own id, each VOB is as large as the tree showed, the other domains come
+// all its packets under its own id, every pack but the NAV packs as the source has it and in its
+// order (those of VOBUs the count shows without the stream passed on unread, the others written
+// from what the export read), each VOB is as large as the tree showed, the other domains come
 // out as from an unedited disc, and lsdvd and libdvdnav read and play the disc as before.
 TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
   ASSERT_TRUE(CountEveryStream(m_dvd));
@@ -639,21 +651,23 @@ TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
     int droppedAudio;               // audio stream left out, -1 none
     const char* title1;                     // lsdvd's counts of the streams title 1 plays
     std::set<std::string> lsdvdKept, lsdvdDropped;  // stream ids lsdvd lists, or must not, for title 1
+    std::uint8_t audioMask;                         // the streams kept
+    std::uint32_t subpictureMask;
   };
   const Case cases[] = {
       {"audio track 2 deleted", [](CAngleBlockList& b) { return DeleteDomainTracksFrom(b, TrackKind::kAudio, 1); },
-       {"0x1c1"}, 1, "Audio streams: 01, Subpictures: 02", {"0x80", "0x20", "0x21"}, {"0xc1"}},
+       {"0x1c1"}, 1, "Audio streams: 01, Subpictures: 02", {"0x80", "0x20", "0x21"}, {"0xc1"}, 0xFD, 0xFFFFFFFFu},
       // lsdvd lists a title's sub-picture tracks as if the played ones came first: with track 1 off
       // it shows track 1's empty entry, so the stream kept is not looked for there.
       {"sub-picture track 1 disabled",
        [](CAngleBlockList& b) { return DisableDomainTrack(b, TrackKind::kSubpicture, 0); }, {"0x20"}, -1,
-       "Audio streams: 02, Subpictures: 01", {"0x80", "0xc1"}, {"0x20"}},
+       "Audio streams: 02, Subpictures: 01", {"0x80", "0xc1"}, {"0x20"}, 0xFF, 0xFFFFFFFEu},
       // The audio stream kept is stream 1 still, under its own id: the PGCs play it through track 2.
       {"audio track 1 disabled and sub-picture track 2 deleted",
        [](CAngleBlockList& b) {
          return DisableDomainTrack(b, TrackKind::kAudio, 0) && DeleteDomainTracksFrom(b, TrackKind::kSubpicture, 1);
        },
-       {"0x80", "0x21"}, 0, "Audio streams: 01, Subpictures: 01", {"0xc1", "0x20"}, {"0x80", "0x21"}},
+       {"0x80", "0x21"}, 0, "Audio streams: 01, Subpictures: 01", {"0xc1", "0x20"}, {"0x80", "0x21"}, 0xFE, 0xFFFFFFFDu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -678,6 +692,10 @@ TEST_F(DvdExportTest, AStreamNoPgcPlaysAnyMoreIsLeftOutOfTheVobs) {
         EXPECT_EQ(packets.count(id) ? packets.at(id) : 0, count) << id;
       }
     }
+    const vobtest::KeptPacks kept =
+        vobtest::KeptPacksOf(testsupport::ReadFileBytes(m_source / "VTS_01_1.VOB"), c.audioMask, c.subpictureMask);
+    EXPECT_TRUE(vobtest::KeptPacksOf(testsupport::ReadFileBytes(out / "VTS_01_1.VOB"), 0xFF, 0xFFFFFFFFu).bytes ==
+                kept.bytes);
     if (c.droppedAudio >= 0) {
       EXPECT_GT(NavPacksNamingAudio(testsupport::ReadFileBytes(m_source / "VTS_01_1.VOB"), c.droppedAudio), 0);
       EXPECT_EQ(NavPacksNamingAudio(testsupport::ReadFileBytes(out / "VTS_01_1.VOB"), c.droppedAudio), 0);

@@ -16,6 +16,7 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
@@ -73,25 +74,58 @@ struct PackCounts {
   std::array<std::uint32_t, 8> audio{};
   std::array<std::uint32_t, 32> subpictures{};
 };
+// The audio track or sub-picture stream of a pack's first packet; -1 for what is neither.
+struct PackStream {
+  int audio = -1;
+  int subpicture = -1;
+};
+inline PackStream StreamOfPack(const std::uint8_t* s) {
+  PackStream stream;
+  if (!mpegps::IsStartCode(s, mpegps::kPackStartCode)) return stream;
+  const std::uint8_t* p = s + mpegps::FirstPacketOffset(s);
+  if (!mpegps::HasStartCodePrefix(p)) return stream;
+  const std::uint8_t id = p[3];
+  if (id >= mpegps::kMpegAudioStream && id <= mpegps::kMpegAudioStream + 7) {
+    stream.audio = id - mpegps::kMpegAudioStream;
+  } else if (id == mpegps::kPrivateStream1) {
+    const std::uint8_t sub = p[9 + p[8]];
+    if (sub >= 0x80 && sub <= 0x87) stream.audio = sub - 0x80;       // AC-3
+    else if (sub >= 0x88 && sub <= 0x8F) stream.audio = sub - 0x88;  // DTS
+    else if (sub >= 0xA0 && sub <= 0xA7) stream.audio = sub - 0xA0;  // LPCM
+    else if (sub >= 0x20 && sub <= 0x3F) stream.subpicture = sub - 0x20;
+  }
+  return stream;
+}
 inline PackCounts CountPacks(const std::vector<std::uint8_t>& vob) {
   PackCounts counts;
   for (std::size_t off = 0; off + 2048 <= vob.size(); off += 2048) {
-    const std::uint8_t* s = vob.data() + off;
-    if (!mpegps::IsStartCode(s, mpegps::kPackStartCode)) continue;
-    const std::uint8_t* p = s + mpegps::FirstPacketOffset(s);
-    if (!mpegps::HasStartCodePrefix(p)) continue;
-    const std::uint8_t id = p[3];
-    if (id >= mpegps::kMpegAudioStream && id <= mpegps::kMpegAudioStream + 7) {
-      ++counts.audio[id - mpegps::kMpegAudioStream];
-    } else if (id == mpegps::kPrivateStream1) {
-      const std::uint8_t sub = p[9 + p[8]];
-      if (sub >= 0x80 && sub <= 0x87) ++counts.audio[sub - 0x80];       // AC-3
-      else if (sub >= 0x88 && sub <= 0x8F) ++counts.audio[sub - 0x88];  // DTS
-      else if (sub >= 0xA0 && sub <= 0xA7) ++counts.audio[sub - 0xA0];  // LPCM
-      else if (sub >= 0x20 && sub <= 0x3F) ++counts.subpictures[sub - 0x20];
-    }
+    const PackStream stream = StreamOfPack(vob.data() + off);
+    if (stream.audio >= 0) ++counts.audio[std::size_t(stream.audio)];
+    if (stream.subpicture >= 0) ++counts.subpictures[std::size_t(stream.subpicture)];
   }
   return counts;
+}
+
+// The packs of a VOB but its NAV packs and those of the streams the masks leave out, in order, and
+// how many runs the packs left out cut them into.
+struct KeptPacks {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t runs = 0;
+};
+inline KeptPacks KeptPacksOf(const std::vector<std::uint8_t>& vob, std::uint8_t audioMask, std::uint32_t subpictureMask) {
+  KeptPacks kept;
+  bool inRun = false;
+  for (std::size_t at = 0; at + 2048 <= vob.size(); at += 2048) {
+    const std::uint8_t* pack = vob.data() + at;
+    const PackStream stream = StreamOfPack(pack);
+    const bool dropped = (stream.audio >= 0 && !((audioMask >> stream.audio) & 1)) ||
+                         (stream.subpicture >= 0 && !((subpictureMask >> stream.subpicture) & 1));
+    const bool keptData = !navpack::IsNavPack(pack) && !dropped;
+    if (keptData) kept.bytes.insert(kept.bytes.end(), pack, pack + 2048);
+    if (keptData && !inRun) ++kept.runs;
+    inRun = keptData;
+  }
+  return kept;
 }
 
 // A NAV pack: pack header, system header, PCI and DSI packets, with the fields the tests need.

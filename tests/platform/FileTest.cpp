@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,55 @@ TEST(PlatformFile, ReplacementKeepsTheOrderOfLargeAndSmallWrites) {
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(testsupport::ReadFileBytes(path), expected);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"big.qvp"});
+}
+
+// A gathered write puts its pieces one after the other from its offset, also more pieces than the
+// system takes in one call and pieces with nothing in them; a write the file cannot take whole (a
+// size limit in place of a full disk) fails instead of being cut short.
+TEST(PlatformFile, GatheredWritePutsItsPiecesOneAfterTheOther) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    std::uint64_t offset;
+    std::uint64_t sizeLimit;  // 0: none
+  } cases[] = {
+      {"three pieces", {2048, 6144, 2048}, 0, 0},
+      {"empty pieces among them", {0, 100, 0, 0, 7, 0}, 0, 0},
+      {"more pieces than one call takes", std::vector<std::size_t>(3000, 3), 0, 0},
+      {"past the end of the file", {10, 20}, 4096, 0},
+      {"past a size limit", {4096, 4096, 4096}, 0, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const fs::path path = dir / "gathered";
+    const int fd = platform::CreateNewFile(path.string(), platform::AccessHint::Sequential);
+    ASSERT_GE(fd, 0);
+    std::vector<std::vector<std::uint8_t>> bytes;
+    std::vector<platform::WritePiece> pieces;
+    std::vector<std::uint8_t> expected(c.offset, 0);
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      bytes.emplace_back(c.sizes[i], static_cast<std::uint8_t>(i * 13 + 1));
+      expected.insert(expected.end(), bytes.back().begin(), bytes.back().end());
+    }
+    for (const auto& b : bytes) pieces.push_back({b.data(), b.size()});
+    std::int64_t written;
+    int error;
+    {
+      std::optional<testsupport::ScopedFileSizeLimit> limit;
+      if (c.sizeLimit) limit.emplace(c.sizeLimit);
+      written = platform::WriteGatheredAt(fd, pieces.data(), pieces.size(), c.offset);
+      error = errno;
+    }
+    ::close(fd);
+    if (c.sizeLimit) {
+      EXPECT_EQ(written, -1);
+      EXPECT_EQ(error, EFBIG);
+      continue;
+    }
+    EXPECT_EQ(written, std::int64_t(expected.size() - c.offset));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), expected);
+  }
 }
 
 // The free space is asked of the file system itself: a folder still to be made is answered by its

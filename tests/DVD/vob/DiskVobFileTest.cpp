@@ -194,9 +194,9 @@ protected:
     ++m_writeBacks;
     CDiskVobFile::StartWriteBack(fd, offset, count);
   }
-  std::int64_t WritePart(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) override {
+  std::int64_t WritePart(int fd, const platform::WritePiece* pieces, std::size_t count, std::uint64_t offset) override {
     ++m_writes;
-    return CDiskVobFile::WritePart(fd, bytes, count, offset);
+    return CDiskVobFile::WritePart(fd, pieces, count, offset);
   }
   std::int64_t CopyPart(int fd, CDataAccess& from, std::uint64_t fromOffset, std::size_t count,
                         std::uint64_t offset) override {
@@ -217,9 +217,11 @@ private:
 
 }  // namespace
 
-// Every stream kept, or one left out: packs left out cut the source into many short runs, each
-// copied on its own. Copied inside the system, through memory or cut inside a pack, the bytes are
-// the same, and the disk is asked to write them a long stretch at a time, not run by run.
+// Every stream kept, or one left out: packs left out cut the source into many short runs. Copied
+// inside the system, through memory or cut inside a pack, the bytes are the same. Where packs are
+// left out, the runs between them are written from what the export read to find them, the runs of
+// a VOBU in one write: one a VOBU and one a changed NAV pack, however many runs. The disk is asked
+// to write them a long stretch at a time, not run by run.
 TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes) {
   struct Streams {
     const char* name;
@@ -230,6 +232,7 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
                  {"audio stream 0 dropped", 0xFE, 0xFFFFFFFFu},
                  {"sub-picture stream 0 dropped", 0xFF, 0xFFFFFFFEu}};
   int domains = 0, cut = 0;
+  std::uint32_t runs = 0, vobus = 0;
   for (const auto& d : testsupport::AllDomains()) {
     SCOPED_TRACE(d.Name());
     for (const Streams& kept : streams) {
@@ -255,12 +258,19 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
           continue;
         }
         first = result.bytes;
-        EXPECT_GT(writer.m_copied, 0u);
-        if (result.bytes.size() == d.VobBytes().size()) continue;  // nothing left out
+        if (result.bytes.size() == d.VobBytes().size()) {  // nothing left out
+          EXPECT_GT(writer.m_copied, 0u);
+          continue;
+        }
         ExpectTablesOfARescan(result, false);
-        // Many copies, one request to write a part (the test domains are short).
-        EXPECT_GT(writer.m_copies, 1u);
+        // Every other pack as the source has it, in its order.
+        const vobtest::KeptPacks source = vobtest::KeptPacksOf(d.VobBytes(), kept.audioMask, kept.subpictureMask);
+        EXPECT_TRUE(vobtest::KeptPacksOf(result.bytes, 0xFF, 0xFFFFFFFFu).bytes == source.bytes);
+        EXPECT_LE(writer.m_copies + writer.m_writes, 2 * result.vobus.GetCount());
+        // One request to write a part (the test domains are short).
         EXPECT_LE(writer.m_writeBacks, std::uint32_t(result.parts));
+        runs += source.runs;
+        vobus += result.vobus.GetCount();
         ++cut;
       }
     }
@@ -268,6 +278,8 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
   }
   EXPECT_GT(domains, 0);
   EXPECT_GT(cut, 0);
+  // A write a run would have been more.
+  EXPECT_GT(runs, 2 * vobus);
 }
 
 TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
@@ -517,7 +529,10 @@ namespace {
 // part split is checked at its real size without writing a gigabyte.
 class SparseVobFile : public CDiskVobFile {
 protected:
-  std::int64_t WritePart(int fd, const std::uint8_t*, std::size_t count, std::uint64_t offset) override {
+  std::int64_t WritePart(int fd, const platform::WritePiece* pieces, std::size_t pieceCount,
+                         std::uint64_t offset) override {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < pieceCount; ++i) count += pieces[i].count;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return -1;
     if (std::uint64_t(st.st_size) < offset + count && ::ftruncate(fd, off_t(offset + count)) != 0) return -1;
