@@ -6,6 +6,7 @@
 // button commands of every registered block. See CellRangeList.h for the rule.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "DVD/tree/CellRangeList.h"
@@ -42,4 +43,6 @@ public:
 private:
   std::uint8_t m_kind;
   std::vector<std::unique_ptr<CCellRangeList>> m_lists;
+  // The list of each block: a title's renumbering files every PGC block of a disc's title.
+  std::unordered_map<const CAngleBlock*, CCellRangeList*> m_listOfBlock;
 };
