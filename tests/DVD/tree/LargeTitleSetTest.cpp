@@ -354,3 +354,58 @@ TEST(LargeTitleSet, APgcOf255CellsTakesNoFurtherCell) {
   ASSERT_GE(AddPgcBlock(other, &sink), 0) << Messages(sink);
   EXPECT_EQ(other.GetCellCount(), 46u);
 }
+
+// A damaged title set of 65,536 cells, one more than a domain holds: the import keeps it as read and
+// names the domain, its count and the limit once, with what the user must do. Neither the project
+// nor the disc is written past the limit; with one cell deleted (fast: a title of 16,384 PGCs is
+// renumbered in one walk of its PGCs) the disc exports, and libdvdread reads it.
+TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = kMaxBlocksInDomain + 1;
+  shape.cellsPerPgc = 4;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+  const CAngleBlockList& blocks = dvd.GetVts(0)->GetTitleBlocks();
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain + 1);
+  std::vector<std::string> warnings;
+  for (const CLogMessage* m : sink.GetMessages())
+    if (m && m->text && m->type == LOG_WARNING) warnings.push_back(*m->text);
+  ASSERT_EQ(warnings.size(), 1u) << Messages(sink);
+  EXPECT_EQ(warnings[0], "VTS 1/movie blocks holds 65536 blocks, one per cell read; a domain holds at most 65535. The "
+                         "disc is kept as read: it can be exported once 1 of these blocks are deleted, but the project "
+                         "can't be saved, as its VOB files hold more cells than a project records.");
+
+  CMessageSink refused;
+  CMemoryOutStream out;
+  EXPECT_FALSE(dvd.Save(refused, out, nullptr));
+  const std::filesystem::path notWritten = temp / "refused" / "VIDEO_TS";
+  std::filesystem::create_directories(notWritten);
+  EXPECT_FALSE(dvd.ExportFolder(refused, notWritten.string(), false, nullptr, true));
+  EXPECT_NE(Messages(refused).find("VTS 1 can't be written: its title domain holds 65536 blocks"), std::string::npos)
+      << Messages(refused);
+  EXPECT_TRUE(std::filesystem::is_empty(notWritten));
+
+  CPgc& first = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
+  ASSERT_GE(DeletePgcBlocks(first, {0}, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+  // The VOB files' own cells are still more than a project records.
+  CMessageSink saving;
+  CMemoryOutStream saved;
+  EXPECT_FALSE(dvd.Save(saving, saved, nullptr));
+  EXPECT_NE(Messages(saving).find("A VOB file set holds 65536 blocks; a domain holds at most 65535."),
+            std::string::npos)
+      << Messages(saving);
+  const std::filesystem::path written = temp / "out" / "VIDEO_TS";
+  std::filesystem::create_directories(written);
+  ASSERT_TRUE(dvd.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
+  const testsupport::DvdReadDisc disc(written);
+  const testsupport::IfoHandle ifo = disc.Open(1);
+  ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
+  const c_adt_t& table = *ifo->vts_c_adt;
+  EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain});
+  EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 3);
+}
