@@ -77,6 +77,26 @@ void CCellRangeRegistry::SplitShared(const CAngleBlock* block, std::vector<CAngl
   for (std::size_t i = 0; i < count; ++i) m_lists[i]->SplitShared(m_kind, *this, newBlocks);
 }
 
+std::uint32_t CCellRangeRegistry::CountCopies(const CAngleBlock* block) const {
+  if (block) {
+    const CCellRangeList* list = FindList(block);
+    return list ? list->CountDuplicates(m_kind) : 0;
+  }
+  std::uint32_t copies = 0;
+  for (const auto& list : m_lists) copies += list->CountDuplicates(m_kind);
+  return copies;
+}
+
+std::uint32_t CCellRangeRegistry::CountCopiesOf(std::uint8_t kind,
+                                                const std::function<void(CCellRangeRegistry&)>& registration,
+                                                const CAngleBlock* block, std::uint32_t* copiesOf) {
+  CCellRangeRegistry registry(kind);
+  registration(registry);
+  registry.AddPlayersOfBlocks();
+  if (copiesOf) *copiesOf = block ? registry.CountCopies(block) : 0;
+  return registry.CountCopies();
+}
+
 void CCellRangeRegistry::Finish() {
   for (const auto& list : m_lists) list->Finish(m_kind);
 }

@@ -26,6 +26,8 @@
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/GeneratedDisc.h"
@@ -223,8 +225,10 @@ void ExpectRefused(CDvd& dvd, const std::vector<LimitCase>& cases) {
 
 // A title set of 65,535 blocks in PGCs of five cells, each of two VOBUs. Every edit that adds blocks
 // is refused before it changes anything, saying the limit; an edit that adds none net (a block only
-// its PGC plays, hidden or replaced) is made. Below the limit (four blocks deleted) "add cell" is made, and the project
-// saves, reads back and exports a disc libdvdread reads. A domain pushed past the limit behind the
+// its PGC plays, hidden or replaced) is made. The blocks counted include the private copy of a
+// shared block whose button names a cell that moves for one of its PGCs only. Below the limit
+// "add cell" and "insert block" (with its copy) are made, and the project saves, reads back and
+// exports a disc libdvdread reads. A domain pushed past the limit behind the
 // edits' back is neither saved nor exported, with the domain named.
 TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   testsupport::TempDir temp;
@@ -289,13 +293,49 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 4);
   ASSERT_GE(AddPgcBlock(first, &sink), 0) << Messages(sink);
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 3);
+
+  // A button of the shared block names cell 3: a cell more before it in one of its PGCs moves the
+  // name there but not in the other, which then plays a private copy of the block. One block short
+  // of the limit, the edits that would need that copy on top of their own block are refused.
+  shared.GetCell(0)->GetButtonSets().Clear();
+  const CMenuButton* named = pgctest::AddButton(&shared, cmdtest::Link(INSTR_LINK_CELL, 3));
+  shared.GetCell(0)->GetButtonSets()[0]->SetVobuCount(static_cast<std::int32_t>(shared.GetCell(0)->GetVobuCount()));
+  CPgc& second = *pgcs.GetPgc(1);
+  for (int k = 0; k < 2; ++k) ASSERT_GE(AddPgcBlock(*pgcs.GetPgc(2), &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
+  CAngleBlock& beforeNamed = *second.GetBlock(1)->GetAngleBlock();  // cell 2 of the second PGC
+  ExpectRefused(dvd, {
+                         {"insert block before the named cell",
+                          [&](CMessageSink& s) { return InsertPgcBlock(second, 1, &s) >= 0; }, kFull},
+                         {"cut cell before the named cell",
+                          [&](CMessageSink& s) { return CutBlockAt(beforeNamed, *beforeNamed.GetCell(0), 1, &s); },
+                          kFull},
+                     });
+  EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
+  EXPECT_EQ(cmdtest::Param1(named->GetGroup(0).command), 3);
+  // Two cells of the third PGC go: the insertion is made with the copy, and each PGC's button names
+  // its own cell 3.
+  ASSERT_GE(DeletePgcBlocks(*pgcs.GetPgc(2), {1, 2}, &sink), 0) << Messages(sink);
+  ASSERT_GE(InsertPgcBlock(second, 1, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
+  const CAngleBlock* firstPlays = first.GetBlock(0)->GetAngleBlock();
+  const CAngleBlock* secondPlays = second.GetBlock(0)->GetAngleBlock();
+  ASSERT_NE(firstPlays, secondPlays);
+  auto link = [](const CAngleBlock* block) {
+    const auto& sets = block->GetCell(0)->GetButtonSets();
+    return cmdtest::Param1(sets[sets.GetCount() - 1]->GetButtons()[0]->GetGroup(0).command);
+  };
+  EXPECT_EQ(link(firstPlays), 3);
+  EXPECT_EQ(link(secondPlays), 4);
+
   CMemoryOutStream out;
   ASSERT_TRUE(dvd.Save(sink, out, nullptr)) << Messages(sink);
   CDvd loaded;
   CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
   ASSERT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
-  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain - 3);
+  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain - 1);
   ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(0)->GetCellCount(), 6u);
+  ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(1)->GetCellCount(), 7u);
   const std::filesystem::path written = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(written);
   ASSERT_TRUE(loaded.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
@@ -304,13 +344,14 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
     const testsupport::IfoHandle ifo = disc.Open(1);
     ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
     const c_adt_t& table = *ifo->vts_c_adt;
-    EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain - 3});
+    EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain - 1});
     EXPECT_EQ(ifo->vts_pgcit->nr_of_pgci_srp, pgcs.GetCount());
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 6);
+    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 7);
   }
 
   // Past the limit by the PGC's own operation, which no view offers: no project record, no file.
-  for (int k = 0; k < 4; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
+  for (int k = 0; k < 2; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
   ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain + 1);
   CMessageSink refused;
   CMemoryOutStream again;
