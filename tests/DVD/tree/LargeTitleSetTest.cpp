@@ -256,6 +256,15 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
   CAngleBlock& own = *first.GetBlock(1)->GetAngleBlock();
   const char* const kFull = "at most 65535 blocks";
+  // A button of the shared block names cell 3: a cell more or less before it in one of its PGCs
+  // moves the name there but not in the other, which then plays a private copy of the block.
+  shared.GetCell(0)->GetButtonSets().Clear();
+  const CMenuButton* named = pgctest::AddButton(&shared, cmdtest::Link(INSTR_LINK_CELL, 3));
+  shared.GetCell(0)->GetButtonSets()[0]->SetVobuCount(static_cast<std::int32_t>(shared.GetCell(0)->GetVobuCount()));
+  // The second PGC's cell 2 is played by the third PGC too: deleted, it leaves no block behind.
+  CPgc& second = *pgcs.GetPgc(1);
+  CAngleBlock& beforeNamed = *second.GetBlock(1)->GetAngleBlock();
+  ASSERT_GE(pgcs.GetPgc(2)->InsertBlock(4, false, &beforeNamed, false), 0);
 
   CDynArray<CAngleBlock*> split;
   split.Add(&twoCells);
@@ -280,7 +289,11 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                {"replace block of a shared block",
                 [&](CMessageSink& s) { return ReplacePgcBlock(first, 0, own, &s); }, kFull},
                {"hide all blocks", [&](CMessageSink&) { return HideAllBlocks(pgcs); }, nullptr},
+               {"delete a cell before the named cell",
+                [&](CMessageSink& s) { return DeletePgcBlocks(second, {1}, &s) >= 0; }, kFull},
            });
+  EXPECT_EQ(second.GetCellCount(), 6u);
+  EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
 
   // A block only its PGC block plays is hidden or replaced by a private copy: the domain stays full.
   ASSERT_TRUE(HidePgcBlocks(first, {1}, &sink)) << Messages(sink);
@@ -294,16 +307,10 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   ASSERT_GE(AddPgcBlock(first, &sink), 0) << Messages(sink);
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 3);
 
-  // A button of the shared block names cell 3: a cell more before it in one of its PGCs moves the
-  // name there but not in the other, which then plays a private copy of the block. One block short
-  // of the limit, the edits that would need that copy on top of their own block are refused.
-  shared.GetCell(0)->GetButtonSets().Clear();
-  const CMenuButton* named = pgctest::AddButton(&shared, cmdtest::Link(INSTR_LINK_CELL, 3));
-  shared.GetCell(0)->GetButtonSets()[0]->SetVobuCount(static_cast<std::int32_t>(shared.GetCell(0)->GetVobuCount()));
-  CPgc& second = *pgcs.GetPgc(1);
+  // One block short of the limit, the edits that would need that copy on top of their own block
+  // are refused.
   for (int k = 0; k < 2; ++k) ASSERT_GE(AddPgcBlock(*pgcs.GetPgc(2), &sink), 0) << Messages(sink);
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
-  CAngleBlock& beforeNamed = *second.GetBlock(1)->GetAngleBlock();  // cell 2 of the second PGC
   ExpectRefused(dvd, {
                          {"insert block before the named cell",
                           [&](CMessageSink& s) { return InsertPgcBlock(second, 1, &s) >= 0; }, kFull},
