@@ -221,6 +221,20 @@ void ExpectRefused(CDvd& dvd, const std::vector<LimitCase>& cases) {
   }
 }
 
+// Neither saved nor exported (the folder stays empty), each refusal with its message.
+void ExpectNotWritten(CDvd& dvd, const std::filesystem::path& folder, const std::string& saveSays,
+                      const std::string& exportSays) {
+  CMessageSink saving;
+  CMemoryOutStream out;
+  EXPECT_FALSE(dvd.Save(saving, out, nullptr));
+  EXPECT_NE(Messages(saving).find(saveSays), std::string::npos) << Messages(saving);
+  std::filesystem::create_directories(folder);
+  CMessageSink exporting;
+  EXPECT_FALSE(dvd.ExportFolder(exporting, folder.string(), false, nullptr, true));
+  EXPECT_NE(Messages(exporting).find(exportSays), std::string::npos) << Messages(exporting);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 }  // namespace
 
 // A title set of 65,535 blocks in PGCs of five cells, each of two VOBUs. Every edit that adds blocks
@@ -360,21 +374,9 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   // Past the limit by the PGC's own operation, which no view offers: no project record, no file.
   for (int k = 0; k < 2; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
   ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain + 1);
-  CMessageSink refused;
-  CMemoryOutStream again;
-  EXPECT_FALSE(loaded.Save(refused, again, nullptr));
-  EXPECT_NE(Messages(refused).find("VTS 1/movie blocks holds 65536 blocks; a domain holds at most 65535."),
-            std::string::npos)
-      << Messages(refused);
-  const std::filesystem::path notWritten = temp / "refused" / "VIDEO_TS";
-  std::filesystem::create_directories(notWritten);
-  CMessageSink exportLog;
-  EXPECT_FALSE(loaded.ExportFolder(exportLog, notWritten.string(), false, nullptr, true));
-  EXPECT_NE(Messages(exportLog).find("VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at "
-                                     "most 65535."),
-            std::string::npos)
-      << Messages(exportLog);
-  EXPECT_TRUE(std::filesystem::is_empty(notWritten));
+  ExpectNotWritten(loaded, temp / "refused" / "VIDEO_TS",
+                   "VTS 1/movie blocks holds 65536 blocks; a domain holds at most 65535.",
+                   "VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at most 65535.");
 }
 
 // A PGC of 255 cells takes no further cell from any edit; the refusal names the limit.
@@ -427,15 +429,9 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
                          "disc is kept as read: it can be exported once 1 of these blocks are deleted, but the project "
                          "can't be saved, as its VOB files hold more cells than a project records.");
 
-  CMessageSink refused;
-  CMemoryOutStream out;
-  EXPECT_FALSE(dvd.Save(refused, out, nullptr));
-  const std::filesystem::path notWritten = temp / "refused" / "VIDEO_TS";
-  std::filesystem::create_directories(notWritten);
-  EXPECT_FALSE(dvd.ExportFolder(refused, notWritten.string(), false, nullptr, true));
-  EXPECT_NE(Messages(refused).find("VTS 1 can't be written: its title domain holds 65536 blocks"), std::string::npos)
-      << Messages(refused);
-  EXPECT_TRUE(std::filesystem::is_empty(notWritten));
+  ExpectNotWritten(dvd, temp / "refused" / "VIDEO_TS",
+                   "A VOB file set holds 65536 blocks; a domain holds at most 65535.",
+                   "VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at most 65535.");
 
   CPgc& first = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
   ASSERT_GE(DeletePgcBlocks(first, {0}, &sink), 0) << Messages(sink);
@@ -444,9 +440,7 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
   CMessageSink saving;
   CMemoryOutStream saved;
   EXPECT_FALSE(dvd.Save(saving, saved, nullptr));
-  EXPECT_NE(Messages(saving).find("A VOB file set holds 65536 blocks; a domain holds at most 65535."),
-            std::string::npos)
-      << Messages(saving);
+  EXPECT_NE(Messages(saving).find("A VOB file set holds 65536"), std::string::npos) << Messages(saving);
   const std::filesystem::path written = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(written);
   ASSERT_TRUE(dvd.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);

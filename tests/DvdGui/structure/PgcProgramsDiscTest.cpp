@@ -207,6 +207,37 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
   }
 }
 
+// The program with a disc of the shape generated, imported (its scans done) and shown in its
+// active window; doc stays null, with a test failure, when that cannot be made.
+struct GeneratedDiscInTheProgram {
+  explicit GeneratedDiscInTheProgram(const testsupport::GeneratedDiscShape& shape) {
+    if (!testsupport::MakeGeneratedDisc(scratch.Path(), shape) || !app.InitInstance({"quillmoor"})) {
+      ADD_FAILURE() << "no disc or no program";
+      return;
+    }
+    CDvdDoc* imported = testsupport::ImportScanned(app, (scratch.Path() / "VIDEO_TS").string());
+    view = imported ? imported->GetDvdView() : nullptr;
+    if (!view) {
+      ADD_FAILURE() << "no project window";
+      return;
+    }
+    view->OnUpdate(nullptr, 0);
+    frame = app.GetMainWnd();
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame)) {
+      ADD_FAILURE() << "the window is not active";
+      return;
+    }
+    doc = imported;
+  }
+
+  testsupport::TempDir scratch;
+  CDvdGuiApp app;
+  CDvdDoc* doc = nullptr;
+  CDvdView* view = nullptr;
+  CMainFrame* frame = nullptr;
+};
+
 }  // namespace
 
 // A PGC of 255 cells in the project window: "Add block" (B), "Insert block" (Ins) and "Add program"
@@ -216,25 +247,18 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
 TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
-  testsupport::TempDir scratch;
   testsupport::GeneratedDiscShape shape;
   shape.cellsPerSet = 300;
   shape.cellsPerPgc = 255;
-  ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch.Path(), shape));
   {
-    CDvdGuiApp app;
-    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    CDvdDoc* doc = testsupport::ImportScanned(app, (scratch.Path() / "VIDEO_TS").string());
+    GeneratedDiscInTheProgram program(shape);
+    CDvdDoc* doc = program.doc;
     ASSERT_NE(doc, nullptr);
     CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
     CPgc& full = *vts.GetPgcs().GetPgc(0);
     ASSERT_EQ(full.GetCellCount(), 255u);
-    CDvdView* view = doc->GetDvdView();
-    ASSERT_NE(view, nullptr);
-    view->OnUpdate(nullptr, 0);
-    CMainFrame* frame = app.GetMainWnd();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CDvdView* view = program.view;
+    CMainFrame* frame = program.frame;
     auto showPrograms = [&](CPgc& pgc) {
       EXPECT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
       CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
@@ -278,15 +302,12 @@ TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
 TEST(PgcProgramsDiscTest, AHideThatPassesTheBlockLimitIsRefusedFromTheKeys) {
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
-  testsupport::TempDir scratch;
   testsupport::GeneratedDiscShape shape;
   shape.cellsPerSet = kMaxBlocksInDomain;
   shape.cellsPerPgc = 200;
-  ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch.Path(), shape));
   {
-    CDvdGuiApp app;
-    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    CDvdDoc* doc = testsupport::ImportScanned(app, (scratch.Path() / "VIDEO_TS").string());
+    GeneratedDiscInTheProgram program(shape);
+    CDvdDoc* doc = program.doc;
     ASSERT_NE(doc, nullptr);
     CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
     CPgcList& pgcs = vts.GetPgcs();
@@ -295,12 +316,8 @@ TEST(PgcProgramsDiscTest, AHideThatPassesTheBlockLimitIsRefusedFromTheKeys) {
     ASSERT_LT(last.GetCellCount(), kMaxPgcCells);
     ASSERT_GE(last.InsertBlock(0, true, first.GetBlock(0)->GetAngleBlock(), false), 0);
     ASSERT_EQ(vts.GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
-    CDvdView* view = doc->GetDvdView();
-    ASSERT_NE(view, nullptr);
-    view->OnUpdate(nullptr, 0);
-    CMainFrame* frame = app.GetMainWnd();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CDvdView* view = program.view;
+    view->OnUpdate(nullptr, 0);  // the block the last PGC plays now
     const int revisions = doc->GetRevisionCount();
     auto hideFrom = [&](QWidget* widget) {
       widget->setFocus();
