@@ -156,7 +156,7 @@ TEST(LargeTitleSet, MoreThan255CellsStayBlocksOfTheirOwnThroughExport) {
     ASSERT_TRUE(ifo && ifo->vts_c_adt);
     std::set<std::pair<int, int>> ids;
     const c_adt_t& table = *ifo->vts_c_adt;
-    const std::size_t entries = (table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
+    const std::size_t entries = testsupport::CellAddressCount(table);
     for (std::size_t i = 0; i < entries; ++i) {
       const int vob = table.cell_adr_table[i].vob_id;
       const int cell = table.cell_adr_table[i].cell_id;
@@ -365,7 +365,7 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
     const testsupport::IfoHandle ifo = disc.Open(1);
     ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
     const c_adt_t& table = *ifo->vts_c_adt;
-    EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain - 1});
+    EXPECT_EQ(testsupport::CellAddressCount(table), std::size_t{kMaxBlocksInDomain - 1});
     EXPECT_EQ(ifo->vts_pgcit->nr_of_pgci_srp, pgcs.GetCount());
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 6);
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 7);
@@ -448,6 +448,6 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
   const testsupport::IfoHandle ifo = disc.Open(1);
   ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
   const c_adt_t& table = *ifo->vts_c_adt;
-  EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain});
+  EXPECT_EQ(testsupport::CellAddressCount(table), std::size_t{kMaxBlocksInDomain});
   EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 3);
 }
