@@ -111,8 +111,9 @@ bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why) {
   const CAngleBlockList* list = blocks.GetCount() > 0 ? blocks[0]->GetList() : nullptr;
   std::uint64_t added = 0;
   std::unordered_set<const CAngleBlock*> seen;
-  for (const CAngleBlock* block : blocks)
-    if (IsInterleavedNotMultiAngle(*block) && seen.insert(block).second) added += block->GetAngleCount() - 1;
+  for (CAngleBlock* block : blocks)
+    if (IsInterleavedNotMultiAngle(*block) && seen.insert(block).second)
+      added += block->GetAngleCount() - 1 + block->CountOneAngleCopies();
   return !list || list->CanAddBlocks(added, why);
 }
 
@@ -167,10 +168,8 @@ bool CanCutBlock(CAngleBlock& block, std::string* why) {
     if (const CPgc* pgc = user->GetOwningPgc()) ++cells[pgc];
   for (const auto& [pgc, added] : cells)
     if (!pgc->CanAddCells(added, why)) return false;
-  // The cut-off part of the block and of each private copy: at most one copy per further player.
-  const std::uint64_t players = std::max<std::uint32_t>(1, users.GetCount());
   const CAngleBlockList* list = block.GetList();
-  return !list || list->CanAddBlocks(2 * players - 1, why);
+  return !list || list->CanAddBlocks(block.CountBlocksACutAdds(), why);
 }
 
 bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes) {

@@ -45,7 +45,8 @@ bool IsMultiAngleCell(const CVobCell& cell);
 // split makes blocks of their own.
 bool IsInterleavedNotMultiAngle(const CAngleBlock& block);
 // "split block(s)": every chosen block IsInterleavedNotMultiAngle calls so becomes one block per
-// angle. Refused when the further blocks do not fit the domain.
+// angle. Refused when the further blocks, and the private copies the renumbering of the cells makes,
+// do not fit the domain.
 bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why = nullptr);
 bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes = nullptr);
 // "paste block(s)": the targets play copies of the copied blocks, one by one in order (as many of
@@ -58,8 +59,8 @@ bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right);
 // "cut cell": the title block of the shown cell is cut in two before the VOBU (the PGCs that play it
 // play both parts); a step of the domain placed at the cell. Refused when the second parts do not
 // fit: each PGC that plays the block gets a cell more per PGC block that plays it, and the domain
-// a block more for each private copy the PGCs may need (one per PGC block beyond the first) and
-// for each part cut off.
+// the blocks CAngleBlock::CountBlocksACutAdds counts (the parts cut off, and the private copies the
+// renumbering of the cells makes, of this block and of others whose buttons name the cells).
 bool CanCutBlock(CAngleBlock& block, std::string* why = nullptr);
 bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes = nullptr);
 // "bypass menu": the PGC blocks that play the block take the button's command as their cell

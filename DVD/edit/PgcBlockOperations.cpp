@@ -65,6 +65,33 @@ bool KeepsACell(const CPgc& pgc, std::uint32_t deleted, std::string* why) {
   return false;
 }
 
+// The blocks a deletion adds to its domain, when it adds any, fit: the private copies that the
+// shift of the cells after the deleted ones makes, less the blocks only the deleted PGC blocks play,
+// which go with them.
+bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string* why) {
+  const CAngleBlockList* list = pgc.GetDomainBlocks();
+  if (!list) return true;
+  CPgc::CRangePairs pairs;
+  std::set<CPgcBlock*> deleted;
+  for (std::uint32_t b : chosen)
+    if (CPgcBlock* block = pgc.GetBlock(b)) {
+      pairs.push_back({pgc.GetFirstCellOfBlock(b) + 1, -static_cast<int>(block->GetAngles().GetCount())});
+      deleted.insert(block);
+    }
+  const std::uint32_t copies = pgc.CountCellShiftCopies(pairs);
+  if (copies == 0) return true;
+  std::uint32_t freed = 0;
+  std::set<CAngleBlock*> seen;
+  for (CPgcBlock* block : deleted) {
+    CAngleBlock* played = block->GetAngleBlock();
+    if (!played || !seen.insert(played).second) continue;
+    CDynArray<CPgcBlock*> users;
+    played->CollectUsers(users);
+    if (std::all_of(users.begin(), users.end(), [&](CPgcBlock* user) { return deleted.count(user) > 0; })) ++freed;
+  }
+  return copies <= freed || list->CanAddBlocks(copies - freed, why);
+}
+
 }  // namespace
 
 bool CanCopyPgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
@@ -124,7 +151,7 @@ bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen) {
 
 int InsertPgcBlock(CPgc& pgc, std::uint32_t before, CMessageSink* notes) {
   if (!pgc.IsEditable() || before >= pgc.GetBlockCount()) return -1;
-  if (std::string why; !pgc.CanAddBlankBlock(&why)) {
+  if (std::string why; !pgc.CanInsertBlankBlock(before, true, &why)) {
     RefuseEdit(notes, why);
     return -1;
   }
@@ -160,7 +187,7 @@ bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t
 
 int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
   std::string why;
-  if (!CanDeletePgcBlocks(pgc, blocks, &why)) {
+  if (!CanDeletePgcBlocks(pgc, blocks, &why) || !DeletionFits(pgc, {blocks.begin(), blocks.end()}, &why)) {
     if (notes && !why.empty()) notes->Warning(why);
     return -1;
   }

@@ -8,7 +8,8 @@
 //
 // Blocks and programs are given by index (0-based) in the PGC. An edit that would give its domain
 // more than kMaxBlocksInDomain blocks, or a PGC more than kMaxPgcCells cells, is refused before it
-// changes anything, with the reason told to notes (when given).
+// changes anything, with the reason told to notes (when given). The blocks counted include the
+// private copies the renumbering of cells makes of shared blocks whose buttons name them.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ bool ReplacePgcBlock(CPgc& pgc, std::uint32_t block, const CAngleBlock& picked, 
 // "substitute block": the PGC block plays another block of the domain, shared with whoever plays it.
 bool SubstitutePgcBlock(CPgc& pgc, std::uint32_t block, CAngleBlock& chosen);
 // "insert block": a new blank block before the given one. Its index, -1 when refused (where
-// CPgc::CanAddBlankBlock says no).
+// CPgc::CanInsertBlankBlock says no).
 int InsertPgcBlock(CPgc& pgc, std::uint32_t before, CMessageSink* notes = nullptr);
 // "add cell": a new blank block after the last. Its index, -1 when refused.
 int AddPgcBlock(CPgc& pgc, CMessageSink* notes = nullptr);
@@ -47,7 +48,8 @@ bool CanDeletePgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& block
 bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
 // "delete selected blocks": the blocks (ascending, as before the edit) go, each deletion moving the
 // later ones up. The index where the last deletion was tried, -1 when none was (refused: the reason
-// goes to notes). Here and below, a title's chapter that goes with its program is named to notes
+// goes to notes; also when the private copies the renumbering makes, less the blocks that go, do
+// not fit the domain). Here and below, a title's chapter that goes with its program is named to notes
 // (when given).
 int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "assign program to selected blocks": each chosen block inside a program that does not start one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "DVD/commands/NavCommand.h"
@@ -88,6 +89,16 @@ void CCellRangeList::SplitShared(std::uint8_t kind, CCellRangeRegistry& registry
     registry.Add(entry.pgcBlock, entry.first, entry.last, entry.shift, entry.removed);
   }
   for (auto it = taken.rbegin(); it != taken.rend(); ++it) m_entries.erase(m_entries.begin() + *it);
+}
+
+std::uint32_t CCellRangeList::CountDuplicates(std::uint8_t kind) const {
+  std::vector<std::uint32_t> found;
+  if (FindOverlaps(kind, found) == 0) return 0;
+  const std::vector<std::uint16_t> refs = CollectReferences(kind);
+  // One duplicate per group of PGC blocks that map every reference alike, as SplitShared makes them.
+  std::set<std::vector<std::uint16_t>> groups;
+  for (std::uint32_t i : found) groups.insert(Signature(m_entries[i]->pgcBlock, refs));
+  return static_cast<std::uint32_t>(groups.size());
 }
 
 void CCellRangeList::Finish(std::uint8_t kind) {

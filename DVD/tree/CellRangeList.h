@@ -43,6 +43,8 @@ public:
   // PGC blocks that agree, and files their entries again with the registry. newBlocks, when given,
   // receives the duplicates.
   void SplitShared(std::uint8_t kind, CCellRangeRegistry& registry, std::vector<CAngleBlock*>* newBlocks);
+  // How many duplicates SplitShared would make, without making them.
+  std::uint32_t CountDuplicates(std::uint8_t kind) const;
   // Renumbers the button commands of the block (button sets with buttons are marked modified when some
   // entry shifts).
   void Finish(std::uint8_t kind);

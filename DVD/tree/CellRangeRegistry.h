@@ -5,7 +5,9 @@
 // that cannot share a block's button references a private duplicate, and finally renumbers the
 // button commands of every registered block. See CellRangeList.h for the rule.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "DVD/tree/CellRangeList.h"
@@ -37,9 +39,22 @@ public:
   bool HasOverlaps(const CAngleBlock* block) const;
   // For the block's list, or every list when block is null.
   void SplitShared(const CAngleBlock* block, std::vector<CAngleBlock*>* newBlocks);
+  // How many private duplicates SplitShared would make for the block's list, or for every list when
+  // block is null, without making them.
+  std::uint32_t CountCopies(const CAngleBlock* block = nullptr) const;
   void Finish();
+
+  // The blocks an edit's renumbering adds to their domains: registration files what the edit moves,
+  // exactly as the edit will, the players of the blocks are completed, and the duplicates are
+  // counted; nothing of the model changes. Every edit that renumbers through a registry counts these
+  // blocks with its own before it begins (CAngleBlockList::CanAddBlocks), so that no private copy
+  // takes a domain past its limit. copiesOf, when given, receives those of that block alone.
+  static std::uint32_t CountCopiesOf(std::uint8_t kind, const std::function<void(CCellRangeRegistry&)>& registration,
+                                     const CAngleBlock* block = nullptr, std::uint32_t* copiesOf = nullptr);
 
 private:
   std::uint8_t m_kind;
   std::vector<std::unique_ptr<CCellRangeList>> m_lists;
+  // The list of each block: a title's renumbering files every PGC block of a disc's title.
+  std::unordered_map<const CAngleBlock*, CCellRangeList*> m_listOfBlock;
 };

@@ -152,6 +152,21 @@ std::vector<CAngleBlockList*> DomainBlockLists(CDvd& dvd) {
   return lists;
 }
 
+// A damaged disc whose domain has more cells than a domain holds is kept as read, so that its work
+// can still be exported, and each such domain is named with what that takes: the export writes it
+// once the blocks past the limit are deleted. Its VOB files alone hold more cells than a project
+// records, so the project can't be saved.
+void WarnOfDomainsPastTheBlockLimit(CMessageSink& sink, CDvd& dvd) {
+  for (const CAngleBlockList* list : DomainBlockLists(dvd)) {
+    const std::uint32_t count = list->GetBlockCount();
+    if (count <= kMaxBlocksInDomain) continue;
+    sink.Warning(FormatText("%s holds %u blocks, one per cell read; a domain holds at most %u. The disc is kept as "
+                            "read: it can be exported once %u of these blocks are deleted, but the project can't be "
+                            "saved, as its VOB files hold more cells than a project records.",
+                            list->GetPath().c_str(), count, kMaxBlocksInDomain, count - kMaxBlocksInDomain));
+  }
+}
+
 }  // namespace
 
 // ---- Node ---------------------------------------------------------------------------------------
@@ -490,6 +505,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
                             "they are kept as read.",
                             missing.size() - kListed));
   RemoveUnusedBlocks();
+  WarnOfDomainsPastTheBlockLimit(sink, *this);
   // An export of the disc as read writes every stream of its material, also those no PGC selects.
   for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreams();
   return true;

@@ -45,6 +45,9 @@ CCommandBytes MakeLinkCommand(std::uint32_t domain, std::uint8_t instruction, st
   return command.Encode();
 }
 
+// A block inserted after cellsBefore cells: every later cell moves up by one.
+CPgc::CRangePairs InsertionPairs(std::uint32_t cellsBefore) { return {{cellsBefore + 1, 1}}; }
+
 // Lets the registry finish what the registered PGCs told it.
 void RunRegistry(CCellRangeRegistry& registry) {
   registry.AddPlayersOfBlocks();
@@ -262,7 +265,7 @@ int CPgc::InsertBlock(std::uint32_t i, bool before, CAngleBlock* angleBlock, boo
   }
   if (separate) {
     CCellRangeRegistry registry(REF_CELL);
-    RegisterCellRanges({{cellsBefore + 1, 1}}, GetCellCount(), nullptr, registry);
+    RegisterCellRanges(InsertionPairs(cellsBefore), GetCellCount(), nullptr, registry);
     RunRegistry(registry);
   }
   RenumberCellReferences(cellsBefore, 1);
@@ -393,6 +396,20 @@ bool CPgc::CanAddCells(std::uint32_t count, std::string* why) const {
 bool CPgc::CanAddBlankBlock(std::string* why) const {
   const CAngleBlockList* list = GetDomainBlocks();
   return CanAddCells(1, why) && (!list || list->CanAddBlocks(1, why));
+}
+
+bool CPgc::CanInsertBlankBlock(std::uint32_t i, bool before, std::string* why) {
+  const CAngleBlockList* list = GetDomainBlocks();
+  if (!CanAddCells(1, why)) return false;
+  if (!list) return true;
+  const std::uint32_t position = std::min(before ? i : i + 1, m_blocks.GetCount());
+  return list->CanAddBlocks(1 + CountCellShiftCopies(InsertionPairs(GetFirstCellOfBlock(position))), why);
+}
+
+std::uint32_t CPgc::CountCellShiftCopies(const CRangePairs& pairs) {
+  if (pairs.empty()) return 0;
+  return CCellRangeRegistry::CountCopiesOf(
+      REF_CELL, [&](CCellRangeRegistry& registry) { RegisterCellRanges(pairs, GetCellCount(), nullptr, registry); });
 }
 
 bool CPgc::CanAppend(const CPgc& other) const {

@@ -109,6 +109,13 @@ public:
   // two before the VOBU of angle 1; the second parts are inserted behind and played after the first,
   // and take over the cell command and still time of the PGC blocks that played the whole cell.
   void SplitAt(int vobu);
+  // The blocks SplitAt adds to the domain: the second part of this block and of each private copy
+  // its players need, and the private copies the renumbering makes of other blocks whose buttons
+  // name the cells that move.
+  std::uint32_t CountBlocksACutAdds();
+  // The private copies made when this block's players come to play one angle of it (hide, keep one
+  // angle, split the angles): blocks whose buttons name the cells that move. 0 for one angle.
+  std::uint32_t CountOneAngleCopies();
   // The cells become copies of the source's cells with this block's ids: with the same angle count
   // angle by angle (the originals stay, so Restore brings the former material back), a one-angle
   // source into a block of another count as its only angle. Other combinations change nothing. With

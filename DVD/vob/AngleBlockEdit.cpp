@@ -59,6 +59,20 @@ void CAngleBlock::RunCellRangePass(std::uint8_t newCount) {
   registry.Finish();
 }
 
+std::uint32_t CAngleBlock::CountOneAngleCopies() {
+  if (m_cells.GetCount() < 2) return 0;
+  return CCellRangeRegistry::CountCopiesOf(
+      REF_CELL, [&](CCellRangeRegistry& registry) { NotifyUsers(NOTIFY_ANGLE_COUNT, AngleCountParam(1), &registry); });
+}
+
+std::uint32_t CAngleBlock::CountBlocksACutAdds() {
+  std::uint32_t copiesOfThis = 0;
+  const std::uint32_t copies = CCellRangeRegistry::CountCopiesOf(
+      REF_CELL, [&](CCellRangeRegistry& registry) { NotifyUsers(NOTIFY_SPLIT_CELLS, &registry, nullptr); }, this,
+      &copiesOfThis);
+  return 1 + copiesOfThis + copies;
+}
+
 void CAngleBlock::DropOriginalsUnlessOne() {
   if (m_originals.GetCount() == 1) return;
   TruncateOriginals(0);

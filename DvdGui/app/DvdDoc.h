@@ -90,8 +90,9 @@ public:
   // Export test DVD: the whole disc into a folder chosen by the user.
   void OnExportTestDvd();
   // The export of a command after its folder was chosen; the "export" revision follows success
-  // when recordExport.
-  bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport);
+  // when recordExport. makeFolder: a folder that does not exist yet is made once the checks pass.
+  bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport,
+                 bool makeFolder = false);
 
   int GetRevisionCount() const { return static_cast<int>(m_revisions.size()); }
   int GetCurrentRevision() const { return m_current; }

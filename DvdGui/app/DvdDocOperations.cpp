@@ -250,14 +250,15 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
   return ok;
 }
 
-bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport) {
+bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport,
+                        bool makeFolder) {
   PausePreview();
   // The header comes first: a refusal of the destination is logged under it.
   LogOperationHeader("Export dvd(" + folder + ")...");
   // The destination is checked before anything else shows; the driver checks it once more with the
   // copy it exports, without asking again. A refusal shows its own box.
   if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified,
-                              ExportSources(*GetModel()))) {
+                              ExportSources(*GetModel()), makeFolder)) {
     FinishLogOperationWithoutBox();
     return false;
   }

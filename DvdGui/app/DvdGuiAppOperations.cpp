@@ -187,17 +187,10 @@ void CDvdGuiApp::OnExportAll() {
     std::string name = fs::path(project->GetTitle()).stem().string();
     if (name.empty()) name = "project";
     const fs::path destination = fs::path(folder) / name;
-    std::error_code ec;
-    fs::create_directories(destination, ec);
-    bool ok = !ec;
-    if (ec) {
-      CMessageBox::Show("Path specified for DVD export does not exist.", CMessageBox::kDefaultCaption,
-                        platform::MessageBoxIcon::Warning);
-    } else {
-      project->SetLastExportFolder(destination.string());
-      ok = project->RunExport(destination.string(), false, true, true);
-      if (!ok) project->SetLastExportFolder(std::string());
-    }
+    // The project's folder is made by the destination's check, once it passes.
+    project->SetLastExportFolder(destination.string());
+    const bool ok = project->RunExport(destination.string(), false, true, true, true);
+    if (!ok) project->SetLastExportFolder(std::string());
     if (ok) {
       exported.push_back(project->GetTitle());
       continue;

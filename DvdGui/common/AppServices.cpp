@@ -1,7 +1,9 @@
 #include "DvdGui/common/AppServices.h"
 
 #include "DVD/vob/VobCell.h"
+#include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
+#include "Shared/PassOnSink.h"
 #include "media/PreviewPlayer.h"
 
 namespace {
@@ -34,8 +36,9 @@ CPreviewPlayer& CAppServices::PreviewPlayer() {
 
 void CAppServices::LogWarningAndFinish(const std::string& text, std::source_location where) {
   if (!logSink) return;
-  logSink->Warning(text, where);
-  logSink->Reset();
+  CPassOnSink own(logSink);
+  own.Warning(text, where);
+  FinishLogOperation(own);
 }
 
 void CAppServices::LogError(const std::string& text, std::source_location where) {
@@ -44,6 +47,13 @@ void CAppServices::LogError(const std::string& text, std::source_location where)
 
 void CAppServices::FinishLogOperation() {
   if (logSink) logSink->Reset();
+}
+
+void CAppServices::FinishLogOperation(const CPassOnSink& own) {
+  if (auto* log = dynamic_cast<CLogCtrl*>(logSink))
+    log->FinishOperation(own, true);
+  else if (logSink)
+    logSink->Reset();
 }
 
 void CAppServices::ApplyOptions() {

@@ -19,6 +19,7 @@
 class CCmdEditDlg;
 class CDbgFrame;
 class CMessageSink;
+class CPassOnSink;
 class CPreviewPlayer;
 class CProjectModel;
 class QUrl;
@@ -65,12 +66,15 @@ public:
   // The program's log: the main window's log pane while it exists, null while there is none (the
   // messages are then dropped).
   CMessageSink* logSink = nullptr;
-  // A warning of a command to the log, whose operation then ends (the problems box shows it).
+  // A warning of a command to the log, whose operation then ends: the problems box shows it, not
+  // what another thread logged before (a thumbnail that does not decode).
   void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current());
   // An error to the log, when there is one.
   void LogError(const std::string& text, std::source_location where = std::source_location::current());
   // Ends the log's operation: what it gathered shows in the problems box.
   void FinishLogOperation();
+  // Ends it with the box of one operation's own problems (those own gathered), when it had any.
+  void FinishLogOperation(const CPassOnSink& own);
 
   FolderPicker folderPicker;
   FileNamePrompter fileNamePrompter;

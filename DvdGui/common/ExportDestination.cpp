@@ -51,17 +51,30 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
 }
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources) {
-  const fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
-  if (destination.empty()) {
+                            const std::vector<std::string>& sources, bool makeFolder) {
+  fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
+  std::error_code ec;
+  const bool made = destination.empty() && makeFolder && !folder.empty() && !fs::exists(fs::path(folder), ec);
+  if (destination.empty() && !made) {
     Refuse("Path specified for DVD export does not exist.");
     return false;
   }
-  // The model's own rule, before anything is asked or removed: folders are the same by device and
-  // inode, so a link, "./", ".." or a bind mount names the same folder.
+  // The model's own rule, before anything is asked, removed or made: folders are the same by device
+  // and inode, so a link, "./", ".." or a bind mount names the same folder; a folder still to be made
+  // is judged by where it would lie.
   if (const std::string clash = FindExportSourceClash(folder, sources); !clash.empty()) {
     Refuse(clash, platform::MessageBoxIcon::Warning);
     return false;
+  }
+  if (made) {
+    // The space of the file system the folder would be made in; nothing is made for a refusal.
+    if (!CheckFreeSpace(folder, neededBytes)) return false;
+    if (!fs::create_directories(fs::path(folder), ec) || ec || (destination = RealFolder(folder)).empty()) {
+      Refuse(FormatText("Can't create the folder %s: %s.", folder.c_str(),
+                        ec ? ec.message().c_str() : "it is not there afterwards"));
+      return false;
+    }
+    return true;
   }
   if (removeOldFiles) {
     std::vector<fs::path> old;

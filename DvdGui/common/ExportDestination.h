@@ -13,9 +13,11 @@
 // box; false means the export is abandoned.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles);
 // The same against the given sources, each a folder or a single file (CheckExportDestination takes
-// those of the open VOB data sets).
+// those of the open VOB data sets). With makeFolder, a folder that does not exist yet is judged as
+// the folder it would be (no source folder nor one inside one, the space of its file system) and is
+// made only when it passes: a refused destination leaves nothing behind.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources);
+                            const std::vector<std::string>& sources, bool makeFolder = false);
 // True when the bytes available in the folder's file system cover neededBytes; when that space
 // cannot be told, the user is asked whether to go on.
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);

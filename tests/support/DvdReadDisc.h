@@ -5,6 +5,7 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -36,5 +37,10 @@ private:
   };
   std::unique_ptr<dvd_reader_t, Closer> m_reader;
 };
+
+// The entries of a cell address table (C_ADT) as libdvdread read it: its last byte gives the size.
+inline std::size_t CellAddressCount(const c_adt_t& table) {
+  return (table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
+}
 
 }  // namespace testsupport

@@ -26,6 +26,8 @@
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/GeneratedDisc.h"
@@ -154,7 +156,7 @@ TEST(LargeTitleSet, MoreThan255CellsStayBlocksOfTheirOwnThroughExport) {
     ASSERT_TRUE(ifo && ifo->vts_c_adt);
     std::set<std::pair<int, int>> ids;
     const c_adt_t& table = *ifo->vts_c_adt;
-    const std::size_t entries = (table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
+    const std::size_t entries = testsupport::CellAddressCount(table);
     for (std::size_t i = 0; i < entries; ++i) {
       const int vob = table.cell_adr_table[i].vob_id;
       const int cell = table.cell_adr_table[i].cell_id;
@@ -219,12 +221,28 @@ void ExpectRefused(CDvd& dvd, const std::vector<LimitCase>& cases) {
   }
 }
 
+// Neither saved nor exported (the folder stays empty), each refusal with its message.
+void ExpectNotWritten(CDvd& dvd, const std::filesystem::path& folder, const std::string& saveSays,
+                      const std::string& exportSays) {
+  CMessageSink saving;
+  CMemoryOutStream out;
+  EXPECT_FALSE(dvd.Save(saving, out, nullptr));
+  EXPECT_NE(Messages(saving).find(saveSays), std::string::npos) << Messages(saving);
+  std::filesystem::create_directories(folder);
+  CMessageSink exporting;
+  EXPECT_FALSE(dvd.ExportFolder(exporting, folder.string(), false, nullptr, true));
+  EXPECT_NE(Messages(exporting).find(exportSays), std::string::npos) << Messages(exporting);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 }  // namespace
 
 // A title set of 65,535 blocks in PGCs of five cells, each of two VOBUs. Every edit that adds blocks
 // is refused before it changes anything, saying the limit; an edit that adds none net (a block only
-// its PGC plays, hidden or replaced) is made. Below the limit (four blocks deleted) "add cell" is made, and the project
-// saves, reads back and exports a disc libdvdread reads. A domain pushed past the limit behind the
+// its PGC plays, hidden or replaced) is made. The blocks counted include the private copy of a
+// shared block whose button names a cell that moves for one of its PGCs only. Below the limit
+// "add cell" and "insert block" (with its copy) are made, and the project saves, reads back and
+// exports a disc libdvdread reads. A domain pushed past the limit behind the
 // edits' back is neither saved nor exported, with the domain named.
 TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   testsupport::TempDir temp;
@@ -252,6 +270,15 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
   CAngleBlock& own = *first.GetBlock(1)->GetAngleBlock();
   const char* const kFull = "at most 65535 blocks";
+  // A button of the shared block names cell 3: a cell more or less before it in one of its PGCs
+  // moves the name there but not in the other, which then plays a private copy of the block.
+  shared.GetCell(0)->GetButtonSets().Clear();
+  const CMenuButton* named = pgctest::AddButton(&shared, cmdtest::Link(INSTR_LINK_CELL, 3));
+  shared.GetCell(0)->GetButtonSets()[0]->SetVobuCount(static_cast<std::int32_t>(shared.GetCell(0)->GetVobuCount()));
+  // The second PGC's cell 2 is played by the third PGC too: deleted, it leaves no block behind.
+  CPgc& second = *pgcs.GetPgc(1);
+  CAngleBlock& beforeNamed = *second.GetBlock(1)->GetAngleBlock();
+  ASSERT_GE(pgcs.GetPgc(2)->InsertBlock(4, false, &beforeNamed, false), 0);
 
   CDynArray<CAngleBlock*> split;
   split.Add(&twoCells);
@@ -276,7 +303,11 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                {"replace block of a shared block",
                 [&](CMessageSink& s) { return ReplacePgcBlock(first, 0, own, &s); }, kFull},
                {"hide all blocks", [&](CMessageSink&) { return HideAllBlocks(pgcs); }, nullptr},
+               {"delete a cell before the named cell",
+                [&](CMessageSink& s) { return DeletePgcBlocks(second, {1}, &s) >= 0; }, kFull},
            });
+  EXPECT_EQ(second.GetCellCount(), 6u);
+  EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
 
   // A block only its PGC block plays is hidden or replaced by a private copy: the domain stays full.
   ASSERT_TRUE(HidePgcBlocks(first, {1}, &sink)) << Messages(sink);
@@ -289,13 +320,43 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 4);
   ASSERT_GE(AddPgcBlock(first, &sink), 0) << Messages(sink);
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 3);
+
+  // One block short of the limit, the edits that would need that copy on top of their own block
+  // are refused.
+  for (int k = 0; k < 2; ++k) ASSERT_GE(AddPgcBlock(*pgcs.GetPgc(2), &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
+  ExpectRefused(dvd, {
+                         {"insert block before the named cell",
+                          [&](CMessageSink& s) { return InsertPgcBlock(second, 1, &s) >= 0; }, kFull},
+                         {"cut cell before the named cell",
+                          [&](CMessageSink& s) { return CutBlockAt(beforeNamed, *beforeNamed.GetCell(0), 1, &s); },
+                          kFull},
+                     });
+  EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
+  EXPECT_EQ(cmdtest::Param1(named->GetGroup(0).command), 3);
+  // Two cells of the third PGC go: the insertion is made with the copy, and each PGC's button names
+  // its own cell 3.
+  ASSERT_GE(DeletePgcBlocks(*pgcs.GetPgc(2), {1, 2}, &sink), 0) << Messages(sink);
+  ASSERT_GE(InsertPgcBlock(second, 1, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
+  const CAngleBlock* firstPlays = first.GetBlock(0)->GetAngleBlock();
+  const CAngleBlock* secondPlays = second.GetBlock(0)->GetAngleBlock();
+  ASSERT_NE(firstPlays, secondPlays);
+  auto link = [](const CAngleBlock* block) {
+    const auto& sets = block->GetCell(0)->GetButtonSets();
+    return cmdtest::Param1(sets[sets.GetCount() - 1]->GetButtons()[0]->GetGroup(0).command);
+  };
+  EXPECT_EQ(link(firstPlays), 3);
+  EXPECT_EQ(link(secondPlays), 4);
+
   CMemoryOutStream out;
   ASSERT_TRUE(dvd.Save(sink, out, nullptr)) << Messages(sink);
   CDvd loaded;
   CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
   ASSERT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
-  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain - 3);
+  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain - 1);
   ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(0)->GetCellCount(), 6u);
+  ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(1)->GetCellCount(), 7u);
   const std::filesystem::path written = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(written);
   ASSERT_TRUE(loaded.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
@@ -304,29 +365,18 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
     const testsupport::IfoHandle ifo = disc.Open(1);
     ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
     const c_adt_t& table = *ifo->vts_c_adt;
-    EXPECT_EQ((table.last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t), std::size_t{kMaxBlocksInDomain - 3});
+    EXPECT_EQ(testsupport::CellAddressCount(table), std::size_t{kMaxBlocksInDomain - 1});
     EXPECT_EQ(ifo->vts_pgcit->nr_of_pgci_srp, pgcs.GetCount());
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 6);
+    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 7);
   }
 
   // Past the limit by the PGC's own operation, which no view offers: no project record, no file.
-  for (int k = 0; k < 4; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
+  for (int k = 0; k < 2; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
   ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain + 1);
-  CMessageSink refused;
-  CMemoryOutStream again;
-  EXPECT_FALSE(loaded.Save(refused, again, nullptr));
-  EXPECT_NE(Messages(refused).find("VTS 1/movie blocks holds 65536 blocks; a domain holds at most 65535."),
-            std::string::npos)
-      << Messages(refused);
-  const std::filesystem::path notWritten = temp / "refused" / "VIDEO_TS";
-  std::filesystem::create_directories(notWritten);
-  CMessageSink exportLog;
-  EXPECT_FALSE(loaded.ExportFolder(exportLog, notWritten.string(), false, nullptr, true));
-  EXPECT_NE(Messages(exportLog).find("VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at "
-                                     "most 65535."),
-            std::string::npos)
-      << Messages(exportLog);
-  EXPECT_TRUE(std::filesystem::is_empty(notWritten));
+  ExpectNotWritten(loaded, temp / "refused" / "VIDEO_TS",
+                   "VTS 1/movie blocks holds 65536 blocks; a domain holds at most 65535.",
+                   "VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at most 65535.");
 }
 
 // A PGC of 255 cells takes no further cell from any edit; the refusal names the limit.
@@ -353,4 +403,51 @@ TEST(LargeTitleSet, APgcOf255CellsTakesNoFurtherCell) {
   CPgc& other = *dvd.GetVts(0)->GetPgcs().GetPgc(1);
   ASSERT_GE(AddPgcBlock(other, &sink), 0) << Messages(sink);
   EXPECT_EQ(other.GetCellCount(), 46u);
+}
+
+// A damaged title set of 65,536 cells, one more than a domain holds: the import keeps it as read and
+// names the domain, its count and the limit once, with what the user must do. Neither the project
+// nor the disc is written past the limit; with one cell deleted (fast: a title of 16,384 PGCs is
+// renumbered in one walk of its PGCs) the disc exports, and libdvdread reads it.
+TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = kMaxBlocksInDomain + 1;
+  shape.cellsPerPgc = 4;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+  const CAngleBlockList& blocks = dvd.GetVts(0)->GetTitleBlocks();
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain + 1);
+  std::vector<std::string> warnings;
+  for (const CLogMessage* m : sink.GetMessages())
+    if (m && m->text && m->type == LOG_WARNING) warnings.push_back(*m->text);
+  ASSERT_EQ(warnings.size(), 1u) << Messages(sink);
+  EXPECT_EQ(warnings[0], "VTS 1/movie blocks holds 65536 blocks, one per cell read; a domain holds at most 65535. The "
+                         "disc is kept as read: it can be exported once 1 of these blocks are deleted, but the project "
+                         "can't be saved, as its VOB files hold more cells than a project records.");
+
+  ExpectNotWritten(dvd, temp / "refused" / "VIDEO_TS",
+                   "A VOB file set holds 65536 blocks; a domain holds at most 65535.",
+                   "VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at most 65535.");
+
+  CPgc& first = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
+  ASSERT_GE(DeletePgcBlocks(first, {0}, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+  // The VOB files' own cells are still more than a project records.
+  CMessageSink saving;
+  CMemoryOutStream saved;
+  EXPECT_FALSE(dvd.Save(saving, saved, nullptr));
+  EXPECT_NE(Messages(saving).find("A VOB file set holds 65536"), std::string::npos) << Messages(saving);
+  const std::filesystem::path written = temp / "out" / "VIDEO_TS";
+  std::filesystem::create_directories(written);
+  ASSERT_TRUE(dvd.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
+  const testsupport::DvdReadDisc disc(written);
+  const testsupport::IfoHandle ifo = disc.Open(1);
+  ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
+  const c_adt_t& table = *ifo->vts_c_adt;
+  EXPECT_EQ(testsupport::CellAddressCount(table), std::size_t{kMaxBlocksInDomain});
+  EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 3);
 }

@@ -971,6 +971,46 @@ TEST_F(LongOperationsTest, ExportAllThatStopsSaysWhatWasExportedAndWhatWasSkippe
   EXPECT_EQ(FileHeaderOf(stopped), "Export All");
 }
 
+// Export All judges each project's folder before it makes it: a folder that would lie inside the
+// source, or on a file system without the room, is refused and not made, so the chosen folder stays
+// as it was (the source's folder above all).
+TEST_F(LongOperationsTest, ARefusedExportAllMakesNoFolder) {
+  const fs::path source = testsupport::CopyDisc("pal_simple", scratch / "disc" / "VIDEO_TS");
+  for (int i = 0; i < 2; ++i) ASSERT_NE(app.ImportDvd(Folder(source)), nullptr);
+  const fs::path roomless = scratch / "roomless";
+  fs::create_directories(roomless);
+  struct Case {
+    const char* name;
+    fs::path folder;  // what the folder picker answers
+    std::string box;
+    std::uint64_t space;
+  };
+  const Case cases[] = {
+      {"the source folder", source,
+       "Can't export disk to " + (source / "project1").string() + ": it lies inside " + source.string(),
+       std::uint64_t{1} << 40},
+      {"a folder without the room", roomless, "Not enough space in " + (roomless / "project1").string(), 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = FolderBytes(c.folder);
+    const std::size_t shown = boxes.Texts().size();
+    {
+      testsupport::ServiceValue<CAppServices::FreeSpaceQuery> space(
+          &CAppServices::freeSpaceQuery, [&](const std::string&) { return std::optional<std::uint64_t>(c.space); });
+      PickedFolder picked(c.folder);
+      ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
+    }
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), shown + 2) << testing::PrintToString(texts);
+    EXPECT_EQ(texts[shown].rfind(c.box, 0), 0u) << texts[shown];
+    EXPECT_EQ(texts.back().rfind("Export All stopped: project1 was not exported", 0), 0u) << texts.back();
+    EXPECT_EQ(FolderBytes(c.folder), before);
+    EXPECT_FALSE(fs::exists(c.folder / "project1"));
+    EXPECT_FALSE(fs::exists(c.folder / "project2"));
+  }
+}
+
 // A FIFO named like an output in the destination is asked about like the files there; kept (No),
 // the export puts the new file in its place without opening it (an open for writing would wait for
 // a reader for ever).

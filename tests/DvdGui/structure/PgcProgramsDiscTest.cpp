@@ -14,10 +14,12 @@
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -205,6 +207,37 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
   }
 }
 
+// The program with a disc of the shape generated, imported (its scans done) and shown in its
+// active window; doc stays null, with a test failure, when that cannot be made.
+struct GeneratedDiscInTheProgram {
+  explicit GeneratedDiscInTheProgram(const testsupport::GeneratedDiscShape& shape) {
+    if (!testsupport::MakeGeneratedDisc(scratch.Path(), shape) || !app.InitInstance({"quillmoor"})) {
+      ADD_FAILURE() << "no disc or no program";
+      return;
+    }
+    CDvdDoc* imported = testsupport::ImportScanned(app, (scratch.Path() / "VIDEO_TS").string());
+    view = imported ? imported->GetDvdView() : nullptr;
+    if (!view) {
+      ADD_FAILURE() << "no project window";
+      return;
+    }
+    view->OnUpdate(nullptr, 0);
+    frame = app.GetMainWnd();
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame)) {
+      ADD_FAILURE() << "the window is not active";
+      return;
+    }
+    doc = imported;
+  }
+
+  testsupport::TempDir scratch;
+  CDvdGuiApp app;
+  CDvdDoc* doc = nullptr;
+  CDvdView* view = nullptr;
+  CMainFrame* frame = nullptr;
+};
+
 }  // namespace
 
 // A PGC of 255 cells in the project window: "Add block" (B), "Insert block" (Ins) and "Add program"
@@ -214,25 +247,18 @@ TEST(PgcProgramsDiscTest, ATitlePgcKeepsItsLastCellAndTheDiscStaysReadable) {
 TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
-  testsupport::TempDir scratch;
   testsupport::GeneratedDiscShape shape;
   shape.cellsPerSet = 300;
   shape.cellsPerPgc = 255;
-  ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch.Path(), shape));
   {
-    CDvdGuiApp app;
-    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
-    CDvdDoc* doc = testsupport::ImportScanned(app, (scratch.Path() / "VIDEO_TS").string());
+    GeneratedDiscInTheProgram program(shape);
+    CDvdDoc* doc = program.doc;
     ASSERT_NE(doc, nullptr);
     CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
     CPgc& full = *vts.GetPgcs().GetPgc(0);
     ASSERT_EQ(full.GetCellCount(), 255u);
-    CDvdView* view = doc->GetDvdView();
-    ASSERT_NE(view, nullptr);
-    view->OnUpdate(nullptr, 0);
-    CMainFrame* frame = app.GetMainWnd();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CDvdView* view = program.view;
+    CMainFrame* frame = program.frame;
     auto showPrograms = [&](CPgc& pgc) {
       EXPECT_NE(view->GetTreeView().SelectNode(&pgc), nullptr);
       CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
@@ -265,6 +291,69 @@ TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
     ASSERT_TRUE(ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp == 2);
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 255);
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 46);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// A domain of 65,535 blocks whose last PGC plays the first PGC's first block too: Ctrl+H on the
+// first PGC in the disc tree, and on that block in the programs pane, would give the domain a hidden
+// block more than it holds. Each is refused with its reason in the box and no undo step; Ctrl+H on
+// a block only its PGC plays is made.
+TEST(PgcProgramsDiscTest, AHideThatPassesTheBlockLimitIsRefusedFromTheKeys) {
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = kMaxBlocksInDomain;
+  shape.cellsPerPgc = 200;
+  {
+    GeneratedDiscInTheProgram program(shape);
+    CDvdDoc* doc = program.doc;
+    ASSERT_NE(doc, nullptr);
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    CPgcList& pgcs = vts.GetPgcs();
+    CPgc& first = *pgcs.GetPgc(0);
+    CPgc& last = *pgcs.GetPgc(pgcs.GetCount() - 1);
+    ASSERT_LT(last.GetCellCount(), kMaxPgcCells);
+    ASSERT_GE(last.InsertBlock(0, true, first.GetBlock(0)->GetAngleBlock(), false), 0);
+    ASSERT_EQ(vts.GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+    CDvdView* view = program.view;
+    view->OnUpdate(nullptr, 0);  // the block the last PGC plays now
+    const int revisions = doc->GetRevisionCount();
+    auto hideFrom = [&](QWidget* widget) {
+      widget->setFocus();
+      const std::size_t shown = boxes.Texts().size();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+      EXPECT_EQ(boxes.Texts().size(), shown + 1);
+      return boxes.Texts().size() > shown ? boxes.Texts().back() : std::string();
+    };
+
+    ASSERT_NE(view->GetTreeView().SelectNode(&first), nullptr);
+    const std::string fromTree = hideFrom(view->GetTreeView().GetTreeCtrl());
+    EXPECT_NE(fromTree.find("The blocks were not hidden: every cell of VTS 1/PGC 1 would get a hidden block of its "
+                            "own, 65536 blocks in all, and a domain holds at most 65535."),
+              std::string::npos)
+        << fromTree;
+    EXPECT_EQ(doc->GetRevisionCount(), revisions);
+    EXPECT_FALSE(pgcs.HasHiddenBlocks());
+
+    CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+    ASSERT_NE(pane, nullptr);
+    CTreeListCtrl* list = pane->GetList();
+    list->SelectItem(list->FindItemByData(0, nullptr), 0, false, false);
+    const std::string fromPane = hideFrom(list);
+    EXPECT_NE(fromPane.find("A domain holds at most 65535 blocks; VTS 1/movie blocks has 65535"), std::string::npos)
+        << fromPane;
+    EXPECT_EQ(doc->GetRevisionCount(), revisions);
+    EXPECT_FALSE(pgcs.HasHiddenBlocks());
+
+    // The second block is the first PGC's alone: its hidden copy takes its place.
+    list->SelectItem(list->FindItemByData(0, nullptr), 0, false, false);
+    QTest::keyClick(list, Qt::Key_Down);
+    list->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_EQ(doc->GetRevisionCount(), revisions + 1);
+    EXPECT_EQ(doc->GetRevision(doc->GetRevisionCount() - 1).description, "hide selected block(s)");
+    EXPECT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
   }
   testsupport::ProcessDeferredDeletes();
 }
