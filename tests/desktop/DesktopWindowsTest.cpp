@@ -170,8 +170,12 @@ protected:
       GTEST_SKIP() << "test discs were not built";
     ASSERT_TRUE(app.InitInstance({"quillmoor"}));
     frame = app.GetMainWnd();
-    frame->showMaximized();
+    // The window the start showed is framed first: a request to maximise a window the manager does
+    // not handle yet may be lost, and the window then stays at its first size.
     Shown(frame);
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return XGeometry(frame).width() >= ScreenArea().width() - 16; }, 10000))
+        << "the main window was not maximised";
   }
   void TearDown() override { testsupport::ProcessDeferredDeletes(); }
 
