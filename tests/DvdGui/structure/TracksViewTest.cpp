@@ -29,6 +29,7 @@
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
+#include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -148,6 +149,8 @@ public:
     return view.GetList()->FindItemByData(t, nullptr);
   }
 
+  // The track dialogs keep their places in the settings: a sandbox of the test's own, not the user's.
+  testsupport::SettingsSandbox settings;
   CDvd dvd;
   CAngleBlockList* titles = nullptr;
   Labels labels;
