@@ -26,18 +26,38 @@ CAngleBlockList* EditableListOf(const CDynArray<CAngleBlock*>& blocks) {
 
 // Hides the blocks [first, end) of the strip as one step of the owner's domain placed at `at`.
 bool HideStripBlocks(const CDynArray<CAngleBlock*>& strip, std::uint32_t first, std::uint32_t end,
-                     const CAngleBlock& at, const char* name) {
+                     const CAngleBlock& at, const char* name, CMessageSink* notes) {
   CDvdNode* owner = strip[first]->GetDomainOwner();
   if (!owner || !owner->IsEditable()) return false;
+  CDynArray<CAngleBlock*> hidden;
+  for (std::uint32_t i = first; i < end; ++i) hidden.Add(strip[i]);
+  if (std::string why; !OneAngleCopiesFit(hidden, 0, &why)) return RefuseEdit(notes, why);
   CScopedChange change(owner, name, at.GetPath());
   for (std::uint32_t i = first; i < end; ++i) strip[i]->Hide();
   return true;
 }
 
+// The one block of an edit as a selection.
+CDynArray<CAngleBlock*> OneBlock(CAngleBlock& block) {
+  CDynArray<CAngleBlock*> blocks;
+  blocks.Add(&block);
+  return blocks;
+}
+
 }  // namespace
 
-bool HideBlock(CAngleBlock& block) {
+bool OneAngleCopiesFit(const CDynArray<CAngleBlock*>& blocks, std::uint64_t own, std::string* why) {
+  const CAngleBlockList* list = blocks.GetCount() > 0 ? blocks[0]->GetList() : nullptr;
+  std::uint64_t added = own;
+  std::unordered_set<const CAngleBlock*> seen;
+  for (CAngleBlock* block : blocks)
+    if (seen.insert(block).second) added += block->CountOneAngleCopies();
+  return !list || added == 0 || list->CanAddBlocks(added, why);
+}
+
+bool HideBlock(CAngleBlock& block, CMessageSink* notes) {
   if (!block.IsEditable()) return false;
+  if (std::string why; !OneAngleCopiesFit(OneBlock(block), 0, &why)) return RefuseEdit(notes, why);
   CScopedChange change(&block, "hide block");
   block.Hide();
   return true;
@@ -50,26 +70,29 @@ bool RestoreBlock(CAngleBlock& block) {
   return true;
 }
 
-bool ReplaceBlock(CAngleBlock& block, const CAngleBlock& picked) {
+bool ReplaceBlock(CAngleBlock& block, const CAngleBlock& picked, CMessageSink* notes) {
   if (!block.IsEditable()) return false;
+  if (std::string why; picked.GetCells().GetCount() == 1 && !OneAngleCopiesFit(OneBlock(block), 0, &why))
+    return RefuseEdit(notes, why);
   CScopedChange change(&block, "replace block");
   block.ReplaceWith(&picked, true);
   return true;
 }
 
-bool HideBlocksBefore(const CDynArray<CAngleBlock*>& strip, std::uint32_t index) {
+bool HideBlocksBefore(const CDynArray<CAngleBlock*>& strip, std::uint32_t index, CMessageSink* notes) {
   if (index < 1 || index >= strip.GetCount()) return false;
-  return HideStripBlocks(strip, 0, index, *strip[index], "hide blocks before");
+  return HideStripBlocks(strip, 0, index, *strip[index], "hide blocks before", notes);
 }
 
-bool HideBlocksAfter(const CDynArray<CAngleBlock*>& strip, std::uint32_t index) {
+bool HideBlocksAfter(const CDynArray<CAngleBlock*>& strip, std::uint32_t index, CMessageSink* notes) {
   if (index + 1 >= strip.GetCount()) return false;
-  return HideStripBlocks(strip, index + 1, strip.GetCount(), *strip[index], "hide blocks after");
+  return HideStripBlocks(strip, index + 1, strip.GetCount(), *strip[index], "hide blocks after", notes);
 }
 
-bool HideBlocks(const CDynArray<CAngleBlock*>& blocks) {
+bool HideBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes) {
   CAngleBlockList* list = EditableListOf(blocks);
   if (!list) return false;
+  if (std::string why; !OneAngleCopiesFit(blocks, 0, &why)) return RefuseEdit(notes, why);
   CScopedChange change(list, "hide block(s)");
   for (CAngleBlock* block : blocks) block->Hide();
   return true;
@@ -108,13 +131,15 @@ bool IsInterleavedNotMultiAngle(const CAngleBlock& block) {
 }
 
 bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why) {
-  const CAngleBlockList* list = blocks.GetCount() > 0 ? blocks[0]->GetList() : nullptr;
+  CDynArray<CAngleBlock*> split;
   std::uint64_t added = 0;
   std::unordered_set<const CAngleBlock*> seen;
   for (CAngleBlock* block : blocks)
-    if (IsInterleavedNotMultiAngle(*block) && seen.insert(block).second)
-      added += block->GetAngleCount() - 1 + block->CountOneAngleCopies();
-  return !list || list->CanAddBlocks(added, why);
+    if (IsInterleavedNotMultiAngle(*block) && seen.insert(block).second) {
+      split.Add(block);
+      added += block->GetAngleCount() - 1;
+    }
+  return OneAngleCopiesFit(split, added, why);
 }
 
 bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes) {
@@ -129,9 +154,13 @@ bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes) {
   return true;
 }
 
-bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& copied) {
+bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& copied, CMessageSink* notes) {
   CAngleBlockList* list = EditableListOf(targets);
   if (!list || copied.GetBlockCount() < targets.GetCount()) return false;
+  CDynArray<CAngleBlock*> oneAngle;
+  for (std::uint32_t i = 0; i < targets.GetCount(); ++i)
+    if (copied.GetBlock(i)->GetCells().GetCount() == 1) oneAngle.Add(targets[i]);
+  if (std::string why; !OneAngleCopiesFit(oneAngle, 0, &why)) return RefuseEdit(notes, why);
   CScopedChange change(list, "paste block(s)");
   for (std::uint32_t i = 0; i < targets.GetCount(); ++i) targets[i]->ReplaceWith(copied.GetBlock(i), false);
   list->RefreshStreamSetFrom(copied.GetStreamSet(), targets);

@@ -19,22 +19,27 @@ class CMessageSink;
 struct CCommandBytes;
 class CVobCell;
 
+// The blocks an edit adds itself (own) and the private copies made when the chosen blocks of several
+// angles come to play one (hide, keep one angle, replace or paste with one angle, split): blocks whose
+// buttons name the cells that move, counted by CAngleBlock::CountOneAngleCopies. Every such edit
+// asks this before it begins; the reason goes to why.
+bool OneAngleCopiesFit(const CDynArray<CAngleBlock*>& blocks, std::uint64_t own, std::string* why = nullptr);
 // "hide block": the block plays blank stock material of its video standard.
-bool HideBlock(CAngleBlock& block);
+bool HideBlock(CAngleBlock& block, CMessageSink* notes = nullptr);
 // "restore block": the block plays its original material again.
 bool RestoreBlock(CAngleBlock& block);
 // "replace block": the block plays copies of the picked block's cells, and its list takes the
 // picked material's streams unless a block carries its own.
-bool ReplaceBlock(CAngleBlock& block, const CAngleBlock& picked);
+bool ReplaceBlock(CAngleBlock& block, const CAngleBlock& picked, CMessageSink* notes = nullptr);
 // "hide blocks before" / "hide blocks after": every block the strip shows before (after) the one at
 // index is hidden, one step of their domain placed at the block at index.
-bool HideBlocksBefore(const CDynArray<CAngleBlock*>& strip, std::uint32_t index);
-bool HideBlocksAfter(const CDynArray<CAngleBlock*>& strip, std::uint32_t index);
+bool HideBlocksBefore(const CDynArray<CAngleBlock*>& strip, std::uint32_t index, CMessageSink* notes = nullptr);
+bool HideBlocksAfter(const CDynArray<CAngleBlock*>& strip, std::uint32_t index, CMessageSink* notes = nullptr);
 
 // The selection edits of a block list ("hide block(s)", "restore block(s)", "convert selected
 // block(s) to still", "split block(s)"), one step of the list the first block belongs to. Blocks
 // the rule does not fit are left alone.
-bool HideBlocks(const CDynArray<CAngleBlock*>& blocks);
+bool HideBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes = nullptr);
 bool RestoreBlocks(const CDynArray<CAngleBlock*>& blocks);
 // A block of one angle whose cell is not a still made from another can become a still.
 bool CanConvertBlockToStill(const CAngleBlock& block);
@@ -51,7 +56,7 @@ bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why = nu
 bool SplitBlocks(const CDynArray<CAngleBlock*>& blocks, CMessageSink* notes = nullptr);
 // "paste block(s)": the targets play copies of the copied blocks, one by one in order (as many of
 // each), and the list takes the copied stream set.
-bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& copied);
+bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& copied, CMessageSink* notes = nullptr);
 // "move block(s) left" / "move block(s) right": each selected block (in strip order) changes place
 // with its neighbour in its list; a block at the list's end stays.
 bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right);

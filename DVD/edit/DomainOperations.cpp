@@ -5,7 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/Refusal.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Pgc.h"
@@ -139,8 +141,10 @@ bool HideMenuTransitions(CDvdNode& node) { return EditMenus(node, "hide transiti
 bool ConvertMenusToStill(CDvdNode& node) { return EditMenus(node, "convert menus to still", true); }
 
 bool StripTitleSetAngles(CVts& vts, const CDynArray<CAngleBlock*>& blocks,
-                         const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle) {
+                         const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle,
+                         CMessageSink* notes) {
   if (!vts.IsEditable() || blocks.GetCount() == 0 || angle >= angles.GetCount()) return false;
+  if (std::string why; !OneAngleCopiesFit(blocks, 0, &why)) return RefuseEdit(notes, why);
   CScopedChange change(&vts, "strip angles");
   vts.StripAngles(blocks, angles, angle);
   return true;

@@ -48,9 +48,11 @@ bool ConvertMenusToStill(CDvdNode& node);
 
 // "strip angles": the multi-angle blocks (as CVts::CollectMultiAngleBlocks lists them, with their
 // angles) keep one angle, the one at index `angle` of the angles offered. Refused for an angle
-// outside the list.
+// outside the list, and when the private copies the renumbering of the cells makes do not fit the
+// domain (the reason goes to notes, when given).
 bool StripTitleSetAngles(CVts& vts, const CDynArray<CAngleBlock*>& blocks,
-                         const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle);
+                         const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle,
+                         CMessageSink* notes = nullptr);
 // "bulk replace": the title blocks become copies of the pool's one-angle blocks, mode 1 block by
 // block, mode 2 by (VOB id, cell id) (CAngleBlockList::BulkReplace). Refused when a title block
 // has several angles. A pool of other streams is warned about through `warnings` (when given).

@@ -2,9 +2,11 @@
 #include "DVD/edit/PgcBlockOperations.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
+#include "DVD/commands/NavCommand.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/edit/Refusal.h"
 #include "DVD/edit/DomainOperations.h"
@@ -40,6 +42,28 @@ bool HideBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, const char*
 bool StartsProgram(const CPgc& pgc, std::uint32_t block) {
   const int p = pgc.GetProgramOfBlock(block);
   return p >= 0 && pgc.GetProgramMap()[static_cast<std::uint32_t>(p)] == block;
+}
+
+// The shift of the program numbers when the chosen blocks start programs (as many as the limit
+// leaves room for, in the order chosen) or, with start false, when the programs they start but the
+// first join the one before: pairs as CPgc::RegisterCellRanges takes them.
+CPgc::CRangePairs ProgramShift(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, bool start) {
+  std::map<std::uint32_t, int> moved;
+  std::uint32_t room = CPgcGeneralInfo::kMaxPrograms > pgc.GetProgramCount()
+                           ? CPgcGeneralInfo::kMaxPrograms - pgc.GetProgramCount()
+                           : 0;
+  std::set<std::uint32_t> seen;
+  for (std::uint32_t b : blocks) {
+    const int p = pgc.GetProgramOfBlock(b);
+    if (p < 0 || !seen.insert(b).second) continue;
+    if (start && !StartsProgram(pgc, b) && room > 0) {
+      --room;
+      ++moved[static_cast<std::uint32_t>(p) + 2];
+    } else if (!start && p > 0 && StartsProgram(pgc, b)) {
+      moved[static_cast<std::uint32_t>(p) + 1] = -1;
+    }
+  }
+  return {moved.begin(), moved.end()};
 }
 
 // The programs the chosen blocks belong to, in the order first met.
@@ -78,7 +102,7 @@ bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string*
       pairs.push_back({pgc.GetFirstCellOfBlock(b) + 1, -static_cast<int>(block->GetAngles().GetCount())});
       deleted.insert(block);
     }
-  const std::uint32_t copies = pgc.CountCellShiftCopies(pairs);
+  const std::uint32_t copies = pgc.CountShiftCopies(REF_CELL, pairs);
   if (copies == 0) return true;
   std::uint32_t freed = 0;
   std::set<CAngleBlock*> seen;
@@ -204,6 +228,7 @@ int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessag
 
 bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings) {
   if (!pgc.IsEditable() || blocks.empty()) return false;
+  if (std::string why; !pgc.ProgramShiftFits(ProgramShift(pgc, blocks, true), &why)) return RefuseEdit(warnings, why);
   bool stopped = false;
   {
     CScopedChange change(&pgc, "assign program to selected blocks");
@@ -225,6 +250,7 @@ bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessa
 
 bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
   if (!pgc.IsEditable() || blocks.empty()) return false;
+  if (std::string why; !pgc.ProgramShiftFits(ProgramShift(pgc, blocks, false), &why)) return RefuseEdit(notes, why);
   CScopedChange change(&pgc, "delete selected programs");
   for (std::uint32_t b : blocks) {
     const int p = pgc.GetProgramOfBlock(b);

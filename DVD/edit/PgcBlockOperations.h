@@ -54,10 +54,12 @@ bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t
 int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "assign program to selected blocks": each chosen block inside a program that does not start one
 // starts a new program, at most 99 programs; where the limit stops the edit, the warning goes to the
-// sink (when given). True when the limit stopped it, false otherwise (also when refused).
+// sink (when given). True when the limit stopped it, false otherwise (also when refused: when the
+// private copies the renumbering of the programs makes do not fit the domain, said to warnings).
 bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings);
 // "delete selected programs": the programs the chosen blocks start, but the first, join the program
-// before them.
+// before them. Refused when the private copies the renumbering of the programs makes do not fit the
+// domain (the reason goes to notes).
 bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "delete selected programs and blocks": the programs of the chosen blocks go with every block of
 // theirs. The block to show after, -1 for none (also when refused: the reason goes to notes).

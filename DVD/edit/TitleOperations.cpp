@@ -1,6 +1,9 @@
 // The title and chapter edits of the views as undo steps (TitleOperations.h).
 #include "DVD/edit/TitleOperations.h"
 
+#include <algorithm>
+
+#include "DVD/edit/Refusal.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
@@ -18,6 +21,11 @@ void Warn(CMessageSink* sink, const char* format, std::uint32_t limit) {
 int PutChapters(CTitle& title, std::uint32_t n, bool insert, std::uint16_t pgc,
                 const CDynArray<std::uint16_t>& programs, CMessageSink* warnings) {
   if (!title.IsEditable() || programs.GetCount() == 0 || title.GetChapterCount() >= kMaxChapters) return -1;
+  const std::uint32_t made = std::min<std::uint32_t>(programs.GetCount(), static_cast<std::uint32_t>(kMaxChapters) - title.GetChapterCount());
+  if (std::string why; !title.ChapterShiftFits(insert ? n : title.GetChapterCount(), static_cast<int>(made), &why)) {
+    RefuseEdit(warnings, why);
+    return -1;
+  }
   int last = -1;
   CScopedChange change(&title, insert ? "insert chapter" : "add chapter");
   for (std::uint32_t i = 0; i < programs.GetCount(); ++i) {
@@ -111,9 +119,10 @@ int AddChapters(CTitle& title, std::uint16_t pgc, const CDynArray<std::uint16_t>
   return PutChapters(title, 0, false, pgc, programs, warnings);
 }
 
-bool DeleteChapter(CTitle& title, std::uint32_t n) {
+bool DeleteChapter(CTitle& title, std::uint32_t n, CMessageSink* notes) {
   const std::uint32_t count = title.GetChapterCount();
   if (!title.IsEditable() || count <= 1 || n >= count) return false;
+  if (std::string why; !title.ChapterShiftFits(n, -1, &why)) return RefuseEdit(notes, why);
   CScopedChange change(&title, "delete chapter");
   title.DeleteChapter(n);
   return true;

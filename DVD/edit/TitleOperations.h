@@ -35,9 +35,11 @@ bool DeleteVtsTitle(CTitleList& titles, std::uint32_t t, bool withPgcs, CMessage
 // "edit chapter": chapter n plays another program.
 bool EditChapter(CTitle& title, std::uint32_t n, const CChapter& chapter);
 // "insert chapter" / "add chapter": chapters for the chosen programs of one PGC before chapter n, or
-// after the last, at most 999. The index of the last one added, -1 when none was.
+// after the last, at most 999. The index of the last one added, -1 when none was (also when the
+// private copies the renumbering of the chapters makes do not fit the domain: said to warnings).
 int InsertChapters(CTitle& title, std::uint32_t n, std::uint16_t pgc, const CDynArray<std::uint16_t>& programs,
                    CMessageSink* warnings);
 int AddChapters(CTitle& title, std::uint16_t pgc, const CDynArray<std::uint16_t>& programs, CMessageSink* warnings);
-// "delete chapter": refused for a title's only chapter.
-bool DeleteChapter(CTitle& title, std::uint32_t n);
+// "delete chapter": refused for a title's only chapter, and when the private copies the renumbering
+// of the chapters makes do not fit the domain (the reason goes to notes, when given).
+bool DeleteChapter(CTitle& title, std::uint32_t n, CMessageSink* notes = nullptr);

@@ -259,9 +259,12 @@ public:
   // Whether a blank block inserted before (or after) block i fits: one more cell in the PGC, and in
   // its domain the block and the private copies that the shift of the cells after it makes.
   bool CanInsertBlankBlock(std::uint32_t i, bool before, std::string* why = nullptr);
-  // The private copies a shift of this PGC's cell numbers makes (pairs as RegisterCellRanges takes
-  // them): blocks whose button commands name the cells, played also where the numbers stay.
-  std::uint32_t CountCellShiftCopies(const std::vector<std::pair<std::uint32_t, int>>& pairs);
+  // The private copies a shift of this PGC's cell (kind REF_CELL) or program (REF_PROGRAM) numbers
+  // makes (pairs as RegisterCellRanges takes them): blocks whose button commands name the cells or
+  // programs, played also where the numbers stay.
+  std::uint32_t CountShiftCopies(std::uint8_t kind, const std::vector<std::pair<std::uint32_t, int>>& pairs);
+  // Whether those copies of a shift of the program numbers (InsertProgram, DeleteProgram) fit the domain.
+  bool ProgramShiftFits(const std::vector<std::pair<std::uint32_t, int>>& pairs, std::string* why = nullptr);
   // Appending: the other PGC's blocks, cell commands and programs after this PGC's, with its cell and
   // program references shifted (the other PGC plays blocks of this PGC's domain already).
   bool CanAppend(const CPgc& other) const;

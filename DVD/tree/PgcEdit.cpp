@@ -403,13 +403,20 @@ bool CPgc::CanInsertBlankBlock(std::uint32_t i, bool before, std::string* why) {
   if (!CanAddCells(1, why)) return false;
   if (!list) return true;
   const std::uint32_t position = std::min(before ? i : i + 1, m_blocks.GetCount());
-  return list->CanAddBlocks(1 + CountCellShiftCopies(InsertionPairs(GetFirstCellOfBlock(position))), why);
+  return list->CanAddBlocks(1 + CountShiftCopies(REF_CELL, InsertionPairs(GetFirstCellOfBlock(position))), why);
 }
 
-std::uint32_t CPgc::CountCellShiftCopies(const CRangePairs& pairs) {
+std::uint32_t CPgc::CountShiftCopies(std::uint8_t kind, const CRangePairs& pairs) {
   if (pairs.empty()) return 0;
+  const std::uint32_t end = kind == REF_PROGRAM ? m_programs.GetCount() : GetCellCount();
   return CCellRangeRegistry::CountCopiesOf(
-      REF_CELL, [&](CCellRangeRegistry& registry) { RegisterCellRanges(pairs, GetCellCount(), nullptr, registry); });
+      kind, [&](CCellRangeRegistry& registry) { RegisterCellRanges(pairs, end, nullptr, registry); });
+}
+
+bool CPgc::ProgramShiftFits(const CRangePairs& pairs, std::string* why) {
+  const CAngleBlockList* list = GetDomainBlocks();
+  const std::uint32_t copies = list ? CountShiftCopies(REF_PROGRAM, pairs) : 0;
+  return copies == 0 || list->CanAddBlocks(copies, why);
 }
 
 bool CPgc::CanAppend(const CPgc& other) const {

@@ -10,6 +10,7 @@
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/vob/AngleBlock.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
@@ -156,21 +157,37 @@ void CTitle::RenumberPgcReferences(std::uint16_t first, int delta) {
   if (changed) SetModified();
 }
 
-void CTitle::RenumberChapterReferences(std::uint32_t c, int delta) {
+std::vector<CPgc*> CTitle::RegisterChapterRanges(std::uint16_t first, int delta, CCellRangeRegistry& registry) const {
   CPgcList* pgcs = GetPgcList();
-  const CTitleList* titles = GetTitleList();
-  const std::uint16_t first = static_cast<std::uint16_t>(c + 1);
   CDynArray<std::uint16_t> collected;
   for (const CChapter& chapter : m_chapters)
     if (collected.Find(chapter.pgc) < 0) collected.Add(chapter.pgc);
-
-  CCellRangeRegistry registry(REF_CHAPTER);
+  std::vector<CPgc*> registered;
   for (std::uint16_t p : collected) {
     CPgc* pgc = pgcs && p != kUndefinedChapterPart ? pgcs->GetPgc(p) : nullptr;
     if (!pgc) continue;
     for (CPgcBlock* block : pgc->GetBlocks().GetBlocks()) registry.Add(block, first, 0xFFFF, delta);
-    pgc->RenumberReferences(REF_CHAPTER, first, delta, 0xFFFF);
+    registered.push_back(pgc);
   }
+  return registered;
+}
+
+bool CTitle::ChapterShiftFits(std::uint32_t c, int delta, std::string* why) const {
+  const CPgcList* pgcs = GetPgcList();
+  const CAngleBlockList* list = pgcs ? pgcs->GetDomainBlocks() : nullptr;
+  if (!list) return true;
+  const std::uint32_t copies = CCellRangeRegistry::CountCopiesOf(REF_CHAPTER, [&](CCellRangeRegistry& registry) {
+    RegisterChapterRanges(static_cast<std::uint16_t>(c + 1), delta, registry);
+  });
+  return copies == 0 || list->CanAddBlocks(copies, why);
+}
+
+void CTitle::RenumberChapterReferences(std::uint32_t c, int delta) {
+  const CTitleList* titles = GetTitleList();
+  const std::uint16_t first = static_cast<std::uint16_t>(c + 1);
+  CCellRangeRegistry registry(REF_CHAPTER);
+  for (CPgc* pgc : RegisterChapterRanges(first, delta, registry))
+    pgc->RenumberReferences(REF_CHAPTER, first, delta, 0xFFFF);
   registry.AddPlayersOfBlocks();
   registry.SplitShared(nullptr, nullptr);
   registry.Finish();

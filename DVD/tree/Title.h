@@ -4,14 +4,17 @@
 // from 0 (0xFFFF undefined); the IFO and the user count them from 1.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 
+class CCellRangeRegistry;
 class CInStream;
 class CMessageSink;
 class COutStream;
+class CPgc;
 class CPgcList;
 class CProgressSink;
 class CTitleList;
@@ -78,6 +81,10 @@ public:
   // Before chapters are inserted (+1) or deleted (-1) at chapter index c: the chapter references of the
   // commands and buttons of this title's PGCs and the title set's references to this title's chapters.
   void RenumberChapterReferences(std::uint32_t c, int delta);
+  // Whether the private copies that renumbering makes (blocks whose buttons name the chapters, played
+  // also by PGCs outside this title) fit the title set's domain. Every edit that inserts or deletes
+  // chapters asks this before it begins.
+  bool ChapterShiftFits(std::uint32_t c, int delta, std::string* why = nullptr) const;
 
   // The program chapter c names: (PGC, field 1, program), or the null reference and the reason.
   CFieldRef ResolveChapter(std::uint32_t c, std::string* message) const;
@@ -89,6 +96,9 @@ public:
 
 private:
   CPgcList* GetPgcList() const;
+  // Files the blocks of the PGCs this title's chapters name with the registry (chapter numbers from
+  // first moving by delta) and answers those PGCs.
+  std::vector<CPgc*> RegisterChapterRanges(std::uint16_t first, int delta, CCellRangeRegistry& registry) const;
 
   CDynArray<CChapter> m_chapters;
 };

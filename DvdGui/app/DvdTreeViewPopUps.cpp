@@ -550,8 +550,10 @@ void CDvdTreeView::OnStripAngles() {
   vts->CollectMultiAngleBlocks(blocks, angles);
   if (blocks.GetCount() == 0 || angles.GetCount() == 0) return;
   CAngleSelectDlg dialog(blocks, angles, this);
-  if (dialog.DoModal() == 1 && dialog.GetSelectedAngle() >= 0)
-    StripTitleSetAngles(*vts, blocks, angles, static_cast<std::uint32_t>(dialog.GetSelectedAngle()));
+  if (dialog.DoModal() == 1 && dialog.GetSelectedAngle() >= 0) {
+    CEditNotes notes;
+    StripTitleSetAngles(*vts, blocks, angles, static_cast<std::uint32_t>(dialog.GetSelectedAngle()), &notes);
+  }
   AfterChange(nullptr);
 }
 

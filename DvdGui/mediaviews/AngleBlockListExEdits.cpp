@@ -183,7 +183,8 @@ void CAngleBlockListExView::GotoFirstPgcOfFocus() {
 void CAngleBlockListExView::OnHide() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  HideBlocks(selected);
+  CEditNotes notes;
+  HideBlocks(selected, &notes);
   setFocus();
 }
 
@@ -214,14 +215,16 @@ void CAngleBlockListExView::OnSplit() {
 void CAngleBlockListExView::OnHideBefore() {
   const int index = FirstSelected();
   if (SelectedCount() != 1 || index < 1) return;
-  HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(index));
+  CEditNotes notes;
+  HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(index), &notes);
   setFocus();
 }
 
 void CAngleBlockListExView::OnHideAfter() {
   const int index = FirstSelected();
   if (SelectedCount() != 1 || index + 1 >= GetBlockCount()) return;
-  HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(index));
+  CEditNotes notes;
+  HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(index), &notes);
   setFocus();
 }
 
@@ -238,7 +241,8 @@ void CAngleBlockListExView::OnReplace() {
   const CAngleBlock* picked = PickReplacement(mode);
   if (!picked) return;
   CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
-  ReplaceBlock(*block, *picked);
+  CEditNotes notes;
+  ReplaceBlock(*block, *picked, &notes);
   setFocus();
 }
 
@@ -257,7 +261,8 @@ void CAngleBlockListExView::OnPaste() {
   if (!selected[0]->GetList()) return;
   if (!selected[0]->GetList()->GetStreamSet().Equals(copied.GetStreamSet()))
     AppServices().LogWarningAndFinish("Paste block(s) >> different streams");
-  PasteBlocks(selected, copied);
+  CEditNotes notes;
+  PasteBlocks(selected, copied, &notes);
   setFocus();
 }
 

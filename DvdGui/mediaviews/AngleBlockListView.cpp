@@ -17,6 +17,7 @@
 #include "DVD/vob/BlockDataStream.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
@@ -420,8 +421,9 @@ void CAngleBlockListView::keyPressEvent(QKeyEvent* event) {
 void CAngleBlockListView::OnEdit(Edit edit) {
   CAngleBlock* block = GetSelectedBlock();
   if (!block || !m_root || !m_editsAllowed || !m_root->IsEditable()) return;
+  CEditNotes notes;
   switch (edit) {
-    case kEditHide: HideBlock(*block); break;
+    case kEditHide: HideBlock(*block, &notes); break;
     case kEditRestore: RestoreBlock(*block); break;
     case kEditReplace: {
       CAngleBlockList* list = block->GetList();
@@ -433,16 +435,16 @@ void CAngleBlockListView::OnEdit(Edit edit) {
       const CAngleBlock* picked = CDataPoolView::PickBlock(mode, this);
       if (!picked) return;
       CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
-      ReplaceBlock(*block, *picked);
+      ReplaceBlock(*block, *picked, &notes);
       break;
     }
     case kEditHideBefore:
       if (m_selected < 1) return;
-      HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(m_selected));
+      HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(m_selected), &notes);
       break;
     case kEditHideAfter:
       if (m_selected + 1 >= GetBlockCount()) return;
-      HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(m_selected));
+      HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(m_selected), &notes);
       break;
   }
   setFocus();

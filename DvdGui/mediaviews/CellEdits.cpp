@@ -120,7 +120,10 @@ void CCellEdits::OnHideBlock() {
   CAngleBlock* block = GetBlock();
   if (!block || !m_view.IsCellEditable() || !block->CanHide()) return;
   m_view.Playback().ReleaseCell();
-  HideBlock(*block);
+  {
+    CEditNotes notes;
+    HideBlock(*block, &notes);
+  }
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 

@@ -500,9 +500,11 @@ void CPgcProgramsView::OnInsertBlock() {
 }
 
 void CPgcProgramsView::OnInsertProgram() {
-  // The log's operation ends on the limit's warning, which shows the problems box.
-  CMessageSink* log = AppServices().logSink;
-  if (StartProgramsAt(*m_pgc, SelectedBlocks(), log) && log) log->Reset();
+  {
+    // The log's operation ends on the limit's warning or a refusal, which shows the problems box.
+    CEditNotes notes;
+    StartProgramsAt(*m_pgc, SelectedBlocks(), &notes);
+  }
   Reshow(-1);
 }
 
@@ -512,7 +514,10 @@ void CPgcProgramsView::OnDeleteBlocks() {
 }
 
 void CPgcProgramsView::OnDeletePrograms() {
-  DeleteProgramsStartedAt(*m_pgc, SelectedBlocks(), AppServices().logSink);
+  {
+    CEditNotes notes;
+    DeleteProgramsStartedAt(*m_pgc, SelectedBlocks(), &notes);
+  }
   Reshow(-1);
 }
 

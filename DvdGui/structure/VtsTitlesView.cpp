@@ -18,6 +18,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
@@ -439,7 +440,10 @@ void CVtsTitlesView::OnDeleteChapter() {
   const std::uint32_t count = title->GetChapterCount();
   if (count <= 1 || n >= count) return;
   const int t = m_current.title;
-  DeleteChapter(*title, n);
+  {
+    CEditNotes notes;
+    DeleteChapter(*title, n, &notes);
+  }
   Refill();
   SelectRow({t, static_cast<int>(n + 1 < count ? n : n - 1)});
   FocusList();

@@ -15,10 +15,13 @@
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
+#include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
@@ -270,11 +273,23 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
   CAngleBlock& own = *first.GetBlock(1)->GetAngleBlock();
   const char* const kFull = "at most 65535 blocks";
+  // The block's buttons become one set of buttons with these commands, shown through its cell.
+  auto giveButtons = [](CAngleBlock& block, const std::vector<CCommandBytes>& commands) {
+    CVobCell& cell = *block.GetCell(0);
+    cell.GetButtonSets().Clear();
+    const CMenuButton* button = pgctest::AddButton(&block, commands[0]);
+    CButtonSet& set = *cell.GetButtonSets()[0];
+    for (std::size_t k = 1; k < commands.size(); ++k) {
+      auto* more = new CMenuButton(&set);
+      set.AddButton(more);
+      more->SetCommand(0, commands[k]);
+    }
+    set.SetVobuCount(static_cast<std::int32_t>(cell.GetVobuCount()));
+    return button;
+  };
   // A button of the shared block names cell 3: a cell more or less before it in one of its PGCs
   // moves the name there but not in the other, which then plays a private copy of the block.
-  shared.GetCell(0)->GetButtonSets().Clear();
-  const CMenuButton* named = pgctest::AddButton(&shared, cmdtest::Link(INSTR_LINK_CELL, 3));
-  shared.GetCell(0)->GetButtonSets()[0]->SetVobuCount(static_cast<std::int32_t>(shared.GetCell(0)->GetVobuCount()));
+  const CMenuButton* named = giveButtons(shared, {cmdtest::Link(INSTR_LINK_CELL, 3)});
   // The second PGC's cell 2 is played by the third PGC too: deleted, it leaves no block behind.
   CPgc& second = *pgcs.GetPgc(1);
   CAngleBlock& beforeNamed = *second.GetBlock(1)->GetAngleBlock();
@@ -282,6 +297,35 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
 
   CDynArray<CAngleBlock*> split;
   split.Add(&twoCells);
+  // The last PGC, outside the title's chapters, plays the block of two cells, then its cell 3, which
+  // the fourth PGC plays first. Its buttons name cell 3, program 3 and chapter 3 of whichever PGC
+  // plays it: the last PGC's cells when the two cells become one, its programs when one is made or
+  // goes before program 3, and the title's chapters when one before chapter 3 goes, move for one of
+  // its PGCs only, which then needs a private copy.
+  CPgc& last = *pgcs.GetPgc(pgcs.GetCount() - 1);
+  const auto lastIndex = static_cast<std::uint16_t>(pgcs.IndexOfChild(&last));
+  CTitle& title = *vts.GetTitles().GetTitle(0);
+  for (std::uint32_t c = title.GetChapterCount(); c-- > 0;)
+    if (title.GetChapter(c).pgc == lastIndex) {
+      ASSERT_TRUE(title.DeleteChapter(c));
+    }
+  ASSERT_EQ(last.GetBlock(0)->GetAngleBlock(), &twoCells);
+  last.GetBlock(0)->GetAngles().Add(1);  // the block plays both cells: cells 1 and 2
+  ASSERT_TRUE(last.DeleteProgram(1, false, nullptr));  // its cell 3 starts no program
+  CAngleBlock& third = *last.GetBlock(1)->GetAngleBlock();
+  CPgc& fourth = *pgcs.GetPgc(3);
+  ASSERT_GE(fourth.InsertBlock(0, true, &third, false), 0);
+  giveButtons(third, {cmdtest::Link(INSTR_LINK_CELL, 3), cmdtest::Link(INSTR_LINK_PROGRAM, 3),
+                      cmdtest::Link(INSTR_LINK_CHAPTER, 3)});
+  CDynArray<CAngleBlock*> strip;
+  strip.Add(&twoCells);
+  strip.Add(&third);
+  // "strip angles" keeping the first angle of the block of two cells.
+  COwningArray<CDynArray<std::uint8_t>> angles;
+  angles.Add(std::make_unique<CDynArray<std::uint8_t>>());
+  angles[0]->Add(0);
+  ClearCopiedBlocks();
+  CopyBlock(own);
   ExpectRefused(
       dvd, {
                {"add pgc", [&](CMessageSink& s) { return AddPgc(pgcs, &s) != nullptr; }, kFull},
@@ -305,9 +349,32 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                {"hide all blocks", [&](CMessageSink&) { return HideAllBlocks(pgcs); }, nullptr},
                {"delete a cell before the named cell",
                 [&](CMessageSink& s) { return DeletePgcBlocks(second, {1}, &s) >= 0; }, kFull},
+               {"hide block of two cells", [&](CMessageSink& s) { return HideBlock(twoCells, &s); }, kFull},
+               {"hide block(s) of two cells", [&](CMessageSink& s) { return HideBlocks(split, &s); }, kFull},
+               {"hide blocks before", [&](CMessageSink& s) { return HideBlocksBefore(strip, 1, &s); }, kFull},
+               {"strip angles",
+                [&](CMessageSink& s) { return StripTitleSetAngles(vts, split, angles, 0, &s); }, kFull},
+               {"replace block of two cells with one",
+                [&](CMessageSink& s) { return ReplaceBlock(twoCells, own, &s); }, kFull},
+               {"paste block(s) of one cell onto two",
+                [&](CMessageSink& s) { return PasteBlocks(split, GetCopiedBlocks(), &s); }, kFull},
+               {"assign program before the named program",
+                [&](CMessageSink& s) { return StartProgramsAt(last, {1}, &s); }, kFull},
+               {"delete program before the named program",
+                [&](CMessageSink& s) { return DeleteProgramsStartedAt(last, {2}, &s); }, kFull},
+               {"delete chapter before the named chapter",
+                [&](CMessageSink& s) { return DeleteChapter(title, 0, &s); }, kFull},
            });
   EXPECT_EQ(second.GetCellCount(), 6u);
   EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
+  EXPECT_EQ(twoCells.GetCells().GetCount(), 2u);
+  EXPECT_EQ(last.GetProgramCount(), 4u);
+  EXPECT_EQ(last.GetBlock(1)->GetAngleBlock(), &third);
+  EXPECT_EQ(fourth.GetBlock(0)->GetAngleBlock(), &third);
+  // The fourth PGC no longer plays the block and the names go: nothing needs a copy below.
+  third.GetCell(0)->GetButtonSets().Clear();
+  ASSERT_TRUE(fourth.DeleteBlock(0, false, nullptr));
+  last.GetBlock(0)->GetAngles().SetSize(1);
 
   // A block only its PGC block plays is hidden or replaced by a private copy: the domain stays full.
   ASSERT_TRUE(HidePgcBlocks(first, {1}, &sink)) << Messages(sink);

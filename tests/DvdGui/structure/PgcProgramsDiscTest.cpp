@@ -33,6 +33,8 @@
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/PgcTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/DiscPlayback.h"
@@ -298,7 +300,8 @@ TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
 // A domain of 65,535 blocks whose last PGC plays the first PGC's first block too: Ctrl+H on the
 // first PGC in the disc tree, and on that block in the programs pane, would give the domain a hidden
 // block more than it holds. Each is refused with its reason in the box and no undo step; Ctrl+H on
-// a block only its PGC plays is made.
+// a block only its PGC plays is made. Ctrl+Del of a program whose renumbering would need a private
+// copy of the shared block is refused the same way.
 TEST(PgcProgramsDiscTest, AHideThatPassesTheBlockLimitIsRefusedFromTheKeys) {
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
@@ -354,6 +357,28 @@ TEST(PgcProgramsDiscTest, AHideThatPassesTheBlockLimitIsRefusedFromTheKeys) {
     ASSERT_EQ(doc->GetRevisionCount(), revisions + 1);
     EXPECT_EQ(doc->GetRevision(doc->GetRevisionCount() - 1).description, "hide selected block(s)");
     EXPECT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+
+    // A button of the shared block names program 3: Ctrl+Del on the second block deletes program 2
+    // of the first PGC alone, and the last PGC would need a private copy of the block, which does
+    // not fit either.
+    CAngleBlock& shared = *first.GetBlock(0)->GetAngleBlock();
+    shared.GetCell(0)->GetButtonSets().Clear();
+    pgctest::AddButton(&shared, cmdtest::Link(INSTR_LINK_PROGRAM, 3));
+    shared.GetCell(0)->GetButtonSets()[0]->SetVobuCount(static_cast<std::int32_t>(shared.GetCell(0)->GetVobuCount()));
+    const std::uint32_t programs = first.GetProgramCount();
+    const int hidden = doc->GetRevisionCount();
+    list->SelectItem(list->FindItemByData(0, nullptr), 0, false, false);
+    QTest::keyClick(list, Qt::Key_Down);
+    list->setFocus();
+    const std::size_t shown = boxes.Texts().size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(boxes.Texts().size(), shown + 1);
+    EXPECT_NE(boxes.Texts().back().find("A domain holds at most 65535 blocks; VTS 1/movie blocks has 65535"),
+              std::string::npos)
+        << boxes.Texts().back();
+    EXPECT_EQ(doc->GetRevisionCount(), hidden);
+    EXPECT_EQ(first.GetProgramCount(), programs);
+    EXPECT_EQ(last.GetBlock(0)->GetAngleBlock(), &shared);
   }
   testsupport::ProcessDeferredDeletes();
 }
