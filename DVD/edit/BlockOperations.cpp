@@ -125,10 +125,7 @@ bool IsMultiAngleCell(const CVobCell& cell) {
   return cell.GetFirstPci().HasAngleLinks() || cell.GetFirstDsi().GetSeamlessAngles().IsUsed();
 }
 
-bool IsInterleavedNotMultiAngle(const CAngleBlock& block) {
-  const CVobCell* first = block.GetCell(0);
-  return block.GetCells().GetCount() >= 2 && first && !IsMultiAngleCell(*first);
-}
+bool IsInterleavedNotMultiAngle(const CAngleBlock& block) { return block.HasUnlinkedAngles(); }
 
 bool CanSplitBlocks(const CDynArray<CAngleBlock*>& blocks, std::string* why) {
   CDynArray<CAngleBlock*> split;

@@ -2,7 +2,9 @@
 #include "DVD/edit/DomainOperations.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "DVD/edit/BlockOperations.h"
@@ -10,6 +12,7 @@
 #include "DVD/edit/Refusal.h"
 #include "DVD/ifo/ParentalManagementTable.h"
 #include "DVD/node/ScopedChange.h"
+#include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
@@ -43,7 +46,44 @@ bool EditAllBlocks(CDvdNode& node, const char* name, bool restore) {
       [restore](CPgcList& list) { restore ? list.RestoreAllBlocks() : list.HideAllBlocks(); });
 }
 
-bool EditMenus(CDvdNode& node, const char* name, bool toStill) {
+// What giving each chosen PGC block a private copy of its block brings before the blocks no PGC
+// plays go: a copy each. A block of angles without links is split first, into one block per angle,
+// and the renumbering of its cells brings private copies of the blocks whose buttons name them.
+struct CPrivateCopies {
+  std::uint64_t copies = 0;
+  std::uint64_t furtherAngles = 0;
+  std::uint64_t renumbered = 0;
+  std::unordered_set<const CAngleBlock*> split;
+};
+
+CPrivateCopies CountPrivateCopies(const std::vector<CPgcBlock*>& chosen) {
+  CPrivateCopies counted;
+  std::unordered_set<const CPgcBlock*> seen;
+  for (CPgcBlock* block : chosen) {
+    CAngleBlock* played = block->GetAngleBlock();
+    if (!played || !seen.insert(block).second) continue;
+    ++counted.copies;
+    if (played->HasUnlinkedAngles() && counted.split.insert(played).second) {
+      counted.furtherAngles += played->GetAngleCount() - 1;
+      counted.renumbered += played->CountOneAngleCopies();
+    }
+  }
+  return counted;
+}
+
+// On a language unit the menu edits give each block they hide a private copy, and the blocks those
+// played stay in the domain: whether that fits. The other owners hide their blocks in place.
+bool MenuCopiesFit(CDvdNode& node, bool toStill, std::string* why) {
+  CLanguageUnit* unit = NodeOfClass<CLanguageUnit>(&node);
+  const CAngleBlockList* domain = unit ? unit->GetDomainBlocks() : nullptr;
+  if (!domain) return true;
+  const CPrivateCopies added = CountPrivateCopies(unit->MenuBlocksToHide(toStill));
+  const std::uint64_t more = added.copies + added.furtherAngles + added.renumbered;
+  return more == 0 || domain->CanAddBlocks(more, why);
+}
+
+bool EditMenus(CDvdNode& node, const char* name, bool toStill, CMessageSink* notes) {
+  if (std::string why; node.IsEditable() && !MenuCopiesFit(node, toStill, &why)) return RefuseEdit(notes, why);
   return EditByClass<StepOn::Domain>(node, name, [toStill](OneOf<CDvd, CVmg, CVts, CLanguageUnit> auto& owner) {
     if (toStill)
       owner.ConvertMenusToStill();
@@ -90,32 +130,34 @@ CDynArray<const CPgc*> DomainPgcs(const CDvdNode& node, const CAngleBlockList& d
 
 }  // namespace
 
-std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std::vector<const CPgcBlock*>& chosen) {
+std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std::vector<CPgcBlock*>& chosen) {
   const std::unordered_set<const CPgcBlock*> copied(chosen.begin(), chosen.end());
-  // What stays is what the other PGC blocks play: the edit drops every block no PGC plays.
-  std::unordered_set<const CAngleBlock*> kept;
+  const CPrivateCopies added = CountPrivateCopies(chosen);
+  // What stays is what the other PGC blocks play (of a block split first, the angle each plays
+  // first): the edit drops every block no PGC plays.
+  std::set<std::pair<const CAngleBlock*, std::uint32_t>> kept;
   for (const CPgc* pgc : DomainPgcs(domain, domain))
     for (const CPgcBlock* block : pgc->GetBlocks().GetBlocks())
-      if (!copied.count(block) && block->GetAngleBlock()) kept.insert(block->GetAngleBlock());
-  std::uint64_t added = 0;
-  for (const CPgcBlock* block : copied)
-    if (const CAngleBlock* played = block->GetAngleBlock()) added += std::max<std::uint32_t>(1, played->GetAngleCount());
-  return kept.size() + added;
+      if (const CAngleBlock* played = block->GetAngleBlock(); played && !copied.count(block)) {
+        const bool split = added.split.count(played) > 0 && block->GetAngles().GetCount() > 0;
+        kept.insert({played, split ? block->GetAngles()[0] : 0u});
+      }
+  return kept.size() + added.copies + added.renumbered;
 }
 
-bool CanHideAllBlocks(const CDvdNode& node, std::string* why) {
-  std::vector<const CPgcBlock*> chosen;
+bool CanHideAllBlocks(CDvdNode& node, std::string* why) {
+  std::vector<CPgcBlock*> chosen;
   const CAngleBlockList* domain = nullptr;
-  auto choose = [&](const CPgc& pgc) {
-    for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks()) chosen.push_back(block);
+  auto choose = [&](CPgc& pgc) {
+    for (CPgcBlock* block : pgc.GetBlocks().GetBlocks()) chosen.push_back(block);
   };
   VisitNode(
       node,
-      [&](const CPgcList& list) {
+      [&](CPgcList& list) {
         domain = list.GetDomainBlocks();
         for (std::uint32_t i = 0; i < list.GetCount(); ++i) choose(*list.GetPgc(i));
       },
-      [&](const CPgc& pgc) {
+      [&](CPgc& pgc) {
         domain = pgc.GetDomainBlocks();
         choose(pgc);
       });
@@ -136,9 +178,13 @@ bool HideAllBlocks(CDvdNode& node) {
 
 bool RestoreAllBlocks(CDvdNode& node) { return EditAllBlocks(node, "restore all blocks", true); }
 
-bool HideMenuTransitions(CDvdNode& node) { return EditMenus(node, "hide transitions", false); }
+bool HideMenuTransitions(CDvdNode& node, CMessageSink* notes) {
+  return EditMenus(node, "hide transitions", false, notes);
+}
 
-bool ConvertMenusToStill(CDvdNode& node) { return EditMenus(node, "convert menus to still", true); }
+bool ConvertMenusToStill(CDvdNode& node, CMessageSink* notes) {
+  return EditMenus(node, "convert menus to still", true, notes);
+}
 
 bool StripTitleSetAngles(CVts& vts, const CDynArray<CAngleBlock*>& blocks,
                          const COwningArray<CDynArray<std::uint8_t>>& angles, std::uint32_t angle,

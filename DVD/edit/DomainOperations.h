@@ -30,21 +30,25 @@ bool RemoveNavigation(CDvdNode& node);
 
 // The blocks the domain holds once each chosen PGC block plays a private copy of its block (what
 // hiding or replacing a PGC's blocks makes): the blocks the other PGC blocks play stay, every other
-// block goes (the edit drops the blocks no PGC plays), and each chosen PGC block brings its copy, a block of angles without links also one block per further
-// angle it is split into. The domain is that of `domain`'s owner (a title set or the VMG).
-std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std::vector<const CPgcBlock*>& chosen);
+// block goes (the edit drops the blocks no PGC plays), and each chosen PGC block brings its copy. A
+// block of angles without links is split first: of its angles, those the other PGC blocks play stay,
+// and the renumbering of its cells brings its private copies. The domain is that of `domain`'s owner
+// (a title set or the VMG).
+std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std::vector<CPgcBlock*>& chosen);
 // Whether "hide all blocks" fits the domain: on a PGC list or a PGC every PGC block gets a hidden
 // block of its own, so a domain whose blocks are played by many PGC blocks grows; the VMG's and a
 // title set's blocks are hidden in place. why (when given) gets the reason when not.
-bool CanHideAllBlocks(const CDvdNode& node, std::string* why = nullptr);
+bool CanHideAllBlocks(CDvdNode& node, std::string* why = nullptr);
 // "hide all blocks" / "restore all blocks": of the VMG's menus, a title set's titles, a PGC list (a
 // language unit too) or a PGC. A step of the domain. Hiding is refused where CanHideAllBlocks says no.
 bool HideAllBlocks(CDvdNode& node);
 bool RestoreAllBlocks(CDvdNode& node);
 // "hide transitions" / "convert menus to still": the menus of the disc, the VMG, a title set or a
-// language unit. A step of the domain.
-bool HideMenuTransitions(CDvdNode& node);
-bool ConvertMenusToStill(CDvdNode& node);
+// language unit. A step of the domain. The VMG's and a title set's blocks are hidden in place; on a
+// language unit each block hidden plays a private copy and the one it played stays, so the edit is
+// refused when those do not fit the domain (the reason goes to notes, when given).
+bool HideMenuTransitions(CDvdNode& node, CMessageSink* notes = nullptr);
+bool ConvertMenusToStill(CDvdNode& node, CMessageSink* notes = nullptr);
 
 // "strip angles": the multi-angle blocks (as CVts::CollectMultiAngleBlocks lists them, with their
 // angles) keep one angle, the one at index `angle` of the angles offered. Refused for an angle

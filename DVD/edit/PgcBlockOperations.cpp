@@ -45,9 +45,8 @@ bool StartsProgram(const CPgc& pgc, std::uint32_t block) {
 }
 
 // The shift of the program numbers when the chosen blocks start programs (as many as the limit
-// leaves room for, in the order chosen) or, with start false, when the programs they start but the
-// first join the one before: pairs as CPgc::RegisterCellRanges takes them.
-CPgc::CRangePairs ProgramShift(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, bool start) {
+// leaves room for, in the order chosen): pairs as CPgc::RegisterCellRanges takes them.
+CPgc::CRangePairs ProgramShift(const CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
   std::map<std::uint32_t, int> moved;
   std::uint32_t room = CPgcGeneralInfo::kMaxPrograms > pgc.GetProgramCount()
                            ? CPgcGeneralInfo::kMaxPrograms - pgc.GetProgramCount()
@@ -55,15 +54,26 @@ CPgc::CRangePairs ProgramShift(const CPgc& pgc, const std::vector<std::uint32_t>
   std::set<std::uint32_t> seen;
   for (std::uint32_t b : blocks) {
     const int p = pgc.GetProgramOfBlock(b);
-    if (p < 0 || !seen.insert(b).second) continue;
-    if (start && !StartsProgram(pgc, b) && room > 0) {
-      --room;
-      ++moved[static_cast<std::uint32_t>(p) + 2];
-    } else if (!start && p > 0 && StartsProgram(pgc, b)) {
-      moved[static_cast<std::uint32_t>(p) + 1] = -1;
-    }
+    if (p < 0 || !seen.insert(b).second || StartsProgram(pgc, b) || room == 0) continue;
+    --room;
+    ++moved[static_cast<std::uint32_t>(p) + 2];
   }
   return {moved.begin(), moved.end()};
+}
+
+// The programs, but the first, that the chosen blocks start, ascending: those that join the one
+// before when their start is deleted.
+std::vector<std::uint32_t> ProgramsStartedAt(const CPgc& pgc, const std::vector<std::uint32_t>& blocks) {
+  std::set<std::uint32_t> programs;
+  for (std::uint32_t b : blocks)
+    if (const int p = pgc.GetProgramOfBlock(b); p > 0 && StartsProgram(pgc, b)) programs.insert(static_cast<std::uint32_t>(p));
+  return {programs.begin(), programs.end()};
+}
+
+// The blocks from the program's start to the next program's.
+std::pair<std::uint32_t, std::uint32_t> BlocksOfProgram(const CPgc& pgc, std::uint32_t p) {
+  const std::uint32_t end = p + 1 < pgc.GetProgramCount() ? pgc.GetProgramMap()[p + 1] : pgc.GetBlockCount();
+  return {pgc.GetProgramMap()[p], end};
 }
 
 // The programs the chosen blocks belong to, in the order first met.
@@ -90,8 +100,8 @@ bool KeepsACell(const CPgc& pgc, std::uint32_t deleted, std::string* why) {
 }
 
 // The blocks a deletion adds to its domain, when it adds any, fit: the private copies that the
-// shift of the cells after the deleted ones makes, less the blocks only the deleted PGC blocks play,
-// which go with them.
+// shift of the cells after the deleted ones makes, and the deletion of the programs left without a
+// block, less the blocks only the deleted PGC blocks play, which go with them.
 bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string* why) {
   const CAngleBlockList* list = pgc.GetDomainBlocks();
   if (!list) return true;
@@ -102,7 +112,14 @@ bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string*
       pairs.push_back({pgc.GetFirstCellOfBlock(b) + 1, -static_cast<int>(block->GetAngles().GetCount())});
       deleted.insert(block);
     }
-  const std::uint32_t copies = pgc.CountShiftCopies(REF_CELL, pairs);
+  std::vector<std::uint32_t> emptied;
+  for (std::uint32_t p = 0; p < pgc.GetProgramCount(); ++p) {
+    const auto [start, end] = BlocksOfProgram(pgc, p);
+    bool all = start < end;
+    for (std::uint32_t b = start; b < end && all; ++b) all = chosen.count(b) > 0;
+    if (all) emptied.push_back(p);
+  }
+  const std::uint32_t copies = pgc.CountShiftCopies(REF_CELL, pairs) + pgc.CountProgramDeletionCopies(emptied);
   if (copies == 0) return true;
   std::uint32_t freed = 0;
   std::set<CAngleBlock*> seen;
@@ -118,12 +135,12 @@ bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string*
 
 }  // namespace
 
-bool CanCopyPgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
+bool CanCopyPgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
   const CAngleBlockList* domain = pgc.GetDomainBlocks();
   if (!domain) return true;
-  std::vector<const CPgcBlock*> chosen;
+  std::vector<CPgcBlock*> chosen;
   for (std::uint32_t b : blocks)
-    if (const CPgcBlock* block = pgc.GetBlock(b)) chosen.push_back(block);
+    if (CPgcBlock* block = pgc.GetBlock(b)) chosen.push_back(block);
   const std::uint64_t after = BlocksAfterPrivateCopies(*domain, chosen);
   return after <= domain->GetBlockCount() || domain->CanAddBlocks(after - domain->GetBlockCount(), why);
 }
@@ -203,8 +220,8 @@ bool CanDeletePgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& block
 bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why) {
   std::uint32_t deleted = 0;
   for (std::uint32_t p : ProgramsOfBlocks(pgc, blocks)) {
-    const std::uint32_t end = p + 1 < pgc.GetProgramCount() ? pgc.GetProgramMap()[p + 1] : pgc.GetBlockCount();
-    deleted += end - pgc.GetProgramMap()[p];
+    const auto [start, end] = BlocksOfProgram(pgc, p);
+    deleted += end - start;
   }
   return pgc.IsEditable() && deleted > 0 && KeepsACell(pgc, deleted, why);
 }
@@ -228,7 +245,7 @@ int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessag
 
 bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings) {
   if (!pgc.IsEditable() || blocks.empty()) return false;
-  if (std::string why; !pgc.ProgramShiftFits(ProgramShift(pgc, blocks, true), &why)) return RefuseEdit(warnings, why);
+  if (std::string why; !pgc.ProgramShiftFits(ProgramShift(pgc, blocks), &why)) return RefuseEdit(warnings, why);
   bool stopped = false;
   {
     CScopedChange change(&pgc, "assign program to selected blocks");
@@ -250,7 +267,7 @@ bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessa
 
 bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
   if (!pgc.IsEditable() || blocks.empty()) return false;
-  if (std::string why; !pgc.ProgramShiftFits(ProgramShift(pgc, blocks, false), &why)) return RefuseEdit(notes, why);
+  if (std::string why; !pgc.ProgramDeletionFits(ProgramsStartedAt(pgc, blocks), &why)) return RefuseEdit(notes, why);
   CScopedChange change(&pgc, "delete selected programs");
   for (std::uint32_t b : blocks) {
     const int p = pgc.GetProgramOfBlock(b);
@@ -260,12 +277,18 @@ bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks
 }
 
 int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes) {
+  const std::vector<std::uint32_t> programs = ProgramsOfBlocks(pgc, blocks);
+  // Every block of the chosen programs goes.
+  std::set<std::uint32_t> programBlocks;
+  for (std::uint32_t p : programs) {
+    const auto [start, end] = BlocksOfProgram(pgc, p);
+    for (std::uint32_t b = start; b < end; ++b) programBlocks.insert(b);
+  }
   std::string why;
-  if (!CanDeleteProgramsAndBlocks(pgc, blocks, &why)) {
+  if (!CanDeleteProgramsAndBlocks(pgc, blocks, &why) || !DeletionFits(pgc, programBlocks, &why)) {
     if (notes && !why.empty()) notes->Warning(why);
     return -1;
   }
-  const std::vector<std::uint32_t> programs = ProgramsOfBlocks(pgc, blocks);
   int remembered = -1;
   const auto change = DomainChange(pgc, "delete selected programs and blocks");
   for (auto p = programs.rbegin(); p != programs.rend(); ++p) {

@@ -20,7 +20,7 @@ class CPgc;
 
 // Whether each chosen block can play a private copy of its material (hide, replace): the copies fit
 // the domain, counting the blocks no PGC plays any more as gone. why (when given) gets the reason.
-bool CanCopyPgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
+bool CanCopyPgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
 // "hide selected block(s)" (placed at the PGC), "hide blocks before" / "hide blocks after" (placed
 // at the block they are counted from): each block plays a private blank copy of its material; the
 // domain drops blocks no PGC plays any more.
@@ -48,9 +48,9 @@ bool CanDeletePgcBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& block
 bool CanDeleteProgramsAndBlocks(const CPgc& pgc, const std::vector<std::uint32_t>& blocks, std::string* why = nullptr);
 // "delete selected blocks": the blocks (ascending, as before the edit) go, each deletion moving the
 // later ones up. The index where the last deletion was tried, -1 when none was (refused: the reason
-// goes to notes; also when the private copies the renumbering makes, less the blocks that go, do
-// not fit the domain). Here and below, a title's chapter that goes with its program is named to notes
-// (when given).
+// goes to notes; also when the private copies the renumbering of the cells, and of the programs
+// left without a block and their chapters, makes, less the blocks that go, do not fit the domain).
+// Here and below, a title's chapter that goes with its program is named to notes (when given).
 int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "assign program to selected blocks": each chosen block inside a program that does not start one
 // starts a new program, at most 99 programs; where the limit stops the edit, the warning goes to the
@@ -58,11 +58,12 @@ int DeletePgcBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessag
 // private copies the renumbering of the programs makes do not fit the domain, said to warnings).
 bool StartProgramsAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* warnings);
 // "delete selected programs": the programs the chosen blocks start, but the first, join the program
-// before them. Refused when the private copies the renumbering of the programs makes do not fit the
-// domain (the reason goes to notes).
+// before them. Refused when the private copies the renumbering of the programs, and of the chapters
+// that go with them, makes do not fit the domain (the reason goes to notes).
 bool DeleteProgramsStartedAt(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "delete selected programs and blocks": the programs of the chosen blocks go with every block of
-// theirs. The block to show after, -1 for none (also when refused: the reason goes to notes).
+// theirs. The block to show after, -1 for none (also when refused, as "delete selected blocks" is
+// on those blocks: the reason goes to notes).
 int DeleteProgramsAndBlocks(CPgc& pgc, const std::vector<std::uint32_t>& blocks, CMessageSink* notes);
 // "move program N up" / "move program N down" (N from 1): the program changes place with its
 // neighbour.

@@ -71,35 +71,42 @@ std::uint8_t CLanguageUnit::GetMenuExistenceFlags() const {
   return flags;
 }
 
-void CLanguageUnit::ConvertMenusToStill(CDynArray<CPgcBlock*>* hidden) {
+std::vector<CPgcBlock*> CLanguageUnit::MenuBlocksToHide(bool toStill) const {
+  std::vector<CPgcBlock*> hidden;
   for (std::uint32_t i = 0; i < GetCount(); ++i) {
-    CPgc& pgc = *GetPgc(i);
+    const CPgc& pgc = *GetPgc(i);
     if (!PlaysSingleAngles(pgc)) continue;
-    CDynArray<CPgcBlock*> blocks;
-    for (CPgcBlock* block : pgc.GetBlocks().GetBlocks()) blocks.Add(block);
-    for (CPgcBlock* block : blocks) {
-      CAngleBlock* angleBlock = block->GetAngleBlock();
-      if (angleBlock && angleBlock->HasButtons()) {
-        // A block played by two PGCs is made a still once.
-        if (CVobCell* cell = angleBlock->GetCell(0); cell && !cell->GetStillSource()) cell->MakeStill();
-      } else {
-        HideMenuBlock(*block, hidden);
-      }
-    }
-  }
-}
-
-void CLanguageUnit::HideTransitions(CDynArray<CPgcBlock*>* hidden) {
-  for (std::uint32_t i = 0; i < GetCount(); ++i) {
-    CPgc& pgc = *GetPgc(i);
-    if (!PlaysSingleAngles(pgc)) continue;
-    CDynArray<CPgcBlock*> transitions;
     for (CPgcBlock* block : pgc.GetBlocks().GetBlocks()) {
+      if (toStill) {
+        const CAngleBlock* angleBlock = block->GetAngleBlock();
+        if (!angleBlock || !angleBlock->HasButtons()) hidden.push_back(block);
+        continue;
+      }
       const CVobCell* cell = block->GetCell(0);
       if (!cell) continue;
       const auto& sets = cell->GetButtonSets();
-      if (sets.GetCount() == 1 && sets[0]->GetButtonCount() == 0) transitions.Add(block);
+      if (sets.GetCount() == 1 && sets[0]->GetButtonCount() == 0) hidden.push_back(block);
     }
-    for (CPgcBlock* block : transitions) HideMenuBlock(*block, hidden);
   }
+  return hidden;
+}
+
+void CLanguageUnit::ConvertMenusToStill(CDynArray<CPgcBlock*>* hidden) {
+  const std::vector<CPgcBlock*> hide = MenuBlocksToHide(true);
+  for (std::uint32_t i = 0; i < GetCount(); ++i) {
+    CPgc& pgc = *GetPgc(i);
+    if (!PlaysSingleAngles(pgc)) continue;
+    for (CPgcBlock* block : pgc.GetBlocks().GetBlocks()) {
+      CAngleBlock* angleBlock = block->GetAngleBlock();
+      // A block played by two PGCs is made a still once.
+      if (CVobCell* cell = angleBlock && angleBlock->HasButtons() ? angleBlock->GetCell(0) : nullptr;
+          cell && !cell->GetStillSource())
+        cell->MakeStill();
+    }
+  }
+  for (CPgcBlock* block : hide) HideMenuBlock(*block, hidden);
+}
+
+void CLanguageUnit::HideTransitions(CDynArray<CPgcBlock*>* hidden) {
+  for (CPgcBlock* block : MenuBlocksToHide(false)) HideMenuBlock(*block, hidden);
 }

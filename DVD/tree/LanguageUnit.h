@@ -4,6 +4,7 @@
 // does, a unit does; what it adds are the two menu edits the tree offers on a unit.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DVD/tree/PgcList.h"
 #include "Shared/DynArray.h"
@@ -47,6 +48,9 @@ public:
   // played cell has one highlight and no button in it (motion between menus). The PGC blocks hidden
   // are appended to hidden when given.
   void HideTransitions(CDynArray<CPgcBlock*>* hidden = nullptr);
+  // The PGC blocks either edit would hide (toStill: "convert menus to still"), in the order hidden;
+  // each then plays a private copy of its block, and the block it played stays in the domain.
+  std::vector<CPgcBlock*> MenuBlocksToHide(bool toStill) const;
 
 private:
   std::uint16_t m_code;

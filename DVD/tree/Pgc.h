@@ -263,8 +263,13 @@ public:
   // makes (pairs as RegisterCellRanges takes them): blocks whose button commands name the cells or
   // programs, played also where the numbers stay.
   std::uint32_t CountShiftCopies(std::uint8_t kind, const std::vector<std::pair<std::uint32_t, int>>& pairs);
-  // Whether those copies of a shift of the program numbers (InsertProgram, DeleteProgram) fit the domain.
+  // Whether those copies of a shift of the program numbers (InsertProgram) fit the domain.
   bool ProgramShiftFits(const std::vector<std::pair<std::uint32_t, int>>& pairs, std::string* why = nullptr);
+  // The private copies deleting these programs (indexes, ascending) makes: blocks whose buttons name
+  // the programs after them, and in a title PGC those naming the chapters that go with them.
+  std::uint32_t CountProgramDeletionCopies(const std::vector<std::uint32_t>& programs);
+  // Whether those copies fit the domain (DeleteProgram, and DeleteBlock of a program's only block).
+  bool ProgramDeletionFits(const std::vector<std::uint32_t>& programs, std::string* why = nullptr);
   // Appending: the other PGC's blocks, cell commands and programs after this PGC's, with its cell and
   // program references shifted (the other PGC plays blocks of this PGC's domain already).
   bool CanAppend(const CPgc& other) const;

@@ -203,10 +203,7 @@ bool CPgcBlock::SetAngleBlock(CAngleBlock* block, bool shared, bool removeUnused
     if (!m_angleBlock || (!block && !m_angleBlock->CanHide())) return false;
     // Cells that were put together as angles but carry no angle links are separate material: each
     // becomes a block of its own first, and this block follows the one of its first angle.
-    const CVobCell* first = m_angleBlock->GetCell(0);
-    if (m_angleBlock->GetAngleCount() > 1 && first && !first->GetFirstPci().HasAngleLinks() &&
-        !first->GetFirstDsi().GetSeamlessAngles().IsUsed())
-      m_angleBlock->SplitAngles();
+    if (m_angleBlock->HasUnlinkedAngles()) m_angleBlock->SplitAngles();
     CAngleBlock* copy = m_angleBlock->Duplicate();
     if (!copy) return false;
     m_angleBlock = copy;
@@ -416,6 +413,23 @@ std::uint32_t CPgc::CountShiftCopies(std::uint8_t kind, const CRangePairs& pairs
 bool CPgc::ProgramShiftFits(const CRangePairs& pairs, std::string* why) {
   const CAngleBlockList* list = GetDomainBlocks();
   const std::uint32_t copies = list ? CountShiftCopies(REF_PROGRAM, pairs) : 0;
+  return copies == 0 || list->CanAddBlocks(copies, why);
+}
+
+std::uint32_t CPgc::CountProgramDeletionCopies(const std::vector<std::uint32_t>& programs) {
+  CRangePairs pairs;
+  for (std::uint32_t p : programs) pairs.push_back({p + 1, -1});
+  std::uint32_t copies = CountShiftCopies(REF_PROGRAM, pairs);
+  const CTitleList* titles = GetDomain() == DOMAIN_TT ? FindTitleList() : nullptr;
+  const CPgcList* list = titles ? GetList() : nullptr;
+  for (std::uint32_t t = 0; list && t < titles->GetCount(); ++t)
+    copies += titles->GetTitle(t)->CountLostChapterCopies(static_cast<std::uint16_t>(list->IndexOfChild(this)), programs);
+  return copies;
+}
+
+bool CPgc::ProgramDeletionFits(const std::vector<std::uint32_t>& programs, std::string* why) {
+  const CAngleBlockList* list = GetDomainBlocks();
+  const std::uint32_t copies = list ? CountProgramDeletionCopies(programs) : 0;
   return copies == 0 || list->CanAddBlocks(copies, why);
 }
 

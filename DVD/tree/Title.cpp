@@ -182,6 +182,20 @@ bool CTitle::ChapterShiftFits(std::uint32_t c, int delta, std::string* why) cons
   return copies == 0 || list->CanAddBlocks(copies, why);
 }
 
+std::uint32_t CTitle::CountLostChapterCopies(std::uint16_t pgc, const std::vector<std::uint32_t>& programs) const {
+  const CPgcList* pgcs = GetPgcList();
+  if (!pgcs || !pgcs->GetDomainBlocks() || m_chapters.GetCount() < 2) return 0;
+  std::uint32_t copies = 0;
+  for (std::uint32_t n = 0; n < m_chapters.GetCount(); ++n) {
+    const CChapter& chapter = m_chapters[n];
+    if (chapter.pgc != pgc || std::find(programs.begin(), programs.end(), chapter.program) == programs.end()) continue;
+    copies += CCellRangeRegistry::CountCopiesOf(REF_CHAPTER, [&](CCellRangeRegistry& registry) {
+      RegisterChapterRanges(static_cast<std::uint16_t>(n + 1), -1, registry);
+    });
+  }
+  return copies;
+}
+
 void CTitle::RenumberChapterReferences(std::uint32_t c, int delta) {
   const CTitleList* titles = GetTitleList();
   const std::uint16_t first = static_cast<std::uint16_t>(c + 1);

@@ -85,6 +85,10 @@ public:
   // also by PGCs outside this title) fit the title set's domain. Every edit that inserts or deletes
   // chapters asks this before it begins.
   bool ChapterShiftFits(std::uint32_t c, int delta, std::string* why = nullptr) const;
+  // The private copies deleting programs (indexes) of the PGC at index pgc makes through this title:
+  // each chapter naming one of them goes (a title's only chapter stays), and the chapters after it
+  // move as for ChapterShiftFits.
+  std::uint32_t CountLostChapterCopies(std::uint16_t pgc, const std::vector<std::uint32_t>& programs) const;
 
   // The program chapter c names: (PGC, field 1, program), or the null reference and the reason.
   CFieldRef ResolveChapter(std::uint32_t c, std::string* message) const;

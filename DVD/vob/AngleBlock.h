@@ -102,6 +102,9 @@ public:
   bool CanHide() const;
   // Only the given angle stays (blocks of two or more angles); it becomes angle 1.
   void KeepAngle(std::uint32_t angle);
+  // Two or more angles whose first cell links no angles: the units of one stream cut apart, which
+  // SplitAngles makes blocks of their own (and which become so before one of them is played alone).
+  bool HasUnlinkedAngles() const;
   // Every further angle becomes a block of its own, inserted behind this one in angle order; the PGCs
   // play the block of the first angle they played.
   void SplitAngles();

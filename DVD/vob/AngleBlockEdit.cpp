@@ -100,6 +100,12 @@ const CVobCell* CAngleBlock::FindBlankStockCell() const {
 
 bool CAngleBlock::CanHide() const { return FindBlankStockCell() != nullptr; }
 
+bool CAngleBlock::HasUnlinkedAngles() const {
+  const CVobCell* first = GetCell(0);
+  return m_cells.GetCount() >= 2 && first && !first->GetFirstPci().HasAngleLinks() &&
+         !first->GetFirstDsi().GetSeamlessAngles().IsUsed();
+}
+
 bool CAngleBlock::Hide(const std::vector<CPgcBlock*>* users) {
   const CVobCell* first = GetCell(0);
   const CVobCell* stock = FindBlankStockCell();

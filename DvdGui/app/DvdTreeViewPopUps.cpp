@@ -84,7 +84,7 @@ void AddItem(QMenu* menu, const CTreeItem& item, bool enabled) {
 }
 
 // "Hide all blocks" and "Restore all blocks" (when a block is hidden), then a separator.
-void AddBlockItems(QMenu* menu, const CDvdNode& node, bool enabled, bool hidden) {
+void AddBlockItems(QMenu* menu, CDvdNode& node, bool enabled, bool hidden) {
   AddItem(menu, kHideAllBlocks, enabled && CanHideAllBlocks(node));
   AddItem(menu, kRestoreAllBlocks, enabled && hidden);
   AddMenuSeparator(menu);
@@ -470,11 +470,13 @@ void CDvdTreeView::OnDeleteAllPgcs() {
 }
 
 void CDvdTreeView::OnHideTransitions() {
-  if (CDvdNode* node = EditableCommandNode(); node && HideMenuTransitions(*node)) AfterChange(nullptr);
+  CEditNotes notes;
+  if (CDvdNode* node = EditableCommandNode(); node && HideMenuTransitions(*node, &notes)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnConvertMenusToStill() {
-  if (CDvdNode* node = EditableCommandNode(); node && ConvertMenusToStill(*node)) AfterChange(nullptr);
+  CEditNotes notes;
+  if (CDvdNode* node = EditableCommandNode(); node && ConvertMenusToStill(*node, &notes)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnDeleteLanguageUnit() {

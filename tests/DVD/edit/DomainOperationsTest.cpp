@@ -284,6 +284,34 @@ TEST_F(DomainOperationsTest, MenuEditsHideBlocksWithoutButtonsAndMakeStillsOfThe
   EXPECT_FALSE(twoAngles->GetCell(0)->IsStock());
 }
 
+// A title set whose menu domain is full (of blocks no PGC plays, as an edit may leave them). On a
+// language unit the menu edits give each block they hide a private copy and leave the block it
+// played: both are refused, the limit named, with no step and no block more. On the title set they
+// hide the blocks in place and are made.
+TEST_F(DomainOperationsTest, MenuEditsOfALanguageUnitStopAtTheLimitOfTheDomain) {
+  if (!testsupport::DiscPresent("pal_languages")) GTEST_SKIP() << "no test disc";
+  CDvd dvd;
+  ASSERT_TRUE(Import(dvd, "pal_languages"));
+  CVts& vts = *dvd.GetVts(0);
+  CAngleBlockList& menus = vts.GetMenuBlocks();
+  while (menus.GetBlockCount() < kMaxBlocksInDomain) menus.AddBlock(new CVobCell(*CVobData::GetStockCell(0), nullptr), nullptr);
+  CLanguageUnit& unit = *vts.GetLanguageUnits().GetUnit(0);
+  for (bool toStill : {false, true}) {
+    SCOPED_TRACE(toStill ? "convert menus to still" : "hide transitions");
+    ASSERT_FALSE(unit.MenuBlocksToHide(toStill).empty());
+    CMessageSink sink;
+    dvdtest::ChangeRecorder recorder(dvd);
+    EXPECT_FALSE(toStill ? ConvertMenusToStill(unit, &sink) : HideMenuTransitions(unit, &sink));
+    EXPECT_TRUE(recorder.changes.empty());
+    EXPECT_EQ(menus.GetBlockCount(), kMaxBlocksInDomain);
+    ASSERT_EQ(sink.GetMessages().GetCount(), 1u);
+    EXPECT_NE(sink.GetMessages()[0]->text->find("at most 65535 blocks"), std::string::npos) << *sink.GetMessages()[0]->text;
+  }
+  EXPECT_TRUE(HideMenuTransitions(vts));
+  EXPECT_EQ(menus.GetBlockCount(), kMaxBlocksInDomain);
+  EXPECT_TRUE(IsHidden(*unit.MenuBlocksToHide(false)[0]->GetAngleBlock()));
+}
+
 // The exported disc after each menu edit: libdvdnav walks it through the same menus, presses the
 // same buttons and reaches the same titles as the source (only the cell lengths differ).
 TEST_F(DomainOperationsTest, EditedMenusExportToDiscsPlayersWalkTheSameWay) {

@@ -243,7 +243,7 @@ void ExpectNotWritten(CDvd& dvd, const std::filesystem::path& folder, const std:
 // A title set of 65,535 blocks in PGCs of five cells, each of two VOBUs. Every edit that adds blocks
 // is refused before it changes anything, saying the limit; an edit that adds none net (a block only
 // its PGC plays, hidden or replaced) is made. The blocks counted include the private copy of a
-// shared block whose button names a cell that moves for one of its PGCs only. Below the limit
+// shared block whose button names a cell, program or chapter that moves for one of its PGCs only. Below the limit
 // "add cell" and "insert block" (with its copy) are made, and the project saves, reads back and
 // exports a disc libdvdread reads. A domain pushed past the limit behind the
 // edits' back is neither saved nor exported, with the domain named.
@@ -324,6 +324,15 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   COwningArray<CDynArray<std::uint8_t>> angles;
   angles.Add(std::make_unique<CDynArray<std::uint8_t>>());
   angles[0]->Add(0);
+  // The last PGC's fourth cell, all of its program 2, is played by the fifth PGC too: deleting the
+  // program, or the cell, frees no block and moves program 3 for the last PGC only.
+  CPgc& fifth = *pgcs.GetPgc(4);
+  ASSERT_GE(fifth.InsertBlock(0, true, last.GetBlock(2)->GetAngleBlock(), false), 0);
+  // Chapter 2 names program 2 of the seventh PGC: deleting that program takes the chapter, and chapter
+  // 3 becomes 2 for the title's PGCs only.
+  CPgc& seventh = *pgcs.GetPgc(6);
+  const CChapter chapter2 = title.GetChapter(1);
+  title.SetChapter(1, CChapter{6, 1});
   ClearCopiedBlocks();
   CopyBlock(own);
   ExpectRefused(
@@ -362,9 +371,19 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                 [&](CMessageSink& s) { return StartProgramsAt(last, {1}, &s); }, kFull},
                {"delete program before the named program",
                 [&](CMessageSink& s) { return DeleteProgramsStartedAt(last, {2}, &s); }, kFull},
+               {"delete program and its blocks before the named program",
+                [&](CMessageSink& s) { return DeleteProgramsAndBlocks(last, {2}, &s) >= 0; }, kFull},
                {"delete chapter before the named chapter",
                 [&](CMessageSink& s) { return DeleteChapter(title, 0, &s); }, kFull},
+               {"delete program and its blocks before the named program",
+                [&](CMessageSink& s) { return DeleteProgramsAndBlocks(last, {2}, &s) >= 0; }, kFull},
+               {"delete the one cell of a program before the named program",
+                [&](CMessageSink& s) { return DeletePgcBlocks(last, {2}, &s) >= 0; }, kFull},
+               {"delete program a chapter before the named chapter names",
+                [&](CMessageSink& s) { return DeleteProgramsStartedAt(seventh, {1}, &s); }, kFull},
            });
+  title.SetChapter(1, chapter2);
+  ASSERT_TRUE(fifth.DeleteBlock(0, false, nullptr));
   EXPECT_EQ(second.GetCellCount(), 6u);
   EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
   EXPECT_EQ(twoCells.GetCells().GetCount(), 2u);
@@ -392,7 +411,27 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   // are refused.
   for (int k = 0; k < 2; ++k) ASSERT_GE(AddPgcBlock(*pgcs.GetPgc(2), &sink), 0) << Messages(sink);
   ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
+  // The sixth PGC's first block gets a second cell that links no angles and plays both: hidden or
+  // replaced there, it is split first and the cells after it move. Its next two blocks name cell 5,
+  // and the eighth PGC plays them first: each needs a private copy, on top of the block's own copy.
+  CPgc& sixth = *pgcs.GetPgc(5);
+  CAngleBlock& unlinked = *sixth.GetBlock(0)->GetAngleBlock();
+  auto angle = std::make_unique<CVobCell>(*blocks.GetBlock(0)->GetCell(0), nullptr);
+  ASSERT_EQ(unlinked.TryAddAngle(angle.get(), nullptr), ADD_ANGLE_ADDED);
+  angle.release();
+  sixth.GetBlock(0)->GetAngles().Add(1);
+  CPgc& eighth = *pgcs.GetPgc(7);
+  std::vector<CAngleBlock*> naming;
+  for (std::uint32_t b : {2u, 1u}) {
+    naming.push_back(sixth.GetBlock(b)->GetAngleBlock());
+    giveButtons(*naming.back(), {cmdtest::Link(INSTR_LINK_CELL, 5)});
+    ASSERT_GE(eighth.InsertBlock(0, true, naming.back(), false), 0);
+  }
   ExpectRefused(dvd, {
+                         {"hide, in its PGC, a block of two cells before named cells",
+                          [&](CMessageSink& s) { return HidePgcBlocks(sixth, {0}, &s); }, kFull},
+                         {"replace, in its PGC, a block of two cells before named cells",
+                          [&](CMessageSink& s) { return ReplacePgcBlock(sixth, 0, *blocks.GetBlock(100), &s); }, kFull},
                          {"insert block before the named cell",
                           [&](CMessageSink& s) { return InsertPgcBlock(second, 1, &s) >= 0; }, kFull},
                          {"cut cell before the named cell",
@@ -401,6 +440,13 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                      });
   EXPECT_EQ(second.GetBlock(0)->GetAngleBlock(), &shared);
   EXPECT_EQ(cmdtest::Param1(named->GetGroup(0).command), 3);
+  EXPECT_EQ(sixth.GetCellCount(), 6u);
+  for (CAngleBlock* block : naming) {
+    block->GetCell(0)->GetButtonSets().Clear();
+    ASSERT_TRUE(eighth.DeleteBlock(0, false, nullptr));
+  }
+  sixth.GetBlock(0)->GetAngles().SetSize(1);
+  unlinked.KeepAngle(0);
   // Two cells of the third PGC go: the insertion is made with the copy, and each PGC's button names
   // its own cell 3.
   ASSERT_GE(DeletePgcBlocks(*pgcs.GetPgc(2), {1, 2}, &sink), 0) << Messages(sink);
