@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/LanguageUnit.h"
+#include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -31,6 +36,7 @@
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -106,6 +112,45 @@ TEST(RefusedEditsTest, TheBoxGivesTheReasonWhicheverViewRefuses) {
       EXPECT_NE(testsupport::PaneHeaderOf(log, c.reason), "Importing DVD...");
     }
     EXPECT_EQ(vts.GetTitles().GetCount(), 1u);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// The menu domain of a title set filled to 65,535 blocks (of blocks no PGC plays): on a language unit
+// "Hide menu transitions" and "Convert menus to still" of the tree's pop-up would give each block
+// they hide a private copy. Each is refused with the limit in the box, no step and no block more.
+TEST(RefusedEditsTest, MenuEditsOfALanguageUnitInAFullDomainSayWhy) {
+  if (!testsupport::DiscPresent("pal_languages")) GTEST_SKIP() << "pal_languages was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir("pal_languages").string());
+    ASSERT_NE(doc, nullptr);
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    CAngleBlockList& menus = vts.GetMenuBlocks();
+    while (menus.GetBlockCount() < kMaxBlocksInDomain)
+      menus.AddBlock(new CVobCell(*CVobData::GetStockCell(0), nullptr), nullptr);
+    view->OnUpdate(nullptr, 0);
+    CDvdTreeView& tree = view->GetTreeView();
+    CTreeListItem* unit = tree.SelectNode(vts.GetLanguageUnits().GetUnit(0));
+    ASSERT_NE(unit, nullptr);
+    for (std::uint32_t id : {CDvdTreeView::ID_HIDE_TRANSITIONS, CDvdTreeView::ID_CONVERT_MENUS_TO_STILL}) {
+      SCOPED_TRACE(id);
+      const std::size_t shown = boxes.Texts().size();
+      const int revisions = doc->GetRevisionCount();
+      mediatest::Choose(static_cast<int>(id));
+      tree.ShowContextMenu(unit, 10, 10);
+      mediatest::Drain();
+      EXPECT_EQ(doc->GetRevisionCount(), revisions);
+      EXPECT_EQ(menus.GetBlockCount(), kMaxBlocksInDomain);
+      ASSERT_EQ(boxes.Texts().size(), shown + 1);
+      EXPECT_NE(boxes.Texts().back().find("A domain holds at most 65535 blocks"), std::string::npos)
+          << boxes.Texts().back();
+    }
   }
   testsupport::ProcessDeferredDeletes();
 }
