@@ -36,14 +36,28 @@ inline int ReadyThumbnails(const CAngleBlockListExView& strip) {
   return ready;
 }
 
+// Whether the VOBU each made thumbnail shows has reached its block's first cell.
+inline bool ThumbnailVobusStored(const CAngleBlockListExView& strip) {
+  for (int i = 0; i < strip.GetBlockCount(); ++i) {
+    const BlockThumbnail& record = *strip.GetRecord(i);
+    if (record.ready.load() && record.storedVobu != record.vobu.load()) return false;
+  }
+  return true;
+}
+
 // Runs the event loop until the strip's pass ended with every thumbnail made (false after two
-// minutes).
+// minutes). The end of the pass reaches the interface thread just after the worker stops, and
+// stores the chosen VOBUs in the cells then: that is waited for too (for a second at most, as a
+// strip whose model moved stores none).
 inline bool WaitForThumbnails(const CAngleBlockListExView& strip) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 120000) {
     QApplication::processEvents();
-    if (!strip.IsPassActive() && ReadyThumbnails(strip) == strip.GetBlockCount()) return true;
+    if (!strip.IsPassActive() && ReadyThumbnails(strip) == strip.GetBlockCount()) {
+      static_cast<void>(QTest::qWaitFor([&] { return ThumbnailVobusStored(strip); }, 1000));
+      return true;
+    }
     QTest::qWait(20);
   }
   return false;
