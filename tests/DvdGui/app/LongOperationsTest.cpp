@@ -1106,14 +1106,9 @@ TEST_F(LongOperationsTest, EveryEditsHeaderEndsWithTheEdit) {
     key(Qt::Key_Delete, Qt::NoModifier);
   };
   auto titlesCommand = [](CDvdView* view, CVts* vts, int id) {
-    ASSERT_NE(view->GetTreeView().SelectNode(&vts->GetTitles()), nullptr);
-    CVtsTitlesView& titles = view->GetNodeView().GetVtsTitlesView();
-    CTreeListCtrl* list = titles.GetListCtrl();
-    CTreeListItem* row = list->FindItemByData(0, nullptr);
-    ASSERT_NE(row, nullptr);
-    list->SelectItem(row, 0, false, false);
-    titles.TakeSelectedAsCurrent();
-    titles.RunCommand(id);
+    CVtsTitlesView* titles = testsupport::ShowFirstTitle(*view, *vts);
+    ASSERT_NE(titles, nullptr);
+    titles->RunCommand(id);
     mediatest::Drain();
   };
   struct Case {

@@ -85,13 +85,9 @@ TEST(RefusedEditsTest, TheBoxGivesTheReasonWhicheverViewRefuses) {
                     vts.GetPgcs().IndexOfChild(&pgc) + 1)},
         {"Delete title with PGCs of a title set's last title (Titles pane, pop-up)",
          [&] {
-           ASSERT_NE(view->GetTreeView().SelectNode(&vts.GetTitles()), nullptr);
-           CVtsTitlesView& titles = view->GetNodeView().GetVtsTitlesView();
-           CTreeListCtrl* list = titles.GetListCtrl();
-           CTreeListItem* row = list->FindItemByData(0, nullptr);
-           ASSERT_NE(row, nullptr);
-           list->SelectItem(row, 0, false, false);
-           titles.TakeSelectedAsCurrent();
+           CVtsTitlesView* shown = testsupport::ShowFirstTitle(*view, vts);
+           ASSERT_NE(shown, nullptr);
+           CVtsTitlesView& titles = *shown;
            // The pop-up offers it; the view runs what the pop-up gives back.
            std::unique_ptr<QMenu> menu = titles.BuildContextMenu();
            bool offered = false;

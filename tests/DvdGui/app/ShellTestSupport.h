@@ -18,13 +18,20 @@
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vts.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/DvdTreeView.h"
+#include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/LogPane.h"
+#include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/ProjectModel.h"
 #include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/structure/VtsTitlesView.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -192,6 +199,25 @@ inline std::string PaneHeaderOf(const CLogPane& pane, const std::string& text) {
 // text", the date taken off); "(not in the log file)" when no line starts with it.
 inline std::string FileHeaderOf(const CLogPane& pane, const std::string& text) {
   return HeaderOf(FileLines(pane), text, "(not in the log file)");
+}
+
+// Shows the title set's titles in the project window and makes the first one the Titles view's
+// current row, as a click on it does. The view; null, with the failure said, when there is no row.
+inline CVtsTitlesView* ShowFirstTitle(CDvdView& view, CVts& vts) {
+  if (!view.GetTreeView().SelectNode(&vts.GetTitles())) {
+    ADD_FAILURE() << "the tree has no titles of the title set";
+    return nullptr;
+  }
+  CVtsTitlesView& titles = view.GetNodeView().GetVtsTitlesView();
+  CTreeListCtrl* list = titles.GetListCtrl();
+  CTreeListItem* row = list->FindItemByData(0, nullptr);
+  if (!row) {
+    ADD_FAILURE() << "the Titles view has no first title";
+    return nullptr;
+  }
+  list->SelectItem(row, 0, false, false);
+  titles.TakeSelectedAsCurrent();
+  return &titles;
 }
 
 // Deletes the windows that were closed (they go once control is back in the event loop).
