@@ -1129,7 +1129,7 @@ TEST_F(LongOperationsTest, EveryEditsHeaderEndsWithTheEdit) {
         "PAL and NTSC disks were merged (disk 1 PAL, disk 2 NTSC); the selection menu is PAL. Players may refuse the "
         "DVD or play parts of it wrongly."},
        "ntsc_menus"},
-      {"Delete VTS, Ctrl+Z, Delete VTS (the tree's pop-up)",
+      {"Delete VTS, Ctrl+Z, Delete VTS (Del in the disc tree)",
        [&](CDvdDoc* doc, CDvdView* view) {
          deleteVts(view, testsupport::DiscOf(doc).GetVts(1));
          key(Qt::Key_Z, Qt::ControlModifier);
