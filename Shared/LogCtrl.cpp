@@ -41,17 +41,22 @@ void CLogCtrl::WriteFileHeader(const std::string& text) {
 }
 
 void CLogCtrl::OpenMessageHeader() {
-  if (!m_operationOpen) Header(m_nextName.empty() ? "Messages" : m_nextName);
+  if (m_operationOpen) return;
+  Header(m_nextName.empty() ? "Messages" : m_nextName);
+  m_messageHeader = true;
 }
 
 void CLogCtrl::Header(const std::string& text) {
   CCritSecLock lock(m_lock);
   AppendText(("\r\n" + text + "\r\n").c_str(), kBlack, true);
   WriteFileHeader(text);
+  m_messageHeader = false;
 }
 
 void CLogCtrl::NameNextMessages(const std::string& name) {
   CCritSecLock lock(m_lock);
+  if (m_messageHeader) m_operationOpen = false;
+  m_messageHeader = false;
   m_nextName = name;
 }
 

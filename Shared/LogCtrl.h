@@ -40,11 +40,14 @@ public:
   // user did.
   void Header(const std::string& text);
 
-  // Names the messages that come next outside any operation: an edit's warnings, which its command
-  // logs once the edit is done. Every message that comes after an operation finished and before the
-  // next header goes under a header of its own, with that name or "Messages", in the pane as in the
-  // file, so that it is not read as part of the last export or import. The name holds until the
-  // next header or FinishOperation; an empty name takes it back.
+  // Names the messages that come next outside any operation: an edit's notes and warnings, which its
+  // command logs while the edit runs or once it is done. Every message that comes after an operation
+  // finished and before the next header goes under a header of its own, with that name or
+  // "Messages", in the pane as in the file, so that it is not read as part of the last export or
+  // import. The name holds until the next header or FinishOperation; an empty name takes it back.
+  // A header the log opened that way heads one edit's messages only: a new name (the next edit
+  // begins, or the last one's command ended) closes it, whichever sink logged into it and whether or
+  // not its operation finished, so the next message opens a header of its own.
   void NameNextMessages(const std::string& name);
 
   // The summary box's text: the fixed text, then the lines that explain the problems (an
@@ -85,6 +88,9 @@ private:
   // The last header still heads what comes: its operation has not finished, or no header was
   // written yet (lines at the top of the log are read as no operation's).
   bool m_operationOpen = true;
+  // The open header is one the log opened for messages outside any operation (OpenMessageHeader),
+  // not a long operation's (Header).
+  bool m_messageHeader = false;
   std::string m_nextName;
   // What explains the problems logged since the last FinishOperation.
   CProblemSummary m_problems;

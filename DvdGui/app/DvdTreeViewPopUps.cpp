@@ -375,12 +375,13 @@ void CDvdTreeView::OnAddCopiedPgcs() {
   bool streamsDiffer = false;
   const CPgc* last = nullptr;
   {
+    // The differences are the edit's own warning: under its header, in its box.
     CEditNotes notes;
     last = AddCopiedPgcs(*list, streamsDiffer, &notes);
+    if (last && streamsDiffer)
+      notes.Warning(std::string("Copy PGC >> Destination streams are different from streams used by program chain"));
   }
-  if (!last) return;
-  if (streamsDiffer) AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
-  AfterChange(last);
+  if (last) AfterChange(last);
 }
 
 void CDvdTreeView::OnAppendCopiedPgc() {
@@ -521,7 +522,8 @@ void CDvdTreeView::OnDeleteVts() {
   CVts* vts = EditableCommandNodeOf<CVts>();
   CDvd* disc = vts ? NodeOfClass<CDvd>(vts->GetParent()) : nullptr;
   const int index = disc ? disc->IndexOfChild(vts) : -1;
-  if (index < 0 || !DeleteTitleSet(*vts, AppServices().logSink)) return;
+  CEditNotes notes;
+  if (index < 0 || !DeleteTitleSet(*vts, &notes)) return;
   // The tree selects the title set that took the deleted one's place, else the new last one.
   AfterChange(disc->GetVts(std::min(static_cast<std::uint32_t>(index), disc->GetVtsCount() - 1)));
 }
@@ -572,9 +574,9 @@ void CDvdTreeView::OnBulkReplace() {
     standards = fromBlocks.m_video.IsPal() ? 1 : 2;
   CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
-    BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), AppServices().logSink);
-    // The model warned about differing streams; the log's operation ends here.
-    AppServices().FinishLogOperation();
+    // The model's warnings about differing streams show in the problems box.
+    CEditNotes notes;
+    BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), &notes);
   }
   AfterChange(nullptr);
 }

@@ -45,15 +45,11 @@ void CAppServices::LogError(const std::string& text, std::source_location where)
   if (logSink) logSink->Error(text, where);
 }
 
-void CAppServices::FinishLogOperation() {
-  if (logSink) logSink->Reset();
-}
-
 void CAppServices::FinishLogOperation(const CPassOnSink& own) {
   if (auto* log = dynamic_cast<CLogCtrl*>(logSink))
     log->FinishOperation(own, true);
-  else if (logSink)
-    logSink->Reset();
+  else if (logSink && (own.m_error || own.m_warning))
+    logSink->Reset();  // a sink without headers ends an operation only to show its problems
 }
 
 void CAppServices::ApplyOptions() {

@@ -71,9 +71,8 @@ public:
   void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current());
   // An error to the log, when there is one.
   void LogError(const std::string& text, std::source_location where = std::source_location::current());
-  // Ends the log's operation: what it gathered shows in the problems box.
-  void FinishLogOperation();
-  // Ends it with the box of one operation's own problems (those own gathered), when it had any.
+  // Ends the log's operation (its header heads nothing after), with the box of the operation's own
+  // problems (those own gathered) when it had any.
   void FinishLogOperation(const CPassOnSink& own);
 
   FolderPicker folderPicker;

@@ -509,8 +509,8 @@ void CPgcProgramsView::OnInsertProgram() {
 }
 
 void CPgcProgramsView::OnDeleteBlocks() {
-  const int last = DeletePgcBlocks(*m_pgc, SelectedBlocks(), AppServices().logSink);
-  Reshow(last - 1);
+  CEditNotes notes;
+  Reshow(DeletePgcBlocks(*m_pgc, SelectedBlocks(), &notes) - 1);
 }
 
 void CPgcProgramsView::OnDeletePrograms() {
@@ -524,7 +524,8 @@ void CPgcProgramsView::OnDeletePrograms() {
 void CPgcProgramsView::OnDeleteProgramsAndBlocks() {
   const std::vector<std::uint32_t> blocks = SelectedBlocks();
   if (blocks.empty()) return;
-  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks, AppServices().logSink));
+  CEditNotes notes;
+  Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks, &notes));
 }
 
 void CPgcProgramsView::OnMoveProgram(bool up) {

@@ -128,9 +128,9 @@ void CVideoAttributesView::OnPasteInfo() {
   bool otherStandard = false;
   PasteVideoAttributes(*streams, g_copiedStreams.GetSet().m_video, otherStandard);
   // The PAL/NTSC bits belong to the domain's material: the paste kept the target's.
-  if (CMessageSink* log = AppServices().logSink; otherStandard && log)
-    log->Warning(std::string("The pasted video attributes are of another video standard; the domain keeps "
-                                   "its own."));
+  if (otherStandard)
+    AppServices().LogWarningAndFinish("The pasted video attributes are of another video standard; the domain keeps "
+                                      "its own.");
   Refill();
   m_list->setFocus();
 }

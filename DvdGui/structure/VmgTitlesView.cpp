@@ -15,6 +15,7 @@
 #include "DVD/tree/VisitNode.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
@@ -221,12 +222,12 @@ void CVmgTitlesView::OnAddTitles() {
   if (!IsEditable() || m_titles->GetCount() >= kMaxTitles) return;
   CTtsSelDlg dialog(true, m_titles->GetDisc(), std::nullopt, this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
+    CEditNotes notes;
     const int last =
-        AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), AppServices().logSink);
+        AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), &notes);
     Fill();
     if (last >= 0) SelectEntry(last);
   }
-  AppServices().FinishLogOperation();
   FocusList();
 }
 

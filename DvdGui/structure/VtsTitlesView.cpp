@@ -244,8 +244,6 @@ void CVtsTitlesView::FocusList() {
   if (m_list) m_list->setFocus();
 }
 
-void CVtsTitlesView::FinishLogOperation() { AppServices().FinishLogOperation(); }
-
 // ---------------------------------------------------------------------------------------------------
 // View state
 
@@ -394,11 +392,11 @@ void CVtsTitlesView::OnInsertChapters() {
   if (n >= title->GetChapterCount() || title->GetChapterCount() >= kMaxChapters) return;
   const CRowRef row = m_current;
   if (auto pick = PickPrograms(true, GetTitleSet(), ChapterPreselection(*title, n), this)) {
-    InsertChapters(*title, n, pick->pgc, pick->programs, AppServices().logSink);
+    CEditNotes notes;
+    InsertChapters(*title, n, pick->pgc, pick->programs, &notes);
     Refill();
     SelectRow(row);
   }
-  FinishLogOperation();
   FocusList();
 }
 
@@ -422,12 +420,12 @@ void CVtsTitlesView::OnAddChapters() {
   }
   const int t = m_current.title;
   if (auto pick = PickPrograms(true, GetTitleSet(), initial, this)) {
-    const int last = AddChapters(*title, pick->pgc, pick->programs, AppServices().logSink);
+    CEditNotes notes;
+    const int last = AddChapters(*title, pick->pgc, pick->programs, &notes);
     Refill();
     SelectRow({t, -1});
     if (last >= 0) SelectRow({t, last});
   }
-  FinishLogOperation();
   FocusList();
 }
 
@@ -454,9 +452,9 @@ void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   if (!IsEditable() || !title) return;
   if (!m_titles->GetRoot()) return;
   const auto t = static_cast<std::uint32_t>(m_current.title);
-  const bool deleted = DeleteVtsTitle(*m_titles, t, withPgcs, AppServices().logSink);
-  // A refused delete (the last title of a title set with its PGCs) says why in the log.
-  if (!deleted) FinishLogOperation();
+  // A refused delete (the last title of a title set with its PGCs) says why in the box.
+  CEditNotes notes;
+  DeleteVtsTitle(*m_titles, t, withPgcs, &notes);
   Refill();
   const std::uint32_t count = m_titles->GetCount();
   if (count > 0) SelectRow({static_cast<int>(t < count ? t : count - 1), -1});

@@ -102,7 +102,6 @@ private:
   void Refill();
   void SelectRow(const CRowRef& row);
   void FocusList();
-  void FinishLogOperation();
   // The first VMG title that names this title set's title t, -1 when none does.
   int FindVmgTitle(std::uint32_t t) const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,7 @@ TEST(LogCtrl, MessagesAfterAnOperationGoUnderTheirOwnHeader) {
                                       "videoDecoder.Init failed", "", "Messages", "scan done"}));
 }
 
+
 // What a log window is asked to show: the text in its colour, the location after it in black.
 class CRecordingLog : public CLogCtrl {
 public:
@@ -100,6 +102,108 @@ public:
   }
   std::vector<Piece> pieces;
 };
+
+// The lines a log window shows, from its pieces: "\r" taken off, a bold line marked "# ".
+std::vector<std::string> ShownLines(const std::vector<CRecordingLog::Piece>& pieces) {
+  std::vector<std::string> lines(1);
+  bool bold = false;
+  for (const CRecordingLog::Piece& piece : pieces)
+    for (const char c : piece.text) {
+      if (c == '\r') continue;
+      if (c != '\n') {
+        bold = bold || piece.bold;
+        lines.back() += c;
+        continue;
+      }
+      if (bold) lines.back().insert(0, "# ");
+      lines.emplace_back();
+      bold = false;
+    }
+  lines.pop_back();
+  return lines;
+}
+
+// Whatever an operation logged and through whichever sink, the header it opened heads nothing that
+// comes after it: an edit's header (opened by its first message under its name) closes when the next
+// edit is named or its command's end takes the name back; a long operation's header stays until the
+// operation finishes. The window shows the same lines under the same headers as the file.
+TEST(LogCtrl, EveryHeaderClosesWithItsOperation) {
+  testsupport::ScopedMessageBoxHandler handler([](const std::string&, const std::string&, platform::MessageBoxIcon) {});
+  const char* note = "VMG title 3 played title 1 of VTS 2 and was deleted with it";
+  struct Case {
+    const char* name;
+    std::function<void(CLogCtrl&)> steps;
+    std::vector<std::string> lines;  // of the file; the window marks the headers with "# "
+  };
+  const Case cases[] = {
+      {"an edit's notes, then the merge names its messages",
+       [&](CLogCtrl& l) {
+         l.NameNextMessages("delete VTS title");
+         l.Info(note, nullptr);
+         l.NameNextMessages("Merging projects...");
+         l.Warning("PAL and NTSC disks were merged", nullptr);
+         l.FinishOperation(false);
+       },
+       {"", "delete VTS title", note, "", "Merging projects...", "PAL and NTSC disks were merged"}},
+      {"the same edit twice, each through the log itself",
+       [&](CLogCtrl& l) {
+         for (const char* line : {"first", "second"}) {
+           l.NameNextMessages("delete VTS");
+           l.Info(line, nullptr);
+         }
+       },
+       {"", "delete VTS", "first", "", "delete VTS", "second"}},
+      {"a refusal after the command's end took the edit's name back",
+       [&](CLogCtrl& l) {
+         l.NameNextMessages("delete VTS");
+         l.Info(note, nullptr);
+         l.NameNextMessages(std::string());
+         l.Warning("The last title of a title set can't be deleted.", nullptr);
+         l.Info("a thumbnail after it", nullptr);
+       },
+       {"", "delete VTS", note, "", "Messages", "The last title of a title set can't be deleted.",
+        "a thumbnail after it"}},
+      {"an edit's note, undo, another edit's note",
+       [&](CLogCtrl& l) {
+         l.NameNextMessages("delete selected programs");
+         l.Info("Chapter 2 went with its program.", nullptr);
+         l.NameNextMessages("delete selected blocks");
+         l.Info("Chapter 2 went with its program.", nullptr);
+       },
+       {"", "delete selected programs", "Chapter 2 went with its program.", "", "delete selected blocks",
+        "Chapter 2 went with its program."}},
+      {"a long operation keeps its header until it finishes",
+       [&](CLogCtrl& l) {
+         l.Header("Importing DVD...");
+         l.Info("Reading VTS 1", nullptr);
+         l.NameNextMessages("add title");
+         l.NameNextMessages(std::string());
+         l.Warning("odd cell", nullptr);
+         l.FinishOperation(false);
+         l.Info("after it", nullptr);
+       },
+       {"", "Importing DVD...", "Reading VTS 1", "odd cell", "", "Messages", "after it"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    CRecordingLog log;
+    ASSERT_TRUE(log.OpenLogFile((dir / "quillmoor.log").string()));
+    log.Header("Export dvd(/out)...");
+    log.FinishOperation(false);
+    c.steps(log);
+    log.CloseLogFile();
+    std::vector<std::string> lines = LogFileLines(dir / "quillmoor.log");
+    ASSERT_GE(lines.size(), 2u);
+    lines.erase(lines.begin(), lines.begin() + 2);  // the export's header
+    EXPECT_EQ(lines, c.lines);
+    std::vector<std::string> shown = ShownLines(log.pieces);
+    shown.erase(shown.begin(), shown.begin() + 2);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      if (lines[i - 1].empty()) lines[i].insert(0, "# ");
+    EXPECT_EQ(shown, lines);
+  }
+}
 
 TEST(LogCtrl, EachMessageKindIsShownInItsColour) {
   using Piece = CRecordingLog::Piece;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,20 +24,31 @@
 
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Title.h"
+#include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
+#include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/LogPane.h"
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/framework/MDIChildWnd.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
+#include "DvdGui/structure/PgcProgramsView.h"
+#include "DvdGui/structure/PgcView.h"
+#include "DvdGui/structure/VtsTitlesView.h"
 #include "Shared/LogCtrl.h"
+#include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
@@ -1061,6 +1073,123 @@ TEST_F(LongOperationsTest, TheLogKeepsEachMessageUnderItsOwnHeader) {
   }
   EXPECT_EQ(FileHeaderOf(refusal), "Export dvd(" + out.string() + ")...");
   EXPECT_EQ(FileHeaderOf("Copy PGC >> Destination streams are different"), "add title");
+}
+
+// Whatever an edit logged and whichever sink its view gave it, its header heads nothing after it, in
+// the Log pane as in the log file: a merge after an edit that only noted something has its own
+// header, the same edit made again after an undo gets a header of its own, and so does a refusal
+// after an edit.
+TEST_F(LongOperationsTest, EveryEditsHeaderEndsWithTheEdit) {
+  if (!testsupport::DiscPresent("ntsc_menus")) GTEST_SKIP() << "ntsc_menus was not built";
+  CMainFrame* frame = app.GetMainWnd();
+  const CLogPane& log = *frame->GetLogPane();
+  const std::string deletedTitle = "VMG title 3 played title 1 of VTS 2 and was deleted with it; commands that jumped "
+                                   "to it name no title now.";
+  auto deletedVts = [](int title, int vts) {
+    return FormatText("VMG title %d played VTS %d and was deleted with it; commands that jumped to it name no title now.",
+                      title, vts);
+  };
+  // The key goes where the application delivers it, to the focused widget through the main window's
+  // shortcuts.
+  auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    mediatest::Drain();
+  };
+  // Del on the title set in the disc tree.
+  auto deleteVts = [&](CDvdView* view, CVts* vts) {
+    CDvdTreeView& tree = view->GetTreeView();
+    tree.SetMode(1);
+    ASSERT_NE(tree.SelectNode(vts), nullptr);
+    QWidget* list = tree.GetTreeCtrl();
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }));
+    key(Qt::Key_Delete, Qt::NoModifier);
+  };
+  auto titlesCommand = [](CDvdView* view, CVts* vts, int id) {
+    CVtsTitlesView* titles = testsupport::ShowFirstTitle(*view, *vts);
+    ASSERT_NE(titles, nullptr);
+    titles->RunCommand(id);
+    mediatest::Drain();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CDvdDoc*, CDvdView*)> steps;
+    std::vector<std::string> lines;  // logged by the steps, each header marked "# ", locations left out
+    const char* other = nullptr;     // a disc opened before the steps
+  };
+  const Case cases[] = {
+      {"Delete title, then Merge PAL with NTSC",
+       [&](CDvdDoc* doc, CDvdView* view) {
+         titlesCommand(view, testsupport::DiscOf(doc).GetVts(1), CVtsTitlesView::ID_DELETE_TITLE);
+         std::vector<CDvdDoc*> projects;
+         for (CDocument* document : app.GetDocuments()) projects.push_back(dynamic_cast<CDvdDoc*>(document));
+         ASSERT_NE(app.MergeDvds(projects), nullptr);
+       },
+       {"# delete VTS title", deletedTitle, "# Merging projects...",
+        "PAL and NTSC disks were merged (disk 1 PAL, disk 2 NTSC); the selection menu is PAL. Players may refuse the "
+        "DVD or play parts of it wrongly."},
+       "ntsc_menus"},
+      {"Delete VTS, Ctrl+Z, Delete VTS (Del in the disc tree)",
+       [&](CDvdDoc* doc, CDvdView* view) {
+         deleteVts(view, testsupport::DiscOf(doc).GetVts(1));
+         key(Qt::Key_Z, Qt::ControlModifier);
+         deleteVts(view, testsupport::DiscOf(doc).GetVts(1));
+       },
+       {"# delete VTS", deletedVts(3, 2), "# delete VTS", deletedVts(3, 2)}},
+      {"Delete VTS, then a refused Delete title with PGCs",
+       [&](CDvdDoc* doc, CDvdView* view) {
+         deleteVts(view, testsupport::DiscOf(doc).GetVts(0));
+         titlesCommand(view, testsupport::DiscOf(doc).GetVts(0), CVtsTitlesView::ID_DELETE_TITLE_WITH_PGCS);
+       },
+       {"# delete VTS", deletedVts(2, 1), deletedVts(1, 1), "# Messages",
+        "The last title of a title set can't be deleted: delete the title set instead."}},
+      {"delete program, Ctrl+Z, delete blocks (Programs pane, keys)",
+       [&](CDvdDoc* doc, CDvdView* view) {
+         CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+         CPgc* pgc = vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(0)->GetChapter(0).pgc);
+         ASSERT_NE(view->GetTreeView().SelectNode(pgc), nullptr);
+         CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+         ASSERT_NE(pane, nullptr);
+         pane->GetList()->setFocus();
+         pane->SelectBlock(2, true);  // program 2's one cell: chapter 2 names it
+         key(Qt::Key_Delete, Qt::ControlModifier);
+         key(Qt::Key_Z, Qt::ControlModifier);
+         pane->GetList()->setFocus();
+         pane->SelectBlock(2, true);
+         key(Qt::Key_Delete, Qt::NoModifier);
+       },
+       {"# delete selected programs", "Chapter 2 of title 1 lost its program and was removed.",
+        "# delete selected blocks", "Chapter 2 of title 1 lost its program and was removed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+    ASSERT_NE(doc, nullptr);
+    if (c.other) {
+      ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir(c.other))), nullptr);
+    }
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    view->GetParentFrame()->ActivateFrame(ShowCommand::Show);
+    view->OnUpdate(nullptr, 0);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const std::size_t before = testsupport::FileLines(log).size();
+    c.steps(doc, view);
+    std::vector<std::string> lines = testsupport::FileLines(log);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())));
+    for (std::string& line : lines) line = std::regex_replace(line, std::regex(R"( \(\d+:\w+\.cpp\)$)"), "");
+    EXPECT_EQ(lines, c.lines);
+    // The pane ends as the file does.
+    std::vector<std::string> shown = testsupport::PaneLines(log);
+    for (std::string& line : shown) line = std::regex_replace(line, std::regex(R"( \(\d+:\w+\.cpp\)$)"), "");
+    EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(std::min(shown.size(), lines.size())),
+                                       shown.end()),
+              lines);
+    for (CDocument* document : app.GetDocuments()) document->OnCloseDocument();
+    testsupport::ProcessDeferredDeletes();
+  }
 }
 
 TEST_F(LongOperationsTest, CancelledExportLeavesNoVmgAndForgetsTheFolder) {

@@ -20,8 +20,10 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/button.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -35,8 +37,11 @@
 #include "DvdGui/structure/VtsTitlesView.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
+#include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/PgcTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
+#include "tests/DvdGui/structure/TitlesViewTestSupport.h"
 #include "tests/support/TestDiscs.h"
 
 namespace {
@@ -80,13 +85,9 @@ TEST(RefusedEditsTest, TheBoxGivesTheReasonWhicheverViewRefuses) {
                     vts.GetPgcs().IndexOfChild(&pgc) + 1)},
         {"Delete title with PGCs of a title set's last title (Titles pane, pop-up)",
          [&] {
-           ASSERT_NE(view->GetTreeView().SelectNode(&vts.GetTitles()), nullptr);
-           CVtsTitlesView& titles = view->GetNodeView().GetVtsTitlesView();
-           CTreeListCtrl* list = titles.GetListCtrl();
-           CTreeListItem* row = list->FindItemByData(0, nullptr);
-           ASSERT_NE(row, nullptr);
-           list->SelectItem(row, 0, false, false);
-           titles.TakeSelectedAsCurrent();
+           CVtsTitlesView* shown = testsupport::ShowFirstTitle(*view, vts);
+           ASSERT_NE(shown, nullptr);
+           CVtsTitlesView& titles = *shown;
            // The pop-up offers it; the view runs what the pop-up gives back.
            std::unique_ptr<QMenu> menu = titles.BuildContextMenu();
            bool offered = false;
@@ -112,6 +113,98 @@ TEST(RefusedEditsTest, TheBoxGivesTheReasonWhicheverViewRefuses) {
       EXPECT_NE(testsupport::PaneHeaderOf(log, c.reason), "Importing DVD...");
     }
     EXPECT_EQ(vts.GetTitles().GetCount(), 1u);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// A title domain filled to 65,535 blocks, whose fourth block of title 1's PGC is played by title 2's
+// PGC too, as are the two before it, with buttons naming cell 4 and chapter 2: a block or a program
+// deleted before it, or a chapter inserted before chapter 2, would give it a private copy. Each is
+// refused with the limit in the box, from the Programs pane's keys and the Titles view's Ins, with
+// no step.
+TEST(RefusedEditsTest, EditsThatWouldCopyPastAFullDomainSayWhyInTheBox) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir("pal_menus").string());
+    ASSERT_NE(doc, nullptr);
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    CTitle& title = *vts.GetTitles().GetTitle(0);
+    CPgc& first = *vts.GetPgcs().GetPgc(title.GetChapter(0).pgc);
+    CPgc& second = *vts.GetPgcs().GetPgc(vts.GetTitles().GetTitle(1)->GetChapter(0).pgc);
+    ASSERT_NE(&first, &second);
+    ASSERT_EQ(first.GetBlockCount(), 4u);
+    CAngleBlock& named = *first.GetBlock(3)->GetAngleBlock();
+    pgctest::AddButton(&named, cmdtest::Link(INSTR_LINK_CELL, 4));
+    CButtonSet& set = *named.GetCell(0)->GetButtonSets()[0];
+    auto* chapter = new CMenuButton(&set);
+    set.AddButton(chapter);
+    chapter->SetCommand(0, cmdtest::Link(INSTR_LINK_CHAPTER, 2));
+    set.SetVobuCount(static_cast<std::int32_t>(named.GetCell(0)->GetVobuCount()));
+    for (std::uint32_t b : {3u, 1u, 0u}) ASSERT_GE(second.InsertBlock(0, true, first.GetBlock(b)->GetAngleBlock(), false), 0);
+    CAngleBlockList& blocks = vts.GetTitleBlocks();
+    while (blocks.GetBlockCount() < kMaxBlocksInDomain)
+      blocks.AddBlock(new CVobCell(*CVobData::GetStockCell(0), nullptr), nullptr);
+    view->OnUpdate(nullptr, 0);
+    CMainFrame* frame = app.GetMainWnd();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    auto programsKey = [&](Qt::KeyboardModifiers modifiers) {
+      ASSERT_NE(view->GetTreeView().SelectNode(&first), nullptr);
+      CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+      ASSERT_NE(pane, nullptr);
+      pane->GetList()->setFocus();
+      pane->SelectBlock(0, true);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, modifiers);
+    };
+    struct Case {
+      const char* name;
+      std::function<void()> refuse;  // the user's steps
+    };
+    const Case cases[] = {
+        {"Del of the first block (Programs pane)", [&] { programsKey(Qt::NoModifier); }},
+        {"Ctrl+Shift+Del of the first program (Programs pane)",
+         [&] { programsKey(Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"Ins before chapter 2 (Titles view)",
+         [&] {
+           ASSERT_NE(view->GetTreeView().SelectNode(&vts.GetTitles()), nullptr);
+           CVtsTitlesView& titles = view->GetNodeView().GetVtsTitlesView();
+           CTreeListCtrl* list = titles.GetListCtrl();
+           CTreeListItem* titleRow = list->FindItemByData(0, nullptr);
+           ASSERT_NE(titleRow, nullptr);
+           list->Expand(titleRow, 0);
+           CTreeListItem* row = list->FindItemByData(1, titleRow);
+           ASSERT_NE(row, nullptr);
+           list->SelectItem(row, 0, false, false);
+           list->setFocus();
+           // The programs picker opens with chapter 1's next program chosen: OK takes it.
+           titlestest::AnswerDialog([](QDialog& dialog) { titlestest::ClickOk(dialog); });
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+         }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::size_t shown = boxes.Texts().size();
+      const int revisions = doc->GetRevisionCount();
+      const std::uint32_t chapters = title.GetChapterCount();
+      c.refuse();
+      mediatest::Drain();
+      EXPECT_EQ(doc->GetRevisionCount(), revisions);
+      EXPECT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+      EXPECT_EQ(first.GetBlockCount(), 4u);
+      EXPECT_EQ(title.GetChapterCount(), chapters);
+      ASSERT_EQ(boxes.Texts().size(), shown + 1);
+      EXPECT_EQ(boxes.Texts().back().rfind(std::string(CLogCtrl::kProblemsText) + "\n\nA domain holds at most 65535 blocks",
+                                           0),
+                0u)
+          << boxes.Texts().back();
+    }
   }
   testsupport::ProcessDeferredDeletes();
 }

@@ -18,13 +18,20 @@
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vts.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/DvdTreeView.h"
+#include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/LogPane.h"
+#include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/ProjectModel.h"
 #include "DvdGui/debugger/DbgFrame.h"
+#include "DvdGui/structure/VtsTitlesView.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
+#include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -146,33 +153,71 @@ inline void EditDisc(CDvdDoc* doc, const char* name) {
 // How many of those changes the project's current model holds.
 inline std::uint32_t DiscEdits(CDvdDoc* doc) { return DiscOf(doc).GetVmg().GetVmgTitles().GetCount(); }
 
-// The header the Log pane shows above the last line that starts with the text: the bold line before
-// it (the cancel's bold line aside); "(not in the pane)" when no line starts with it.
-inline std::string PaneHeaderOf(const CLogPane& pane, const std::string& text) {
-  std::string header, found = "(not in the pane)";
+// The lines of the Log pane, a header (a bold line, the cancel's aside) marked "# ", empty lines left out.
+inline std::vector<std::string> PaneLines(const CLogPane& pane) {
+  std::vector<std::string> lines;
   for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
     const std::string line = block.text().toStdString();
     const bool bold = block.begin() != block.end() && block.begin().fragment().charFormat().fontWeight() == QFont::Bold;
-    if (bold && line != "Operation canceled.")
-      header = line;
-    else if (line.rfind(text, 0) == 0)
+    if (!line.empty()) lines.push_back(bold && line != "Operation canceled." ? "# " + line : line);
+  }
+  return lines;
+}
+
+// The lines of the pane's log file in the same form ("[date time] header" marked "# header").
+inline std::vector<std::string> FileLines(const CLogPane& pane) {
+  std::ifstream file(pane.GetLogFilePath());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with("[") && line.find("] ") != std::string::npos)
+      lines.push_back("# " + line.substr(line.find("] ") + 2));
+    else if (!line.empty())
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+// The header above the last of the lines that starts with the text; none when no line does.
+inline std::string HeaderOf(const std::vector<std::string>& lines, const std::string& text, const std::string& none) {
+  std::string header, found = none;
+  for (const std::string& line : lines) {
+    if (line.starts_with("# "))
+      header = line.substr(2);
+    else if (line.starts_with(text))
       found = header;
   }
   return found;
 }
 
+// The header the Log pane shows above the last line that starts with the text: the bold line before
+// it (the cancel's bold line aside); "(not in the pane)" when no line starts with it.
+inline std::string PaneHeaderOf(const CLogPane& pane, const std::string& text) {
+  return HeaderOf(PaneLines(pane), text, "(not in the pane)");
+}
+
 // The header the pane's log file has above the last line that starts with the text ("[date time]
 // text", the date taken off); "(not in the log file)" when no line starts with it.
 inline std::string FileHeaderOf(const CLogPane& pane, const std::string& text) {
-  std::ifstream file(pane.GetLogFilePath());
-  std::string line, header, found = "(not in the log file)";
-  while (std::getline(file, line)) {
-    if (line.starts_with("[") && line.find("] ") != std::string::npos)
-      header = line.substr(line.find("] ") + 2);
-    else if (line.rfind(text, 0) == 0)
-      found = header;
+  return HeaderOf(FileLines(pane), text, "(not in the log file)");
+}
+
+// Shows the title set's titles in the project window and makes the first one the Titles view's
+// current row, as a click on it does. The view; null, with the failure said, when there is no row.
+inline CVtsTitlesView* ShowFirstTitle(CDvdView& view, CVts& vts) {
+  if (!view.GetTreeView().SelectNode(&vts.GetTitles())) {
+    ADD_FAILURE() << "the tree has no titles of the title set";
+    return nullptr;
   }
-  return found;
+  CVtsTitlesView& titles = view.GetNodeView().GetVtsTitlesView();
+  CTreeListCtrl* list = titles.GetListCtrl();
+  CTreeListItem* row = list->FindItemByData(0, nullptr);
+  if (!row) {
+    ADD_FAILURE() << "the Titles view has no first title";
+    return nullptr;
+  }
+  list->SelectItem(row, 0, false, false);
+  titles.TakeSelectedAsCurrent();
+  return &titles;
 }
 
 // Deletes the windows that were closed (they go once control is back in the event loop).
