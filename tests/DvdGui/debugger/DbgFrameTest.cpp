@@ -515,6 +515,51 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
 }
 
+// A remote key starts a new run: a menu played again after the keys, with the registers of an earlier
+// visit, plays and waits again rather than being reported as a loop. In pal_menus the root menu's
+// Title calls the VMG menu, whose button 4 (Up from button 1, then Select) leads back to the root
+// menu; the second round repeats the first state for state, and each Go still ends at the menu's wait.
+TEST(DbgFrameTest, MenusPlayedAgainAfterTheKeysWaitAgain) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  DebuggingApp program;
+  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+  CMainFrame* main = program.app->GetMainWnd();
+  CDvdDoc* doc = program.Open("pal_menus");
+  ASSERT_NE(doc, nullptr);
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+
+  QTest::keyClick(main, Qt::Key_F5);
+  CDbgFrame* frame = doc->GetDebugFrame();
+  ASSERT_NE(frame, nullptr);
+  auto press = [&](std::int32_t code) {
+    QTest::mouseClick(frame->GetRemotePane()->GetKey(code), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  };
+  // Go (through the main window) until the player waits for input; the domain of the menu that waits.
+  auto goToTheWait = [&]() -> int {
+    for (int i = 0; i < 200 && Enabled(*frame, ID_DEBUG_GO); ++i)
+      QTest::keyClick(main, Qt::Key_F5);
+    const CNavPlayerState* state = frame->GetCurrentState();
+    EXPECT_FALSE(frame->GetPlayer().IsLoopFound()) << main->statusBar()->currentMessage().toStdString();
+    return state && state->waitingForInput && state->GetCurrentPgc() ? state->GetCurrentPgc()->GetDomain() : -1;
+  };
+  ASSERT_EQ(goToTheWait(), DOMAIN_VMGM);
+  press(REMOTE_UP);
+  press(REMOTE_SELECT);
+  ASSERT_EQ(goToTheWait(), DOMAIN_VTSM);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    press(REMOTE_TITLE);
+    ASSERT_EQ(goToTheWait(), DOMAIN_VMGM);
+    press(REMOTE_UP);
+    press(REMOTE_SELECT);
+    ASSERT_EQ(goToTheWait(), DOMAIN_VTSM);
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString().rfind("Loop found", 0), std::string::npos);
+  }
+  ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+}
+
 // The whole road through the project: Go opens the debugger on the project's disc with the stored
 // profile, the disc is locked while it runs, the breakpoints pane lists the disc's marks, and Stop
 // unlocks it.
