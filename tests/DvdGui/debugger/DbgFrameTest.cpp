@@ -110,6 +110,26 @@ struct DebuggingApp {
     doc->GetDvdView()->OnUpdate(nullptr, 0);
     return doc;
   }
+  // The debugger of the project, started with F5 through the active main window; null when none.
+  CDbgFrame* Debug(CDvdDoc* doc) {
+    CMainFrame* main = app->GetMainWnd();
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main)) return nullptr;
+    QTest::keyClick(main, Qt::Key_F5);
+    return doc->GetDebugFrame();
+  }
+  // A key of the debugger's remote, clicked as the user clicks it.
+  static void Press(CDbgFrame& frame, std::int32_t code) {
+    QTest::mouseClick(frame.GetRemotePane()->GetKey(code), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  // Go (F5 through the main window) until the player waits for input, when Go is disabled; the state
+  // that waits, null when the player does not wait.
+  const CNavPlayerState* GoToTheWait(CDbgFrame& frame) {
+    for (int i = 0; i < 200 && Enabled(frame, ID_DEBUG_GO); ++i) QTest::keyClick(app->GetMainWnd(), Qt::Key_F5);
+    const CNavPlayerState* state = frame.GetCurrentState();
+    return state && state->waitingForInput ? state : nullptr;
+  }
 
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
@@ -414,22 +434,10 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   CMainFrame* main = program.app->GetMainWnd();
   CDvdDoc* doc = program.Open("pal_menus");
   ASSERT_NE(doc, nullptr);
-  main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-
-  QTest::keyClick(main, Qt::Key_F5);
-  CDbgFrame* frame = doc->GetDebugFrame();
+  CDbgFrame* frame = program.Debug(doc);
   ASSERT_NE(frame, nullptr);
-  auto press = [&](std::int32_t code) {
-    QTest::mouseClick(frame->GetRemotePane()->GetKey(code), Qt::LeftButton);
-    QCoreApplication::processEvents();
-  };
-  // Go until the player waits for input (Go is disabled then).
-  auto goToTheWait = [&] {
-    for (int i = 0; i < 200 && Enabled(*frame, ID_DEBUG_GO); ++i) QTest::keyClick(main, Qt::Key_F5);
-    const CNavPlayerState* state = frame->GetCurrentState();
-    return state && state->waitingForInput;
-  };
+  auto press = [&](std::int32_t code) { DebuggingApp::Press(*frame, code); };
+  auto goToTheWait = [&] { return program.GoToTheWait(*frame) != nullptr; };
   auto placeText = [](const CNavPlayerState& state) {
     std::string text, label;
     state.GetLocationText(text, label);
@@ -526,23 +534,14 @@ TEST(DbgFrameTest, MenusPlayedAgainAfterTheKeysWaitAgain) {
   CMainFrame* main = program.app->GetMainWnd();
   CDvdDoc* doc = program.Open("pal_menus");
   ASSERT_NE(doc, nullptr);
-  main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-
-  QTest::keyClick(main, Qt::Key_F5);
-  CDbgFrame* frame = doc->GetDebugFrame();
+  CDbgFrame* frame = program.Debug(doc);
   ASSERT_NE(frame, nullptr);
-  auto press = [&](std::int32_t code) {
-    QTest::mouseClick(frame->GetRemotePane()->GetKey(code), Qt::LeftButton);
-    QCoreApplication::processEvents();
-  };
-  // Go (through the main window) until the player waits for input; the domain of the menu that waits.
+  auto press = [&](std::int32_t code) { DebuggingApp::Press(*frame, code); };
+  // The domain of the menu that waits after Go.
   auto goToTheWait = [&]() -> int {
-    for (int i = 0; i < 200 && Enabled(*frame, ID_DEBUG_GO); ++i)
-      QTest::keyClick(main, Qt::Key_F5);
-    const CNavPlayerState* state = frame->GetCurrentState();
+    const CNavPlayerState* state = program.GoToTheWait(*frame);
     EXPECT_FALSE(frame->GetPlayer().IsLoopFound()) << main->statusBar()->currentMessage().toStdString();
-    return state && state->waitingForInput && state->GetCurrentPgc() ? state->GetCurrentPgc()->GetDomain() : -1;
+    return state && state->GetCurrentPgc() ? state->GetCurrentPgc()->GetDomain() : -1;
   };
   ASSERT_EQ(goToTheWait(), DOMAIN_VMGM);
   press(REMOTE_UP);
