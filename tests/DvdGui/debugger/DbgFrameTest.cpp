@@ -17,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "DVD/commands/CommandGroup.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/debugger/BreakPointsDlg.h"
 #include "DvdGui/debugger/PlaybackHistoryCtrl.h"
@@ -36,8 +39,10 @@
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/framework/MDIChildWnd.h"
+#include "DvdGui/mediaviews/BlockView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "DvdGui/structure/PgcView.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
@@ -91,11 +96,15 @@ struct LoopDisc {
 };
 
 // The running program whose debugger plays cells through a preview that reaches their end when
-// asked, asks for no "Player Settings" and breaks after every step; gone with its projects.
+// asked (with programPreview, through the program's own preview player that the project windows
+// share), asks for no "Player Settings" and breaks after every step; gone with its projects.
 struct DebuggingApp {
-  DebuggingApp() {
+  explicit DebuggingApp(bool programPreview = false) {
     platform::WriteProfileInt("Settings", "DSD_SH", 0);
     StoreActions(STEP_BREAK, STEP_BREAK);
+    if (!programPreview)
+      factory.emplace(&CAppServices::dbgFrameFactory, [this] { return std::make_unique<TestFrame>(&port); });
+    app = std::make_unique<CDvdGuiApp>();
   }
   ~DebuggingApp() {
     boxes.Push(MessageBoxAnswer::No);
@@ -134,9 +143,8 @@ struct DebuggingApp {
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
   mediatest::CFakePort port;
-  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory{
-      &CAppServices::dbgFrameFactory, [this] { return std::make_unique<TestFrame>(&port); }};
-  std::unique_ptr<CDvdGuiApp> app = std::make_unique<CDvdGuiApp>();
+  std::optional<testsupport::ServiceValue<CAppServices::DbgFrameFactory>> factory;
+  std::unique_ptr<CDvdGuiApp> app;
 };
 
 }  // namespace
@@ -557,6 +565,55 @@ TEST(DbgFrameTest, MenusPlayedAgainAfterTheKeysWaitAgain) {
     EXPECT_EQ(main->statusBar()->currentMessage().toStdString().rfind("Loop found", 0), std::string::npos);
   }
   ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+}
+
+// The picture's info names the sub-picture stream the preview plays, or none. The debugger and the
+// project window play through the program's one preview player: pal_simple has no sub-picture
+// stream, so the debugger's picture of its title plays none, and the project window's picture reads
+// none too during the session and names no stream that is none after it; in pal_menus the title menu
+// plays stream 0, which First Play's "subtitle = 64" turns on.
+TEST(DbgFrameTest, ThePictureInfoNamesTheSubpictureStreamPlayedOrNone) {
+  struct Case {
+    const char* disc;
+    const char* subpicture;  // the end of the info text while the debugger's picture plays
+  } cases[] = {
+      {"pal_simple", "subpicture: none "},
+      {"pal_menus", "subpicture: {0xBD:0x20} "},
+  };
+  auto subpictureOf = [](const CCellView& picture) {
+    const std::string text = picture.GetPlayerInfoText();
+    const std::size_t at = text.find("subpicture: ");
+    return at == std::string::npos ? text : text.substr(at);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disc);
+    if (!testsupport::DiscPresent(c.disc)) GTEST_SKIP() << c.disc << " was not built";
+    DebuggingApp program(true);
+    ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+    CMainFrame* main = program.app->GetMainWnd();
+    CDvdDoc* doc = program.Open(c.disc);
+    ASSERT_NE(doc, nullptr);
+    CDvdView* view = doc->GetDvdView();
+    view->GetTreeView().SelectNode(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0));
+    QCoreApplication::processEvents();
+    const CCellView* projectPicture = view->GetNodeView().GetPgcView().GetBlockView()->GetCellView();
+    ASSERT_NE(projectPicture, nullptr);
+
+    CDbgFrame* frame = program.Debug(doc);
+    ASSERT_NE(frame, nullptr);
+    for (int i = 0; i < 50 && !frame->GetLocationPane()->IsPreviewShown(); ++i) QTest::keyClick(main, Qt::Key_F10);
+    ASSERT_TRUE(frame->GetLocationPane()->IsPreviewShown());
+    // The player takes a choice of stream on its own thread.
+    const CCellView& shown = *frame->GetLocationPane()->GetCellView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subpictureOf(shown) == c.subpicture; }, 10000)) << subpictureOf(shown);
+    EXPECT_EQ(subpictureOf(*projectPicture), c.subpicture);
+    ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+    QCoreApplication::processEvents();
+    const std::string after = subpictureOf(*view->GetNodeView().GetPgcView().GetBlockView()->GetCellView());
+    EXPECT_TRUE(after == "subpicture: none " || after.rfind("subpicture: {0xBD:0x2", 0) == 0 ||
+                after.rfind("subpicture: {0xBD:0x3", 0) == 0)
+        << after;
+  }
 }
 
 // The whole road through the project: Go opens the debugger on the project's disc with the stored
