@@ -492,8 +492,7 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A Down first: the root menu, played again, would otherwise repeat its first visit, which the
-    // player reports as a loop.
+    // A Down first: the root menu keeps button 2 highlighted for the Select at the end.
     if (c.key == REMOTE_MENU) press(REMOTE_DOWN);
     const std::int32_t before = frame->GetPlayer().GetCurrentIndex();
     press(c.key);
@@ -601,7 +600,8 @@ TEST(DbgFrameTest, ThePictureInfoNamesTheSubpictureStreamPlayedOrNone) {
 
     CDbgFrame* frame = program.Debug(doc);
     ASSERT_NE(frame, nullptr);
-    for (int i = 0; i < 50 && !frame->GetLocationPane()->IsPreviewShown(); ++i) QTest::keyClick(main, Qt::Key_F10);
+    for (int i = 0; i < 50 && !frame->GetLocationPane()->IsPreviewShown(); ++i)
+      QTest::keyClick(main, Qt::Key_F10);
     ASSERT_TRUE(frame->GetLocationPane()->IsPreviewShown());
     // The player takes a choice of stream on its own thread.
     const CCellView& shown = *frame->GetLocationPane()->GetCellView();
