@@ -127,6 +127,13 @@ struct DebuggingApp {
     QTest::keyClick(main, Qt::Key_F5);
     return doc->GetDebugFrame();
   }
+  // The program started, a new project of the test disc and its debugger started; null when one
+  // of them did not open.
+  CDbgFrame* DebugDisc(const char* disc) {
+    if (!app->InitInstance({"quillmoor"})) return nullptr;
+    CDvdDoc* doc = Open(disc);
+    return doc ? Debug(doc) : nullptr;
+  }
   // A key of the debugger's remote, clicked as the user clicks it.
   static void Press(CDbgFrame& frame, std::int32_t code) {
     QTest::mouseClick(frame.GetRemotePane()->GetKey(code), Qt::LeftButton);
@@ -438,12 +445,9 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
 TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
   DebuggingApp program;
-  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
-  CMainFrame* main = program.app->GetMainWnd();
-  CDvdDoc* doc = program.Open("pal_menus");
-  ASSERT_NE(doc, nullptr);
-  CDbgFrame* frame = program.Debug(doc);
+  CDbgFrame* frame = program.DebugDisc("pal_menus");
   ASSERT_NE(frame, nullptr);
+  CMainFrame* main = program.app->GetMainWnd();
   auto press = [&](std::int32_t code) { DebuggingApp::Press(*frame, code); };
   auto goToTheWait = [&] { return program.GoToTheWait(*frame) != nullptr; };
   auto placeText = [](const CNavPlayerState& state) {
@@ -537,12 +541,9 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
 TEST(DbgFrameTest, MenusPlayedAgainAfterTheKeysWaitAgain) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
   DebuggingApp program;
-  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
-  CMainFrame* main = program.app->GetMainWnd();
-  CDvdDoc* doc = program.Open("pal_menus");
-  ASSERT_NE(doc, nullptr);
-  CDbgFrame* frame = program.Debug(doc);
+  CDbgFrame* frame = program.DebugDisc("pal_menus");
   ASSERT_NE(frame, nullptr);
+  CMainFrame* main = program.app->GetMainWnd();
   auto press = [&](std::int32_t code) { DebuggingApp::Press(*frame, code); };
   // The domain of the menu that waits after Go.
   auto goToTheWait = [&]() -> int {
