@@ -8,8 +8,9 @@
 //   CELL dom=VMGM pgcn=P cell=N, CELL dom=VTSM vts=V pgcn=P cell=N   (P within the language unit)
 // At a state waiting for input whose cell has buttons it prints ACTIVATE button=B visit=K and
 // activates B: button 1, or with -c ((K - 1) mod count) + 1, K counting the activations of that
-// menu PGC. It ends with STOP (playback ended), LOOP (a state repeated an earlier one, or moves never
-// reached a stop), WAIT (nothing to press) or after STATES states (2000), then end reason=... states=N.
+// menu PGC. It ends with STOP (playback ended), LOOP (a state repeated an earlier one since the last
+// activation or key, or moves never reached a stop), WAIT (nothing to press) or after STATES states
+// (2000), then end reason=... states=N.
 // -a N sets the angle register in the first state; -s SEED makes the random draws repeat; -v prints
 // the notes of every state after its line.
 // -k KEYS answers the first states waiting for input (with buttons or without) with the remote's keys

@@ -47,13 +47,22 @@ void CNavPlayer::Run() {
   }
 }
 
+std::int32_t CNavPlayer::FindRunStart() const {
+  for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i > 0; --i)
+    if (m_states[static_cast<std::size_t>(i)]->stepMark & STEP_USER_SELECTION) return i;
+  return 0;
+}
+
 void CNavPlayer::PushState(std::unique_ptr<CNavPlayerState> state, bool userInput) {
-  // The first equal state met going back is the place the loop returns to. What the user pressed is
-  // never a loop: coming back to a menu seen before is what the key is for.
+  // The first equal state met going back to the start of the run is the place the loop returns to.
+  // What the user pressed is never a loop: coming back to a menu seen before is what the key is for,
+  // and what playback does after it starts a run of its own.
   std::int32_t equal = -1;
-  if (m_detectLoops && !userInput)
-    for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 0 && equal < 0; --i)
+  if (m_detectLoops && !userInput) {
+    const std::int32_t start = FindRunStart();
+    for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= start && equal < 0; --i)
       if (*m_states[static_cast<std::size_t>(i)] == *state) equal = i;
+  }
   const bool found = equal >= 0;
   m_loopFound = found ? 1 : 0;
   m_loopText.clear();

@@ -2,9 +2,10 @@
 // The navigation player: runs a disc's navigation as a sequence of stored player states and keeps
 // them as a history the debugger walks back and forth. A run step or an input works on a copy of the
 // shown state; the copy of a run step or a preview position is kept only when it differs from every
-// state back to the start of the history, so a navigation loop shows as a step that adds nothing
-// (loopFound). A key or button the user pressed always adds its state. The history holds at
-// most maxStates states; the oldest go first.
+// state back to the start of its run, so a navigation loop shows as a step that adds nothing
+// (loopFound). A key or button the user pressed always adds its state and starts a new run: what
+// playback does after it is compared only with what it did since. The history holds at most
+// maxStates states; the oldest go first.
 //
 // All calls come from the interface thread; the operations that build and store a state hold the
 // player's lock while they do.
@@ -40,7 +41,7 @@ public:
   // for a state that has ended or waits for input.
   void Run();
   // Stores a new state after the shown one (the caller holds the lock). A state equal to one before
-  // it is dropped as a loop, unless it comes from the user's input.
+  // it in its run is dropped as a loop, unless it comes from the user's input.
   void PushState(std::unique_ptr<CNavPlayerState> state, bool userInput = false);
 
   CNavPlayerState* GetCurrentState() const;
@@ -83,6 +84,9 @@ private:
   // user's input (a key, a button) is stored even when it equals an earlier state.
   template <typename Apply>
   bool ApplyInput(Apply apply, bool keepWhenStopped, bool userInput);
+  // Where the run of the shown state starts: the state of the latest key or button at or before it
+  // (a run goes on from there until the next input), or the first state.
+  std::int32_t FindRunStart() const;
   std::int32_t FindPrevious(std::uint8_t mark) const;
   std::int32_t FindNext(std::uint8_t mark) const;
 

@@ -289,6 +289,17 @@ std::uint8_t SubpictureSubstreamId(std::uint8_t n) { return static_cast<std::uin
 
 std::string SubpictureStreamIdText(std::uint8_t n) { return FormatText("0xBD:0x%02X", SubpictureSubstreamId(n)); }
 
+std::uint8_t SubpictureSubstreamIdOrNone(int n) {
+  return n >= 0 && static_cast<std::uint32_t>(n) < kMaxSubpictureStreams
+             ? SubpictureSubstreamId(static_cast<std::uint8_t>(n))
+             : kNoSubpictureSubstreamId;
+}
+
+bool IsSubpictureSubstreamId(std::int32_t id) {
+  return id >= SubpictureSubstreamId(0) &&
+         id < SubpictureSubstreamId(0) + static_cast<std::int32_t>(kMaxSubpictureStreams);
+}
+
 std::string AudioCodeExtensionText(std::uint8_t v) {
   switch (v) {
     case 0: return "not specified";

@@ -184,6 +184,13 @@ std::uint8_t AudioSubstreamId(std::uint8_t c, std::uint8_t n);
 std::string AudioStreamIdText(std::uint8_t c, std::uint8_t n);
 std::uint8_t SubpictureSubstreamId(std::uint8_t n);
 std::string SubpictureStreamIdText(std::uint8_t n);
+// A sub-stream id no packet carries: a preview given it shows no sub-picture.
+inline constexpr std::uint8_t kNoSubpictureSubstreamId = 0xFF;
+// The sub-stream id of sub-picture stream n, or kNoSubpictureSubstreamId for a number outside the
+// streams (the "none" of a track pane or of the player's registers).
+std::uint8_t SubpictureSubstreamIdOrNone(int n);
+// True for the sub-stream id of a sub-picture stream (0x20 + n, n below kMaxSubpictureStreams).
+bool IsSubpictureSubstreamId(std::int32_t id);
 std::string AudioCodeExtensionText(std::uint8_t v);
 std::string SubpictureCodeExtensionText(std::uint8_t v);
 

@@ -25,6 +25,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/SizeAndTimeText.h"
@@ -656,7 +657,8 @@ std::uint32_t CDvdTreeView::KeyCommand(CTreeListItem* item, int key, Qt::Keyboar
         else if (shift && !ctrl && item) command = ID_COLLAPSE_SUBTREE;
         break;
       case Qt::Key_E:
-        if (shift && item) command = ID_EXPAND_SUBTREE;
+        // Ctrl+Shift+E is Export All.
+        if (shift && !ctrl && item) command = ID_EXPAND_SUBTREE;
         break;
       case Qt::Key_H:
         if (ctrl) command = ID_HIDE_ALL_BLOCKS;
@@ -688,6 +690,10 @@ bool CDvdTreeView::OnKey(int key, Qt::KeyboardModifiers modifiers, bool down) {
 
 bool CDvdTreeView::eventFilter(QObject* watched, QEvent* event) {
   const bool fromTree = watched == m_tree || (m_tree && watched == m_tree->viewport());
+  const QEvent::Type type = event->type();
+  if (fromTree && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+      IsMenuKey(*static_cast<QKeyEvent*>(event)))
+    return QWidget::eventFilter(watched, event);
   if (fromTree && event->type() == QEvent::ShortcutOverride) {
     // The tree's own keys (Ctrl+C on a title set or PGC, Ctrl+H, ...) come before the main window's.
     auto* key = static_cast<QKeyEvent*>(event);

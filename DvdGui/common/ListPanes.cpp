@@ -8,10 +8,14 @@
 #include "controls/TreeListCtrl.h"
 #include "platform/qt/Profile.h"
 
+bool IsMenuKey(const QKeyEvent& key) { return key.modifiers() & (Qt::AltModifier | Qt::MetaModifier); }
+
 QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollArea* list,
                         const std::function<bool(const QKeyEvent&)>& handles) {
   if (!list || (watched != list && watched != list->viewport())) return nullptr;
   const QEvent::Type type = event->type();
+  const bool keyEvent = type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease;
+  if (keyEvent && IsMenuKey(*static_cast<QKeyEvent*>(event))) return nullptr;
   if (type == QEvent::ShortcutOverride) {
     if (handles(*static_cast<QKeyEvent*>(event))) event->accept();
     return nullptr;

@@ -11,9 +11,13 @@ class QEvent;
 class QKeyEvent;
 class QObject;
 
+// A key pressed with Alt (or Meta) held belongs to the menus, their mnemonics and their shortcuts:
+// no view takes it, whatever key it is.
+bool IsMenuKey(const QKeyEvent& key);
+
 // The key press or release that reaches a list pane's list (the control or its viewport), null for
-// any other event. A shortcut override of a key the pane handles (`handles`) is accepted, so the pane
-// sees the key before the shortcuts of the windows around it.
+// any other event and for a menu key (IsMenuKey). A shortcut override of a key the pane handles
+// (`handles`) is accepted, so the pane sees the key before the shortcuts of the windows around it.
 QKeyEvent* PaneKeyEvent(QObject* watched, QEvent* event, const QAbstractScrollArea* list,
                         const std::function<bool(const QKeyEvent&)>& handles);
 

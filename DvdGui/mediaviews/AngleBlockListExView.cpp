@@ -19,6 +19,7 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/common/SizeAndTimeText.h"
@@ -671,7 +672,7 @@ bool CAngleBlockListExView::event(QEvent* e) {
     // Ctrl+Y, Ctrl+S, ...) stay the main window's, also while the strip has the focus.
     auto* key = static_cast<QKeyEvent*>(e);
     const bool plainF6 = key->key() == Qt::Key_F6 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const bool ctrlSpace = key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier);
+    const bool ctrlSpace = key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier) && !IsMenuKey(*key);
     if (plainF6 || ctrlSpace || ShortcutCommand(*key) != 0) {
       e->accept();
       return true;
@@ -683,7 +684,7 @@ bool CAngleBlockListExView::event(QEvent* e) {
 int CAngleBlockListExView::ShortcutCommand(const QKeyEvent& event) {
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   const bool shift = event.modifiers() & Qt::ShiftModifier;
-  if (!ctrl) return 0;
+  if (!ctrl || IsMenuKey(event)) return 0;
   switch (event.key()) {
     case Qt::Key_A: return shift ? 0 : kSelectAll;
     // With Shift these are other keys.

@@ -18,6 +18,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/AppServices.h"
 #include "DvdGui/common/EditNotes.h"
+#include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/mediaviews/FramePainting.h"
@@ -372,7 +373,7 @@ bool CAngleBlockListView::event(QEvent* e) {
     // Its edit keys come before the main window's shortcuts; Ctrl+Z without Shift stays Undo.
     auto* key = static_cast<QKeyEvent*>(e);
     const bool shift = key->modifiers() & Qt::ShiftModifier;
-    if (key->modifiers() & Qt::ControlModifier) {
+    if ((key->modifiers() & Qt::ControlModifier) && !IsMenuKey(*key)) {
       switch (key->key()) {
         case Qt::Key_H: case Qt::Key_R:
           e->accept();

@@ -9,8 +9,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "DVD/ifo/StreamAttributes.h"
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/AppServices.h"
@@ -20,6 +20,7 @@
 #include "DvdGui/mediaviews/FramePainting.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/DvdSector.h"
+#include "Shared/StringHelpers.h"
 #include "platform/qt/ThreadCall.h"
 
 namespace {
@@ -233,7 +234,7 @@ void CCellPlayback::OpenPreview() {
     for (int j = 0; j < 4; ++j) palette[i * 4 + j] = (*m_cellPalette)[i][j];
   if (m_port.Open(&m_stream, false, palette, m_callback.get())) {
     m_port.SelectAudioStream(m_audioStream[0], m_audioStream[1]);
-    m_port.SelectSubpictureStream(static_cast<std::uint8_t>(0x20 + m_subpictureStream));
+    m_port.SelectSubpictureStream(SubpictureSubstreamIdOrNone(m_subpictureStream));
     m_previewOpen = true;
   }
 }
@@ -303,7 +304,7 @@ void CCellPlayback::SetPreviewSubpicture(int stream, int track) {
   m_subpictureStream = stream;
   m_subpictureTrack = track;
   if (m_previewOpen)
-    m_port.SelectSubpictureStream(static_cast<std::uint8_t>(0x20 + stream));
+    m_port.SelectSubpictureStream(SubpictureSubstreamIdOrNone(stream));
   else
     OpenPreview();
 }
@@ -635,12 +636,19 @@ void CCellPlayback::DrawInfo(QPainter& dc, const QFont& font) {
   };
   drawBlock(left, false);
   if (m_previewOnly) return;
+  drawBlock(PlayerInfoText(), true);
+}
+
+std::string CCellPlayback::PlayerInfoText() const {
+  const std::uint64_t size = m_view.GetCell() ? m_view.GetCell()->GetExportSize() : 0;
   const std::uint64_t position =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(0, m_port.GetPicturePosition())), size);
-  char text[256];
-  std::snprintf(text, sizeof text, " %s <> %s \n VOBU %d \n audio: {0x%02X:0x%02X} \n subpicture: {0xBD:0x%02X} ",
-                FormatMegabytes(position).c_str(), FormatMegabytes(size - position).c_str(),
-                VobuAtPosition(static_cast<std::int64_t>(position)) + 1, m_port.GetAudioStreamId(),
-                m_port.GetAudioSubstreamId(), m_port.GetSubpictureSubstreamId() & 0xFF);
-  drawBlock(text, true);
+  // The player keeps an id that names no sub-picture stream while it shows none.
+  const std::int32_t subpicture = m_port.GetSubpictureSubstreamId();
+  const std::string subpictureText =
+      IsSubpictureSubstreamId(subpicture) ? FormatText("{0xBD:0x%02X}", subpicture) : "none";
+  return FormatText(" %s <> %s \n VOBU %d \n audio: {0x%02X:0x%02X} \n subpicture: %s ",
+                    FormatMegabytes(position).c_str(), FormatMegabytes(size - position).c_str(),
+                    VobuAtPosition(static_cast<std::int64_t>(position)) + 1, m_port.GetAudioStreamId(),
+                    m_port.GetAudioSubstreamId(), subpictureText.c_str());
 }

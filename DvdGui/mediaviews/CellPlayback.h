@@ -106,6 +106,9 @@ public:
   // showInfo; a cell that may be gone is drawn as none.
   void DrawFrame(QPainter& dc, const QFont& font, bool showInfo);
   bool HasFrame() const;
+  // The player's part of the info text: the position in the cell, the VOBU, the audio stream and
+  // the sub-picture stream it plays ("none" while it shows none).
+  std::string PlayerInfoText() const;
   // A copy of the frame last received (planar YUV 4:2:0 at its decoded size); false without one.
   bool CopyCurrentFrame(CImageBuffer& out) const;
 

@@ -149,6 +149,8 @@ public:
   void SeekVobu(int n) { m_playback.SeekVobu(n); }
   int VobuAtPosition(std::int64_t position) const { return m_playback.VobuAtPosition(position); }
   int GetVobuCount() const { return m_playback.GetVobuCount(); }
+  // The right-hand block of the picture's info (Options: preview info): what the player plays.
+  std::string GetPlayerInfoText() const { return m_playback.PlayerInfoText(); }
   // Sends a notice to the target; -1 without one.
   std::intptr_t NotifyOwner(std::int32_t code);
   void SetNotifyTarget(QWidget* target) { m_notifyTarget = target; }

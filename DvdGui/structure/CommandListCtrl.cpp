@@ -15,6 +15,7 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/VisitNode.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/ListPanes.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
 #include "DvdGui/editors/CmdEditDlg.h"
@@ -470,6 +471,7 @@ bool CCommandListCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
     return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  if (IsMenuKey(*key)) return QWidget::eventFilter(watched, event);
   if (type == QEvent::ShortcutOverride) {
     // The pane's keys reach the pane before any shortcut of the windows around it.
     const bool ours = key->key() == Qt::Key_Space || key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete ||

@@ -74,6 +74,22 @@ std::vector<std::string> SplitKeys(const std::string& list) {
   return keys;
 }
 
+// libdvdnav's path pressing keys, or dvdnavKeys where its keys differ; its Escape (the key that
+// resumes from a menu) stands for our key pressed at the same place.
+std::vector<std::string> PathWithKeys(const std::filesystem::path& disc, const std::string& keys, const char* dvdnavKeys,
+                                      std::size_t maxLines) {
+  const std::vector<std::string> ours = SplitKeys(keys);
+  const std::vector<std::string> theirs = dvdnavKeys ? SplitKeys(dvdnavKeys) : ours;
+  std::vector<std::string> reference = testsupport::NavigationPath(disc, false, 0, maxLines, theirs);
+  std::size_t pressed = 0;
+  for (std::string& line : reference) {
+    if (line.rfind("KEY ", 0) != 0) continue;
+    if (line.rfind("KEY escape", 0) == 0 && pressed < ours.size()) line = "KEY " + ours[pressed] + line.substr(10);
+    ++pressed;
+  }
+  return reference;
+}
+
 // Our walk as far as it went against libdvdnav's: whole for a stop or wait, else the common part.
 bool SamePath(const Walk& ours, const std::vector<std::string>& reference) {
   if (ours.reason == "stop" || ours.reason == "wait") return ours.lines == reference;
@@ -327,12 +343,7 @@ TEST(NavPlay, RemoteKeysAtAStillAgreeWithLibdvdnav) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> reference =
-        testsupport::NavigationPath(c.disc, false, 0, 400, SplitKeys(c.dvdnavKeys ? c.dvdnavKeys : c.keys));
-    // libdvdnav's Escape stands for the key of the menu that plays.
-    const std::string ourKey = SplitKeys(c.keys).back();
-    for (std::string& line : reference)
-      if (line.rfind("KEY escape", 0) == 0) line = "KEY " + ourKey + line.substr(10);
+    const std::vector<std::string> reference = PathWithKeys(c.disc, c.keys, c.dvdnavKeys, 400);
     Walk first;
     bool matched = false;
     for (int seed = 1; seed <= 16 && !matched; ++seed) {
@@ -402,6 +413,14 @@ std::filesystem::path ReturningMenuDisc(const testsupport::TempDir& folder) {
 //   - ReturningMenuDisc: the root menu's button 2 enters the audio menu a second time, though that
 //     repeats an earlier state;
 //   - an endless still whose post-commands go round for ever: Next is refused and the still stays.
+// A key starts a run of its own, so what playback does after it may repeat what it did before:
+//   - Prev into PGC 1 plays its last cell to its still again, where Next goes on as before;
+//   - pal_languages as built: the audio menu goes back to the root menu, whose pre-commands highlight
+//     button 1 as on its first entry, and the root menu waits again, twice;
+//   - pal_menus: the VMG menu's button 4 and the root menu's button 3 go back and forth, the second
+//     round repeating the first;
+//   - pal_languages: Menu at the root menu, called by title 1's post command, resumes the title, whose
+//     post command calls the same root menu again.
 TEST(NavPlay, KeysIntoLinkedPgcsAndBackToEarlierMenusAgreeWithLibdvdnav) {
   if (!testsupport::DiscPresent("pal_languages") || !testsupport::DiscPresent("pal_menus"))
     GTEST_SKIP() << "pal_languages or pal_menus not built";
@@ -415,10 +434,13 @@ TEST(NavPlay, KeysIntoLinkedPgcsAndBackToEarlierMenusAgreeWithLibdvdnav) {
   testsupport::TempDir madeReturning;
   const std::filesystem::path returning = ReturningMenuDisc(madeReturning);
   ASSERT_FALSE(returning.empty());
+  const std::filesystem::path palLanguages = testsupport::DiscDir("pal_languages").parent_path();
+  const std::filesystem::path palMenus = testsupport::DiscDir("pal_menus").parent_path();
   struct Case {
     const char* name;
     std::filesystem::path disc;
     const char* keys;
+    const char* dvdnavKeys = nullptr;  // libdvdnav's keys when they differ
   };
   const Case cases[] = {
       {"Next at PGC 1's end: NextPGC after a NOP", chained, "next"},
@@ -429,10 +451,14 @@ TEST(NavPlay, KeysIntoLinkedPgcsAndBackToEarlierMenusAgreeWithLibdvdnav) {
       {"Next at the title's end is refused", chained, "next,next,next,next,next"},
       {"the audio menu entered again from the root menu", returning, "b1,b2,b2"},
       {"Next into endless post-commands is refused", endless, "b1,next"},
+      {"Prev into PGC 1, its still played again, then Next", chained, "next,prev,next"},
+      {"a menu returning to the root menu twice", palLanguages, "b1,b2,b2,b2"},
+      {"two menus going back and forth twice", palMenus, "b4,b3,b4,b3,b4"},
+      {"Menu resumes a title whose post command calls the menu again", palLanguages, "b1,menu,b2", "b1,escape,b2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> reference = testsupport::NavigationPath(c.disc, false, 0, 100, SplitKeys(c.keys));
+    const std::vector<std::string> reference = PathWithKeys(c.disc, c.keys, c.dvdnavKeys, 400);
     const Walk walk = NavPlay(c.disc, std::string("-n 300 -k ") + c.keys, 1);
     ASSERT_NE(walk.reason, "navplay failed");
     EXPECT_TRUE(SamePath(walk, reference)) << "navplay (" << walk.reason << "):\n"

@@ -116,7 +116,9 @@ TEST(NavPlayer, WaitingStatesAndKeysThatLeadNowhere) {
 // Two PGCs of a title, each one cell with an endless still, linked both ways; the second's
 // post-commands go round for ever. Next at the second's still is refused and the still stays, as
 // nothing would play after it. Prev there comes back to the first PGC's cell as it started before: a
-// state equal to an earlier one, kept all the same, because a key the user pressed is no loop.
+// state equal to an earlier one, kept all the same, because a key the user pressed is no loop. The
+// key starts a run of its own: the still that follows, met before the key, is played again and waits,
+// and Next goes on from there as it did the first time.
 TEST(NavPlayer, KeysMoveOnEvenToAnEarlierStateButNotIntoEndlessCommands) {
   Disc disc;
   CPgc& first = disc.AddTitlePgc(1);
@@ -148,10 +150,47 @@ TEST(NavPlayer, KeysMoveOnEvenToAnEarlierStateButNotIntoEndlessCommands) {
   EXPECT_FALSE(player.IsLoopFound());
   EXPECT_EQ(player.GetStateCount(), count + 1);
   EXPECT_TRUE(*player.GetCurrentState() == started);
-  // Go and Step still find the loop: the still that follows was met before.
-  player.Run();
+  EXPECT_EQ(runToWait(), &first);
+  EXPECT_FALSE(player.IsLoopFound());
+  EXPECT_EQ(player.GetStateCount(), count + 2);
+  ASSERT_TRUE(player.RemoteNext());
+  EXPECT_EQ(runToWait(), &second);
+  EXPECT_FALSE(player.IsLoopFound());
+}
+
+// Go and Step find a loop within the run a key started: Next leads from an endless still into a PGC
+// whose cell command plays it again from its top, a loop of the run itself. Back at the still, Next
+// again starts a new run that meets the same loop after as many steps.
+TEST(NavPlayer, ARunAfterAKeyFindsItsOwnLoop) {
+  Disc disc;
+  CPgc& first = disc.AddTitlePgc(1);
+  CPgc& second = disc.AddTitlePgc(1);
+  first.GetBlock(0)->SetStillTime(kInfiniteStill);
+  first.SetLink(PGC_FIELD_NEXT, 2);
+  second.GetCellCommands().Add(cmdtest::Link(INSTR_LINK_TOP_PGC));
+  second.GetBlock(0)->SetCommandNumber(1);
+  disc.AddTitle(0);
+  disc.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 1));
+  CNavPlayer player;
+  player.Start(disc.Dvd(), disc.settings);
+  for (int i = 0; i < 10 && !player.GetCurrentState()->waitingForInput; ++i) player.Run();
+  ASSERT_TRUE(player.GetCurrentState()->waitingForInput);
+  const std::int32_t still = player.GetCurrentIndex();
+  ASSERT_TRUE(player.RemoteNext());
+  const std::int32_t key = player.GetCurrentIndex();
+  for (int i = 0; i < 10 && !player.IsLoopFound(); ++i) player.Run();
+  ASSERT_TRUE(player.IsLoopFound());
+  EXPECT_EQ(player.GetCurrentState()->GetCurrentPgc(), &second);
+  EXPECT_GT(player.GetCurrentIndex(), key);
+  EXPECT_EQ(player.NoteStopReason().rfind("Loop found: the next step returns to VTS 1/PGC 2/", 0), 0u);
+
+  // Back at the still and Next again: the key's new run meets the same loop as the first.
+  const std::int32_t steps = player.GetCurrentIndex() - key;
+  player.SetCurrentIndex(still);
+  ASSERT_TRUE(player.RemoteNext());
+  for (int i = 0; i < 10 && !player.IsLoopFound(); ++i) player.Run();
   EXPECT_TRUE(player.IsLoopFound());
-  EXPECT_EQ(player.GetStateCount(), count + 1);
+  EXPECT_EQ(player.GetCurrentIndex() - key, steps);
 }
 
 TEST(NavPlayer, BranchAndSelectionSearches) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "DvdGui/mediaviews/BlockView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/PgcView.h"
+#include "DvdGui/structure/VtsTitlesView.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/StripTestSupport.h"
@@ -197,6 +199,60 @@ TEST_F(KeyRoutingTest, CtrlZAfterAStripEditUndoesIt) {
   Focus(pgcView.GetStrip());
   Key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(doc->GetCurrentRevision(), before + 1);
+}
+
+// A key with Ctrl or Alt that a view's keys do not name goes to the menus and their shortcuts, from
+// every view: Ctrl+Shift+E in the disc tree (which expands on Shift+E) is Export All; Alt+T in a title
+// set's Titles view (which adds a title on T) and in the disc tree opens the Tools menu.
+TEST_F(KeyRoutingTest, KeysWithCtrlOrAltThatAViewDoesNotNameGoToTheMenus) {
+  ASSERT_NE(testsupport::ImportScanned(*app, testsupport::DiscDir("pal_menus").string() + "/"), nullptr);
+  view->GetParentFrame()->ActivateFrame();
+  QApplication::processEvents();
+  std::vector<std::string> asked;  // the folder questions and the dialogs that opened
+  testsupport::ServiceValue<CAppServices::FolderPicker> picker(&CAppServices::folderPicker,
+                                                               [&](const std::string& title, const std::string&) {
+                                                                 asked.push_back(title);
+                                                                 return std::string();
+                                                               });
+  QTimer dialogs;
+  QObject::connect(&dialogs, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      asked.push_back(modal->windowTitle().toStdString());
+      modal->close();
+    }
+  });
+  dialogs.start(10);
+  // The title of the menu the key opened, closed again with the main window active as before; empty
+  // when none opened.
+  auto openedMenu = [this] {
+    (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1000);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    const std::string title = menu ? menu->title().toStdString() : std::string();
+    if (menu) menu->close();
+    frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    return title;
+  };
+
+  CDvdTreeView& tree = view->GetTreeView();
+  tree.SelectNode(testsupport::DiscOf(doc).GetVts(0));
+  Focus(tree.GetTreeCtrl());
+  Key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(asked.size(), 1u) << "Export All asks for its folder";
+  Focus(tree.GetTreeCtrl());
+  Key(Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(openedMenu(), "&Tools");
+
+  tree.SelectNode(&testsupport::DiscOf(doc).GetVts(0)->GetTitles());
+  QApplication::processEvents();
+  CVtsTitlesView& titles = view->GetNodeView().GetVtsTitlesView();
+  ASSERT_TRUE(titles.isVisible());
+  Focus(titles.GetListCtrl());
+  Key(Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(openedMenu(), "&Tools");
+  QApplication::processEvents();
+  EXPECT_EQ(asked.size(), 1u) << testing::PrintToString(asked);
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "DVD/commands/CommandGroup.h"
 #include "DvdGui/app/DvdDoc.h"
 #include "DvdGui/app/DvdGuiApp.h"
+#include "DvdGui/app/DvdTreeView.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/MainFrame.h"
+#include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/debugger/BreakPointsDlg.h"
 #include "DvdGui/debugger/PlaybackHistoryCtrl.h"
@@ -36,8 +39,10 @@
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/framework/MDIChildWnd.h"
+#include "DvdGui/mediaviews/BlockView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/structure/CommandListCtrl.h"
+#include "DvdGui/structure/PgcView.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
@@ -91,11 +96,15 @@ struct LoopDisc {
 };
 
 // The running program whose debugger plays cells through a preview that reaches their end when
-// asked, asks for no "Player Settings" and breaks after every step; gone with its projects.
+// asked (with programPreview, through the program's own preview player that the project windows
+// share), asks for no "Player Settings" and breaks after every step; gone with its projects.
 struct DebuggingApp {
-  DebuggingApp() {
+  explicit DebuggingApp(bool programPreview = false) {
     platform::WriteProfileInt("Settings", "DSD_SH", 0);
     StoreActions(STEP_BREAK, STEP_BREAK);
+    if (!programPreview)
+      factory.emplace(&CAppServices::dbgFrameFactory, [this] { return std::make_unique<TestFrame>(&port); });
+    app = std::make_unique<CDvdGuiApp>();
   }
   ~DebuggingApp() {
     boxes.Push(MessageBoxAnswer::No);
@@ -110,13 +119,39 @@ struct DebuggingApp {
     doc->GetDvdView()->OnUpdate(nullptr, 0);
     return doc;
   }
+  // The debugger of the project, started with F5 through the active main window; null when none.
+  CDbgFrame* Debug(CDvdDoc* doc) {
+    CMainFrame* main = app->GetMainWnd();
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main)) return nullptr;
+    QTest::keyClick(main, Qt::Key_F5);
+    return doc->GetDebugFrame();
+  }
+  // The program started, a new project of the test disc and its debugger started; null when one
+  // of them did not open.
+  CDbgFrame* DebugDisc(const char* disc) {
+    if (!app->InitInstance({"quillmoor"})) return nullptr;
+    CDvdDoc* doc = Open(disc);
+    return doc ? Debug(doc) : nullptr;
+  }
+  // A key of the debugger's remote, clicked as the user clicks it.
+  static void Press(CDbgFrame& frame, std::int32_t code) {
+    QTest::mouseClick(frame.GetRemotePane()->GetKey(code), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  // Go (F5 through the main window) until the player waits for input, when Go is disabled; the state
+  // that waits, null when the player does not wait.
+  const CNavPlayerState* GoToTheWait(CDbgFrame& frame) {
+    for (int i = 0; i < 200 && Enabled(frame, ID_DEBUG_GO); ++i) QTest::keyClick(app->GetMainWnd(), Qt::Key_F5);
+    const CNavPlayerState* state = frame.GetCurrentState();
+    return state && state->waitingForInput ? state : nullptr;
+  }
 
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
   mediatest::CFakePort port;
-  testsupport::ServiceValue<CAppServices::DbgFrameFactory> factory{
-      &CAppServices::dbgFrameFactory, [this] { return std::make_unique<TestFrame>(&port); }};
-  std::unique_ptr<CDvdGuiApp> app = std::make_unique<CDvdGuiApp>();
+  std::optional<testsupport::ServiceValue<CAppServices::DbgFrameFactory>> factory;
+  std::unique_ptr<CDvdGuiApp> app;
 };
 
 }  // namespace
@@ -410,26 +445,11 @@ TEST(DbgFrameTest, ARunSaysWhyItStopped) {
 TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
   DebuggingApp program;
-  ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
-  CMainFrame* main = program.app->GetMainWnd();
-  CDvdDoc* doc = program.Open("pal_menus");
-  ASSERT_NE(doc, nullptr);
-  main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-
-  QTest::keyClick(main, Qt::Key_F5);
-  CDbgFrame* frame = doc->GetDebugFrame();
+  CDbgFrame* frame = program.DebugDisc("pal_menus");
   ASSERT_NE(frame, nullptr);
-  auto press = [&](std::int32_t code) {
-    QTest::mouseClick(frame->GetRemotePane()->GetKey(code), Qt::LeftButton);
-    QCoreApplication::processEvents();
-  };
-  // Go until the player waits for input (Go is disabled then).
-  auto goToTheWait = [&] {
-    for (int i = 0; i < 200 && Enabled(*frame, ID_DEBUG_GO); ++i) QTest::keyClick(main, Qt::Key_F5);
-    const CNavPlayerState* state = frame->GetCurrentState();
-    return state && state->waitingForInput;
-  };
+  CMainFrame* main = program.app->GetMainWnd();
+  auto press = [&](std::int32_t code) { DebuggingApp::Press(*frame, code); };
+  auto goToTheWait = [&] { return program.GoToTheWait(*frame) != nullptr; };
   auto placeText = [](const CNavPlayerState& state) {
     std::string text, label;
     state.GetLocationText(text, label);
@@ -476,8 +496,7 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A Down first: the root menu, played again, would otherwise repeat its first visit, which the
-    // player reports as a loop.
+    // A Down first: the root menu keeps button 2 highlighted for the Select at the end.
     if (c.key == REMOTE_MENU) press(REMOTE_DOWN);
     const std::int32_t before = frame->GetPlayer().GetCurrentIndex();
     press(c.key);
@@ -513,6 +532,89 @@ TEST(DbgFrameTest, MenuKeysFromAWaitingMenuPlayTheMenuOn) {
   EXPECT_TRUE(Enabled(*frame, ID_DEBUG_GO));
 
   ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+}
+
+// A remote key starts a new run: a menu played again after the keys, with the registers of an earlier
+// visit, plays and waits again rather than being reported as a loop. In pal_menus the root menu's
+// Title calls the VMG menu, whose button 4 (Up from button 1, then Select) leads back to the root
+// menu; the second round repeats the first state for state, and each Go still ends at the menu's wait.
+TEST(DbgFrameTest, MenusPlayedAgainAfterTheKeysWaitAgain) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  DebuggingApp program;
+  CDbgFrame* frame = program.DebugDisc("pal_menus");
+  ASSERT_NE(frame, nullptr);
+  CMainFrame* main = program.app->GetMainWnd();
+  auto press = [&](std::int32_t code) { DebuggingApp::Press(*frame, code); };
+  // The domain of the menu that waits after Go.
+  auto goToTheWait = [&]() -> int {
+    const CNavPlayerState* state = program.GoToTheWait(*frame);
+    EXPECT_FALSE(frame->GetPlayer().IsLoopFound()) << main->statusBar()->currentMessage().toStdString();
+    return state && state->GetCurrentPgc() ? state->GetCurrentPgc()->GetDomain() : -1;
+  };
+  ASSERT_EQ(goToTheWait(), DOMAIN_VMGM);
+  press(REMOTE_UP);
+  press(REMOTE_SELECT);
+  ASSERT_EQ(goToTheWait(), DOMAIN_VTSM);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    press(REMOTE_TITLE);
+    ASSERT_EQ(goToTheWait(), DOMAIN_VMGM);
+    press(REMOTE_UP);
+    press(REMOTE_SELECT);
+    ASSERT_EQ(goToTheWait(), DOMAIN_VTSM);
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString().rfind("Loop found", 0), std::string::npos);
+  }
+  ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+}
+
+// The picture's info names the sub-picture stream the preview plays, or none. The debugger and the
+// project window play through the program's one preview player: pal_simple has no sub-picture
+// stream, so the debugger's picture of its title plays none, and the project window's picture reads
+// none too during the session and names no stream that is none after it; in pal_menus the title menu
+// plays stream 0, which First Play's "subtitle = 64" turns on.
+TEST(DbgFrameTest, ThePictureInfoNamesTheSubpictureStreamPlayedOrNone) {
+  struct Case {
+    const char* disc;
+    const char* subpicture;  // the end of the info text while the debugger's picture plays
+  } cases[] = {
+      {"pal_simple", "subpicture: none "},
+      {"pal_menus", "subpicture: {0xBD:0x20} "},
+  };
+  auto subpictureOf = [](const CCellView& picture) {
+    const std::string text = picture.GetPlayerInfoText();
+    const std::size_t at = text.find("subpicture: ");
+    return at == std::string::npos ? text : text.substr(at);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disc);
+    if (!testsupport::DiscPresent(c.disc)) GTEST_SKIP() << c.disc << " was not built";
+    DebuggingApp program(true);
+    ASSERT_TRUE(program.app->InitInstance({"quillmoor"}));
+    CMainFrame* main = program.app->GetMainWnd();
+    CDvdDoc* doc = program.Open(c.disc);
+    ASSERT_NE(doc, nullptr);
+    CDvdView* view = doc->GetDvdView();
+    view->GetTreeView().SelectNode(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0));
+    QCoreApplication::processEvents();
+    const CCellView* projectPicture = view->GetNodeView().GetPgcView().GetBlockView()->GetCellView();
+    ASSERT_NE(projectPicture, nullptr);
+
+    CDbgFrame* frame = program.Debug(doc);
+    ASSERT_NE(frame, nullptr);
+    for (int i = 0; i < 50 && !frame->GetLocationPane()->IsPreviewShown(); ++i)
+      QTest::keyClick(main, Qt::Key_F10);
+    ASSERT_TRUE(frame->GetLocationPane()->IsPreviewShown());
+    // The player takes a choice of stream on its own thread.
+    const CCellView& shown = *frame->GetLocationPane()->GetCellView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subpictureOf(shown) == c.subpicture; }, 10000)) << subpictureOf(shown);
+    EXPECT_EQ(subpictureOf(*projectPicture), c.subpicture);
+    ASSERT_TRUE(main->ExecuteCommand(ID_DEBUG_STOP));
+    QCoreApplication::processEvents();
+    const std::string after = subpictureOf(*view->GetNodeView().GetPgcView().GetBlockView()->GetCellView());
+    EXPECT_TRUE(after == "subpicture: none " || after.rfind("subpicture: {0xBD:0x2", 0) == 0 ||
+                after.rfind("subpicture: {0xBD:0x3", 0) == 0)
+        << after;
+  }
 }
 
 // The whole road through the project: Go opens the debugger on the project's disc with the stored
