@@ -483,6 +483,27 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
+// Export All gives each project a folder of its own: two projects saved as disc.qvp in two folders
+// go to disc and disc-2, and neither is asked to remove what the other wrote.
+TEST_F(LongOperationsTest, ExportAllGivesProjectsOfOneNameAFolderEach) {
+  const char* discs[] = {"pal_simple", "pal_menus"};
+  for (const char* disc : discs) {
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir(disc)));
+    ASSERT_NE(doc, nullptr);
+    fs::create_directories(scratch / disc);
+    ASSERT_TRUE(doc->DoSave((scratch / disc / "disc.qvp").string()));
+  }
+  const fs::path out = scratch / "all";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(testsupport::LsdvdReport(out / "disc"), testsupport::LsdvdReport(testsupport::DiscDir(discs[0])));
+  EXPECT_EQ(testsupport::LsdvdReport(out / "disc-2"), testsupport::LsdvdReport(testsupport::DiscDir(discs[1])));
+}
+
 // A source VOB cut or overwritten after the import, while the project is open: the export fails and
 // its log names the file and says what happened to it, where the NAV packs of the cells are read.
 TEST_F(LongOperationsTest, AnExportFromACutOrOverwrittenSourceNamesTheFile) {
