@@ -297,8 +297,10 @@ void CDvdDoc::OnExportDvd() {
 }
 
 bool CDvdDoc::CanUpdateExport() const {
-  return !m_lastExportFolder.empty() &&
-         ((m_exported >= 0 && m_exported < m_current) || LoadOptions().bypassHiddenParts != m_bypassAtExport);
+  // A revision after the exported one changed what was written only when it carries modified marks:
+  // the export's own step, which clears them, changed nothing (neither did edits undone back to it).
+  const bool changedSince = m_exported >= 0 && m_exported < m_current && GetModel()->IsModified();
+  return !m_lastExportFolder.empty() && (changedSince || LoadOptions().bypassHiddenParts != m_bypassAtExport);
 }
 
 void CDvdDoc::OnUpdateExport() {

@@ -411,10 +411,13 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_TRUE(fs::exists(second / "VIDEO_TS.IFO"));
   EXPECT_EQ(Revisions(doc), (std::vector<std::string>{"created", "add title", "export"}));
   EXPECT_FALSE(doc->GetModel()->IsModified());
-  EXPECT_TRUE(doc->CanUpdateExport());
+  // The folder holds what the project is: nothing to update, before the step's undo or after it.
+  EXPECT_FALSE(doc->CanUpdateExport());
+  EXPECT_FALSE(app.GetMainWnd()->ExecuteCommand(ID_UPDATE_EXPORT));
   doc->OnUndo();
   EXPECT_TRUE(doc->GetModel()->IsModified());
   EXPECT_EQ(testsupport::DiscEdits(doc), titles + 1);
+  EXPECT_FALSE(doc->CanUpdateExport());
 
   // Update export writes what changed since into the same folder.
   testsupport::EditDisc(doc, "add another title");
