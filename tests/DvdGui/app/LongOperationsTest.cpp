@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,6 +24,7 @@
 
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
+#include "DVD/tree/ExportFolderLock.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
@@ -37,6 +39,7 @@
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/LogCtrl.h"
+#include "platform/FileIdentity.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
@@ -229,6 +232,14 @@ protected:
     std::vector<std::string> names;
     for (int i = 0; i < doc->GetRevisionCount(); ++i) names.push_back(doc->GetRevision(i).description);
     return names;
+  }
+  // Ctrl and a key where the application delivers it, its main window active.
+  void PressWithCtrl(Qt::Key key) {
+    CMainFrame* frame = app.GetMainWnd();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
   }
   bool NoProgressWindowShown() const {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -436,23 +447,15 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
 // export laid a title set out otherwise than its source (a stream it left out) and the later one does
 // not write that title set again; libdvdread finds a NAV pack at every VOBU address of the result.
 TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExportWrites) {
-  CMainFrame* frame = app.GetMainWnd();
-  frame->show();
+  app.GetMainWnd()->show();
   CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
-  // Ctrl and a key where the application delivers it, its main window active.
-  auto press = [&](Qt::Key key) {
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
-  };
   const fs::path updated = scratch / "updated";
   fs::create_directories(updated);
   ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
   {
     PickedFolder picked(updated);
-    press(Qt::Key_E);
+    PressWithCtrl(Qt::Key_E);
   }
   ASSERT_TRUE(fs::exists(updated / "VIDEO_TS.IFO"));
   ASSERT_EQ(doc->GetLastExportFolder(), updated.string());
@@ -461,29 +464,97 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
     const char* name;
     std::function<bool(CDvd&)> edit;
     Qt::Key key;
+    std::vector<std::string> kept;  // VOBs of the domains the edit did not change: not written again
   };
   const Step steps[] = {
       {"Update export after title set 2 lost its audio",
        [](CDvd& dvd) { return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0); },
-       Qt::Key_U},
+       Qt::Key_U,
+       {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB"}},
       {"Export modified files after the VMG menus were made stills",
-       [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); }, Qt::Key_M},
+       [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); },
+       Qt::Key_M,
+       {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
   };
   int n = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     ASSERT_TRUE(step.edit(testsupport::DiscOf(doc)));
     const auto written = fs::last_write_time(updated / "VIDEO_TS.IFO");
+    std::map<std::string, std::optional<platform::FileIdentity>> kept;
+    for (const std::string& name : step.kept)
+      kept[name] = platform::GetFileIdentity((updated / name).string());
     {
       PickedFolder picked(updated);
-      press(step.key);
+      PressWithCtrl(step.key);
     }
     ASSERT_NE(fs::last_write_time(updated / "VIDEO_TS.IFO"), written) << "nothing was exported";
+    for (const std::string& name : step.kept)
+      EXPECT_TRUE(kept[name] == platform::GetFileIdentity((updated / name).string())) << name << " was written again";
     const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
     EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
     EXPECT_EQ(VobuAddressesWithoutNavPack(updated), std::vector<std::string>());
   }
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// "Update export" (Ctrl+U) over a folder that another project's export took since ("Remove these
+// files?" answered Yes): the VOBs it would keep are gone or are the other disc's, so it is refused
+// with a box that names the first of them, and the other disc stays as it was.
+TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
+  app.GetMainWnd()->show();
+  CDvdDoc* first = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(first, nullptr);
+  const fs::path shared = scratch / "shared";
+  fs::create_directories(shared);
+  {
+    PickedFolder picked(shared);
+    first->OnExportDvd();
+  }
+  ASSERT_EQ(first->GetLastExportFolder(), shared.string());
+  CDvdDoc* second = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(second, nullptr);
+  boxes.Push(MessageBoxAnswer::Yes);
+  {
+    PickedFolder picked(shared);
+    second->OnExportDvd();
+  }
+  ASSERT_EQ(testsupport::LsdvdReport(shared), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
+  const auto before = FolderBytes(shared);
+  const std::size_t shown = boxes.Texts().size();
+
+  first->GetDvdView()->GetParentFrame()->ActivateFrame();
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(first).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+  ASSERT_TRUE(first->CanUpdateExport());
+  PressWithCtrl(Qt::Key_U);
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), shown + 1);
+  const std::string named = (shared / "VTS_01_0.VOB").string() + " is not there";
+  EXPECT_NE(texts.back().find(named), std::string::npos) << texts.back();
+  EXPECT_EQ(FolderBytes(shared), before);
+  EXPECT_EQ(VobuAddressesWithoutNavPack(shared), std::vector<std::string>());
+}
+
+// While another export writes into a folder (it holds the folder's lock), an export there is refused
+// with a box that names the folder, before the question about the disc files there: nothing of them
+// is removed.
+TEST_F(LongOperationsTest, AnExportIntoAFolderAnotherExportWritesIsRefused) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path busy = testsupport::CopyDisc("pal_menus", scratch / "busy");
+  const auto before = FolderBytes(busy);
+  platform::CFolderLock other;
+  ASSERT_TRUE(other.Take(busy.string(), kExportLockName));
+  {
+    PickedFolder picked(busy);
+    doc->OnExportDvd();
+  }
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+  EXPECT_EQ(texts[0].rfind("Another export is writing into " + busy.string() + ".", 0), 0u) << texts[0];
+  other.Release();
+  EXPECT_EQ(FolderBytes(busy), before);
+  EXPECT_EQ(doc->GetLastExportFolder(), "");
 }
 
 // Export All gives each project a folder of its own: two projects saved as disc.qvp in two folders
