@@ -11,7 +11,7 @@ bool CExportRecord::Add(const std::string& folder, const std::string& name) {
 
 std::string CExportRecord::FindChange(const std::string& folder, const std::string& name) const {
   const auto recorded = m_files.find(name);
-  if (recorded == m_files.end()) return "was not written by an export of this project that completed";
+  if (recorded == m_files.end()) return "is not known from an export of this state of the project that completed";
   const std::optional<platform::FileIdentity> now = platform::GetFileIdentity(folder + name);
   if (!now) return "is not there";
   if (now->size != recorded->second.size)

@@ -273,8 +273,10 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
   const bool modified = GetModel()->IsModified();
   // The record of the last export is what an export of the modified files trusts; only an export
-  // that becomes the last one replaces it.
-  CExportRecord record = m_lastExport;
+  // that becomes the last one replaces it. It speaks for the parts without modified marks in the
+  // exported revision and those after it, not in one undone to before the export, whose marks count
+  // the changes since an older state.
+  CExportRecord record = m_exported >= 0 && m_current >= m_exported ? m_lastExport : CExportRecord();
   const bool ok = ExportDvd(folder, &progress, false, onlyModified, &lock, &record);
   if (ok && recordExport) {
     m_bypassAtExport = LoadOptions().bypassHiddenParts;

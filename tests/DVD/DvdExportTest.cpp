@@ -1037,7 +1037,7 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesIsRefusedWhereAKeptVobIsNotTheLa
        },
        vmgMenus, false, "VTS_01_1.VOB", "has 1000000 bytes, not the "},
       {"no export that completed recorded", [](const fs::path&, CExportRecord& record) { record.Clear(); }, vmgMenus,
-       false, "VTS_01_0.VOB", "was not written by an export of this project that completed"},
+       false, "VTS_01_0.VOB", "is not known from an export of this state of the project that completed"},
       {"an empty folder", [](const fs::path&, CExportRecord&) {}, vmgMenus, true, "VTS_01_0.VOB", "is not there"},
   };
   for (const Case& c : cases) {

@@ -535,6 +535,39 @@ TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
   EXPECT_EQ(VobuAddressesWithoutNavPack(shared), std::vector<std::string>());
 }
 
+// Export modified files (Ctrl+M) in a revision undone to before the last export: the parts without
+// modified marks there are not what that export left (an edit between the two exports changed one),
+// so the export is refused, naming the first VOB it would keep, and the folder stays as it was.
+TEST_F(LongOperationsTest, ExportModifiedFilesIsRefusedInARevisionUndoneToBeforeTheExport) {
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0));
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+  PressWithCtrl(Qt::Key_U);
+  ASSERT_EQ(doc->GetRevisionCount(), 5);
+  ASSERT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  for (int i = 0; i < 3; ++i) PressWithCtrl(Qt::Key_Z);
+  ASSERT_EQ(doc->GetCurrentRevision(), 1);
+  ASSERT_TRUE(doc->GetModel()->IsModified());
+  const auto before = FolderBytes(out);
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_M);
+  }
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+  const std::string named = (out / "VTS_01_0.VOB").string() + " is not known from an export";
+  EXPECT_NE(texts[0].find(named), std::string::npos) << texts[0];
+  EXPECT_EQ(FolderBytes(out), before);
+}
+
 // While another export writes into a folder (it holds the folder's lock), an export there is refused
 // with a box that names the folder, before the question about the disc files there: nothing of them
 // is removed.
