@@ -12,7 +12,9 @@
 #include "DVD/node/DvdVisitor.h"
 #include "DVD/node/NodeArray.h"
 #include "DVD/node/ProblemList.h"
+#include "DVD/tree/ExportFolderLock.h"
 #include "DVD/tree/ExportFolderRule.h"
+#include "DVD/tree/ExportRecord.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/VmgInfoFiles.h"
 #include "DVD/vob/DiskVobFile.h"
@@ -25,6 +27,8 @@
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
+#include "platform/FolderLock.h"
 #include "platform/HugePages.h"
 
 namespace fs = std::filesystem;
@@ -526,9 +530,93 @@ void CDvd::RepairVmgTitles(CMessageSink& sink) {
                             titles.GetCount()));
 }
 
+namespace {
+
+// The VOB domains of a disc in the order an export writes them: each title set's menus and titles,
+// then the VMG menus (title set 0).
+struct CVobDomain {
+  std::uint8_t titleSet;
+  bool menu;
+  const CAngleBlockList* blocks;
+};
+std::vector<CVobDomain> DomainsInExportOrder(const CDvd& dvd) {
+  std::vector<CVobDomain> domains;
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
+    const auto number = static_cast<std::uint8_t>(i + 1);
+    domains.push_back({number, true, &dvd.GetVts(i)->GetMenuBlocks()});
+    domains.push_back({number, false, &dvd.GetVts(i)->GetTitleBlocks()});
+  }
+  domains.push_back({0, true, &dvd.GetVmg().GetMenuBlocks()});
+  return domains;
+}
+
+// The VOB files of a domain: its one menu file, or the title parts from 1 while the test holds for
+// the next one (the first is always named).
+template <typename HasPart>
+std::vector<std::string> DomainVobNames(const CVobDomain& domain, HasPart hasPart) {
+  if (domain.menu) return {CDiskVobFile::PartName(domain.titleSet, 0)};
+  std::vector<std::string> names{CDiskVobFile::PartName(domain.titleSet, 1)};
+  for (int part = 2; part <= CDiskVobFile::kMaxTitleParts; ++part) {
+    std::string name = CDiskVobFile::PartName(domain.titleSet, part);
+    if (!hasPart(name)) break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The VOB files an export of the modified files keeps (those of the domains that did not change),
+// a domain's parts as the record holds them, in the order the export goes through them.
+std::vector<std::string> KeptVobNames(const CDvd& dvd, const CExportRecord* record) {
+  std::vector<std::string> names;
+  for (const CVobDomain& domain : DomainsInExportOrder(dvd)) {
+    if (domain.blocks->GetBlockCount() == 0 || !domain.blocks->KeepsLastExport(true)) continue;
+    for (std::string& name :
+         DomainVobNames(domain, [&](const std::string& part) { return record && record->Holds(part); }))
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The VOB files of every domain as a completed export left them in the folder.
+void RecordExport(const CDvd& dvd, CExportRecord& record, const std::string& folder) {
+  record.Clear();
+  for (const CVobDomain& domain : DomainsInExportOrder(dvd)) {
+    if (domain.blocks->GetBlockCount() == 0) continue;
+    for (const std::string& name : DomainVobNames(
+             domain, [&](const std::string& part) { return platform::GetFileIdentity(folder + part).has_value(); }))
+      record.Add(folder, name);
+  }
+}
+
+}  // namespace
+
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
-                        bool writeIfo, CDvdVisitor* checker) {
+                        bool writeIfo, CDvdVisitor* checker, CExportRecord* record, const platform::CFolderLock* lock) {
   if (!CheckExportFolder(sink, *this, given)) return false;
+  // One writer at a time: two exports into one folder would remove and replace each other's files.
+  platform::CFolderLock ownLock;
+  if (!lock || !lock->Holds(given)) {
+    if (const std::string busy = LockExportFolder(ownLock, given); !busy.empty()) {
+      sink.Error(busy);
+      return false;
+    }
+  }
+  // The VOBs an export of the modified files keeps are described by the tables it writes: each must
+  // be the file the last export left, whatever the folder's name or the project remember.
+  if (onlyModified) {
+    const std::string folder = FolderText(given);
+    const CExportRecord none;
+    for (const std::string& name : KeptVobNames(*this, record)) {
+      const std::string change = (record ? *record : none).FindChange(folder, name);
+      if (change.empty()) continue;
+      sink.Error(
+          FormatText("The modified files can't be exported into %s: %s%s %s. An export of the modified "
+                     "files keeps the VOB files of the parts that did not change as the last export left "
+                     "them; export the whole disc instead.",
+                     given.c_str(), folder.c_str(), name.c_str(), change.c_str()));
+      return false;
+    }
+  }
   // The export reads every VOB itself and counts no stream from the scans: they wait meanwhile, so
   // that it does not share the disc with them.
   const CVobDataScheduler::CPause pauseScans;
@@ -576,6 +664,7 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
     }
     return false;
   }
+  if (record && writeIfo) RecordExport(*this, *record, folder);
   if (problems > 0)
     sink.Info(FormatText("The disc was written as it is, with the %u problem(s) players may refuse.", problems));
   return true;

@@ -17,11 +17,15 @@
 #include "Shared/Callback.h"
 #include "Shared/DynArray.h"
 
+class CExportRecord;
 class CInStream;
 class CMessageSink;
 class COutStream;
 class CProgressSink;
 class CVobData;
+namespace platform {
+class CFolderLock;
+}
 
 // The 25 user operations (UOP 0 to 24) of a user-operation word in host order.
 inline constexpr std::uint32_t kAllUserOperations = 0x01FFFFFFu;
@@ -88,8 +92,15 @@ public:
   // A checker given (the structure checker of DVD/check) walks the disc first: what it finds is logged
   // as warnings, and the disc is written as it is; only once it was written does the log say so (an
   // export refused, cancelled or failed on the way never does).
+  // The export holds the folder's export lock while it writes (ExportFolderLock.h): the caller's
+  // lock when it holds the folder's for its whole command, else one of its own, and a folder another
+  // export writes into is refused. An export of the modified files (onlyModified) keeps the VOBs of
+  // the domains that did not change only when each is still the file the record says the last export
+  // left; otherwise it is refused before any file is written, naming the first that is not. Once the
+  // disc is complete the record (when given) becomes what this export left.
   bool ExportFolder(CMessageSink& sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
-                    bool writeIfo, CDvdVisitor* checker = nullptr);
+                    bool writeIfo, CDvdVisitor* checker = nullptr, CExportRecord* record = nullptr,
+                    const platform::CFolderLock* lock = nullptr);
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
 

@@ -108,6 +108,7 @@ void CDvdDoc::DeleteContents() {
   ResetRevisions(kNew);
   CVobData::ReleaseUnused();
   m_lastExportFolder.clear();
+  m_lastExport.Clear();
 }
 
 void CDvdDoc::OnCloseDocument() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DVD/node/DvdChange.h"
+#include "DVD/tree/ExportRecord.h"
 #include "DvdGui/common/DvdRevision.h"
 #include "DvdGui/debugger/DebuggedProject.h"
 #include "DvdGui/framework/Document.h"
@@ -22,6 +23,9 @@ class CDbgFrame;
 class CDvdView;
 class CMessageSink;
 class CProgressWndSink;
+namespace platform {
+class CFolderLock;
+}
 
 class CDvdDoc : public CDocument, public CDebuggedProject {
 public:
@@ -81,7 +85,11 @@ public:
   // Writes a copy of the current revision into the folder on a worker (the project is not
   // touched), under the log's header that RunExport wrote. askBeforeRemoving: old disc files in the folder are removed
   // after a question; else the folder was checked already and its files are left as the user chose.
-  bool ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving, bool onlyModified = false);
+  // The folder's export lock is the given one when it holds the folder, else one taken here. An export
+  // of the modified files keeps the VOBs the record says the last export left; the record (when
+  // given) becomes what this export left.
+  bool ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
+                 bool onlyModified = false, platform::CFolderLock* lock = nullptr, CExportRecord* record = nullptr);
   // Update export: the parts changed since the last export, into the last export folder.
   void OnUpdateExport();
   bool CanUpdateExport() const;
@@ -89,8 +97,11 @@ public:
   void OnExportModified();
   // Export test DVD: the whole disc into a folder chosen by the user.
   void OnExportTestDvd();
-  // The export of a command after its folder was chosen; the "export" revision follows success
-  // when recordExport. makeFolder: a folder that does not exist yet is made once the checks pass.
+  // The export of a command after its folder was chosen, holding the folder's export lock from the
+  // first question to the last file. recordExport: a success becomes the last export (its revision,
+  // the "export" step when the project was modified, and the record of the files it left, which
+  // Update export and Export modified files trust). makeFolder: a folder that does not exist yet is
+  // made once the checks pass.
   bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport,
                  bool makeFolder = false);
 
@@ -101,6 +112,7 @@ public:
   int GetExportedRevision() const { return m_exported; }
   void SetExportedRevision(int index) { m_exported = index; }
   const std::string& GetLastExportFolder() const { return m_lastExportFolder; }
+  const CExportRecord& GetLastExportRecord() const { return m_lastExport; }
   void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
   bool GetBypassAtExport() const { return m_bypassAtExport; }
 
@@ -123,6 +135,8 @@ private:
   void ForEachDvdView(Action action);
 
   std::string m_lastExportFolder;
+  // The files the last export that completed left in its folder.
+  CExportRecord m_lastExport;
   std::vector<std::unique_ptr<CDvdRevision>> m_revisions;
   int m_current = 0;
   int m_exported = -1;

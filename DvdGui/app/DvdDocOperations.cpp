@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DVD/node/ScopedChange.h"
+#include "DVD/tree/ExportFolderLock.h"
 #include "DVD/tree/ExportFolderRule.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdDoc.h"
@@ -218,7 +219,9 @@ std::string CancelledExportReport(const std::string& folder) {
 }  // namespace
 
 bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, bool askBeforeRemoving,
-                        bool onlyModified) {
+                        bool onlyModified, platform::CFolderLock* lock, CExportRecord* record) {
+  platform::CFolderLock ownLock;
+  if (!lock) lock = &ownLock;
   if (progress) progress->SetText("Preparing disk for export...");
   // The copy is exported; the project and its views are not touched while the worker writes.
   std::unique_ptr<CProjectModel> copy = GetModel()->Copy();
@@ -226,12 +229,12 @@ bool CDvdDoc::ExportDvd(const std::string& folder, CProgressWndSink* progress, b
   // it, or meanwhile by another thread (a thumbnail that does not decode), is no fault of the
   // export, neither for its result nor for the problems box, which gives the export's own reason.
   CPassOnSink own(GetServices().logSink);
-  bool ok =
-      CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified, ExportSources(*copy));
+  bool ok = CheckExportDestination(folder, copy->GetExportSize(), askBeforeRemoving && !onlyModified,
+                                   ExportSources(*copy), false, lock);
   if (ok) {
     if (LoadOptions().bypassHiddenParts) copy->BypassHiddenBlocks(&own);
     CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
-    auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress); };
+    auto work = [&] { return copy->ExportFolder(&own, folder, onlyModified, progress, record, lock); };
     ok = progress ? progress->RunOnWorker(work) : work();
     RestoreMainWindow(GetMainFrame(), placement);
     // A cancel is said where the user looks, not only in the log pane, which may be hidden; while
@@ -256,9 +259,11 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   // The header comes first: a refusal of the destination is logged under it.
   LogOperationHeader("Export dvd(" + folder + ")...");
   // The destination is checked before anything else shows; the driver checks it once more with the
-  // copy it exports, without asking again. A refusal shows its own box.
+  // copy it exports, without asking again. A refusal shows its own box. The lock taken here is held
+  // until the export's last file: no other export asks about, removes or writes a file meanwhile.
+  platform::CFolderLock lock;
   if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified,
-                              ExportSources(*GetModel()), makeFolder)) {
+                              ExportSources(*GetModel()), makeFolder, &lock)) {
     FinishLogOperationWithoutBox();
     return false;
   }
@@ -267,10 +272,16 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   progress.BeginModal("Exporting DVD ... ", true, true, true);
   CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
   const bool modified = GetModel()->IsModified();
-  const bool ok = ExportDvd(folder, &progress, false, onlyModified);
+  // The record of the last export is what an export of the modified files trusts; only an export
+  // that becomes the last one replaces it. It speaks for the parts without modified marks in the
+  // exported revision and those after it, not in one undone to before the export, whose marks count
+  // the changes since an older state.
+  CExportRecord record = m_exported >= 0 && m_current >= m_exported ? m_lastExport : CExportRecord();
+  const bool ok = ExportDvd(folder, &progress, false, onlyModified, &lock, &record);
   if (ok && recordExport) {
     m_bypassAtExport = LoadOptions().bypassHiddenParts;
     m_exported = m_current;
+    m_lastExport = std::move(record);
     if (modified) {
       // One undoable step: the written state is the one without modified marks.
       CDvdRootBase* root = GetModel()->GetRoot();
@@ -297,8 +308,10 @@ void CDvdDoc::OnExportDvd() {
 }
 
 bool CDvdDoc::CanUpdateExport() const {
-  return !m_lastExportFolder.empty() &&
-         ((m_exported >= 0 && m_exported < m_current) || LoadOptions().bypassHiddenParts != m_bypassAtExport);
+  // A revision after the exported one changed what was written only when it carries modified marks:
+  // the export's own step, which clears them, changed nothing (neither did edits undone back to it).
+  const bool changedSince = m_exported >= 0 && m_exported < m_current && GetModel()->IsModified();
+  return !m_lastExportFolder.empty() && (changedSince || LoadOptions().bypassHiddenParts != m_bypassAtExport);
 }
 
 void CDvdDoc::OnUpdateExport() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,18 @@ void ReportStoppedExportAll(const std::vector<std::string>& exported, const std:
   }
   if (!CProgressWndSink::IsQuitRequested())
     CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);
+}
+
+// The folder of one project in an Export All: its file's stem ("project" without one), followed by
+// "-2", "-3", ... when a project before it in the same command took that name, so that no project
+// writes into (or asks to remove) what another one of the command wrote.
+std::string ExportAllFolderName(const std::string& title, std::set<std::string>& used) {
+  std::string stem = fs::path(title).stem().string();
+  if (stem.empty()) stem = "project";
+  std::string name = stem;
+  for (int n = 2; used.count(name) != 0; ++n) name = stem + "-" + std::to_string(n);
+  used.insert(name);
+  return name;
 }
 
 }  // namespace
@@ -182,11 +195,10 @@ void CDvdGuiApp::OnExportAll() {
                    GetMainWnd());
   if (folder.empty()) return;
   std::vector<std::string> exported;
+  std::set<std::string> used;
   for (std::size_t i = 0; i < projects.size(); ++i) {
     CDvdDoc* project = projects[i];
-    std::string name = fs::path(project->GetTitle()).stem().string();
-    if (name.empty()) name = "project";
-    const fs::path destination = fs::path(folder) / name;
+    const fs::path destination = fs::path(folder) / ExportAllFolderName(project->GetTitle(), used);
     // The project's folder is made by the destination's check, once it passes.
     project->SetLastExportFolder(destination.string());
     const bool ok = project->RunExport(destination.string(), false, true, true, true);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DVD/tree/ExportFolderLock.h"
 #include "DVD/tree/ExportFolderRule.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/common/SizeAndTimeText.h"
@@ -44,6 +45,16 @@ void Refuse(const std::string& text, platform::MessageBoxIcon icon = platform::M
   CMessageBox::Show(text, CMessageBox::kDefaultCaption, icon);
 }
 
+// Takes the folder's export lock for the caller, unless it holds it already; a refusal names the
+// folder.
+bool LockDestination(const std::string& folder, platform::CFolderLock* lock) {
+  if (!lock || lock->Holds(folder)) return true;
+  const std::string refusal = LockExportFolder(*lock, folder);
+  if (refusal.empty()) return true;
+  Refuse(refusal, platform::MessageBoxIcon::Warning);
+  return false;
+}
+
 }  // namespace
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles) {
@@ -51,7 +62,7 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
 }
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources, bool makeFolder) {
+                            const std::vector<std::string>& sources, bool makeFolder, platform::CFolderLock* lock) {
   fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
   std::error_code ec;
   const bool made = destination.empty() && makeFolder && !folder.empty() && !fs::exists(fs::path(folder), ec);
@@ -74,8 +85,10 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
                         ec ? ec.message().c_str() : "it is not there afterwards"));
       return false;
     }
-    return true;
+    return LockDestination(folder, lock);
   }
+  // Whatever is asked or removed from here on is this export's to decide alone.
+  if (!LockDestination(folder, lock)) return false;
   if (removeOldFiles) {
     std::vector<fs::path> old;
     std::error_code ec;

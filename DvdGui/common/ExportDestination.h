@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class CFolderLock;
+}
+
 // Checks a folder before an export writes into it: it must exist, and it must pass the model's rule
 // of the files discs are read from (FindExportSourceClash: no source folder, however reached, nor a
 // folder inside one, nor a folder a source file leads into), judged before anything is asked or
@@ -15,9 +19,13 @@ bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes
 // The same against the given sources, each a folder or a single file (CheckExportDestination takes
 // those of the open VOB data sets). With makeFolder, a folder that does not exist yet is judged as
 // the folder it would be (no source folder nor one inside one, the space of its file system) and is
-// made only when it passes: a refused destination leaves nothing behind.
+// made only when it passes: a refused destination leaves nothing behind. With a lock, the folder's
+// export lock is taken (unless the lock holds it already) once the folder passed the rule and
+// before anything is asked or removed, and the caller keeps it for the export; a folder another
+// export writes into is refused.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources, bool makeFolder = false);
+                            const std::vector<std::string>& sources, bool makeFolder = false,
+                            platform::CFolderLock* lock = nullptr);
 // True when the bytes available in the folder's file system cover neededBytes; when that space
 // cannot be told, the user is asked whether to go on.
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);

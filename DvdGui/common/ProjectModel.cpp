@@ -33,11 +33,11 @@ public:
     return out && m_dvd.Save(sink ? *sink : quiet, *out, progress);
   }
   std::uint64_t GetExportSize() const override { return m_dvd.GetExportSize(); }
-  bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified,
-                    CProgressSink* progress) override {
+  bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
+                    CExportRecord* record, const platform::CFolderLock* lock) override {
     CMessageSink quiet;
     CDvdChecker checker;
-    return m_dvd.ExportFolder(sink ? *sink : quiet, folder, onlyModified, progress, true, &checker);
+    return m_dvd.ExportFolder(sink ? *sink : quiet, folder, onlyModified, progress, true, &checker, record, lock);
   }
   void BypassHiddenBlocks(CMessageSink* sink) override { m_dvd.BypassHiddenBlocks(sink); }
   bool CheckMerge(const std::vector<const CProjectModel*>& discs, std::string& text) const override {

@@ -13,10 +13,14 @@
 #include "Shared/Callback.h"
 
 class CDvdRootBase;
+class CExportRecord;
 class CInStream;
 class CMessageSink;
 class COutStream;
 class CProgressSink;
+namespace platform {
+class CFolderLock;
+}
 
 class CProjectModel {
 public:
@@ -37,9 +41,11 @@ public:
   // The bytes an export writes. A model that cannot export answers 0 and refuses to.
   virtual std::uint64_t GetExportSize() const { return 0; }
   // Writes the disc as a new file set into the folder; onlyModified writes only the title sets and
-  // the VMG whose parts changed.
-  virtual bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified,
-                            CProgressSink* progress) {
+  // the VMG whose parts changed, and keeps the other VOBs only when they are the files the record
+  // says the last export left. The record (when given) then becomes what this export left; the lock
+  // is the folder's export lock when the caller holds it for its whole command (CDvd::ExportFolder).
+  virtual bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
+                            CExportRecord* record, const platform::CFolderLock* lock) {
     return false;
   }
   // Cell commands that make players skip the hidden blocks.

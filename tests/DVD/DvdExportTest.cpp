@@ -6,12 +6,15 @@
 
 #include <dvdread/ifo_types.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +33,8 @@
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/ExportFolderLock.h"
+#include "DVD/tree/ExportRecord.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/Title.h"
@@ -726,7 +731,8 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesRewritesADomainThatLostAStream) 
   const fs::path out = m_temp / "out" / "VIDEO_TS";
   fs::create_directories(out);
   CMessageSink sink;
-  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true));
+  CExportRecord record;
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), false, nullptr, true, nullptr, &record));
   m_dvd.ClearModified();
   std::map<std::string, int> kept = PacketsPerStream(out / "VTS_01_1.VOB");
   ASSERT_EQ(kept.erase("0x1c1"), 1u);
@@ -736,7 +742,7 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesRewritesADomainThatLostAStream) 
   ASSERT_TRUE(DeleteDomainTracksFrom(titles, TrackKind::kAudio, 1));
   EXPECT_TRUE(titles.IsModified());
   EXPECT_FALSE(m_dvd.GetVts(1)->IsModified());
-  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), true, nullptr, true));
+  ASSERT_TRUE(m_dvd.ExportFolder(sink, out.string(), true, nullptr, true, nullptr, &record));
   EXPECT_FALSE(sink.m_error);
   EXPECT_EQ(PacketsPerStream(out / "VTS_01_1.VOB"), kept);
   EXPECT_EQ(testsupport::FileSize(out / "VTS_01_1.VOB"), titles.GetExportSize());
@@ -905,8 +911,9 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
     fs::create_directories(whole);
     CDvd dvd(m_dvd);
     CMessageSink sink;
+    CExportRecord record;
     ASSERT_TRUE(c.before(dvd));
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true)) << Errors(sink);
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true, nullptr, &record)) << Errors(sink);
     dvd.ClearModified();
     if (c.reopened) {
       CMemoryOutStream saved;
@@ -916,7 +923,7 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
     }
     ASSERT_TRUE(c.edit(dvd));
     const FileIdentity kept = IdentityOf(updated / c.kept);
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true)) << Errors(sink);
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true, nullptr, &record)) << Errors(sink);
     EXPECT_EQ(IdentityOf(updated / c.kept), kept) << c.kept << " was written anew";
     ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true)) << Errors(sink);
     EXPECT_FALSE(sink.m_error) << Errors(sink);
@@ -951,15 +958,17 @@ TEST_F(DvdExportTest, ACancelledExportOfTheModifiedFilesKeepsTheVobsOfTheLastExp
     testsupport::TempDir out;
     CDvd dvd(m_dvd);
     CMessageSink sink;
+    CExportRecord record;
     ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, out.Path().string(), false, nullptr, true)) << Errors(sink);
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, out.Path().string(), false, nullptr, true, nullptr, &record))
+        << Errors(sink);
     dvd.ClearModified();
     ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0));
     const std::map<std::string, Bytes> before = DiscBytes(out.Path());
 
     CancelAtText cancel(c.cancelAt);
     CMessageSink cancelled;
-    EXPECT_FALSE(CDvd(dvd).ExportFolder(cancelled, out.Path().string(), true, &cancel, true));
+    EXPECT_FALSE(CDvd(dvd).ExportFolder(cancelled, out.Path().string(), true, &cancel, true, nullptr, &record));
     EXPECT_TRUE(cancelled.m_canceled);
     std::vector<std::string> vobs;
     for (const auto& [name, bytes] : DiscBytes(out.Path())) {
@@ -970,4 +979,131 @@ TEST_F(DvdExportTest, ACancelledExportOfTheModifiedFilesKeepsTheVobsOfTheLastExp
     EXPECT_EQ(vobs, c.kept);
     EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
   }
+}
+
+namespace {
+
+// The entries of a folder, each with its identity: the same map after an operation means nothing
+// was written, replaced, made or removed there (a lock file left behind included).
+std::map<std::string, FileIdentity> FolderIdentities(const fs::path& folder) {
+  std::map<std::string, FileIdentity> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = IdentityOf(entry);
+  return files;
+}
+
+}  // namespace
+
+// "Update export" and "Export modified files" keep the VOBs of the domains that did not change and
+// write the tables that describe them: where a kept VOB is not the file the last export left (another
+// disc was exported into the folder, an export killed on the way cut it, the folder is another one,
+// or no export that completed was recorded), the export is refused before it writes any file, naming
+// the first such VOB.
+TEST_F(DvdExportTest, AnExportOfTheModifiedFilesIsRefusedWhereAKeptVobIsNotTheLastExports) {
+  using Edit = std::function<bool(CDvd&)>;
+  const Edit titleSet1 = [](CDvd& dvd) {
+    return DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1);
+  };
+  const Edit vmgMenus = [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); };
+  // Another export into the folder, as the program makes it: the old disc files go first.
+  const auto exportInto = [](const fs::path& folder, const CDvd& disc) {
+    for (const auto& entry : fs::directory_iterator(folder))
+      fs::remove(entry.path());
+    CMessageSink sink;
+    ASSERT_TRUE(CDvd(disc).ExportFolder(sink, folder.string(), false, nullptr, true)) << Errors(sink);
+  };
+  CDvd other;
+  CMessageSink sink;
+  ASSERT_TRUE(other.ImportFolder(sink, testsupport::DiscDir("pal_simple").string(), nullptr));
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& out, CExportRecord& record)> after;  // after the recorded export
+    Edit edit;
+    bool emptyFolder;  // the modified files go into an empty folder instead
+    const char* vob;   // the first kept VOB that is not the last export's
+    std::string says;
+  };
+  const Case cases[] = {
+      {"another disc exported into the folder", [&](const fs::path& out, CExportRecord&) { exportInto(out, other); },
+       titleSet1, false, "VTS_01_0.VOB", "is not there"},
+      {"the same disc exported into it by another project",
+       [&](const fs::path& out, CExportRecord&) { exportInto(out, m_dvd); }, titleSet1, false, "VTS_01_0.VOB",
+       "is not the file the last export left: it was written or replaced since"},
+      {"an export killed inside a title VOB",
+       [](const fs::path& out, CExportRecord&) {
+         fs::resize_file(out / "VTS_01_1.VOB", 1000000);
+         fs::remove(out / "VIDEO_TS.IFO");
+         fs::remove(out / "VIDEO_TS.BUP");
+       },
+       vmgMenus, false, "VTS_01_1.VOB", "has 1000000 bytes, not the "},
+      {"no export that completed recorded", [](const fs::path&, CExportRecord& record) { record.Clear(); }, vmgMenus,
+       false, "VTS_01_0.VOB", "is not known from an export of this state of the project that completed"},
+      {"an empty folder", [](const fs::path&, CExportRecord&) {}, vmgMenus, true, "VTS_01_0.VOB", "is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path out = temp / "out", empty = temp / "empty";
+    fs::create_directories(out);
+    fs::create_directories(empty);
+    CDvd dvd(m_dvd);
+    CExportRecord record;
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, out.string(), false, nullptr, true, nullptr, &record)) << Errors(sink);
+    ASSERT_FALSE(record.IsEmpty());
+    dvd.ClearModified();
+    c.after(out, record);
+    ASSERT_TRUE(c.edit(dvd));
+    const fs::path target = c.emptyFolder ? empty : out;
+    const std::map<std::string, FileIdentity> before = FolderIdentities(target);
+    CMessageSink refused;
+    EXPECT_FALSE(CDvd(dvd).ExportFolder(refused, target.string(), true, nullptr, true, nullptr, &record));
+    const std::string start = "The modified files can't be exported into " + target.string() + ": " +
+                              (target / c.vob).string() + " " + c.says;
+    EXPECT_TRUE(HasMessageStartingWith(refused, LOG_ERROR, start)) << start << "\n" << Errors(refused);
+    EXPECT_EQ(FolderIdentities(target), before);
+  }
+}
+
+// Two exports never write into one folder at once: while another process holds the folder's export
+// lock, an export is refused, naming the folder, and touches nothing there. The lock file a killed
+// holder leaves behind blocks nobody, and the export that completes takes it away.
+TEST_F(DvdExportTest, AnExportIsRefusedWhileAnotherWritesIntoTheFolder) {
+  const fs::path out = m_temp / "out";
+  fs::create_directories(out);
+  testsupport::WriteFileBytes(out / "VTS_01_1.VOB", Bytes(kSectorSize, 1));  // the other export's
+  const fs::path lockFile = out / kExportLockName;
+  // Whether some process holds the lock file's lock (taken and given back at once when none does).
+  const auto held = [&] {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+  };
+  // The other writer: a process of its own that holds the lock until it is killed.
+  std::string pid;
+  ASSERT_EQ(testsupport::RunCommand("bash -c 'exec 9>\"" + lockFile.string() +
+                                        "\" && flock -n 9 && exec sleep 60' >/dev/null 2>&1 & echo $!",
+                                    &pid),
+            0);
+  const pid_t holder = static_cast<pid_t>(std::stol(pid));
+  for (int i = 0; i < 500 && !held(); ++i)
+    ::usleep(10000);
+  ASSERT_TRUE(held());
+  const std::map<std::string, FileIdentity> before = FolderIdentities(out);
+
+  CMessageSink refused;
+  EXPECT_FALSE(CDvd(m_dvd).ExportFolder(refused, out.string(), false, nullptr, true));
+  EXPECT_TRUE(HasMessageStartingWith(refused, LOG_ERROR, "Another export is writing into " + out.string()))
+      << Errors(refused);
+  EXPECT_EQ(FolderIdentities(out), before);
+
+  ASSERT_EQ(::kill(holder, SIGKILL), 0);
+  for (int i = 0; i < 500 && held(); ++i)
+    ::usleep(10000);
+  ASSERT_TRUE(fs::exists(lockFile)) << "the killed holder's lock file";
+  CMessageSink sink;
+  ASSERT_TRUE(CDvd(m_dvd).ExportFolder(sink, out.string(), false, nullptr, true)) << Errors(sink);
+  EXPECT_FALSE(fs::exists(lockFile));
+  EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(m_source));
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/ExportFolderLock.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
@@ -49,6 +51,7 @@
 #include "DvdGui/structure/VtsTitlesView.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
+#include "platform/FileIdentity.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
@@ -242,6 +245,14 @@ protected:
     for (int i = 0; i < doc->GetRevisionCount(); ++i) names.push_back(doc->GetRevision(i).description);
     return names;
   }
+  // Ctrl and a key where the application delivers it, its main window active.
+  void PressWithCtrl(Qt::Key key) {
+    CMainFrame* frame = app.GetMainWnd();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
+  }
   bool NoProgressWindowShown() const {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (dynamic_cast<CProgressWnd*>(w) && w->isVisible()) return false;
@@ -423,10 +434,13 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
   EXPECT_TRUE(fs::exists(second / "VIDEO_TS.IFO"));
   EXPECT_EQ(Revisions(doc), (std::vector<std::string>{"created", "add title", "export"}));
   EXPECT_FALSE(doc->GetModel()->IsModified());
-  EXPECT_TRUE(doc->CanUpdateExport());
+  // The folder holds what the project is: nothing to update, before the step's undo or after it.
+  EXPECT_FALSE(doc->CanUpdateExport());
+  EXPECT_FALSE(app.GetMainWnd()->ExecuteCommand(ID_UPDATE_EXPORT));
   doc->OnUndo();
   EXPECT_TRUE(doc->GetModel()->IsModified());
   EXPECT_EQ(testsupport::DiscEdits(doc), titles + 1);
+  EXPECT_FALSE(doc->CanUpdateExport());
 
   // Update export writes what changed since into the same folder.
   testsupport::EditDisc(doc, "add another title");
@@ -445,23 +459,15 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
 // export laid a title set out otherwise than its source (a stream it left out) and the later one does
 // not write that title set again; libdvdread finds a NAV pack at every VOBU address of the result.
 TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExportWrites) {
-  CMainFrame* frame = app.GetMainWnd();
-  frame->show();
+  app.GetMainWnd()->show();
   CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
-  // Ctrl and a key where the application delivers it, its main window active.
-  auto press = [&](Qt::Key key) {
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
-  };
   const fs::path updated = scratch / "updated";
   fs::create_directories(updated);
   ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
   {
     PickedFolder picked(updated);
-    press(Qt::Key_E);
+    PressWithCtrl(Qt::Key_E);
   }
   ASSERT_TRUE(fs::exists(updated / "VIDEO_TS.IFO"));
   ASSERT_EQ(doc->GetLastExportFolder(), updated.string());
@@ -470,29 +476,151 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
     const char* name;
     std::function<bool(CDvd&)> edit;
     Qt::Key key;
+    std::vector<std::string> kept;  // VOBs of the domains the edit did not change: not written again
   };
   const Step steps[] = {
       {"Update export after title set 2 lost its audio",
        [](CDvd& dvd) { return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0); },
-       Qt::Key_U},
+       Qt::Key_U,
+       {"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB"}},
       {"Export modified files after the VMG menus were made stills",
-       [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); }, Qt::Key_M},
+       [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); },
+       Qt::Key_M,
+       {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
   };
   int n = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     ASSERT_TRUE(step.edit(testsupport::DiscOf(doc)));
     const auto written = fs::last_write_time(updated / "VIDEO_TS.IFO");
+    std::map<std::string, std::optional<platform::FileIdentity>> kept;
+    for (const std::string& name : step.kept)
+      kept[name] = platform::GetFileIdentity((updated / name).string());
     {
       PickedFolder picked(updated);
-      press(step.key);
+      PressWithCtrl(step.key);
     }
     ASSERT_NE(fs::last_write_time(updated / "VIDEO_TS.IFO"), written) << "nothing was exported";
+    for (const std::string& name : step.kept)
+      EXPECT_TRUE(kept[name] == platform::GetFileIdentity((updated / name).string())) << name << " was written again";
     const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
     EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
     EXPECT_EQ(VobuAddressesWithoutNavPack(updated), std::vector<std::string>());
   }
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// "Update export" (Ctrl+U) over a folder that another project's export took since ("Remove these
+// files?" answered Yes): the VOBs it would keep are gone or are the other disc's, so it is refused
+// with a box that names the first of them, and the other disc stays as it was.
+TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
+  app.GetMainWnd()->show();
+  CDvdDoc* first = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(first, nullptr);
+  const fs::path shared = scratch / "shared";
+  fs::create_directories(shared);
+  {
+    PickedFolder picked(shared);
+    first->OnExportDvd();
+  }
+  ASSERT_EQ(first->GetLastExportFolder(), shared.string());
+  CDvdDoc* second = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(second, nullptr);
+  boxes.Push(MessageBoxAnswer::Yes);
+  {
+    PickedFolder picked(shared);
+    second->OnExportDvd();
+  }
+  ASSERT_EQ(testsupport::LsdvdReport(shared), testsupport::LsdvdReport(testsupport::DiscDir("pal_simple")));
+  const auto before = FolderBytes(shared);
+  const std::size_t shown = boxes.Texts().size();
+
+  first->GetDvdView()->GetParentFrame()->ActivateFrame();
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(first).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+  ASSERT_TRUE(first->CanUpdateExport());
+  PressWithCtrl(Qt::Key_U);
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), shown + 1);
+  const std::string named = (shared / "VTS_01_0.VOB").string() + " is not there";
+  EXPECT_NE(texts.back().find(named), std::string::npos) << texts.back();
+  EXPECT_EQ(FolderBytes(shared), before);
+  EXPECT_EQ(VobuAddressesWithoutNavPack(shared), std::vector<std::string>());
+}
+
+// Export modified files (Ctrl+M) in a revision undone to before the last export: the parts without
+// modified marks there are not what that export left (an edit between the two exports changed one),
+// so the export is refused, naming the first VOB it would keep, and the folder stays as it was.
+TEST_F(LongOperationsTest, ExportModifiedFilesIsRefusedInARevisionUndoneToBeforeTheExport) {
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0));
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_TRUE(DeleteDomainTracksFrom(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
+  PressWithCtrl(Qt::Key_U);
+  ASSERT_EQ(doc->GetRevisionCount(), 5);
+  ASSERT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  for (int i = 0; i < 3; ++i) PressWithCtrl(Qt::Key_Z);
+  ASSERT_EQ(doc->GetCurrentRevision(), 1);
+  ASSERT_TRUE(doc->GetModel()->IsModified());
+  const auto before = FolderBytes(out);
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_M);
+  }
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+  const std::string named = (out / "VTS_01_0.VOB").string() + " is not known from an export";
+  EXPECT_NE(texts[0].find(named), std::string::npos) << texts[0];
+  EXPECT_EQ(FolderBytes(out), before);
+}
+
+// While another export writes into a folder (it holds the folder's lock), an export there is refused
+// with a box that names the folder, before the question about the disc files there: nothing of them
+// is removed.
+TEST_F(LongOperationsTest, AnExportIntoAFolderAnotherExportWritesIsRefused) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path busy = testsupport::CopyDisc("pal_menus", scratch / "busy");
+  const auto before = FolderBytes(busy);
+  platform::CFolderLock other;
+  ASSERT_TRUE(other.Take(busy.string(), kExportLockName));
+  {
+    PickedFolder picked(busy);
+    doc->OnExportDvd();
+  }
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
+  EXPECT_EQ(texts[0].rfind("Another export is writing into " + busy.string() + ".", 0), 0u) << texts[0];
+  other.Release();
+  EXPECT_EQ(FolderBytes(busy), before);
+  EXPECT_EQ(doc->GetLastExportFolder(), "");
+}
+
+// Export All gives each project a folder of its own: two projects saved as disc.qvp in two folders
+// go to disc and disc-2, and neither is asked to remove what the other wrote.
+TEST_F(LongOperationsTest, ExportAllGivesProjectsOfOneNameAFolderEach) {
+  const char* discs[] = {"pal_simple", "pal_menus"};
+  for (const char* disc : discs) {
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir(disc)));
+    ASSERT_NE(doc, nullptr);
+    fs::create_directories(scratch / disc);
+    ASSERT_TRUE(doc->DoSave((scratch / disc / "disc.qvp").string()));
+  }
+  const fs::path out = scratch / "all";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(testsupport::LsdvdReport(out / "disc"), testsupport::LsdvdReport(testsupport::DiscDir(discs[0])));
+  EXPECT_EQ(testsupport::LsdvdReport(out / "disc-2"), testsupport::LsdvdReport(testsupport::DiscDir(discs[1])));
 }
 
 // A source VOB cut or overwritten after the import, while the project is open: the export fails and

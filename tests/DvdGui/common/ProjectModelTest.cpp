@@ -32,7 +32,7 @@ TEST(ProjectModelTest, AnExportWarnsOfTheCheckersProblemsAndWritesTheDisc) {
   const fs::path out = temp / "VIDEO_TS";
   fs::create_directories(out);
   CMessageSink sink;
-  ASSERT_TRUE(model->ExportFolder(&sink, out.string(), false, nullptr));
+  ASSERT_TRUE(model->ExportFolder(&sink, out.string(), false, nullptr, nullptr, nullptr));
   EXPECT_TRUE(sink.HasMessage(LOG_WARNING, "The disc has 1 problem(s) that players may refuse."));
   EXPECT_TRUE(
       sink.HasMessage(LOG_INFO, "The disc was written as it is, with the 1 problem(s) players may refuse."));
