@@ -263,6 +263,8 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
           continue;
         }
         ExpectTablesOfARescan(result, false);
+        EXPECT_EQ(vobtest::CheckNavPointers(d.VobBytes(), result.bytes, kept.audioMask, kept.subpictureMask).faults,
+                  std::vector<std::string>());
         // Every other pack as the source has it, in its order.
         const vobtest::KeptPacks source = vobtest::KeptPacksOf(d.VobBytes(), kept.audioMask, kept.subpictureMask);
         EXPECT_TRUE(vobtest::KeptPacksOf(result.bytes, 0xFF, 0xFFFFFFFFu).bytes == source.bytes);
@@ -706,6 +708,8 @@ TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
       EXPECT_LE(writer.m_writes, changed + 1);
     }
     ExpectTablesOfARescan(result, true);
+    EXPECT_EQ(vobtest::CheckNavPointers(d.VobBytes(), result.bytes, 0xFF, 0xFFFFFFFFu).faults,
+              std::vector<std::string>());
     // The tables built from the cells' output ranges are the same.
     CCellAddressList built;
     CVobuAddressList builtVobus;
