@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -613,6 +614,22 @@ TEST(DiskVobFile, ALayoutPlacesAndLimitsLikeWritingButTouchesNoFile) {
     EXPECT_EQ(layout.GetPartCount(), 2u);
     EXPECT_EQ(layout.GetWrittenBytes(), CDiskVobFile::kMaxPartBytes + 2 * kSector);
     ASSERT_TRUE(layout.Finish(sink));
+    layout.Close();
+  }
+  {
+    // Packs of a source passed on as they are (copied file to file when written) across the end of
+    // a part: the copy's place opens the next part as a write's does.
+    CMessageSink sink;
+    CDataAccess source;
+    ASSERT_TRUE(source.CreateTemp(&sink, 3 * kSector, false));
+    CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
+    ASSERT_TRUE(layout.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(Fill(layout, sink, CDiskVobFile::kMaxPartBytes - 2 * kSector));
+    ASSERT_TRUE(layout.QueueVobu(sink, std::make_unique<std::uint8_t[]>(kSector)));
+    layout.AddDataRange(CDataRange(&source, 0, 3 * kSector), true);
+    ASSERT_TRUE(layout.Finish(sink));
+    EXPECT_EQ(layout.GetPartCount(), 2u);
+    EXPECT_EQ(layout.GetWrittenBytes(), CDiskVobFile::kMaxPartBytes + 2 * kSector);
     layout.Close();
   }
   {
