@@ -69,3 +69,17 @@ std::uint32_t CSectorMap::NewToOld(std::uint32_t distance) const {
   }
   return ToDistance(std::int64_t(distance) - removed);
 }
+
+bool CSectorMap::IsWrittenForward(std::uint32_t distance) const {
+  const std::int64_t target = std::int64_t(m_base) + distance;
+  for (std::uint32_t i = m_cursor; i < m_ranges.GetCount() && std::int64_t(m_ranges[i].first) <= target; ++i)
+    if (std::int64_t(m_ranges[i].last) >= target) return m_ranges[i].written > 0;
+  return true;
+}
+
+bool CSectorMap::IsWrittenBackward(std::uint32_t distance) const {
+  const std::int64_t target = std::int64_t(m_base) - distance;
+  for (std::uint32_t i = m_cursor; i-- > 0 && std::int64_t(m_ranges[i].last) >= target;)
+    if (std::int64_t(m_ranges[i].first) <= target) return m_ranges[i].written > 0;
+  return true;
+}

@@ -40,6 +40,10 @@ public:
   std::uint32_t OldToNew(std::uint32_t distance) const;
   // A backward distance from the base, translated into output sectors.
   std::uint32_t NewToOld(std::uint32_t distance) const;
+  // Whether the sector a forward (or backward) distance from the base reaches is written: false when
+  // a range left out (written 0) holds it, so that a distance to it has nothing to point at.
+  bool IsWrittenForward(std::uint32_t distance) const;
+  bool IsWrittenBackward(std::uint32_t distance) const;
 
   std::uint32_t GetCount() const { return m_ranges.GetCount(); }
   const CSectorRange& GetAt(std::uint32_t i) const { return m_ranges[i]; }

@@ -43,27 +43,6 @@ void FlushVobGroup(VobGroup& group, std::uint16_t& vobCounter) {
   group.clear();
 }
 
-// Writes the source ranges of one cell from index `from` on, recording the sectors between the
-// ranges (and before the first one, after `covered`) as left out. covered: the last source sector
-// already written or left out in this run, or -1.
-bool ExportRange(CMessageSink& sink, CVobCell& cell, std::uint32_t s, CDiskVobFile& writer, std::int64_t& covered,
-                 std::uint8_t audioMask, std::uint32_t subpictureMask, CCellAddressList& cells,
-                 CVobuAddressList& vobus, CProgressSink* progress) {
-  const CSectorPair& range = cell.GetSegments()[s];
-  const std::uint32_t cutStart = s == 0 ? cell.GetCutAtStart() : 0;
-  // Every gap of at least one sector: a NAV distance across it would be off by its length otherwise.
-  if (covered >= 0) {
-    const std::int64_t gapLast = std::int64_t(range.first) - 1 - cutStart;
-    if (gapLast >= covered + 1)
-      writer.AddSkippedRange({static_cast<std::uint32_t>(covered + 1), static_cast<std::uint32_t>(gapLast), 0});
-  }
-  if (cell.Export(sink, writer, static_cast<int>(s), audioMask, subpictureMask, cells, vobus, progress) == 0)
-    return false;
-  const bool last = s + 1 == cell.GetSegments().GetCount();
-  covered = std::int64_t(range.last) + (last ? cell.GetCutAtEnd() : 0);
-  return true;
-}
-
 bool WriteBlockRun(CMessageSink& sink, const std::vector<CAngleBlock*>& run, std::uint8_t audioMask,
                    std::uint32_t subpictureMask, CDiskVobFile& writer, CCellAddressList& cells,
                    CVobuAddressList& vobus, CProgressSink* progress) {
@@ -73,15 +52,12 @@ bool WriteBlockRun(CMessageSink& sink, const std::vector<CAngleBlock*>& run, std
         block->GetCell(0)->GetVobId() != run.front()->GetCell(0)->GetVobId())
       contiguous = false;
   }
-  std::int64_t covered = -1;
   if (contiguous) {
     for (CAngleBlock* block : run) {
       CVobCell& cell = *block->GetCell(0);
       cell.SetContiguous(true);
-      // The sectors between two cells are none of the output's business: no distance crosses them.
-      covered = -1;
       for (std::uint32_t s = 0; s < cell.GetSegments().GetCount(); ++s)
-        if (!ExportRange(sink, cell, s, writer, covered, audioMask, subpictureMask, cells, vobus, progress))
+        if (cell.Export(sink, writer, static_cast<int>(s), audioMask, subpictureMask, cells, vobus, progress) == 0)
           return false;
     }
     return true;
@@ -104,7 +80,8 @@ bool WriteBlockRun(CMessageSink& sink, const std::vector<CAngleBlock*>& run, std
     }
     if (pick < 0) return true;
     const std::size_t p = static_cast<std::size_t>(pick);
-    if (!ExportRange(sink, *runCells[p], next[p], writer, covered, audioMask, subpictureMask, cells, vobus, progress))
+    if (runCells[p]->Export(sink, writer, static_cast<int>(next[p]), audioMask, subpictureMask, cells, vobus,
+                            progress) == 0)
       return false;
     ++next[p];
   }
@@ -197,7 +174,6 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
     const bool interleaved = m_blocks[i]->IsInterleaved();
     ++i;
     while (interleaved && i < count && m_blocks[i]->IsInterleaved()) run.push_back(m_blocks[i++]);
-    if (!writer.FinishBlock(sink)) return false;
     if (!WriteBlockRun(sink, run, audioMask, subpictureMask, writer, cells, vobus, progress)) return false;
   }
   return writer.Finish(sink);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/NavPack.h"
@@ -146,6 +147,9 @@ void CDiskVobFile::Close() {
   m_pieces.clear();
   m_run = CopyRun{};
   m_writeBackLength = 0;
+  m_sectorMap.Reset();
+  m_material = nullptr;
+  m_covered = -1;
   m_handedIn = 0;
   m_partCounter = 0;
   m_menu = false;
@@ -360,6 +364,10 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   dsi.SetLbn(outSector);
   pci.RelocateAngles(m_sectorMap);
   dsi.Relocate(m_sectorMap);
+  // The VOBU ends where its packs end in the output: before the next NAV pack, or with the last pack
+  // handed in (a source cut short inside its last VOBU holds fewer packs than its NAV pack says).
+  const std::uint64_t end = m_queue.size() > 1 ? m_queue[1]->position : m_handedIn;
+  dsi.SetVobuEnd(static_cast<std::uint32_t>((end - vobu.position) / kSectorSize - 1));
   pci.WriteToPack(nav);
   dsi.WriteToPack(nav);
   // Where a run takes the source's NAV pack along and the patched pack is the same, the run's copy
@@ -487,9 +495,23 @@ bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range
   return true;
 }
 
-bool CDiskVobFile::FinishBlock(CMessageSink& sink) {
+bool CDiskVobFile::BeginSourceRange(CMessageSink& sink, const CVobData* material, std::uint32_t first) {
+  if (material == m_material && m_covered >= 0 && first > m_covered) {
+    if (first > m_covered + 1) m_sectorMap.Append({static_cast<std::uint32_t>(m_covered + 1), first - 1, 0});
+    return true;
+  }
+  if (!EndMaterial(sink)) return false;
+  m_material = material;
+  // Nothing before the range is written after it either.
+  if (first > 0) m_sectorMap.Append({0, first - 1, 0});
+  return true;
+}
+
+bool CDiskVobFile::EndMaterial(CMessageSink& sink) {
   if (sink.m_canceled) m_abandoned = true;
   if (WritePending(sink)) {
+    if (m_covered >= 0 && m_covered < std::int64_t(std::numeric_limits<std::uint32_t>::max()))
+      m_sectorMap.Append({static_cast<std::uint32_t>(m_covered + 1), std::numeric_limits<std::uint32_t>::max(), 0});
     while (WriteQueuedVobu(sink, true)) {
     }
   }
@@ -498,11 +520,13 @@ bool CDiskVobFile::FinishBlock(CMessageSink& sink) {
     return false;
   }
   m_sectorMap.Reset();
+  m_material = nullptr;
+  m_covered = -1;
   return true;
 }
 
 bool CDiskVobFile::Finish(CMessageSink& sink) {
-  if (!FinishBlock(sink) || !FlushRun(sink)) return false;
+  if (!EndMaterial(sink) || !FlushRun(sink)) return false;
   StartWriteBackOfStretch();
   m_finished = !m_fds.empty();
   return true;

@@ -37,6 +37,7 @@
 #include "platform/File.h"
 
 class CMessageSink;
+class CVobData;
 
 class CDiskVobFile {
 public:
@@ -69,10 +70,15 @@ public:
   // Writes every pack and NAV pack handed in; false with an error when some cannot be written. The
   // domain then counts as complete unless it was abandoned.
   bool Finish(CMessageSink& sink);
-  // Between blocks: writes every NAV pack handed in, as Finish does, and starts the sector map
-  // afresh, as the next block refers to nothing before it. Packs passed on as they are stay in the
-  // run, which goes on into the next block's. False with an error when some cannot be written.
-  bool FinishBlock(CMessageSink& sink);
+  // The source sectors the next packs come from: from first on in a data set (material). Where they
+  // go on after the last ones handed in from the same material, the sectors between count as left
+  // out, and the NAV packs still waiting translate every distance across them and into the next
+  // cells, whatever block these belong to. Elsewhere nothing the waiting NAV packs point to past
+  // the sectors handed in reaches the output: they are written with those distances out of reach,
+  // and the sector map starts afresh. False with an error when some cannot be written.
+  bool BeginSourceRange(CMessageSink& sink, const CVobData* material, std::uint32_t first);
+  // The last source sector of the range whose packs were handed in.
+  void EndSourceRange(std::uint32_t last) { m_covered = last; }
   // The domain will not be completed (the export was cancelled): Close removes its parts.
   void Abandon() { m_abandoned = true; }
   // Closes the parts; removes every part of the domain when it is not complete.
@@ -158,6 +164,9 @@ private:
   // Writes the pieces one after the other from an output position, part by part.
   bool WritePieces(CMessageSink& sink, const platform::WritePiece* pieces, std::size_t count, std::uint64_t position);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
+  // Writes every NAV pack waiting, the sectors after the last ones handed in left out, and starts the
+  // sector map afresh.
+  bool EndMaterial(CMessageSink& sink);
   // Writes the pending ranges [first, end), whose bytes the caller holds, in one write: they follow
   // each other in the output.
   bool WriteHeld(CMessageSink& sink, std::size_t first, std::size_t end);
@@ -204,6 +213,9 @@ private:
   std::vector<PendingRange> m_pending;
   CopyRun m_run;
   CSectorMap m_sectorMap;
+  // The data set the sector map counts in and its last sector handed in (-1: none yet).
+  const CVobData* m_material = nullptr;
+  std::int64_t m_covered = -1;
   std::vector<std::uint8_t> m_buffer;
   std::vector<platform::WritePiece> m_pieces;
   // Output bytes copied one after the other that the disk was not asked to write yet.

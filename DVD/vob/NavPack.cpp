@@ -355,13 +355,23 @@ void CVobuSearchInfo::RelocateForward(const CSectorMap& map) {
 }
 
 void CSyncInfo::Relocate(const CSectorMap& map) {
+  // A pack the output does not hold (its cell hidden, cut off or not written after this one) cannot
+  // be pointed at: the stream has no pack in reach any more.
+  auto reaches = [&](std::uint32_t raw, int signBit) {
+    const std::uint32_t sign = std::uint32_t(1) << signBit;
+    const std::uint32_t magnitude = raw & (sign - 1);
+    return (raw & sign) ? map.IsWrittenBackward(magnitude) : map.IsWrittenForward(magnitude);
+  };
   for (int i = 0; i < kAudioStreams; ++i) {
     std::uint16_t raw = GetRawAudioOffset(i);
-    if (IsAudioOffsetSet(raw)) SetRawAudioOffset(i, static_cast<std::uint16_t>(TranslateSignMagnitude(map, raw, 15)));
+    if (!IsAudioOffsetSet(raw)) continue;
+    SetRawAudioOffset(i, reaches(raw, 15) ? static_cast<std::uint16_t>(TranslateSignMagnitude(map, raw, 15))
+                                          : kAudioOffsetOutOfReach);
   }
   for (int i = 0; i < kSubpictureStreams; ++i) {
     std::uint32_t raw = GetRawSubpictureOffset(i);
-    if (IsSubpictureOffsetSet(raw)) SetRawSubpictureOffset(i, TranslateSignMagnitude(map, raw, 31));
+    if (!IsSubpictureOffsetSet(raw)) continue;
+    SetRawSubpictureOffset(i, reaches(raw, 31) ? TranslateSignMagnitude(map, raw, 31) : kSubpictureOffsetOutOfReach);
   }
 }
 

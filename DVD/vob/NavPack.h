@@ -130,15 +130,20 @@ public:
   void SetAudioOffset(int i, std::int32_t distance);
   void SetSubpictureOffset(int i, std::int64_t distance);
 
-  static constexpr bool IsAudioOffsetSet(std::uint16_t raw) { return raw != 0 && raw != 0x3FFF; }
+  // The offsets of a stream without a pack in reach (0 is a stream that is not there).
+  static constexpr std::uint16_t kAudioOffsetOutOfReach = 0x3FFF;
+  static constexpr std::uint32_t kSubpictureOffsetOutOfReach = 0x3FFFFFFFu;
+
+  static constexpr bool IsAudioOffsetSet(std::uint16_t raw) { return raw != 0 && raw != kAudioOffsetOutOfReach; }
   static constexpr bool IsSubpictureOffsetSet(std::uint32_t raw) {
-    return raw != 0 && raw != 0x3FFFFFFFu && raw != 0x7FFFFFFFu;
+    return raw != 0 && raw != kSubpictureOffsetOutOfReach && raw != 0x7FFFFFFFu;
   }
 
   // Zero the offsets of the streams whose mask bit is clear.
   void ClearAudioExcept(std::uint8_t mask);
   void ClearSubpicturesExcept(std::uint32_t mask);
   std::uint32_t GetFurthestReference() const;
+  // Every offset set through the map; one to a pack the map leaves out becomes out of reach.
   void Relocate(const CSectorMap& map);
 
 private:

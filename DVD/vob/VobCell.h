@@ -239,8 +239,8 @@ private:
   // the cached records, of another VOBU from its NAV pack. Null when it cannot be read.
   const CPci* GetSearchPci(int vobu, CPci& scratch, CMessageSink* sink) const;
   void SetVobData(CVobData* data);
-  // The first step of an export: the output lists sized, the cut start left out (VobCellExport.cpp).
-  void StartOutputTables(CDiskVobFile& writer);
+  // The first step of an export: the output lists sized (VobCellExport.cpp).
+  void StartOutputTables();
   // The output lists, made from the source lists when there are none yet.
   CVobCellOutput& Output();
   void ReleaseStill();

@@ -248,6 +248,7 @@ public:
         m_cellLast(cell.GetSegments()[cell.GetSegments().GetCount() - 1].last),
         m_firstPci(cell.GetFirstPci()),
         m_cellStartTime(m_firstPci.GetCellElapsedTime()),
+        m_cellSearchStartTime(cell.GetFirstDsi().GetCellElapsedTime()),
         m_clearInterleaving(!cell.GetFirstDsi().IsInterleaved() || cell.IsContiguous()),
         m_pal(cell.GetVobData()->GetStreamSet().m_video.IsPal()),
         // A disc's own packs carry the clock values they were authored with (only packs this
@@ -376,9 +377,13 @@ private:
       MarkStillVobu(pci, dsi, i == 0, m_still.lastVideo + 1, m_pal);
     }
 
+    // Both elapsed times count from the cell's start: players take theirs from either.
     CTimeCode elapsed = pci.GetCellElapsedTime();
     elapsed.Subtract(m_cellStartTime);
     pci.SetCellElapsedTime(elapsed);
+    CTimeCode searchElapsed = dsi.GetCellElapsedTime();
+    searchElapsed.Subtract(m_cellSearchStartTime);
+    dsi.SetCellElapsedTime(searchElapsed);
     dsi.SetVobStartPtm(m_cell.GetVobStartTime());
     dsi.SetVobEndPtm(m_cell.GetVobEndTime());
     m_cell.GetOutputStartTimes()[i] = pci.GetVobuStartPtm();
@@ -420,6 +425,7 @@ private:
   // A copy: a later read of another VOBU's NAV records may replace the cell's cached ones.
   const CPci m_firstPci;
   const CTimeCode m_cellStartTime;
+  const CTimeCode m_cellSearchStartTime;  // the DSI's elapsed time of the cell's first VOBU
   const bool m_clearInterleaving;
   const bool m_pal;
   const bool m_discPacks;
@@ -444,7 +450,10 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
     return 0;
   }
   const std::uint32_t index = static_cast<std::uint32_t>(s);
-  if (index == 0) StartOutputTables(writer);
+  // The sectors cut from the cell or lying between its segments are left out where the writer goes
+  // on in the source; what the NAV packs before point to in them is out of reach.
+  if (!writer.BeginSourceRange(sink, m_vobData, m_segments[index].first)) return 0;
+  if (index == 0) StartOutputTables();
   SegmentExport segment(*this, sink, writer, index, audioMask, subpictureMask, progress);
   const CSectorPair source = segment.Segment();
 
@@ -464,20 +473,16 @@ std::uint32_t CVobCell::Export(CMessageSink& sink, CDiskVobFile& writer, int s, 
 
   entry->m_lastSector = segment.OutputSector(source.last);
   Output().segments[index].last = entry->m_lastSector;
-  if (index + 1 == m_segments.GetCount() && m_cutEnd > 0)
-    writer.AddSkippedRange({source.last + 1, source.last + m_cutEnd, 0});
+  writer.EndSourceRange(source.last);
   return segment.BytesHanded();
 }
 
-// The output lists sized for the cell's VOBUs and segments, filled by the export of its segments; the
-// sectors cut from the cell's start are left out before its first.
-void CVobCell::StartOutputTables(CDiskVobFile& writer) {
+// The output lists sized for the cell's VOBUs and segments, filled by the export of its segments.
+void CVobCell::StartOutputTables() {
   const std::uint32_t vobuCount = m_vobus.GetCount();
   CVobCellOutput& output = Output();
   output.segments.SetSize(static_cast<std::int32_t>(m_segments.GetCount()), true);
   output.vobus.SetSize(static_cast<std::int32_t>(vobuCount), true);
   output.startTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
   output.endTimes.SetSize(static_cast<std::int32_t>(vobuCount), true);
-  const std::uint32_t first0 = m_segments[0].first;
-  if (m_cutStart > 0 && m_cutStart <= first0) writer.AddSkippedRange({first0 - m_cutStart, first0 - 1, 0});
 }

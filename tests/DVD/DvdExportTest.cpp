@@ -28,6 +28,7 @@
 
 #include "DVD/check/DvdChecker.h"
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/CellOperations.h"
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
@@ -992,6 +993,19 @@ std::map<std::string, FileIdentity> FolderIdentities(const fs::path& folder) {
   return files;
 }
 
+// The VOB files of each domain of an exported disc, their bytes one after the other, by the name of
+// the first ("VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB", ...).
+std::map<std::string, Bytes> DomainVobBytes(const fs::path& folder) {
+  std::map<std::string, Bytes> domains;
+  for (const auto& [name, bytes] : DiscBytes(folder)) {
+    if (!name.ends_with(".VOB")) continue;
+    const bool title = name.starts_with("VTS_") && name.substr(7, 1) != "0";
+    Bytes& domain = domains[title ? name.substr(0, 7) + "1.VOB" : name];
+    domain.insert(domain.end(), bytes.begin(), bytes.end());
+  }
+  return domains;
+}
+
 }  // namespace
 
 // "Update export" and "Export modified files" keep the VOBs of the domains that did not change and
@@ -1106,4 +1120,89 @@ TEST_F(DvdExportTest, AnExportIsRefusedWhileAnotherWritesIntoTheFolder) {
   ASSERT_TRUE(CDvd(m_dvd).ExportFolder(sink, out.string(), false, nullptr, true)) << Errors(sink);
   EXPECT_FALSE(fs::exists(lockFile));
   EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(m_source));
+}
+
+// After an edit that leaves a stream out, hides a block, cuts a cell, or cuts and leaves out at
+// once, every NAV pack of every domain points where a player follows it (the checker walks each one
+// against the source): a sync offset reaches the very pack the source's reached, also in the next
+// cell and across the cell a block left, and is out of reach where that pack is gone; both elapsed
+// times count from the start of the cell, also of a cell a cut made.
+TEST_F(DvdExportTest, EveryNavPointerLandsOnItsPackAfterDropsHidesAndCuts) {
+  auto titles = [](CDvd& dvd) -> CAngleBlockList& { return dvd.GetVts(0)->GetTitleBlocks(); };
+  auto dropAudio2 = [&](CDvd& dvd) { return DeleteDomainTracksFrom(titles(dvd), TrackKind::kAudio, 1); };
+  auto cutFirstCell = [&](CDvd& dvd) {
+    CAngleBlock& block = *titles(dvd).GetBlock(0);
+    return CutBlockAt(block, *block.GetCell(0), 1);
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(CDvd&)> edit;
+    std::uint8_t audioMask;  // the title set 1 titles' streams kept
+    bool outOfReach;         // some sync offset points into a cell the output no longer holds
+  };
+  const Case cases[] = {
+      {"unedited", [](CDvd&) { return true; }, 0xFF, false},
+      {"audio track 2 deleted", dropAudio2, 0xFD, false},
+      {"block 2 hidden", [&](CDvd& dvd) { return HideBlock(*titles(dvd).GetBlock(1)); }, 0xFF, true},
+      {"cell 1 cut at its VOBU 1", cutFirstCell, 0xFF, false},
+      {"cell 1 cut and audio track 2 deleted", [&](CDvd& dvd) { return cutFirstCell(dvd) && dropAudio2(dvd); }, 0xFD,
+       false},
+  };
+  const std::map<std::string, Bytes> source = DomainVobBytes(m_source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvd dvd(m_dvd);
+    ASSERT_TRUE(c.edit(dvd));
+    testsupport::TempDir out;
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ExportFolder(sink, out.Path().string(), false, nullptr, true)) << Errors(sink);
+    const std::map<std::string, Bytes> exported = DomainVobBytes(out.Path());
+    ASSERT_EQ(exported.size(), source.size());
+    for (const auto& [name, bytes] : exported) {
+      SCOPED_TRACE(name);
+      const bool edited = name == "VTS_01_1.VOB";
+      const vobtest::NavPointerReport report =
+          vobtest::CheckNavPointers(source.at(name), bytes, edited ? c.audioMask : 0xFF, 0xFFFFFFFFu);
+      EXPECT_EQ(report.faults.size(), 0u) << report.faults.size() << " faults, the first: " << report.faults.front();
+      EXPECT_GT(report.navPacks, 0u);
+      if (!edited) continue;
+      // The title cells' sync offsets reach into the next cell, the edits' weak spot.
+      EXPECT_GT(report.intoOtherCells, 0u);
+      EXPECT_EQ(report.outOfReach > 0, c.outOfReach);
+    }
+  }
+}
+
+// A title VOB cut inside a VOBU before the import (the import warns and rebuilds the tables): the
+// export's last VOBU ends where its packs end, and a player reads the disc to its end.
+TEST(DvdExportCutSource, TheLastVobuOfACutSourceEndsWhereItsPacksEnd) {
+  if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "no test disc";
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  const fs::path disc = testsupport::CopyDisc("pal_simple", temp / "disc" / "VIDEO_TS");
+  const fs::path vob = disc / "VTS_01_1.VOB";
+  Bytes bytes = testsupport::ReadFileBytes(vob);
+  // Three packs after the NAV pack of a VOBU in the middle of the file, with more packs after them.
+  std::vector<std::size_t> navs;
+  for (std::size_t at = 0; at + kSectorSize <= bytes.size(); at += kSectorSize)
+    if (navpack::IsNavPack(bytes.data() + at)) navs.push_back(at);
+  ASSERT_GT(navs.size(), 4u);
+  const std::size_t nav = navs[navs.size() / 2];
+  ASSERT_GT(navs[navs.size() / 2 + 1], nav + 4 * kSectorSize);
+  bytes.resize(nav + 4 * kSectorSize);
+  testsupport::WriteFileBytes(vob, bytes);
+
+  CDvd dvd;
+  CMessageSink imported;
+  ASSERT_TRUE(dvd.ImportFolder(imported, disc.string(), nullptr));
+  EXPECT_TRUE(HasMessageStartingWith(imported, LOG_WARNING, "Recovering C_ADT & VOBU_ADMAP tables."));
+  const fs::path out = temp / "out" / "VIDEO_TS";
+  fs::create_directories(out);
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true)) << Errors(sink);
+  const Bytes exported = testsupport::ReadFileBytes(out / "VTS_01_1.VOB");
+  const vobtest::NavPointerReport report = vobtest::CheckNavPointers(bytes, exported, 0xFF, 0xFFFFFFFFu);
+  EXPECT_EQ(report.faults, std::vector<std::string>());
+  EXPECT_GT(report.navPacks, 0u);
+  EXPECT_FALSE(testsupport::TitleVideo(out.parent_path(), 1, 1).empty());
 }

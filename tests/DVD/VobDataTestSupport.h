@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/ifo/TimeCode.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
@@ -175,6 +178,181 @@ inline void WritePaddingPack(std::uint8_t* s) {
   const std::uint8_t pad[4] = {0, 0, 1, mpegps::kPaddingStream};
   std::memcpy(s + 14, pad, 4);
   PutBigEndian16(s + 18, len);
+}
+
+// What CheckNavPointers found in an exported VOB: one line per fault, and what it followed.
+struct NavPointerReport {
+  std::vector<std::string> faults;
+  std::uint32_t navPacks = 0;        // NAV packs of the output found in the source
+  std::uint32_t followed = 0;        // sync offsets followed to the pack the source's point to
+  std::uint32_t intoOtherCells = 0;  // of those, into another cell than their NAV pack's
+  std::uint32_t outOfReach = 0;      // sync offsets to a pack the output does not hold
+};
+
+// Every NAV pack of an exported VOB (a domain's parts one after the other) against the source VOB it
+// was made from, as a player follows it: its own sector; its VOBU end right before the next NAV pack
+// (or the end) and its reference picture ends inside the VOBU; its search entries at NAV packs of
+// its cell, the next and previous VOBU entries of a cell that is not interleaved at its neighbours;
+// its angle addresses at NAV packs; the PCI's and the DSI's cell elapsed times the same, and 0 in a
+// cell's first VOBU; each audio and sub-picture sync offset at the very pack the source's points to
+// (found by its bytes, wherever it went), 0 for a stream the masks leave out, and out of reach
+// (0x3FFF, 0x3FFFFFFF) where the output holds that pack nowhere. NAV packs the source does not hold
+// (blank stock cells) are checked for their structure only.
+inline NavPointerReport CheckNavPointers(const std::vector<std::uint8_t>& source,
+                                         const std::vector<std::uint8_t>& output, std::uint8_t audioMask,
+                                         std::uint32_t subpictureMask) {
+  NavPointerReport report;
+  const std::int64_t sourceCount = std::int64_t(source.size() / 2048);
+  const std::int64_t count = std::int64_t(output.size() / 2048);
+  auto packOf = [](const std::vector<std::uint8_t>& bytes, std::int64_t s) { return bytes.data() + s * 2048; };
+  // A pack by its bytes; a NAV pack, whose fields the export rewrites, by its clock and times.
+  auto keyOf = [&](const std::vector<std::uint8_t>& bytes, std::int64_t s) {
+    return std::string_view(reinterpret_cast<const char*>(packOf(bytes, s)), 2048);
+  };
+  auto navKey = [&](const std::vector<std::uint8_t>& bytes, std::int64_t s) {
+    const std::uint8_t* p = packOf(bytes, s);
+    return std::string(reinterpret_cast<const char*>(p + 4), 6) +
+           std::string(reinterpret_cast<const char*>(p + navpack::kPciOffset + 12), 8);
+  };
+  std::unordered_map<std::string_view, std::vector<std::int64_t>> outputPacks;
+  std::unordered_map<std::string, std::vector<std::int64_t>> sourceNavs, outputNavs;
+  for (std::int64_t s = 0; s < sourceCount; ++s)
+    if (navpack::IsNavPack(packOf(source, s))) sourceNavs[navKey(source, s)].push_back(s);
+  std::vector<std::int64_t> navs;
+  std::vector<std::uint32_t> cellOf(std::size_t(count), 0);
+  for (std::int64_t s = 0; s < count; ++s) {
+    const std::uint8_t* p = packOf(output, s);
+    if (navpack::IsNavPack(p)) {
+      navs.push_back(s);
+      outputNavs[navKey(output, s)].push_back(s);
+      CDsi dsi;
+      dsi.ReadFromPack(p);
+      cellOf[std::size_t(s)] = (std::uint32_t(dsi.GetVobId()) << 8) | dsi.GetCellId();
+    } else {
+      outputPacks[keyOf(output, s)].push_back(s);
+      if (s > 0) cellOf[std::size_t(s)] = cellOf[std::size_t(s - 1)];
+    }
+  }
+  auto isNav = [&](std::int64_t s) { return s >= 0 && s < count && navpack::IsNavPack(packOf(output, s)); };
+  auto fault = [&](std::int64_t s, const std::string& what) {
+    report.faults.push_back("NAV pack at " + std::to_string(s) + ": " + what);
+  };
+  // The output's copies of the source pack at t: those holding its bytes.
+  auto copiesOf = [&](std::int64_t t) -> std::vector<std::int64_t> {
+    if (navpack::IsNavPack(packOf(source, t))) {
+      auto it = outputNavs.find(navKey(source, t));
+      return it == outputNavs.end() ? std::vector<std::int64_t>() : it->second;
+    }
+    auto it = outputPacks.find(keyOf(source, t));
+    return it == outputPacks.end() ? std::vector<std::int64_t>() : it->second;
+  };
+  // One sync offset of the NAV pack at s (at from in the source), its sign at signBit.
+  auto checkSync = [&](std::int64_t s, std::int64_t from, const std::string& name, std::uint32_t sourceRaw,
+                       std::uint32_t raw, bool dropped, int signBit, std::uint32_t outOfReach, auto isSet) {
+    const std::uint32_t sign = std::uint32_t(1) << signBit;
+    if (dropped) {
+      if (raw != 0) fault(s, name + " of a stream left out is " + std::to_string(raw));
+      return;
+    }
+    if (!isSet(sourceRaw)) {
+      if (raw != sourceRaw) fault(s, name + " was " + std::to_string(sourceRaw) + ", is " + std::to_string(raw));
+      return;
+    }
+    const std::int64_t sourceTarget =
+        (sourceRaw & sign) ? from - (sourceRaw & (sign - 1)) : from + (sourceRaw & (sign - 1));
+    if (sourceTarget < 0 || sourceTarget >= sourceCount) return;
+    const std::vector<std::int64_t> copies = copiesOf(sourceTarget);
+    if (copies.empty()) {
+      ++report.outOfReach;
+      if (raw != outOfReach) fault(s, name + " points at a pack the output does not hold: " + std::to_string(raw));
+      return;
+    }
+    if (!isSet(raw)) {
+      fault(s, name + " is " + std::to_string(raw) + " where the pack it pointed at is in the output");
+      return;
+    }
+    const std::int64_t target = (raw & sign) ? s - (raw & (sign - 1)) : s + (raw & (sign - 1));
+    if (std::find(copies.begin(), copies.end(), target) == copies.end()) {
+      fault(s, name + " points at " + std::to_string(target) + ", the pack is at " + std::to_string(copies.front()));
+      return;
+    }
+    ++report.followed;
+    if (cellOf[std::size_t(target)] != cellOf[std::size_t(s)]) ++report.intoOtherCells;
+  };
+  std::vector<std::uint32_t> cellsSeen;
+  for (std::size_t n = 0; n < navs.size(); ++n) {
+    const std::int64_t s = navs[n];
+    const std::int64_t next = n + 1 < navs.size() ? navs[n + 1] : count;
+    const std::uint8_t* p = packOf(output, s);
+    CPci pci;
+    pci.ReadFromPack(p);
+    CDsi dsi;
+    dsi.ReadFromPack(p);
+    if (pci.GetLbn() != s || dsi.GetLbn() != s) fault(s, "its sector is " + std::to_string(pci.GetLbn()));
+    if (s + dsi.GetVobuEnd() + 1 != next)
+      fault(s, "VOBU end " + std::to_string(s + dsi.GetVobuEnd()) + ", the next NAV pack at " + std::to_string(next));
+    for (int r = 0; r < 3; ++r)
+      if (dsi.GetReferenceEnd(r) > dsi.GetVobuEnd())
+        fault(s, "reference picture " + std::to_string(r) + " past the VOBU");
+    const CVobuSearchInfo& search = dsi.GetSearchInfo();
+    for (int e = 0; e < CVobuSearchInfo::kEntries; ++e) {
+      const std::uint32_t v = search.GetEntry(e);
+      if (!IsSearchEntryUsed(v) || CVobuSearchInfo::Distance(v) == 0) continue;
+      const bool backward = e > CVobuSearchInfo::kNextVobu;
+      const std::int64_t t = backward ? s - CVobuSearchInfo::Distance(v) : s + CVobuSearchInfo::Distance(v);
+      if (!isNav(t) || cellOf[std::size_t(t)] != cellOf[std::size_t(s)])
+        fault(s, "search entry " + std::to_string(e) + " points at " + std::to_string(t) + ", no NAV pack of its cell");
+      const bool neighbour = e == CVobuSearchInfo::kNextVobu || e == CVobuSearchInfo::kPreviousVobu;
+      if (neighbour && !dsi.IsInterleaved() && t != (backward ? (n > 0 ? navs[n - 1] : -1) : next))
+        fault(s, "search entry " + std::to_string(e) + " skips the VOBU next to it");
+    }
+    for (int a = 0; a < CPci::kAngles; ++a) {
+      const std::uint32_t raw = pci.GetRawAngleAddress(a);
+      if (raw != 0 && raw != 0x7FFFFFFFu && !isNav(s + pci.GetAngleAddress(a)))
+        fault(s, "angle " + std::to_string(a + 1) + " points at no NAV pack");
+      const std::uint32_t seamless = dsi.GetSeamlessAngles().GetRawAddress(a);
+      if (seamless != 0 && seamless != 0x7FFFFFFFu && !isNav(s + dsi.GetSeamlessAngles().GetAddress(a)))
+        fault(s, "seamless angle " + std::to_string(a + 1) + " points at no NAV pack");
+    }
+    if (std::memcmp(pci.GetCellElapsedTime().GetBytes(), dsi.GetCellElapsedTime().GetBytes(), 4) != 0)
+      fault(s, "the PCI's elapsed time is " + std::to_string(pci.GetCellElapsedTime().ToFrames()) +
+                   " frames, the DSI's " + std::to_string(dsi.GetCellElapsedTime().ToFrames()));
+    const std::uint32_t cell = cellOf[std::size_t(s)];
+    if (std::find(cellsSeen.begin(), cellsSeen.end(), cell) == cellsSeen.end()) {
+      cellsSeen.push_back(cell);
+      if (pci.GetCellElapsedTime().ToFrames() != 0) fault(s, "a cell's first VOBU does not start at 0");
+    }
+    // The source's NAV pack of this VOBU: of those with its clock and times (VOBs made from the same
+    // material share them), the one whose VOBU holds the pack that follows this one.
+    auto found = sourceNavs.find(navKey(output, s));
+    if (found == sourceNavs.end()) continue;
+    std::vector<std::int64_t> sources;
+    for (const std::int64_t candidate : found->second) {
+      CDsi candidateDsi;
+      candidateDsi.ReadFromPack(packOf(source, candidate));
+      const std::int64_t end = std::min(sourceCount - 1, candidate + std::int64_t(candidateDsi.GetVobuEnd()));
+      bool holds = s + 1 >= next;
+      for (std::int64_t k = candidate + 1; !holds && k <= end; ++k)
+        holds = std::memcmp(packOf(source, k), packOf(output, s + 1), 2048) == 0;
+      if (holds) sources.push_back(candidate);
+    }
+    if (sources.size() != 1) continue;
+    ++report.navPacks;
+    const std::int64_t from = sources.front();
+    CDsi sourceDsi;
+    sourceDsi.ReadFromPack(packOf(source, from));
+    const CSyncInfo& was = sourceDsi.GetSyncInfo();
+    const CSyncInfo& is = dsi.GetSyncInfo();
+    for (int i = 0; i < CSyncInfo::kAudioStreams; ++i)
+      checkSync(s, from, "audio " + std::to_string(i) + " sync", was.GetRawAudioOffset(i), is.GetRawAudioOffset(i),
+                !((audioMask >> i) & 1), 15, CSyncInfo::kAudioOffsetOutOfReach,
+                [](std::uint32_t raw) { return CSyncInfo::IsAudioOffsetSet(static_cast<std::uint16_t>(raw)); });
+    for (int i = 0; i < CSyncInfo::kSubpictureStreams; ++i)
+      checkSync(s, from, "sub-picture " + std::to_string(i) + " sync", was.GetRawSubpictureOffset(i),
+                is.GetRawSubpictureOffset(i), !((subpictureMask >> i) & 1), 31, CSyncInfo::kSubpictureOffsetOutOfReach,
+                [](std::uint32_t raw) { return CSyncInfo::IsSubpictureOffsetSet(raw); });
+  }
+  return report;
 }
 
 }  // namespace vobtest

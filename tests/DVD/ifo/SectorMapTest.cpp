@@ -63,6 +63,32 @@ TEST(SectorMap, TranslatesDistancesAcrossRanges) {
   EXPECT_EQ(expand.NewToOld(10), 12u);
 }
 
+// A distance reaches a written sector unless a range left out holds its target; a sector written
+// several times over is written.
+TEST(SectorMap, KnowsWhetherADistanceReachesAWrittenSector) {
+  CSectorMap map;
+  map.Append({20, 29, 0});
+  map.Append({40, 40, 3});
+  map.Append({100, 109, 0});
+  map.SeekTo(50);
+  struct Case {
+    const char* name;
+    bool forward;
+    std::uint32_t distance;
+    bool written;
+  } cases[] = {
+      {"forward before a range", true, 49, true},          {"forward at a range's first", true, 50, false},
+      {"forward at a range's last", true, 59, false},      {"forward past every range", true, 60, true},
+      {"backward at a range's last", false, 21, false},    {"backward at a range's first", false, 30, false},
+      {"backward before a range", false, 31, true},        {"backward between ranges", false, 20, true},
+      {"backward at an expanded sector", false, 10, true}, {"the base itself", true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.forward ? map.IsWrittenForward(c.distance) : map.IsWrittenBackward(c.distance), c.written);
+  }
+}
+
 TEST(SectorMap, EmptyMapAndOddInputKeepDistancesInRange) {
   CSectorMap map;
   for (std::uint32_t d : {0u, 1u, 12345u, 0xFFFFFFFFu}) {

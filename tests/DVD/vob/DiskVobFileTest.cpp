@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,8 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
           continue;
         }
         ExpectTablesOfARescan(result, false);
+        EXPECT_EQ(vobtest::CheckNavPointers(d.VobBytes(), result.bytes, kept.audioMask, kept.subpictureMask).faults,
+                  std::vector<std::string>());
         // Every other pack as the source has it, in its order.
         const vobtest::KeptPacks source = vobtest::KeptPacksOf(d.VobBytes(), kept.audioMask, kept.subpictureMask);
         EXPECT_TRUE(vobtest::KeptPacksOf(result.bytes, 0xFF, 0xFFFFFFFFu).bytes == source.bytes);
@@ -614,6 +617,22 @@ TEST(DiskVobFile, ALayoutPlacesAndLimitsLikeWritingButTouchesNoFile) {
     layout.Close();
   }
   {
+    // Packs of a source passed on as they are (copied file to file when written) across the end of
+    // a part: the copy's place opens the next part as a write's does.
+    CMessageSink sink;
+    CDataAccess source;
+    ASSERT_TRUE(source.CreateTemp(&sink, 3 * kSector, false));
+    CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
+    ASSERT_TRUE(layout.Open(sink, dir.Path().string() + "/", 3, false));
+    ASSERT_TRUE(Fill(layout, sink, CDiskVobFile::kMaxPartBytes - 2 * kSector));
+    ASSERT_TRUE(layout.QueueVobu(sink, std::make_unique<std::uint8_t[]>(kSector)));
+    layout.AddDataRange(CDataRange(&source, 0, 3 * kSector), true);
+    ASSERT_TRUE(layout.Finish(sink));
+    EXPECT_EQ(layout.GetPartCount(), 2u);
+    EXPECT_EQ(layout.GetWrittenBytes(), CDiskVobFile::kMaxPartBytes + 2 * kSector);
+    layout.Close();
+  }
+  {
     CMessageSink sink;
     CDiskVobFile layout(CDiskVobFile::Output::kLayoutOnly);
     ASSERT_TRUE(layout.Open(sink, dir.Path().string() + "/", 3, true));
@@ -706,6 +725,8 @@ TEST(BlockVobExportDiscs, UneditedDomainsWriteEveryPackAndTablesMatchARescan) {
       EXPECT_LE(writer.m_writes, changed + 1);
     }
     ExpectTablesOfARescan(result, true);
+    EXPECT_EQ(vobtest::CheckNavPointers(d.VobBytes(), result.bytes, 0xFF, 0xFFFFFFFFu).faults,
+              std::vector<std::string>());
     // The tables built from the cells' output ranges are the same.
     CCellAddressList built;
     CVobuAddressList builtVobus;

@@ -669,10 +669,13 @@ TEST_F(RelocationTest, DsiDistancesTranslateFieldByField) {
   sync.SetAudioOffset(0, 60);
   sync.SetAudioOffset(1, -50);
   sync.SetRawAudioOffset(2, 0x3FFF);
+  sync.SetAudioOffset(3, 45);  // into the removed 100..109: no pack to point at
+  sync.SetAudioOffset(4, 90);  // at the sector written three times
   sync.SetSubpictureOffset(0, 100);
-  sync.SetSubpictureOffset(1, -35);
+  sync.SetSubpictureOffset(1, -45);
   sync.SetRawSubpictureOffset(2, 0x3FFFFFFF);
   sync.SetRawSubpictureOffset(3, 0x7FFFFFFF);
+  sync.SetSubpictureOffset(4, -35);  // into the removed 20..29
 
   EXPECT_EQ(dsi.GetFurthestReference(), 110u);  // the forward angle unit ends at 60 + 50
 
@@ -703,10 +706,13 @@ TEST_F(RelocationTest, DsiDistancesTranslateFieldByField) {
   EXPECT_EQ(sync.GetAudioOffset(0), 50);
   EXPECT_EQ(sync.GetAudioOffset(1), -40);
   EXPECT_EQ(sync.GetRawAudioOffset(2), 0x3FFF);
+  EXPECT_EQ(sync.GetRawAudioOffset(3), CSyncInfo::kAudioOffsetOutOfReach);
+  EXPECT_EQ(sync.GetAudioOffset(4), 82);
   EXPECT_EQ(sync.GetSubpictureOffset(0), 92);
-  EXPECT_EQ(sync.GetSubpictureOffset(1), -30);
+  EXPECT_EQ(sync.GetSubpictureOffset(1), -35);
   EXPECT_EQ(sync.GetRawSubpictureOffset(2), 0x3FFFFFFFu);
   EXPECT_EQ(sync.GetRawSubpictureOffset(3), 0x7FFFFFFFu);
+  EXPECT_EQ(sync.GetRawSubpictureOffset(4), CSyncInfo::kSubpictureOffsetOutOfReach);
 }
 
 TEST_F(RelocationTest, BackwardAngleUnitReachingPastThePack) {
