@@ -698,6 +698,15 @@ void CAngleBlockList::CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPa
   }
 }
 
+void CAngleBlockList::AppendDomainCopy(const CAngleBlockList& other, CBlockPairs& pairs) {
+  CDynArray<CAngleBlock*> blocks;
+  other.GetBlocks(blocks);
+  CopyBlocks(blocks, pairs);
+  m_unselectedAudio |= other.m_unselectedAudio;
+  m_unselectedSubpictures |= other.m_unselectedSubpictures;
+  InvalidateCache();
+}
+
 void CAngleBlockList::MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const {
   pairs.clear();
   for (std::uint32_t i = 0; i < m_blocks.GetCount(); ++i) pairs[m_blocks[i]] = static_cast<std::uint16_t>(i);

@@ -372,6 +372,9 @@ public:
   };
   void Assign(const CAngleBlockList& source, CBlockPairs& pairs);
   void CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs);
+  // Copies of every block of another domain's list appended (a merge of discs): the streams that list
+  // keeps as read stay in this domain's export too, as the material carries them.
+  void AppendDomainCopy(const CAngleBlockList& other, CBlockPairs& pairs);
   void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
   void MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const;
 
