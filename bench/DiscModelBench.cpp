@@ -20,7 +20,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -50,32 +49,6 @@ constexpr std::uint32_t kVobusPerCell = 2;
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 double Best(double a, double b) { return a < 0 ? b : std::min(a, b); }
-
-// The generated disc in folder, made when the folder does not hold it yet. False when it cannot be.
-bool MakeDisc(const fs::path& folder, std::uint32_t cells, std::uint32_t sets, std::uint32_t vobuSectors,
-              std::uint32_t vobusPerCell) {
-  const fs::path stamp = folder / "generated";
-  std::error_code ec;
-  if (fs::exists(stamp, ec)) return true;
-  fs::remove_all(folder, ec);
-  std::printf("generating the disc in %s ...\n", folder.c_str());
-  std::fflush(stdout);
-  for (std::uint32_t s = 1; s <= sets; ++s) {
-    CTitleSet t;
-    const std::uint32_t n = cells / sets + (s <= cells % sets ? 1 : 0);
-    if (!MakeTitleSet(t, folder, n, vobusPerCell, vobuSectors, s)) {
-      std::fprintf(stderr, "can't write title set %u in %s\n", s, folder.c_str());
-      return false;
-    }
-  }
-  const std::string command = "VIDEO_FORMAT=PAL dvdauthor -o '" + folder.string() + "' -T >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 || !fs::exists(folder / "VIDEO_TS" / "VIDEO_TS.IFO", ec)) {
-    std::fprintf(stderr, "dvdauthor -T could not make the VMG in %s\n", folder.c_str());
-    return false;
-  }
-  std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << ' ' << vobusPerCell << '\n';
-  return true;
-}
 
 // Every byte of every file of the folder, read once front to back.
 std::uint64_t ReadAllBytes(const fs::path& videoTs) {
@@ -226,7 +199,7 @@ int RunDiscModelBench(const BenchArgs& args) {
     discs.push_back({CacheFolderOf(quarter, 1, vobuSectors), quarter, 1});
   }
   for (const CDisc& disc : discs)
-    if (!MakeDisc(disc.folder, disc.cells, disc.sets, vobuSectors, vobusPerCell)) return 1;
+    if (!MakeCachedDisc(disc.folder, disc.sets, disc.cells, 255, vobusPerCell, vobuSectors)) return 1;
   CVobData::CreateStockMaterial();
 
   std::unique_ptr<CDvd> first;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -222,6 +224,32 @@ bool MakeTitleSet(CTitleSet& t, const fs::path& folder, std::uint32_t cells, std
 }
 
 // Reads every part front to back in 1 MiB pieces; the bytes read.
+bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t cells, std::uint32_t cellsPerPgc,
+                    std::uint32_t vobusPerCell, std::uint32_t vobuSectors) {
+  const fs::path stamp = folder / "generated";
+  std::error_code ec;
+  if (fs::exists(stamp, ec)) return true;
+  fs::remove_all(folder, ec);
+  std::printf("generating the disc in %s ...\n", folder.c_str());
+  std::fflush(stdout);
+  for (std::uint32_t s = 1; s <= sets; ++s) {
+    CTitleSet t;
+    t.cellsPerPgc = cellsPerPgc;
+    const std::uint32_t n = cells / sets + (s <= cells % sets ? 1 : 0);
+    if (!MakeTitleSet(t, folder, n, vobusPerCell, vobuSectors, s)) {
+      std::fprintf(stderr, "can't write title set %u in %s\n", s, folder.c_str());
+      return false;
+    }
+  }
+  const std::string command = "VIDEO_FORMAT=PAL dvdauthor -o '" + folder.string() + "' -T >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !fs::exists(folder / "VIDEO_TS" / "VIDEO_TS.IFO", ec)) {
+    std::fprintf(stderr, "dvdauthor -T could not make the VMG in %s\n", folder.c_str());
+    return false;
+  }
+  std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << ' ' << vobusPerCell << ' ' << cellsPerPgc << '\n';
+  return true;
+}
+
 std::uint64_t ReadSequentially(const CTitleSet& t) {
   std::vector<std::uint8_t> buffer(1 << 20);
   std::uint64_t total = 0;

@@ -45,6 +45,12 @@ private:
 // parts of at most 0x3FFFF800 bytes, and its IFO and BUP (PGCs of t.cellsPerPgc cells, set before the call). False when a file cannot be written.
 bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32_t cells,
                   std::uint32_t vobusPerCell, std::uint32_t vobuSectors, std::uint32_t number = 1);
+// A disc in folder/VIDEO_TS of sets title sets of cells cells in all (PGCs of cellsPerPgc cells, cells
+// of vobusPerCell VOBUs of vobuSectors sectors) and a VMG made over them by `dvdauthor -T`, made
+// once: a folder that holds the stamp of an earlier run is taken as it is. False, with the reason on
+// stderr, when it cannot be made.
+bool MakeCachedDisc(const std::filesystem::path& folder, std::uint32_t sets, std::uint32_t cells,
+                    std::uint32_t cellsPerPgc, std::uint32_t vobusPerCell, std::uint32_t vobuSectors);
 // Reads every part front to back in 1 MiB pieces; the bytes read.
 std::uint64_t ReadSequentially(const CTitleSet& t);
 // The titles of the set opened as the title set reader opens them (IFO tables, table test, blocks,

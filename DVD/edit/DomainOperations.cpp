@@ -171,8 +171,8 @@ bool CanHideAllBlocks(CDvdNode& node, std::string* why) {
   return false;
 }
 
-bool HideAllBlocks(CDvdNode& node) {
-  if (!CanHideAllBlocks(node)) return false;
+bool HideAllBlocks(CDvdNode& node, CMessageSink* notes) {
+  if (std::string why; !CanHideAllBlocks(node, &why)) return RefuseEdit(notes, why);
   return EditAllBlocks(node, "hide all blocks", false);
 }
 

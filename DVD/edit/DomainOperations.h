@@ -40,8 +40,9 @@ std::uint64_t BlocksAfterPrivateCopies(const CAngleBlockList& domain, const std:
 // title set's blocks are hidden in place. why (when given) gets the reason when not.
 bool CanHideAllBlocks(CDvdNode& node, std::string* why = nullptr);
 // "hide all blocks" / "restore all blocks": of the VMG's menus, a title set's titles, a PGC list (a
-// language unit too) or a PGC. A step of the domain. Hiding is refused where CanHideAllBlocks says no.
-bool HideAllBlocks(CDvdNode& node);
+// language unit too) or a PGC. A step of the domain. Hiding is refused where CanHideAllBlocks says no,
+// with its reason in the notes (when given).
+bool HideAllBlocks(CDvdNode& node, CMessageSink* notes = nullptr);
 bool RestoreAllBlocks(CDvdNode& node);
 // "hide transitions" / "convert menus to still": the menus of the disc, the VMG, a title set or a
 // language unit. A step of the domain. The VMG's and a title set's blocks are hidden in place; on a

@@ -498,6 +498,18 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     }
   }
   RepairVmgTitles(sink);
+  WarnOfBrokenReferences(sink);
+  RemoveUnusedBlocks();
+  WarnOfDomainsPastTheBlockLimit(sink, *this);
+  // An export of the disc as read writes every stream of its material, also those no PGC selects.
+  for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreams();
+  return true;
+}
+
+void CDvd::WarnOfBrokenReferences(CMessageSink& sink) const {
+  m_vmg.WarnOfBrokenLinks(sink);
+  for (std::uint32_t i = 0; i < m_titleSets.GetCount(); ++i)
+    m_titleSets[i]->WarnOfBrokenReferences(sink, static_cast<std::uint8_t>(i + 1));
   // VMG titles that name no title of the disc are kept as they are (the VMG titles view shows them,
   // and the user may mend them there); each is named, up to a number a log can show.
   constexpr std::size_t kListed = 50;
@@ -508,11 +520,6 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     sink.Warning(FormatText("VMG: in the title search table (TT_SRPT), %zu more titles name no title of the disc; "
                             "they are kept as read.",
                             missing.size() - kListed));
-  RemoveUnusedBlocks();
-  WarnOfDomainsPastTheBlockLimit(sink, *this);
-  // An export of the disc as read writes every stream of its material, also those no PGC selects.
-  for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreams();
-  return true;
 }
 
 void CDvd::RepairVmgTitles(CMessageSink& sink) {
@@ -751,6 +758,7 @@ bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
     }
   }
   for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreamsOfOlderRecord();
+  WarnOfBrokenReferences(sink);
   // Bytes after the last title set belong to no record: the project opens, but the user is told
   // that the file holds more than was read.
   if (const std::uint64_t left = in.BytesLeft(); left > 0)

@@ -155,6 +155,9 @@ private:
   // After an import: a VMG whose title search table lists no titles gets one for every title of
   // the title sets, with a warning.
   void RepairVmgTitles(CMessageSink& sink);
+  // After an import or a project load: the links, chapters and VMG titles that lead nowhere are
+  // kept as they are and named, each with its table and entry.
+  void WarnOfBrokenReferences(CMessageSink& sink) const;
 
   void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
             const CFieldRef& where = CFieldRef());

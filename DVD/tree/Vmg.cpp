@@ -395,10 +395,6 @@ bool CVmg::ReadIfoImage(CMessageSink& sink, std::uint8_t* ifo, std::size_t size,
       sink.Info("VMG: can't read menu");
       return false;
     }
-    // Links that name no menu PGC are kept as they are (the views show them, and the user may mend
-    // them there); each is named.
-    for (const std::string& link : m_units.DescribeLinksPastList())
-      sink.Warning("VMG: in the menu table (VMGM_PGCI_UT), " + link + "; it is kept as read.");
   }
   if (const std::size_t at = tableAt(CVmgiMat::kTextData)) {
     m_textData = std::make_unique<CTextDataBlock>();
@@ -605,6 +601,11 @@ bool CVmg::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) co
     out.Transfer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
   return m_parental.Save(out) && out.m_ok;
+}
+
+void CVmg::WarnOfBrokenLinks(CMessageSink& sink) const {
+  for (const std::string& link : m_units.DescribeLinksPastList())
+    sink.Warning("VMG: in the menu table (VMGM_PGCI_UT), " + link + "; it is kept as read.");
 }
 
 bool CVmg::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {

@@ -109,15 +109,19 @@ public:
   // A unit for every code of the list, in list order, that no unit has: a copy of the first unit
   // (playing the same blocks) with that code.
   void AddLanguageUnits(const std::vector<std::uint16_t>& codes);
-  // Copies of the other VMG's menu blocks are appended to this VMG's; every unit gets copies of the
-  // PGCs of the other's unit with the same code (of its first unit when none has it), playing the
-  // copied blocks; copies of the other's VMG titles are appended. The other VMG must have a unit
-  // when this one has any.
+  // Copies of the other VMG's menu blocks are appended to this VMG's, with the streams its menus keep
+  // as read; every unit gets copies of the PGCs of the other's unit with the same code (of its first
+  // unit when none has it), playing the copied blocks; copies of the other's VMG titles are appended.
+  // The other VMG must have a unit when this one has any.
   void MergeFrom(const CVmg& other);
   // A copy of the First Play PGC is appended to every unit (one with code 0 is made when there is
   // none); the copy's index, the same in every unit. The First Play PGC itself stays. Only while
   // there is a First Play PGC.
   std::uint16_t MoveFirstPlayToMenu();
+
+  // Menu PGC links that name no PGC of their language unit, read from a disc or a project: each is
+  // named, and kept as it is (the views show it, and the user may mend it there).
+  void WarnOfBrokenLinks(CMessageSink& sink) const;
 
   // Project record (the menu blocks carry their data sets).
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;

@@ -54,10 +54,8 @@ void CVmg::AddLanguageUnits(const std::vector<std::uint16_t>& codes) {
 
 void CVmg::MergeFrom(const CVmg& other) {
   EqualizeLanguageUnits();
-  CDynArray<CAngleBlock*> blocks;
-  other.m_menuBlocks.GetBlocks(blocks);
   CAngleBlockPairs pairs;
-  m_menuBlocks.CopyBlocks(blocks, pairs);
+  m_menuBlocks.AppendDomainCopy(other.m_menuBlocks, pairs);
   for (std::uint32_t i = 0; i < m_units.GetCount(); ++i) {
     CLanguageUnit* unit = m_units.GetUnit(i);
     const CLanguageUnit* from = FindUnit(other.m_units, unit->GetLanguageCode());

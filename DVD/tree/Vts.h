@@ -92,6 +92,10 @@ public:
   // with a path separator. False after the reason went to the sink; what was read stays.
   bool ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std::string& folder,
                std::uint8_t number, CProgressSink* progress);
+  // Links and chapters that name no PGC or program of the title set (number), read from a disc or a
+  // project: each is named with the table that holds it, and kept as it is (the views show it, and
+  // the user may mend it there).
+  void WarnOfBrokenReferences(CMessageSink& sink, std::uint8_t number) const;
   // Bytes of the IFO the writer lays out: whole sectors.
   std::uint64_t GetIfoSize() const;
   // Writes the menu VOB, the title VOBs, then the IFO and the BUP (with writeIfo). Returns the title

@@ -81,20 +81,34 @@ std::string NumberList(const std::vector<std::uint32_t>& numbers) {
   return text;
 }
 
-// Links and chapters of a title set as read that name no PGC or program of it: they are kept as they
-// are (the views show them, and the user may mend them there), and each table that holds them is
-// named.
-void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t number) {
-  for (const std::string& link : vts.GetPgcs().DescribeLinksPastList())
+// What a byte of a domain's cell table or VOBU map weighs against a byte of a PGC table: each
+// VOBU and cell is read from the VOBs as well.
+constexpr std::uint64_t kDomainWeight = 4;
+std::string BupName(std::uint8_t number) { return FormatText("VTS_%02d_0.BUP", number); }
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+// VTS_TMAPT comes from the title PGC list: its size is known before the VOBs are written, its entries
+// are the output sectors the title cells got.
+std::uint64_t TimeMapSize(const CPgcList& pgcs) { return pgcs.GetTimeMapSize(); }
+bool WriteTimeMap(CMessageSink& sink, const CPgcList& pgcs, std::uint8_t* out, std::size_t room,
+                  CProgressSink* progress) {
+  return pgcs.CreateTimeMap(sink, out, room, progress);
+}
+
+}  // namespace
+
+void CVts::WarnOfBrokenReferences(CMessageSink& sink, std::uint8_t number) const {
+  for (const std::string& link : m_pgcs.DescribeLinksPastList())
     sink.Warning(
         FormatText("VTS %d: in %s, %s; it is kept as read.", number, kTableLabel[CVtsiMat::kPgcit], link.c_str()));
-  for (const std::string& link : vts.GetLanguageUnits().DescribeLinksPastList())
+  for (const std::string& link : m_units.DescribeLinksPastList())
     sink.Warning(FormatText("VTS %d: in %s, %s; it is kept as read.", number, kTableLabel[CVtsiMat::kMenuPgciUt],
                             link.c_str()));
-  const CTitleList& titles = vts.GetTitles();
-  const std::uint32_t pgcs = vts.GetPgcs().GetCount();
-  for (std::uint32_t t = 0; t < titles.GetCount(); ++t) {
-    const CTitle& title = *titles.GetTitle(t);
+  const std::uint32_t pgcs = m_pgcs.GetCount();
+  for (std::uint32_t t = 0; t < m_titles.GetCount(); ++t) {
+    const CTitle& title = *m_titles.GetTitle(t);
     std::vector<std::uint32_t> withoutPgc, pastList, withoutProgram;
     std::map<std::uint16_t, std::vector<std::uint32_t>> pastPrograms;  // by PGC index
     for (std::uint32_t n = 0; n < title.GetChapterCount(); ++n) {
@@ -105,7 +119,7 @@ void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t nu
         pastList.push_back(n + 1);
       else if (chapter.program == kUndefinedChapterPart)
         withoutProgram.push_back(n + 1);
-      else if (chapter.program >= vts.GetPgcs().GetPgc(chapter.pgc)->GetProgramCount())
+      else if (chapter.program >= m_pgcs.GetPgc(chapter.pgc)->GetProgramCount())
         pastPrograms[chapter.pgc].push_back(n + 1);
     }
     const char* table = kTableLabel[CVtsiMat::kPttSrpt];
@@ -124,27 +138,9 @@ void ReportBrokenReferences(CMessageSink& sink, const CVts& vts, std::uint8_t nu
       sink.Warning(FormatText("VTS %d: in %s, chapter(s) %s of title %u name a program past the %u of PGC %u; they "
                               "are kept as read.",
                               number, table, NumberList(chapters).c_str(), t + 1,
-                              vts.GetPgcs().GetPgc(pgc)->GetProgramCount(), pgc + 1u));
+                              m_pgcs.GetPgc(pgc)->GetProgramCount(), pgc + 1u));
   }
 }
-
-// What a byte of a domain's cell table or VOBU map weighs against a byte of a PGC table: each
-// VOBU and cell is read from the VOBs as well.
-constexpr std::uint64_t kDomainWeight = 4;
-std::string BupName(std::uint8_t number) { return FormatText("VTS_%02d_0.BUP", number); }
-std::string InFolder(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
-}
-
-// VTS_TMAPT comes from the title PGC list: its size is known before the VOBs are written, its entries
-// are the output sectors the title cells got.
-std::uint64_t TimeMapSize(const CPgcList& pgcs) { return pgcs.GetTimeMapSize(); }
-bool WriteTimeMap(CMessageSink& sink, const CPgcList& pgcs, std::uint8_t* out, std::size_t room,
-                  CProgressSink* progress) {
-  return pgcs.CreateTimeMap(sink, out, room, progress);
-}
-
-}  // namespace
 
 // ---- Reader ------------------------------------------------------------------------------------------
 
@@ -316,7 +312,6 @@ bool CVts::ReadIfo(CMessageSink& sink, const CParentalTable& parental, const std
     sink.Info("can't read vts program chains.");
     return false;
   }
-  ReportBrokenReferences(sink, *this, number);
   // VTS_TMAPT is not read: the time maps are built anew on export.
   note.read = true;
   return true;

@@ -446,6 +446,12 @@ void CAngleBlockList::InvalidateCache() {
     if (block) block->InvalidateCache();
 }
 
+void CAngleBlockList::InvalidateStreamMasks() {
+  m_trackMapValid = false;
+  for (CAngleBlock* block : m_blocks)
+    if (block) block->InvalidateStreamMasks();
+}
+
 void CAngleBlockList::ClearTrackMaps() {
   std::memset(m_audioTrackMap, 0, sizeof m_audioTrackMap);
   std::memset(m_subpictureTrackMap, 0, sizeof m_subpictureTrackMap);
@@ -696,6 +702,15 @@ void CAngleBlockList::CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPa
     else
       pairs.Add(CBlockPair{old, copy});
   }
+}
+
+void CAngleBlockList::AppendDomainCopy(const CAngleBlockList& other, CBlockPairs& pairs) {
+  CDynArray<CAngleBlock*> blocks;
+  other.GetBlocks(blocks);
+  CopyBlocks(blocks, pairs);
+  m_unselectedAudio |= other.m_unselectedAudio;
+  m_unselectedSubpictures |= other.m_unselectedSubpictures;
+  InvalidateStreamMasks();
 }
 
 void CAngleBlockList::MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const {

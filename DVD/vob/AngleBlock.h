@@ -76,6 +76,9 @@ public:
   bool Accept(CDvdVisitor& visitor, CProblemList* problems) override;
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
+  // The streams its list keeps changed: the block's masks are taken from the list again; what it read
+  // of its material (the cells' NAV records) stays.
+  void InvalidateStreamMasks() { m_streamMasksValid = false; }
   std::uint32_t GetAngleCount() const override { return m_cells.GetCount(); }
 
   // Deletes the cells, releases the originals, clears interleaved and the caches.
@@ -276,6 +279,9 @@ public:
   bool GetWalkSteps(std::vector<CWalkStep>& steps) override;
   void AcceptClass(CNodeClassVisitor& visitor) override { visitor.Visit(*this); }
   void InvalidateCache() override;
+  // The streams the domain keeps changed: the track maps and every block's masks are worked out
+  // again; what the blocks read of their material (the cells' NAV records) stays.
+  void InvalidateStreamMasks();
   // A title set's menu list answers true (the owner sets it with SetMenuList).
   bool IsMenuBlockList() const override { return m_menuList; }
   void SetMenuList(bool menu) { m_menuList = menu; }
@@ -372,6 +378,9 @@ public:
   };
   void Assign(const CAngleBlockList& source, CBlockPairs& pairs);
   void CopyBlocks(const CDynArray<CAngleBlock*>& blocks, CBlockPairs& pairs);
+  // Copies of every block of another domain's list appended (a merge of discs): the streams that list
+  // keeps as read stay in this domain's export too, as the material carries them.
+  void AppendDomainCopy(const CAngleBlockList& other, CBlockPairs& pairs);
   void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
   void MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const;
 

@@ -213,7 +213,7 @@ void CAngleBlockList::KeepUnselectedStreams() {
   m_unselectedAudio = static_cast<std::uint8_t>(~SelectedAudioStreams());
   m_unselectedSubpictures = ~SelectedSubpictureStreams();
   m_unselectedKnown = true;
-  InvalidateCache();
+  InvalidateStreamMasks();
 }
 
 void CAngleBlockList::KeepUnselectedStreamsOfOlderRecord() {

@@ -339,11 +339,8 @@ void CDvdTreeView::OnHideAllBlocks() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
   // Ctrl+H comes here whatever the menu's state: a refusal says why.
-  if (std::string why; !CanHideAllBlocks(*node, &why)) {
-    AppServices().LogWarningAndFinish(why);
-    return;
-  }
-  if (HideAllBlocks(*node)) AfterChange(nullptr);
+  CEditNotes notes;
+  if (HideAllBlocks(*node, &notes)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnRestoreAllBlocks() {

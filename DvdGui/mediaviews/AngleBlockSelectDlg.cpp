@@ -38,9 +38,11 @@ void CAngleBlockSelectDlg::Initialize() {
   m_browser->Create("ABSD", CCustomDrawCtrl::kVisible, QRect(0, 0, 540, 360), this, kBrowserId);
   // Browsing only: the list offers no edits.
   m_browser->GetList()->SetEditsAllowed(false);
-  setGeometry(RestorePopupPlacement(kPrefix, 540, 400));
-  Render();
   m_browser->SetLayoutMode(m_blocks.GetCount() > 1);
+  const QSize browser = m_browser->GetWholeSize();
+  setGeometry(
+      RestorePopupPlacement(kPrefix, 540, 400, QSize(browser.width(), browser.height() + PopupBarHeight(m_buttonHeight))));
+  Render();
   // The list selects its first block, which the picture shows (also when the list is hidden).
   m_browser->SetBlocks(&m_blocks, nullptr);
 }

@@ -49,6 +49,13 @@ void CAngleBlockView::RecalcLayout() {
   update();
 }
 
+QSize CAngleBlockView::GetWholeSize() const {
+  if (!m_list) return QSize();
+  const QSize block = m_blockView->GetWholeSize();
+  const int list = m_showList ? std::max(m_splitterPosition, m_list->GetStripHeight()) + 4 : 0;
+  return QSize(block.width(), list + block.height());
+}
+
 void CAngleBlockView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   RecalcLayout();

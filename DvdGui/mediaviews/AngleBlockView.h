@@ -44,6 +44,9 @@ public:
   CSplitterBar* GetSplitter() const { return m_splitter; }
   int GetSplitterPosition() const { return m_splitterPosition; }
 
+  // The block view shown whole, under the list at its splitter's place when the list is shown.
+  QSize GetWholeSize() const;
+
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:

@@ -60,7 +60,11 @@ void CAngleSelectDlg::Initialize() {
   m_splitter = new CSplitterBar;
   m_splitter->Create(CCustomDrawCtrl::kVisible, QRect(0, m_splitterPosition, 400, 4), this, kSplitterId);
   m_splitter->SetOrientation(CSplitterBar::kHorizontal);
-  setGeometry(RestorePopupPlacement(kPrefix, 540, 400));
+  // Whole: the angle tabs beside the list and the preview with its controls, above the buttons.
+  const QSize cell = m_cellView->GetWholeSize();
+  setGeometry(RestorePopupPlacement(
+      kPrefix, 540, 400,
+      QSize(tabWidth + cell.width(), m_splitterPosition + 4 + cell.height() + PopupBarHeight(m_buttonHeight))));
   Render();
   FillAngleTabs();
 }

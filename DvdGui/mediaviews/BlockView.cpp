@@ -135,6 +135,12 @@ std::intptr_t CBlockView::OnNotify(std::uintptr_t id, NMHDR* header) {
   return 0;
 }
 
+QSize CBlockView::GetWholeSize() const {
+  if (!m_cellView) return QSize();
+  const QSize cell = m_cellView->GetWholeSize();
+  return QSize(cell.width() + (m_tabsShown ? TabStripWidth(this) : 0), cell.height());
+}
+
 void CBlockView::Layout() {
   if (!m_cellView) return;
   const int w = m_tabsShown ? TabStripWidth(this) : 0;

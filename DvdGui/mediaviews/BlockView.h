@@ -46,6 +46,9 @@ public:
   int GetTabCount() const;
   std::string GetTabText(int tab) const;
 
+  // The cell view shown whole, with the angle tabs beside it when they are shown.
+  QSize GetWholeSize() const;
+
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
 
 protected:

@@ -128,7 +128,7 @@ void CCellPlayback::PlaceControls(int left, int top) {
   const int height = CCellView::kControlRowHeight;
   QPushButton* row[] = {m_gotoStart, m_rewind, m_play, m_fastForward, m_gotoEnd};
   for (int i = 0; i < 5; ++i) row[i]->setGeometry(left + i * 19, top, 19, height);
-  const int scrollLeft = left + 95;
+  const int scrollLeft = left + kButtonsWidth;
   m_scrollBar->setGeometry(scrollLeft, top, std::max(0, m_view.width() - scrollLeft), height);
 }
 

@@ -48,6 +48,8 @@ public:
   void CreateButtons();
   // Places the five buttons from left on, then the scroll bar to the view's right edge.
   void PlaceControls(int left, int top);
+  // The width of the five buttons.
+  static constexpr int kButtonsWidth = 5 * 19;
   QPushButton* GetControl(std::uint32_t id) const;
   QScrollBar* GetScrollBar() const { return m_scrollBar; }
   // The view goes: the player lets go and the player's events find no window any longer.

@@ -147,6 +147,11 @@ int CCellView::CreateButtonsPane(QDockWidget* bar) {
   return 1;
 }
 
+QSize CCellView::GetWholeSize() const {
+  const int controls = CSplitterBar::kThickness + CCellPlayback::kButtonsWidth + kWholeScrollBarWidth;
+  return QSize(std::max(m_tabWidth, kMinimumTabWidth) + controls, CCellPlayback::kButtonsWidth + kControlRowHeight);
+}
+
 void CCellView::Render() {
   if (!m_playback.GetScrollBar()) return;
   m_playback.LayoutPicture();

@@ -69,6 +69,8 @@ public:
   static constexpr int kControlRowHeight = 19;
   static constexpr int kMinimumTabWidth = 57;
   static constexpr int kDefaultTabWidth = 180;
+  // The width of the scroll bar beside the play buttons in a view shown whole.
+  static constexpr int kWholeScrollBarWidth = 4 * kControlRowHeight;
   // Fixed colours of the picture.
   static constexpr std::uint32_t kEmptyColor = 0x505050;     // RGB(80, 80, 80)
   static constexpr std::uint32_t kOutlineColor = 0xFF0000;   // RGB(255, 0, 0)
@@ -184,6 +186,10 @@ public:
   // 1: mouse and overlay watch (500 ms); 2: fast forward and rewind (100 ms).
   void OnTimer(int id);
   std::int64_t OnPlaybackEvent(CPlayerEvent* event) { return m_playback.OnPlaybackEvent(event); }
+
+  // The view shown whole: the set tabs at their width, the splitter, the play buttons and a scroll
+  // bar beside them, under a picture as tall as the buttons are wide.
+  QSize GetWholeSize() const;
 
   std::intptr_t OnNotify(std::uintptr_t id, NMHDR* header) override;
   void Render() override;

@@ -145,8 +145,8 @@ void CDataPoolView::Initialize() {
   m_splitter->SetOrientation(CSplitterBar::kVertical);
   m_splitterPosition = std::max(kMinimumSplit, platform::GetProfileInt("Settings", "DPV_S", kDefaultSplit));
   m_splitterFollowsRows = platform::GetProfileInt("Settings", "DPV_S", -1) < 0;
-  setGeometry(RestorePopupPlacement(kPrefix, 600, 300));
   FillPoolList();
+  setGeometry(RestorePopupPlacement(kPrefix, 600, 300, WholeSize()));
   Render();
 }
 
@@ -193,14 +193,22 @@ void CDataPoolView::FillPoolList() {
   if (CTreeListItem* first = m_list->GetFirstItem()) SelectPoolRow(first);
 }
 
-int CDataPoolView::SplitterForRows() {
+int CDataPoolView::RowsWidth() {
   // The natural width of the names and folders (FitPoolColumn then fits the column to the list),
   // "Format" beside them, and the list's frame and a vertical scroll bar around its rows (the
   // viewport has its size only once the list is shown).
   m_list->SetColumnWidth(0, -3, kPoolColumnMinimum);
   const int frame = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
-  const int rows = m_list->GetColumnWidth(0) + kFormatColumnWidth + frame;
-  return std::max(kDefaultSplit, std::min(rows, width() - kMinimumSplit));
+  return m_list->GetColumnWidth(0) + kFormatColumnWidth + frame;
+}
+
+int CDataPoolView::SplitterForRows() { return std::max(kDefaultSplit, std::min(RowsWidth(), width() - kMinimumSplit)); }
+
+QSize CDataPoolView::WholeSize() {
+  const int list = m_splitterFollowsRows ? std::max(kDefaultSplit, RowsWidth()) : m_splitterPosition;
+  const QSize browser = m_browser->GetWholeSize();
+  return QSize(std::max(list + 4 + browser.width(), minimumSizeHint().width()),
+               browser.height() + PopupBarHeight(m_buttonHeight));
 }
 
 void CDataPoolView::FitPoolColumn() {

@@ -84,9 +84,14 @@ private:
   CTreeListItem* AddPoolRow(CVobData* pool, int index);
   // Column 0 as wide as the pool names and folders, but never so wide that "Format" leaves the list.
   void FitPoolColumn();
+  // The list's width that shows its rows whole.
+  int RowsWidth();
   // Where the splitter stands before the user placed it: the list as wide as its rows need (at
   // least the default), the browser keeping its minimum.
   int SplitterForRows();
+  // The picker shown whole: the list at the splitter's place (as wide as its rows before the user
+  // placed it), the browser with its preview's controls, the buttons below.
+  QSize WholeSize();
   void ShowPoolBlocks(CVobData* pool);
   void SavePlacement();
   CVobData* SelectedPool() const;

@@ -22,12 +22,13 @@ QRect ScreenRect() {
 
 }  // namespace
 
-QRect RestorePopupPlacement(const std::string& prefix, int defaultWidth, int defaultHeight) {
+QRect RestorePopupPlacement(const std::string& prefix, int defaultWidth, int defaultHeight, const QSize& whole) {
   const QRect screen = ScreenRect();
-  int w = platform::GetProfileInt("Settings", prefix + "_W", defaultWidth);
-  int h = platform::GetProfileInt("Settings", prefix + "_H", defaultHeight);
-  int x = platform::GetProfileInt("Settings", prefix + "_X", screen.x() + (screen.width() - defaultWidth) / 2);
-  int y = platform::GetProfileInt("Settings", prefix + "_Y", screen.y() + (screen.height() - defaultHeight) / 2);
+  // A size saved before the pop-up showed whole at it (or the default) grows to the whole size.
+  int w = std::max(platform::GetProfileInt("Settings", prefix + "_W", defaultWidth), whole.width());
+  int h = std::max(platform::GetProfileInt("Settings", prefix + "_H", defaultHeight), whole.height());
+  int x = platform::GetProfileInt("Settings", prefix + "_X", screen.x() + (screen.width() - w) / 2);
+  int y = platform::GetProfileInt("Settings", prefix + "_Y", screen.y() + (screen.height() - h) / 2);
   w = std::clamp(w, 1, screen.width());
   h = std::clamp(h, 1, screen.height());
   x = std::min(std::max(x, screen.x()), screen.x() + screen.width() - w);
@@ -50,7 +51,9 @@ QSize PopupButtonSize(const QFont& font, const char* sample) {
   return QSize(metrics.horizontalAdvance(QString::fromUtf8(sample)) + 4 * kEdge, metrics.height() + 3 * kEdge);
 }
 
-int PopupBarTop(const QRect& client, int buttonHeight) { return client.bottom() + 1 - (buttonHeight + 12); }
+int PopupBarHeight(int buttonHeight) { return buttonHeight + 12; }
+
+int PopupBarTop(const QRect& client, int buttonHeight) { return client.bottom() + 1 - PopupBarHeight(buttonHeight); }
 
 void PlacePopupButtons(const QRect& client, int w, int h, std::initializer_list<QWidget*> rightToLeft) {
   const int y = PopupBarTop(client, h) + 8;

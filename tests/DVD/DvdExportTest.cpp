@@ -787,13 +787,23 @@ TEST_F(DvdExportTest, AMenuWhosePgcsNameNoStreamKeepsItsButtonsAndSound) {
 // VOBs carry the buttons and the sound the menu PGCs show: the export of the disc as read writes
 // every packet of every VOB, each VOB and the menu PGC as large as the tree showed. So does the
 // project saved and loaded again, where a track an edit deletes from the titles still takes its
-// stream with it.
+// stream with it, and a project saved with the block lists' record before they kept the streams
+// (whose lists find them from their PGCs once loaded).
 TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
   struct Case {
     const char* name;
     bool noAudio;  // the audio streams declared are none too
+    // A project of the disc with no sub-picture stream declared in its menus, stored in
+    // tests/DVD/data, opened instead of the import.
+    const char* project = nullptr;
   };
-  const Case cases[] = {{"no sub-picture stream declared", false}, {"no stream declared", true}};
+  const Case cases[] = {
+      {"no sub-picture stream declared", false},
+      {"no stream declared", true},
+      // Saved from a copy of the disc whose VTS 1 titles declare audio stream 1 alone, of 0x80 and
+      // 0x1c1, in a folder that is gone: the user points at this copy.
+      {"a project of the block lists' record version 1", false, "pal_menus-block-lists-version-1.qvp"},
+  };
   const std::vector<std::string> vobs{"VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"};
   std::map<std::string, std::map<std::string, int>> sourcePackets;
   for (const std::string& vob : vobs) sourcePackets[vob] = PacketsPerStream(m_source / vob);
@@ -814,7 +824,16 @@ TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
     }
     CDvd dvd;
     CMessageSink sink;
-    ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
+    if (c.project) {
+      const testsupport::ScopedMovedFilePrompt moved(
+          [&](const std::string& missing) { return (source / fs::path(missing).filename()).string(); });
+      const Bytes project = testsupport::ReadFileBytes(testsupport::SourceDir() / "tests/DVD/data" / c.project);
+      CMemoryInStream in(project.data(), project.size());
+      ASSERT_TRUE(dvd.Load(sink, in, nullptr));
+      ASSERT_EQ(dvd.GetVts(0)->GetTitleBlocks().GetStreamSet().GetAudioCount(), 1u);
+    } else {
+      ASSERT_TRUE(dvd.ImportFolder(sink, source.string(), nullptr));
+    }
     for (const CAngleBlockList* menus : {&dvd.GetVmg().GetMenuBlocks(), &dvd.GetVts(0)->GetMenuBlocks()}) {
       ASSERT_EQ(menus->GetStreamSet().GetSubpictureCount(), 0u);
       ASSERT_EQ(menus->GetStreamSet().GetAudioCount(), c.noAudio ? 0u : 1u);
@@ -841,6 +860,8 @@ TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
       ASSERT_EQ(disc->GetVmg().GetMenuBlocks().GetBlockCount(), 1);
       EXPECT_EQ(disc->GetVmg().GetLanguageUnits().GetUnit(0)->GetPgc(0)->GetExportSize(), shown.at("VIDEO_TS.VOB"));
     }
+    // The titles of the stored project declare no second track to delete.
+    if (c.project) continue;
 
     ASSERT_TRUE(DeleteDomainTracksFrom(loaded.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 1));
     testsupport::TempDir edited;

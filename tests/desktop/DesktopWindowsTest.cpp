@@ -54,7 +54,9 @@
 #include "DvdGui/framework/DocTemplate.h"
 #include "DvdGui/framework/DockPaneFrame.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
+#include "DvdGui/mediaviews/AngleBlockView.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/BlockView.h"
 #include "DvdGui/mediaviews/ButtonsView.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
 #include "DvdGui/structure/DomainView.h"
@@ -69,6 +71,7 @@
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/support/TestDiscs.h"
@@ -187,15 +190,19 @@ protected:
   CMainFrame* frame = nullptr;
 };
 
-// The data-pool picker and the two block pop-ups open centred at their sizes, and the picker comes
-// back at the size the user left it.
+// The data-pool picker and the two block pop-ups open centred at their sizes, the picker wider where
+// its folder rows and its preview's play buttons need it, and the picker comes back at the size the
+// user left it.
 TEST_F(DesktopWindowsTest, BlockPopUpsOpenCentredAtTheirSizesAndComeBackWhereTheyWereLeft) {
   CDvdDoc* doc = Import("multiangle");
   ASSERT_NE(doc, nullptr);
   {
     CDataPoolView picker("Select block", CDataPoolView::kPal, frame);
-    const QRect r = ShownModal(picker, "pool-picker");
-    EXPECT_EQ(r.size(), QSize(600, 300));
+    const QRect r = ShownModal(picker, "pool-picker", [&] {
+      mediatest::ExpectPreviewControlsWhole(picker, picker.GetBrowser()->GetBlockView()->GetCellView());
+    });
+    EXPECT_GE(r.width(), 600);
+    EXPECT_GE(r.height(), 300);
     ExpectCentred(r);
   }
   platform::WriteProfileInt("Settings", "DPV_W", 1100);

@@ -35,6 +35,7 @@
 #include "Shared/StringHelpers.h"
 #include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/VobDataTestSupport.h"
 #include "tests/DVD/edit/FreshDiscTest.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
@@ -209,6 +210,27 @@ TEST_F(DomainOperationsTest, HideAndRestoreAllBlocksActOnOneDomain) {
   dvd.GetVmg().RestoreAllMenuBlocks();
   EXPECT_EQ(HiddenFlags(vts.GetTitleBlocks()), none);
   EXPECT_EQ(HiddenFlags(dvd.GetVmg().GetMenuBlocks()), vmgNone);
+}
+
+// Hiding a PGC list's blocks takes each block's standard from the first NAV pack of its cell, which
+// the import read: once the scans are done, the edit reads nothing of the VOBs again (on a title set
+// at the block limit that was a read of 65,535 sectors while the window waited).
+TEST_F(DomainOperationsTest, HidingEveryBlockReadsNoNavPackTheImportRead) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
+  CDvd dvd;
+  ASSERT_TRUE(Import(dvd, "pal_menus"));
+  CVts& vts = *dvd.GetVts(0);
+  ASSERT_TRUE(vobtest::WaitForScans({&vts.GetTitleBlocks()}));
+  const CDataAccessSet& files = vts.GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData()->GetFiles();
+  auto reads = [&] {
+    std::uint64_t count = 0;
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i) count += files.GetAt(i)->GetReadCount();
+    return count;
+  };
+  const std::uint64_t before = reads();
+  ASSERT_TRUE(HideAllBlocks(vts.GetPgcs()));
+  EXPECT_TRUE(vts.GetPgcs().HasHiddenBlocks());
+  EXPECT_EQ(reads(), before);
 }
 
 // The menu edits on single-angle blocks: blocks without a button are hidden, those with buttons

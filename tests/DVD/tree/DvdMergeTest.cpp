@@ -329,6 +329,28 @@ TEST_F(DvdMergeTest, MergedVmgMenusKeepTheirTargetsInEveryLanguage) {
   EXPECT_EQ(firstPlay2, 5);
 }
 
+// The VMG menu streams a disc kept as read (none of its PGCs selects them) stay in the merged disc's
+// VMG menus, whichever place the disc takes in the merge; a disc made in the program keeps only the
+// menus' first streams.
+TEST_F(DvdMergeTest, TheVmgMenuStreamsADiscKeptAsReadStayInTheMerge) {
+  const auto made = MadeDisc(1, 1);
+  const auto read = MadeDisc(1, 1);
+  read->GetVmg().GetMenuBlocks().KeepUnselectedStreams();  // as the import notes them
+  ASSERT_EQ(made->GetVmg().GetMenuBlocks().GetAudioStreamMask(), 0x01);
+  ASSERT_EQ(read->GetVmg().GetMenuBlocks().GetAudioStreamMask(), 0xFF);
+  for (const bool readFirst : {true, false}) {
+    SCOPED_TRACE(readFirst ? "the disc as read first" : "the disc as read second");
+    const CDynArray<const CDvd*> discs =
+        readFirst ? List({read.get(), made.get()}) : List({made.get(), read.get()});
+    CDvd merged;
+    CMessageSink sink;
+    ASSERT_TRUE(merged.Merge(sink, discs, nullptr));
+    const CAngleBlockList& menus = merged.GetVmg().GetMenuBlocks();
+    EXPECT_EQ(menus.GetAudioStreamMask(), 0xFF);
+    EXPECT_EQ(menus.GetSubpictureStreamMask(), 0xFFFFFFFFu);
+  }
+}
+
 // A PAL and an NTSC disc merge all the same, but the user is told through the sink which disc has
 // which standard and which one the selection menu took; its title set declares that one.
 TEST_F(DvdMergeTest, MergingPalAndNtscDiscsWarns) {

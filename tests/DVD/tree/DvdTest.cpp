@@ -330,6 +330,13 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
        "VTS 1: in the program chain table (VTS_PGCIT), PGC 1's previous link names PGC 65535 of 2; it is kept as "
        "read.",
        true, false},
+      {"title PGC go-up link past the list", 1,
+       [&](Bytes& ifo) {
+         std::uint8_t* pgcit = table(ifo, kPgcitField);
+         PutBigEndian16(pgcit + GetBigEndian32(pgcit + 12) + kPgcGoUpLink, 7);
+       },
+       "VTS 1: in the program chain table (VTS_PGCIT), PGC 1's go-up link names PGC 7 of 2; it is kept as read.",
+       true, false},
       // As a go-up link of a menu, 0xFFFF names no PGC.
       {"menu PGC next and go-up links of 0xFFFF", 1,
        [&](Bytes& ifo) {
@@ -422,6 +429,16 @@ TEST_F(DvdTest, DamagedTablesAreNamedAtImport) {
     EXPECT_TRUE(warned(sink, c.warning)) << texts(sink);
     if (c.notWarned) {
       EXPECT_FALSE(warned(sink, c.notWarned)) << texts(sink);
+    }
+    if (c.warning.find("kept as read") != std::string::npos) {
+      // What leads nowhere is named again when the project is opened.
+      CMemoryOutStream saved;
+      ASSERT_TRUE(dvd.Save(sink, saved, nullptr));
+      CMessageSink loadSink;
+      CDvd loaded;
+      CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+      ASSERT_TRUE(loaded.Load(loadSink, in, nullptr));
+      EXPECT_TRUE(warned(loadSink, c.warning)) << texts(loadSink);
     }
     if (c.exportRefused) {
       // Kept as read, the disc cannot be written until the user mends it: the export names the title.

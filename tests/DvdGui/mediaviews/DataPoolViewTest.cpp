@@ -13,7 +13,9 @@
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/mediaviews/AngleBlockSelectDlg.h"
+#include "DvdGui/mediaviews/AngleBlockView.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
+#include "DvdGui/mediaviews/BlockView.h"
 #include "DvdGui/mediaviews/CellView.h"
 #include "controls/FolderTabBar.h"
 #include "controls/SplitterBar.h"
@@ -146,6 +148,54 @@ TEST_F(DataPoolViewTest, AtFirstOpenTheFolderRowsReadWhole) {
   platform::WriteProfileInt("Settings", "DPV_S", 200);
   CPicker placed(CDataPoolView::kPal | CDataPoolView::kNtsc, &port);
   EXPECT_EQ(placed.GetPoolList()->width(), 200);
+}
+
+// Each pop-up opens whole, by default and from a placement saved smaller: the play buttons of its
+// preview and a scroll bar beside them lie inside the picture's view, and the view inside the pop-up.
+TEST_F(DataPoolViewTest, EveryPopupOpensWithItsPreviewControlsWhole) {
+  Import();
+  CDynArray<CAngleBlock*> multi;
+  COwningArray<CDynArray<std::uint8_t>> lists;
+  angles->GetVts(0)->CollectMultiAngleBlocks(multi, lists);
+  CDynArray<CAngleBlock*> titles;
+  pal->GetVts(0)->GetTitleBlocks().GetBlocks(titles);
+  struct Case {
+    const char* name;
+    const char* prefix;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"data-pool picker", "DPV",
+       [&] {
+         CPicker picker(CDataPoolView::kPal | CDataPoolView::kNtsc, &port);
+         picker.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+         mediatest::ExpectPreviewControlsWhole(picker, picker.GetBrowser()->GetBlockView()->GetCellView());
+       }},
+      {"block-select pop-up", "ABSD",
+       [&] {
+         CAngleBlockSelectDlg dialog(titles, nullptr, "Select block", &port);
+         dialog.CreateEx(0, "Select block", 0, QRect(0, 0, 540, 400), nullptr, 0);
+         dialog.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+         mediatest::ExpectPreviewControlsWhole(dialog, dialog.GetBrowser()->GetBlockView()->GetCellView());
+       }},
+      {"angle-select pop-up", "ASD",
+       [&] {
+         CAngleSelectDlg dialog(multi, lists, nullptr, &port);
+         dialog.CreateEx(0, "Select angle", 0, QRect(0, 0, 540, 400), nullptr, 0);
+         dialog.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+         mediatest::ExpectPreviewControlsWhole(dialog, dialog.GetCellView());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    const std::string prefix = c.prefix;
+    for (const char* field : {"_X", "_Y", "_W", "_H"}) platform::WriteProfileInt("Settings", prefix + field, 100);
+    c.open();
+  }
 }
 
 // Closing the picker keeps its splitter only when the user moved it: an untouched one follows the

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +27,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/PopupMenus.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/PreviewPort.h"
 #include "Shared/MessageSink.h"
 #include "media/ImageBuffer.h"
@@ -197,5 +200,19 @@ inline FolderFiles ExportCopy(const CDvd& dvd, const std::filesystem::path& fold
 
 // Runs the calls the player's events posted to the interface thread.
 inline void Drain() { QApplication::processEvents(); }
+
+// A pop-up's preview shown whole: the play buttons and a scroll bar beside them lie inside the
+// picture's view, and the view inside the pop-up.
+inline void ExpectPreviewControlsWhole(const QWidget& popup, const CCellView* view) {
+  ASSERT_NE(view, nullptr);
+  const QRect buttons = view->GetControl(CCellView::kGotoStartId)->geometry().united(
+      view->GetControl(CCellView::kGotoEndId)->geometry());
+  EXPECT_TRUE(view->rect().contains(buttons))
+      << buttons.right() << "," << buttons.bottom() << " in " << view->width() << "x" << view->height();
+  EXPECT_GE(view->GetScrollBar()->width(), CCellView::kWholeScrollBarWidth);
+  const QRect shown(view->mapTo(&popup, QPoint(0, 0)), view->size());
+  EXPECT_TRUE(popup.rect().contains(shown))
+      << shown.right() << "," << shown.bottom() << " in " << popup.width() << "x" << popup.height();
+}
 
 }  // namespace mediatest
