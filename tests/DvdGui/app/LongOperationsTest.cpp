@@ -1417,6 +1417,52 @@ TEST_F(LongOperationsTest, AProjectWhoseVobChangedNamesTheVob) {
   }
 }
 
+// A project saved from a disc whose damage the import recovered opens again in a program that has not
+// read the disc yet, though its tables fail the table test: the reading recovers them as the import
+// did and says so with the same warning, under its own header. Nothing is said to have changed.
+TEST_F(LongOperationsTest, AProjectOfADiscTheImportRecoveredOpensAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& vob)> damage;
+  };
+  const Case cases[] = {
+      {"title VOB cut inside a sector", [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) / 2 + 700); }},
+      {"first NAV pack naming another sector as its own",
+       [](const fs::path& vob) { testsupport::SetNavPackLbn(vob, 0, 0xFFFFFFFF); }},
+  };
+  const std::string recovering = "Recovering C_ADT & VOBU_ADMAP tables.";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "case" + std::to_string(n++);
+    const fs::path disc = CopiedDisc(folder);
+    c.damage(disc / "VTS_01_1.VOB");
+    CDvdDoc* doc = app.ImportDvd(Folder(disc));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(PaneHeaderOf(recovering), "Importing DVD...") << Log();
+    testsupport::EditDisc(doc, "edit");
+    const fs::path project = scratch / (folder + ".qvp");
+    ASSERT_TRUE(WaitForScans(doc));
+    ASSERT_TRUE(doc->DoSave(project.string()));
+    doc->OnCloseDocument();
+    CVobData::ReleaseUnused();
+    app.GetMainWnd()->GetLogPane()->OnClearLog();
+    const std::size_t shown = boxes.Texts().size();
+
+    auto* opened = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(project.string()));
+    ASSERT_NE(opened, nullptr) << Log();
+    EXPECT_FALSE(opened->IsModified());
+    EXPECT_EQ(PaneHeaderOf(recovering), "Reading project " + project.string() + "...") << Log();
+    EXPECT_EQ(Log().find("changed since the project was saved"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Can't read VTS"), std::string::npos) << Log();
+    // The warnings come in the problems box, as after the import.
+    ASSERT_EQ(boxes.Texts().size(), shown + 1);
+    EXPECT_EQ(boxes.Texts().back().rfind(CLogCtrl::kProblemsText, 0), 0u) << boxes.Texts().back();
+    opened->OnCloseDocument();
+    CVobData::ReleaseUnused();
+  }
+}
+
 // The reading of a project passes its messages to the log while it runs, so the Log pane shows
 // them as they come, not when the reading is over.
 TEST_F(LongOperationsTest, AProjectBeingReadLogsWhileItRuns) {
