@@ -158,7 +158,8 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
   m_ok = true;
   m_byteCount = 0;
   if (m_file.Open(path)) return true;
-  if (error) *error = GetErrorText(errno).Str();
+  const int e = errno;
+  if (error) *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText : GetErrorText(e).Str();
   return false;
 }
 

@@ -178,9 +178,11 @@ private:
 // The project file being saved. Bytes go to a temporary file in the destination's folder; Commit
 // flushes, syncs and renames it over the destination only when every write succeeded, so a failed
 // save never destroys the previous file (platform::CReplacingFile). Without Commit the temporary
-// file is removed.
+// file is removed. A file that may not be written (made read-only) is refused at Open.
 class CArchiveOutStream : public COutStream {
 public:
+  static constexpr const char* kReadOnlyText = "The file is read-only; it was not replaced";
+
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
   // Finishes the file; false with the reason in *error when anything failed on the way.

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/File.h"
 
 namespace platform {
 namespace {
@@ -64,11 +67,25 @@ void CReplacingFile::Discard() {
   errno = saved;
 }
 
+bool IsWriteProtectedFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // The mode counts also for a user the system lets write anything (root): the user made the file
+  // read-only to keep it.
+  return (st.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && errno == EACCES);
+}
+
 bool CReplacingFile::Open(const std::string& path) {
   Discard();
   m_target = path;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
+  // A file the user made read-only is refused, as editors refuse it: renaming over it would replace it
+  // all the same.
+  if (exists && IsWriteProtectedFile(path)) {
+    errno = EACCES;
+    return false;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) {
       errno = EISDIR;
@@ -173,7 +190,15 @@ bool CReplacingFile::Commit() {
     errno = error;
     return false;
   }
+  const bool renamed = !m_tempPath.empty();
   m_tempPath.clear();
+  // The new name is on the disk only once the folder is: without this sync a power cut seconds after
+  // the save can bring the old file back. A folder that cannot be synced (EINVAL) is no failure; any
+  // other failure is reported, though the new file is in place.
+  if (renamed) {
+    const std::string folder = std::filesystem::path(m_target).parent_path().string();
+    if ((Injected(Step::SyncFolder) || !SyncFolder(folder)) && errno != EINVAL && errno != EROFS) return Fail(errno);
+  }
   return true;
 }
 

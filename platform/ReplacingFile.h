@@ -7,7 +7,10 @@
 // over the destination. Saving through a symbolic link replaces the file the link points to, not the
 // link; a replaced file keeps its mode, a new one gets the usual mode of new files (the umask
 // applies). A destination that is a device or a pipe cannot be replaced by a rename and is written
-// directly. Every failing call leaves errno as the system set it.
+// directly. A file that may not be written (the user made it read-only) is not replaced: the rename
+// would pass over that protection without a word. After the rename the folder is synced too, so that
+// a power cut after a reported save cannot bring the old file back. Every failing call leaves errno
+// as the system set it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +21,7 @@ namespace platform {
 class CReplacingFile {
 public:
   // The steps of a replacement, named so that a test can make one of them fail.
-  enum class Step { None, Create, Write, Sync, Close, Rename };
+  enum class Step { None, Create, Write, Sync, Close, Rename, SyncFolder };
 
   CReplacingFile() = default;
   CReplacingFile(const CReplacingFile&) = delete;
@@ -27,6 +30,7 @@ public:
   ~CReplacingFile();
 
   // Starts a replacement of path (discarding one in progress); false with errno set, nothing made.
+  // A destination that may not be written fails with EACCES (IsWriteProtectedFile).
   bool Open(const std::string& path);
   // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
   // the first error.
@@ -58,6 +62,10 @@ private:
   std::vector<std::uint8_t> m_buffer;
   int m_error = 0;  // the first failure
 };
+
+// True when a file exists at path that may not be written: its mode gives nobody the right (a file
+// made read-only), or this user has none.
+bool IsWriteProtectedFile(const std::string& path);
 
 // Writes the bytes as the whole new content of the file at path through a CReplacingFile: a failed
 // write leaves the old file, and a pipe without a reader or a device that would block is refused at

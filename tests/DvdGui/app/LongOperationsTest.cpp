@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1185,12 +1186,27 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
     testsupport::ScopedReplaceFault denied(platform::CReplacingFile::Step::Create, EACCES);
     EXPECT_FALSE(doc->DoSave(path.string()));
   }
-  // The file that could not be made is named with the reason; the write that failed logged its own.
-  ASSERT_EQ(boxes.Texts().size(), 2u);
-  EXPECT_EQ(boxes.Texts()[0], "Error saving project\n\n" + path.string());
-  EXPECT_EQ(boxes.Texts()[1].rfind("Error saving project\n\n" + path.string() + ": ", 0), 0u) << boxes.Texts()[1];
+  // A project file the user made read-only is not replaced behind its mode.
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(doc->DoSave(path.string()));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  // Each box names the file and the reason, and the log gives the same line under the save's header.
+  const std::string reasons[] = {std::strerror(EFBIG), std::strerror(EACCES), CArchiveOutStream::kReadOnlyText};
+  ASSERT_EQ(boxes.Texts().size(), std::size(reasons));
+  for (std::size_t i = 0; i < std::size(reasons); ++i) {
+    SCOPED_TRACE(reasons[i]);
+    const std::string line = path.string() + ": " + reasons[i];
+    EXPECT_EQ(boxes.Texts()[i], "Error saving project\n\n" + line);
+    EXPECT_EQ(PaneHeaderOf(line), "Saving project " + path.string() + "...") << Log();
+  }
   EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
   EXPECT_TRUE(doc->IsModified());
+  // With room again the save goes through.
+  EXPECT_TRUE(doc->DoSave(path.string()));
+  EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
