@@ -6,6 +6,7 @@
 // layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
 // text and its terminating zero.
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <type_traits>
@@ -165,10 +166,13 @@ public:
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
   // Length of the file, taken when it was opened.
   std::uint64_t GetSize() override { return m_size; }
+  // The file as it was when it was opened.
+  const std::optional<platform::FileStamp>& GetStamp() const { return m_stamp; }
 
 private:
   static constexpr std::size_t kReadBlock = 64 * 1024;
   int m_fd = -1;
+  std::optional<platform::FileStamp> m_stamp;
   std::uint64_t m_position = 0;  // of the byte after the buffered block
   std::uint64_t m_size = 0;
   std::vector<std::uint8_t> m_buffer;
@@ -187,6 +191,8 @@ public:
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
   // Finishes the file; false with the reason in *error when anything failed on the way.
   bool Commit(std::string* error);
+  // The file that a successful Commit put in place.
+  const std::optional<platform::FileStamp>& GetStamp() const { return m_file.GetStamp(); }
 
 private:
   platform::CReplacingFile m_file;

@@ -78,6 +78,7 @@ bool IsWriteProtectedFile(const std::string& path) {
 bool CReplacingFile::Open(const std::string& path) {
   Discard();
   m_target = path;
+  m_stamp.reset();
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   // A file the user made read-only is refused, as editors refuse it: renaming over it would replace it
@@ -177,6 +178,8 @@ bool CReplacingFile::Commit() {
   // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
   // is no failure of the save.
   if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
+  // What is put in place, as it will be found again (a rename keeps the inode and the times).
+  std::optional<FileStamp> stamp = good && !m_tempPath.empty() ? GetFileStamp(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.
   bool closed = ::close(m_fd) == 0;
   if (Injected(Step::Close)) closed = false;
@@ -199,6 +202,7 @@ bool CReplacingFile::Commit() {
     const std::string folder = std::filesystem::path(m_target).parent_path().string();
     if ((Injected(Step::SyncFolder) || !SyncFolder(folder)) && errno != EINVAL && errno != EROFS) return Fail(errno);
   }
+  m_stamp = stamp;
   return true;
 }
 

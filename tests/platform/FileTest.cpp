@@ -127,8 +127,9 @@ TEST(PlatformFile, AReadOnlyFileIsNotReplaced) {
 }
 
 // After the rename the folder is synced, so that the new name survives a power cut: a folder that
-// cannot be synced fails the replacement with the system's reason (the new file is in place).
-TEST(PlatformFile, ReplacementSyncsTheFolder) {
+// cannot be synced fails the replacement with the system's reason (the new file is in place). The
+// stamp of the new file is known once the commit succeeds.
+TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
   testsupport::TempDir dir;
   const fs::path path = dir / "disc.qvp";
   testsupport::WriteFileBytes(path, {1, 2, 3});
@@ -140,9 +141,20 @@ TEST(PlatformFile, ReplacementSyncsTheFolder) {
     errno = 0;
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(errno, EIO);
+    EXPECT_FALSE(file.GetStamp().has_value());
   }
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{'a', 'b'}));
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
+  const std::optional<platform::FileStamp> before = platform::GetFileStamp(path.string());
+  ASSERT_TRUE(before.has_value());
+  platform::CReplacingFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  ASSERT_TRUE(file.Write("abc", 3));
+  ASSERT_TRUE(file.Commit());
+  ASSERT_TRUE(file.GetStamp().has_value());
+  EXPECT_EQ(file.GetStamp(), platform::GetFileStamp(path.string()));
+  EXPECT_NE(file.GetStamp(), before);
+  EXPECT_EQ(file.GetStamp()->size, 3u);
 }
 
 // A pipe nobody reads is refused at once rather than waited on.

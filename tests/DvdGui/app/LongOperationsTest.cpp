@@ -1209,6 +1209,62 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   EXPECT_FALSE(doc->IsModified());
 }
 
+// Two windows of one project file, as two instances of the program have them: B saves an edit, then
+// A, which read the file before, saves. A's save asks before it replaces B's file (No by default,
+// which keeps B's bytes and A's changes unsaved); Yes replaces it, and a later save of A's own file
+// asks nothing. A file only read again by another program (its stamp unchanged) asks nothing either.
+TEST_F(LongOperationsTest, ASaveOverAFileSavedElsewhereSinceItWasReadAsksFirst) {
+  CDvdDoc* imported = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(imported, nullptr);
+  const fs::path path = scratch / "P.qvp";
+  ASSERT_TRUE(imported->DoSave(path.string()));
+  imported->OnCloseDocument();
+  auto* a = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(path.string()));
+  ASSERT_NE(a, nullptr);
+  // The second instance: a document of its own over the same file.
+  auto* b = dynamic_cast<CDvdDoc*>(app.GetDocTemplate()->OpenDocumentFile(path.string()));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(a, b);
+  testsupport::EditDisc(b, "edit in B");
+  ASSERT_TRUE(b->DoFileSave());
+  const auto savedByB = testsupport::ReadFileBytes(path);
+  // A's edits differ from B's: two titles where B added one.
+  testsupport::EditDisc(a, "edit in A");
+  testsupport::EditDisc(a, "another edit in A");
+  const std::string question = "P.qvp was changed on disk since it was opened. Replace it?";
+
+  // Saved through the main window's command, as Ctrl+S does.
+  a->GetViews().front()->GetParentFrame()->ActivateFrame();
+  std::size_t shown = boxes.Texts().size();
+  ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_FILE_SAVE));
+  ASSERT_EQ(boxes.Texts().size(), shown + 1);
+  const CMessageBoxRequest asked = boxes.Boxes().back().request;
+  EXPECT_EQ(asked.text, question);
+  EXPECT_EQ(asked.buttons, MessageBoxButtons::YesNo);
+  EXPECT_EQ(asked.defaultButton, MessageBoxAnswer::No);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), savedByB);
+  EXPECT_TRUE(a->IsModified());
+
+  boxes.Push(MessageBoxAnswer::Yes);
+  ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_FILE_SAVE));
+  EXPECT_EQ(boxes.Texts().size(), shown + 2);
+  EXPECT_FALSE(a->IsModified());
+  EXPECT_NE(testsupport::ReadFileBytes(path), savedByB);
+
+  // A's own file: saved again without a question. B, which read the file before A replaced it, asks.
+  shown = boxes.Texts().size();
+  testsupport::EditDisc(a, "second edit in A");
+  ASSERT_TRUE(a->DoFileSave());
+  std::ifstream(path).get();  // read by someone else: nothing changes
+  testsupport::EditDisc(a, "third edit in A");
+  ASSERT_TRUE(a->DoFileSave());
+  EXPECT_EQ(boxes.Texts().size(), shown);
+  testsupport::EditDisc(b, "second edit in B");
+  EXPECT_FALSE(b->DoFileSave());
+  ASSERT_EQ(boxes.Texts().size(), shown + 1);
+  EXPECT_EQ(boxes.Texts().back(), question);
+}
+
 TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
