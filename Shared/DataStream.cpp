@@ -118,9 +118,11 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   m_size = 0;
   m_buffer.clear();
   m_bufferAt = 0;
+  m_stamp.reset();
   // Only regular files: a FIFO or device named as a project must not block the load.
   m_fd = platform::OpenExistingFile(path, true, platform::AccessHint::Sequential, platform::FileKind::RegularOnly);
-  if (m_fd < 0 || !platform::GetFileSize(m_fd, m_size)) {
+  if (m_fd >= 0) m_stamp = platform::GetFileStamp(m_fd);
+  if (m_fd < 0 || !m_stamp) {
     const int e = errno;
     platform::CloseHandleIfSet(m_fd);
     if (error)
@@ -129,6 +131,7 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
                    : GetErrorText(e).Str();
     return false;
   }
+  m_size = m_stamp->size;
   return true;
 }
 
@@ -158,7 +161,8 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
   m_ok = true;
   m_byteCount = 0;
   if (m_file.Open(path)) return true;
-  if (error) *error = GetErrorText(errno).Str();
+  const int e = errno;
+  if (error) *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText : GetErrorText(e).Str();
   return false;
 }
 

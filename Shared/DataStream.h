@@ -6,6 +6,7 @@
 // layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
 // text and its terminating zero.
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <type_traits>
@@ -165,10 +166,13 @@ public:
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
   // Length of the file, taken when it was opened.
   std::uint64_t GetSize() override { return m_size; }
+  // The file as it was when it was opened.
+  const std::optional<platform::FileStamp>& GetStamp() const { return m_stamp; }
 
 private:
   static constexpr std::size_t kReadBlock = 64 * 1024;
   int m_fd = -1;
+  std::optional<platform::FileStamp> m_stamp;
   std::uint64_t m_position = 0;  // of the byte after the buffered block
   std::uint64_t m_size = 0;
   std::vector<std::uint8_t> m_buffer;
@@ -178,13 +182,17 @@ private:
 // The project file being saved. Bytes go to a temporary file in the destination's folder; Commit
 // flushes, syncs and renames it over the destination only when every write succeeded, so a failed
 // save never destroys the previous file (platform::CReplacingFile). Without Commit the temporary
-// file is removed.
+// file is removed. A file that may not be written (made read-only) is refused at Open.
 class CArchiveOutStream : public COutStream {
 public:
+  static constexpr const char* kReadOnlyText = "The file is read-only; it was not replaced";
+
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
   // Finishes the file; false with the reason in *error when anything failed on the way.
   bool Commit(std::string* error);
+  // The file that a successful Commit put in place.
+  const std::optional<platform::FileStamp>& GetStamp() const { return m_file.GetStamp(); }
 
 private:
   platform::CReplacingFile m_file;

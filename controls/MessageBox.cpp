@@ -47,6 +47,16 @@ QMessageBox::StandardButtons ToQtButtons(MessageBoxButtons buttons) {
   return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ToQtButton(MessageBoxAnswer answer) {
+  switch (answer) {
+    case MessageBoxAnswer::Ok: return QMessageBox::Ok;
+    case MessageBoxAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageBoxAnswer::Yes: return QMessageBox::Yes;
+    case MessageBoxAnswer::No: return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
 MessageBoxAnswer FromQtButton(int button, MessageBoxButtons buttons) {
   switch (button) {
     case QMessageBox::Ok: return MessageBoxAnswer::Ok;
@@ -106,12 +116,14 @@ MessageBoxAnswer CMessageBox::AnswerOnInterfaceThread(const CMessageBoxRequest& 
   QMessageBox box(ToQtIcon(request.icon), QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), ToQtButtons(request.buttons),
                   QApplication::activeWindow());
+  if (request.defaultButton) box.setDefaultButton(ToQtButton(*request.defaultButton));
   return FromQtButton(box.exec(), request.buttons);
 }
 
 MessageBoxAnswer CMessageBox::Show(const std::string& text, const std::string& caption,
-                                   platform::MessageBoxIcon icon, MessageBoxButtons buttons) {
-  CMessageBoxRequest request{text, caption, icon, buttons};
+                                   platform::MessageBoxIcon icon, MessageBoxButtons buttons,
+                                   std::optional<MessageBoxAnswer> defaultButton) {
+  CMessageBoxRequest request{text, caption, icon, buttons, defaultButton};
   if (OnInterfaceThread()) return AnswerOnInterfaceThread(request);
 
   QCoreApplication* app = QCoreApplication::instance();

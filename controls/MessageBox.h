@@ -3,6 +3,7 @@
 // button the user pressed. Any thread may ask; a box asked for on another thread is shown on the
 // interface thread while the caller waits. Tests install an answerer in place of the user.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/MessageBox.h"
@@ -15,6 +16,8 @@ struct CMessageBoxRequest {
   std::string caption;
   platform::MessageBoxIcon icon = platform::MessageBoxIcon::None;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
+  // The button Enter presses; nothing: the box's own choice (Yes or OK).
+  std::optional<MessageBoxAnswer> defaultButton;
 };
 
 class CMessageBox {
@@ -28,7 +31,8 @@ public:
   // that changes least: Cancel when offered, else No, else OK.
   static MessageBoxAnswer Show(const std::string& text, const std::string& caption = kDefaultCaption,
                                platform::MessageBoxIcon icon = platform::MessageBoxIcon::None,
-                               MessageBoxButtons buttons = MessageBoxButtons::Ok);
+                               MessageBoxButtons buttons = MessageBoxButtons::Ok,
+                               std::optional<MessageBoxAnswer> defaultButton = std::nullopt);
 
   // Installs the answerer that stands in for the user (called on the interface thread); returns the
   // one it replaces. An empty answerer brings back the real box.

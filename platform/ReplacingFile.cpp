@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/File.h"
 
 namespace platform {
 namespace {
@@ -64,11 +67,26 @@ void CReplacingFile::Discard() {
   errno = saved;
 }
 
+bool IsWriteProtectedFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // The mode counts also for a user the system lets write anything (root): the user made the file
+  // read-only to keep it.
+  return (st.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && errno == EACCES);
+}
+
 bool CReplacingFile::Open(const std::string& path) {
   Discard();
   m_target = path;
+  m_stamp.reset();
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
+  // A file the user made read-only is refused, as editors refuse it: renaming over it would replace it
+  // all the same.
+  if (exists && IsWriteProtectedFile(path)) {
+    errno = EACCES;
+    return false;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) {
       errno = EISDIR;
@@ -160,6 +178,8 @@ bool CReplacingFile::Commit() {
   // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
   // is no failure of the save.
   if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
+  // What is put in place, as it will be found again (a rename keeps the inode and the times).
+  std::optional<FileStamp> stamp = good && !m_tempPath.empty() ? GetFileStamp(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.
   bool closed = ::close(m_fd) == 0;
   if (Injected(Step::Close)) closed = false;
@@ -173,7 +193,16 @@ bool CReplacingFile::Commit() {
     errno = error;
     return false;
   }
+  const bool renamed = !m_tempPath.empty();
   m_tempPath.clear();
+  // The new name is on the disk only once the folder is: without this sync a power cut seconds after
+  // the save can bring the old file back. A folder that cannot be synced (EINVAL) is no failure; any
+  // other failure is reported, though the new file is in place.
+  if (renamed) {
+    const std::string folder = std::filesystem::path(m_target).parent_path().string();
+    if ((Injected(Step::SyncFolder) || !SyncFolder(folder)) && errno != EINVAL && errno != EROFS) return Fail(errno);
+  }
+  m_stamp = stamp;
   return true;
 }
 

@@ -7,18 +7,24 @@
 // over the destination. Saving through a symbolic link replaces the file the link points to, not the
 // link; a replaced file keeps its mode, a new one gets the usual mode of new files (the umask
 // applies). A destination that is a device or a pipe cannot be replaced by a rename and is written
-// directly. Every failing call leaves errno as the system set it.
+// directly. A file that may not be written (the user made it read-only) is not replaced: the rename
+// would pass over that protection without a word. After the rename the folder is synced too, so that
+// a power cut after a reported save cannot bring the old file back. Every failing call leaves errno
+// as the system set it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/File.h"
 
 namespace platform {
 
 class CReplacingFile {
 public:
   // The steps of a replacement, named so that a test can make one of them fail.
-  enum class Step { None, Create, Write, Sync, Close, Rename };
+  enum class Step { None, Create, Write, Sync, Close, Rename, SyncFolder };
 
   CReplacingFile() = default;
   CReplacingFile(const CReplacingFile&) = delete;
@@ -27,6 +33,7 @@ public:
   ~CReplacingFile();
 
   // Starts a replacement of path (discarding one in progress); false with errno set, nothing made.
+  // A destination that may not be written fails with EACCES (IsWriteProtectedFile).
   bool Open(const std::string& path);
   // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
   // the first error.
@@ -42,6 +49,8 @@ public:
   int GetError() const { return m_error; }
   // The file that is replaced (a symbolic link resolved).
   const std::string& GetTarget() const { return m_target; }
+  // The stamp of the file a successful Commit put in place; nothing before, or for a device or pipe.
+  const std::optional<FileStamp>& GetStamp() const { return m_stamp; }
 
   // Makes the step fail with the error in every replacement from now on; Step::None ends it. Tests
   // only: the setting is process-wide.
@@ -57,7 +66,12 @@ private:
   std::string m_tempPath;  // empty when the destination is written directly
   std::vector<std::uint8_t> m_buffer;
   int m_error = 0;  // the first failure
+  std::optional<FileStamp> m_stamp;
 };
+
+// True when a file exists at path that may not be written: its mode gives nobody the right (a file
+// made read-only), or this user has none.
+bool IsWriteProtectedFile(const std::string& path);
 
 // Writes the bytes as the whole new content of the file at path through a CReplacingFile: a failed
 // write leaves the old file, and a pipe without a reader or a device that would block is refused at

@@ -186,6 +186,14 @@ std::string ChangedSizeMessage(const CDataAccessSet& files, std::uint64_t savedS
                     orMissing, held.c_str());
 }
 
+// Two cell tables of the same pieces in the same order.
+bool SameCellAddresses(const CCellAddressList& a, const CCellAddressList& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CCellAddress* x, const CCellAddress* y) {
+    return x->m_vobId == y->m_vobId && x->m_cellId == y->m_cellId && x->m_firstSector == y->m_firstSector &&
+           x->m_lastSector == y->m_lastSector;
+  });
+}
+
 // The size check of a set a project names: false, with the file named in the error, when the sizes
 // differ.
 bool CheckSavedSize(CMessageSink& sink, const CDataAccessSet& files, std::uint64_t savedSize, bool titleParts) {
@@ -266,30 +274,16 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
   if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
   if (!IsMenu() && RefuseMissingLastPart(sink)) return;
   if (savedSize != 0 && !CheckSavedSize(sink, m_files, savedSize, !IsMenu())) return;
-  std::string fault;
   if (project) {
     bool hadState = false;
     if (!LoadState(sink, *project, progress, nullptr, &hadState)) return;
+    // The saved tables and source list are used as they are, so they must still fit the files.
     if (hadState) {
-      // The saved tables and source list are used as they are, so they must still fit the files.
-      // Tables that do not fit together or reach past files of the size they were saved with are
-      // damage of the project file; tables that fit but whose NAV packs are not there any more
-      // mean VOB files overwritten since the save (named, with what they hold now).
-      if (!TestTableShape(&fault)) {
-        sink.Error(kUnexpectedArchiveContent);
-        sink.Info(FormatText("The saved tables do not fit %s: %s.", VobFilesText(m_files).c_str(), fault.c_str()));
-      } else if (!TestTables(sink, &fault)) {
-        if (const std::string zeroed = ZeroedVobMessage(*this); !zeroed.empty()) {
-          sink.Error(zeroed);
-        } else {
-          sink.Error(FormatText("%s changed since the project was saved: %s. The project file was read without "
-                                "fault.",
-                                VobFilesText(m_files).c_str(), fault.c_str()));
-        }
-      }
+      CheckSavedTables(sink, progress);
       return;
     }
   }
+  std::string fault;
 
   // Tables of old project records (check clear) are tested too: the test reads only every 1277th
   // NAV pack, and tables that no longer fit the files would otherwise make cells outside them.
@@ -322,6 +316,51 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     return;
   }
   RecoverAndRebuild(sink, building.Sink(), fault);
+}
+
+bool CVobData::CheckSavedTables(CMessageSink& sink, CProgressSink* progress) {
+  std::string fault;
+  const bool shaped = TestTableShape(&fault);
+  if (shaped && TestTables(sink, &fault)) return true;
+  // Tables that an import rebuilt from damaged material (a cut file, a broken NAV pack) fail the test
+  // as the disc's own did: when the material still rebuilds to them, the files are what they were at
+  // the save, and the load recovers as that import did.
+  if (RecoversToSavedTables(sink, progress, fault)) return true;
+  if (sink.m_canceled) return false;
+  // Tables that do not fit together or reach past files of the size they were saved with are damage
+  // of the project file; tables that fit but whose NAV packs are not there any more mean VOB files
+  // overwritten since the save (named, with what they hold now).
+  if (!shaped) {
+    sink.Error(kUnexpectedArchiveContent);
+    sink.Info(FormatText("The saved tables do not fit %s: %s.", VobFilesText(m_files).c_str(), fault.c_str()));
+  } else if (const std::string zeroed = ZeroedVobMessage(*this); !zeroed.empty()) {
+    sink.Error(zeroed);
+  } else {
+    sink.Error(FormatText("%s changed since the project was saved: %s. The project file was read without fault.",
+                          VobFilesText(m_files).c_str(), fault.c_str()));
+  }
+  return false;
+}
+
+bool CVobData::RecoversToSavedTables(CMessageSink& sink, CProgressSink* progress, const std::string& fault) {
+  CCellAddressList savedCells;
+  for (const CCellAddress* cell : m_cells) savedCells.Add(new CCellAddress(*cell));
+  const CVobuAddressList savedVobus = m_vobus;
+  // The rebuild's messages count only when its tables are taken.
+  CMessageSink rebuild;
+  const bool same = RecoverCells(rebuild, progress) && !rebuild.m_error && SameCellAddresses(m_cells, savedCells) &&
+                    std::equal(m_vobus.begin(), m_vobus.end(), savedVobus.begin(), savedVobus.end());
+  if (same) {
+    sink.Warning("Recovering C_ADT & VOBU_ADMAP tables.");
+    sink.Warning(FormatText("The saved tables do not fit %s: %s.", VobFilesText(m_files).c_str(), fault.c_str()));
+    ForwardMessages(rebuild, sink);
+    return true;
+  }
+  if (rebuild.m_canceled) sink.Canceled();
+  m_cells.Clear();
+  for (const CCellAddress* cell : savedCells) m_cells.Add(new CCellAddress(*cell));
+  m_vobus = savedVobus;
+  return false;
 }
 
 bool CVobData::RefuseMissingLastPart(CMessageSink& sink) {

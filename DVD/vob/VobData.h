@@ -291,6 +291,14 @@ private:
   // Warns, rebuilds the tables from the material and builds the source list again.
   // fault: why the tables failed their test, told after the warning; empty when they passed.
   bool RecoverAndRebuild(CMessageSink& sink, CProgressSink* progress, const std::string& fault = std::string());
+  // The test of tables read with a project's state record: true when they fit the files, or when
+  // the files rebuild to them (an import recovered them from damaged material), told with the
+  // recovery's warnings. Otherwise false, with an error that says whether the project file or a VOB
+  // file is at fault.
+  bool CheckSavedTables(CMessageSink& sink, CProgressSink* progress);
+  // Rebuilds the tables from the material; true, with the warnings of a recovery (fault: why the
+  // saved tables failed their test), when that gives the saved ones, which are kept either way.
+  bool RecoversToSavedTables(CMessageSink& sink, CProgressSink* progress, const std::string& fault);
   // True, with an error naming the next part, when the tables of a title set reach past its parts
   // while its last part is full: that part is missing, and a rebuild would drop what lies in it.
   bool RefuseMissingLastPart(CMessageSink& sink);

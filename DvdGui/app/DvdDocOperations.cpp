@@ -62,12 +62,18 @@ std::string ProjectHeader(bool saving, const std::string& path) {
   return (saving ? "Saving project " : "Reading project ") + path + "...";
 }
 
-// A project file that was read but failed: the log holds the reading's messages, the box names the
-// file and the errors that explain it.
-class CProjectReadException : public CArchiveException {
+// A project file that was read or written but failed: the log holds the operation's messages, the
+// box names the file and the errors that explain it.
+class CProjectFileException : public CArchiveException {
 public:
   using CArchiveException::CArchiveException;
 };
+
+// What the box of a failed reading or writing says after its heading: the file, and the errors the
+// operation logged (none after a cancel).
+std::string FailureText(const std::string& path, const CPassOnSink& own) {
+  return own.m_error ? path + ": " + own.GetProblemLines() : path;
+}
 
 }  // namespace
 
@@ -136,7 +142,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
     else
       FinishLogOperationWithoutBox();
     // The box explains with the reading's errors, as the problems box of every operation does.
-    if (!ok) throw CProjectReadException(own.m_error ? own.GetProblemLines() : std::string());
+    if (!ok) throw CProjectFileException(FailureText(archive.GetPath(), own));
     InstallModel(std::move(model));
   } else {
     LogOperationHeader(ProjectHeader(true, archive.GetPath()));
@@ -149,8 +155,25 @@ void CDvdDoc::Serialize(CArchive& archive) {
     CPassOnSink own(GetServices().logSink);
     bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
     progress.DestroyWindow();
-    FinishLogOperation(own);
-    if (!ok) throw CArchiveException("The project could not be written.");
+    // The file is finished here, so that the reason of a write that failed (a full disk), found now or
+    // on the way, is logged under the save's header and given in its box. A record the model refused
+    // has logged its own reason; the file is not finished then.
+    std::string writeFailure;
+    if (ok || !out->m_ok) {
+      try {
+        archive.Close();
+      } catch (const CArchiveException& e) {
+        writeFailure = archive.GetPath() + ": " + e.what();
+        own.Error(writeFailure);
+        ok = false;
+      }
+    }
+    // A failed save says so in one box, as a failed reading does; the system's reason comes first.
+    if (ok)
+      FinishLogOperation(own);
+    else
+      FinishLogOperationWithoutBox();
+    if (!ok) throw CProjectFileException(writeFailure.empty() ? FailureText(archive.GetPath(), own) : writeFailure);
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->update();
   }
 }
@@ -168,12 +191,9 @@ void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::except
       log->Error(reason);
       FinishLogOperationWithoutBox();
     }
-  } else if (const auto* reading = dynamic_cast<const CProjectReadException*>(e)) {
-    // A file that was read: which one, and the errors the reading logged (none after a cancel).
-    text += "\n\n" + path;
-    if (*reading->what()) text += std::string(": ") + reading->what();
+  } else if (const auto* failed = dynamic_cast<const CProjectFileException*>(e)) {
+    text += "\n\n" + std::string(failed->what());
   } else {
-    // A write that failed on the way (a full disk) logged its reasons: the box names the file.
     text += "\n\n" + path;
   }
   CMessageBox::Show(text, CMessageBox::kDefaultCaption, platform::MessageBoxIcon::Warning);

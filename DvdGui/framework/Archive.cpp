@@ -18,6 +18,9 @@ void CArchive::Close() {
   if (!m_out) return;
   std::string error;
   bool ok = m_out->Commit(&error);
+  if (ok) m_written = m_out->GetStamp();
   m_out.reset();
   if (!ok) throw CArchiveException(error);
 }
+
+std::optional<platform::FileStamp> CArchive::GetStamp() const { return m_in ? m_in->GetStamp() : m_written; }

@@ -3,6 +3,7 @@
 // reason the user sees; a file being written replaces the old one only at Close, so a failed save
 // keeps the previous file.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,12 +36,16 @@ public:
   // The stream of the project records (the model's Load and Save take these).
   CInStream* GetInStream() { return m_in.get(); }
   COutStream* GetOutStream() { return m_out.get(); }
-  // Finishes a file being written; throws when anything failed on the way.
+  // Finishes a file being written; throws when anything failed on the way. Once finished, further
+  // calls do nothing.
   void Close();
+  // The file as it was opened for reading, or as a finished write left it; nothing before.
+  std::optional<platform::FileStamp> GetStamp() const;
 
 private:
   Mode m_mode;
   std::string m_path;
   std::unique_ptr<CArchiveInStream> m_in;
   std::unique_ptr<CArchiveOutStream> m_out;
+  std::optional<platform::FileStamp> m_written;
 };

@@ -81,6 +81,7 @@ void CDocument::UpdateFrameCounts() {
 bool CDocument::OnNewDocument() {
   DeleteContents();
   m_pathName.clear();
+  m_fileStamp.reset();
   SetModifiedFlag(false);
   return true;
 }
@@ -88,9 +89,11 @@ bool CDocument::OnNewDocument() {
 bool CDocument::OnOpenDocument(const std::string& path) {
   DeleteContents();
   SetModifiedFlag(true);  // a half-read document is not the file any more
+  m_fileStamp.reset();
   try {
     CArchive archive(path, CArchive::kLoad);
     Serialize(archive);
+    m_fileStamp = archive.GetStamp();
   } catch (const std::exception& e) {
     ReportSaveLoadException(path, &e, false);
     DeleteContents();
@@ -100,11 +103,30 @@ bool CDocument::OnOpenDocument(const std::string& path) {
   return true;
 }
 
+bool CDocument::MayReplaceFile(const std::string& path) const {
+  if (!m_fileStamp || m_pathName.empty()) return true;
+  // The name tells which file is meant: a save of another instance puts a new file (a new inode) in
+  // the old one's place.
+  std::error_code ec;
+  const std::filesystem::path mine = std::filesystem::weakly_canonical(m_pathName, ec);
+  if (ec || mine != std::filesystem::weakly_canonical(path, ec) || ec) return true;
+  // A file that is gone can be written again; one that is there must be the one read or saved here.
+  const std::optional<platform::FileStamp> now = platform::GetFileStamp(path);
+  if (!now || *now == *m_fileStamp) return true;
+  const std::string name = std::filesystem::path(path).filename().string();
+  return CMessageBox::Show(FormatText(kChangedOnDiskQuestion, name.c_str()), CMessageBox::kDefaultCaption,
+                           platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNo,
+                           MessageBoxAnswer::No) == MessageBoxAnswer::Yes;
+}
+
 bool CDocument::OnSaveDocument(const std::string& path) {
+  // What another window or program saved since this document read the file is not lost unasked.
+  if (!MayReplaceFile(path)) return false;
   try {
     CArchive archive(path, CArchive::kStore);
     Serialize(archive);
     archive.Close();
+    m_fileStamp = archive.GetStamp();
   } catch (const std::exception& e) {
     ReportSaveLoadException(path, &e, true);
     return false;

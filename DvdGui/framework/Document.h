@@ -4,10 +4,12 @@
 // goes away.
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DvdGui/framework/CmdTarget.h"
+#include "platform/File.h"
 
 class CArchive;
 class CDocTemplate;
@@ -62,8 +64,15 @@ public:
   // Saves under the path, or asks for one when it is empty.
   bool DoSave(const std::string& path);
   bool DoFileSave();
+  // Whether a save may write the path: true, unless it names the document's own file and that file
+  // is no longer what it was when it was read or saved here, and the user does not agree to replace
+  // it (the question's default is No).
+  bool MayReplaceFile(const std::string& path) const;
 
   static constexpr const char* kSaveQuestion = "Save changes to %s?";
+  // Asked before a save replaces the document's file that was written since it was read or saved
+  // here (by another window of the program, or another program); %s is the file's name.
+  static constexpr const char* kChangedOnDiskQuestion = "%s was changed on disk since it was opened. Replace it?";
 
 protected:
   bool m_autoDelete = true;
@@ -71,6 +80,8 @@ protected:
 private:
   std::string m_title;
   std::string m_pathName;
+  // The document's file as it was read or last saved.
+  std::optional<platform::FileStamp> m_fileStamp;
   bool m_modified = false;
   CDocTemplate* m_template = nullptr;
   std::vector<CView*> m_views;

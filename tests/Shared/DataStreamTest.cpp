@@ -240,6 +240,30 @@ TEST(DataStream, EachFailedSaveStepKeepsThePreviousFile) {
   }
 }
 
+// A project file is known by its stamp as it was read, and as a save left it; a file made read-only
+// is refused with words that say so.
+TEST(DataStream, ProjectFilesKnowTheFileTheyReadOrWroteAndRefuseAReadOnlyOne) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "disc.qvp").string();
+  std::string error;
+  CArchiveOutStream out;
+  ASSERT_TRUE(out.Open(path, &error)) << error;
+  out.WriteString("saved");
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  ASSERT_TRUE(out.GetStamp().has_value());
+  EXPECT_EQ(out.GetStamp(), platform::GetFileStamp(path));
+  CArchiveInStream in;
+  ASSERT_TRUE(in.Open(path, &error)) << error;
+  EXPECT_EQ(in.GetStamp(), out.GetStamp());
+  EXPECT_EQ(in.GetSize(), 10u);
+
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  CArchiveOutStream again;
+  EXPECT_FALSE(again.Open(path, &error));
+  EXPECT_EQ(error, CArchiveOutStream::kReadOnlyText);
+  EXPECT_EQ(platform::GetFileStamp(path), out.GetStamp());
+}
+
 // A stream dropped without Commit leaves the previous file and no temporary one.
 TEST(DataStream, SaveWithoutCommitLeavesNothing) {
   testsupport::TempDir dir;

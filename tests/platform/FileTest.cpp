@@ -102,6 +102,61 @@ TEST(PlatformFile, RenameOntoAFolderFailsAndRemovesTheTemporaryFile) {
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
 }
 
+// A file nobody may write (mode 0444) is not replaced behind its mode by any writer (here a layout or
+// colour table export's whole-file write): refused with EACCES, bytes, mode and folder as they were.
+// A writable file next to it is replaced as before.
+TEST(PlatformFile, AReadOnlyFileIsNotReplaced) {
+  testsupport::TempDir dir;
+  const fs::path locked = dir / "locked.lay", open = dir / "open.lay";
+  testsupport::WriteFileBytes(locked, {1, 2, 3});
+  testsupport::WriteFileBytes(open, {1, 2, 3});
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  EXPECT_TRUE(platform::IsWriteProtectedFile(locked.string()));
+  EXPECT_FALSE(platform::IsWriteProtectedFile(open.string()));
+  EXPECT_FALSE(platform::IsWriteProtectedFile((dir / "missing.lay").string()));
+  errno = 0;
+  EXPECT_FALSE(platform::ReplaceFileContents(locked.string(), "new", 3));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(testsupport::ReadFileBytes(locked), (std::vector<std::uint8_t>{1, 2, 3}));
+  struct stat st {};
+  ASSERT_EQ(::stat(locked.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_TRUE(platform::ReplaceFileContents(open.string(), "new", 3));
+  EXPECT_EQ(testsupport::ReadFileBytes(open), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"locked.lay", "open.lay"}));
+}
+
+// After the rename the folder is synced, so that the new name survives a power cut: a folder that
+// cannot be synced fails the replacement with the system's reason (the new file is in place). The
+// stamp of the new file is known once the commit succeeds.
+TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
+  testsupport::TempDir dir;
+  const fs::path path = dir / "disc.qvp";
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+  {
+    testsupport::ScopedReplaceFault fault(platform::CReplacingFile::Step::SyncFolder, EIO);
+    platform::CReplacingFile file;
+    ASSERT_TRUE(file.Open(path.string()));
+    ASSERT_TRUE(file.Write("ab", 2));
+    errno = 0;
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(errno, EIO);
+    EXPECT_FALSE(file.GetStamp().has_value());
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{'a', 'b'}));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
+  const std::optional<platform::FileStamp> before = platform::GetFileStamp(path.string());
+  ASSERT_TRUE(before.has_value());
+  platform::CReplacingFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  ASSERT_TRUE(file.Write("abc", 3));
+  ASSERT_TRUE(file.Commit());
+  ASSERT_TRUE(file.GetStamp().has_value());
+  EXPECT_EQ(file.GetStamp(), platform::GetFileStamp(path.string()));
+  EXPECT_NE(file.GetStamp(), before);
+  EXPECT_EQ(file.GetStamp()->size, 3u);
+}
+
 // A pipe nobody reads is refused at once rather than waited on.
 TEST(PlatformFile, ReplacingAPipeWithoutReaderFailsAtOnce) {
   testsupport::TempDir dir;

@@ -10,6 +10,7 @@
 #include "DVD/ifo/VtsiMat.h"
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/VmgTitles.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DvdSector.h"
@@ -172,6 +173,16 @@ fs::path CopyDisc(const std::string& disc, const fs::path& to) {
   fs::create_directories(to);
   fs::copy(DiscDir(disc), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   return to;
+}
+
+void SetNavPackLbn(const fs::path& vob, std::uint32_t sector, std::uint32_t lbn) {
+  std::vector<std::uint8_t> bytes = ReadFileBytes(vob);
+  std::uint8_t* nav = bytes.data() + std::size_t(sector) * kSectorSize;
+  CPci pci;
+  pci.ReadFromPack(nav);
+  pci.SetLbn(lbn);
+  pci.WriteToPack(nav);
+  WriteFileBytes(vob, bytes);
 }
 
 fs::path ButtonTablePath(const std::string& disc) { return FixturesDir() / disc / "buttons.tsv"; }

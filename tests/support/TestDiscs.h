@@ -115,6 +115,9 @@ CVobData* OpenDomain(CMessageSink& sink, const DiscDomain& domain, const std::fi
 // Copies a disc's VIDEO_TS folder into to (made when missing); returns to.
 std::filesystem::path CopyDisc(const std::string& disc, const std::filesystem::path& to);
 
+// Damages the NAV pack at the sector of a VOB file: it names lbn as its own sector (nv_pck_lbn).
+void SetNavPackLbn(const std::filesystem::path& vob, std::uint32_t sector, std::uint32_t lbn);
+
 // One line of a disc's buttons.tsv: a button of one menu PGC, its rectangle, its neighbours and the
 // command text it was authored with.
 struct ButtonRow {

@@ -763,6 +763,68 @@ TEST(VobData, StateRecordsWhoseTablesDoNotFitTheFilesAreRefused) {
   }
 }
 
+// A project saved from material whose tables the import recovered (a title VOB cut inside a sector, a
+// first NAV pack that names another sector) loads again: its saved tables fail the table test as the disc's own did, and
+// the material still rebuilds to them, so the load recovers as the import did, with the same
+// warnings. A file whose bytes changed since then rebuilds to other tables and is named as changed.
+TEST(VobData, TablesAnImportRecoveredLoadAgainFromTheSameFiles) {
+  const auto d = testsupport::FindDomain("pal_menus", 2, false);
+  if (!d) GTEST_SKIP() << "no test disc built";
+  const std::string kRecovering = "Recovering C_ADT & VOBU_ADMAP tables.";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& vob)> damage;
+  };
+  const Case cases[] = {
+      {"cut inside a sector", [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) / 2 + 1000); }},
+      {"first NAV pack naming another sector as its own",
+       [](const fs::path& vob) { testsupport::SetNavPackLbn(vob, 0, 0xFFFFFFFF); }},
+  };
+  testsupport::TempDir tmp;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = CopyDisc("pal_menus", tmp / ("case" + std::to_string(n++)) / "VIDEO_TS");
+    const fs::path vob = folder / testsupport::VobName(2, 1);
+    c.damage(vob);
+    std::string record;
+    std::vector<CellKey> cells;
+    std::vector<std::uint32_t> vobus;
+    {
+      CMessageSink import;
+      CVobData* data = OpenDomain(import, *d, folder);
+      ASSERT_NE(data, nullptr);
+      ASSERT_TRUE(import.HasMessage(LOG_WARNING, kRecovering));
+      record = SaveRecord(data);
+      cells = SortedCells(data->GetCellAddresses());
+      vobus = Sectors(data->GetVobuSectors());
+    }
+    CVobData::ReleaseUnused();
+
+    CMessageSink load;
+    CVobData* loaded = LoadRecord(load, record);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(load.m_error);
+    EXPECT_TRUE(load.HasMessage(LOG_WARNING, kRecovering));
+    EXPECT_EQ(SortedCells(loaded->GetCellAddresses()), cells);
+    EXPECT_EQ(Sectors(loaded->GetVobuSectors()), vobus);
+    EXPECT_GT(loaded->GetSourceList().GetBlockCount(), 0u);
+    CVobData::ReleaseUnused();
+
+    // The same size, other bytes: the first sector last.
+    auto bytes = testsupport::ReadFileBytes(vob);
+    std::rotate(bytes.begin(), bytes.begin() + 2048, bytes.end());
+    testsupport::WriteFileBytes(vob, bytes);
+    CMessageSink changed;
+    EXPECT_EQ(LoadRecord(changed, record), nullptr);
+    ASSERT_FALSE(changed.GetMessages().IsEmpty());
+    const std::string first = changed.GetMessages()[0]->text.value_or("");
+    EXPECT_EQ(first.rfind("VOB file " + vob.string() + " changed since the project was saved: ", 0), 0u) << first;
+    EXPECT_FALSE(changed.HasMessage(LOG_WARNING, kRecovering));
+    CVobData::ReleaseUnused();
+  }
+}
+
 // A damaged state record fails the load with "Unexpected archive content" and registers nothing,
 // whether it is cut short or carries a version this program does not know.
 TEST(VobData, DamagedStateRecordsFailTheLoad) {

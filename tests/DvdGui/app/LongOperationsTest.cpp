@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1442,12 +1443,83 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
     testsupport::ScopedReplaceFault denied(platform::CReplacingFile::Step::Create, EACCES);
     EXPECT_FALSE(doc->DoSave(path.string()));
   }
-  // The file that could not be made is named with the reason; the write that failed logged its own.
-  ASSERT_EQ(boxes.Texts().size(), 2u);
-  EXPECT_EQ(boxes.Texts()[0], "Error saving project\n\n" + path.string());
-  EXPECT_EQ(boxes.Texts()[1].rfind("Error saving project\n\n" + path.string() + ": ", 0), 0u) << boxes.Texts()[1];
+  // A project file the user made read-only is not replaced behind its mode.
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(doc->DoSave(path.string()));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  // Each box names the file and the reason, and the log gives the same line under the save's header.
+  const std::string reasons[] = {std::strerror(EFBIG), std::strerror(EACCES), CArchiveOutStream::kReadOnlyText};
+  ASSERT_EQ(boxes.Texts().size(), std::size(reasons));
+  for (std::size_t i = 0; i < std::size(reasons); ++i) {
+    SCOPED_TRACE(reasons[i]);
+    const std::string line = path.string() + ": " + reasons[i];
+    EXPECT_EQ(boxes.Texts()[i], "Error saving project\n\n" + line);
+    EXPECT_EQ(PaneHeaderOf(line), "Saving project " + path.string() + "...") << Log();
+  }
   EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
   EXPECT_TRUE(doc->IsModified());
+  // With room again the save goes through.
+  EXPECT_TRUE(doc->DoSave(path.string()));
+  EXPECT_FALSE(doc->IsModified());
+}
+
+// Two windows of one project file, as two instances of the program have them: B saves an edit, then
+// A, which read the file before, saves. A's save asks before it replaces B's file (No by default,
+// which keeps B's bytes and A's changes unsaved); Yes replaces it, and a later save of A's own file
+// asks nothing. A file only read again by another program (its stamp unchanged) asks nothing either.
+TEST_F(LongOperationsTest, ASaveOverAFileSavedElsewhereSinceItWasReadAsksFirst) {
+  CDvdDoc* imported = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(imported, nullptr);
+  const fs::path path = scratch / "P.qvp";
+  ASSERT_TRUE(imported->DoSave(path.string()));
+  imported->OnCloseDocument();
+  auto* a = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(path.string()));
+  ASSERT_NE(a, nullptr);
+  // The second instance: a document of its own over the same file.
+  auto* b = dynamic_cast<CDvdDoc*>(app.GetDocTemplate()->OpenDocumentFile(path.string()));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(a, b);
+  testsupport::EditDisc(b, "edit in B");
+  ASSERT_TRUE(b->DoFileSave());
+  const auto savedByB = testsupport::ReadFileBytes(path);
+  // A's edits differ from B's: two titles where B added one.
+  testsupport::EditDisc(a, "edit in A");
+  testsupport::EditDisc(a, "another edit in A");
+  const std::string question = "P.qvp was changed on disk since it was opened. Replace it?";
+
+  // Saved through the main window's command, as Ctrl+S does.
+  a->GetViews().front()->GetParentFrame()->ActivateFrame();
+  std::size_t shown = boxes.Texts().size();
+  ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_FILE_SAVE));
+  ASSERT_EQ(boxes.Texts().size(), shown + 1);
+  const CMessageBoxRequest asked = boxes.Boxes().back().request;
+  EXPECT_EQ(asked.text, question);
+  EXPECT_EQ(asked.buttons, MessageBoxButtons::YesNo);
+  EXPECT_EQ(asked.defaultButton, MessageBoxAnswer::No);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), savedByB);
+  EXPECT_TRUE(a->IsModified());
+
+  boxes.Push(MessageBoxAnswer::Yes);
+  ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_FILE_SAVE));
+  EXPECT_EQ(boxes.Texts().size(), shown + 2);
+  EXPECT_FALSE(a->IsModified());
+  EXPECT_NE(testsupport::ReadFileBytes(path), savedByB);
+
+  // A's own file: saved again without a question. B, which read the file before A replaced it, asks.
+  shown = boxes.Texts().size();
+  testsupport::EditDisc(a, "second edit in A");
+  ASSERT_TRUE(a->DoFileSave());
+  std::ifstream(path).get();  // read by someone else: nothing changes
+  testsupport::EditDisc(a, "third edit in A");
+  ASSERT_TRUE(a->DoFileSave());
+  EXPECT_EQ(boxes.Texts().size(), shown);
+  testsupport::EditDisc(b, "second edit in B");
+  EXPECT_FALSE(b->DoFileSave());
+  ASSERT_EQ(boxes.Texts().size(), shown + 1);
+  EXPECT_EQ(boxes.Texts().back(), question);
 }
 
 TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
@@ -1671,6 +1743,52 @@ TEST_F(LongOperationsTest, AProjectWhoseVobChangedNamesTheVob) {
     const auto bytes = testsupport::ReadFileBytes(project);
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(away.string() + "/"), std::string::npos);
     opened->OnCloseDocument();
+  }
+}
+
+// A project saved from a disc whose damage the import recovered opens again in a program that has not
+// read the disc yet, though its tables fail the table test: the reading recovers them as the import
+// did and says so with the same warning, under its own header. Nothing is said to have changed.
+TEST_F(LongOperationsTest, AProjectOfADiscTheImportRecoveredOpensAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& vob)> damage;
+  };
+  const Case cases[] = {
+      {"title VOB cut inside a sector", [](const fs::path& vob) { fs::resize_file(vob, fs::file_size(vob) / 2 + 700); }},
+      {"first NAV pack naming another sector as its own",
+       [](const fs::path& vob) { testsupport::SetNavPackLbn(vob, 0, 0xFFFFFFFF); }},
+  };
+  const std::string recovering = "Recovering C_ADT & VOBU_ADMAP tables.";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "case" + std::to_string(n++);
+    const fs::path disc = CopiedDisc(folder);
+    c.damage(disc / "VTS_01_1.VOB");
+    CDvdDoc* doc = app.ImportDvd(Folder(disc));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(PaneHeaderOf(recovering), "Importing DVD...") << Log();
+    testsupport::EditDisc(doc, "edit");
+    const fs::path project = scratch / (folder + ".qvp");
+    ASSERT_TRUE(WaitForScans(doc));
+    ASSERT_TRUE(doc->DoSave(project.string()));
+    doc->OnCloseDocument();
+    CVobData::ReleaseUnused();
+    app.GetMainWnd()->GetLogPane()->OnClearLog();
+    const std::size_t shown = boxes.Texts().size();
+
+    auto* opened = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(project.string()));
+    ASSERT_NE(opened, nullptr) << Log();
+    EXPECT_FALSE(opened->IsModified());
+    EXPECT_EQ(PaneHeaderOf(recovering), "Reading project " + project.string() + "...") << Log();
+    EXPECT_EQ(Log().find("changed since the project was saved"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Can't read VTS"), std::string::npos) << Log();
+    // The warnings come in the problems box, as after the import.
+    ASSERT_EQ(boxes.Texts().size(), shown + 1);
+    EXPECT_EQ(boxes.Texts().back().rfind(CLogCtrl::kProblemsText, 0), 0u) << boxes.Texts().back();
+    opened->OnCloseDocument();
+    CVobData::ReleaseUnused();
   }
 }
 
