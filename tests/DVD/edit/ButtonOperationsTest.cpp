@@ -192,4 +192,18 @@ TEST_F(ButtonOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
   }
 }
 
+// An edit no count foresaw that leaves the set past its display groups' share (20 buttons, its first
+// given a second group: 18 fit) ends with the reason in its end notice; the project takes it back.
+TEST_F(ButtonOperationsTest, AnEditPastTheGroupsShareSaysWhyAtItsEnd) {
+  while (set->GetButtonCount() < 20) set->AddButton(new CMenuButton(Button(0), set));
+  CMenuButton edited(Button(0), nullptr);
+  edited.SetGroupCount(2);
+  dvdtest::ChangeRecorder recorder(*dvd);
+  ASSERT_TRUE(EditMenuButton(Button(0), edited));
+  ASSERT_EQ(recorder.Steps().size(), 1u);
+  EXPECT_EQ(recorder.changes.back().refusal,
+            set->GetPath() + " would hold 20 buttons; a button set of 2 display groups holds at most 18 buttons. The "
+                             "edit was refused: nothing was changed.");
+}
+
 }  // namespace
