@@ -298,7 +298,8 @@ void CCellButtonEdits::OnBypassMenu() {
   const CCommandBytes command = button->GetGroup(group).command;
   // The block's cells are replaced: the player lets go of the shown one first.
   m_view.Playback().ReleaseCell();
-  BypassMenu(*block, *cell, command, static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget()));
+  CEditNotes notes;
+  BypassMenu(*block, *cell, command, static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget()), &notes);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 

@@ -359,6 +359,11 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                {"delete a cell before the named cell",
                 [&](CMessageSink& s) { return DeletePgcBlocks(second, {1}, &s) >= 0; }, kFull},
                {"hide block of two cells", [&](CMessageSink& s) { return HideBlock(twoCells, &s); }, kFull},
+               {"bypass menu of a block of two cells",
+                [&](CMessageSink& s) {
+                  return BypassMenu(twoCells, *twoCells.GetCell(0), cmdtest::Link(INSTR_LINK_CELL, 1), 0, &s);
+                },
+                kFull},
                {"hide block(s) of two cells", [&](CMessageSink& s) { return HideBlocks(split, &s); }, kFull},
                {"hide blocks before", [&](CMessageSink& s) { return HideBlocksBefore(strip, 1, &s); }, kFull},
                {"strip angles",
