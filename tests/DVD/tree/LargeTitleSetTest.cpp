@@ -399,6 +399,15 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   third.GetCell(0)->GetButtonSets().Clear();
   ASSERT_TRUE(fourth.DeleteBlock(0, false, nullptr));
   last.GetBlock(0)->GetAngles().SetSize(1);
+  // Deleting the first PGC's first block, the shared one whose button names cell 3, adds no block:
+  // the PGC block that would play a copy goes. Made on a copy of the disc, so that this one stays.
+  {
+    CDvd copy(dvd);
+    CPgc& copyFirst = *copy.GetVts(0)->GetPgcs().GetPgc(0);
+    ASSERT_GE(DeletePgcBlocks(copyFirst, {0}, &sink), 0) << Messages(sink);
+    EXPECT_EQ(copy.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+    EXPECT_EQ(copyFirst.GetCellCount(), 4u);
+  }
 
   // A block only its PGC block plays is hidden or replaced by a private copy: the domain stays full.
   ASSERT_TRUE(HidePgcBlocks(first, {1}, &sink)) << Messages(sink);
