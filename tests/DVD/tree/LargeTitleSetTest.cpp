@@ -557,7 +557,7 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
                          "can't be saved, as its VOB files hold more cells than a project records.");
 
   ExpectNotWritten(dvd, temp / "refused" / "VIDEO_TS",
-                   "A VOB file set holds 65536 blocks; a domain holds at most 65535.",
+                   "The VOB file set of VTS 1's title domain holds 65536 blocks; a domain holds at most 65535.",
                    "VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at most 65535.");
 
   CPgc& first = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
@@ -567,7 +567,8 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
   CMessageSink saving;
   CMemoryOutStream saved;
   EXPECT_FALSE(dvd.Save(saving, saved, nullptr));
-  EXPECT_NE(Messages(saving).find("A VOB file set holds 65536"), std::string::npos) << Messages(saving);
+  EXPECT_NE(Messages(saving).find("The VOB file set of VTS 1's title domain holds 65536"), std::string::npos)
+      << Messages(saving);
   const std::filesystem::path written = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(written);
   ASSERT_TRUE(dvd.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
