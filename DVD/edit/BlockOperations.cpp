@@ -207,9 +207,12 @@ bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSin
   return true;
 }
 
-bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button) {
+bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button,
+                CMessageSink* notes) {
   CDvdNode* owner = shown.GetDomainOwner();
   if (!owner || !shown.IsEditable()) return false;
+  if (std::string why; !block.CanBypassMenu(&why) || !OneAngleCopiesFit(OneBlock(block), 0, &why))
+    return RefuseEdit(notes, why);
   CScopedChange change(owner, "bypass menu", shown.GetPath());
   return block.BypassMenu(command, button);
 }

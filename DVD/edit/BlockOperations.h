@@ -69,5 +69,8 @@ bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right);
 bool CanCutBlock(CAngleBlock& block, std::string* why = nullptr);
 bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes = nullptr);
 // "bypass menu": the PGC blocks that play the block take the button's command as their cell
-// command and the block is hidden; a step of the domain placed at the shown cell.
-bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button);
+// command and the block is hidden; a step of the domain placed at the shown cell. Refused, with the
+// reason to notes, when the cell commands do not fit their PGCs or the private copies that hiding a
+// block of several cells makes (OneAngleCopiesFit) do not fit the domain.
+bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button,
+                CMessageSink* notes = nullptr);

@@ -2,6 +2,7 @@
 #include "DVD/edit/ButtonOperations.h"
 
 #include "DVD/commands/NavCommand.h"
+#include "DVD/edit/Refusal.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/button.h"
@@ -16,8 +17,12 @@ void MarkSetModified(CMenuButton& button) {
 
 }  // namespace
 
-int AddMenuButton(CButtonSet& set, const CMenuButton& button) {
+int AddMenuButton(CButtonSet& set, const CMenuButton& button, CMessageSink* notes) {
   if (!set.IsEditable()) return -1;
+  if (std::string why; !set.CanAddButton(&why)) {
+    RefuseEdit(notes, why);
+    return -1;
+  }
   CScopedChange change(&set, "add button");
   if (set.GetButtonCount() == 0) {
     set.SetHighlightStart(0);

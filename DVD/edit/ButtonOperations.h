@@ -14,8 +14,8 @@ struct CCommandBytes;
 
 // "add button": a copy of the button joins the set; the first button of a set shows its highlight
 // from the set's start and for ever (highlight start 0, highlight and select end -1). The new
-// button's index.
-int AddMenuButton(CButtonSet& set, const CMenuButton& button);
+// button's index; -1, with the reason to notes, when the set is full (CButtonSet::CanAddButton).
+int AddMenuButton(CButtonSet& set, const CMenuButton& button, CMessageSink* notes = nullptr);
 // "edit button": the button takes the edited button's groups (rectangles, links, colours, commands).
 bool EditMenuButton(CMenuButton& button, const CMenuButton& edited);
 // "edit command": the command of one display group, or of every group for a group outside them.

@@ -100,13 +100,14 @@ bool KeepsACell(const CPgc& pgc, std::uint32_t deleted, std::string* why) {
 }
 
 // The blocks a deletion adds to its domain, when it adds any, fit: the private copies that the
-// shift of the cells after the deleted ones makes, and the deletion of the programs left without a
-// block, less the blocks only the deleted PGC blocks play, which go with them.
+// shift of the cells after the deleted ones makes for the PGC blocks that stay, and the deletion of
+// the programs left without a block, less the blocks only the deleted PGC blocks play, which go with
+// them. A deleted PGC block plays nothing afterwards: a shared block it played needs no copy.
 bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string* why) {
   const CAngleBlockList* list = pgc.GetDomainBlocks();
   if (!list) return true;
   CPgc::CRangePairs pairs;
-  std::set<CPgcBlock*> deleted;
+  std::set<const CPgcBlock*> deleted;
   for (std::uint32_t b : chosen)
     if (CPgcBlock* block = pgc.GetBlock(b)) {
       pairs.push_back({pgc.GetFirstCellOfBlock(b) + 1, -static_cast<int>(block->GetAngles().GetCount())});
@@ -119,11 +120,12 @@ bool DeletionFits(CPgc& pgc, const std::set<std::uint32_t>& chosen, std::string*
     for (std::uint32_t b = start; b < end && all; ++b) all = chosen.count(b) > 0;
     if (all) emptied.push_back(p);
   }
-  const std::uint32_t copies = pgc.CountShiftCopies(REF_CELL, pairs) + pgc.CountProgramDeletionCopies(emptied);
+  const std::uint32_t copies =
+      pgc.CountShiftCopies(REF_CELL, pairs, &deleted) + pgc.CountProgramDeletionCopies(emptied, &deleted);
   if (copies == 0) return true;
   std::uint32_t freed = 0;
   std::set<CAngleBlock*> seen;
-  for (CPgcBlock* block : deleted) {
+  for (const CPgcBlock* block : deleted) {
     CAngleBlock* played = block->GetAngleBlock();
     if (!played || !seen.insert(played).second) continue;
     CDynArray<CPgcBlock*> users;

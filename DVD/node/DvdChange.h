@@ -19,4 +19,7 @@ struct CDvdChange {
   CFieldRef destination;  // kinds 3 and 4
   std::string label;      // the operation name of a begin notice, empty otherwise
   std::string place;      // the node's path text of a begin notice, empty otherwise
+  // Of an end notice: why the edit is refused (it took the disc past a limit), empty when it stands.
+  // The listener then gives back the model as it was before the begin notice, with no undo step.
+  std::string refusal;
 };

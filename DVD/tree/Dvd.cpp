@@ -276,8 +276,8 @@ std::string CDvd::GetChildName(int i) const {
 
 // ---- Change notices -----------------------------------------------------------------------------
 
-void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
-                const CFieldRef& where) {
+void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place, const CFieldRef& where,
+                const std::string& refusal) {
   if (!m_listener) return;
   CDvdChange change;
   change.kind = kind;
@@ -285,10 +285,12 @@ void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std
   change.destination = where;
   change.label = label ? label : "";
   change.place = place;
+  change.refusal = refusal;
   m_listener->Invoke(&change);
 }
 
 void CDvd::BeginChange(CDvdNode* node, const char* name, const std::string& path) {
+  if (m_changeDepth++ == 0) m_limitsBefore = CEditLimits::Of(*this);
   Send(CHANGE_BEGIN, node, name, path);
 }
 
@@ -296,7 +298,10 @@ void CDvd::EndChange(CDvdNode* node) {
   // Cached masks, sizes and NAV packs of the changed part are computed again before the views
   // repaint on the notice.
   if (CDvdNode* owner = node ? node->GetDomainOwner() : this) owner->InvalidateCache();
-  Send(CHANGE_END, node, "", "");
+  // Whatever the edit was, the disc it leaves is judged as it is, not by the edit's own forecast.
+  std::string refusal;
+  if (m_changeDepth > 0 && --m_changeDepth == 0) refusal = m_limitsBefore.PassedBy(CEditLimits::Of(*this));
+  Send(CHANGE_END, node, "", "", CFieldRef(), refusal);
 }
 
 void CDvd::NotifyNodeChanged(CDvdNode* node) { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }

@@ -12,6 +12,7 @@
 #include "DVD/node/DvdChange.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
+#include "DVD/tree/EditLimits.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "Shared/Callback.h"
@@ -61,6 +62,9 @@ public:
   bool IsEditable() const override { return m_editable; }
   void SetEditable(bool editable) { m_editable = editable; }
   void SetChangeListener(CCallback<CDvdChange*>* listener) { m_listener = listener; }
+  // A change inside another is part of it. The outermost one tallies the limits when it begins and
+  // again when it ends: an end notice whose edit took the disc past a limit carries the reason, and
+  // the listener gives back the disc as it was before the begin notice.
   void BeginChange(CDvdNode* node, const char* name, const std::string& path) override;
   void EndChange(CDvdNode* node) override;
   void NotifyNodeChanged(CDvdNode* node) override;
@@ -160,7 +164,7 @@ private:
   void WarnOfBrokenReferences(CMessageSink& sink) const;
 
   void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
-            const CFieldRef& where = CFieldRef());
+            const CFieldRef& where = CFieldRef(), const std::string& refusal = std::string());
   // What the VMG's tables need of each title set after the title sets were written.
   std::vector<CVmgTitleSet> DescribeTitleSets() const;
   // The merge's last title set: its title, and its root menu with a button per disc that starts the
@@ -173,5 +177,8 @@ private:
   CCallback<CDvdChange*>* m_listener = nullptr;
   bool m_editable = true;
   std::vector<std::string> m_importFolders;
+  // The changes begun and not yet ended, and the limits as they were when the outermost began.
+  int m_changeDepth = 0;
+  CEditLimits m_limitsBefore;
 };
 

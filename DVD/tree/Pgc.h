@@ -11,6 +11,7 @@
 // time map of a title PGC (VTS_TMAP), PgcRecord.cpp the project record.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -261,13 +262,16 @@ public:
   bool CanInsertBlankBlock(std::uint32_t i, bool before, std::string* why = nullptr);
   // The private copies a shift of this PGC's cell (kind REF_CELL) or program (REF_PROGRAM) numbers
   // makes (pairs as RegisterCellRanges takes them): blocks whose button commands name the cells or
-  // programs, played also where the numbers stay.
-  std::uint32_t CountShiftCopies(std::uint8_t kind, const std::vector<std::pair<std::uint32_t, int>>& pairs);
+  // programs, played also where the numbers stay. The PGC blocks of `leaving` (those a deletion
+  // takes out) play nothing afterwards, so no copy is counted for them.
+  std::uint32_t CountShiftCopies(std::uint8_t kind, const std::vector<std::pair<std::uint32_t, int>>& pairs,
+                                 const std::set<const CPgcBlock*>* leaving = nullptr);
   // Whether those copies of a shift of the program numbers (InsertProgram) fit the domain.
   bool ProgramShiftFits(const std::vector<std::pair<std::uint32_t, int>>& pairs, std::string* why = nullptr);
   // The private copies deleting these programs (indexes, ascending) makes: blocks whose buttons name
   // the programs after them, and in a title PGC those naming the chapters that go with them.
-  std::uint32_t CountProgramDeletionCopies(const std::vector<std::uint32_t>& programs);
+  std::uint32_t CountProgramDeletionCopies(const std::vector<std::uint32_t>& programs,
+                                           const std::set<const CPgcBlock*>* leaving = nullptr);
   // Whether those copies fit the domain (DeleteProgram, and DeleteBlock of a program's only block).
   bool ProgramDeletionFits(const std::vector<std::uint32_t>& programs, std::string* why = nullptr);
   // Appending: the other PGC's blocks, cell commands and programs after this PGC's, with its cell and
@@ -282,10 +286,11 @@ public:
   bool RenumberCellReferences(std::uint32_t cellsBefore, int delta);
   bool RenumberProgramReferences(std::uint32_t programIndex, int delta);
   // One (first reference number that moves, delta) pair per place where the numbering changes, in
-  // increasing order; end is the last number. Every PGC block but those playing leaveOut is registered.
+  // increasing order; end is the last number. Every PGC block but those playing leaveOut and those
+  // of `leaving` is registered.
   using CRangePairs = std::vector<std::pair<std::uint32_t, int>>;
   void RegisterCellRanges(const CRangePairs& pairs, std::uint32_t end, const CAngleBlock* leaveOut,
-                          CCellRangeRegistry& registry);
+                          CCellRangeRegistry& registry, const std::set<const CPgcBlock*>* leaving = nullptr);
 
   void UpdateProhibitedOperations(std::uint32_t mask, std::uint32_t value);
   void SetProhibitedOperations(std::uint32_t word);

@@ -403,11 +403,12 @@ bool CPgc::CanInsertBlankBlock(std::uint32_t i, bool before, std::string* why) {
   return list->CanAddBlocks(1 + CountShiftCopies(REF_CELL, InsertionPairs(GetFirstCellOfBlock(position))), why);
 }
 
-std::uint32_t CPgc::CountShiftCopies(std::uint8_t kind, const CRangePairs& pairs) {
+std::uint32_t CPgc::CountShiftCopies(std::uint8_t kind, const CRangePairs& pairs,
+                                     const std::set<const CPgcBlock*>* leaving) {
   if (pairs.empty()) return 0;
   const std::uint32_t end = kind == REF_PROGRAM ? m_programs.GetCount() : GetCellCount();
   return CCellRangeRegistry::CountCopiesOf(
-      kind, [&](CCellRangeRegistry& registry) { RegisterCellRanges(pairs, end, nullptr, registry); });
+      kind, [&](CCellRangeRegistry& registry) { RegisterCellRanges(pairs, end, nullptr, registry, leaving); });
 }
 
 bool CPgc::ProgramShiftFits(const CRangePairs& pairs, std::string* why) {
@@ -416,10 +417,11 @@ bool CPgc::ProgramShiftFits(const CRangePairs& pairs, std::string* why) {
   return copies == 0 || list->CanAddBlocks(copies, why);
 }
 
-std::uint32_t CPgc::CountProgramDeletionCopies(const std::vector<std::uint32_t>& programs) {
+std::uint32_t CPgc::CountProgramDeletionCopies(const std::vector<std::uint32_t>& programs,
+                                               const std::set<const CPgcBlock*>* leaving) {
   CRangePairs pairs;
   for (std::uint32_t p : programs) pairs.push_back({p + 1, -1});
-  std::uint32_t copies = CountShiftCopies(REF_PROGRAM, pairs);
+  std::uint32_t copies = CountShiftCopies(REF_PROGRAM, pairs, leaving);
   const CTitleList* titles = GetDomain() == DOMAIN_TT ? FindTitleList() : nullptr;
   const CPgcList* list = titles ? GetList() : nullptr;
   for (std::uint32_t t = 0; list && t < titles->GetCount(); ++t)
@@ -506,7 +508,7 @@ bool CPgc::RenumberProgramReferences(std::uint32_t programIndex, int delta) {
 }
 
 void CPgc::RegisterCellRanges(const CRangePairs& pairs, std::uint32_t end, const CAngleBlock* leaveOut,
-                              CCellRangeRegistry& registry) {
+                              CCellRangeRegistry& registry, const std::set<const CPgcBlock*>* leaving) {
   int total = 0;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     total += pairs[k].second;
@@ -515,7 +517,7 @@ void CPgc::RegisterCellRanges(const CRangePairs& pairs, std::uint32_t end, const
     // Only the items of this pair's own change were removed; the range moves by the running total.
     const std::uint16_t removed = static_cast<std::uint16_t>(pairs[k].second < 0 ? -pairs[k].second : 0);
     for (CPgcBlock* block : m_blocks.GetBlocks())
-      if (block->GetAngleBlock() != leaveOut)
+      if (block->GetAngleBlock() != leaveOut && !(leaving && leaving->count(block)))
         registry.Add(block, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(std::min<std::uint32_t>(last, 0xFFFF)),
                      total, removed);
   }

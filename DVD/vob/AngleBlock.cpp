@@ -926,7 +926,7 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
   out.TransferValue(m_unselectedAudio);
   out.TransferValue(m_unselectedSubpictures);
   // A domain past the limit is not written with a count that wraps.
-  if (!CheckBlockLimit(sink, ownerVobData ? "A VOB file set" : GetPath())) return false;
+  if (!CheckBlockLimit(sink, ownerVobData ? ownerVobData->GetSourceName() : GetPath())) return false;
   std::uint16_t blockCount = static_cast<std::uint16_t>(GetBlockCount());
   out.TransferValue(blockCount);
   for (const CAngleBlock* block : m_blocks)

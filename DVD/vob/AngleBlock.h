@@ -130,6 +130,10 @@ public:
   // The PGC blocks that play the block get the command (its highlight button set to button + 1) as
   // their cell command, then the block is hidden. False, with nothing changed, when it cannot be hidden.
   bool BypassMenu(const CCommandBytes& command, std::uint16_t button);
+  // Whether it can: the block can be hidden, and each PGC that plays it takes a cell command per PGC
+  // block that plays it (kMaxPgcCommands in all, kMaxCellCommandNumber cell commands); why (when
+  // given) gets the reason when not.
+  bool CanBypassMenu(std::string* why = nullptr);
   // Blank stock material of the other video standard (angle 1, the first original) is swapped for
   // that of the given one.
   void MatchVideoStandard(bool isPal);

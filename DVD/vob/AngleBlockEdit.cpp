@@ -21,6 +21,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
+#include "Shared/StringHelpers.h"
 
 namespace {
 
@@ -233,21 +234,32 @@ void CAngleBlock::ReplaceWith(const CAngleBlock* source, bool takeStreams) {
       list->RefreshStreamSet(source->m_cells[0]->GetVobData()->GetStreamSet(), source);
 }
 
-bool CAngleBlock::BypassMenu(const CCommandBytes& command, std::uint16_t button) {
-  // Everything that can refuse is asked first, so that a refusal leaves the PGCs as they were.
-  const CVobCell* first = GetCell(0);
-  if (!first || !CanHide()) return false;
+bool CAngleBlock::CanBypassMenu(std::string* why) {
+  if (!GetCell(0) || !CanHide()) return false;
   CDynArray<CPgcBlock*> users;
   CollectUsers(users);
   std::map<CPgc*, std::uint32_t> added;
   for (CPgcBlock* user : users)
     if (CPgc* pgc = user->GetOwningPgc()) ++added[pgc];
   for (const auto& [pgc, n] : added) {
-    const std::uint32_t total =
-        pgc->GetPreCommands().GetCount() + pgc->GetPostCommands().GetCount() + pgc->GetCellCommands().GetCount();
-    if (total + n > kMaxPgcCommands || pgc->GetCellCommands().GetCount() + n > kMaxCellCommandNumber) return false;
+    const std::uint32_t cell = pgc->GetCellCommands().GetCount();
+    const std::uint32_t total = pgc->GetPreCommands().GetCount() + pgc->GetPostCommands().GetCount() + cell;
+    if (total + n <= kMaxPgcCommands && cell + n <= kMaxCellCommandNumber) continue;
+    if (why)
+      *why = FormatText("A PGC holds at most %u commands; %s has %u, so the %u cell command(s) bypassing the menu do "
+                        "not fit. Nothing was changed.",
+                        kMaxPgcCommands, pgc->GetPath().c_str(), total, n);
+    return false;
   }
+  return true;
+}
 
+bool CAngleBlock::BypassMenu(const CCommandBytes& command, std::uint16_t button) {
+  // Everything that can refuse is asked first, so that a refusal leaves the PGCs as they were.
+  if (!CanBypassMenu()) return false;
+  const CVobCell* first = GetCell(0);
+  CDynArray<CPgcBlock*> users;
+  CollectUsers(users);
   CNavCommand decoded(first->GetCommandDomain() | DOMAIN_BUTTON, command);
   decoded.Instruction().SetHighlightButton(static_cast<std::uint16_t>(button + 1));
   const CCommandBytes bytes = decoded.Encode();

@@ -124,6 +124,29 @@ int CButtonSet::AddButton(CMenuButton* button) {
   return static_cast<int>(m_buttons.Add(button));
 }
 
+std::uint32_t CButtonSet::GetButtonLimit() const {
+  const int groups = m_buttons.GetCount() > 0 ? m_buttons[0]->GetGroupCount() : 0;
+  return static_cast<std::uint32_t>(groups > 1 ? CHighlightInfo::kMaxButtons / groups : CHighlightInfo::kMaxButtons);
+}
+
+bool CButtonSet::CanAddButton(std::string* why) const {
+  const std::uint32_t limit = GetButtonLimit();
+  if (m_buttons.GetCount() < limit) return true;
+  if (why)
+    *why = FormatText("%s; %s has %u. Nothing was changed.", DescribeButtonLimit(true).c_str(), GetPath().c_str(),
+                      m_buttons.GetCount());
+  return false;
+}
+
+std::string CButtonSet::DescribeButtonLimit(bool capital) const {
+  const std::uint32_t limit = GetButtonLimit();
+  const char* const a = capital ? "A" : "a";
+  if (limit == static_cast<std::uint32_t>(CHighlightInfo::kMaxButtons))
+    return FormatText("%s button set holds at most %u buttons", a, limit);
+  return FormatText("%s button set of %d display groups holds at most %u buttons", a,
+                    m_buttons[0]->GetGroupCount(), limit);
+}
+
 bool CButtonSet::SetButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
   if (!CheckMenuButtons(buttons, sink)) return false;
   SetModified();

@@ -3,6 +3,7 @@
 // information, with its buttons. A cell (DVD/vob/VobCell.h) holds one set per such run.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
@@ -65,6 +66,14 @@ public:
 
   // Takes ownership; returns the button's index.
   int AddButton(CMenuButton* button);
+  // The buttons the highlight holds for this set: its table of CHighlightInfo::kMaxButtons shared out
+  // among the display groups of the set's first button (the groups WriteHli writes).
+  std::uint32_t GetButtonLimit() const;
+  // Whether one more button fits; why (when given) gets the reason when not.
+  bool CanAddButton(std::string* why = nullptr) const;
+  // "A button set holds at most 36 buttons", or "A button set of 2 display groups holds at most 18
+  // buttons" (with a lower-case first letter when not capital).
+  std::string DescribeButtonLimit(bool capital) const;
   // Replaces the buttons by copies of the given ones; refused (false, the set unchanged) with the
   // error of CheckMenuButtons when they do not fit a highlight.
   bool SetButtons(const COwningArray<CMenuButton>& buttons, CMessageSink& sink);

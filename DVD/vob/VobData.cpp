@@ -21,6 +21,7 @@
 #include "Shared/ProgressPart.h"
 #include "Shared/ProgressSink.h"
 #include "Shared/SequentialReader.h"
+#include "Shared/StringHelpers.h"
 #include "platform/File.h"
 
 namespace fs = std::filesystem;
@@ -781,6 +782,14 @@ bool CVobData::WriteState(CMessageSink& sink, COutStream& out) {
   out.TransferValue(blocks);
   out.TransferValue(exact);
   return out.m_ok;
+}
+
+std::string CVobData::GetSourceName() const {
+  if (m_vtsNumber == 0) return "The VOB file set of the VMG menu domain";
+  if (m_vtsNumber < kVobDataHolder)
+    return FormatText("The VOB file set of VTS %u's %s domain", static_cast<unsigned>(m_vtsNumber),
+                      m_menu ? "menu" : "title");
+  return "A VOB file set";
 }
 
 bool CVobData::Save(CMessageSink& sink, COutStream& out) {

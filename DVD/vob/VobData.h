@@ -197,6 +197,9 @@ public:
   static std::vector<std::string> GetSourcePaths();
 
   std::uint8_t GetVtsNumber() const { return m_vtsNumber; }
+  // The data set as a user knows it: "The VOB file set of VTS 2's title domain", "The VOB file set of
+  // the VMG menu domain"; "A VOB file set" for one of no disc domain.
+  std::string GetSourceName() const;
   bool IsStockMaterial() const { return m_stock; }
   // Whether the packs are a disc's own, read from its VOB files: not stock material, not a data set
   // made in memory (such as a still picture built here).

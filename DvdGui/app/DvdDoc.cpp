@@ -6,10 +6,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 #include "DVD/node/NodeRef.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/Options.h"
 #include "DvdGui/debugger/DbgFrame.h"
 #include "DvdGui/framework/CommandIds.h"
@@ -85,6 +88,9 @@ void CDvdDoc::ReleaseRevisions() {
       CNodeRefBase::ModelChanging(revision->model->GetRoot());
     }
   m_revisions.clear();
+  m_beforeChange.reset();
+  for (const auto& model : m_refusedModels) CNodeRefBase::ModelChanging(model->GetRoot());
+  m_refusedModels.clear();
 }
 
 void CDvdDoc::ResetRevisions(const char* description) {
@@ -151,6 +157,7 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
     platform::CallOnThread(qApp, [&] { result = OnModelChange(change); });
     return result;
   }
+  std::string refusal;
   switch (change->kind) {
     case CHANGE_OPEN_NODE_NEW_WINDOW: {
       CDvdView* active = GetActiveDvdView(GetMainFrame());
@@ -165,8 +172,17 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
     case CHANGE_OPEN_NODE:
       if (CDvdView* view = GetActiveDvdView(GetMainFrame())) view->OpenDestination(change->destination);
       return 0;
-    case CHANGE_BEGIN: OnBeginChange(*change); break;
+    case CHANGE_BEGIN:
+      if (m_changeDepth++ == 0) OnBeginChange(*change);
+      break;
     case CHANGE_END:
+      if (m_changeDepth > 0) --m_changeDepth;
+      if (m_changeDepth == 0 && !change->refusal.empty()) {
+        refusal = change->refusal;
+        TakeBackRefusedChange();
+        break;
+      }
+      if (m_changeDepth == 0) m_beforeChange.reset();
       SetModifiedFlag();
       ForEachDvdView([&](CDvdView* view) { view->RefreshAfterEdit(change->node); });
       break;
@@ -182,6 +198,11 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   if (m_debugFrame) m_debugFrame->OnModelChanged();
   if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory(*this);
   if (change->kind == CHANGE_END) EndWaitState();
+  // Once the window takes input again: the problems box of the refusal is the user's to close.
+  if (!refusal.empty()) {
+    CEditNotes notes;
+    notes.Warning(refusal);
+  }
   return 0;
 }
 
@@ -222,15 +243,38 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
   std::string place = std::move(current.place);
   current.description = change.label;
   current.place = change.place;
+  auto snapshot = MakeRevision(current.model->Copy(), description, place);
   if (keep > 0) {
-    auto snapshot = MakeRevision(current.model->Copy(), description, place);
     m_revisions.insert(m_revisions.begin() + m_current, std::move(snapshot));
     ++m_current;
+  } else {
+    // No revision keeps it, but a refused edit still gives it back.
+    m_beforeChange = std::move(snapshot);
   }
   ForEachDvdView([&](CDvdView* view) { view->RebuildLocationHistory(m_current, trimmed); });
   // The views kept where they were (above); until the refresh after the change shows the model
   // again, none of them reads a node the change may free.
   CNodeRefBase::ModelChanging(current.model->GetRoot());
+}
+
+void CDvdDoc::TakeBackRefusedChange() {
+  std::unique_ptr<CDvdRevision> edited;
+  if (m_beforeChange) {
+    edited = std::exchange(m_revisions[static_cast<std::size_t>(m_current)], std::move(m_beforeChange));
+  } else if (m_current > 0) {
+    edited = std::move(m_revisions[static_cast<std::size_t>(m_current)]);
+    m_revisions.erase(m_revisions.begin() + m_current);
+    --m_current;
+  } else {
+    // Nothing kept the model from before (the edit began before this document listened): it stays.
+    return;
+  }
+  CNodeRefBase::ModelChanging(edited->model->GetRoot());
+  CCellView::ModelChanging(edited->model->GetRoot());
+  edited->model->SetChangeListener(nullptr);
+  edited->model->SetEditable(false);
+  m_refusedModels.push_back(std::move(edited->model));
+  ShowCurrentRevision();
 }
 
 void CDvdDoc::EndWaitState() {

@@ -3,9 +3,10 @@
 // disc model, and the index of the current one, which the views show and edit in place. The
 // document listens to its model: a begin notice drops the redo tail, trims the oldest revisions to
 // the number the user keeps (REV) and inserts a snapshot of the model before the current revision;
-// an end notice marks the project modified and refreshes the views. Undo and redo move the current
-// index. While the project's debugger window is open the model is read-only and undo and redo are
-// disabled.
+// an end notice marks the project modified and refreshes the views, or, when it carries a refusal
+// (the edit took the disc past a limit), makes the model from before the edit current again with no
+// revision and shows the reason. Undo and redo move the current index. While the project's
+// debugger window is open the model is read-only and undo and redo are disabled.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -130,6 +131,10 @@ private:
   std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,
                                              const std::string& place);
   void OnBeginChange(const CDvdChange& change);
+  // The edit that just ended took the model past a limit: the model from before its begin notice
+  // becomes current again with its description and place, the edit leaves no revision, and the
+  // reason goes to the log and the problems box.
+  void TakeBackRefusedChange();
   void EndWaitState();
   template <typename Action>
   void ForEachDvdView(Action action);
@@ -144,4 +149,11 @@ private:
   std::unique_ptr<CMemberCallback<CDvdChange*, CDvdDoc>> m_listener;
   CDbgFrame* m_debugFrame = nullptr;
   bool m_waitCursor = false;  // a begin notice showed the wait cursor and disabled the window
+  // The model's changes begun and not yet ended; a change inside another adds no revision.
+  int m_changeDepth = 0;
+  // The model from before the open change when no revision keeps it (no old revisions are kept).
+  std::unique_ptr<CDvdRevision> m_beforeChange;
+  // The models of refused edits: the operation and the view that made the edit may still hold their
+  // nodes once the end notice returns, so they stay (not editable, unheard) until the revisions go.
+  std::vector<std::unique_ptr<CProjectModel>> m_refusedModels;
 };

@@ -19,6 +19,7 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/common/AppServices.h"
+#include "DvdGui/common/EditNotes.h"
 #include "DvdGui/common/FileNamePrompt.h"
 #include "DvdGui/common/OpenDestination.h"
 #include "DvdGui/common/PopupMenus.h"
@@ -164,6 +165,11 @@ void CCellButtonEdits::OnAddButton() {
   CCellButtonOverlay& overlay = m_view.Overlay();
   CButtonSet* set = overlay.GetCurrentButtonSet();
   if (!set || !m_view.IsCellEditable()) return;
+  CEditNotes notes;
+  if (std::string why; !set->CanAddButton(&why)) {
+    notes.Warning(why);
+    return;
+  }
   const int n = static_cast<int>(set->GetButtonCount());
   const CMenuButton* first = n > 0 ? set->GetButton(0) : nullptr;
   const int groups = first ? first->GetGroupCount() : 1;
@@ -185,7 +191,7 @@ void CCellButtonEdits::OnAddButton() {
   }
   CBtnDlg dialog(4, n, n + 1, *button, &m_view, picture);
   if (dialog.exec() != QDialog::Accepted) return;
-  const int added = AddMenuButton(*set, dialog.GetButton());
+  const int added = AddMenuButton(*set, dialog.GetButton(), &notes);
   if (added < 0) return;
   overlay.SetHoveredButton(added);
   overlay.RefreshButtons(added);
@@ -292,7 +298,8 @@ void CCellButtonEdits::OnBypassMenu() {
   const CCommandBytes command = button->GetGroup(group).command;
   // The block's cells are replaced: the player lets go of the shown one first.
   m_view.Playback().ReleaseCell();
-  BypassMenu(*block, *cell, command, static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget()));
+  CEditNotes notes;
+  BypassMenu(*block, *cell, command, static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget()), &notes);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
 

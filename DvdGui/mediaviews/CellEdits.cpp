@@ -77,7 +77,7 @@ void CCellEdits::FillContextMenu(QMenu* menu) {
   AddMenuSeparator(menu);
   AddMenuItem(menu, CCellView::kImportButtonsId, "&Import buttons...", "", editable, false);
   AddMenuItem(menu, CCellView::kExportButtonsId, "&Export buttons...", "", true, false);
-  AddMenuItem(menu, CCellView::kAddButtonId, "&Add button", "", editable, false);
+  AddMenuItem(menu, CCellView::kAddButtonId, "&Add button", "", editable && (!set || set->CanAddButton()), false);
   AddMenuSeparator(menu);
   AddMenuItem(menu, CCellView::kEditColorSchemesId, "Edit &color schemes...", "", hasButtons && editable, false);
   AddMenuItem(menu, CCellView::kEditButtonSetAttributesId, "Edit button set &attributes...", "",

@@ -43,6 +43,16 @@ public:
   CMenuButton& Button(std::uint32_t i) { return *set->GetButton(i); }
   static CCommandBytes Command(std::uint8_t last) { return CCommandBytes(0x30, 0x02, 0, 0, 0, last, 0, 0); }
 
+  // Adds a copy of the first button: true when it was added, or refused without the reason given.
+  static bool AddOrTell(ButtonOperationsTest& t, const std::string& reason) {
+    EXPECT_FALSE(t.set->CanAddButton());
+    CMessageSink sink;
+    if (AddMenuButton(*t.set, t.Button(0), &sink) >= 0) return true;
+    const bool told = sink.GetMessages().GetCount() == 1 && sink.GetMessages()[0]->text->rfind(reason, 0) == 0;
+    EXPECT_TRUE(told) << (sink.GetMessages().GetCount() > 0 ? *sink.GetMessages()[0]->text : "(nothing said)");
+    return !told;
+  }
+
   CButtonSet* set = nullptr;
   // What a case keeps from before its edit.
   CMenuButton* kept = nullptr;
@@ -131,8 +141,22 @@ TEST_F(ButtonOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
   struct Case {
     const char* name;
     std::function<bool(ButtonOperationsTest&)> edit;
+    std::function<void(ButtonOperationsTest&)> prepare = nullptr;  // the set before the edit
+  };
+  // The set filled with copies of its first button, given that many display groups, up to its limit.
+  auto fill = [](int groups) {
+    return [groups](ButtonOperationsTest& t) {
+      t.Button(0).SetGroupCount(groups);
+      while (t.set->GetButtonCount() < static_cast<std::uint32_t>(CHighlightInfo::kMaxButtons / groups))
+        t.set->AddButton(new CMenuButton(t.Button(0), t.set));
+    };
   };
   const std::vector<Case> cases = {
+      // The full set's limit is told; a view greys "Add button" by the same answer.
+      {"an add to a set of 36 buttons",
+       [](auto& t) { return AddOrTell(t, "A button set holds at most 36 buttons; "); }, fill(1)},
+      {"an add to a set of 18 buttons in 2 display groups",
+       [](auto& t) { return AddOrTell(t, "A button set of 2 display groups holds at most 18 buttons; "); }, fill(2)},
       {"a move above the first", [](auto& t) { return MoveMenuButton(*t.set, 0, -1); }},
       {"a move below the last",
        [](auto& t) { return MoveMenuButton(*t.set, static_cast<int>(t.set->GetButtonCount()) - 1, +1); }},
@@ -155,6 +179,7 @@ TEST_F(ButtonOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
     SCOPED_TRACE(c.name);
     SetUp();
     ASSERT_FALSE(HasFatalFailure());
+    if (c.prepare) c.prepare(*this);
     const std::uint32_t buttons = set->GetButtonCount();
     CMenuButton* first = &Button(0);
     const CCommandBytes command = first->GetGroup(0).command;
@@ -165,6 +190,20 @@ TEST_F(ButtonOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
     EXPECT_EQ(&Button(0), first);
     EXPECT_EQ(Button(0).GetGroup(0).command, command);
   }
+}
+
+// An edit no count foresaw that leaves the set past its display groups' share (20 buttons, its first
+// given a second group: 18 fit) ends with the reason in its end notice; the project takes it back.
+TEST_F(ButtonOperationsTest, AnEditPastTheGroupsShareSaysWhyAtItsEnd) {
+  while (set->GetButtonCount() < 20) set->AddButton(new CMenuButton(Button(0), set));
+  CMenuButton edited(Button(0), nullptr);
+  edited.SetGroupCount(2);
+  dvdtest::ChangeRecorder recorder(*dvd);
+  ASSERT_TRUE(EditMenuButton(Button(0), edited));
+  ASSERT_EQ(recorder.Steps().size(), 1u);
+  EXPECT_EQ(recorder.changes.back().refusal,
+            set->GetPath() + " would hold 20 buttons; a button set of 2 display groups holds at most 18 buttons. The "
+                             "edit was refused: nothing was changed.");
 }
 
 }  // namespace

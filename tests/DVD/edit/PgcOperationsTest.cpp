@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/edit/Clipboard.h"
 #include "DVD/edit/PgcOperations.h"
+#include "DVD/ifo/ParentalManagementTable.h"
+#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
@@ -284,6 +287,84 @@ TEST_F(PgcOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
     EXPECT_EQ(Title(0).Fields().clut, clut);
     EXPECT_EQ(Unit().GetLanguageCode(), code);
     EXPECT_EQ(Title(0).GetCellCount(), cells);
+  }
+}
+
+// Whatever the edit, the disc it leaves is judged where its step closes: an edit that takes a part
+// further past a limit than it was (no count of its own foresaw it) ends with the reason in its end
+// notice, for the project to give back the disc as it was; one that leaves a part as far past as it
+// was read, or brings it back within, stands.
+TEST_F(PgcOperationsTest, TheEndOfAnEditPastALimitSaysWhy) {
+  // The pre, post and cell groups hold that many commands.
+  auto give = [](CPgc& pgc, std::uint32_t pre, std::uint32_t post, std::uint32_t cell) {
+    for (auto [group, count] : {std::pair{&pgc.GetPreCommands(), pre}, std::pair{&pgc.GetPostCommands(), post},
+                                std::pair{&pgc.GetCellCommands(), cell}}) {
+      group->RemoveAll();
+      for (std::uint32_t k = 0; k < count; ++k) group->Add(CCommandBytes{});
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PgcOperationsTest&)> edit;
+    const char* refusal;  // null: the edit stands
+  };
+  const std::vector<Case> cases = {
+      {"paste of 73 cell commands onto 3 pre and 71 post commands",
+       [&](auto& t) {
+         give(t.Title(0), 0, 0, 73);
+         give(t.Title(1), 3, 71, 0);
+         CopyPgc(t.Title(0));
+         ASSERT_TRUE(PastePgcAttributes(t.Title(1), *GetCopiedPgc(GetCopiedPgcCount() - 1u), PASTE_CELL_COMMANDS));
+       },
+       "would hold 147 commands; a PGC holds at most 128 commands. The edit was refused: nothing was changed."},
+      {"paste of 128 commands",
+       [&](auto& t) {
+         give(t.Title(0), 0, 0, 125);
+         give(t.Title(1), 3, 0, 0);
+         CopyPgc(t.Title(0));
+         ASSERT_TRUE(PastePgcAttributes(t.Title(1), *GetCopiedPgc(GetCopiedPgcCount() - 1u), PASTE_CELL_COMMANDS));
+       },
+       nullptr},
+      {"an edit beside a PGC read with 130 commands",
+       [&](auto& t) {
+         give(t.Title(0), 130, 0, 0);
+         ASSERT_TRUE(EditPgcColor(t.Title(1), CClut{}));
+       },
+       nullptr},
+      {"a paste onto a PGC read with 130 commands that leaves it with fewer",
+       [&](auto& t) {
+         give(t.Title(1), 0, 0, 130);
+         CopyPgc(t.Title(0));
+         ASSERT_TRUE(PastePgcAttributes(t.Title(1), *GetCopiedPgc(GetCopiedPgcCount() - 1u), PASTE_CELL_COMMANDS | PASTE_PRE_COMMANDS));
+       },
+       nullptr},
+      {"a copy of a PGC read with 130 commands",
+       [&](auto& t) {
+         give(t.Title(0), 130, 0, 0);
+         ASSERT_NE(DuplicatePgc(t.Title(0)), nullptr);
+       },
+       "would hold 130 commands; a PGC holds at most 128 commands."},
+      {"a title set past the 99 a disc holds",
+       [&](auto& t) {
+         while (t.dvd->GetVtsCount() < kMaxTitleSets) t.dvd->AddVtsCopy(t.Vts());
+         CScopedChange change(t.dvd.get(), "add title set");
+         t.dvd->AddVtsCopy(t.Vts());
+       },
+       "DVD would hold 100 title sets; a disc holds at most 99 title sets."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    dvdtest::ChangeRecorder recorder(*dvd);
+    c.edit(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(recorder.Steps().size(), 1u);
+    const std::string& refusal = recorder.changes.back().refusal;
+    if (c.refusal)
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    else
+      EXPECT_EQ(refusal, "");
   }
 }
 

@@ -359,6 +359,11 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                {"delete a cell before the named cell",
                 [&](CMessageSink& s) { return DeletePgcBlocks(second, {1}, &s) >= 0; }, kFull},
                {"hide block of two cells", [&](CMessageSink& s) { return HideBlock(twoCells, &s); }, kFull},
+               {"bypass menu of a block of two cells",
+                [&](CMessageSink& s) {
+                  return BypassMenu(twoCells, *twoCells.GetCell(0), cmdtest::Link(INSTR_LINK_CELL, 1), 0, &s);
+                },
+                kFull},
                {"hide block(s) of two cells", [&](CMessageSink& s) { return HideBlocks(split, &s); }, kFull},
                {"hide blocks before", [&](CMessageSink& s) { return HideBlocksBefore(strip, 1, &s); }, kFull},
                {"strip angles",
@@ -394,6 +399,15 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   third.GetCell(0)->GetButtonSets().Clear();
   ASSERT_TRUE(fourth.DeleteBlock(0, false, nullptr));
   last.GetBlock(0)->GetAngles().SetSize(1);
+  // Deleting the first PGC's first block, the shared one whose button names cell 3, adds no block:
+  // the PGC block that would play a copy goes. Made on a copy of the disc, so that this one stays.
+  {
+    CDvd copy(dvd);
+    CPgc& copyFirst = *copy.GetVts(0)->GetPgcs().GetPgc(0);
+    ASSERT_GE(DeletePgcBlocks(copyFirst, {0}, &sink), 0) << Messages(sink);
+    EXPECT_EQ(copy.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+    EXPECT_EQ(copyFirst.GetCellCount(), 4u);
+  }
 
   // A block only its PGC block plays is hidden or replaced by a private copy: the domain stays full.
   ASSERT_TRUE(HidePgcBlocks(first, {1}, &sink)) << Messages(sink);
@@ -543,7 +557,7 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
                          "can't be saved, as its VOB files hold more cells than a project records.");
 
   ExpectNotWritten(dvd, temp / "refused" / "VIDEO_TS",
-                   "A VOB file set holds 65536 blocks; a domain holds at most 65535.",
+                   "The VOB file set of VTS 1's title domain holds 65536 blocks; a domain holds at most 65535.",
                    "VTS 1 can't be written: its title domain holds 65536 blocks; a domain holds at most 65535.");
 
   CPgc& first = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
@@ -553,7 +567,8 @@ TEST(LargeTitleSet, ADomainPastTheLimitIsNamedAtImport) {
   CMessageSink saving;
   CMemoryOutStream saved;
   EXPECT_FALSE(dvd.Save(saving, saved, nullptr));
-  EXPECT_NE(Messages(saving).find("A VOB file set holds 65536"), std::string::npos) << Messages(saving);
+  EXPECT_NE(Messages(saving).find("The VOB file set of VTS 1's title domain holds 65536"), std::string::npos)
+      << Messages(saving);
   const std::filesystem::path written = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(written);
   ASSERT_TRUE(dvd.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/node/ScopedChange.h"
+#include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vts.h"
 #include "DvdGui/app/DvdView.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
@@ -134,6 +142,49 @@ TEST_F(DvdDocTest, TheWindowIsDisabledDuringAChangeAndEnabledAfterAnException) {
   }
   EXPECT_TRUE(app->GetMainWnd()->isEnabled());
   EXPECT_EQ(doc->GetRevisionCount(), 2);
+}
+
+// An edit that leaves the disc past a limit (a PGC of 129 commands) is taken back where its step
+// closes, whatever edit it was: the model from before is current again, no revision is added (with
+// old revisions kept or none), the project stays as modified as it was, and the box gives the
+// reason. The next edit is made as usual.
+TEST_F(DvdDocTest, AnEditPastALimitIsTakenBackWithoutARevision) {
+  for (int keep : {10, 0}) {
+    SCOPED_TRACE(keep);
+    Start(keep);
+    CDvdDoc* doc = NewProject();
+    Edits(doc, 1);
+    doc->SetModifiedFlag(false);
+    const int revisions = doc->GetRevisionCount();
+    const std::size_t shown = boxes.Texts().size();
+    CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
+    const std::uint32_t count = pgcs.GetCount();
+    {
+      CScopedChange change(&pgcs, "add commands");
+      auto pgc = std::make_unique<CPgc>(0, &pgcs);
+      for (std::uint32_t k = 0; k <= kMaxPgcCommands; ++k) pgc->GetPostCommands().Add(CCommandBytes{});
+      pgcs.Add(std::move(pgc));
+    }
+    EXPECT_EQ(doc->GetRevisionCount(), revisions);
+    EXPECT_EQ(doc->GetRevision(doc->GetCurrentRevision()).description, "edit 1");
+    EXPECT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetCount(), count);
+    EXPECT_EQ(DiscEdits(doc), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(app->GetMainWnd()->isEnabled());
+    EXPECT_EQ(Enabled(ID_EDIT_UNDO), keep > 0);
+    ASSERT_EQ(boxes.Texts().size(), shown + 1);
+    EXPECT_NE(boxes.Texts().back().find(
+                  " would hold 129 commands; a PGC holds at most 128 commands. The edit was refused: nothing was "
+                  "changed."),
+              std::string::npos)
+        << boxes.Texts().back();
+
+    testsupport::EditDisc(doc, "edit 2");
+    EXPECT_EQ(DiscEdits(doc), 2u);
+    EXPECT_EQ(doc->GetRevisionCount(), keep > 0 ? revisions + 1 : 1);
+    EXPECT_TRUE(doc->IsModified());
+    TearDown();
+  }
 }
 
 TEST_F(DvdDocTest, AnOpenDebuggerLocksTheModelAndDisablesUndoAndRedo) {

@@ -2,6 +2,7 @@
 // box gives the refusal's reason after its summary, no step is made, and the Log pane shows the
 // reason under a header of its own, the one the log file has, not under the import's.
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QTest>
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "DVD/commands/CommandGroup.h"
+#include "DVD/edit/Clipboard.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
@@ -32,6 +35,7 @@
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
 #include "DvdGui/common/PopupMenus.h"
+#include "DvdGui/structure/PasteAttributesDlg.h"
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "DvdGui/structure/VtsTitlesView.h"
@@ -245,6 +249,60 @@ TEST(RefusedEditsTest, MenuEditsOfALanguageUnitInAFullDomainSayWhy) {
           << boxes.Texts().back();
     }
   }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// "Paste attributes..." with the cell commands of a copied PGC of 73 onto a PGC of 3 pre and 71 post
+// commands would leave 147, more than a PGC holds. No count of the paste foresees it: the check every
+// edit passes where its step closes takes it back. The box gives the reason, no step is made, and the
+// PGC the window shows keeps its commands.
+TEST(RefusedEditsTest, APasteThatLeavesTooManyCommandsIsTakenBack) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    CDvdGuiApp app;
+    ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+    CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir("pal_menus").string());
+    ASSERT_NE(doc, nullptr);
+    CDvdView* view = doc->GetDvdView();
+    ASSERT_NE(view, nullptr);
+    CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
+    ASSERT_GE(pgcs.GetCount(), 2u);
+    auto give = [](CCommandGroup& group, std::uint32_t count) {
+      group.RemoveAll();
+      for (std::uint32_t k = 0; k < count; ++k) group.Add(CCommandBytes{});
+    };
+    CPgc& source = *pgcs.GetPgc(0);
+    give(source.GetCellCommands(), 73);
+    CopyPgc(source);
+    CPgc& target = *pgcs.GetPgc(1);
+    give(target.GetPreCommands(), 3);
+    give(target.GetPostCommands(), 71);
+    give(target.GetCellCommands(), 0);
+    view->OnUpdate(nullptr, 0);
+    CDvdTreeView& tree = view->GetTreeView();
+    CTreeListItem* row = tree.SelectNode(&target);
+    ASSERT_NE(row, nullptr);
+    const int revisions = doc->GetRevisionCount();
+    const std::size_t shown = boxes.Texts().size();
+    mediatest::Answer("Select attributes to paste", [](QDialog& dialog) {
+      static_cast<CPasteAttributesDlg&>(dialog).GetBox(17634)->setChecked(true);  // the cell commands
+      dialog.accept();
+    });
+    mediatest::Choose(static_cast<int>(CDvdTreeView::ID_PASTE_ATTRIBUTES));
+    tree.ShowContextMenu(row, 10, 10);
+    mediatest::Drain();
+    EXPECT_EQ(doc->GetRevisionCount(), revisions);
+    const CPgc& shownPgc = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(1);
+    EXPECT_EQ(shownPgc.GetCellCommands().GetCount(), 0u);
+    EXPECT_EQ(shownPgc.GetPreCommands().GetCount() + shownPgc.GetPostCommands().GetCount(), 74u);
+    ASSERT_EQ(boxes.Texts().size(), shown + 1);
+    EXPECT_EQ(boxes.Texts().back(), std::string(CLogCtrl::kProblemsText) + "\n\n" + shownPgc.GetPath() +
+                                        " would hold 147 commands; a PGC holds at most 128 commands. The edit was "
+                                        "refused: nothing was changed.");
+  }
+  ClearCopiedPgcs();
   testsupport::ProcessDeferredDeletes();
 }
 

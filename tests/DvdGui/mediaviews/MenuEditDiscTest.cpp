@@ -131,6 +131,26 @@ TEST_F(MenuEditDiscTest, AButtonAddedAtTheClickPointIsFiftyPixelsSquareAndLinksT
   ExpectUndoRestores("add button");
 }
 
+// A set of 36 buttons, all its highlight holds, takes no further one: the pop-up greys "Add button".
+TEST_F(MenuEditDiscTest, AFullSetOffersNoFurtherButton) {
+  CCellView& view = View();
+  CButtonSet& set = Set();
+  while (set.GetButtonCount() < static_cast<std::uint32_t>(CHighlightInfo::kMaxButtons))
+    set.AddButton(new CMenuButton(*set.GetButton(0), &set));
+  int offered = -1;  // the entry's state: 1 enabled, 0 greyed
+  QTimer::singleShot(0, [&offered] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+      if (GetMenuCommandId(action) == CCellView::kAddButtonId) offered = action->isEnabled() ? 1 : 0;
+    menu->close();
+  });
+  const QPoint point = At(view, 40, 500);
+  QTest::mousePress(&view, Qt::RightButton, Qt::NoModifier, point);
+  QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, point);
+  EXPECT_EQ(offered, 0);
+}
+
 TEST_F(MenuEditDiscTest, EditDeleteHideAndBypassReachTheExportAndUndoGivesItBack) {
   struct Step {
     const char* label;

@@ -1,0 +1,63 @@
+#pragma once
+// The limits every edit of a disc keeps, judged on the disc itself once the edit has run: a disc of
+// at most kMaxTitleSets title sets, a domain of at most kMaxBlocksInDomain blocks, a PGC of at most
+// kMaxPgcCells cells and kMaxPgcCommands commands (at most kMaxCellCommandNumber of them cell
+// commands), a PGC list of at most 65,535 PGCs, and a button set of at most CHighlightInfo::kMaxButtons
+// buttons, shared out among its display groups.
+// A disc past one of them is saved and written wrongly or refused when its project is loaded.
+//
+// A disc read as it was may already be past a limit (a damaged disc is kept as read); an edit is
+// refused only when it takes the disc further past: the tally of a disc adds up, per limit, how far
+// each part is past it, and the edit's tally must not be above the one from before the edit.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CAngleBlockList;
+class CDvd;
+class CDvdNode;
+class CPgc;
+class CPgcList;
+
+class CEditLimits {
+public:
+  // The tally of the disc as it is now.
+  static CEditLimits Of(const CDvd& dvd);
+
+  // Why the disc of `after` (the same disc after an edit) is past a limit further than this tally
+  // was, naming the part, its count and the limit; empty when the edit kept every limit.
+  std::string PassedBy(const CEditLimits& after) const;
+
+private:
+  enum Limit : std::uint8_t {
+    kTitleSets,
+    kDomainBlocks,
+    kPgcCells,
+    kPgcCommands,
+    kCellCommands,
+    kPgcs,
+    kButtons,
+    kLimitCount
+  };
+
+  // A part past its limit: which limit, its path, its count, and the rule it breaks ("a PGC holds at
+  // most 255 cells").
+  struct CPastLimit {
+    Limit limit;
+    std::string where;
+    std::uint64_t count;
+    std::string rule;
+  };
+
+  // The part counted: its path and the rule are taken only when it is past the limit.
+  template <typename Rule>
+  void Count(Limit limit, const CDvdNode& part, std::uint64_t count, std::uint64_t most, Rule rule);
+  void CountBlocks(const CAngleBlockList& list);
+  void CountPgcs(const CPgcList& list);
+  void CountPgc(const CPgc& pgc);
+  static std::string Reason(const CPastLimit& part);
+
+  std::array<std::uint64_t, kLimitCount> m_excess{};
+  std::vector<CPastLimit> m_past;
+};
