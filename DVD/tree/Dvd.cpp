@@ -50,7 +50,7 @@ bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& f
     sink.Error("No folder was given to export the disc into.");
     return false;
   }
-  if (const std::string clash = FindExportSourceClash(folder, GetDiscSourcePaths(dvd)); !clash.empty()) {
+  if (const std::string clash = FindExportSourceClash(folder, GetDiscSources(dvd)); !clash.empty()) {
     sink.Error(clash);
     return false;
   }

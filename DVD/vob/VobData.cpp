@@ -696,14 +696,6 @@ void CVobData::ReleaseUnused() {
     if (g_vobDataSets[i]->GetOutsideRefCount() == 0) g_vobDataSets.RemoveAt(i);
 }
 
-std::vector<std::string> CVobData::GetSourcePaths() {
-  std::vector<std::string> paths;
-  CCritSecLock lock(g_vobDataScheduler.GetLock());
-  for (const CVobData* data : g_vobDataSets)
-    if (data && !data->IsStockMaterial()) paths.push_back(data->GetFolder());
-  return paths;
-}
-
 std::vector<CVobData*> RegisteredVobData() {
   CCritSecLock lock(g_vobDataScheduler.GetLock());
   return std::vector<CVobData*>(g_vobDataSets.begin(), g_vobDataSets.end());

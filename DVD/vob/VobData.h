@@ -192,9 +192,6 @@ public:
   static int CountUnused();
   // Deletes every registered data set that nothing outside its own source list refers to.
   static void ReleaseUnused();
-  // What the registered data sets read from: the folder of a VMG or title set, the path of a loose
-  // file (stock material has none), taken under the registry's lock.
-  static std::vector<std::string> GetSourcePaths();
 
   std::uint8_t GetVtsNumber() const { return m_vtsNumber; }
   bool IsStockMaterial() const { return m_stock; }

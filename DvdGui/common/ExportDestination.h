@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "DVD/tree/ExportFolderRule.h"
+
 // Checks a folder before an export writes into it: it must exist, and it must pass the model's rule
 // of the files discs are read from (FindExportSourceClash: no source folder, however reached, nor a
 // folder inside one, nor a folder a source file leads into), judged before anything is asked or
@@ -12,12 +14,12 @@
 // (removeOldFiles); then the free space must cover neededBytes. Every refusal is shown in a message
 // box; false means the export is abandoned.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles);
-// The same against the given sources, each a folder or a single file (CheckExportDestination takes
-// those of the open VOB data sets). With makeFolder, a folder that does not exist yet is judged as
+// The same against the given sources: folders or single files, and the files open data sets read
+// (CheckExportDestination takes those of every open VOB data set). With makeFolder, a folder that does not exist yet is judged as
 // the folder it would be (no source folder nor one inside one, the space of its file system) and is
 // made only when it passes: a refused destination leaves nothing behind.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources, bool makeFolder = false);
+                            const CExportSources& sources, bool makeFolder = false);
 // True when the bytes available in the folder's file system cover neededBytes; when that space
 // cannot be told, the user is asked whether to go on.
 bool CheckFreeSpace(const std::string& folder, std::uint64_t neededBytes);
