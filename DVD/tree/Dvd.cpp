@@ -609,6 +609,8 @@ bool CDvd::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) co
 
 bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
   CProjectReadSink sink(given, in);
+  // Where the user finds a moved folder serves the rest of this project's reading, and nothing else.
+  CMovedPathsScope movedPaths;
   if (progress) {
     progress->Start(in.GetSize());
     progress->SetPosition(0);

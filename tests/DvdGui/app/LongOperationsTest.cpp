@@ -881,6 +881,28 @@ TEST_F(LongOperationsTest, ExportsIntoTheSourceFolderByItsNewNameAreRefused) {
   }
 }
 
+// Another disc copied over a deleted one while a project reads the old files: importing the folder
+// into a second project reads the disc there now, not the first project's open files. The import
+// says nothing, and the export is the new disc's own.
+TEST_F(LongOperationsTest, AFolderWhoseDiscWasReplacedIsImportedFromItsNewFiles) {
+  if (!testsupport::DiscPresent("pal_languages")) GTEST_SKIP() << "test disc not built";
+  const fs::path folder = CopiedDisc("disc");
+  ASSERT_NE(app.ImportDvd(Folder(folder)), nullptr);
+  fs::remove_all(folder);
+  testsupport::CopyDisc("pal_languages", folder);
+  CDvdDoc* second = app.ImportDvd(Folder(folder));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    second->OnExportDvd();
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(testsupport::DiscDir("pal_languages")));
+}
+
 // The folder that holds the source's folder (discs/name/VIDEO_TS exported into discs) takes the
 // export: the program's check and the model's agree, the disc is written there whole, and the source
 // stays as it was.
