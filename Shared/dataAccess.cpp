@@ -42,7 +42,13 @@ bool CDataAccess::OpenExisting(CMessageSink* sink, const std::string& path, bool
     Close();
     return Fail(sink, error.GetText(), report);
   }
+  m_opened = platform::GetFileIdentity(m_fd);
   return true;
+}
+
+bool CDataAccess::IsOpenedFileAt(const std::string& path) const {
+  const std::optional<platform::FileIdentity> there = platform::GetPathIdentity(path);
+  return m_opened && there && there->IsSameUnchanged(*m_opened);
 }
 
 bool CDataAccess::Create(CMessageSink* sink, const std::string& path, std::uint64_t size, bool report) {
@@ -118,6 +124,7 @@ void CDataAccess::Close() {
   platform::CloseHandleIfSet(m_fd);
   m_temporary = false;
   m_path.clear();
+  m_opened.reset();
   m_position = kUnsetPosition;
   m_size = 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 
@@ -60,6 +61,17 @@ public:
   // The size in bytes as last read from the system.
   std::uint64_t GetSize() const { return m_size; }
   const std::string& GetPath() const { return m_path; }
+  // What the file was when it was opened: its device and inode, size and modification time; nothing
+  // while closed or for a file this object made.
+  const std::optional<platform::FileIdentity>& GetOpenedIdentity() const { return m_opened; }
+  // The file open here as it is now, asked of the descriptor; nothing while closed.
+  std::optional<platform::FileIdentity> GetIdentity() const { return platform::GetFileIdentity(m_fd); }
+  // Whether path leads (links followed) to the file open here, unchanged since it was opened: the
+  // test before the open file is taken for what a name holds now.
+  bool IsOpenedFileAt(const std::string& path) const;
+  // Where the file lies now, asked of the descriptor (a folder renamed since the open gives its new
+  // name); empty while closed or when the file has no name any longer.
+  std::string GetCurrentPath() const { return platform::GetOpenFilePath(m_fd); }
   // Where the last transfer ended; kUnsetPosition before the first one.
   std::uint64_t GetPosition() const;
   // How many reads went through this file (reads through a descriptor of its own do not count).
@@ -77,6 +89,7 @@ private:
   std::uint64_t m_position = kUnsetPosition;
   int m_fd = -1;
   std::string m_path;
+  std::optional<platform::FileIdentity> m_opened;
   std::uint64_t m_size = 0;
   bool m_readOnly = true;
   bool m_temporary = false;

@@ -315,6 +315,45 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
   return ok;
 }
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+          std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, std::uint64_t(st.st_nlink)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> GetFileIdentity(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return IdentityOf(st);
+}
+
+std::optional<FileIdentity> GetPathIdentity(const std::string& path, bool followLinks) {
+  struct stat st;
+  if (path.empty() || (followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+    return std::nullopt;
+  return IdentityOf(st);
+}
+
+std::string GetOpenFilePath(int fd) {
+  if (fd < 0) return std::string();
+  // The system's own record of the descriptor: the link names the file where it is now.
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n <= 0 || std::size_t(n) >= target.size() || target[0] != '/') return std::string();
+  target.resize(std::size_t(n));
+  // A file whose name was removed is still read through the descriptor, but it no longer lies there
+  // (the system marks the name " (deleted)", and another file may have taken it since).
+  struct stat open, named;
+  if (::fstat(fd, &open) != 0 || ::stat(target.c_str(), &named) != 0 || open.st_dev != named.st_dev ||
+      open.st_ino != named.st_ino)
+    return std::string();
+  return target;
+}
+
 bool IsSameOrInsideFolder(const std::string& path, const std::string& outer) {
   namespace fs = std::filesystem;
   struct stat wanted;

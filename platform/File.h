@@ -83,6 +83,34 @@ SetSizeResult SetFileSize(int fd, std::uint64_t size);
 // is read. False with errno set on every failure.
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text);
 
+// What a file is, whatever names it has: its device and inode, with the size and modification time
+// it had when they were taken. Two names of one file, or a folder reached by a link or a bind mount,
+// have one identity; a file put in the place of another (a disc copied over a deleted one) has its
+// own, even under the old name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
+  std::uint64_t links = 0;      // how many names the file has
+
+  bool IsSameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+  // The same file, neither grown, cut nor written since the other identity was taken.
+  bool IsSameUnchanged(const FileIdentity& other) const {
+    return IsSameFile(other) && size == other.size && modifiedNs == other.modifiedNs;
+  }
+};
+// The identity of the file open as fd, asked of the descriptor (the name it was opened by may lead
+// elsewhere now); nothing when the system cannot tell.
+std::optional<FileIdentity> GetFileIdentity(int fd);
+// The identity of what path leads to, links followed (followLinks) or of the name itself; nothing
+// when the path leads nowhere.
+std::optional<FileIdentity> GetPathIdentity(const std::string& path, bool followLinks = true);
+// Where the file open as fd lies now, as the system keeps it for the descriptor: a folder renamed or
+// moved since the open gives the new place. Empty when the file has no name any longer (deleted) or
+// the system cannot tell.
+std::string GetOpenFilePath(int fd);
+
 // True when the folder at path, or a folder that holds it, is the folder at outer: the same device
 // and inode, so another spelling, a symbolic link or a bind mount of it counts. The parts of path
 // that do not exist yet are passed over; false when outer does not exist.

@@ -54,7 +54,7 @@ bool CheckExportFolder(CMessageSink& sink, const CDvd& dvd, const std::string& f
     sink.Error("No folder was given to export the disc into.");
     return false;
   }
-  if (const std::string clash = FindExportSourceClash(folder, GetDiscSourcePaths(dvd)); !clash.empty()) {
+  if (const std::string clash = FindExportSourceClash(folder, GetDiscSources(dvd)); !clash.empty()) {
     sink.Error(clash);
     return false;
   }
@@ -710,6 +710,8 @@ bool CDvd::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) co
 
 bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
   CProjectReadSink sink(given, in);
+  // Where the user finds a moved folder serves the rest of this project's reading, and nothing else.
+  CMovedPathsScope movedPaths;
   if (progress) {
     progress->Start(in.GetSize());
     progress->SetPosition(0);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-
-#include <sys/stat.h>
+#include <optional>
 
 #include "DVD/tree/Dvd.h"
 #include "DVD/vob/VobData.h"
+#include "DVD/vob/VobDataRegistry.h"
 #include "Shared/StringHelpers.h"
 #include "platform/File.h"
 
@@ -26,22 +26,39 @@ std::vector<const CVobData*> SourceDataSets(const CDvd& dvd) {
   return sources;
 }
 
-// The paths of the files a data set reads (no temporary file of the program).
-std::vector<std::string> DataSetPaths(const CVobData& data) {
-  std::vector<std::string> paths;
+// What one data set reads, judged by its open files (no temporary file of the program): each file's
+// identity, and where it is. While the path a file was opened with still leads to that file, the
+// data set is named by it (byFolder: by its folder, or a loose file's path; else each file by its
+// path); a file whose path leads elsewhere or nowhere (its folder renamed, moved or replaced) is
+// named where its descriptor finds it now, and not at all when it has no name any longer.
+void AddDataSet(CExportSources& sources, const CVobData& data, bool byFolder) {
+  bool folderAdded = false;
   for (std::uint32_t i = 0; i < data.GetFiles().GetCount(); ++i) {
     const CDataAccess* file = data.GetFiles().GetAt(i);
-    if (file && !file->IsTemporary() && !file->GetPath().empty()) paths.push_back(file->GetPath());
+    if (!file || file->IsTemporary() || !file->IsOpen()) continue;
+    const std::optional<platform::FileIdentity> identity = file->GetIdentity();
+    if (!identity) continue;
+    sources.openFiles.push_back(*identity);
+    const std::optional<platform::FileIdentity> named = platform::GetPathIdentity(file->GetPath());
+    if (named && named->IsSameFile(*identity)) {
+      if (!byFolder) {
+        sources.paths.push_back(file->GetPath());
+      } else if (!folderAdded) {
+        sources.paths.push_back(data.GetFolder());
+        folderAdded = true;
+      }
+    } else if (std::string now = file->GetCurrentPath(); !now.empty()) {
+      sources.paths.push_back(std::move(now));
+    }
   }
-  return paths;
 }
 
 // True when both paths lead, links followed, to one file or folder: the same device and inode, so
 // another spelling, a symbolic link or a bind mount of it counts. False when either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  const std::optional<platform::FileIdentity> first = platform::GetPathIdentity(a);
+  const std::optional<platform::FileIdentity> second = platform::GetPathIdentity(b);
+  return first && second && first->IsSameFile(*second);
 }
 
 // The folder a source is read from and the files it reads: a folder's IFO, BUP and VOB entries that
@@ -63,15 +80,45 @@ CSourceFiles FilesOf(const std::string& source) {
   return set;
 }
 
+// The first IFO, BUP or VOB entry directly in the folder (by name order) that is the only name of
+// one of the open files: removing or replacing it would lose what the data set reads. The entry
+// itself is judged, not what a link there leads to (a link is replaced, never written through).
+std::string FindOnlyNameOfOpenFile(const std::string& folder, const std::vector<platform::FileIdentity>& openFiles) {
+  if (openFiles.empty()) return std::string();
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec))
+    if (IsDiscFileEntry(*it)) entries.push_back(it->path().string());
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) {
+    const std::optional<platform::FileIdentity> identity = platform::GetPathIdentity(entry, false);
+    if (!identity || identity->links != 1) continue;
+    for (const platform::FileIdentity& open : openFiles)
+      if (identity->IsSameFile(open)) return entry;
+  }
+  return std::string();
+}
+
 constexpr const char* kRefusedStart = "Can't export disk to source directory: ";
 
 }  // namespace
 
-std::vector<std::string> GetDiscSourcePaths(const CDvd& dvd) {
-  std::vector<std::string> paths = dvd.GetImportFolders();
-  for (const CVobData* data : SourceDataSets(dvd))
-    for (const std::string& path : DataSetPaths(*data)) paths.push_back(path);
-  return paths;
+void CExportSources::Add(const CExportSources& other) {
+  paths.insert(paths.end(), other.paths.begin(), other.paths.end());
+  openFiles.insert(openFiles.end(), other.openFiles.begin(), other.openFiles.end());
+}
+
+CExportSources GetDiscSources(const CDvd& dvd) {
+  CExportSources sources(dvd.GetImportFolders());
+  for (const CVobData* data : SourceDataSets(dvd)) AddDataSet(sources, *data, false);
+  return sources;
+}
+
+CExportSources GetOpenDataSetSources() {
+  CExportSources sources;
+  for (const CVobData* data : RegisteredVobData())
+    if (data && !data->IsStockMaterial()) AddDataSet(sources, *data, true);
+  return sources;
 }
 
 bool IsDiscFileEntry(const fs::directory_entry& entry) {
@@ -83,9 +130,9 @@ bool IsDiscFileEntry(const fs::directory_entry& entry) {
   return extension == ".IFO" || extension == ".BUP" || extension == ".VOB";
 }
 
-std::string FindExportSourceClash(const std::string& folder, const std::vector<std::string>& sources) {
+std::string FindExportSourceClash(const std::string& folder, const CExportSources& sources) {
   std::vector<CSourceFiles> sets;
-  for (const std::string& source : sources) sets.push_back(FilesOf(source));
+  for (const std::string& source : sources.paths) sets.push_back(FilesOf(source));
   for (const CSourceFiles& set : sets) {
     if (!platform::IsSameOrInsideFolder(folder, set.folder)) continue;
     if (!IsSameFile(folder, set.folder))
@@ -105,5 +152,7 @@ std::string FindExportSourceClash(const std::string& folder, const std::vector<s
                         real.c_str(), file.c_str());
     }
   }
+  if (const std::string entry = FindOnlyNameOfOpenFile(folder, sources.openFiles); !entry.empty())
+    return FormatText("%s%s holds %s, a file the disc is read from.", kRefusedStart, folder.c_str(), entry.c_str());
   return std::string();
 }

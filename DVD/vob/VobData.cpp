@@ -32,7 +32,6 @@ COwningArray<CVobData> g_vobDataSets;
 COwningArray<CVobData> g_memoryVobData;
 CDynArray<CVobCell*> g_stockCells;
 bool g_stockCreated = false;
-COwningArray<CMovedPath> g_movedPaths;
 CVobDataScheduler g_vobDataScheduler;
 
 namespace {
@@ -84,18 +83,6 @@ bool OpenVobFile(CMessageSink& sink, CDataAccessSet& files, const std::string& p
   return files.Open(&sink, path, true, report, platform::FileKind::RegularOnly);
 }
 
-// Folders and files compare as canonical paths, exactly (names on Linux are case-sensitive).
-std::string CanonicalText(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::path(path), ec);
-  if (ec) p = fs::path(path).lexically_normal();
-  std::string text = p.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-bool SamePath(const std::string& a, const std::string& b) { return CanonicalText(a) == CanonicalText(b); }
-
 std::string VobFileName(std::uint8_t vtsNumber, int part) {
   if (vtsNumber == 0) return "VIDEO_TS.VOB";
   return FormatText("VTS_%02d_%d.VOB", vtsNumber, part);
@@ -109,20 +96,31 @@ bool HoldsSetFiles(const std::string& folder, std::uint8_t vtsNumber, bool menu)
   return FindTitleParts(folder, vtsNumber).count(1) != 0;
 }
 
-// Where the user said a folder or file that a project names went; null when nobody was asked.
-const std::string* FindMovedPath(const std::string& named) {
-  for (const CMovedPath* moved : g_movedPaths)
-    if (moved->m_named == named) return &moved->m_chosen;
-  return nullptr;
+// The files a VMG or title set of the folder is read from, in the order the set opens them: its menu
+// VOB, or its title parts 1, 2, ...; empty when the folder holds none.
+std::vector<std::string> SetFilePaths(const std::string& folder, std::uint8_t vtsNumber, bool menu) {
+  std::vector<std::string> paths;
+  if (menu || vtsNumber == 0) {
+    std::error_code ec;
+    std::string path = platform::FindFileInFolder(folder, VobFileName(vtsNumber, 0));
+    if (fs::exists(path, ec)) paths.push_back(std::move(path));
+    return paths;
+  }
+  for (const auto& [part, path] : FindTitleParts(folder, vtsNumber)) paths.push_back(path);
+  return paths;
 }
 
-// Every pair of the path as named takes the new place, and a new pair is kept (the first pair of a
-// name is the one looked up).
-void RememberMovedPath(const std::string& named, const std::string& chosen) {
-  for (CMovedPath* moved : g_movedPaths)
-    if (moved->m_named == named) moved->m_chosen = chosen;
-  g_movedPaths.Add(new CMovedPath{named, chosen});
+// Whether the files are exactly those at the paths, each the same file (device and inode) of the
+// same size and modification time as when it was opened: the files are judged, not the names, so a
+// disc copied over a deleted one, or one written since, is no longer the open data set's.
+bool ReadsFilesAt(const CDataAccessSet& files, const std::vector<std::string>& paths) {
+  if (paths.empty() || files.GetCount() != paths.size()) return false;
+  for (std::uint32_t i = 0; i < files.GetCount(); ++i)
+    if (!files.GetAt(i) || !files.GetAt(i)->IsOpenedFileAt(paths[i])) return false;
+  return true;
 }
+
+thread_local CMovedPathsScope* t_movedPaths = nullptr;
 
 bool ReadCount(CInStream& in, bool wide, std::uint32_t& count) {
   if (wide) return in.TransferValue(count);
@@ -212,6 +210,28 @@ void SetMovedFilePrompt(MovedFilePrompt prompt) { PromptHandler() = std::move(pr
 std::string PromptForMovedFile(const std::string& path) {
   if (!PromptHandler()) return std::string();
   return PromptHandler()(path);
+}
+
+CMovedPathsScope::CMovedPathsScope() : m_outer(t_movedPaths) { t_movedPaths = this; }
+
+CMovedPathsScope::~CMovedPathsScope() { t_movedPaths = m_outer; }
+
+CMovedPathsScope* CMovedPathsScope::Current() { return t_movedPaths; }
+
+const std::string* CMovedPathsScope::Find(const std::string& named) const {
+  for (const CMovedPath& moved : m_moved)
+    if (moved.m_named == named) return &moved.m_chosen;
+  return nullptr;
+}
+
+void CMovedPathsScope::Remember(const std::string& named, const std::string& chosen) {
+  for (CMovedPath& moved : m_moved) {
+    if (moved.m_named == named) {
+      moved.m_chosen = chosen;
+      return;
+    }
+  }
+  m_moved.push_back(CMovedPath{named, chosen});
 }
 
 std::string VobFilesText(const CDataAccessSet& files) {
@@ -543,15 +563,23 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
   // and so is a set whose file alone moved (its pair is kept by that file's path, so that the other
   // sets of the folder stay where they are).
   const std::string named = folder + VobFileName(vtsNumber, menu ? 0 : 1);
+  CMovedPathsScope* moved = CMovedPathsScope::Current();
   std::string dir = folder;
-  if (const std::string* chosen = FindMovedPath(named)) {
-    dir = *chosen;
-  } else if (const std::string* chosenFolder = FindMovedPath(folder)) {
-    dir = *chosenFolder;
+  // A place chosen earlier in this reading stands only for a set that is not where the project
+  // names it: a disc put back in the old place (or another one copied there) is read from there.
+  if (moved && !HoldsSetFiles(folder, vtsNumber, menu)) {
+    if (const std::string* chosen = moved->Find(named)) {
+      dir = *chosen;
+    } else if (const std::string* chosenFolder = moved->Find(folder)) {
+      dir = *chosenFolder;
+    }
   }
+  // An open data set is shared only when it reads the very files the folder holds now, unchanged.
   auto findOpen = [&](const std::string& where) -> CVobData* {
+    const std::vector<std::string> paths = SetFilePaths(where, vtsNumber, menu);
     for (CVobData* data : g_vobDataSets) {
-      if (data->m_vtsNumber == vtsNumber && data->IsMenu() == menu && SamePath(data->m_path, where)) return data;
+      if (data->m_vtsNumber == vtsNumber && data->IsMenu() == menu && ReadsFilesAt(data->m_files, paths))
+        return data;
     }
     return nullptr;
   };
@@ -567,7 +595,7 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
         return nullptr;
       }
       dir = GetFolderOfPath(chosen);
-      RememberMovedPath(folderGone ? folder : named, dir);
+      if (moved) moved->Remember(folderGone ? folder : named, dir);
       open = findOpen(dir);
     }
   }
@@ -584,23 +612,32 @@ CVobData* CVobData::OpenTitleSet(CMessageSink& sink, CInStream* project, const s
 CVobData* CVobData::OpenFile(CMessageSink& sink, CInStream* project, const std::string& path,
                              CProgressSink* progress, bool ask) {
   std::string file = path;
-  if (const std::string* chosen = FindMovedPath(path)) file = *chosen;
+  CMovedPathsScope* moved = CMovedPathsScope::Current();
+  std::error_code ec;
+  if (moved && !fs::exists(path, ec)) {
+    if (const std::string* chosen = moved->Find(path)) file = *chosen;
+  }
+  // Any data set that reads this very file, unchanged since it was opened, is shared.
   auto findOpen = [&](const std::string& where) -> CVobData* {
-    for (CVobData* data : g_vobDataSets)
-      for (std::uint32_t i = 0; i < data->m_files.GetCount(); ++i)
-        if (SamePath(data->m_files.GetAt(i)->GetPath(), where)) return data;
+    const std::optional<platform::FileIdentity> there = platform::GetPathIdentity(where);
+    if (!there) return nullptr;
+    for (CVobData* data : g_vobDataSets) {
+      for (std::uint32_t i = 0; i < data->m_files.GetCount(); ++i) {
+        const std::optional<platform::FileIdentity>& opened = data->m_files.GetAt(i)->GetOpenedIdentity();
+        if (opened && there->IsSameUnchanged(*opened)) return data;
+      }
+    }
     return nullptr;
   };
   CVobData* open = findOpen(file);
   if (!open && ask) {
-    std::error_code ec;
     if (!fs::exists(file, ec)) {
       std::string chosen = PromptForMovedFile(file);
       if (chosen.empty()) {
         sink.Error(FormatText("File %s is not found", file.c_str()).c_str());
         return nullptr;
       }
-      RememberMovedPath(path, chosen);
+      if (moved) moved->Remember(path, chosen);
       file = chosen;
       open = findOpen(file);
     }
@@ -734,14 +771,6 @@ void CVobData::ReleaseUnused() {
   CCritSecLock lock(g_vobDataScheduler.GetLock());
   for (std::uint32_t i = g_vobDataSets.GetCount(); i-- > 0;)
     if (g_vobDataSets[i]->GetOutsideRefCount() == 0) g_vobDataSets.RemoveAt(i);
-}
-
-std::vector<std::string> CVobData::GetSourcePaths() {
-  std::vector<std::string> paths;
-  CCritSecLock lock(g_vobDataScheduler.GetLock());
-  for (const CVobData* data : g_vobDataSets)
-    if (data && !data->IsStockMaterial()) paths.push_back(data->GetFolder());
-  return paths;
 }
 
 std::vector<CVobData*> RegisteredVobData() {

@@ -118,6 +118,29 @@ struct CMovedPath {
   std::string m_chosen;
 };
 
+// The places the user chose for missing VOB files while one project is read, so that the other sets
+// of a moved folder follow the first one asked for. A choice serves only the reading that asked
+// (the innermost scope of the thread) and only where the place the project names holds no such file
+// now; outside a scope nothing is remembered.
+class CMovedPathsScope {
+public:
+  CMovedPathsScope();
+  ~CMovedPathsScope();
+  CMovedPathsScope(const CMovedPathsScope&) = delete;
+  CMovedPathsScope& operator=(const CMovedPathsScope&) = delete;
+
+  // The reading's scope on this thread; null outside one.
+  static CMovedPathsScope* Current();
+  // Where the user said the folder or file named went; null when nobody was asked.
+  const std::string* Find(const std::string& named) const;
+  // Keeps the choice; a name asked for again takes the new place.
+  void Remember(const std::string& named, const std::string& chosen);
+
+private:
+  std::vector<CMovedPath> m_moved;
+  CMovedPathsScope* m_outer = nullptr;
+};
+
 // Asks the user where a missing VOB file went: given the missing file's path, returns the chosen
 // file's full path, or empty when the user refused. The shell installs one (a question box, then a
 // file-open dialog filtered to "DVD vob file (*.vob)"); without one, nothing is asked and the open
@@ -192,9 +215,6 @@ public:
   static int CountUnused();
   // Deletes every registered data set that nothing outside its own source list refers to.
   static void ReleaseUnused();
-  // What the registered data sets read from: the folder of a VMG or title set, the path of a loose
-  // file (stock material has none), taken under the registry's lock.
-  static std::vector<std::string> GetSourcePaths();
 
   std::uint8_t GetVtsNumber() const { return m_vtsNumber; }
   // The data set as a user knows it: "The VOB file set of VTS 2's title domain", "The VOB file set of
@@ -437,5 +457,4 @@ extern COwningArray<CVobData> g_vobDataSets;
 extern COwningArray<CVobData> g_memoryVobData;
 extern CDynArray<CVobCell*> g_stockCells;
 extern bool g_stockCreated;
-extern COwningArray<CMovedPath> g_movedPaths;
 extern CVobDataScheduler g_vobDataScheduler;

@@ -486,7 +486,6 @@ void CVobDataScheduler::Shutdown() {
     CCritSecLock lock(m_objectLock);
     for (std::uint32_t i = g_vobDataSets.GetCount(); i-- > 0;) g_vobDataSets.RemoveAt(i);
   }
-  g_movedPaths.Clear();
 }
 
 int CVobDataScheduler::Run() {

@@ -216,11 +216,11 @@ std::vector<std::string> DiscFilesIn(const std::string& folder) {
 
 // What an export may not touch: the files the disc is read from, and those of every data set of the
 // program (another project's disc, a data pool).
-std::vector<std::string> ExportSources(CProjectModel& model) {
+CExportSources ExportSources(CProjectModel& model) {
   CDvdRootBase* root = model.GetRoot();
   const CDvd* disc = root ? root->GetRootDisc() : nullptr;
-  std::vector<std::string> sources = disc ? GetDiscSourcePaths(*disc) : std::vector<std::string>();
-  for (std::string& path : CVobData::GetSourcePaths()) sources.push_back(std::move(path));
+  CExportSources sources = disc ? GetDiscSources(*disc) : CExportSources();
+  sources.Add(GetOpenDataSetSources());
   return sources;
 }
 

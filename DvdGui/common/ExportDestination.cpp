@@ -58,11 +58,11 @@ bool LockDestination(const std::string& folder, platform::CFolderLock* lock) {
 }  // namespace
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles) {
-  return CheckExportDestination(folder, neededBytes, removeOldFiles, CVobData::GetSourcePaths());
+  return CheckExportDestination(folder, neededBytes, removeOldFiles, GetOpenDataSetSources());
 }
 
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources, bool makeFolder, platform::CFolderLock* lock) {
+                            const CExportSources& sources, bool makeFolder, platform::CFolderLock* lock) {
   fs::path destination = folder.empty() ? fs::path() : RealFolder(folder);
   std::error_code ec;
   const bool made = destination.empty() && makeFolder && !folder.empty() && !fs::exists(fs::path(folder), ec);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "DVD/tree/ExportFolderRule.h"
+
 namespace platform {
 class CFolderLock;
 }
@@ -16,15 +18,15 @@ class CFolderLock;
 // (removeOldFiles); then the free space must cover neededBytes. Every refusal is shown in a message
 // box; false means the export is abandoned.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles);
-// The same against the given sources, each a folder or a single file (CheckExportDestination takes
-// those of the open VOB data sets). With makeFolder, a folder that does not exist yet is judged as
+// The same against the given sources: folders or single files, and the files open data sets read
+// (CheckExportDestination takes those of every open VOB data set). With makeFolder, a folder that does not exist yet is judged as
 // the folder it would be (no source folder nor one inside one, the space of its file system) and is
 // made only when it passes: a refused destination leaves nothing behind. With a lock, the folder's
 // export lock is taken (unless the lock holds it already) once the folder passed the rule and
 // before anything is asked or removed, and the caller keeps it for the export; a folder another
 // export writes into is refused.
 bool CheckExportDestination(const std::string& folder, std::uint64_t neededBytes, bool removeOldFiles,
-                            const std::vector<std::string>& sources, bool makeFolder = false,
+                            const CExportSources& sources, bool makeFolder = false,
                             platform::CFolderLock* lock = nullptr);
 // True when the bytes available in the folder's file system cover neededBytes; when that space
 // cannot be told, the user is asked whether to go on.

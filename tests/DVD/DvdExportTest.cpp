@@ -35,6 +35,7 @@
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/ExportFolderLock.h"
+#include "DVD/tree/ExportFolderRule.h"
 #include "DVD/tree/ExportRecord.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/Pgc.h"
@@ -193,6 +194,68 @@ TEST_F(DvdExportTest, RefusesTheSourceFolderInEverySpelling) {
   EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "No folder was given to export the disc into."));
   EXPECT_FALSE(fs::exists("/VIDEO_TS.IFO"));
   EXPECT_FALSE(fs::exists(m_source / "inner" / "VIDEO_TS.IFO"));
+}
+
+// A source folder renamed or moved while the disc is open is still the source: the files the disc
+// reads are known by what they are, not by the paths the import recorded, so its new place, and a
+// folder inside it, are refused by the model's own export and nothing there is written.
+TEST_F(DvdExportTest, RefusesTheSourceFolderRenamedOrMovedWhileOpen) {
+  const fs::path places[] = {m_temp / "renamed", m_temp / "elsewhere" / "deeper" / "VIDEO_TS"};
+  for (const fs::path& place : places) {
+    SCOPED_TRACE(place.string());
+    fs::create_directories(place.parent_path());
+    fs::rename(m_source, place);
+    m_source = place;  // where the source bytes are checked at the end
+    fs::create_directory(place / "inner");
+    struct Case {
+      fs::path folder;
+      std::string refusal;
+    };
+    const Case cases[] = {
+        {place, "Can't export disk to source directory: " + place.string() + " holds " + place.string() + "/"},
+        {place / "inner", "Can't export disk to " + (place / "inner").string() + ": it lies inside " + place.string()},
+    };
+    for (const Case& c : cases) {
+      CMessageSink sink;
+      EXPECT_FALSE(CDvd(m_dvd).ExportFolder(sink, c.folder.string(), false, nullptr, true));
+      EXPECT_TRUE(HasMessageStartingWith(sink, LOG_ERROR, c.refusal)) << Errors(sink);
+    }
+    EXPECT_TRUE(fs::is_empty(place / "inner"));
+    fs::remove(place / "inner");
+  }
+}
+
+// The last judgement of the rule reads nothing but the open files' identities: an entry of the
+// folder that is the only name of an open file is refused whatever path led there, while another
+// name of it (a hard link, a symbolic link) may be replaced.
+TEST_F(DvdExportTest, AnEntryThatIsTheOnlyNameOfAnOpenFileIsRefused) {
+  CExportSources open;
+  open.openFiles = GetDiscSources(m_dvd).openFiles;
+  ASSERT_FALSE(open.openFiles.empty());
+  const fs::path hard = m_temp / "hard";
+  const fs::path soft = m_temp / "soft";
+  fs::create_directories(hard);
+  fs::create_directories(soft);
+  fs::create_symlink(m_source / "VTS_01_1.VOB", soft / "VTS_01_1.VOB");
+  struct Case {
+    const char* name;
+    fs::path folder;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"the source folder", m_source,
+       "Can't export disk to source directory: " + m_source.string() + " holds " + (m_source / "VIDEO_TS.VOB").string() +
+           ", a file the disc is read from."},
+      {"a symbolic link to a source VOB", soft, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindExportSourceClash(c.folder.string(), open), c.refusal);
+  }
+  // Hard-linked, the source VOB has two names: neither is the only one.
+  fs::create_hard_link(m_source / "VTS_01_1.VOB", hard / "VTS_01_1.VOB");
+  EXPECT_EQ(FindExportSourceClash(hard.string(), open), "");
+  fs::remove(hard / "VTS_01_1.VOB");
 }
 
 // A disc whose title sets have no VOB material is still read from its folder (its IFOs): the copy an

@@ -257,4 +257,43 @@ TEST(PlatformFile, AvailableSpaceComesFromTheNearestExistingFolder) {
   fs::permissions(temp / "closed", fs::perms::owner_all);
 }
 
+// An open file is known by what it is: its folder renamed, the descriptor still tells where it lies
+// and the old name leads nowhere; another file copied into its place under its name is not it; a
+// write changes its size and time but not what it is; once its name is removed it lies nowhere.
+TEST(PlatformFile, AnOpenFileIsKnownByItsIdentityWhereverItsNameWent) {
+  testsupport::TempDir temp;
+  fs::create_directories(temp / "old");
+  testsupport::WriteFileBytes(temp / "old" / "a.vob", {1, 2, 3});
+  int fd = platform::OpenExistingFile((temp / "old" / "a.vob").string(), true, platform::AccessHint::Random);
+  ASSERT_GE(fd, 0);
+  const std::optional<platform::FileIdentity> opened = platform::GetFileIdentity(fd);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->links, 1u);
+  EXPECT_EQ(platform::GetOpenFilePath(fd), (fs::canonical(temp.Path()) / "old" / "a.vob").string());
+
+  fs::rename(temp / "old", temp / "new");
+  EXPECT_EQ(platform::GetOpenFilePath(fd), (fs::canonical(temp.Path()) / "new" / "a.vob").string());
+  EXPECT_FALSE(platform::GetPathIdentity((temp / "old" / "a.vob").string()).has_value());
+  fs::create_symlink(temp / "new" / "a.vob", temp / "link.vob");
+  EXPECT_TRUE(platform::GetPathIdentity((temp / "link.vob").string())->IsSameUnchanged(*opened));
+  EXPECT_FALSE(platform::GetPathIdentity((temp / "link.vob").string(), false)->IsSameFile(*opened));
+
+  fs::create_directories(temp / "old");
+  fs::copy_file(temp / "new" / "a.vob", temp / "old" / "a.vob");
+  EXPECT_FALSE(platform::GetPathIdentity((temp / "old" / "a.vob").string())->IsSameFile(*opened));
+
+  testsupport::WriteFileBytes(temp / "other", {1, 2, 3, 4});
+  fs::copy_file(temp / "other", temp / "new" / "a.vob", fs::copy_options::overwrite_existing);
+  const std::optional<platform::FileIdentity> written = platform::GetPathIdentity((temp / "new" / "a.vob").string());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(written->IsSameFile(*opened));
+  EXPECT_FALSE(written->IsSameUnchanged(*opened));
+
+  fs::remove(temp / "new" / "a.vob");
+  EXPECT_EQ(platform::GetOpenFilePath(fd), "");
+  EXPECT_TRUE(platform::GetFileIdentity(fd).has_value());
+  platform::CloseHandleIfSet(fd);
+  EXPECT_FALSE(platform::GetFileIdentity(fd).has_value());
+}
+
 }  // namespace

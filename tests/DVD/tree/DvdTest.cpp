@@ -32,6 +32,7 @@
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using testsupport::LsdvdReport;
@@ -168,6 +169,69 @@ TEST_F(DvdTest, TestDiscsImportExportSaveAndLoad) {
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no test disc built";
+}
+
+// Two projects in one process: what the first one holds open or found moved does not decide what the
+// second one reads. A folder whose disc was deleted and another copied in its place while the first
+// project reads the old files, and the old place of a folder the first project's reading found moved
+// (with a disc copied there since), are imported by the second project from the files there now:
+// without an error or a warning, and exported as the disc there is.
+TEST_F(DvdTest, ASecondProjectReadsTheDiscThatIsInTheFolderNow) {
+  if (!testsupport::DiscPresent("pal_simple") || !testsupport::DiscPresent("pal_languages"))
+    GTEST_SKIP() << "no test disc";
+  struct Case {
+    const char* name;
+    // What the first project does with the disc at folder, in temp; it is kept open until the end.
+    std::function<void(CDvd& first, const fs::path& folder, const fs::path& temp)> first;
+  };
+  const Case cases[] = {
+      {"the disc replaced while the first project reads it",
+       [](CDvd& first, const fs::path& folder, const fs::path&) {
+         CMessageSink sink;
+         ASSERT_TRUE(first.ImportFolder(sink, folder.string(), nullptr));
+         fs::remove_all(folder);
+       }},
+      {"the first project's disc found moved",
+       [](CDvd& first, const fs::path& folder, const fs::path& temp) {
+         CMemoryOutStream saved;
+         {
+           CDvd imported;
+           CMessageSink sink;
+           ASSERT_TRUE(imported.ImportFolder(sink, folder.string(), nullptr));
+           ASSERT_TRUE(WaitForScans(imported));
+           ASSERT_TRUE(imported.Save(sink, saved, nullptr));
+         }
+         CVobData::ReleaseUnused();
+         const fs::path moved = temp / "moved" / "VIDEO_TS";
+         fs::create_directories(moved.parent_path());
+         fs::rename(folder, moved);
+         testsupport::ScopedMovedFilePrompt prompt(
+             [&](const std::string&) { return (moved / "VIDEO_TS.VOB").string(); });
+         CMessageSink sink;
+         CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+         ASSERT_TRUE(first.Load(sink, in, nullptr));
+         EXPECT_FALSE(sink.m_error);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path folder = testsupport::CopyDisc("pal_simple", temp / "disc" / "VIDEO_TS");
+    CDvd first;
+    c.first(first, folder, temp.Path());
+    if (HasFatalFailure()) return;
+    testsupport::CopyDisc("pal_languages", folder);
+    CDvd second;
+    CMessageSink sink;
+    ASSERT_TRUE(second.ImportFolder(sink, folder.string(), nullptr));
+    EXPECT_FALSE(sink.m_error || sink.m_warning) << *sink.GetMessages()[sink.GetMessages().GetCount() - 1]->text;
+    const fs::path out = temp / "out" / "VIDEO_TS";
+    fs::create_directories(out);
+    ASSERT_TRUE(second.ExportFolder(sink, out.string(), false, nullptr, true));
+    EXPECT_EQ(LsdvdReport(out.parent_path()), LsdvdReport(testsupport::DiscDir("pal_languages").parent_path()));
+    EXPECT_EQ(WalkDisc(out.parent_path()), WalkDisc(testsupport::DiscDir("pal_languages").parent_path()));
+  }
+  CVobData::ReleaseUnused();
 }
 
 // Damaged copies of a disc: each gives its reader's message, never a crash, and leaves the source

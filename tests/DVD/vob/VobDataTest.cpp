@@ -495,6 +495,7 @@ TEST(VobData, MovedFolderIsAskedForOnceAndItsMappingReused) {
     asked.push_back(path);
     return (moved / "VTS_01_0.VOB").string();  // any VOB file of the new folder
   });
+  CMovedPathsScope reading;  // one project's reading
   CMessageSink sink;
   std::uint64_t left = 1;
   CVobData* t = LoadRecord(sink, titleRecord, &left);
@@ -582,6 +583,7 @@ TEST(VobData, AFileOfASetThatChangedSinceTheSaveIsNamed) {
       asked.push_back(path);
       return c.answer ? away.string() : std::string();
     });
+    CMovedPathsScope reading;  // one project's reading
 
     CMessageSink sink;
     CVobData* changed = LoadRecord(sink, c.menu ? menuRecord : titleRecord);
@@ -644,6 +646,7 @@ TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {
     asked.push_back(path);
     return moved.string();
   });
+  CMovedPathsScope reading;  // one project's reading
   CMessageSink sink;
   CVobData* data = LoadRecord(sink, record);
   ASSERT_NE(data, nullptr);
@@ -656,6 +659,122 @@ TEST(VobData, MovedLooseFileIsAskedForByItsOwnPath) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->GetFolder(), moved.string());
   EXPECT_EQ(asked.size(), 1u);
+}
+
+// A place the user chose for a moved folder serves the rest of the reading that asked, and only
+// while the place the project names holds no such set: a disc put back there is read from there, and
+// another reading (another project) is asked again.
+TEST(VobData, AChosenPlaceServesOnlyTheReadingThatAskedWhileTheNamedPlaceIsEmpty) {
+  testsupport::TempDir tmp;
+  auto all = AllDomains();
+  auto titles = FindDomain(all, "pal_menus", 1, false);
+  auto menus = FindDomain(all, "pal_menus", 1, true);
+  ASSERT_TRUE(titles.has_value() && menus.has_value());
+  const fs::path folder = CopyDisc("pal_menus", tmp.Path() / "old" / "VIDEO_TS");
+  const auto [titleRecord, menuRecord] = SaveTitleAndMenuRecords(*titles, *menus, folder);
+  ASSERT_FALSE(titleRecord.empty());
+  CVobData::ReleaseUnused();
+  const fs::path moved = tmp.Path() / "new" / "VIDEO_TS";
+  fs::create_directories(moved.parent_path());
+  fs::rename(folder, moved);
+  std::vector<std::string> asked;
+  testsupport::ScopedMovedFilePrompt prompt([&](const std::string& path) {
+    asked.push_back(path);
+    return (moved / "VTS_01_0.VOB").string();
+  });
+  const std::string asFolder = moved.string() + "/";
+  {
+    CMovedPathsScope first;
+    CMessageSink sink;
+    CVobData* t = LoadRecord(sink, titleRecord);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetFolder(), asFolder);
+    ASSERT_NE(LoadRecord(sink, menuRecord), nullptr);
+    EXPECT_EQ(asked.size(), 1u);
+    // The disc copied back to the old place is what the project names: it is read from there.
+    CVobData::ReleaseUnused();
+    CopyDisc("pal_menus", folder);
+    CVobData* back = LoadRecord(sink, titleRecord);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFolder(), folder.string() + "/");
+    EXPECT_TRUE(back->GetFiles().GetAt(0)->IsOpenedFileAt((folder / "VTS_01_1.VOB").string()));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(sink.m_error);
+  }
+  CVobData::ReleaseUnused();
+  fs::remove_all(folder);
+  // Another reading, and a reading outside any scope, is asked again.
+  for (int reading = 0; reading < 2; ++reading) {
+    SCOPED_TRACE(reading == 0 ? "another project's reading" : "no reading");
+    std::optional<CMovedPathsScope> scope;
+    if (reading == 0) scope.emplace();
+    const std::size_t before = asked.size();
+    CMessageSink sink;
+    CVobData* t = LoadRecord(sink, titleRecord);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetFolder(), asFolder);
+    EXPECT_EQ(asked.size(), before + 1);
+    CVobData::ReleaseUnused();
+  }
+}
+
+// An open data set is shared only while the folder holds the very files it reads (device and inode),
+// unchanged (size and modification time): another spelling of the folder finds it, a disc deleted
+// and copied over in its place or a part written since is opened anew from what is there now.
+TEST(VobData, AnOpenSetIsSharedOnlyForItsVeryFilesUnchanged) {
+  auto all = AllDomains();
+  auto simple = FindDomain(all, "pal_simple", 1, false);
+  auto other = FindDomain(all, "pal_menus", 1, false);
+  ASSERT_TRUE(simple.has_value() && other.has_value());
+  testsupport::TempDir tmp;
+  struct Case {
+    const char* name;
+    // Changes the opened folder; the folder to open next and the disc it then holds.
+    std::function<fs::path(const fs::path& folder)> change;
+    bool otherDisc;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const fs::path& folder) { return folder; }, false, true},
+      {"the folder through a symbolic link",
+       [](const fs::path& folder) {
+         fs::create_directory_symlink(folder, folder.parent_path() / "link");
+         return folder.parent_path() / "link";
+       },
+       false, true},
+      {"another disc copied in its place",
+       [](const fs::path& folder) {
+         fs::remove_all(folder);
+         CopyDisc("pal_menus", folder);
+         return folder;
+       },
+       true, false},
+      {"a part written since",
+       [](const fs::path& folder) {
+         const fs::path vob = folder / "VTS_01_1.VOB";
+         fs::last_write_time(vob, fs::last_write_time(vob) + std::chrono::seconds(1));
+         return folder;
+       },
+       false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = CopyDisc("pal_simple", tmp.Path() / ("case" + std::to_string(n++)) / "VIDEO_TS");
+    CMessageSink sink;
+    CVobData* first = OpenDomain(sink, *simple, folder);
+    ASSERT_NE(first, nullptr);
+    const fs::path where = c.change(folder);
+    CMessageSink again;
+    CVobData* second = OpenDomain(again, c.otherDisc ? *other : *simple, where);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second == first, c.shared);
+    // What the second opening reads is what the folder holds now, read without a fault.
+    EXPECT_TRUE(second->GetFiles().GetAt(0)->IsOpenedFileAt((where / "VTS_01_1.VOB").string()));
+    EXPECT_EQ(second->GetTotalSize(), (c.otherDisc ? *other : *simple).VobBytes().size());
+    EXPECT_TRUE(again.GetMessages().GetCount() == 0) << *again.GetMessages()[0]->text;
+    CVobData::ReleaseUnused();
+  }
 }
 
 TEST(VobData, ProjectPathsThatAreNoRegularFilesAreRefused) {

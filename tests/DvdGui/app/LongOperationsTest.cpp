@@ -949,6 +949,101 @@ TEST_F(LongOperationsTest, AHardLinkOfASourceVobInTheFolderIsReplacedAndTheSourc
   EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(disc));
 }
 
+// A source folder renamed or moved while its project is open (as a file manager does) is still the
+// source: Update export, Export DVD, Export modified files after an edit, Export test DVD and Export
+// All into it by its new name are refused with a box that names it, nothing is asked or removed, and
+// every source byte stays.
+TEST_F(LongOperationsTest, ExportsIntoTheSourceFolderByItsNewNameAreRefused) {
+  CMainFrame* frame = app.GetMainWnd();
+  frame->show();
+  fs::path place = CopiedDisc("disc");
+  CDvdDoc* doc = app.ImportDvd(Folder(place));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_menus"))), nullptr);
+  doc->GetDvdView()->GetParentFrame()->ActivateFrame();
+  const auto before = FolderBytes(place);
+  // A key where the application delivers it, its main window active.
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame, key, modifiers);
+  };
+  // An export recorded into "out", then an edit: Update export is offered for "out".
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    press(Qt::Key_E, Qt::ControlModifier);
+  }
+  ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+  testsupport::EditDisc(doc, "add title");
+  ASSERT_TRUE(doc->CanUpdateExport());
+  ASSERT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+
+  const fs::path renamed = scratch / "renamed";
+  // Export All writes each project into a folder named after it: the first one's is the source's.
+  const fs::path all = scratch / "all";
+  const fs::path own = all / fs::path(doc->GetTitle()).stem();
+  struct Case {
+    const char* name;
+    fs::path place;   // where the source folder is moved first
+    fs::path picked;  // what the folder picker answers
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Case cases[] = {
+      {"Update export, the source moved where the last export was", out, out, Qt::Key_U, Qt::ControlModifier},
+      {"Export DVD", renamed, renamed, Qt::Key_E, Qt::ControlModifier},
+      {"Export modified files", renamed, renamed, Qt::Key_M, Qt::ControlModifier},
+      {"Export test DVD", renamed, renamed, Qt::Key_T, Qt::ControlModifier},
+      {"Export All", own, all, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.place != place) {
+      fs::remove_all(c.place);
+      fs::create_directories(c.place.parent_path());
+      fs::rename(place, c.place);
+      place = c.place;
+    }
+    boxes.Push(MessageBoxAnswer::Yes);  // were the old files asked about, Yes would remove the source's
+    const std::size_t shownBefore = boxes.Texts().size();
+    {
+      PickedFolder picked(c.picked);
+      press(c.key, c.modifiers);
+    }
+    const auto shown = boxes.Texts();
+    ASSERT_GT(shown.size(), shownBefore);
+    const std::string refusal =
+        "Can't export disk to source directory: " + place.string() + " holds " + place.string() + "/";
+    EXPECT_EQ(shown[shownBefore].rfind(refusal, 0), 0u) << shown[shownBefore];
+    EXPECT_EQ(FolderBytes(place), before);
+  }
+}
+
+// Another disc copied over a deleted one while a project reads the old files: importing the folder
+// into a second project reads the disc there now, not the first project's open files. The import
+// says nothing, and the export is the new disc's own.
+TEST_F(LongOperationsTest, AFolderWhoseDiscWasReplacedIsImportedFromItsNewFiles) {
+  if (!testsupport::DiscPresent("pal_languages")) GTEST_SKIP() << "test disc not built";
+  const fs::path folder = CopiedDisc("disc");
+  ASSERT_NE(app.ImportDvd(Folder(folder)), nullptr);
+  fs::remove_all(folder);
+  testsupport::CopyDisc("pal_languages", folder);
+  CDvdDoc* second = app.ImportDvd(Folder(folder));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    second->OnExportDvd();
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_EQ(testsupport::LsdvdReport(out), testsupport::LsdvdReport(testsupport::DiscDir("pal_languages")));
+}
+
 // The folder that holds the source's folder (discs/name/VIDEO_TS exported into discs) takes the
 // export: the program's check and the model's agree, the disc is written there whole, and the source
 // stays as it was.
