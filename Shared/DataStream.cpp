@@ -121,7 +121,7 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   m_stamp.reset();
   // Only regular files: a FIFO or device named as a project must not block the load.
   m_fd = platform::OpenExistingFile(path, true, platform::AccessHint::Sequential, platform::FileKind::RegularOnly);
-  if (m_fd >= 0) m_stamp = platform::GetFileStamp(m_fd);
+  if (m_fd >= 0) m_stamp = platform::GetFileIdentity(m_fd);
   if (m_fd < 0 || !m_stamp) {
     const int e = errno;
     platform::CloseHandleIfSet(m_fd);

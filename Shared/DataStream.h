@@ -167,12 +167,12 @@ public:
   // Length of the file, taken when it was opened.
   std::uint64_t GetSize() override { return m_size; }
   // The file as it was when it was opened.
-  const std::optional<platform::FileStamp>& GetStamp() const { return m_stamp; }
+  const std::optional<platform::FileIdentity>& GetStamp() const { return m_stamp; }
 
 private:
   static constexpr std::size_t kReadBlock = 64 * 1024;
   int m_fd = -1;
-  std::optional<platform::FileStamp> m_stamp;
+  std::optional<platform::FileIdentity> m_stamp;
   std::uint64_t m_position = 0;  // of the byte after the buffered block
   std::uint64_t m_size = 0;
   std::vector<std::uint8_t> m_buffer;
@@ -192,7 +192,7 @@ public:
   // Finishes the file; false with the reason in *error when anything failed on the way.
   bool Commit(std::string* error);
   // The file that a successful Commit put in place.
-  const std::optional<platform::FileStamp>& GetStamp() const { return m_file.GetStamp(); }
+  const std::optional<platform::FileIdentity>& GetStamp() const { return m_file.GetStamp(); }
 
 private:
   platform::CReplacingFile m_file;

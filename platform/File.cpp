@@ -240,27 +240,6 @@ bool GetFileSize(int fd, std::uint64_t& size) {
   return true;
 }
 
-namespace {
-
-FileStamp StampOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-}  // namespace
-
-std::optional<FileStamp> GetFileStamp(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return std::nullopt;
-  return StampOf(st);
-}
-
-std::optional<FileStamp> GetFileStamp(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return StampOf(st);
-}
-
 SetSizeResult SetFileSize(int fd, std::uint64_t size) {
   if (!MayChange()) return SetSizeResult::CantSetEnd;
   if (!FitsOffset(size)) {

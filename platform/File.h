@@ -53,20 +53,6 @@ std::int64_t WriteGatheredAt(int fd, const WritePiece* pieces, std::size_t count
 std::int64_t CopyAt(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::size_t count);
 bool GetFileSize(int fd, std::uint64_t& size);
 
-// What the system tells of a file without reading it: which file it is (device and inode), its size
-// and when its bytes last changed. A file with the stamp it had when it was read or written is taken
-// to hold what it held then; any other stamp means it was written or replaced since.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modifiedNs = 0;  // since the epoch
-  bool operator==(const FileStamp&) const = default;
-};
-// The stamp of an open file, or of the file a path names (links followed); nothing when the system
-// cannot tell (errno set), e.g. no file of that name.
-std::optional<FileStamp> GetFileStamp(int fd);
-std::optional<FileStamp> GetFileStamp(const std::string& path);
 // The first offset at or after offset where the file holds data: the holes of a sparse file, which
 // read as zeros, are passed over. offset itself when the system cannot tell; size when only a hole
 // follows.
@@ -93,6 +79,7 @@ struct FileIdentity {
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
   std::uint64_t links = 0;      // how many names the file has
+  bool operator==(const FileIdentity&) const = default;
 
   bool IsSameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
   // The same file, neither grown, cut nor written since the other identity was taken.

@@ -179,7 +179,7 @@ bool CReplacingFile::Commit() {
   // is no failure of the save.
   if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
   // What is put in place, as it will be found again (a rename keeps the inode and the times).
-  std::optional<FileStamp> stamp = good && !m_tempPath.empty() ? GetFileStamp(m_fd) : std::nullopt;
+  std::optional<FileIdentity> stamp = good && !m_tempPath.empty() ? GetFileIdentity(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.
   bool closed = ::close(m_fd) == 0;
   if (Injected(Step::Close)) closed = false;

@@ -50,7 +50,7 @@ public:
   // The file that is replaced (a symbolic link resolved).
   const std::string& GetTarget() const { return m_target; }
   // The stamp of the file a successful Commit put in place; nothing before, or for a device or pipe.
-  const std::optional<FileStamp>& GetStamp() const { return m_stamp; }
+  const std::optional<FileIdentity>& GetStamp() const { return m_stamp; }
 
   // Makes the step fail with the error in every replacement from now on; Step::None ends it. Tests
   // only: the setting is process-wide.
@@ -66,7 +66,7 @@ private:
   std::string m_tempPath;  // empty when the destination is written directly
   std::vector<std::uint8_t> m_buffer;
   int m_error = 0;  // the first failure
-  std::optional<FileStamp> m_stamp;
+  std::optional<FileIdentity> m_stamp;
 };
 
 // True when a file exists at path that may not be written: its mode gives nobody the right (a file

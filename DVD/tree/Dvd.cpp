@@ -27,7 +27,7 @@
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
 #include "platform/File.h"
-#include "platform/FileIdentity.h"
+#include "platform/File.h"
 #include "platform/FolderLock.h"
 #include "platform/HugePages.h"
 
@@ -595,7 +595,7 @@ void RecordExport(const CDvd& dvd, CExportRecord& record, const std::string& fol
   for (const CVobDomain& domain : DomainsInExportOrder(dvd)) {
     if (domain.blocks->GetBlockCount() == 0) continue;
     for (const std::string& name : DomainVobNames(
-             domain, [&](const std::string& part) { return platform::GetFileIdentity(folder + part).has_value(); }))
+             domain, [&](const std::string& part) { return platform::GetPathIdentity(folder + part, false).has_value(); }))
       record.Add(folder, name);
   }
 }

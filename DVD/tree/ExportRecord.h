@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/FileIdentity.h"
+#include "platform/File.h"
 
 class CExportRecord {
 public:

@@ -23,4 +23,4 @@ void CArchive::Close() {
   if (!ok) throw CArchiveException(error);
 }
 
-std::optional<platform::FileStamp> CArchive::GetStamp() const { return m_in ? m_in->GetStamp() : m_written; }
+std::optional<platform::FileIdentity> CArchive::GetStamp() const { return m_in ? m_in->GetStamp() : m_written; }

@@ -40,12 +40,12 @@ public:
   // calls do nothing.
   void Close();
   // The file as it was opened for reading, or as a finished write left it; nothing before.
-  std::optional<platform::FileStamp> GetStamp() const;
+  std::optional<platform::FileIdentity> GetStamp() const;
 
 private:
   Mode m_mode;
   std::string m_path;
   std::unique_ptr<CArchiveInStream> m_in;
   std::unique_ptr<CArchiveOutStream> m_out;
-  std::optional<platform::FileStamp> m_written;
+  std::optional<platform::FileIdentity> m_written;
 };

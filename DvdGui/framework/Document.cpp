@@ -111,8 +111,8 @@ bool CDocument::MayReplaceFile(const std::string& path) const {
   const std::filesystem::path mine = std::filesystem::weakly_canonical(m_pathName, ec);
   if (ec || mine != std::filesystem::weakly_canonical(path, ec) || ec) return true;
   // A file that is gone can be written again; one that is there must be the one read or saved here.
-  const std::optional<platform::FileStamp> now = platform::GetFileStamp(path);
-  if (!now || *now == *m_fileStamp) return true;
+  const std::optional<platform::FileIdentity> now = platform::GetPathIdentity(path);
+  if (!now || now->IsSameUnchanged(*m_fileStamp)) return true;
   const std::string name = std::filesystem::path(path).filename().string();
   return CMessageBox::Show(FormatText(kChangedOnDiskQuestion, name.c_str()), CMessageBox::kDefaultCaption,
                            platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNo,

@@ -81,7 +81,7 @@ private:
   std::string m_title;
   std::string m_pathName;
   // The document's file as it was read or last saved.
-  std::optional<platform::FileStamp> m_fileStamp;
+  std::optional<platform::FileIdentity> m_fileStamp;
   bool m_modified = false;
   CDocTemplate* m_template = nullptr;
   std::vector<CView*> m_views;

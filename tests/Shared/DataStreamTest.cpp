@@ -251,7 +251,7 @@ TEST(DataStream, ProjectFilesKnowTheFileTheyReadOrWroteAndRefuseAReadOnlyOne) {
   out.WriteString("saved");
   ASSERT_TRUE(out.Commit(&error)) << error;
   ASSERT_TRUE(out.GetStamp().has_value());
-  EXPECT_EQ(out.GetStamp(), platform::GetFileStamp(path));
+  EXPECT_EQ(out.GetStamp(), platform::GetPathIdentity(path));
   CArchiveInStream in;
   ASSERT_TRUE(in.Open(path, &error)) << error;
   EXPECT_EQ(in.GetStamp(), out.GetStamp());
@@ -261,7 +261,7 @@ TEST(DataStream, ProjectFilesKnowTheFileTheyReadOrWroteAndRefuseAReadOnlyOne) {
   CArchiveOutStream again;
   EXPECT_FALSE(again.Open(path, &error));
   EXPECT_EQ(error, CArchiveOutStream::kReadOnlyText);
-  EXPECT_EQ(platform::GetFileStamp(path), out.GetStamp());
+  EXPECT_EQ(platform::GetPathIdentity(path), out.GetStamp());
 }
 
 // A stream dropped without Commit leaves the previous file and no temporary one.

@@ -145,14 +145,14 @@ TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
   }
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{'a', 'b'}));
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
-  const std::optional<platform::FileStamp> before = platform::GetFileStamp(path.string());
+  const std::optional<platform::FileIdentity> before = platform::GetPathIdentity(path.string());
   ASSERT_TRUE(before.has_value());
   platform::CReplacingFile file;
   ASSERT_TRUE(file.Open(path.string()));
   ASSERT_TRUE(file.Write("abc", 3));
   ASSERT_TRUE(file.Commit());
   ASSERT_TRUE(file.GetStamp().has_value());
-  EXPECT_EQ(file.GetStamp(), platform::GetFileStamp(path.string()));
+  EXPECT_EQ(file.GetStamp(), platform::GetPathIdentity(path.string()));
   EXPECT_NE(file.GetStamp(), before);
   EXPECT_EQ(file.GetStamp()->size, 3u);
 }

@@ -52,7 +52,7 @@
 #include "DvdGui/structure/VtsTitlesView.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
-#include "platform/FileIdentity.h"
+#include "platform/File.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
@@ -496,14 +496,14 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
     const auto written = fs::last_write_time(updated / "VIDEO_TS.IFO");
     std::map<std::string, std::optional<platform::FileIdentity>> kept;
     for (const std::string& name : step.kept)
-      kept[name] = platform::GetFileIdentity((updated / name).string());
+      kept[name] = platform::GetPathIdentity((updated / name).string(), false);
     {
       PickedFolder picked(updated);
       PressWithCtrl(step.key);
     }
     ASSERT_NE(fs::last_write_time(updated / "VIDEO_TS.IFO"), written) << "nothing was exported";
     for (const std::string& name : step.kept)
-      EXPECT_TRUE(kept[name] == platform::GetFileIdentity((updated / name).string())) << name << " was written again";
+      EXPECT_TRUE(kept[name] == platform::GetPathIdentity((updated / name).string(), false)) << name << " was written again";
     const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
     EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
     EXPECT_EQ(VobuAddressesWithoutNavPack(updated), std::vector<std::string>());
