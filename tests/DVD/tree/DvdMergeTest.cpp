@@ -91,6 +91,16 @@ TEST_F(DvdMergeTest, CheckMergeGivesTheTextsOfTheSelection) {
   const auto fortyNine = MadeDisc(49, 0);
   const auto noFirstPlay = MadeDisc(1, 0, false);
   const auto sixtyTitles = MadeDisc(1, 60);
+  // VMG menus of half a domain, and of one block less: two of the first are one block too many.
+  auto vmgMenus = [](std::uint32_t count) {
+    auto dvd = MadeDisc(1, 0);
+    CAngleBlockList& menus = dvd->GetVmg().GetMenuBlocks();
+    while (menus.GetBlockCount() < count)
+      menus.AddBlock(new CVobCell(*CVobData::GetStockCell(0), nullptr), nullptr);
+    return dvd;
+  };
+  const auto halfMenus = vmgMenus(kMaxBlocksInDomain / 2 + 1);
+  const auto halfMenusLess = vmgMenus(kMaxBlocksInDomain / 2);
   struct Case {
     const char* name;
     std::vector<const CDvd*> discs;
@@ -124,6 +134,11 @@ TEST_F(DvdMergeTest, CheckMergeGivesTheTextsOfTheSelection) {
        "All 16 general registers are used in disk 3; the commands that read the vmg_title register can not be "
        "adjusted.\r\n"},
       {"a first disc without VMG titles needs no register", {one.get(), allRegisters.get()}, true, ""},
+      {"VMG menus of 65536 blocks",
+       {halfMenus.get(), halfMenus.get()},
+       false,
+       "The VMG menus of the selected disks hold 65536 blocks; a domain holds at most 65535.\r\n"},
+      {"VMG menus of 65535 blocks", {halfMenus.get(), halfMenusLess.get()}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -244,8 +244,9 @@ void ExpectNotWritten(CDvd& dvd, const std::filesystem::path& folder, const std:
 // is refused before it changes anything, saying the limit; an edit that adds none net (a block only
 // its PGC plays, hidden or replaced) is made. The blocks counted include the private copy of a
 // shared block whose button names a cell, program or chapter that moves for one of its PGCs only. Below the limit
-// "add cell" and "insert block" (with its copy) are made, and the project saves, reads back and
-// exports a disc libdvdread reads. A domain pushed past the limit behind the
+// "add cell", "insert block" and "cut cell" (with their copies) are made, each of the last two
+// filling the domain to exactly 65,535 blocks, and the project then saves, reads back and exports a
+// disc libdvdread reads. A domain pushed past the limit behind the
 // edits' back is neither saved nor exported, with the domain named.
 TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   testsupport::TempDir temp;
@@ -380,8 +381,6 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
                 [&](CMessageSink& s) { return DeleteProgramsAndBlocks(last, {2}, &s) >= 0; }, kFull},
                {"delete chapter before the named chapter",
                 [&](CMessageSink& s) { return DeleteChapter(title, 0, &s); }, kFull},
-               {"delete program and its blocks before the named program",
-                [&](CMessageSink& s) { return DeleteProgramsAndBlocks(last, {2}, &s) >= 0; }, kFull},
                {"delete the one cell of a program before the named program",
                 [&](CMessageSink& s) { return DeletePgcBlocks(last, {2}, &s) >= 0; }, kFull},
                {"delete program a chapter before the named chapter names",
@@ -461,11 +460,12 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   }
   sixth.GetBlock(0)->GetAngles().SetSize(1);
   unlinked.KeepAngle(0);
-  // Two cells of the third PGC go: the insertion is made with the copy, and each PGC's button names
-  // its own cell 3.
-  ASSERT_GE(DeletePgcBlocks(*pgcs.GetPgc(2), {1, 2}, &sink), 0) << Messages(sink);
+  // A cell of the third PGC goes: the insertion is made with the copy, fills the domain to its
+  // limit, and each PGC's button names its own cell 3.
+  ASSERT_GE(DeletePgcBlocks(*pgcs.GetPgc(2), {1}, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 2);
   ASSERT_GE(InsertPgcBlock(second, 1, &sink), 0) << Messages(sink);
-  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 1);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
   const CAngleBlock* firstPlays = first.GetBlock(0)->GetAngleBlock();
   const CAngleBlock* secondPlays = second.GetBlock(0)->GetAngleBlock();
   ASSERT_NE(firstPlays, secondPlays);
@@ -475,15 +475,44 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
   };
   EXPECT_EQ(link(firstPlays), 3);
   EXPECT_EQ(link(secondPlays), 4);
+  // The tenth PGC's first block, whose own button names cell 3, is played last by the eleventh PGC
+  // too: cut, it moves cell 3 for the tenth PGC only, which then plays a private copy, cut as well.
+  // Three blocks: refused two short of the limit, made three short of it, and each PGC's button
+  // names its own cell 3.
+  CPgc& tenth = *pgcs.GetPgc(9);
+  CPgc& eleventh = *pgcs.GetPgc(10);
+  CPgc& twelfth = *pgcs.GetPgc(11);
+  CAngleBlock& namesItsCell = *tenth.GetBlock(0)->GetAngleBlock();
+  giveButtons(namesItsCell, {cmdtest::Link(INSTR_LINK_CELL, 3)});
+  ASSERT_GE(eleventh.InsertBlock(4, false, &namesItsCell, false), 0);
+  ASSERT_GE(DeletePgcBlocks(twelfth, {1, 2}, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 2);
+  ExpectRefused(dvd,
+                {{"cut cell whose button names a cell that moves",
+                  [&](CMessageSink& s) { return CutBlockAt(namesItsCell, *namesItsCell.GetCell(0), 1, &s); }, kFull}});
+  EXPECT_EQ(tenth.GetBlock(0)->GetAngleBlock(), eleventh.GetBlock(5)->GetAngleBlock());
+  ASSERT_GE(DeletePgcBlocks(twelfth, {1}, &sink), 0) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain - 3);
+  ASSERT_TRUE(CutBlockAt(namesItsCell, *namesItsCell.GetCell(0), 1, &sink)) << Messages(sink);
+  ASSERT_EQ(blocks.GetBlockCount(), kMaxBlocksInDomain);
+  ASSERT_EQ(tenth.GetCellCount(), 6u);
+  ASSERT_EQ(eleventh.GetCellCount(), 7u);
+  ASSERT_NE(tenth.GetBlock(0)->GetAngleBlock(), eleventh.GetBlock(5)->GetAngleBlock());
+  EXPECT_EQ(link(tenth.GetBlock(0)->GetAngleBlock()), 4);
+  EXPECT_EQ(link(eleventh.GetBlock(5)->GetAngleBlock()), 3);
 
   CMemoryOutStream out;
   ASSERT_TRUE(dvd.Save(sink, out, nullptr)) << Messages(sink);
   CDvd loaded;
   CMemoryInStream in(out.GetBytes().data(), out.GetBytes().size());
   ASSERT_TRUE(loaded.Load(sink, in, nullptr)) << Messages(sink);
-  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain - 1);
-  ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(0)->GetCellCount(), 6u);
-  ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(1)->GetCellCount(), 7u);
+  ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+  // The cells of the PGCs that the insertion and the cut grew.
+  const std::pair<std::uint32_t, std::uint32_t> grown[] = {{0, 6}, {1, 7}, {9, 6}, {10, 7}};
+  for (const auto& [pgc, cells] : grown) {
+    SCOPED_TRACE(pgc);
+    ASSERT_EQ(loaded.GetVts(0)->GetPgcs().GetPgc(pgc)->GetCellCount(), cells);
+  }
   const std::filesystem::path written = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(written);
   ASSERT_TRUE(loaded.ExportFolder(sink, written.string(), false, nullptr, true)) << Messages(sink);
@@ -492,14 +521,16 @@ TEST(LargeTitleSet, EveryEditThatAddsBlocksStopsAtTheLimitOfTheDomain) {
     const testsupport::IfoHandle ifo = disc.Open(1);
     ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_pgcit);
     const c_adt_t& table = *ifo->vts_c_adt;
-    EXPECT_EQ(testsupport::CellAddressCount(table), std::size_t{kMaxBlocksInDomain - 1});
+    EXPECT_EQ(testsupport::CellAddressCount(table), std::size_t{kMaxBlocksInDomain});
     EXPECT_EQ(ifo->vts_pgcit->nr_of_pgci_srp, pgcs.GetCount());
-    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 6);
-    EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 7);
+    for (const auto& [pgc, cells] : grown) {
+      SCOPED_TRACE(pgc);
+      EXPECT_EQ(std::uint32_t{ifo->vts_pgcit->pgci_srp[pgc].pgc->nr_of_cells}, cells);
+    }
   }
 
   // Past the limit by the PGC's own operation, which no view offers: no project record, no file.
-  for (int k = 0; k < 2; ++k) loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
+  loaded.GetVts(0)->GetPgcs().GetPgc(0)->AddBlock();
   ASSERT_EQ(loaded.GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain + 1);
   ExpectNotWritten(loaded, temp / "refused" / "VIDEO_TS",
                    "VTS 1/movie blocks holds 65536 blocks; a domain holds at most 65535.",
