@@ -19,9 +19,12 @@ CSectorRange& CSectorMap::Append(const CSectorRange& range) {
     if (std::uint64_t(lastRange.last) + 1 == range.first) {
       lastRange.last = range.last;
       lastRange.written += range.written;
+      m_removed += range.GetRemoved();
+      if (m_cursor >= count) m_removedBeforeCursor += range.GetRemoved();
       return lastRange;
     }
   }
+  m_removed += range.GetRemoved();
   std::uint32_t index = m_ranges.Add(range);
   return m_ranges[index];
 }
@@ -30,18 +33,15 @@ void CSectorMap::Reset() {
   m_ranges.RemoveAll();
   m_cursor = 0;
   m_base = 0;
+  m_removed = 0;
+  m_removedBeforeCursor = 0;
 }
 
 std::uint32_t CSectorMap::SeekTo(std::uint32_t address) {
   m_base = address;
-  while (m_cursor < m_ranges.GetCount() && m_ranges[m_cursor].first < address) ++m_cursor;
+  while (m_cursor < m_ranges.GetCount() && m_ranges[m_cursor].first < address)
+    m_removedBeforeCursor += m_ranges[m_cursor++].GetRemoved();
   return m_cursor;
-}
-
-std::int64_t CSectorMap::SkippedAfterCursor() const {
-  std::int64_t removed = 0;
-  for (std::uint32_t i = m_cursor; i < m_ranges.GetCount(); ++i) removed += m_ranges[i].GetRemoved();
-  return removed;
 }
 
 std::uint32_t CSectorMap::OldToNew(std::uint32_t distance) const {

@@ -34,8 +34,9 @@ public:
   void Reset();
   // Makes the address the base of the following translations; the cursor only moves forward.
   std::uint32_t SeekTo(std::uint32_t address);
-  // Net sectors removed by the entries from the cursor to the end.
-  std::int64_t SkippedAfterCursor() const;
+  // Net sectors removed by the entries from the cursor to the end (kept as a running sum: a writer
+  // asks it for every VOBU, however many entries lie ahead).
+  std::int64_t SkippedAfterCursor() const { return m_removed - m_removedBeforeCursor; }
   // A forward distance from the base, translated into output sectors.
   std::uint32_t OldToNew(std::uint32_t distance) const;
   // A backward distance from the base, translated into output sectors.
@@ -54,4 +55,7 @@ private:
   CDynArray<CSectorRange> m_ranges;
   std::uint32_t m_cursor = 0;
   std::uint32_t m_base = 0;
+  // Net sectors removed by all entries, and by those before the cursor.
+  std::int64_t m_removed = 0;
+  std::int64_t m_removedBeforeCursor = 0;
 };

@@ -153,3 +153,28 @@ TEST(SectorMap, MatchesSectorBySectorLayout) {
 }
 
 }  // namespace
+
+// What lies ahead of the cursor, asked after every entry and seek as the writer asks it: the sum of
+// the removed counts from the cursor on, also where an entry before the cursor grows.
+TEST(SectorMap, SkippedAfterCursorFollowsAppendsAndSeeks) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 100; ++round) {
+    CSectorMap map;
+    std::uint32_t next = 0, base = 0;
+    for (int step = 0; step < 60; ++step) {
+      if (rng() % 3 == 0) {
+        base += static_cast<std::uint32_t>(rng() % 30);
+        map.SeekTo(base);
+      } else {
+        next += rng() % 2 == 0 ? 0 : 1 + static_cast<std::uint32_t>(rng() % 5);  // 0: the entry before grows
+        const std::uint32_t len = 1 + static_cast<std::uint32_t>(rng() % 6);
+        const std::uint32_t written = rng() % 3 == 0 ? len + static_cast<std::uint32_t>(rng() % 3) : 0;
+        map.Append({next, next + len - 1, written});
+        next += len;
+      }
+      std::int64_t ahead = 0;
+      for (std::uint32_t i = map.GetCursor(); i < map.GetCount(); ++i) ahead += map.GetAt(i).GetRemoved();
+      ASSERT_EQ(map.SkippedAfterCursor(), ahead) << "round " << round << ", step " << step;
+    }
+  }
+}
