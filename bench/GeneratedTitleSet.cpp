@@ -54,6 +54,21 @@ void NavPack(std::uint8_t* s, std::uint32_t lbn, std::uint32_t end, std::uint16_
   d[27] = cell;
 }
 
+// The search entries of a NAV pack whose cell's last VOBU is toLast sectors ahead (0: it is the
+// last): next video and the 19 forward entries at that VOBU, next VOBU at the one after, nextVobu
+// sectors ahead.
+void PointForwardToLast(std::uint8_t* s, std::uint32_t toLast, std::uint32_t nextVobu) {
+  CDsi dsi;
+  dsi.ReadFromPack(s);
+  CVobuSearchInfo& search = dsi.GetSearchInfo();
+  for (int e = CVobuSearchInfo::kNextVideo; e <= CVobuSearchInfo::kForwardOne; ++e)
+    search.SetEntry(e, toLast > 0                             ? 0x80000000u | toLast
+                       : e == CVobuSearchInfo::kNextVideo ? CVobuSearchInfo::kEndOfCellVideo
+                                                          : CVobuSearchInfo::kEndOfCell);
+  search.SetEntry(CVobuSearchInfo::kNextVobu, toLast > 0 ? nextVobu : CVobuSearchInfo::kEndOfCell);
+  dsi.WriteToPack(s);
+}
+
 // A pack of one PES packet filling the sector: video, AC-3 audio 0 or sub-picture 0.
 void MediaPack(std::uint8_t* s, int kind) {
   PackHeader(s);
@@ -93,6 +108,7 @@ bool WriteVobs(CTitleSet& t, std::uint32_t cells, std::uint32_t vobusPerCell, st
         partBytes = 0;
       }
       NavPack(vobu.data(), sector, sector + vobuSectors, vob, 1);
+      if (t.forwardToLastVobu) PointForwardToLast(vobu.data(), (vobusPerCell - 1 - v) * vobuSectors, vobuSectors);
       if (::write(fd, vobu.data(), vobu.size()) != static_cast<ssize_t>(vobu.size())) {
         ::close(fd);
         return false;
@@ -131,6 +147,7 @@ bool WriteIfo(const CTitleSet& t) {
     const std::size_t n = std::min<std::size_t>(perPgc, t.cells.size() - at);
     std::vector<std::uint8_t> pgc(236);
     pgc[2] = static_cast<std::uint8_t>(n), pgc[3] = static_cast<std::uint8_t>(n);
+    if (t.audioTrack) pgc[0x0C] = 0x80;  // audio stream 0 available
     const std::uint16_t programMap = 236, playback = static_cast<std::uint16_t>(236 + (n + 1) / 2 * 2);
     const std::uint16_t position = static_cast<std::uint16_t>(playback + 24 * n);
     PutBigEndian16(pgc.data() + 230, programMap);
@@ -192,6 +209,10 @@ bool WriteIfo(const CTitleSet& t) {
   PutBigEndian32(ifo.data() + 0xE4, address[3]);
   std::memcpy(ifo.data() + 0x100, kVideoAttributes, 2);
   std::memcpy(ifo.data() + 0x200, kVideoAttributes, 2);
+  if (t.audioTrack) {
+    ifo[0x203] = 1;     // one audio stream:
+    ifo[0x205] = 0x01;  // AC-3, 48 kHz, two channels
+  }
   for (const auto& table : tables) ifo.insert(ifo.end(), table.begin(), table.end());
   for (const char* suffix : {"0.IFO", "0.BUP"}) {
     FILE* f = std::fopen((t.videoTs / (TitleSetFilePrefix(t) + suffix)).c_str(), "wb");
@@ -225,7 +246,7 @@ bool MakeTitleSet(CTitleSet& t, const fs::path& folder, std::uint32_t cells, std
 
 // Reads every part front to back in 1 MiB pieces; the bytes read.
 bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t cells, std::uint32_t cellsPerPgc,
-                    std::uint32_t vobusPerCell, std::uint32_t vobuSectors) {
+                    std::uint32_t vobusPerCell, std::uint32_t vobuSectors, bool forwardToLastVobu) {
   const fs::path stamp = folder / "generated";
   std::error_code ec;
   if (fs::exists(stamp, ec)) return true;
@@ -235,6 +256,7 @@ bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t ce
   for (std::uint32_t s = 1; s <= sets; ++s) {
     CTitleSet t;
     t.cellsPerPgc = cellsPerPgc;
+    t.forwardToLastVobu = forwardToLastVobu;
     const std::uint32_t n = cells / sets + (s <= cells % sets ? 1 : 0);
     if (!MakeTitleSet(t, folder, n, vobusPerCell, vobuSectors, s)) {
       std::fprintf(stderr, "can't write title set %u in %s\n", s, folder.c_str());
@@ -246,7 +268,8 @@ bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t ce
     std::fprintf(stderr, "dvdauthor -T could not make the VMG in %s\n", folder.c_str());
     return false;
   }
-  std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << ' ' << vobusPerCell << ' ' << cellsPerPgc << '\n';
+  std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << ' ' << vobusPerCell << ' ' << cellsPerPgc
+                      << (forwardToLastVobu ? " forward-to-last" : "") << '\n';
   return true;
 }
 

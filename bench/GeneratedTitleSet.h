@@ -25,6 +25,11 @@ struct CTitleSet {
   std::uint64_t sectors = 0;
   std::uint32_t number = 1;  // the title set's number: VTS_nn_
   std::uint32_t cellsPerPgc = 255;  // the title's PGCs play this many cells each (the last one the rest)
+  // The NAV packs' next-video and 19 forward search entries point at the last VOBU of their cell (0
+  // else); the next-VOBU entry at the VOBU after.
+  bool forwardToLastVobu = false;
+  // The titles declare audio stream 0 (AC-3, the packs the cells hold) and their PGCs play it.
+  bool audioTrack = false;
 };
 
 // A new folder "<base>/<prefix>-XXXXXX" for what a measurement writes, removed with all it holds when
@@ -47,10 +52,12 @@ bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32
                   std::uint32_t vobusPerCell, std::uint32_t vobuSectors, std::uint32_t number = 1);
 // A disc in folder/VIDEO_TS of sets title sets of cells cells in all (PGCs of cellsPerPgc cells, cells
 // of vobusPerCell VOBUs of vobuSectors sectors) and a VMG made over them by `dvdauthor -T`, made
-// once: a folder that holds the stamp of an earlier run is taken as it is. False, with the reason on
-// stderr, when it cannot be made.
+// once: a folder that holds the stamp of an earlier run is taken as it is. With forwardToLastVobu the
+// NAV packs point ahead as CTitleSet::forwardToLastVobu says. False, with the reason on stderr, when
+// it cannot be made.
 bool MakeCachedDisc(const std::filesystem::path& folder, std::uint32_t sets, std::uint32_t cells,
-                    std::uint32_t cellsPerPgc, std::uint32_t vobusPerCell, std::uint32_t vobuSectors);
+                    std::uint32_t cellsPerPgc, std::uint32_t vobusPerCell, std::uint32_t vobuSectors,
+                    bool forwardToLastVobu = false);
 // Reads every part front to back in 1 MiB pieces; the bytes read.
 std::uint64_t ReadSequentially(const CTitleSet& t);
 // The titles of the set opened as the title set reader opens them (IFO tables, table test, blocks,

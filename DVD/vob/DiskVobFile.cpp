@@ -143,6 +143,9 @@ void CDiskVobFile::Close() {
   m_clock = 0;
   m_copyInSystem = true;
   m_queue.clear();
+  m_ahead = 0;
+  m_aheadAt = 0;
+  m_aheadNav.reset();
   m_pending.clear();
   m_pieces.clear();
   m_run = CopyRun{};
@@ -154,6 +157,10 @@ void CDiskVobFile::Close() {
   m_partCounter = 0;
   m_menu = false;
   m_titleSet = kClosedTitleSet;
+}
+
+std::string CDiskVobFile::PartPath(std::size_t part) const {
+  return m_folder + PartName(m_titleSet, m_menu ? 0 : static_cast<int>(part) + 1);
 }
 
 bool CDiskVobFile::FindPart(CMessageSink& sink, std::uint64_t position, std::size_t& part, std::uint64_t& offset) {
@@ -204,9 +211,7 @@ bool CDiskVobFile::WritePieces(CMessageSink& sink, const platform::WritePiece* p
     if (!m_layoutOnly && WritePart(m_fds[part], inPart.data(), inPart.size(), offset) != static_cast<std::int64_t>(n)) {
       const int error = errno != 0 ? errno : ENOSPC;
       m_abandoned = true;
-      const int name = m_menu ? 0 : static_cast<int>(part) + 1;
-      sink.Error(FormatText("Can't write %s%s: %s", m_folder.c_str(), PartName(m_titleSet, name).c_str(),
-                            GetErrorText(error).GetText()));
+      sink.Error(FormatText("Can't write %s: %s", PartPath(part).c_str(), GetErrorText(error).GetText()));
       return false;
     }
     position += n;
@@ -343,19 +348,45 @@ bool CDiskVobFile::FlushRun(CMessageSink& sink, bool keepUnalignedEnd) {
 }
 
 bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
-  if (m_queue.empty() || m_fds.empty()) return false;
+  if (m_fds.empty()) return false;
+  if (m_ahead > 0) {
+    // The NAV packs held come after those written ahead, and the sector map goes forward only: they
+    // wait, unless they are too many.
+    if (SetWrittenAhead(sink, forced)) return true;
+    return !forced && !sink.m_error && m_queue.size() > m_heldNavPacks && WriteAhead(sink);
+  }
+  if (m_queue.empty()) return false;
   QueuedVobu& vobu = *m_queue.front();
   std::uint8_t* nav = vobu.nav.get();
   m_sectorMap.SeekTo(GetBigEndian32(nav + navpack::kPciOffset));
   if (!forced) {
+    // The newest VOBU takes the packs handed in next.
     if (m_queue.size() == 1) return false;
-    // The sectors handed in after this NAV pack (queued ones plus those left out) must reach its
-    // furthest reference.
-    const std::int64_t known = m_sectorMap.SkippedAfterCursor() +
-                               std::int64_t((m_handedIn - vobu.position + kSectorSize - 1) / kSectorSize);
-    if (std::int64_t(vobu.furthest) > known) return false;
+    // A layout writes no NAV pack: only its place counts.
+    if (!m_layoutOnly && !ReachesFurthest(vobu.position, vobu.furthest))
+      return m_queue.size() > m_heldNavPacks && WriteAhead(sink);
   }
-  const std::uint32_t outSector = static_cast<std::uint32_t>((vobu.position + kSectorSize - 1) / kSectorSize);
+  // The VOBU ends where its packs end in the output: before the next NAV pack, or with the last pack
+  // handed in (a source cut short inside its last VOBU holds fewer packs than its NAV pack says).
+  const std::uint64_t end = m_queue.size() > 1 ? m_queue[1]->position : m_handedIn;
+  Relocate(nav, vobu.position, static_cast<std::uint32_t>((end - vobu.position) / kSectorSize - 1));
+  // Where a run takes the source's NAV pack along and the patched pack is the same, the run's copy
+  // is the pack: nothing is written, and the run goes on.
+  const bool inPlace = vobu.inRun && vobu.asRead && std::memcmp(vobu.asRead.get(), nav, kSectorSize) == 0;
+  if (!inPlace && !WriteNavPack(sink, nav, vobu.position)) return false;
+  m_queue.pop_front();
+  return true;
+}
+
+bool CDiskVobFile::ReachesFurthest(std::uint64_t position, std::uint32_t furthest) const {
+  // The sectors handed in after the NAV pack (queued ones plus those left out).
+  const std::int64_t known =
+      m_sectorMap.SkippedAfterCursor() + std::int64_t((m_handedIn - position + kSectorSize - 1) / kSectorSize);
+  return std::int64_t(furthest) <= known;
+}
+
+void CDiskVobFile::Relocate(std::uint8_t* nav, std::uint64_t position, std::uint32_t vobuEnd) {
+  const std::uint32_t outSector = static_cast<std::uint32_t>((position + kSectorSize - 1) / kSectorSize);
   CPci pci;
   pci.ReadFromPack(nav);
   CDsi dsi;
@@ -364,22 +395,73 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
   dsi.SetLbn(outSector);
   pci.RelocateAngles(m_sectorMap);
   dsi.Relocate(m_sectorMap);
-  // The VOBU ends where its packs end in the output: before the next NAV pack, or with the last pack
-  // handed in (a source cut short inside its last VOBU holds fewer packs than its NAV pack says).
-  const std::uint64_t end = m_queue.size() > 1 ? m_queue[1]->position : m_handedIn;
-  dsi.SetVobuEnd(static_cast<std::uint32_t>((end - vobu.position) / kSectorSize - 1));
+  dsi.SetVobuEnd(vobuEnd);
   pci.WriteToPack(nav);
   dsi.WriteToPack(nav);
-  // Where a run takes the source's NAV pack along and the patched pack is the same, the run's copy
-  // is the pack: nothing is written, and the run goes on. Otherwise a run that holds the pack's
-  // place is written first, and the patched pack over it.
-  const bool inPlace = vobu.inRun && vobu.asRead && std::memcmp(vobu.asRead.get(), nav, kSectorSize) == 0;
-  if (!inPlace) {
-    if (m_run.length > 0 && vobu.position >= m_run.to && vobu.position < m_run.to + m_run.length && !FlushRun(sink))
-      return false;
-    if (!WriteAt(sink, nav, kSectorSize, vobu.position)) return false;
+}
+
+bool CDiskVobFile::WriteNavPack(CMessageSink& sink, const std::uint8_t* nav, std::uint64_t position) {
+  // A run that holds the pack's place is written first, and the pack over it.
+  if (m_run.length > 0 && position >= m_run.to && position < m_run.to + m_run.length && !FlushRun(sink)) return false;
+  return WriteAt(sink, nav, kSectorSize, position);
+}
+
+bool CDiskVobFile::WriteAhead(CMessageSink& sink) {
+  QueuedVobu& vobu = *m_queue.front();
+  std::uint8_t* nav = vobu.nav.get();
+  // The PCI's sector field keeps the source sector, the DSI's holds the VOBU's length until the
+  // distances are set: what is read back then is all that is needed.
+  CDsi dsi;
+  dsi.ReadFromPack(nav);
+  dsi.SetLbn(static_cast<std::uint32_t>((m_queue[1]->position - vobu.position) / kSectorSize - 1));
+  dsi.WriteToPack(nav);
+  if (!WriteNavPack(sink, nav, vobu.position)) return false;
+  if (m_ahead++ == 0) {
+    m_aheadAt = vobu.position;
+    m_aheadFurthest = vobu.furthest;
+    m_aheadNav = std::move(vobu.nav);
   }
   m_queue.pop_front();
+  return true;
+}
+
+bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
+  std::uint8_t* nav = m_aheadNav.get();
+  m_sectorMap.SeekTo(GetBigEndian32(nav + navpack::kPciOffset));
+  if (!forced && !ReachesFurthest(m_aheadAt, m_aheadFurthest)) return false;
+  CDsi dsi;
+  dsi.ReadFromPack(nav);
+  const std::uint32_t vobuEnd = dsi.GetLbn();
+  Relocate(nav, m_aheadAt, vobuEnd);
+  if (!WriteAt(sink, nav, kSectorSize, m_aheadAt)) return false;
+  m_aheadAt += (std::uint64_t(vobuEnd) + 1) * kSectorSize;
+  if (--m_ahead == 0) {
+    m_aheadNav.reset();
+    return true;
+  }
+  if (!ReadBack(sink, nav, m_aheadAt)) return false;
+  CPci pci;
+  pci.ReadFromPack(nav);
+  dsi.ReadFromPack(nav);
+  m_aheadFurthest = std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+  return true;
+}
+
+bool CDiskVobFile::ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t position) {
+  for (std::size_t done = 0; done < kSectorSize;) {
+    std::size_t part;
+    std::uint64_t offset;
+    if (!FindPart(sink, position + done, part, offset)) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorSize - done, kMaxPartBytes - offset));
+    errno = 0;
+    if (platform::ReadAt(m_fds[part], nav + done, n, offset) != static_cast<std::int64_t>(n)) {
+      const int error = errno != 0 ? errno : EIO;
+      m_abandoned = true;
+      sink.Error(FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error).GetText()));
+      return false;
+    }
+    done += n;
+  }
   return true;
 }
 
@@ -515,7 +597,7 @@ bool CDiskVobFile::EndMaterial(CMessageSink& sink) {
     while (WriteQueuedVobu(sink, true)) {
     }
   }
-  if (!m_queue.empty()) {
+  if (!m_queue.empty() || m_ahead > 0) {
     sink.Error("Not all vobus are written");
     return false;
   }

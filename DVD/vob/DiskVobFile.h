@@ -13,7 +13,11 @@
 // writes wrote one stretch of 64 MiB at a time, however many made it. A NAV pack is held back
 // until every sector it points forward to has been handed in, so that all its distances can be
 // translated through the sector map of the packs left out; then it is written in its place (over
-// the source's NAV pack, where a run took that along).
+// the source's NAV pack, where a run took that along). A few hundred VOBUs cover what an ordinary
+// NAV pack points to; where the packs held pass kHeldNavPacks (a cell of small VOBUs pointing far
+// ahead), the oldest is written as it stands, holding its source sector and its VOBU's length, and
+// read back and set in its place once the sectors it points to are known: the memory a domain takes
+// does not grow with how far its NAV packs point.
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
@@ -23,6 +27,7 @@
 // gets the place a written one gets, and the parts are counted and limited as written ones are, but
 // no part is created, written, copied into or removed. An export of the modified files runs it over
 // a domain it does not write, so that the tables it writes describe the VOBs a whole export writes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -42,6 +47,8 @@ class CVobData;
 class CDiskVobFile {
 public:
   static constexpr std::uint64_t kMaxPartBytes = 0x3FFFF800u;
+  // NAV packs held in memory (4 KiB each) while what they point to is not known.
+  static constexpr std::size_t kHeldNavPacks = 1024;
   static constexpr int kMaxTitleParts = 9;
   // The highest numbered part an older disc's files are looked for under before a domain is
   // written: a stale part after a gap would join the new set.
@@ -128,6 +135,8 @@ protected:
                                 std::uint64_t offset);
   // Asks the disk to start writing count bytes of a part (descriptor fd) from offset.
   virtual void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count);
+  // How many NAV packs are held before the oldest is written ahead of its distances (at least 1).
+  void SetHeldNavPacks(std::size_t count) { m_heldNavPacks = std::max<std::size_t>(count, 1); }
 
 private:
   // Packs handed in after the newest NAV pack and not written yet, with their place in the output.
@@ -155,6 +164,8 @@ private:
 
   void DeleteOldFiles();
   bool OpenNextPart(CMessageSink& sink);
+  // The path of a part, counted from 0.
+  std::string PartPath(std::size_t part) const;
   // The part that holds an output position (parts are opened up to it) and the offset in it.
   bool FindPart(CMessageSink& sink, std::uint64_t position, std::size_t& part, std::uint64_t& offset);
   bool WriteAt(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count, std::uint64_t position);
@@ -164,6 +175,22 @@ private:
   // Writes the pieces one after the other from an output position, part by part.
   bool WritePieces(CMessageSink& sink, const platform::WritePiece* pieces, std::size_t count, std::uint64_t position);
   bool WriteQueuedVobu(CMessageSink& sink, bool forced);
+  // Whether the sectors handed in after the NAV pack at an output position (the sector map at its
+  // source sector) reach its furthest reference.
+  bool ReachesFurthest(std::uint64_t position, std::uint32_t furthest) const;
+  // The NAV pack at an output position (the map at its source sector) given its sector, its
+  // distances translated and its VOBU's length.
+  void Relocate(std::uint8_t* nav, std::uint64_t position, std::uint32_t vobuEnd);
+  // Writes a NAV pack at its place, after the run that holds the place.
+  bool WriteNavPack(CMessageSink& sink, const std::uint8_t* nav, std::uint64_t position);
+  // Writes the oldest NAV pack held as it stands (its references not all known), its VOBU's length
+  // in the DSI's sector field; it joins those written ahead.
+  bool WriteAhead(CMessageSink& sink);
+  // Sets the distances of the oldest NAV pack written ahead when the sectors it points to are known
+  // (or forced); false when it waits or a read or write failed.
+  bool SetWrittenAhead(CMessageSink& sink, bool forced);
+  // Reads a NAV pack written ahead back from the output.
+  bool ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t position);
   // Writes every NAV pack waiting, the sectors after the last ones handed in left out, and starts the
   // sector map afresh.
   bool EndMaterial(CMessageSink& sink);
@@ -210,6 +237,13 @@ private:
   // The clock of the newest VOBU's next pack.
   std::uint64_t m_clock = 0;
   std::deque<std::unique_ptr<QueuedVobu>> m_queue;
+  std::size_t m_heldNavPacks = kHeldNavPacks;
+  // The NAV packs written ahead of their distances, one a VOBU from m_aheadAt on up to the oldest one
+  // held, and the oldest of them as written.
+  std::size_t m_ahead = 0;
+  std::uint64_t m_aheadAt = 0;
+  std::uint32_t m_aheadFurthest = 0;
+  std::unique_ptr<std::uint8_t[]> m_aheadNav;
   std::vector<PendingRange> m_pending;
   CopyRun m_run;
   CSectorMap m_sectorMap;

@@ -13,6 +13,8 @@ bool MakeGeneratedDisc(const std::filesystem::path& folder, const GeneratedDiscS
   for (std::uint32_t s = 1; s <= shape.titleSets; ++s) {
     benchtitles::CTitleSet t;
     t.cellsPerPgc = shape.cellsPerPgc;
+    t.forwardToLastVobu = shape.forwardToLastVobu;
+    t.audioTrack = shape.audioTrack;
     if (!benchtitles::MakeTitleSet(t, folder, shape.cellsPerSet, shape.vobusPerCell, shape.vobuSectors, s)) {
       ADD_FAILURE() << "can't write title set " << s << " in " << folder;
       return false;

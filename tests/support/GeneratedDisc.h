@@ -13,6 +13,8 @@ struct GeneratedDiscShape {
   std::uint32_t cellsPerPgc = 255;
   std::uint32_t vobusPerCell = 1;
   std::uint32_t vobuSectors = 2;
+  bool forwardToLastVobu = false;  // these two as benchtitles::CTitleSet has them
+  bool audioTrack = false;
 };
 
 // Writes folder/VIDEO_TS; false (with a test failure) when it cannot be made.

@@ -2,6 +2,8 @@
 // disc works on ten thousand cells.
 #include <gtest/gtest.h>
 
+#include <dvdread/nav_read.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
+#include "DVD/edit/StreamOperations.h"
 #include "DVD/edit/TitleOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Pgc.h"
@@ -24,6 +27,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/DataStream.h"
@@ -175,6 +179,72 @@ TEST(LargeTitleSet, MoreThan255CellsStayBlocksOfTheirOwnThroughExport) {
   for (std::uint32_t i = 0; i < read.GetBlockCount(); ++i) {
     const CVobCell* cell = read.GetBlock(i)->GetCell(0);
     EXPECT_NE(cell->GetCellId(), 0) << "block " << i << ", VOB " << cell->GetVobId();
+  }
+}
+
+// Cells of small VOBUs whose NAV packs' next-video and forward search entries all point at the
+// cell's last VOBU, more of them than the export holds in memory, and every VOBU one pack shorter
+// in the output (the audio track deleted, its packs left out): read back through
+// libdvdread, every NAV pack holds its own sector and its VOBU's end, its forward entries land on
+// the last NAV pack of its cell (end-of-cell in that one) and its next-VOBU entry on the next one.
+TEST(LargeTitleSet, NavPacksPointingToTheEndOfALongCellLandThereInTheExport) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 2;
+  shape.vobusPerCell = std::uint32_t(CDiskVobFile::kHeldNavPacks) + 200;
+  shape.vobuSectors = 9;  // a NAV pack, seven video packs and an audio pack
+  shape.forwardToLastVobu = true;
+  shape.audioTrack = true;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Messages(sink);
+  ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 0));
+  const std::filesystem::path out = temp / "out" / "VIDEO_TS";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true)) << Messages(sink);
+
+  const testsupport::DvdReadDisc disc(out);
+  const testsupport::IfoHandle ifo = disc.Open(1);
+  ASSERT_TRUE(ifo && ifo->vts_c_adt && ifo->vts_vobu_admap);
+  const std::size_t vobus = (ifo->vts_vobu_admap->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(std::uint32_t);
+  ASSERT_EQ(vobus, std::size_t(shape.cellsPerSet) * shape.vobusPerCell);
+  const c_adt_t& cells = *ifo->vts_c_adt;
+  ASSERT_EQ(testsupport::CellAddressCount(cells), std::size_t(shape.cellsPerSet));
+  const std::unique_ptr<dvd_file_t, void (*)(dvd_file_t*)> file(DVDOpenFile(disc.Reader(), 1, DVD_READ_TITLE_VOBS),
+                                                                DVDCloseFile);
+  ASSERT_TRUE(file);
+  const std::uint32_t* admap = ifo->vts_vobu_admap->vobu_start_sectors;
+  std::size_t v = 0, faults = 0;
+  for (std::size_t c = 0; c < testsupport::CellAddressCount(cells); ++c) {
+    const cell_adr_t& cell = cells.cell_adr_table[c];
+    std::vector<std::uint32_t> navs;
+    for (; v < vobus && admap[v] <= cell.last_sector; ++v) navs.push_back(admap[v]);
+    ASSERT_EQ(navs.size(), std::size_t(shape.vobusPerCell)) << "cell " << c;
+    // One pack fewer a VOBU than the source: the distances were translated.
+    ASSERT_EQ(navs[1] - navs[0], shape.vobuSectors - 1);
+    for (std::size_t n = 0; n < navs.size() && faults < 10; ++n) {
+      unsigned char pack[DVD_VIDEO_LB_LEN];
+      ASSERT_EQ(DVDReadBlocks(file.get(), int(navs[n]), 1, pack), 1);
+      dsi_t dsi;
+      navRead_DSI(&dsi, pack + DSI_START_BYTE);
+      const bool last = n + 1 == navs.size();
+      const std::uint32_t next = last ? cell.last_sector + 1 : navs[n + 1];
+      const std::uint32_t toLast = navs.back() - navs[n];
+      std::vector<std::uint32_t> forward{dsi.vobu_sri.next_video};
+      for (int e = 0; e < 19; ++e) forward.push_back(dsi.vobu_sri.fwda[e]);
+      bool right = dsi.dsi_gi.nv_pck_lbn == navs[n] && dsi.dsi_gi.vobu_ea == next - navs[n] - 1 &&
+                   (dsi.vobu_sri.next_vobu & 0x3FFFFFFFu) == (last ? 0x3FFFFFFFu : next - navs[n]);
+      for (std::uint32_t entry : forward) right = right && (entry & 0x3FFFFFFFu) == (last ? 0x3FFFFFFFu : toLast);
+      if (!right) {
+        ++faults;
+        ADD_FAILURE() << "cell " << c << ", NAV pack " << n << " at " << navs[n] << ": sector " << dsi.dsi_gi.nv_pck_lbn
+                      << ", VOBU end " << dsi.dsi_gi.vobu_ea << ", next VOBU " << (dsi.vobu_sri.next_vobu & 0x3FFFFFFFu)
+                      << ", forward " << (forward.front() & 0x3FFFFFFFu) << " where the last VOBU is " << toLast
+                      << " sectors ahead";
+      }
+    }
   }
 }
 

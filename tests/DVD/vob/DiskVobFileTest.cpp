@@ -180,11 +180,14 @@ void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
 }
 
 // A writer whose copies inside the system are refused, cut to a few bytes each, or counted, and
-// whose requests to the disk to write are counted.
+// whose requests to the disk to write are counted; it holds that many NAV packs before it writes
+// the oldest ahead of what it points to.
 class CopyingVobFile : public CDiskVobFile {
 public:
   enum Mode { kCount, kRefuse, kShort };
-  explicit CopyingVobFile(Mode mode) : m_mode(mode) {}
+  explicit CopyingVobFile(Mode mode, std::size_t heldNavPacks = kHeldNavPacks) : m_mode(mode) {
+    SetHeldNavPacks(heldNavPacks);
+  }
   std::uint64_t m_copied = 0;
   std::uint32_t m_copies = 0;
   std::uint32_t m_writes = 0;
@@ -222,7 +225,8 @@ private:
 // inside the system, through memory or cut inside a pack, the bytes are the same. Where packs are
 // left out, the runs between them are written from what the export read to find them, the runs of
 // a VOBU in one write: one a VOBU and one a changed NAV pack, however many runs. The disk is asked
-// to write them a long stretch at a time, not run by run.
+// to write them a long stretch at a time, not run by run. A NAV pack written before the packs it
+// points to are known and set in place later comes out the same.
 TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes) {
   struct Streams {
     const char* name;
@@ -241,9 +245,12 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
       struct Case {
         const char* name;
         CopyingVobFile::Mode mode;
-      } cases[] = {{"in the system", CopyingVobFile::kCount},
-                   {"through memory", CopyingVobFile::kRefuse},
-                   {"cut inside a pack", CopyingVobFile::kShort}};
+        std::size_t heldNavPacks;
+      } cases[] = {{"in the system", CopyingVobFile::kCount, CDiskVobFile::kHeldNavPacks},
+                   {"through memory", CopyingVobFile::kRefuse, CDiskVobFile::kHeldNavPacks},
+                   {"cut inside a pack", CopyingVobFile::kShort, CDiskVobFile::kHeldNavPacks},
+                   {"every NAV pack written ahead", CopyingVobFile::kCount, 1},
+                   {"NAV packs written ahead through memory", CopyingVobFile::kRefuse, 2}};
       std::vector<std::uint8_t> first;
       for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +258,7 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
         ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
         testsupport::TempDir dir;
         ExportResult result;
-        CopyingVobFile writer(c.mode);
+        CopyingVobFile writer(c.mode, c.heldNavPacks);
         ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, kept.audioMask,
                                  kept.subpictureMask, result, &writer));
         if (!first.empty()) {
