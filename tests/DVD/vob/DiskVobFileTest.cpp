@@ -798,6 +798,173 @@ TEST(BlockVobExportDiscs, ImportedTitlesThatKeepEveryStreamAreCopiedInWholeRuns)
   }
 }
 
+namespace {
+
+// Where an output sector came from: a data set (an index into the sources) and its sector there.
+struct Origin {
+  int set = -1;  // -1: no source sector
+  std::uint32_t sector = 0;
+};
+
+// The origins of the output sectors of a list of whole cells written with every stream kept: each
+// cell's output segments hold its source segments sector for sector.
+std::vector<Origin> OriginsOf(const CAngleBlockList& list, const std::vector<const CVobData*>& sets,
+                              std::size_t outputSectors) {
+  std::vector<Origin> origins(outputSectors);
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    const CAngleBlock* block = list.GetBlock(b);
+    for (std::uint32_t a = 0; a < block->GetAngleCount(); ++a) {
+      const CVobCell* cell = block->GetCell(a);
+      const int set = int(std::find(sets.begin(), sets.end(), cell->GetVobData()) - sets.begin());
+      const CDynArray<CSectorPair>& in = cell->GetSegments();
+      const CDynArray<CSectorPair>& out = cell->GetOutputSegments();
+      for (std::uint32_t s = 0; s < in.GetCount(); ++s)
+        for (std::uint32_t o = out[s].first; o <= out[s].last && o < outputSectors; ++o)
+          origins[o] = {set, in[s].first + (o - out[s].first)};
+    }
+  }
+  return origins;
+}
+
+// Every pointer of every NAV pack of the output against the source's NAV pack it was made from,
+// data set by data set: where the source's pointer reaches a sector of its own data set that the
+// output holds, the output's reaches that very sector of that data set (a NAV pack where the
+// source's is one); where the output does not hold it, a sync offset is out of reach and no other
+// pointer is in use. One line per fault.
+std::vector<std::string> CheckPointersByOrigin(const std::vector<std::uint8_t>& output,
+                                               const std::vector<Origin>& origins,
+                                               const std::vector<std::vector<std::uint8_t>>& sources) {
+  std::vector<std::string> faults;
+  const std::int64_t count = std::int64_t(origins.size());
+  std::vector<std::vector<std::int64_t>> placeOf;  // data set, source sector -> output sector
+  for (const auto& bytes : sources) placeOf.emplace_back(bytes.size() / kSector, -1);
+  for (std::int64_t o = 0; o < count; ++o)
+    if (origins[o].set >= 0) placeOf[origins[o].set][origins[o].sector] = o;
+  for (std::int64_t s = 0; s < count && faults.size() < 20; ++s) {
+    const std::uint8_t* pack = output.data() + s * kSector;
+    if (!navpack::IsNavPack(pack) || origins[s].set < 0) continue;
+    const Origin from = origins[s];
+    const std::vector<std::uint8_t>& source = sources[from.set];
+    const std::int64_t sourceCount = std::int64_t(source.size() / kSector);
+    const std::uint8_t* was = source.data() + std::size_t(from.sector) * kSector;
+    CPci pci, sourcePci;
+    pci.ReadFromPack(pack);
+    sourcePci.ReadFromPack(was);
+    CDsi dsi, sourceDsi;
+    dsi.ReadFromPack(pack);
+    sourceDsi.ReadFromPack(was);
+    auto fault = [&](const std::string& what) {
+      faults.push_back("NAV pack at " + std::to_string(s) + " (set " + std::to_string(from.set) + ", sector " +
+                       std::to_string(from.sector) + "): " + what);
+    };
+    if (pci.GetLbn() != s || dsi.GetLbn() != s) fault("its sector is " + std::to_string(pci.GetLbn()));
+    // One pointer: distances signed, inUse false where the value means none; outOfReach the value
+    // for a pack the output does not hold (0: the pointer is then not in use).
+    auto land = [&](const std::string& name, bool sourceUsed, std::int64_t sourceDistance, bool used,
+                    std::int64_t distance, bool outOfReach, bool atNav) {
+      if (!sourceUsed) return;
+      const std::int64_t target = std::int64_t(from.sector) + sourceDistance;
+      if (target < 0 || target >= sourceCount) return;
+      const std::int64_t place = placeOf[from.set][std::size_t(target)];
+      if (place < 0) {
+        if (used || !outOfReach) fault(name + " points into sectors the output does not hold");
+        return;
+      }
+      if (!used) return;  // cut at the cell's edge
+      if (s + distance != place)
+        fault(name + " points at " + std::to_string(s + distance) + ", the sector it pointed at is at " +
+              std::to_string(place));
+      else if (atNav && !navpack::IsNavPack(output.data() + place * kSector))
+        fault(name + " points at no NAV pack");
+    };
+    const CVobuSearchInfo& search = dsi.GetSearchInfo();
+    const CVobuSearchInfo& sourceSearch = sourceDsi.GetSearchInfo();
+    for (int e = 0; e < CVobuSearchInfo::kEntries; ++e) {
+      const std::int64_t sign = e > CVobuSearchInfo::kNextVobu ? -1 : 1;
+      const std::uint32_t v0 = sourceSearch.GetEntry(e), v = search.GetEntry(e);
+      land("search entry " + std::to_string(e), IsSearchEntryUsed(v0), sign * CVobuSearchInfo::Distance(v0),
+           IsSearchEntryUsed(v), sign * CVobuSearchInfo::Distance(v), false, true);
+    }
+    auto signedOf = [](std::uint32_t raw, int signBit) {
+      const std::uint32_t sign = std::uint32_t(1) << signBit;
+      return (raw & sign) ? -std::int64_t(raw & (sign - 1)) : std::int64_t(raw & (sign - 1));
+    };
+    for (int i = 0; i < CSyncInfo::kAudioStreams; ++i) {
+      const std::uint16_t r0 = sourceDsi.GetSyncInfo().GetRawAudioOffset(i), r = dsi.GetSyncInfo().GetRawAudioOffset(i);
+      land("audio " + std::to_string(i) + " sync", CSyncInfo::IsAudioOffsetSet(r0), signedOf(r0, 15),
+           CSyncInfo::IsAudioOffsetSet(r), signedOf(r, 15), r == CSyncInfo::kAudioOffsetOutOfReach, false);
+    }
+    for (int i = 0; i < CSyncInfo::kSubpictureStreams; ++i) {
+      const std::uint32_t r0 = sourceDsi.GetSyncInfo().GetRawSubpictureOffset(i);
+      const std::uint32_t r = dsi.GetSyncInfo().GetRawSubpictureOffset(i);
+      land("sub-picture " + std::to_string(i) + " sync", CSyncInfo::IsSubpictureOffsetSet(r0), signedOf(r0, 31),
+           CSyncInfo::IsSubpictureOffsetSet(r), signedOf(r, 31), r == CSyncInfo::kSubpictureOffsetOutOfReach, false);
+    }
+    auto angleUsed = [](std::uint32_t raw) { return raw != 0 && raw != 0x7FFFFFFFu; };
+    for (int a = 0; a < CPci::kAngles; ++a) {
+      land("angle " + std::to_string(a + 1), angleUsed(sourcePci.GetRawAngleAddress(a)),
+           sourcePci.GetAngleAddress(a), angleUsed(pci.GetRawAngleAddress(a)), pci.GetAngleAddress(a), false, true);
+      const CSeamlessAngleInfo &seamless = dsi.GetSeamlessAngles(), &sourceSeamless = sourceDsi.GetSeamlessAngles();
+      land("seamless angle " + std::to_string(a + 1), angleUsed(sourceSeamless.GetRawAddress(a)),
+           sourceSeamless.GetAddress(a), angleUsed(seamless.GetRawAddress(a)), seamless.GetAddress(a), false, true);
+    }
+  }
+  return faults;
+}
+
+}  // namespace
+
+// Two data sets in one domain, each a copy of one disc (the same sector numbers, other files): a
+// block of the copy follows the disc's first block, as a block from another disc or a merge of
+// two discs' VMG menus puts it. The writer translates every NAV pack's pointers through its own
+// data set's sectors only: each lands on the very sector of its own data set it pointed at, and a
+// pointer into the disc's next block, which the output does not hold, is out of reach, although
+// the copy's sectors of the same numbers follow.
+TEST(BlockVobExportDiscs, TwoDataSetsInOneDomainEachPointIntoItsOwn) {
+  struct Case {
+    const char* name;
+    const char* disc;
+    int vts;
+    bool menu;
+  } cases[] = {{"title blocks, block 2 from a copy of the disc", "pal_menus", 1, false},
+               {"VMG menus merged, the copy's from block 2", "pal_languages", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto domain = testsupport::FindDomain(c.disc, c.vts, c.menu);
+    if (!domain) GTEST_SKIP() << "no test disc";
+    testsupport::TempDir temp;
+    const std::filesystem::path copy = testsupport::CopyDisc(c.disc, temp / "copy" / "VIDEO_TS");
+    CMessageSink sink;
+    CVobData* own = testsupport::OpenDomain(sink, *domain, domain->videoTs);
+    CVobData* other = testsupport::OpenDomain(sink, *domain, copy);
+    ASSERT_TRUE(own && other);
+    const CAngleBlockList& ownBlocks = own->GetSourceList();
+    const CAngleBlockList& otherBlocks = other->GetSourceList();
+    ASSERT_GE(otherBlocks.GetBlockCount(), 2u);
+    // The disc's block 1, then the copy's blocks from 2 on.
+    CAngleBlockList list(nullptr);
+    auto add = [&](const CAngleBlock* from) {
+      CAngleBlock* block = nullptr;
+      for (std::uint32_t a = 0; a < from->GetAngleCount(); ++a) {
+        CVobCell* cell = new CVobCell(*from->GetCell(a), nullptr);
+        if (!block)
+          block = list.AddBlock(cell, nullptr);
+        else
+          block->AddAngle(cell, nullptr);
+      }
+      block->SetInterleaved(from->IsInterleaved());
+    };
+    add(ownBlocks.GetBlock(0));
+    for (std::uint32_t b = 1; b < otherBlocks.GetBlockCount(); ++b) add(otherBlocks.GetBlock(b));
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(WriteList(list, dir, static_cast<std::uint8_t>(c.vts), c.menu, result));
+    const std::vector<std::uint8_t> bytes = domain->VobBytes();
+    const std::vector<Origin> origins = OriginsOf(list, {own, other}, result.bytes.size() / kSector);
+    EXPECT_EQ(CheckPointersByOrigin(result.bytes, origins, {bytes, bytes}), std::vector<std::string>());
+  }
+}
+
 TEST(BlockVobExportDiscs, MultiAngleTitleWithoutItsLastAngleStaysConsistent) {
   const auto d = testsupport::FindDomain("multiangle", 1, false);
   ASSERT_TRUE(d);
