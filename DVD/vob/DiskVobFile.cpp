@@ -146,6 +146,8 @@ void CDiskVobFile::Close() {
   m_ahead = 0;
   m_aheadAt = 0;
   m_aheadNav.reset();
+  m_readBack.clear();
+  m_readBack.shrink_to_fit();
   m_pending.clear();
   m_pieces.clear();
   m_run = CopyRun{};
@@ -437,6 +439,7 @@ bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
   m_aheadAt += (std::uint64_t(vobuEnd) + 1) * kSectorSize;
   if (--m_ahead == 0) {
     m_aheadNav.reset();
+    m_readBack.clear();
     return true;
   }
   if (!ReadBack(sink, nav, m_aheadAt)) return false;
@@ -448,20 +451,36 @@ bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
 }
 
 bool CDiskVobFile::ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t position) {
-  for (std::size_t done = 0; done < kSectorSize;) {
-    std::size_t part;
-    std::uint64_t offset;
-    if (!FindPart(sink, position + done, part, offset)) return false;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorSize - done, kMaxPartBytes - offset));
-    errno = 0;
-    if (platform::ReadAt(m_fds[part], nav + done, n, offset) != static_cast<std::int64_t>(n)) {
-      const int error = errno != 0 ? errno : EIO;
+  if (position < m_readBackAt || position + kSectorSize > m_readBackAt + m_readBack.size()) {
+    // The output from the pack up to the oldest NAV pack held, at most kReadBackBytes of it: every
+    // NAV pack in it was written ahead (the NAV packs written ahead later lie past it). The packs
+    // after it may still wait in a run: the file may end before them.
+    const std::uint64_t end = m_queue.empty() ? position + kSectorSize : m_queue.front()->position;
+    m_readBack.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(end - position, kSectorSize, kReadBackBytes)));
+    m_readBackAt = position;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < m_readBack.size()) {
+      std::size_t part;
+      std::uint64_t offset;
+      if (!FindPart(sink, position + done, part, offset)) return false;
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(m_readBack.size() - done, kMaxPartBytes - offset));
+      errno = 0;
+      const std::int64_t got = platform::ReadAt(m_fds[part], m_readBack.data() + done, n, offset);
+      if (got < 0) error = errno != 0 ? errno : EIO;
+      if (got > 0) done += std::size_t(got);
+      if (got != static_cast<std::int64_t>(n)) break;
+    }
+    m_readBack.resize(done);
+    if (done < kSectorSize) {
       m_abandoned = true;
-      sink.Error(FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error).GetText()));
+      const std::size_t part = static_cast<std::size_t>(position / kMaxPartBytes);
+      sink.Error(FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error != 0 ? error : EIO).GetText()));
       return false;
     }
-    done += n;
   }
+  std::memcpy(nav, m_readBack.data() + (position - m_readBackAt), kSectorSize);
   return true;
 }
 

@@ -49,6 +49,8 @@ public:
   static constexpr std::uint64_t kMaxPartBytes = 0x3FFFF800u;
   // NAV packs held in memory (4 KiB each) while what they point to is not known.
   static constexpr std::size_t kHeldNavPacks = 1024;
+  // Bytes of the output read at once to read NAV packs written ahead back.
+  static constexpr std::uint64_t kReadBackBytes = std::uint64_t(256) << 10;
   static constexpr int kMaxTitleParts = 9;
   // The highest numbered part an older disc's files are looked for under before a domain is
   // written: a stale part after a gap would join the new set.
@@ -189,7 +191,8 @@ private:
   // Sets the distances of the oldest NAV pack written ahead when the sectors it points to are known
   // (or forced); false when it waits or a read or write failed.
   bool SetWrittenAhead(CMessageSink& sink, bool forced);
-  // Reads a NAV pack written ahead back from the output.
+  // Reads a NAV pack written ahead back from the output, through a window of the output that the
+  // next ones are read from too.
   bool ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t position);
   // Writes every NAV pack waiting, the sectors after the last ones handed in left out, and starts the
   // sector map afresh.
@@ -244,6 +247,9 @@ private:
   std::uint64_t m_aheadAt = 0;
   std::uint32_t m_aheadFurthest = 0;
   std::unique_ptr<std::uint8_t[]> m_aheadNav;
+  // The output from m_readBackAt on, read to read the NAV packs written ahead back.
+  std::vector<std::uint8_t> m_readBack;
+  std::uint64_t m_readBackAt = 0;
   std::vector<PendingRange> m_pending;
   CopyRun m_run;
   CSectorMap m_sectorMap;
