@@ -44,6 +44,9 @@ int RunImportExportBench(const BenchArgs& args);
 // and exports it, against `cp -r` with `sync` of the same output and against the unedited export's
 // time per byte, each run a fresh process.
 int RunDropExportBench(const BenchArgs& args);
+// Imports and exports a generated cell whose NAV packs point to its last VOBU, against the same cell
+// whose NAV packs point nowhere, each run a fresh process: times and peak resident sets.
+int RunNavReachBench(const BenchArgs& args);
 // Imports the disc in DISC_FOLDER, runs the structure checker over it, prints what it found and the
 // time of one check as a ratio to the import time measured in the same run.
 int RunCheckBench(const BenchArgs& args);

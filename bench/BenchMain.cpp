@@ -32,6 +32,8 @@ const CBenchCommand kCommands[] = {
     {"import", RunImportCommand, "DISC: imports the disc and ends (a whole process to time from outside)"},
     {"drop-export", RunDropExportBench,
      "[DISC [DST]]: import, delete audio track 2 and export, against cp -r with sync and the unedited export"},
+    {"nav-reach", RunNavReachBench,
+     "[VOBUS [DST]]: export of a cell whose NAV packs point to its last VOBU, against the same cell pointing nowhere"},
     {"copy-disc", RunCopyDiscCommand,
      "SRC DST [AUDIO_TRACK]: imports the disc in SRC, [deletes the audio track,] exports it into DST/VIDEO_TS and ends"},
     {"scan", RunScanCommand, "DISC: imports the disc, counts the streams of every VOBU and ends"},
