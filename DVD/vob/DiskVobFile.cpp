@@ -148,6 +148,7 @@ void CDiskVobFile::Close() {
   m_aheadNav.reset();
   m_readBack.clear();
   m_readBack.shrink_to_fit();
+  m_deferredAt = m_deferredEnd = 0;
   m_pending.clear();
   m_pieces.clear();
   m_run = CopyRun{};
@@ -440,8 +441,9 @@ bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
   if (--m_ahead == 0) {
     m_aheadNav.reset();
     m_readBack.clear();
-    return true;
   }
+  StartDeferredWriteBack();
+  if (m_ahead == 0) return true;
   if (!ReadBack(sink, nav, m_aheadAt)) return false;
   CPci pci;
   pci.ReadFromPack(nav);
@@ -549,9 +551,30 @@ void CDiskVobFile::AddToWriteBack(std::uint64_t position, std::uint64_t count) {
 }
 
 void CDiskVobFile::StartWriteBackOfStretch() {
-  // Part by part: a stretch may go on into the next part.
   std::uint64_t at = m_writeBackAt, left = m_writeBackLength;
   m_writeBackLength = 0;
+  // What lies past the oldest NAV pack written ahead is written over there once more when its
+  // distances are set: the disk is asked to write it after that, so that it writes it once.
+  if (m_ahead > 0 && at + left > m_aheadAt) {
+    const std::uint64_t from = std::max(at, m_aheadAt);
+    if (m_deferredEnd == m_deferredAt) m_deferredAt = from;
+    m_deferredAt = std::min(m_deferredAt, from);
+    m_deferredEnd = std::max(m_deferredEnd, at + left);
+    left = from - at;
+  }
+  StartWriteBackOf(at, left);
+}
+
+void CDiskVobFile::StartDeferredWriteBack() {
+  const std::uint64_t end = m_ahead > 0 ? std::min(m_aheadAt, m_deferredEnd) : m_deferredEnd;
+  if (end <= m_deferredAt || (m_ahead > 0 && end - m_deferredAt < kCopyInSystemBytes)) return;
+  StartWriteBackOf(m_deferredAt, end - m_deferredAt);
+  m_deferredAt = end;
+  if (m_deferredAt == m_deferredEnd) m_deferredAt = m_deferredEnd = 0;
+}
+
+void CDiskVobFile::StartWriteBackOf(std::uint64_t at, std::uint64_t left) {
+  // Part by part: a stretch may go on into the next part.
   while (left > 0) {
     const std::size_t part = static_cast<std::size_t>(at / kMaxPartBytes);
     const std::uint64_t offset = at % kMaxPartBytes;

@@ -17,7 +17,8 @@
 // NAV pack points to; where the packs held pass kHeldNavPacks (a cell of small VOBUs pointing far
 // ahead), the oldest is written as it stands, holding its source sector and its VOBU's length, and
 // read back and set in its place once the sectors it points to are known: the memory a domain takes
-// does not grow with how far its NAV packs point.
+// does not grow with how far its NAV packs point. The disk is asked to write the output from the
+// oldest such NAV pack on only once it is set, so that it writes those bytes once.
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
@@ -218,6 +219,11 @@ private:
   // to once the stretch is long, or when they do not go on from it (but for a NAV pack's place).
   void AddToWriteBack(std::uint64_t position, std::uint64_t count);
   void StartWriteBackOfStretch();
+  // Asks the disk to write the bytes whose write was put off for the NAV packs written ahead in them
+  // (up to the oldest one left, once a long stretch is ready before it).
+  void StartDeferredWriteBack();
+  // Asks the disk to write count bytes from an output position, part by part.
+  void StartWriteBackOf(std::uint64_t position, std::uint64_t count);
   // The SCR a pack is written with; updates the clock of the last pack written.
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
@@ -250,6 +256,10 @@ private:
   // The output from m_readBackAt on, read to read the NAV packs written ahead back.
   std::vector<std::uint8_t> m_readBack;
   std::uint64_t m_readBackAt = 0;
+  // Output bytes copied or written whose write the disk is asked for once the NAV packs written ahead
+  // in them are set.
+  std::uint64_t m_deferredAt = 0;
+  std::uint64_t m_deferredEnd = 0;
   std::vector<PendingRange> m_pending;
   CopyRun m_run;
   CSectorMap m_sectorMap;
