@@ -110,6 +110,11 @@ std::uint64_t FolderBytes(const fs::path& folder) {
   return bytes;
 }
 
+void PrintLoad(const char* when) {
+  double load[3] = {};
+  if (::getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
 fs::path BenchCacheFolder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");

@@ -91,6 +91,8 @@ CSpread SpreadOf(std::vector<double> values);
 std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b);
 // The bytes of the files directly in a folder.
 std::uint64_t FolderBytes(const std::filesystem::path& folder);
+// Prints the load average of the machine, "load average <when>: ...".
+void PrintLoad(const char* when);
 // Where generated discs are kept between runs: $XDG_CACHE_HOME/quillmoor-bench (~/.cache without it).
 std::filesystem::path BenchCacheFolder();
 

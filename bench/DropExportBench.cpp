@@ -60,11 +60,6 @@ bool MakeTwoAudioDisc(const fs::path& disc) {
   return authored && fs::exists(disc / "VIDEO_TS" / "VTS_01_1.VOB");
 }
 
-void PrintLoad(const char* when) {
-  double load[3] = {};
-  if (::getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
 }  // namespace
 
 int RunDropExportBench(const BenchArgs& args) {

@@ -28,11 +28,6 @@ constexpr int kRounds = 5;
 constexpr std::uint32_t kDefaultVobus = 60000;
 constexpr std::uint32_t kVobuSectors = 2;
 
-void PrintLoad(const char* when) {
-  double load[3] = {};
-  if (::getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
 }  // namespace
 
 int RunNavReachBench(const BenchArgs& args) {
