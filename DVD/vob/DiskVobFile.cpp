@@ -478,7 +478,8 @@ bool CDiskVobFile::ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t
     if (done < kSectorSize) {
       m_abandoned = true;
       const std::size_t part = static_cast<std::size_t>(position / kMaxPartBytes);
-      sink.Error(FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error != 0 ? error : EIO).GetText()));
+      sink.Error(
+          FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error != 0 ? error : EIO).GetText()));
       return false;
     }
   }
