@@ -186,7 +186,8 @@ bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right) {
   return true;
 }
 
-bool CanCutBlock(CAngleBlock& block, std::string* why) {
+bool CanCutBlock(CAngleBlock& block, int vobu, std::string* why) {
+  if (!block.CanCutAt(vobu, why)) return false;
   CDynArray<CPgcBlock*> users;
   block.CollectUsers(users);
   std::map<const CPgc*, std::uint32_t> cells;
@@ -201,10 +202,9 @@ bool CanCutBlock(CAngleBlock& block, std::string* why) {
 bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes) {
   CDvdNode* owner = shown.GetDomainOwner();
   if (!owner || !shown.IsEditable() || !(shown.GetCommandDomain() & DOMAIN_TT) || !shown.CanCutAt(vobu)) return false;
-  if (std::string why; !CanCutBlock(block, &why)) return RefuseEdit(notes, why);
+  if (std::string why; !CanCutBlock(block, vobu, &why)) return RefuseEdit(notes, why);
   CScopedChange change(owner, "cut cell", shown.GetPath());
-  block.SplitAt(vobu);
-  return true;
+  return block.SplitAt(vobu);
 }
 
 bool BypassMenu(CAngleBlock& block, const CVobCell& shown, const CCommandBytes& command, std::uint16_t button,

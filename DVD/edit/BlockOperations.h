@@ -62,11 +62,12 @@ bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& 
 bool MoveBlocks(const CDynArray<CAngleBlock*>& selected, bool right);
 
 // "cut cell": the title block of the shown cell is cut in two before the VOBU (the PGCs that play it
-// play both parts); a step of the domain placed at the cell. Refused when the second parts do not
-// fit: each PGC that plays the block gets a cell more per PGC block that plays it, and the domain
-// the blocks CAngleBlock::CountBlocksACutAdds counts (the parts cut off, and the private copies the
-// renumbering of the cells makes, of this block and of others whose buttons name the cells).
-bool CanCutBlock(CAngleBlock& block, std::string* why = nullptr);
+// play both parts); a step of the domain placed at the cell. Refused for a block of several angles
+// (CAngleBlock::CanCutAt), and when the second parts do not fit: each PGC that plays the block gets
+// a cell more per PGC block that plays it, and the domain the blocks CAngleBlock::CountBlocksACutAdds
+// counts (the parts cut off, and the private copies the renumbering of the cells makes, of this
+// block and of others whose buttons name the cells).
+bool CanCutBlock(CAngleBlock& block, int vobu, std::string* why = nullptr);
 bool CutBlockAt(CAngleBlock& block, const CVobCell& shown, int vobu, CMessageSink* notes = nullptr);
 // "bypass menu": the PGC blocks that play the block take the button's command as their cell
 // command and the block is hidden; a step of the domain placed at the shown cell. Refused, with the

@@ -111,10 +111,16 @@ public:
   // Every further angle becomes a block of its own, inserted behind this one in angle order; the PGCs
   // play the block of the first angle they played.
   void SplitAngles();
+  // Whether the block can be cut in two before VOBU vobu: it has one angle and the VOBU lies strictly
+  // inside its cell. The angles of a multi-angle block lie interleaved on disc and point at each
+  // other's units, so cutting one of them apart would leave the others pointing into nothing; why
+  // (when given) gets the reason such a block is refused.
+  bool CanCutAt(int vobu, std::string* why = nullptr) const;
   // Cuts the block (and the private copies the PGCs that disagree on its button references get) in
-  // two before the VOBU of angle 1; the second parts are inserted behind and played after the first,
-  // and take over the cell command and still time of the PGC blocks that played the whole cell.
-  void SplitAt(int vobu);
+  // two before the VOBU of its cell; the second parts are inserted behind and played after the first,
+  // and take over the cell command and still time of the PGC blocks that played the whole cell. False,
+  // with nothing changed, where CanCutAt says no.
+  bool SplitAt(int vobu);
   // The blocks SplitAt adds to the domain: the second part of this block and of each private copy
   // its players need, and the private copies the renumbering makes of other blocks whose buttons
   // name the cells that move.

@@ -184,9 +184,19 @@ void CAngleBlock::SplitAngles() {
   SetModified();
 }
 
-void CAngleBlock::SplitAt(int vobu) {
+bool CAngleBlock::CanCutAt(int vobu, std::string* why) const {
   const CVobCell* first = GetCell(0);
-  if (!first || !first->CanCutAt(vobu)) return;
+  if (!first || !first->CanCutAt(vobu)) return false;
+  if (m_cells.GetCount() == 1) return true;
+  if (why)
+    *why = FormatText("%s plays %u angles interleaved on disc; only a block of one angle is cut in two. Nothing "
+                      "was changed.",
+                      GetPath().c_str(), m_cells.GetCount());
+  return false;
+}
+
+bool CAngleBlock::SplitAt(int vobu) {
+  if (!CanCutAt(vobu)) return false;
   std::vector<CAngleBlock*> work{this};
   {
     CCellRangeRegistry registry(REF_CELL);
@@ -204,6 +214,7 @@ void CAngleBlock::SplitAt(int vobu) {
     block->NotifyUsers(NOTIFY_BLOCK_SPLIT, second, nullptr);
     block->SetModified();
   }
+  return true;
 }
 
 void CAngleBlock::ReplaceWith(const CAngleBlock* source, bool takeStreams) {

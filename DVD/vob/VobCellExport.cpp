@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/StillFrameSource.h"
 #include "DVD/vob/VobCell.h"
@@ -78,11 +79,10 @@ void WriteVobuHighlight(CPci& pci, const CButtonSet& buttons, std::uint32_t setS
     *status = static_cast<std::uint8_t>(*status & ~0x03);
 }
 
-// A cell written as one contiguous run has no interleaved unit and no angle to change to, and its
-// search distances stop at the cell's edges. When an interleaved cell follows, the last three VOBUs
-// announce it in the seamless category: 0xA0, 0x80 and 0x90 from the third last to the last.
-void ClearInterleaving(CPci& pci, CDsi& dsi, std::uint32_t vobusToCellEnd, bool nextInterleaved,
-                       std::uint32_t sectorsToCellEnd, std::uint32_t sectorsFromCellStart) {
+// A cell written as one contiguous run has no interleaved unit and no angle to change to. When an
+// interleaved cell follows, the last three VOBUs announce it in the seamless category: 0xA0, 0x80 and
+// 0x90 from the third last to the last.
+void ClearInterleaving(CPci& pci, CDsi& dsi, std::uint32_t vobusToCellEnd, bool nextInterleaved) {
   std::uint8_t category = 0;
   if (nextInterleaved) {
     if (vobusToCellEnd == 3) category = 0xA0;
@@ -95,8 +95,16 @@ void ClearInterleaving(CPci& pci, CDsi& dsi, std::uint32_t vobusToCellEnd, bool 
   dsi.SetNextIlvuSize(0);
   dsi.GetSeamlessAngles().Clear();
   for (int a = 0; a < CPci::kAngles; ++a) pci.SetRawAngleAddress(a, 0);
-  dsi.GetSearchInfo().CutForwardAt(sectorsToCellEnd);
-  dsi.GetSearchInfo().CutBackwardAt(sectorsFromCellStart);
+}
+
+// The angles from `angles` on are gone from the block (or never were): no angle change leads there,
+// whether without seams (the DSI's table) or not (the PCI's).
+void ClearAnglesFrom(CPci& pci, CDsi& dsi, std::uint32_t angles) {
+  for (int a = static_cast<int>(std::min<std::uint32_t>(angles, CPci::kAngles)); a < CPci::kAngles; ++a) {
+    pci.SetRawAngleAddress(a, 0);
+    dsi.GetSeamlessAngles().SetRawAddress(a, 0);
+    dsi.GetSeamlessAngles().SetSize(a, 0);
+  }
 }
 
 // The picture of a still cell, built for its first VOBU (`packs` the packs after that VOBU's NAV pack,
@@ -250,6 +258,7 @@ public:
         m_cellStartTime(m_firstPci.GetCellElapsedTime()),
         m_cellSearchStartTime(cell.GetFirstDsi().GetCellElapsedTime()),
         m_clearInterleaving(!cell.GetFirstDsi().IsInterleaved() || cell.IsContiguous()),
+        m_angles(cell.GetAngleBlock() ? cell.GetAngleBlock()->GetAngleCount() : CPci::kAngles),
         m_pal(cell.GetVobData()->GetStreamSet().m_video.IsPal()),
         // A disc's own packs carry the clock values they were authored with (only packs this
         // program makes lack one), so they go out as they lie unless a still picture replaces them.
@@ -366,8 +375,13 @@ private:
     dsi.DropAudioStreams(m_audioMask);
     dsi.DropSubpictureStreams(m_subpictureMask);
     if (m_clearInterleaving)
-      ClearInterleaving(pci, dsi, m_cell.GetVobuCount() - i, m_cell.IsNextInterleaved(), m_cellLast - o,
-                        o - m_cellFirst);
+      ClearInterleaving(pci, dsi, m_cell.GetVobuCount() - i, m_cell.IsNextInterleaved());
+    else
+      ClearAnglesFrom(pci, dsi, m_angles);
+    // Searches stop at the cell's edges, also in one angle of an interleaved block: a VOBU a cut took
+    // away is no longer there to go to.
+    dsi.GetSearchInfo().CutForwardAt(m_cellLast - o);
+    dsi.GetSearchInfo().CutBackwardAt(o - m_cellFirst);
 
     // A still cell shows one picture: its first VOBU carries it in place of the video, the others
     // carry no video at all, and no VOBU refers to pictures of its own any longer.
@@ -427,6 +441,7 @@ private:
   const CTimeCode m_cellStartTime;
   const CTimeCode m_cellSearchStartTime;  // the DSI's elapsed time of the cell's first VOBU
   const bool m_clearInterleaving;
+  const std::uint32_t m_angles;  // the angles of the cell's block
   const bool m_pal;
   const bool m_discPacks;
   const bool m_keepsEveryStream;

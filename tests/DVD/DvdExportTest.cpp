@@ -52,6 +52,7 @@
 #include "Shared/MessageSink.h"
 #include "Shared/ProgressSink.h"
 #include "platform/File.h"
+#include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
@@ -1255,6 +1256,90 @@ TEST_F(DvdExportTest, EveryNavPointerLandsOnItsPackAfterDropsHidesAndCuts) {
       EXPECT_EQ(report.outOfReach > 0, c.outOfReach);
     }
   }
+}
+
+// The angle discs (seamless angles without audio; angles changed at the next VOBU, with audio) after
+// edits of their angle blocks. A cut of a block of several angles, from any of its cells, is refused
+// with the reason and changes nothing. "Cut to here" on one angle's cell leaves that cell's first
+// VOBU searching nothing before it. Every NAV pack of the export points where a player follows it
+// (angle addresses at NAV packs, sync offsets at their packs, searches inside their cell), and
+// libdvdnav plays every angle to the title's end: the angles no edit touched as in the source.
+TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  auto titleBlock = [](CDvd& dvd, std::uint32_t b) -> CAngleBlock& {
+    return *dvd.GetVts(0)->GetTitleBlocks().GetBlock(b);
+  };
+  const std::string refusal = "angles interleaved on disc; only a block of one angle is cut in two. Nothing was changed.";
+  struct Case {
+    const char* disc;
+    const char* name;
+    std::function<bool(CDvd&, CMessageSink&)> edit;  // false: refused
+    int changedAngle;                                // the angle (from 1) whose material the edit changed, or 0
+  };
+  // multiangle: blocks of 1, 2, 1, 3 and 1 angles; multiangle_nonseamless: 1, 3 and 1.
+  const Case cases[] = {
+      {"multiangle", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
+      {"multiangle", "a cut of the two-angle block at VOBU 2, its second angle shown",
+       [&](CDvd& dvd, CMessageSink& sink) { return CutBlockAt(titleBlock(dvd, 1), *titleBlock(dvd, 1).GetCell(1), 2, &sink); },
+       0},
+      {"multiangle", "a cut of the three-angle block at VOBU 1",
+       [&](CDvd& dvd, CMessageSink& sink) { return CutBlockAt(titleBlock(dvd, 3), *titleBlock(dvd, 3).GetCell(0), 1, &sink); },
+       0},
+      {"multiangle", "cut to here at VOBU 1 of the three-angle block's second angle",
+       [&](CDvd& dvd, CMessageSink&) { return CutCellBefore(*titleBlock(dvd, 3).GetCell(1), 1); }, 2},
+      {"multiangle_nonseamless", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
+      {"multiangle_nonseamless", "a cut of the block at VOBU 1, its third angle shown",
+       [&](CDvd& dvd, CMessageSink& sink) { return CutBlockAt(titleBlock(dvd, 1), *titleBlock(dvd, 1).GetCell(2), 1, &sink); },
+       0},
+      {"multiangle_nonseamless", "cut to here at VOBU 1 of the block's second angle",
+       [&](CDvd& dvd, CMessageSink&) { return CutCellBefore(*titleBlock(dvd, 1).GetCell(1), 1); }, 2},
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.disc) + ": " + c.name);
+    if (!testsupport::DiscPresent(c.disc)) continue;
+    const fs::path source = testsupport::DiscDir(c.disc);
+    CDvd dvd;
+    CMessageSink imported;
+    ASSERT_TRUE(dvd.ImportFolder(imported, source.string(), nullptr));
+    CMessageSink notes;
+    {
+      dvdtest::ChangeRecorder recorder(dvd);
+      if (!c.edit(dvd, notes)) {
+        EXPECT_TRUE(recorder.changes.empty());
+        ASSERT_EQ(notes.GetMessages().GetCount(), 1u);
+        EXPECT_NE(notes.GetMessages()[0]->text->find(refusal), std::string::npos) << *notes.GetMessages()[0]->text;
+      } else {
+        EXPECT_EQ(recorder.changes.empty(), c.changedAngle == 0);
+      }
+    }
+    testsupport::TempDir out;
+    fs::create_directories(out / "VIDEO_TS");
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ExportFolder(sink, (out / "VIDEO_TS").string(), false, nullptr, true)) << Errors(sink);
+    const vobtest::NavPointerReport report = vobtest::CheckNavPointers(
+        testsupport::ReadFileBytes(source / "VTS_01_1.VOB"), DomainVobBytes(out / "VIDEO_TS").at("VTS_01_1.VOB"),
+        0xFF, 0xFFFFFFFFu);
+    EXPECT_EQ(report.faults, std::vector<std::string>());
+    EXPECT_GT(report.navPacks, 0u);
+    for (int angle = 1; angle <= 3; ++angle) {
+      SCOPED_TRACE("angle " + std::to_string(angle));
+      const Bytes was = testsupport::TitleVideo(source.parent_path(), 1, angle);
+      const Bytes is = testsupport::TitleVideo(out.Path(), 1, angle);
+      ASSERT_FALSE(was.empty());
+      if (angle != c.changedAngle) {
+        EXPECT_TRUE(is == was) << is.size() << " bytes of video, the source's " << was.size();
+        continue;
+      }
+      // The video the cut took away is missing in one piece; what comes before and after it is the same.
+      ASSERT_LT(is.size(), was.size());
+      const std::size_t before = std::size_t(std::mismatch(is.begin(), is.end(), was.begin()).first - is.begin());
+      const std::size_t after = std::size_t(std::mismatch(is.rbegin(), is.rend(), was.rbegin()).first - is.rbegin());
+      EXPECT_GE(before + after, is.size()) << before << " bytes the same before, " << after << " after";
+    }
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no angle disc built";
 }
 
 // A title VOB cut inside a VOBU before the import (the import warns and rebuilds the tables): the

@@ -192,7 +192,8 @@ struct NavPointerReport {
 // Every NAV pack of an exported VOB (a domain's parts one after the other) against the source VOB it
 // was made from, as a player follows it: its own sector; its VOBU end right before the next NAV pack
 // (or the end) and its reference picture ends inside the VOBU; its search entries at NAV packs of
-// its cell, the next and previous VOBU entries of a cell that is not interleaved at its neighbours;
+// its cell, the next and previous VOBU entries of a cell that is not interleaved at its neighbours,
+// none backward from a cell's first VOBU nor forward from its last;
 // its angle addresses at NAV packs; the PCI's and the DSI's cell elapsed times the same, and 0 in a
 // cell's first VOBU; each audio and sub-picture sync offset at the very pack the source's points to
 // (found by its bytes, wherever it went), 0 for a stream the masks leave out, and out of reach
@@ -279,6 +280,9 @@ inline NavPointerReport CheckNavPointers(const std::vector<std::uint8_t>& source
     ++report.followed;
     if (cellOf[std::size_t(target)] != cellOf[std::size_t(s)]) ++report.intoOtherCells;
   };
+  // The last NAV pack of each cell: nothing lies after it for a search.
+  std::unordered_map<std::uint32_t, std::int64_t> lastOfCell;
+  for (const std::int64_t s : navs) lastOfCell[cellOf[std::size_t(s)]] = s;
   std::vector<std::uint32_t> cellsSeen;
   for (std::size_t n = 0; n < navs.size(); ++n) {
     const std::int64_t s = navs[n];
@@ -295,10 +299,15 @@ inline NavPointerReport CheckNavPointers(const std::vector<std::uint8_t>& source
       if (dsi.GetReferenceEnd(r) > dsi.GetVobuEnd())
         fault(s, "reference picture " + std::to_string(r) + " past the VOBU");
     const CVobuSearchInfo& search = dsi.GetSearchInfo();
+    const bool firstOfCell = std::find(cellsSeen.begin(), cellsSeen.end(), cellOf[std::size_t(s)]) == cellsSeen.end();
+    const bool lastOfItsCell = lastOfCell[cellOf[std::size_t(s)]] == s;
     for (int e = 0; e < CVobuSearchInfo::kEntries; ++e) {
       const std::uint32_t v = search.GetEntry(e);
-      if (!IsSearchEntryUsed(v) || CVobuSearchInfo::Distance(v) == 0) continue;
       const bool backward = e > CVobuSearchInfo::kNextVobu;
+      if (IsSearchEntryUsed(v) && (backward ? firstOfCell : lastOfItsCell))
+        fault(s, "search entry " + std::to_string(e) + " of a cell's " + (backward ? "first" : "last") +
+                     " VOBU is in use: " + std::to_string(v));
+      if (!IsSearchEntryUsed(v) || CVobuSearchInfo::Distance(v) == 0) continue;
       const std::int64_t t = backward ? s - CVobuSearchInfo::Distance(v) : s + CVobuSearchInfo::Distance(v);
       if (!isNav(t) || cellOf[std::size_t(t)] != cellOf[std::size_t(s)])
         fault(s, "search entry " + std::to_string(e) + " points at " + std::to_string(t) + ", no NAV pack of its cell");

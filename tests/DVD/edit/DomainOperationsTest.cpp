@@ -434,6 +434,10 @@ TEST_F(DomainOperationsTest, StrippedAnglesExportTheKeptAngle) {
   ASSERT_TRUE(Export(dvd, temp.Path()));
   const std::string report = testsupport::LsdvdReport(temp.Path());
   EXPECT_NE(report.find("Number of Angles: 1"), std::string::npos) << report;
+  EXPECT_EQ(vobtest::CheckNavPointers(testsupport::ReadFileBytes(source / "VIDEO_TS" / "VTS_01_1.VOB"),
+                                      testsupport::ReadFileBytes(temp / "VIDEO_TS" / "VTS_01_1.VOB"), 0xFF, 0xFFFFFFFFu)
+                .faults,
+            std::vector<std::string>());
   EXPECT_NE(testsupport::LsdvdReport(source).find("Number of Angles: 3"), std::string::npos);
 
   const std::vector<std::uint8_t> angle1 = testsupport::TitleVideo(source, 1, 1);

@@ -125,9 +125,15 @@ TEST_F(AngleBlockEditTest, TitleEditsKeepEveryCellLink) {
       {"cut a one-angle block in two", "pal_simple", 1,
        [](CAngleBlock& b, CAngleBlockList&) {
          ASSERT_GT(b.GetCell(0)->GetVobuCount(), 1u);
-         b.SplitAt(int(b.GetCell(0)->GetVobuCount() / 2));
+         EXPECT_TRUE(b.SplitAt(int(b.GetCell(0)->GetVobuCount() / 2)));
        },
        {1, 1, 1, 1}, true},
+      // The angles point at each other's interleaved units: a cut of one would leave the others
+      // pointing into nothing, so none is cut.
+      {"cut the two-angle block", "multiangle", 1, [](CAngleBlock& b, CAngleBlockList&) { EXPECT_FALSE(b.SplitAt(2)); },
+       {1, 2, 1, 3, 1}, false},
+      {"cut the three-angle block", "multiangle", 3,
+       [](CAngleBlock& b, CAngleBlockList&) { EXPECT_FALSE(b.SplitAt(1)); }, {1, 2, 1, 3, 1}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

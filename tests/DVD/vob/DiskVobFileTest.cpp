@@ -965,20 +965,26 @@ TEST(BlockVobExportDiscs, TwoDataSetsInOneDomainEachPointIntoItsOwn) {
   }
 }
 
+// Every block of two or more angles loses its last angle: the interleaved units of the other angles
+// now have left-out sectors right after them, and no angle address (seamless or not) of the others
+// leads to the angle that is gone.
 TEST(BlockVobExportDiscs, MultiAngleTitleWithoutItsLastAngleStaysConsistent) {
-  const auto d = testsupport::FindDomain("multiangle", 1, false);
-  ASSERT_TRUE(d);
-  CMessageSink sink;
-  CVobData* data = testsupport::OpenDomain(sink, *d, d->videoTs);
-  ASSERT_TRUE(data);
-  // Every block of two or more angles loses its last angle: the interleaved units of the other
-  // angles now have left-out sectors right after them.
-  auto list = CopyBlocks(data->GetSourceList(), 2);
-  testsupport::TempDir dir;
-  ExportResult result;
-  ASSERT_TRUE(WriteList(*list, dir, 1, false, result));
-  EXPECT_LT(result.bytes.size(), d->VobBytes().size());
-  ExpectTablesOfARescan(result, true);
+  for (const char* disc : {"multiangle", "multiangle_nonseamless"}) {
+    SCOPED_TRACE(disc);
+    const auto d = testsupport::FindDomain(disc, 1, false);
+    ASSERT_TRUE(d);
+    CMessageSink sink;
+    CVobData* data = testsupport::OpenDomain(sink, *d, d->videoTs);
+    ASSERT_TRUE(data);
+    auto list = CopyBlocks(data->GetSourceList(), 2);
+    testsupport::TempDir dir;
+    ExportResult result;
+    ASSERT_TRUE(WriteList(*list, dir, 1, false, result));
+    EXPECT_LT(result.bytes.size(), d->VobBytes().size());
+    ExpectTablesOfARescan(result, true);
+    EXPECT_EQ(vobtest::CheckNavPointers(d->VobBytes(), result.bytes, 0xFF, 0xFFFFFFFFu).faults,
+              std::vector<std::string>());
+  }
 }
 
 TEST(BlockVobExportDiscs, CancelledExportLeavesNoVobParts) {
