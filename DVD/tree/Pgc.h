@@ -311,6 +311,10 @@ public:
   // Project record (PgcRecord.cpp).
   bool Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const;
   bool Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CProgressSink* progress);
+  // The rules the load keeps, also kept by every edit (EditLimits.h): a cell command number names a
+  // line of the cell commands (0 none), and a program starts at a block of the PGC.
+  bool NamesCellCommand(std::uint32_t number) const { return number <= m_cell.GetCount(); }
+  bool StartsAtBlock(std::uint32_t start) const { return start < m_blocks.GetCount(); }
 
 private:
   const CStreamSet* GetDomainStreamSet() const;

@@ -295,13 +295,16 @@ TEST_F(PgcOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
 // notice, for the project to give back the disc as it was; one that leaves a part as far past as it
 // was read, or brings it back within, stands.
 TEST_F(PgcOperationsTest, TheEndOfAnEditPastALimitSaysWhy) {
-  // The pre, post and cell groups hold that many commands.
+  // The pre, post and cell groups hold that many commands; a block naming a cell command the group
+  // no longer holds names none, as the load wants it.
   auto give = [](CPgc& pgc, std::uint32_t pre, std::uint32_t post, std::uint32_t cell) {
     for (auto [group, count] : {std::pair{&pgc.GetPreCommands(), pre}, std::pair{&pgc.GetPostCommands(), post},
                                 std::pair{&pgc.GetCellCommands(), cell}}) {
       group->RemoveAll();
       for (std::uint32_t k = 0; k < count; ++k) group->Add(CCommandBytes{});
     }
+    for (CPgcBlock* block : pgc.GetBlocks().GetBlocks())
+      if (!pgc.NamesCellCommand(block->GetCommandNumber())) block->SetCommandNumber(0);
   };
   struct Case {
     const char* name;
