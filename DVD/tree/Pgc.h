@@ -307,6 +307,10 @@ public:
   bool TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg, CMessageSink* sink = nullptr);
   bool CheckCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg) const;
   void AddPostToPreCommands(bool removePost);
+  // The cell commands become a copy of the group's (commands and breakpoint marks). A block whose
+  // number names a line the copy does not hold names none (0), as when its line is deleted; the
+  // numbers of those blocks (0-based) are returned.
+  std::vector<std::uint32_t> ReplaceCellCommands(const CCommandGroup& group);
 
   // Project record (PgcRecord.cpp).
   bool Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const;
