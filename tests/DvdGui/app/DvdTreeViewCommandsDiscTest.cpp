@@ -107,6 +107,14 @@ protected:
     view->OnUpdate(nullptr, 0);
     treeView = &view->GetTreeView();
   }
+  // Open, in a main window shown and active, where keys reach the project.
+  void OpenShown(const char* name) {
+    ASSERT_NO_FATAL_FAILURE(Open(name));
+    CMainFrame* frame = app->GetMainWnd();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  }
   void TearDown() override {
     app.reset();
     testsupport::ProcessDeferredDeletes();
@@ -265,11 +273,8 @@ TEST_F(DvdTreeViewCommandsDiscTest, BulkReplaceTakesTheBlocksOfTheChosenPool) {
 TEST_F(DvdTreeViewCommandsDiscTest, DeletingATitleSetDeletesItsVmgTitlesInOneStep) {
   const char* name = "pal_menus";
   if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
-  ASSERT_NO_FATAL_FAILURE(Open(name));
+  ASSERT_NO_FATAL_FAILURE(OpenShown(name));
   CMainFrame* frame = app->GetMainWnd();
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   CDvd& disc = testsupport::DiscOf(doc);
   const std::string original = ProjectBytes(doc);
   // VMG titles 1 and 2 play the titles of VTS 1, VMG title 3 the title of VTS 2.
@@ -315,11 +320,8 @@ TEST_F(DvdTreeViewCommandsDiscTest, DeletingATitleSetDeletesItsVmgTitlesInOneSte
 TEST_F(DvdTreeViewCommandsDiscTest, PastedCellCommandsLeaveAProjectThatOpensAgain) {
   const char* name = "pal_menus";
   if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
-  ASSERT_NO_FATAL_FAILURE(Open(name));
+  ASSERT_NO_FATAL_FAILURE(OpenShown(name));
   CMainFrame* frame = app->GetMainWnd();
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   const fs::path project = scratch / "disc.qvp";
   ASSERT_TRUE(doc->DoSave(project.string()));  // the file Ctrl+S writes
   CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
