@@ -61,13 +61,13 @@ std::uint32_t CCommandGroup::GetUsedSystemRegisterMask() const {
 bool CCommandGroup::Save(CMessageSink& sink, COutStream& out) const {
   std::uint8_t version = kVersion;
   std::uint8_t flags = m_flags;
-  std::uint16_t count = static_cast<std::uint16_t>(m_commands.GetCount());
-  if (count > kMaxStoredGroupCommands) {
+  if (!HoldsCommands(m_commands.GetCount())) {
     // The importer and the edits keep a group within the limit; a record above it would not load.
     sink.Error(FormatText("A command group holds %u commands; at most %u can be saved.", m_commands.GetCount(),
                           kMaxStoredGroupCommands));
     return false;
   }
+  const std::uint16_t count = static_cast<std::uint16_t>(m_commands.GetCount());
   WriteRecordHead(out, version, flags, count);
   for (std::uint32_t i = 0; i < count; ++i) {
     CCommandBytes command = m_commands[i];
@@ -85,7 +85,7 @@ bool CCommandGroup::Load(CMessageSink& sink, CInStream& in) {
   RemoveAll();
   if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
   SetFlags(flags);
-  if (count > kMaxStoredGroupCommands) {
+  if (!HoldsCommands(count)) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }

@@ -83,6 +83,8 @@ public:
   // Project record.
   bool Save(CMessageSink& sink, COutStream& out) const;
   bool Load(CMessageSink& sink, CInStream& in);
+  // The rule the load keeps: a group holds at most kMaxStoredGroupCommands commands.
+  static bool HoldsCommands(std::uint64_t count) { return count <= kMaxStoredGroupCommands; }
 
 private:
   int m_kind;

@@ -87,6 +87,21 @@ std::string DescribeAppendDifferences(const CPgc& target, const CPgc& source, co
   return text;
 }
 
+// The target's cell commands become the pasted ones; the blocks that ran a line past them are named
+// with the line they ran.
+void PasteCellCommands(CPgc& target, const CCommandGroup& pasted, CMessageSink* notes) {
+  std::vector<std::uint8_t> before;
+  for (const CPgcBlock* block : target.GetBlocks().GetBlocks()) before.push_back(block->GetCommandNumber());
+  const std::vector<std::uint32_t> cleared = target.ReplaceCellCommands(pasted);
+  if (cleared.empty() || !notes) return;
+  std::string blocks;
+  for (std::uint32_t b : cleared)
+    blocks += FormatText("%s block %u (cell command %u)", blocks.empty() ? "" : ",", b + 1, unsigned(before[b]));
+  notes->Warning(FormatText("Paste PGC attributes >> %s holds %u pasted cell commands; these blocks ran a cell "
+                            "command past them and now run none:%s.",
+                            target.GetPath().c_str(), pasted.GetCount(), blocks.c_str()));
+}
+
 }  // namespace
 
 bool DisablePgcAudioTracks(CPgc& pgc, const std::vector<std::uint32_t>& tracks) {
@@ -109,13 +124,13 @@ bool EditPgcSubpictureTrack(CPgc& pgc, std::uint32_t track, const CSubpictureCon
   return ChangeTrackControls(pgc, "edit subpicture track", false, [&] { pgc.SetSubpictureControl(track, entry); });
 }
 
-bool PastePgcAttributes(CPgc& target, const CPgc& source, std::uint16_t parts) {
+bool PastePgcAttributes(CPgc& target, const CPgc& source, std::uint16_t parts, CMessageSink* notes) {
   if (parts == 0 || !target.IsEditable()) return false;
   CScopedChange change(&target, "Paste PGC attributes");
   const CPgcFields& from = source.Fields();
   if (parts & PASTE_PRE_COMMANDS) target.GetPreCommands().CopyFrom(source.GetPreCommands());
   if (parts & PASTE_POST_COMMANDS) target.GetPostCommands().CopyFrom(source.GetPostCommands());
-  if (parts & PASTE_CELL_COMMANDS) target.GetCellCommands().CopyFrom(source.GetCellCommands());
+  if (parts & PASTE_CELL_COMMANDS) PasteCellCommands(target, source.GetCellCommands(), notes);
   if (parts & PASTE_AUDIO)
     for (std::uint32_t t = 0; t < std::size(from.audio); ++t) target.SetAudioControl(t, from.audio[t]);
   if (parts & PASTE_SUBPICTURES)

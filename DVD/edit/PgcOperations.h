@@ -36,8 +36,10 @@ enum PgcAttributePart : std::uint16_t {
 
 // "Paste PGC attributes": the chosen parts of the source PGC become the target's. The category byte
 // (title number, entry bit, menu type) stays the target's; prohibited operations go down to the
-// cells the target plays. Nothing when no part is chosen.
-bool PastePgcAttributes(CPgc& target, const CPgc& source, std::uint16_t parts);
+// cells the target plays. Pasted cell commands replace the target's: a block that ran a line the
+// pasted ones do not hold runs none, which a warning to the notes (when given) names. Nothing when no
+// part is chosen.
+bool PastePgcAttributes(CPgc& target, const CPgc& source, std::uint16_t parts, CMessageSink* notes = nullptr);
 
 // "edit color" (one entry chosen in a colour dialog) and "import CLUT" (a table read from a file):
 // the PGC's colour lookup table becomes the given one.

@@ -750,7 +750,7 @@ bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
     Reset();
     return false;
   }
-  if (count > kMaxTitleSets) {
+  if (!HoldsTitleSets(count)) {
     sink.Error(FormatText("Too many titlesets (%d)", int(count)));
     Reset();
     return false;

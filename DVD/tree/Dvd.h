@@ -107,6 +107,8 @@ public:
                     const platform::CFolderLock* lock = nullptr);
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+  // The rule the load keeps, also kept by every edit (EditLimits.h): at most kMaxTitleSets title sets.
+  static bool HoldsTitleSets(std::uint64_t count) { return count <= kMaxTitleSets; }
 
   // The folders the disc was imported from (a merge holds those of its discs); kept by copies,
   // empty for a new disc and for a loaded project, whose record holds no folder.

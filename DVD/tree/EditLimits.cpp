@@ -7,12 +7,14 @@
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/HighlightInfo.h"
+#include "DVD/vob/StillFrameSource.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/button.h"
 #include "Shared/StringHelpers.h"
@@ -22,16 +24,16 @@ namespace {
 // A PGC list's count is 16 bits in the project record.
 constexpr std::uint64_t kMaxPgcsInList = 0xFFFF;
 
-// The rule of a limit that is one number: "a PGC holds at most 255 cells".
-auto Rule(const char* holder, std::uint64_t most, const char* what) {
-  return [=] { return FormatText("%s holds at most %llu %s", holder, static_cast<unsigned long long>(most), what); };
-}
+unsigned long long Wide(std::uint64_t n) { return static_cast<unsigned long long>(n); }
 
 }  // namespace
 
 CEditLimits CEditLimits::Of(const CDvd& dvd) {
   CEditLimits tally;
-  tally.Count(kTitleSets, dvd, dvd.GetVtsCount(), kMaxTitleSets, Rule("a disc", kMaxTitleSets, "title sets"));
+  const std::uint64_t titleSets = dvd.GetVtsCount();
+  tally.Judge(kTitleSets, dvd, CDvd::HoldsTitleSets(titleSets), titleSets - kMaxTitleSets, [&] {
+    return FormatText("would hold %llu title sets; a disc holds at most %u title sets", Wide(titleSets), kMaxTitleSets);
+  });
   const CVmg& vmg = dvd.GetVmg();
   tally.CountBlocks(vmg.GetMenuBlocks());
   if (const CPgc* firstPlay = vmg.GetFirstPlayPgc()) tally.CountPgc(*firstPlay);
@@ -48,33 +50,125 @@ CEditLimits CEditLimits::Of(const CDvd& dvd) {
   return tally;
 }
 
-template <typename Rule>
-void CEditLimits::Count(Limit limit, const CDvdNode& part, std::uint64_t count, std::uint64_t most, Rule rule) {
-  if (count <= most) return;
-  m_excess[limit] += count - most;
-  m_past.push_back({limit, part.GetPath(), count, rule()});
+template <typename Describe>
+void CEditLimits::Judge(Limit limit, const CDvdNode& part, bool kept, std::uint64_t count, Describe describe) {
+  if (kept) return;
+  m_excess[limit] += count;
+  m_past.push_back({limit, part.GetPath(), count, describe()});
+}
+
+void CEditLimits::Count(Limit limit, const CDvdNode& part, std::uint64_t count, std::uint64_t most,
+                        const char* holder, const char* what) {
+  Judge(limit, part, count <= most, count - most, [&] {
+    return FormatText("would hold %llu %s; %s holds at most %llu %s", Wide(count), what, holder, Wide(most), what);
+  });
 }
 
 void CEditLimits::CountBlocks(const CAngleBlockList& list) {
-  Count(kDomainBlocks, list, list.GetBlockCount(), kMaxBlocksInDomain, Rule("a domain", kMaxBlocksInDomain, "blocks"));
-  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b)
-    for (const CVobCell* cell : list.GetBlock(b)->GetCells())
-      for (const CButtonSet* set : cell->GetButtonSets())
-        Count(kButtons, *set, set->GetButtonCount(), set->GetButtonLimit(),
-              [set] { return set->DescribeButtonLimit(false); });
+  Count(kDomainBlocks, list, list.GetBlockCount(), kMaxBlocksInDomain, "a domain", "blocks");
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) CountAngleBlock(*list.GetBlock(b));
+}
+
+void CEditLimits::CountAngleBlock(const CAngleBlock& block) {
+  const std::uint64_t angles = block.GetAngleCount();
+  Judge(kAngles, block, CAngleBlock::HoldsAngles(angles), angles, [&] {
+    return FormatText("would hold %llu angles; an angle block holds at most %u angles", Wide(angles), kMaxAngles);
+  });
+  for (std::uint32_t a = 0; a < angles; ++a) {
+    const CVobCell* cell = block.GetCell(a);
+    if (!cell) continue;
+    Judge(kAngleCells, block, !block.RepeatsEarlierAngle(a), 1, [&] {
+      return FormatText("would hold the cell of VOB id %u, cell id %u twice; two angles of one block never share "
+                        "(VOB id, cell id)",
+                        unsigned(cell->GetVobId()), unsigned(cell->GetCellId()));
+    });
+    CountCell(*cell);
+  }
+}
+
+void CEditLimits::CountCell(const CVobCell& cell) {
+  Judge(kCellTables, cell, cell.TablesFitVobData(), 1, [] {
+    return std::string("would read its material outside its VOB files or out of order; the pieces of a cell lie "
+                       "inside its files one after the other, and its VOBUs ascend inside them");
+  });
+  Judge(kCellButtonSets, cell, cell.ButtonSetsCoverVobus(), 1, [] {
+    return std::string("would leave VOBUs outside its button sets; the button sets of a cell cover its VOBUs one "
+                       "after the other");
+  });
+  if (const CStillFrameSource* still = cell.GetStillSource())
+    Judge(kStill, cell, still->FitsItsData(), 1, [] {
+      return std::string("would show a still picture its VOB files do not hold; a still's picture lies inside the "
+                         "files of its cell");
+    });
+  for (const CButtonSet* set : cell.GetButtonSets()) {
+    const std::uint64_t buttons = set->GetButtonCount();
+    Judge(kSetButtons, *set, CButtonSet::HoldsButtons(buttons), buttons, [&] {
+      return FormatText("would hold %llu buttons; the highlight table of a button set holds at most %d buttons", Wide(buttons),
+                        CHighlightInfo::kMaxButtons);
+    });
+    Judge(kButtons, *set, buttons <= set->GetButtonLimit(), buttons - set->GetButtonLimit(), [&] {
+      return FormatText("would hold %llu buttons; %s", Wide(buttons), set->DescribeButtonLimit(false).c_str());
+    });
+    for (std::uint32_t i = 0; i < buttons; ++i) {
+      const CMenuButton& button = *set->GetButton(i);
+      Judge(kButtonGroups, button, CMenuButton::HoldsGroups(button.GetGroupCount()), 1, [&] {
+        return FormatText("would have %d display groups; a button has 1 to %d", button.GetGroupCount(),
+                          CMenuButton::kMaxGroups);
+      });
+      for (int g = 0; g < CMenuButton::kMaxGroups; ++g)
+        Judge(kButtonLinks, button, CMenuButton::LinksNameButtons(button.GetGroup(g)), 1, [&] {
+          return FormatText("would link to a button past the %d a menu numbers; a link names one of them, or none",
+                            CButtonGroup::kMaxLink + 1);
+        });
+    }
+  }
 }
 
 void CEditLimits::CountPgcs(const CPgcList& list) {
-  Count(kPgcs, list, list.GetCount(), kMaxPgcsInList, Rule("a PGC list", kMaxPgcsInList, "PGCs"));
+  Count(kPgcs, list, list.GetCount(), kMaxPgcsInList, "a PGC list", "PGCs");
   for (std::uint32_t p = 0; p < list.GetCount(); ++p) CountPgc(*list.GetPgc(p));
 }
 
 void CEditLimits::CountPgc(const CPgc& pgc) {
-  Count(kPgcCells, pgc, pgc.GetCellCount(), kMaxPgcCells, Rule("a PGC", kMaxPgcCells, "cells"));
+  Count(kPgcCells, pgc, pgc.GetCellCount(), kMaxPgcCells, "a PGC", "cells");
   const std::uint64_t cellCommands = pgc.GetCellCommands().GetCount();
   Count(kPgcCommands, pgc, pgc.GetPreCommands().GetCount() + pgc.GetPostCommands().GetCount() + cellCommands,
-        kMaxPgcCommands, Rule("a PGC", kMaxPgcCommands, "commands"));
-  Count(kCellCommands, pgc, cellCommands, kMaxCellCommandNumber, Rule("a PGC", kMaxCellCommandNumber, "cell commands"));
+        kMaxPgcCommands, "a PGC", "commands");
+  Count(kCellCommands, pgc, cellCommands, kMaxCellCommandNumber, "a PGC", "cell commands");
+  for (const CCommandGroup* group : {&pgc.GetPreCommands(), &pgc.GetPostCommands(), &pgc.GetCellCommands()}) {
+    const std::uint64_t commands = group->GetCount();
+    Judge(kGroupCommands, *group, CCommandGroup::HoldsCommands(commands), commands, [&] {
+      return FormatText("would hold %llu commands; a command group holds at most %u commands", Wide(commands),
+                        kMaxStoredGroupCommands);
+    });
+  }
+  const CPgcBlockList& blocks = pgc.GetBlocks();
+  for (std::uint32_t b = 0; b < blocks.GetCount(); ++b) {
+    const CPgcBlock& block = *blocks.GetBlocks()[b];
+    const std::uint32_t number = block.GetCommandNumber();
+    Judge(kCellCommandNumber, block, pgc.NamesCellCommand(number), 1, [&] {
+      return FormatText("would run cell command %u of %llu; a cell command number names a line of the cell commands",
+                        number, Wide(cellCommands));
+    });
+    const std::uint64_t angles = block.GetAngles().GetCount();
+    Judge(kBlockAngleCount, block, CPgcBlock::PlaysAngleCount(angles), 1, [&] {
+      return FormatText("would play %llu angles; a block plays at least one angle and at most %u", Wide(angles),
+                        kMaxAngles);
+    });
+    for (std::uint8_t angle : block.GetAngles()) {
+      const CAngleBlock* angleBlock = block.GetAngleBlock();
+      Judge(kBlockAngle, block, angleBlock && CPgcBlock::NamesAngleOf(angle, *angleBlock), 1, [&] {
+        return FormatText("would play angle %u of %u; every angle a block plays is one its angle block holds",
+                          angle + 1u, angleBlock ? angleBlock->GetAngleCount() : 0u);
+      });
+    }
+  }
+  const CDynArray<std::uint8_t>& programs = pgc.GetProgramMap();
+  for (std::uint32_t p = 0; p < programs.GetCount(); ++p)
+    Judge(kProgramStart, pgc, pgc.StartsAtBlock(programs[p]), 1, [&] {
+      return FormatText("would start program %u at block %u of %u; a program starts at a block of the PGC", p + 1,
+                        programs[p] + 1u, blocks.GetCount());
+    });
 }
 
 std::string CEditLimits::PassedBy(const CEditLimits& after) const {
@@ -99,8 +193,5 @@ std::string CEditLimits::PassedBy(const CEditLimits& after) const {
 }
 
 std::string CEditLimits::Reason(const CPastLimit& part) {
-  static constexpr const char* kWhat[kLimitCount] = {"title sets",    "blocks", "cells",  "commands",
-                                                     "cell commands", "PGCs",   "buttons"};
-  return FormatText("%s would hold %llu %s; %s. The edit was refused: nothing was changed.", part.where.c_str(),
-                    static_cast<unsigned long long>(part.count), kWhat[part.limit], part.rule.c_str());
+  return FormatText("%s %s. The edit was refused: nothing was changed.", part.where.c_str(), part.what.c_str());
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The limits every edit of a disc keeps, judged on the disc itself once the edit has run: a disc of
-// at most kMaxTitleSets title sets, a domain of at most kMaxBlocksInDomain blocks, a PGC of at most
-// kMaxPgcCells cells and kMaxPgcCommands commands (at most kMaxCellCommandNumber of them cell
-// commands), a PGC list of at most 65,535 PGCs, and a button set of at most CHighlightInfo::kMaxButtons
-// buttons, shared out among its display groups.
-// A disc past one of them is saved and written wrongly or refused when its project is loaded.
+// The limits every edit of a disc keeps, judged on the disc itself once the edit has run. First the
+// rules the project load keeps: each is one named predicate of the record's class, which its load
+// refuses a record by and this tally counts the disc by, so a rule added to the load is kept by every
+// edit. Then the limits of the disc and its export: a disc of at most kMaxTitleSets title sets, a
+// domain of at most kMaxBlocksInDomain blocks, a PGC of at most kMaxPgcCells cells and
+// kMaxPgcCommands commands (at most kMaxCellCommandNumber of them cell commands), a PGC list of at
+// most 65,535 PGCs, and a button set of at most CHighlightInfo::kMaxButtons buttons, shared out among
+// its display groups. A disc past one of them is saved and written wrongly or refused when its
+// project is loaded.
 //
 // A disc read as it was may already be past a limit (a damaged disc is kept as read); an edit is
 // refused only when it takes the disc further past: the tally of a disc adds up, per limit, how far
@@ -14,11 +17,13 @@
 #include <string>
 #include <vector>
 
+class CAngleBlock;
 class CAngleBlockList;
 class CDvd;
 class CDvdNode;
 class CPgc;
 class CPgcList;
+class CVobCell;
 
 class CEditLimits {
 public:
@@ -26,12 +31,28 @@ public:
   static CEditLimits Of(const CDvd& dvd);
 
   // Why the disc of `after` (the same disc after an edit) is past a limit further than this tally
-  // was, naming the part, its count and the limit; empty when the edit kept every limit.
+  // was, naming the part, what it would be and the rule it breaks; empty when the edit kept every
+  // limit.
   std::string PassedBy(const CEditLimits& after) const;
 
 private:
   enum Limit : std::uint8_t {
     kTitleSets,
+    // The rules of the project load.
+    kGroupCommands,
+    kCellCommandNumber,
+    kProgramStart,
+    kBlockAngleCount,
+    kBlockAngle,
+    kAngles,
+    kAngleCells,
+    kCellTables,
+    kCellButtonSets,
+    kStill,
+    kSetButtons,
+    kButtonGroups,
+    kButtonLinks,
+    // The limits of the disc and its export.
     kDomainBlocks,
     kPgcCells,
     kPgcCommands,
@@ -41,19 +62,25 @@ private:
     kLimitCount
   };
 
-  // A part past its limit: which limit, its path, its count, and the rule it breaks ("a PGC holds at
+  // A part past its limit: which limit, its path, how far past it is (a count past a limit, 1 for a
+  // rule broken), and what it would be with the rule it breaks ("would hold 256 cells; a PGC holds at
   // most 255 cells").
   struct CPastLimit {
     Limit limit;
     std::string where;
     std::uint64_t count;
-    std::string rule;
+    std::string what;
   };
 
-  // The part counted: its path and the rule are taken only when it is past the limit.
-  template <typename Rule>
-  void Count(Limit limit, const CDvdNode& part, std::uint64_t count, std::uint64_t most, Rule rule);
+  // The part judged: how far past and what it would be are taken only when it breaks the rule.
+  template <typename Describe>
+  void Judge(Limit limit, const CDvdNode& part, bool kept, std::uint64_t count, Describe describe);
+  // A count kept under its most: "would hold `count` `what`; `holder` holds at most `most` `what`".
+  void Count(Limit limit, const CDvdNode& part, std::uint64_t count, std::uint64_t most, const char* holder,
+             const char* what);
   void CountBlocks(const CAngleBlockList& list);
+  void CountAngleBlock(const CAngleBlock& block);
+  void CountCell(const CVobCell& cell);
   void CountPgcs(const CPgcList& list);
   void CountPgc(const CPgc& pgc);
   static std::string Reason(const CPastLimit& part);

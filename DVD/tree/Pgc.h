@@ -307,10 +307,18 @@ public:
   bool TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg, CMessageSink* sink = nullptr);
   bool CheckCommands(std::uint8_t mode, std::uint16_t value, std::uint16_t reg) const;
   void AddPostToPreCommands(bool removePost);
+  // The cell commands become a copy of the group's (commands and breakpoint marks). A block whose
+  // number names a line the copy does not hold names none (0), as when its line is deleted; the
+  // numbers of those blocks (0-based) are returned.
+  std::vector<std::uint32_t> ReplaceCellCommands(const CCommandGroup& group);
 
   // Project record (PgcRecord.cpp).
   bool Save(CMessageSink& sink, COutStream& out, const CBlockIndexMap& map) const;
   bool Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CProgressSink* progress);
+  // The rules the load keeps, also kept by every edit (EditLimits.h): a cell command number names a
+  // line of the cell commands (0 none), and a program starts at a block of the PGC.
+  bool NamesCellCommand(std::uint32_t number) const { return number <= m_cell.GetCount(); }
+  bool StartsAtBlock(std::uint32_t start) const { return start < m_blocks.GetCount(); }
 
 private:
   const CStreamSet* GetDomainStreamSet() const;

@@ -7,6 +7,10 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 
+bool CPgcBlock::PlaysAngleCount(std::uint64_t count) { return count >= 1 && count <= kMaxAngles; }
+
+bool CPgcBlock::NamesAngleOf(std::uint32_t angle, const CAngleBlock& block) { return angle < block.GetAngleCount(); }
+
 CPgcBlock::CPgcBlock(std::uint8_t seamless, std::uint8_t restricted, std::uint8_t stillTime,
                      std::uint8_t commandNumber, CAngleBlock* angleBlock, const CDynArray<std::uint8_t>& angles,
                      CDvdNode* parent)

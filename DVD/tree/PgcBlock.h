@@ -23,6 +23,11 @@ public:
   CPgcBlock(const CPgcBlock&) = delete;
   CPgcBlock& operator=(const CPgcBlock&) = delete;
 
+  // The rules the load keeps, also kept by every edit (EditLimits.h): a block plays at least one
+  // angle and at most kMaxAngles, and every entry names an angle cell its angle block holds.
+  static bool PlaysAngleCount(std::uint64_t count);
+  static bool NamesAngleOf(std::uint32_t angle, const CAngleBlock& block);
+
   CPgcBlock* Self() override { return this; }
   const CPgcBlock* SelfConst() const override { return this; }
   // Its own flag, or its angle block's.

@@ -82,8 +82,7 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
       std::uint8_t angleCount = 0;
       in.TransferValue(angleCount);
       if (!in.CheckOk(sink)) return false;
-      // A block plays at least one angle and at most nine.
-      if (angleCount == 0 || angleCount > kMaxAngles) {
+      if (!CPgcBlock::PlaysAngleCount(angleCount)) {
         sink.Error(kUnexpectedArchiveContent);
         return false;
       }
@@ -91,8 +90,7 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
         std::uint8_t angle = 0;
         in.TransferValue(angle);
         if (!in.CheckOk(sink)) return false;
-        // Every entry names an angle cell the block holds.
-        if (angle >= angleBlock->GetAngleCount()) {
+        if (!CPgcBlock::NamesAngleOf(angle, *angleBlock)) {
           sink.Error(kUnexpectedArchiveContent);
           return false;
         }
@@ -101,7 +99,7 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
     } else {
       for (std::uint32_t k = 0; k < angleBlock->GetAngleCount() && k < kMaxAngles; ++k)
         angles.Add(static_cast<std::uint8_t>(k));
-      if (angles.IsEmpty()) {
+      if (!CPgcBlock::PlaysAngleCount(angles.GetCount())) {
         sink.Error(kUnexpectedArchiveContent);
         return false;
       }

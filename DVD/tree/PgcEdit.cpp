@@ -802,6 +802,19 @@ void CPgc::AddPostToPreCommands(bool removePost) {
   if (removePost) m_post.RemoveAll();
 }
 
+std::vector<std::uint32_t> CPgc::ReplaceCellCommands(const CCommandGroup& group) {
+  m_cell.CopyFrom(group);
+  std::vector<std::uint32_t> cleared;
+  for (std::uint32_t b = 0; b < m_blocks.GetCount(); ++b) {
+    CPgcBlock* block = m_blocks.GetBlock(b);
+    if (NamesCellCommand(block->GetCommandNumber())) continue;
+    block->SetCommandNumber(0);
+    block->SetModified();
+    cleared.push_back(b);
+  }
+  return cleared;
+}
+
 // ---- PGC lists ---------------------------------------------------------------------------------------
 
 void CPgcList::DeletePgc(std::uint32_t i, bool renumber, bool removeUnused) {

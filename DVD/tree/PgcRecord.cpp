@@ -106,9 +106,8 @@ bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CP
   if (!m_pre.Load(sink, in) || !m_post.Load(sink, in)) return false;
   if (version >= 3 && !m_cell.Load(sink, in)) return false;
   if (!m_blocks.Load(sink, in, map)) return false;
-  // A cell command number names a line of the cell commands.
   for (const CPgcBlock* block : m_blocks.GetBlocks())
-    if (block->GetCommandNumber() > m_cell.GetCount()) return Refuse(sink);
+    if (!NamesCellCommand(block->GetCommandNumber())) return Refuse(sink);
 
   std::uint16_t programs = 0;
   in.TransferValue(programs);
@@ -117,8 +116,7 @@ bool CPgc::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap& map, CP
     std::uint8_t start = 0;
     in.TransferValue(start);
     if (!in.CheckOk(sink)) return false;
-    // A program starts at a block of the PGC.
-    if (start >= m_blocks.GetCount()) return Refuse(sink);
+    if (!StartsAtBlock(start)) return Refuse(sink);
     m_programs.Add(start);
   }
   if (progress) progress->SetPosition(in.m_byteCount);

@@ -169,6 +169,11 @@ int CAngleBlock::FindAngle(std::uint16_t vobId, std::uint8_t cellId) const {
 
 bool CAngleBlock::HasCell(std::uint16_t vobId, std::uint8_t cellId) const { return FindAngle(vobId, cellId) >= 0; }
 
+bool CAngleBlock::RepeatsEarlierAngle(std::uint32_t angle) const {
+  const CVobCell* cell = GetCell(angle);
+  return cell && FindAngle(cell->GetVobId(), cell->GetCellId()) < static_cast<int>(angle);
+}
+
 CStreamSet* CAngleBlock::GetStreamSet() const {
   CAngleBlockList* list = GetList();
   return list ? &list->GetStreamSet() : nullptr;
@@ -348,7 +353,7 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
   in.TransferValue(flags);
   in.TransferValue(count);
   if (!in.CheckOk(sink)) return false;
-  if (GetType() != NODE_ANGLE_BLOCK || count > kMaxAngles) {
+  if (GetType() != NODE_ANGLE_BLOCK || !HoldsAngles(count)) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
@@ -374,8 +379,8 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
       }
       if (ok) original = cellMap[index];
     }
-    // Two angles of one block never share (VOB id, cell id).
-    if (ok && HasCell(cell->GetVobId(), cell->GetCellId())) {
+    if (ok) AppendAngle(cell.release(), original);
+    if (ok && RepeatsEarlierAngle(i)) {
       sink.Error(kUnexpectedArchiveContent);
       ok = false;
     }
@@ -383,7 +388,6 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
       Clear();
       return false;
     }
-    AppendAngle(cell.release(), original);
   }
   if (version >= 3) {
     std::uint8_t interleaved = 0;

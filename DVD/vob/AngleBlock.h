@@ -254,6 +254,11 @@ public:
   static constexpr std::uint8_t kVersion = 3;
   static constexpr std::uint8_t kWideOriginalsVersion = 4;
 
+  // The rules the load keeps, also kept by every edit (DVD/tree/EditLimits.h): a block holds at most
+  // kMaxAngles angles, and two of its angles never share (VOB id, cell id).
+  static bool HoldsAngles(std::uint64_t count) { return count <= kMaxAngles; }
+  bool RepeatsEarlierAngle(std::uint32_t angle) const;
+
 private:
   std::uint8_t AppendAngle(CVobCell* cell, CVobCell* original);
   // Lets the PGCs that play the block register how their cell numbers change when it has newCount

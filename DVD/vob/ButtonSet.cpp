@@ -313,6 +313,8 @@ void CButtonSet::Save(COutStream& out) const {
   out.TransferValue(m_forcedAction);
 }
 
+bool CButtonSet::HoldsButtons(std::uint64_t count) { return count <= CHighlightInfo::kMaxButtons; }
+
 bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
   std::uint8_t version = 0;
   in.TransferValue(version);
@@ -327,7 +329,7 @@ bool CButtonSet::Load(CMessageSink& sink, CInStream& in) {
   std::uint16_t count = 0;
   in.TransferValue(count);
   if (!in.m_ok) return in.CheckOk(sink);
-  if (count > CHighlightInfo::kMaxButtons) {
+  if (!HoldsButtons(count)) {
     sink.Error(FormatText("Too many buttons (%d).", count));
     return false;
   }

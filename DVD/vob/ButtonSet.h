@@ -111,6 +111,9 @@ public:
   // Project record, version 3.
   void Save(COutStream& out) const;
   bool Load(CMessageSink& sink, CInStream& in);
+  // The rule the load keeps, also kept by every edit (DVD/tree/EditLimits.h): a set holds at most
+  // CHighlightInfo::kMaxButtons buttons.
+  static bool HoldsButtons(std::uint64_t count);
 
 private:
   void MakeButtons(const CHighlightInfo& hli, CMessageSink* sink);

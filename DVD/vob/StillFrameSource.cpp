@@ -217,6 +217,16 @@ bool CStillFrameSource::Save(CMessageSink& sink, COutStream& out, const CDynArra
   return out.m_ok;
 }
 
+bool CStillFrameSource::FitsData(std::uint32_t nav, std::uint32_t referenceEnd, std::uint32_t picturePacks,
+                                 std::uint64_t sectors) {
+  return referenceEnd <= kMaxReferencePacks && std::uint64_t(nav) + referenceEnd < sectors && picturePacks != 0 &&
+         picturePacks <= referenceEnd + 1;
+}
+
+bool CStillFrameSource::FitsItsData() const {
+  return m_vobData && FitsData(m_navSector, m_referenceEnd, m_picturePacks, m_vobData->GetSectorCount());
+}
+
 bool CStillFrameSource::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList) {
   std::uint8_t version = 0;
   std::uint32_t nav = 0;
@@ -235,11 +245,7 @@ bool CStillFrameSource::Load(CMessageSink& sink, CInStream& in, const CDynArray<
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
-  // A still is built from the frame's sectors after its NAV pack: they must lie in the files, the
-  // reference picture must be of plausible length and the picture packs no more than its sectors
-  // and the one sequence end pack (a damaged record asked an export of 32 GB for one picture).
-  const std::uint64_t sectors = vobDataList[key]->GetSectorCount();
-  if (ref > kMaxReferencePacks || std::uint64_t(nav) + ref >= sectors || packs == 0 || packs > ref + 1) {
+  if (!FitsData(nav, ref, packs, vobDataList[key]->GetSectorCount())) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }

@@ -40,6 +40,13 @@ public:
   // Project record; the key is the data set's index in the project's list of saved data sets.
   bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const;
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList);
+  // The rule the load keeps, also kept by every edit (DVD/tree/EditLimits.h): a still is built from
+  // the frame's sectors after its NAV pack, so they lie in the files, the reference picture is of
+  // plausible length and the picture packs are no more than its sectors and the one sequence end
+  // pack (a damaged record asked an export of 32 GB for one picture).
+  static bool FitsData(std::uint32_t nav, std::uint32_t referenceEnd, std::uint32_t picturePacks,
+                       std::uint64_t sectors);
+  bool FitsItsData() const;
 
 private:
   void SetVobData(CVobData* data);

@@ -571,6 +571,15 @@ bool CVobCell::TablesFitVobData() const {
   return true;
 }
 
+bool CVobCell::ButtonSetsCoverVobus() const {
+  std::int64_t next = 0;
+  for (const CButtonSet* set : m_buttonSets) {
+    if (set->GetFirstVobu() != next || set->GetVobuCount() <= 0) return false;
+    next += set->GetVobuCount();
+  }
+  return m_buttonSets.IsEmpty() || next == static_cast<std::int64_t>(m_vobus.GetCount());
+}
+
 bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
                     CProgressSink* progress) {
   auto fail = [&](std::source_location where = std::source_location::current()) {
@@ -677,13 +686,7 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     }
   }
   if (!in.CheckOk(sink)) return false;
-  // The sets of a damaged record must still cover the VOBUs one after the other.
-  std::int64_t next = 0;
-  for (const CButtonSet* set : m_buttonSets) {
-    if (set->GetFirstVobu() != next || set->GetVobuCount() <= 0) return fail();
-    next += set->GetVobuCount();
-  }
-  if (!m_buttonSets.IsEmpty() && next != static_cast<std::int64_t>(m_vobus.GetCount())) return fail();
+  if (!ButtonSetsCoverVobus()) return fail();
   if (progress) progress->SetPosition(in.m_byteCount);
   return true;
 }

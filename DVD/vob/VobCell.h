@@ -229,6 +229,12 @@ public:
   // Project record; vobDataList is the project's list of saved data sets, the key the index in it.
   bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList) const;
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList, CProgressSink* progress);
+  // The rules the load keeps, also kept by every edit (DVD/tree/EditLimits.h). The tables: the
+  // pieces lie inside the data set's files one after the other and the VOBUs ascend, each inside a
+  // piece (what a record must hold before the cell reads anything through it). The button sets: one
+  // after the other from the first VOBU, each of at least one VOBU, together every VOBU.
+  bool TablesFitVobData() const;
+  bool ButtonSetsCoverVobus() const;
 
 private:
   // The NAV records of a VOBU: the cached ones of the first and the last VOBU, else those the data
@@ -248,9 +254,6 @@ private:
   // Index of the button set holding VOBU k, -1 when none.
   int FindButtonSet(int k) const;
   int FindLargestButtonSet() const;
-  // True when the pieces lie inside the data set's files one after the other and the VOBUs ascend,
-  // each inside a piece: what a record must hold before the cell reads anything through it.
-  bool TablesFitVobData() const;
 
   // Owned or shared apart from the plain fields: a copy takes its own reference, sets, still and
   // output lists.

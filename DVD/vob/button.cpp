@@ -1,8 +1,10 @@
 #include "DVD/vob/button.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -265,6 +267,11 @@ void CMenuButton::Save(COutStream& out) const {
   }
 }
 
+bool CMenuButton::LinksNameButtons(const CButtonGroup& group) {
+  return std::all_of(std::begin(group.links), std::end(group.links),
+                     [](std::int32_t link) { return link >= -1 && link <= CButtonGroup::kMaxLink; });
+}
+
 bool CMenuButton::Load(CInStream& in, CMessageSink& sink) {
   std::uint8_t version = 0;
   in.TransferValue(version);
@@ -280,18 +287,16 @@ bool CMenuButton::Load(CInStream& in, CMessageSink& sink) {
   in.TransferValue(records);
   if (!in.CheckOk(sink)) return false;
   // A count outside 1..3 would lead every user of the groups outside the three entries.
-  if (count < 1 || count > kMaxGroups) {
+  if (!HoldsGroups(count)) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }
   CButtonGroup groups[kMaxGroups];
   for (int g = 0; g < kMaxGroups; ++g) {
     groups[g].FromRecord(records[g]);
-    for (std::int32_t link : groups[g].links) {
-      if (link < -1 || link > CButtonGroup::kMaxLink) {
-        sink.Error(kUnexpectedArchiveContent);
-        return false;
-      }
+    if (!LinksNameButtons(groups[g])) {
+      sink.Error(kUnexpectedArchiveContent);
+      return false;
     }
   }
   SetFlags(flags);

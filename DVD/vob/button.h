@@ -135,6 +135,10 @@ public:
   void Save(COutStream& out) const;
   // "Unexpected archive content" for another version, a group count outside 1..3 or a short record.
   bool Load(CInStream& in, CMessageSink& sink);
+  // The rules the load keeps, also kept by every edit (DVD/tree/EditLimits.h): a button has one to
+  // kMaxGroups groups, and every link of each of the three entries is -1 (none) to CButtonGroup::kMaxLink.
+  static bool HoldsGroups(std::int64_t count) { return count >= 1 && count <= kMaxGroups; }
+  static bool LinksNameButtons(const CButtonGroup& group);
 
   // One group block of a layout file.
   static bool WriteText(const CButtonGroup& group, std::ostream& out);

@@ -398,7 +398,10 @@ void CDvdTreeView::OnPasteAttributes() {
   if (!pgc || !LastCopiedPgc()) return;
   CPasteAttributesDlg dialog(this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetAttributes() != 0) {
-    if (const CPgc* source = LastCopiedPgc()) PastePgcAttributes(*pgc, *source, dialog.GetAttributes());
+    // The log's operation ends with the warning of the blocks whose cell commands went, which shows
+    // the problems box.
+    CEditNotes notes;
+    if (const CPgc* source = LastCopiedPgc()) PastePgcAttributes(*pgc, *source, dialog.GetAttributes(), &notes);
   }
   AfterChange(nullptr);
 }

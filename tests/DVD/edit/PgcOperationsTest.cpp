@@ -24,6 +24,7 @@
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/edit/FreshDiscTest.h"
@@ -295,13 +296,16 @@ TEST_F(PgcOperationsTest, RefusedEditsMakeNoStepAndChangeNothing) {
 // notice, for the project to give back the disc as it was; one that leaves a part as far past as it
 // was read, or brings it back within, stands.
 TEST_F(PgcOperationsTest, TheEndOfAnEditPastALimitSaysWhy) {
-  // The pre, post and cell groups hold that many commands.
+  // The pre, post and cell groups hold that many commands; a block naming a cell command the group
+  // no longer holds names none, as the load wants it.
   auto give = [](CPgc& pgc, std::uint32_t pre, std::uint32_t post, std::uint32_t cell) {
     for (auto [group, count] : {std::pair{&pgc.GetPreCommands(), pre}, std::pair{&pgc.GetPostCommands(), post},
                                 std::pair{&pgc.GetCellCommands(), cell}}) {
       group->RemoveAll();
       for (std::uint32_t k = 0; k < count; ++k) group->Add(CCommandBytes{});
     }
+    for (CPgcBlock* block : pgc.GetBlocks().GetBlocks())
+      if (!pgc.NamesCellCommand(block->GetCommandNumber())) block->SetCommandNumber(0);
   };
   struct Case {
     const char* name;
@@ -344,6 +348,13 @@ TEST_F(PgcOperationsTest, TheEndOfAnEditPastALimitSaysWhy) {
          ASSERT_NE(DuplicatePgc(t.Title(0)), nullptr);
        },
        "would hold 130 commands; a PGC holds at most 128 commands."},
+      {"a block set to run a cell command past the PGC's",
+       [&](auto& t) {
+         CPgcBlockAttributes changes;
+         changes.commandNumber = static_cast<std::uint8_t>(t.Title(0).GetCellCommands().GetCount() + 1);
+         ASSERT_TRUE(EditPgcBlockAttributes(t.Title(0), {0}, changes));
+       },
+       "a cell command number names a line of the cell commands. The edit was refused: nothing was changed."},
       {"a title set past the 99 a disc holds",
        [&](auto& t) {
          while (t.dvd->GetVtsCount() < kMaxTitleSets) t.dvd->AddVtsCopy(t.Vts());
@@ -366,6 +377,62 @@ TEST_F(PgcOperationsTest, TheEndOfAnEditPastALimitSaysWhy) {
     else
       EXPECT_EQ(refusal, "");
   }
+}
+
+// Pasted cell commands replace the PGC's: its blocks that ran a line the pasted ones lack run none,
+// which the warning names, alone or among every part; the disc so left opens again from its project.
+// Appending a PGC and deleting a line of cell commands keep the same rule.
+TEST_F(PgcOperationsTest, PastedCellCommandsLeaveNoBlockNamingALineTheyLack) {
+  auto numbers = [](const CPgc& pgc) {
+    std::vector<int> n;
+    for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks()) n.push_back(block->GetCommandNumber());
+    return n;
+  };
+  auto opensAgain = [](CDvd& disc) {
+    CMessageSink sink;
+    CMemoryOutStream saved;
+    if (!disc.Save(sink, saved, nullptr)) return false;
+    CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+    CDvd loaded;
+    return loaded.Load(sink, in, nullptr);
+  };
+  ASSERT_EQ(numbers(Title(0)), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(Title(1).GetCellCommands().GetCount(), 2u);
+  for (std::uint16_t parts : {std::uint16_t(PASTE_CELL_COMMANDS), std::uint16_t(0x3FF)}) {
+    SCOPED_TRACE(parts);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    CopyPgc(Title(1));
+    CMessageSink notes;
+    dvdtest::ChangeRecorder recorder(*dvd);
+    ASSERT_TRUE(PastePgcAttributes(Title(0), *GetCopiedPgc(GetCopiedPgcCount() - 1u), parts, &notes));
+    ASSERT_EQ(recorder.Steps().size(), 1u);
+    EXPECT_EQ(recorder.changes.back().refusal, "");
+    EXPECT_EQ(numbers(Title(0)), (std::vector<int>{1, 2, 0, 0}));
+    EXPECT_EQ(Title(0).GetCellCommands().GetCount(), 2u);
+    ASSERT_EQ(notes.GetMessages().GetCount(), 1u);
+    EXPECT_EQ(*notes.GetMessages()[0]->text,
+              "Paste PGC attributes >> " + Title(0).GetPath() + " holds 2 pasted cell commands; these blocks ran a "
+              "cell command past them and now run none: block 3 (cell command 3), block 4 (cell command 4).");
+    EXPECT_TRUE(opensAgain(*dvd));
+  }
+
+  // Second callers: the cell commands of an appended PGC follow the PGC's, and a deleted line names
+  // none; neither is refused and both open again.
+  SetUp();
+  ASSERT_FALSE(HasFatalFailure());
+  CopyPgc(Title(1));
+  dvdtest::ChangeRecorder recorder(*dvd);
+  ASSERT_TRUE(AppendCopiedPgc(Title(0), nullptr));
+  EXPECT_EQ(recorder.changes.back().refusal, "");
+  EXPECT_EQ(numbers(Title(0)), (std::vector<int>{1, 2, 3, 4, 0, 0, 5, 6}));
+  {
+    CScopedChange change(&Title(0), "delete command");
+    Title(0).GetCellCommands().Delete(0);
+  }
+  EXPECT_EQ(recorder.changes.back().refusal, "");
+  EXPECT_EQ(numbers(Title(0)), (std::vector<int>{0, 1, 2, 3, 0, 0, 4, 5}));
+  EXPECT_TRUE(opensAgain(*dvd));
 }
 
 // Each part copies exactly its fields; the category byte (title, entry bit, menu type) stays.

@@ -7,6 +7,7 @@
 #include <dvdread/ifo_types.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -18,7 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "DVD/edit/Clipboard.h"
 #include "DVD/tree/Dvd.h"
+#include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
+#include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vts.h"
 #include "DVD/tree/VmgTitles.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
@@ -30,6 +36,7 @@
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/mediaviews/AngleSelectDlg.h"
 #include "DvdGui/mediaviews/DataPoolView.h"
+#include "DvdGui/structure/PasteAttributesDlg.h"
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "controls/FolderTabBar.h"
@@ -99,6 +106,14 @@ protected:
     ASSERT_NE(view, nullptr);
     view->OnUpdate(nullptr, 0);
     treeView = &view->GetTreeView();
+  }
+  // Open, in a main window shown and active, where keys reach the project.
+  void OpenShown(const char* name) {
+    ASSERT_NO_FATAL_FAILURE(Open(name));
+    CMainFrame* frame = app->GetMainWnd();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   }
   void TearDown() override {
     app.reset();
@@ -258,11 +273,8 @@ TEST_F(DvdTreeViewCommandsDiscTest, BulkReplaceTakesTheBlocksOfTheChosenPool) {
 TEST_F(DvdTreeViewCommandsDiscTest, DeletingATitleSetDeletesItsVmgTitlesInOneStep) {
   const char* name = "pal_menus";
   if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
-  ASSERT_NO_FATAL_FAILURE(Open(name));
+  ASSERT_NO_FATAL_FAILURE(OpenShown(name));
   CMainFrame* frame = app->GetMainWnd();
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   CDvd& disc = testsupport::DiscOf(doc);
   const std::string original = ProjectBytes(doc);
   // VMG titles 1 and 2 play the titles of VTS 1, VMG title 3 the title of VTS 2.
@@ -300,6 +312,68 @@ TEST_F(DvdTreeViewCommandsDiscTest, DeletingATitleSetDeletesItsVmgTitlesInOneSte
   EXPECT_EQ(doc->GetCurrentRevision(), 0);
   EXPECT_EQ(testsupport::DiscOf(doc).GetVmg().GetVmgTitles().GetCount(), 3u);
   EXPECT_EQ(ProjectBytes(doc), original);
+}
+
+// "Paste attributes..." with the cell commands of a PGC that has 2 onto one whose 4 blocks run
+// commands 1 to 4: the paste stands, blocks 3 and 4 run none and the problems box says so. Ctrl+S
+// then saves a project that a fresh document opens with the same tree.
+TEST_F(DvdTreeViewCommandsDiscTest, PastedCellCommandsLeaveAProjectThatOpensAgain) {
+  const char* name = "pal_menus";
+  if (!testsupport::DiscPresent(name)) GTEST_SKIP() << "no test disc";
+  ASSERT_NO_FATAL_FAILURE(OpenShown(name));
+  CMainFrame* frame = app->GetMainWnd();
+  const fs::path project = scratch / "disc.qvp";
+  ASSERT_TRUE(doc->DoSave(project.string()));  // the file Ctrl+S writes
+  CPgcList& pgcs = testsupport::DiscOf(doc).GetVts(0)->GetPgcs();
+  auto numbers = [&] {
+    std::vector<int> n;
+    for (const CPgcBlock* block : pgcs.GetPgc(0)->GetBlocks().GetBlocks()) n.push_back(block->GetCommandNumber());
+    return n;
+  };
+  ASSERT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(pgcs.GetPgc(1)->GetCellCommands().GetCount(), 2u);
+  treeView->SetMode(1);
+  QWidget* list = treeView->GetTreeCtrl();
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }));
+    QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+  };
+
+  ASSERT_NE(treeView->SelectNode(pgcs.GetPgc(1)), nullptr);
+  key(Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(GetCopiedPgcCount(), 1u);
+  CTreeListItem* row = treeView->SelectNode(pgcs.GetPgc(0));
+  ASSERT_NE(row, nullptr);
+  const int revisions = doc->GetRevisionCount();
+  mediatest::Answer("Select attributes to paste", [](QDialog& dialog) {
+    static_cast<CPasteAttributesDlg&>(dialog).GetBox(17634)->setChecked(true);  // the cell commands
+    dialog.accept();
+  });
+  mediatest::Choose(static_cast<int>(CDvdTreeView::ID_PASTE_ATTRIBUTES));
+  treeView->ShowContextMenu(row, 10, 10);
+  mediatest::Drain();
+  EXPECT_EQ(doc->GetRevisionCount(), revisions + 1);
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 0, 0}));
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts().back().find("these blocks ran a cell command past them and now run none: block 3 (cell "
+                                      "command 3), block 4 (cell command 4)."),
+            std::string::npos)
+      << boxes.Texts().back();
+
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(doc->IsModified());
+  const std::vector<std::uint8_t> saved = testsupport::ReadFileBytes(project);
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), ProjectBytes(doc));
+  const fs::path copy = scratch / "copy.qvp";
+  fs::copy_file(project, copy);
+  auto* opened = dynamic_cast<CDvdDoc*>(app->OpenDocumentFile(copy.string()));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_NE(opened, doc);
+  EXPECT_EQ(ProjectBytes(opened), ProjectBytes(doc));
+  ClearCopiedPgcs();
 }
 
 }  // namespace
