@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,8 +40,12 @@
 #include "DvdGui/structure/PgcProgramsView.h"
 #include "DvdGui/structure/PgcView.h"
 #include "DvdGui/structure/VtsTitlesView.h"
+#include "DvdGui/app/HistoryTreeCtrl.h"
+#include "DvdGui/common/Options.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
+#include "controls/TreeListItem.h"
+#include "platform/qt/Profile.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
@@ -49,6 +54,80 @@
 #include "tests/support/TestDiscs.h"
 
 namespace {
+
+// The running program with a disc imported into its one project window, the main window active.
+struct Program {
+  explicit Program(const char* disc) {
+    if (!app.InitInstance({"quillmoor"})) return;
+    doc = testsupport::ImportScanned(app, testsupport::DiscDir(disc).string());
+    if (!doc) return;
+    view = doc->GetDvdView();
+    view->OnUpdate(nullptr, 0);
+    app.GetMainWnd()->activateWindow();
+    if (!QTest::qWaitForWindowActive(app.GetMainWnd())) view = nullptr;
+  }
+  CDvd& Disc() const { return testsupport::DiscOf(doc); }
+  CPgc& TitlePgc(std::uint32_t index) const { return *Disc().GetVts(0)->GetPgcs().GetPgc(index); }
+  // A key where the application delivers it: to the focused window inside the main window, active.
+  void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    app.GetMainWnd()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.GetMainWnd()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : app.GetMainWnd(), key, modifiers);
+  }
+  // The disc tree's pop-up on the node, the entry chosen.
+  void ChooseInTree(const CDvdNode& node, std::uint32_t id) {
+    CTreeListItem* row = view->GetTreeView().SelectNode(&node);
+    ASSERT_NE(row, nullptr);
+    mediatest::Choose(static_cast<int>(id));
+    view->GetTreeView().ShowContextMenu(row, 10, 10);
+  }
+  std::vector<std::string> Revisions() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < doc->GetRevisionCount(); ++i) names.push_back(doc->GetRevision(i).description);
+    return names;
+  }
+  // The History pane's rows: text and colour.
+  std::vector<std::pair<std::string, ColorRef>> HistoryRows() const {
+    std::vector<std::pair<std::string, ColorRef>> rows;
+    const CHistoryTreeCtrl* history = app.GetMainWnd()->GetHistoryTree();
+    for (CTreeListItem* item = history->GetFirstItem(); item; item = history->GetNextItem(item))
+      rows.emplace_back(item->GetText(0), item->GetTextColor(0));
+    return rows;
+  }
+
+  CDvdGuiApp app;
+  CDvdDoc* doc = nullptr;
+  CDvdView* view = nullptr;
+};
+
+// Gives the group that many empty commands.
+void GiveCommands(CCommandGroup& group, std::uint32_t count) {
+  group.RemoveAll();
+  for (std::uint32_t k = 0; k < count; ++k) group.Add(CCommandBytes{});
+}
+
+// The copied PGC (title PGC 1) brings 73 cell commands to title PGC 2 of 3 pre and 71 post commands:
+// "Paste attributes..." of the cell commands would leave 147, which the edit's end refuses.
+void PrepareRefusedPaste(Program& program) {
+  CPgc& source = program.TitlePgc(0);
+  GiveCommands(source.GetCellCommands(), 73);
+  CopyPgc(source);
+  CPgc& target = program.TitlePgc(1);
+  GiveCommands(target.GetPreCommands(), 3);
+  GiveCommands(target.GetPostCommands(), 71);
+  GiveCommands(target.GetCellCommands(), 0);
+  program.view->OnUpdate(nullptr, 0);
+}
+
+void RefusePaste(Program& program) {
+  mediatest::Answer("Select attributes to paste", [](QDialog& dialog) {
+    static_cast<CPasteAttributesDlg&>(dialog).GetBox(17634)->setChecked(true);  // the cell commands
+    dialog.accept();
+  });
+  program.ChooseInTree(program.TitlePgc(1), CDvdTreeView::ID_PASTE_ATTRIBUTES);
+  mediatest::Drain();
+}
 
 TEST(RefusedEditsTest, TheBoxGivesTheReasonWhicheverViewRefuses) {
   if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "pal_simple was not built";
@@ -304,6 +383,61 @@ TEST(RefusedEditsTest, APasteThatLeavesTooManyCommandsIsTakenBack) {
   }
   ClearCopiedPgcs();
   testsupport::ProcessDeferredDeletes();
+}
+
+// A refused edit changes no revision: after Ctrl+H on a PGC and Ctrl+Z, the redo step stays (the
+// History pane shows it as before, Ctrl+Y redoes it); at the number of old revisions kept, the oldest
+// one stays (Ctrl+Z still goes back to it).
+TEST(RefusedEditsTest, ARefusedEditLeavesTheRevisionsAsTheyWere) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  struct Case {
+    const char* name;
+    int kept;         // old revisions kept (REV)
+    bool undoFirst;   // Ctrl+Z after Ctrl+H
+  };
+  const Case cases[] = {
+      {"the redo step after Ctrl+H and Ctrl+Z", 10, true},
+      {"the oldest step at the number kept", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SettingsSandbox settings;
+    platform::WriteProfileInt(kOptionsSection, "REV", c.kept);
+    testsupport::MessageBoxAnswers boxes;
+    {
+      Program program("pal_menus");
+      ASSERT_NE(program.view, nullptr);
+      PrepareRefusedPaste(program);
+      ASSERT_NE(program.view->GetTreeView().SelectNode(&program.TitlePgc(1)), nullptr);
+      program.view->GetTreeView().GetTreeCtrl()->setFocus();
+      program.Press(Qt::Key_H, Qt::ControlModifier);
+      ASSERT_EQ(program.doc->GetRevisionCount(), 2);
+      const std::string hide = program.doc->GetRevision(1).description;
+      if (c.undoFirst) program.Press(Qt::Key_Z, Qt::ControlModifier);
+      const int current = program.doc->GetCurrentRevision();
+      ASSERT_EQ(current, c.undoFirst ? 0 : 1);
+      // The History pane greys the undone hide.
+      const auto rows = program.HistoryRows();
+      const auto hideRow = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first.starts_with(hide); });
+      ASSERT_NE(hideRow, rows.end());
+      EXPECT_EQ(hideRow->second == CHistoryTreeCtrl::kUndoneColor, c.undoFirst);
+
+      RefusePaste(program);
+      ASSERT_EQ(boxes.Texts().size(), 1u);
+      EXPECT_NE(boxes.Texts().back().find("The edit was refused: nothing was changed."), std::string::npos);
+      EXPECT_EQ(program.Revisions(), (std::vector<std::string>{"created", hide}));
+      EXPECT_EQ(program.doc->GetCurrentRevision(), current);
+      EXPECT_EQ(program.HistoryRows(), rows);
+      EXPECT_EQ(program.TitlePgc(1).GetCellCommands().GetCount(), 0u);
+
+      // Ctrl+Y redoes the hide; Ctrl+Z goes back to the revision before it.
+      program.view->GetTreeView().GetTreeCtrl()->setFocus();
+      program.Press(c.undoFirst ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(program.doc->GetCurrentRevision(), c.undoFirst ? 1 : 0);
+    }
+    ClearCopiedPgcs();
+    testsupport::ProcessDeferredDeletes();
+  }
 }
 
 }  // namespace
