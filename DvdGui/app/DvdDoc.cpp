@@ -32,6 +32,17 @@ void RefreshHistory(const CDocument& document) {
   if (CMDIFrameWnd* frame = document.GetMainFrame()) frame->RefreshHistory();
 }
 
+// The model of a refused edit, held until its deletion (QObject::deleteLater) is delivered: once
+// control is back in the event loop that ran the command of the edit, not in a loop the command
+// opened meanwhile (a box, a dialog).
+class CRefusedModel : public QObject {
+public:
+  explicit CRefusedModel(std::unique_ptr<CProjectModel> model) : m_model(std::move(model)) {}
+
+private:
+  std::unique_ptr<CProjectModel> m_model;
+};
+
 }  // namespace
 
 CDvdDoc::CDvdDoc()
@@ -89,8 +100,14 @@ void CDvdDoc::ReleaseRevisions() {
     }
   m_revisions.clear();
   m_beforeChange.reset();
-  for (const auto& model : m_refusedModels) CNodeRefBase::ModelChanging(model->GetRoot());
+  for (const QPointer<QObject>& model : m_refusedModels) delete model.data();
   m_refusedModels.clear();
+}
+
+int CDvdDoc::GetRefusedModelCount() const {
+  int count = 0;
+  for (const QPointer<QObject>& model : m_refusedModels) count += model ? 1 : 0;
+  return count;
 }
 
 void CDvdDoc::ResetRevisions(const char* description) {
@@ -274,7 +291,10 @@ void CDvdDoc::TakeBackRefusedChange() {
   CCellView::ModelChanging(edited->GetRoot());
   edited->SetChangeListener(nullptr);
   edited->SetEditable(false);
-  m_refusedModels.push_back(std::move(edited));
+  std::erase_if(m_refusedModels, [](const QPointer<QObject>& model) { return model.isNull(); });
+  auto* refused = new CRefusedModel(std::move(edited));
+  m_refusedModels.emplace_back(refused);
+  refused->deleteLater();
   ShowCurrentRevision();
 }
 

@@ -8,6 +8,9 @@
 // snapshot the current revision's model again and reports the reason: the revisions, the redo steps
 // among them, stay as they were. Undo and redo move the current index. While the project's debugger
 // window is open the model is read-only and undo and redo are disabled.
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,6 +120,9 @@ public:
   const CExportRecord& GetLastExportRecord() const { return m_lastExport; }
   void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
   bool GetBypassAtExport() const { return m_bypassAtExport; }
+  // The models of refused edits not released yet: each goes once the command that made its edit has
+  // returned to the event loop.
+  int GetRefusedModelCount() const;
 
 private:
   void AddExportCommands();
@@ -138,7 +144,8 @@ private:
   void CommitChange();
   // The edit that just ended took the model past a limit: the model from before its begin notice
   // becomes the current revision's again, the edit leaves no trace in the revisions, and the reason
-  // goes to the log and the problems box.
+  // goes to the log and the problems box. The edited model is released once the command that made the
+  // edit has returned.
   void TakeBackRefusedChange();
 
   void EndWaitState();
@@ -162,7 +169,8 @@ private:
   std::unique_ptr<CDvdRevision> m_beforeChange;
   std::string m_changeLabel;
   std::string m_changePlace;
-  // The models of refused edits: the operation and the view that made the edit may still hold their
-  // nodes once the end notice returns, so they stay (not editable, unheard) until the revisions go.
-  std::vector<std::unique_ptr<CProjectModel>> m_refusedModels;
+  // The models of refused edits (not editable, unheard), each deleted once control is back in the
+  // event loop that ran the command of its edit: the command and the view that made the edit may
+  // hold its nodes until then. Those still waiting go with the revisions.
+  std::vector<QPointer<QObject>> m_refusedModels;
 };

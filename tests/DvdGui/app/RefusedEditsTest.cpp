@@ -440,4 +440,34 @@ TEST(RefusedEditsTest, ARefusedEditLeavesTheRevisionsAsTheyWere) {
   }
 }
 
+// The model a refused edit left is kept while the command that made the edit runs (its view may
+// still hold nodes of it) and goes once the command has returned: twenty refusals on a title domain
+// of 65,535 blocks leave no model behind.
+TEST(RefusedEditsTest, ARefusedEditsModelGoesOnceItsCommandHasReturned) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  {
+    Program program("pal_menus");
+    ASSERT_NE(program.view, nullptr);
+    CAngleBlockList& blocks = program.Disc().GetVts(0)->GetTitleBlocks();
+    while (blocks.GetBlockCount() < kMaxBlocksInDomain)
+      blocks.AddBlock(new CVobCell(*CVobData::GetStockCell(0), nullptr), nullptr);
+    PrepareRefusedPaste(program);
+    const int revisions = program.doc->GetRevisionCount();
+    for (int n = 1; n <= 20; ++n) {
+      SCOPED_TRACE(n);
+      RefusePaste(program);
+      ASSERT_EQ(boxes.Texts().size(), static_cast<std::size_t>(n));
+      ASSERT_EQ(program.doc->GetRefusedModelCount(), 1);
+      testsupport::ProcessDeferredDeletes();
+      ASSERT_EQ(program.doc->GetRefusedModelCount(), 0);
+    }
+    EXPECT_EQ(program.doc->GetRevisionCount(), revisions);
+    EXPECT_EQ(program.Disc().GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+  }
+  ClearCopiedPgcs();
+  testsupport::ProcessDeferredDeletes();
+}
+
 }  // namespace
