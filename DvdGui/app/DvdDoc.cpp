@@ -216,11 +216,19 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory(*this);
   if (change->kind == CHANGE_END) EndWaitState();
   // Once the window takes input again: the problems box of the refusal is the user's to close.
-  if (!refusal.empty()) {
-    CEditNotes notes;
-    notes.Warning(refusal);
-  }
+  if (!refusal.empty()) ReportRefusal(refusal);
   return 0;
+}
+
+void CDvdDoc::ReportRefusal(const std::string& why) {
+  // The command's notes show it in the box the command ends with, the only one, and what the command
+  // would note about the edit that did not happen is not said.
+  if (CEditNotes* open = CEditNotes::Open()) {
+    open->Refuse(why);
+    return;
+  }
+  CEditNotes notes;
+  notes.Warning(why);
 }
 
 void CDvdDoc::OnBeginChange(const CDvdChange& change) {
@@ -241,6 +249,7 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->setEnabled(false);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
+  if (CEditNotes* notes = CEditNotes::Open()) notes->EditBegins();
   // The revisions stay as they are until the edit's end notice says it stands: a refused edit leaves
   // them, the redo steps among them, as they were. Until then only the model from before is kept.
   CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];

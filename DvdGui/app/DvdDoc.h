@@ -143,11 +143,11 @@ private:
   // edit becomes the revision before it.
   void CommitChange();
   // The edit that just ended took the model past a limit: the model from before its begin notice
-  // becomes the current revision's again, the edit leaves no trace in the revisions, and the reason
-  // goes to the log and the problems box. The edited model is released once the command that made the
-  // edit has returned.
+  // becomes the current revision's again, and the edit leaves no trace in the revisions. The edited
+  // model is released once the command that made the edit has returned.
   void TakeBackRefusedChange();
-
+  // The reason of a refused edit: to the notes of the command that made it, else to notes of its own.
+  static void ReportRefusal(const std::string& why);
   void EndWaitState();
   template <typename Action>
   void ForEachDvdView(Action action);

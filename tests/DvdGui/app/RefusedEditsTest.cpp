@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +44,8 @@
 #include "DvdGui/structure/VtsTitlesView.h"
 #include "DvdGui/app/HistoryTreeCtrl.h"
 #include "DvdGui/common/Options.h"
+#include "DvdGui/mediaviews/BlockView.h"
+#include "DvdGui/mediaviews/CellView.h"
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
 #include "controls/TreeListItem.h"
@@ -465,6 +469,118 @@ TEST(RefusedEditsTest, ARefusedEditsModelGoesOnceItsCommandHasReturned) {
     }
     EXPECT_EQ(program.doc->GetRevisionCount(), revisions);
     EXPECT_EQ(program.Disc().GetVts(0)->GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+  }
+  ClearCopiedPgcs();
+  testsupport::ProcessDeferredDeletes();
+}
+
+// An edit refused where its step closes reports its refusal once: one box with the reason alone, the
+// reason under the edit's own header, and nothing the command would say about the edit that did not
+// happen (the stream differences of an append, what the checker finds in imported buttons), neither
+// in the log nor in a box of its own.
+TEST(RefusedEditsTest, ARefusedEditReportsItsRefusalOnce) {
+  if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "pal_menus was not built";
+  testsupport::SettingsSandbox settings;
+  const std::filesystem::path layout = settings.StateDir() / "nineteen.mbl";
+  testsupport::MessageBoxAnswers boxes;
+  {
+    Program program("pal_menus");
+    ASSERT_NE(program.view, nullptr);
+    CMainFrame& frame = *program.app.GetMainWnd();
+    struct Case {
+      const char* name;
+      const char* header;          // the edit's name
+      std::function<void()> refuse;  // the user's steps
+      std::string reason;
+    };
+    const std::string appendTarget = program.TitlePgc(1).GetPath();
+    std::string buttonSet;
+    const Case cases[] = {
+        {"the tree's Append copied PGC past 128 commands, its streams differing", "append copied pgc",
+         [&] {
+           // The copy's 29 cell commands and 100 of the PGC's own; the copy plays another audio stream.
+           CPgc& source = program.TitlePgc(0);
+           GiveCommands(source.GetCellCommands(), 29);
+           source.SetAudioControl(7, CAudioControl{7, 1});
+           CopyPgc(source);
+           CPgc& target = program.TitlePgc(1);
+           GiveCommands(target.GetPreCommands(), 0);
+           GiveCommands(target.GetPostCommands(), 100);
+           GiveCommands(target.GetCellCommands(), 0);
+           target.SetAudioControl(7, CAudioControl{});
+           program.view->OnUpdate(nullptr, 0);
+           program.ChooseInTree(target, CDvdTreeView::ID_APPEND_COPIED_PGC);
+         },
+         appendTarget + " would hold 129 commands; a PGC holds at most 128 commands. The edit was refused: nothing "
+                        "was changed."},
+        {"the cell view's Import buttons... of 19 buttons in 2 display groups", "import buttons",
+         [&] {
+           const CPgc* menu = nullptr;
+           const CLanguageUnit& unit = *program.Disc().GetVmg().GetLanguageUnits().GetUnit(0);
+           for (std::uint32_t p = 0; !menu && p < unit.GetCount(); ++p)
+             if (const CPgc* pgc = unit.GetPgc(p); pgc->GetBlockCount() > 0 &&
+                                                   pgc->GetBlock(0)->GetAngleBlock()->GetCell(0)->GetButtonSets().GetCount() > 0)
+               menu = pgc;
+           ASSERT_NE(menu, nullptr);
+           ASSERT_NE(program.view->GetTreeView().SelectNode(menu), nullptr);
+           mediatest::Drain();
+           CCellView* cellView = program.view->GetNodeView().GetPgcView().GetBlockView()->GetCellView();
+           ASSERT_NE(cellView, nullptr);
+           CButtonSet* set = cellView->GetCurrentButtonSet();
+           ASSERT_NE(set, nullptr);
+           buttonSet = set->GetPath();
+           COwningArray<CMenuButton> buttons;
+           for (int i = 0; i < 19; ++i) {
+             auto button = std::make_unique<CMenuButton>(*set->GetButton(0), set);
+             button->SetGroupCount(2);
+             for (int g = 0; g < 2; ++g) {
+               CButtonGroup& group = button->GetGroup(g);
+               group.groupId = static_cast<std::uint8_t>(g + 1);
+               group.x1 = 10;
+               group.y1 = 10 + i * 10;
+               group.x2 = 60;
+               group.y2 = 15 + i * 10;
+               for (std::int32_t& link : group.links) link = i;
+               // A jump the checker finds no title for.
+               button->SetCommand(g, cmdtest::Jump(INSTR_JUMP_VMG_TITLE, 99));
+             }
+             buttons.Add(std::move(button));
+           }
+           std::ofstream file(layout, std::ios::binary | std::ios::trunc);
+           ASSERT_TRUE(WriteButtonLayout(buttons, file));
+           file.close();
+           mediatest::FileAnswer answer(layout.string());
+           // A right click on the picture's corner, away from the buttons: the cell's pop-up.
+           mediatest::Choose(CCellView::kImportButtonsId);
+           const QPoint corner = cellView->GetPictureRect().topLeft() + QPoint(1, 1);
+           QTest::mouseClick(cellView, Qt::RightButton, Qt::NoModifier, corner);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::size_t shown = boxes.Texts().size();
+      const int revisions = program.doc->GetRevisionCount();
+      const std::size_t lines = testsupport::PaneLines(*frame.GetLogPane()).size();
+      c.refuse();
+      mediatest::Drain();
+      const std::string reason =
+          c.reason.empty() ? buttonSet + " would hold 19 buttons; a button set of 2 display groups holds at most 18 "
+                                         "buttons. The edit was refused: nothing was changed."
+                           : c.reason;
+      EXPECT_EQ(program.doc->GetRevisionCount(), revisions);
+      const std::vector<std::string> texts = boxes.Texts();
+      EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(shown), texts.end()),
+                std::vector<std::string>{std::string(CLogCtrl::kProblemsText) + "\n\n" + reason});
+      // The lines the command added to the Log pane: the edit's header and its refusal.
+      const std::vector<std::string> pane = testsupport::PaneLines(*frame.GetLogPane());
+      ASSERT_GE(pane.size(), lines);
+      std::vector<std::string> added(pane.begin() + static_cast<std::ptrdiff_t>(lines), pane.end());
+      ASSERT_FALSE(added.empty());
+      added.back() = added.back().substr(0, reason.size());  // the place in the program that logged it
+      EXPECT_EQ(added, (std::vector<std::string>{std::string("# ") + c.header, reason}));
+      EXPECT_EQ(testsupport::FileHeaderOf(*frame.GetLogPane(), reason), c.header);
+    }
   }
   ClearCopiedPgcs();
   testsupport::ProcessDeferredDeletes();
