@@ -32,6 +32,17 @@ void RefreshHistory(const CDocument& document) {
   if (CMDIFrameWnd* frame = document.GetMainFrame()) frame->RefreshHistory();
 }
 
+// The model of a refused edit, held until its deletion (QObject::deleteLater) is delivered: once
+// control is back in the event loop that ran the command of the edit, not in a loop the command
+// opened meanwhile (a box, a dialog).
+class CRefusedModel : public QObject {
+public:
+  explicit CRefusedModel(std::unique_ptr<CProjectModel> model) : m_model(std::move(model)) {}
+
+private:
+  std::unique_ptr<CProjectModel> m_model;
+};
+
 }  // namespace
 
 CDvdDoc::CDvdDoc()
@@ -89,8 +100,14 @@ void CDvdDoc::ReleaseRevisions() {
     }
   m_revisions.clear();
   m_beforeChange.reset();
-  for (const auto& model : m_refusedModels) CNodeRefBase::ModelChanging(model->GetRoot());
+  for (const QPointer<QObject>& model : m_refusedModels) delete model.data();
   m_refusedModels.clear();
+}
+
+int CDvdDoc::GetRefusedModelCount() const {
+  int count = 0;
+  for (const QPointer<QObject>& model : m_refusedModels) count += model ? 1 : 0;
+  return count;
 }
 
 void CDvdDoc::ResetRevisions(const char* description) {
@@ -182,7 +199,7 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
         TakeBackRefusedChange();
         break;
       }
-      if (m_changeDepth == 0) m_beforeChange.reset();
+      if (m_changeDepth == 0) CommitChange();
       SetModifiedFlag();
       ForEachDvdView([&](CDvdView* view) { view->RefreshAfterEdit(change->node); });
       break;
@@ -199,11 +216,19 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   if (change->kind != CHANGE_WITHOUT_UNDO) RefreshHistory(*this);
   if (change->kind == CHANGE_END) EndWaitState();
   // Once the window takes input again: the problems box of the refusal is the user's to close.
-  if (!refusal.empty()) {
-    CEditNotes notes;
-    notes.Warning(refusal);
-  }
+  if (!refusal.empty()) ReportRefusal(refusal);
   return 0;
+}
+
+void CDvdDoc::ReportRefusal(const std::string& why) {
+  // The command's notes show it in the box the command ends with, the only one, and what the command
+  // would note about the edit that did not happen is not said.
+  if (CEditNotes* open = CEditNotes::Open()) {
+    open->Refuse(why);
+    return;
+  }
+  CEditNotes notes;
+  notes.Warning(why);
 }
 
 void CDvdDoc::OnBeginChange(const CDvdChange& change) {
@@ -224,6 +249,22 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->setEnabled(false);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
+  if (CEditNotes* notes = CEditNotes::Open()) notes->EditBegins();
+  // The revisions stay as they are until the edit's end notice says it stands: a refused edit leaves
+  // them, the redo steps among them, as they were. Until then only the model from before is kept.
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  m_beforeChange = MakeRevision(current.model->Copy(), current.description, current.place);
+  m_changeLabel = change.label;
+  m_changePlace = change.place;
+  ForEachDvdView([](CDvdView* view) { view->OnEditBegins(); });
+  // The views kept where they were (above); until the refresh after the change shows the model
+  // again, none of them reads a node the change may free.
+  CNodeRefBase::ModelChanging(current.model->GetRoot());
+}
+
+void CDvdDoc::CommitChange() {
+  // A change that began before this document listened left nothing to commit.
+  if (!m_beforeChange) return;
   // The redo tail goes; an export among it is no longer one of the revisions.
   m_revisions.resize(static_cast<std::size_t>(m_current) + 1);
   if (m_current < m_exported) m_exported = -1;
@@ -239,41 +280,30 @@ void CDvdDoc::OnBeginChange(const CDvdChange& change) {
   }
 
   CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
-  std::string description = std::move(current.description);
-  std::string place = std::move(current.place);
-  current.description = change.label;
-  current.place = change.place;
-  auto snapshot = MakeRevision(current.model->Copy(), description, place);
+  current.description = std::move(m_changeLabel);
+  current.place = std::move(m_changePlace);
+  std::unique_ptr<CDvdRevision> before = std::move(m_beforeChange);
   if (keep > 0) {
-    m_revisions.insert(m_revisions.begin() + m_current, std::move(snapshot));
+    m_revisions.insert(m_revisions.begin() + m_current, std::move(before));
     ++m_current;
-  } else {
-    // No revision keeps it, but a refused edit still gives it back.
-    m_beforeChange = std::move(snapshot);
   }
   ForEachDvdView([&](CDvdView* view) { view->RebuildLocationHistory(m_current, trimmed); });
-  // The views kept where they were (above); until the refresh after the change shows the model
-  // again, none of them reads a node the change may free.
-  CNodeRefBase::ModelChanging(current.model->GetRoot());
 }
 
 void CDvdDoc::TakeBackRefusedChange() {
-  std::unique_ptr<CDvdRevision> edited;
-  if (m_beforeChange) {
-    edited = std::exchange(m_revisions[static_cast<std::size_t>(m_current)], std::move(m_beforeChange));
-  } else if (m_current > 0) {
-    edited = std::move(m_revisions[static_cast<std::size_t>(m_current)]);
-    m_revisions.erase(m_revisions.begin() + m_current);
-    --m_current;
-  } else {
-    // Nothing kept the model from before (the edit began before this document listened): it stays.
-    return;
-  }
-  CNodeRefBase::ModelChanging(edited->model->GetRoot());
-  CCellView::ModelChanging(edited->model->GetRoot());
-  edited->model->SetChangeListener(nullptr);
-  edited->model->SetEditable(false);
-  m_refusedModels.push_back(std::move(edited->model));
+  // Nothing kept the model from before (the edit began before this document listened): it stays.
+  if (!m_beforeChange) return;
+  CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];
+  std::unique_ptr<CProjectModel> edited = std::exchange(current.model, std::move(m_beforeChange->model));
+  m_beforeChange.reset();
+  CNodeRefBase::ModelChanging(edited->GetRoot());
+  CCellView::ModelChanging(edited->GetRoot());
+  edited->SetChangeListener(nullptr);
+  edited->SetEditable(false);
+  std::erase_if(m_refusedModels, [](const QPointer<QObject>& model) { return model.isNull(); });
+  auto* refused = new CRefusedModel(std::move(edited));
+  m_refusedModels.emplace_back(refused);
+  refused->deleteLater();
   ShowCurrentRevision();
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The document of one project: its undo history as a list of revisions, each a whole copy of the
 // disc model, and the index of the current one, which the views show and edit in place. The
-// document listens to its model: a begin notice drops the redo tail, trims the oldest revisions to
-// the number the user keeps (REV) and inserts a snapshot of the model before the current revision;
-// an end notice marks the project modified and refreshes the views, or, when it carries a refusal
-// (the edit took the disc past a limit), makes the model from before the edit current again with no
-// revision and shows the reason. Undo and redo move the current index. While the project's
-// debugger window is open the model is read-only and undo and redo are disabled.
+// document listens to its model: a begin notice keeps a snapshot of the model aside; the end notice
+// of an edit that stands drops the redo tail, trims the oldest revisions to the number the user keeps
+// (REV), inserts the snapshot before the current revision, marks the project modified and refreshes
+// the views. An end notice that carries a refusal (the edit took the disc past a limit) makes the
+// snapshot the current revision's model again and reports the reason: the revisions, the redo steps
+// among them, stay as they were. Undo and redo move the current index. While the project's debugger
+// window is open the model is read-only and undo and redo are disabled.
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -116,6 +120,9 @@ public:
   const CExportRecord& GetLastExportRecord() const { return m_lastExport; }
   void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
   bool GetBypassAtExport() const { return m_bypassAtExport; }
+  // The models of refused edits not released yet: each goes once the command that made its edit has
+  // returned to the event loop.
+  int GetRefusedModelCount() const;
 
 private:
   void AddExportCommands();
@@ -131,10 +138,16 @@ private:
   std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,
                                              const std::string& place);
   void OnBeginChange(const CDvdChange& change);
+  // The edit that just ended stands: the redo tail goes, the oldest revisions are trimmed to the
+  // number kept, the current revision takes the edit's name and place, and the model from before the
+  // edit becomes the revision before it.
+  void CommitChange();
   // The edit that just ended took the model past a limit: the model from before its begin notice
-  // becomes current again with its description and place, the edit leaves no revision, and the
-  // reason goes to the log and the problems box.
+  // becomes the current revision's again, and the edit leaves no trace in the revisions. The edited
+  // model is released once the command that made the edit has returned.
   void TakeBackRefusedChange();
+  // The reason of a refused edit: to the notes of the command that made it, else to notes of its own.
+  static void ReportRefusal(const std::string& why);
   void EndWaitState();
   template <typename Action>
   void ForEachDvdView(Action action);
@@ -151,9 +164,13 @@ private:
   bool m_waitCursor = false;  // a begin notice showed the wait cursor and disabled the window
   // The model's changes begun and not yet ended; a change inside another adds no revision.
   int m_changeDepth = 0;
-  // The model from before the open change when no revision keeps it (no old revisions are kept).
+  // The open change: the model from before it, with the description and place of the revision it
+  // began on, and the begin notice's label and place, which the current revision takes if it stands.
   std::unique_ptr<CDvdRevision> m_beforeChange;
-  // The models of refused edits: the operation and the view that made the edit may still hold their
-  // nodes once the end notice returns, so they stay (not editable, unheard) until the revisions go.
-  std::vector<std::unique_ptr<CProjectModel>> m_refusedModels;
+  std::string m_changeLabel;
+  std::string m_changePlace;
+  // The models of refused edits (not editable, unheard), each deleted once control is back in the
+  // event loop that ran the command of its edit: the command and the view that made the edit may
+  // hold its nodes until then. Those still waiting go with the revisions.
+  std::vector<QPointer<QObject>> m_refusedModels;
 };

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 #include "DVD/tree/Dvd.h"
 #include "DvdGui/app/DvdDoc.h"
@@ -210,8 +211,14 @@ void CDvdView::GoToLocation(std::uint32_t index) {
   list.current = index;
 }
 
+void CDvdView::OnEditBegins() {
+  m_beforeEdit = GetViewState();
+  StopPreviews();
+}
+
 void CDvdView::RebuildLocationHistory(int current, int trimmed) {
-  const CProjectViewState state = GetViewState();
+  // The place of a window opened while the edit ran is the one it shows.
+  const CProjectViewState state = m_beforeEdit ? *std::exchange(m_beforeEdit, std::nullopt) : GetViewState();
   const auto newIndex = static_cast<std::uint32_t>(std::max(current, 0));
   if (trimmed > 0) m_locationHistory.DropFront(static_cast<std::uint32_t>(trimmed));
   // Lists beyond the new revision belong to revisions the edit dropped (it follows an undo).
@@ -224,7 +231,6 @@ void CDvdView::RebuildLocationHistory(int current, int trimmed) {
     left.current = followsUndo ? left.ReplaceLast(entry) : left.Add(entry);
   }
   m_locationHistory.Append(state);
-  StopPreviews();
 }
 
 void CDvdView::StopPreviews() { m_nodeView.StopPreviews(); }

@@ -6,6 +6,7 @@
 // current list and can be undone and redone; an edit records where the user was, so that undo and
 // redo return there.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "DVD/node/DvdNode.h"
@@ -55,8 +56,10 @@ public:
   // Closes the preview of the cell this window shows and stops its strips' thumbnail passes.
   void StopPreviews();
 
-  // The document's change listener: a change begins (the document's new current index, the number
-  // of revisions it dropped from the front), ends, or changes nothing undoable.
+  // The document's change listener: an edit begins (the view stops its previews and keeps the place
+  // it shows), stands (the document's new current index, the number of revisions it dropped from the
+  // front: the revision left and the new one take the place kept), ends, or changes nothing undoable.
+  virtual void OnEditBegins();
   virtual void RebuildLocationHistory(int current, int trimmed);
   virtual void RefreshAfterEdit(CDvdNode* node);
   virtual void RefreshBreakpoints();
@@ -103,6 +106,8 @@ private:
   bool m_splitterPlaced = false;
   int m_treeWanted = 0;
   CViewLocationHistory m_locationHistory;
+  // The place shown when the open edit began.
+  std::optional<CProjectViewState> m_beforeEdit;
   // While ShowModel fills the tree: the node pane's part of the state shown, handed to the pane with
   // the node the fill selects, and whether it was.
   const CNodeViewState* m_fillNodeState = nullptr;

@@ -344,11 +344,15 @@ void CCellButtonEdits::OnImportButtons() {
     CMessageBox::Show("Error loading buttons layout from file!");
     return;
   }
+  // The import's notes: refused where its step closes, it says why in the box, and the buttons it
+  // did not import are not checked.
+  CEditNotes notes;
   if (!ImportMenuButtons(*set, buttons, sink)) {
     ToLog(sink);
     CMessageBox::Show("Error loading buttons layout from file!");
     return;
   }
+  if (notes.Refused()) return;
   // What the structure checker finds in the imported buttons is logged as warnings.
   CDvdChecker checker;
   CProblemList problems;

@@ -15,8 +15,10 @@
 #include <regex>
 #include <thread>
 
+#include "DvdGui/common/EditNotes.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/LogFileSlot.h"
+#include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/QtTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -241,6 +243,32 @@ TEST_F(LogPaneTest, OperationHeadersAreWrittenToTheFileWithTheirTime) {
   EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Importing DVD\.\.\.)")))
       << lines[2];
   EXPECT_EQ(lines[3], "Bad table");
+}
+
+// The notes of a view's command that only noted and changed nothing end the log's operation all the
+// same: what is logged next, by anyone, comes under a header of its own, not under the command's,
+// and no box comes.
+TEST_F(LogPaneTest, NotesThatOnlyNotedEndTheirOperation) {
+  std::vector<std::string> boxes;
+  testsupport::ScopedMessageBoxHandler handler(
+      [&](const std::string&, const std::string& text, platform::MessageBoxIcon) { boxes.push_back(text); });
+  CLogPane pane(CLogPane::kMainFrameLineLimit);
+  testsupport::ServiceValue<CMessageSink*> log(&CAppServices::logSink, &pane);
+  pane.Header("Importing DVD...");
+  pane.FinishOperation(false);
+  pane.NameNextMessages("delete chapter");  // as an edit's begin names its messages
+  {
+    CEditNotes notes;
+    notes.Info("Chapter 2 of title 1 lost its program and was removed.");
+  }
+  pane.Warning("A thumbnail does not decode.", nullptr);
+  std::vector<std::string> lines;
+  for (const std::string& line : FileLines(pane.GetLogFilePath()))
+    if (!line.empty()) lines.push_back(line.starts_with("[") ? "# " + line.substr(line.find("] ") + 2) : line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"# Importing DVD...", "# delete chapter",
+                                             "Chapter 2 of title 1 lost its program and was removed.", "# Messages",
+                                             "A thumbnail does not decode."}));
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
