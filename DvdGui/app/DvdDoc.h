@@ -32,6 +32,11 @@ class CDvdDoc : public CDocument, public CDebuggedProject {
 public:
   static constexpr const char* kCreated = "created";
   static constexpr const char* kNew = "new";
+  // The exported index when the project has no last export (or it was among a redo tail that was
+  // dropped), and when trimming took the exported revision: every revision kept came after it, so
+  // the record of what it left still speaks for them.
+  static constexpr int kNoExport = -1;
+  static constexpr int kExportTrimmed = -2;
 
   CDvdDoc();
   ~CDvdDoc() override;
@@ -131,6 +136,9 @@ private:
   std::unique_ptr<CDvdRevision> MakeRevision(std::unique_ptr<CProjectModel> model, const std::string& description,
                                              const std::string& place);
   void OnBeginChange(const CDvdChange& change);
+  // True when the current revision is the last export's or came after it: the parts without
+  // modified marks are then those the export wrote, as its record says.
+  bool FollowsLastExport() const;
   // The edit that just ended took the model past a limit: the model from before its begin notice
   // becomes current again with its description and place, the edit leaves no revision, and the
   // reason goes to the log and the problems box.
@@ -144,7 +152,7 @@ private:
   CExportRecord m_lastExport;
   std::vector<std::unique_ptr<CDvdRevision>> m_revisions;
   int m_current = 0;
-  int m_exported = -1;
+  int m_exported = kNoExport;
   bool m_bypassAtExport = false;
   std::unique_ptr<CMemberCallback<CDvdChange*, CDvdDoc>> m_listener;
   CDbgFrame* m_debugFrame = nullptr;

@@ -296,7 +296,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   // that becomes the last one replaces it. It speaks for the parts without modified marks in the
   // exported revision and those after it, not in one undone to before the export, whose marks count
   // the changes since an older state.
-  CExportRecord record = m_exported >= 0 && m_current >= m_exported ? m_lastExport : CExportRecord();
+  CExportRecord record = FollowsLastExport() ? m_lastExport : CExportRecord();
   const bool ok = ExportDvd(folder, &progress, false, onlyModified, &lock, &record);
   if (ok && recordExport) {
     m_bypassAtExport = LoadOptions().bypassHiddenParts;
@@ -327,10 +327,14 @@ void CDvdDoc::OnExportDvd() {
   if (!RunExport(folder, false, true, true)) m_lastExportFolder.clear();
 }
 
+bool CDvdDoc::FollowsLastExport() const {
+  return m_exported == kExportTrimmed || (m_exported >= 0 && m_current >= m_exported);
+}
+
 bool CDvdDoc::CanUpdateExport() const {
   // A revision after the exported one changed what was written only when it carries modified marks:
   // the export's own step, which clears them, changed nothing (neither did edits undone back to it).
-  const bool changedSince = m_exported >= 0 && m_exported < m_current && GetModel()->IsModified();
+  const bool changedSince = FollowsLastExport() && m_exported < m_current && GetModel()->IsModified();
   return !m_lastExportFolder.empty() && (changedSince || LoadOptions().bypassHiddenParts != m_bypassAtExport);
 }
 

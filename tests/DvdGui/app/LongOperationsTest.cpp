@@ -41,6 +41,7 @@
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
@@ -458,7 +459,8 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
 // "Update export" (Ctrl+U) over the folder of the last export and "Export modified files" (Ctrl+M)
 // into it write what a whole export of the project writes, file for file, also where an earlier
 // export laid a title set out otherwise than its source (a stream it left out) and the later one does
-// not write that title set again; libdvdread finds a NAV pack at every VOBU address of the result.
+// not write that title set again, and after more edits than the revisions kept, which trim the
+// exported revision away; libdvdread finds a NAV pack at every VOBU address of the result.
 TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExportWrites) {
   app.GetMainWnd()->show();
   CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
@@ -487,6 +489,21 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
       {"Export modified files after the VMG menus were made stills",
        [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); },
        Qt::Key_M,
+       {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
+      {"Export modified files after more edits than the revisions kept",
+       [&](CDvd&) {
+         for (int i = 0; i <= LoadOptions().revisionsToKeep; ++i) testsupport::EditDisc(doc, "add title");
+         const std::vector<std::string> kept = Revisions(doc);
+         return std::find(kept.begin(), kept.end(), "export") == kept.end();  // the exported revision is gone
+       },
+       Qt::Key_M,
+       {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
+      {"Update export after them",
+       [&](CDvd&) {
+         testsupport::EditDisc(doc, "add title");
+         return doc->CanUpdateExport();
+       },
+       Qt::Key_U,
        {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
   };
   int n = 0;
