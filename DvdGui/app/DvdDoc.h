@@ -104,10 +104,11 @@ public:
   // Export test DVD: the whole disc into a folder chosen by the user.
   void OnExportTestDvd();
   // The export of a command after its folder was chosen, holding the folder's export lock from the
-  // first question to the last file. recordExport: a success becomes the last export (its revision,
-  // the "export" step when the project was modified, and the record of the files it left, which
-  // Update export and Export modified files trust). makeFolder: a folder that does not exist yet is
-  // made once the checks pass.
+  // first question to the last file. recordExport: a success becomes the last export (its folder,
+  // its revision, the "export" step when the project was modified, and the record of the files it
+  // left, which Update export and Export modified files trust); a failure that changed a disc file of
+  // the folder forgets the last export folder, a refusal keeps it. makeFolder: a folder that does not
+  // exist yet is made once the checks pass.
   bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport,
                  bool makeFolder = false);
 
@@ -119,7 +120,6 @@ public:
   void SetExportedRevision(int index) { m_exported = index; }
   const std::string& GetLastExportFolder() const { return m_lastExportFolder; }
   const CExportRecord& GetLastExportRecord() const { return m_lastExport; }
-  void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
   bool GetBypassAtExport() const { return m_bypassAtExport; }
 
 private:

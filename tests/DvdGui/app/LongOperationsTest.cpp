@@ -562,7 +562,84 @@ TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
   const std::string named = (shared / "VTS_01_0.VOB").string() + " is not there";
   EXPECT_NE(texts.back().find(named), std::string::npos) << texts.back();
   EXPECT_EQ(FolderBytes(shared), before);
+  EXPECT_EQ(first->GetLastExportFolder(), shared.string());  // refused before it wrote a file
   EXPECT_EQ(VobuAddressesWithoutNavPack(shared), std::vector<std::string>());
+}
+
+// An export refused before it wrote any file keeps the last export: its folder, where the next
+// "Export DVD" (Ctrl+E) starts, and its record, so that "Update export" (Ctrl+U) writes the edits
+// into it once the cause is gone. Refused while another export holds the folder's lock, and when
+// the question about another folder's disc files is answered Cancel; an export cancelled after it
+// removed the old disc files of the folder forgets it.
+TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path last = scratch / "last";
+  fs::create_directories(last);
+  {
+    PickedFolder picked(last);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_EQ(doc->GetLastExportFolder(), last.string());
+  const fs::path other = testsupport::CopyDisc("pal_simple", scratch / "other");
+  struct Case {
+    const char* name;
+    std::function<void()> refuse;
+    std::string says;  // how the last box begins
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"Update export while another export holds the folder's lock",
+       [&] {
+         platform::CFolderLock held;
+         ASSERT_TRUE(held.Take(last.string(), kExportLockName));
+         PressWithCtrl(Qt::Key_U);
+       },
+       "Another export is writing into " + last.string() + ".", true},
+      {"Export DVD into another folder, its disc files' question answered Cancel",
+       [&] {
+         boxes.Push(MessageBoxAnswer::Cancel);
+         PickedFolder picked(other);
+         PressWithCtrl(Qt::Key_E);
+       },
+       "There are *.ifo, *.bup or *.vob files in the destination directory.", true},
+      {"Export DVD into the folder, cancelled once its disc files were removed",
+       [&] {
+         boxes.Push(MessageBoxAnswer::Yes);
+         CancelOnShow cancel("Exporting DVD ... ");
+         PickedFolder picked(last);
+         PressWithCtrl(Qt::Key_E);
+       },
+       "The export was cancelled.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::EditDisc(doc, "add title");
+    c.refuse();
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts().back().rfind(c.says, 0), 0u) << boxes.Texts().back();
+    EXPECT_EQ(doc->GetLastExportFolder(), c.keeps ? last.string() : "");
+    CCmdUI update(ID_UPDATE_EXPORT);
+    app.GetMainWnd()->UpdateCommand(update);
+    EXPECT_EQ(update.m_enabled, c.keeps);
+    if (!c.keeps) continue;
+    std::string started;
+    {
+      testsupport::ServiceValue<CAppServices::FolderPicker> asked(
+          &CAppServices::folderPicker, [&](const std::string&, const std::string& start) {
+            started = start;
+            return std::string();
+          });
+      PressWithCtrl(Qt::Key_E);
+    }
+    EXPECT_EQ(started, last.string());
+    const std::size_t shown = boxes.Texts().size();
+    const auto written = fs::last_write_time(last / "VIDEO_TS.IFO");
+    PressWithCtrl(Qt::Key_U);
+    EXPECT_NE(fs::last_write_time(last / "VIDEO_TS.IFO"), written) << "nothing was exported";
+    EXPECT_EQ(boxes.Texts().size(), shown);
+  }
 }
 
 // Export modified files (Ctrl+M) in a revision undone to before the last export: the parts without
