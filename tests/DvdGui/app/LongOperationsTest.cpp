@@ -492,7 +492,8 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
        {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
       {"Export modified files after more edits than the revisions kept",
        [&](CDvd&) {
-         for (int i = 0; i <= LoadOptions().revisionsToKeep; ++i) testsupport::EditDisc(doc, "add title");
+         for (int i = 0; i <= LoadOptions().revisionsToKeep; ++i)
+           testsupport::EditDisc(doc, "add title");
          const std::vector<std::string> kept = Revisions(doc);
          return std::find(kept.begin(), kept.end(), "export") == kept.end();  // the exported revision is gone
        },
@@ -626,11 +627,11 @@ TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
     if (!c.keeps) continue;
     std::string started;
     {
-      testsupport::ServiceValue<CAppServices::FolderPicker> asked(
-          &CAppServices::folderPicker, [&](const std::string&, const std::string& start) {
-            started = start;
-            return std::string();
-          });
+      testsupport::ServiceValue<CAppServices::FolderPicker> asked(&CAppServices::folderPicker,
+                                                                  [&](const std::string&, const std::string& start) {
+                                                                    started = start;
+                                                                    return std::string();
+                                                                  });
       PressWithCtrl(Qt::Key_E);
     }
     EXPECT_EQ(started, last.string());
