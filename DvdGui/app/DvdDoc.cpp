@@ -117,7 +117,7 @@ void CDvdDoc::ResetRevisions(const char* description) {
   ReleaseRevisions();
   m_revisions.push_back(MakeRevision(CProjectModel::CreateEmpty(), description, ""));
   m_current = 0;
-  m_exported = -1;
+  m_exported = kNoExport;
 }
 
 bool CDvdDoc::OnNewDocument() {
@@ -267,7 +267,7 @@ void CDvdDoc::CommitChange() {
   if (!m_beforeChange) return;
   // The redo tail goes; an export among it is no longer one of the revisions.
   m_revisions.resize(static_cast<std::size_t>(m_current) + 1);
-  if (m_current < m_exported) m_exported = -1;
+  if (m_current < m_exported) m_exported = kNoExport;
 
   // Keep at most R old revisions; a negative count (a hand-edited setting) keeps none.
   int keep = GetServices().options.revisionsToKeep < 0 ? 0 : GetServices().options.revisionsToKeep;
@@ -276,7 +276,9 @@ void CDvdDoc::CommitChange() {
   if (trimmed > 0) {
     m_revisions.erase(m_revisions.begin(), m_revisions.begin() + trimmed);
     m_current -= trimmed;
-    m_exported = m_exported - trimmed < 0 ? -1 : m_exported - trimmed;
+    // Trimming old steps is no branch and changes nothing in the export's folder: an exported
+    // revision it takes stays the last export, before every revision kept.
+    if (m_exported >= 0) m_exported = m_exported < trimmed ? kExportTrimmed : m_exported - trimmed;
   }
 
   CDvdRevision& current = *m_revisions[static_cast<std::size_t>(m_current)];

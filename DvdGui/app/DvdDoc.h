@@ -36,6 +36,11 @@ class CDvdDoc : public CDocument, public CDebuggedProject {
 public:
   static constexpr const char* kCreated = "created";
   static constexpr const char* kNew = "new";
+  // The exported index when the project has no last export (or it was among a redo tail that was
+  // dropped), and when trimming took the exported revision: every revision kept came after it, so
+  // the record of what it left still speaks for them.
+  static constexpr int kNoExport = -1;
+  static constexpr int kExportTrimmed = -2;
 
   CDvdDoc();
   ~CDvdDoc() override;
@@ -103,10 +108,11 @@ public:
   // Export test DVD: the whole disc into a folder chosen by the user.
   void OnExportTestDvd();
   // The export of a command after its folder was chosen, holding the folder's export lock from the
-  // first question to the last file. recordExport: a success becomes the last export (its revision,
-  // the "export" step when the project was modified, and the record of the files it left, which
-  // Update export and Export modified files trust). makeFolder: a folder that does not exist yet is
-  // made once the checks pass.
+  // first question to the last file. recordExport: a success becomes the last export (its folder,
+  // its revision, the "export" step when the project was modified, and the record of the files it
+  // left, which Update export and Export modified files trust); a failure that changed a disc file of
+  // the folder forgets the last export folder, a refusal keeps it. makeFolder: a folder that does not
+  // exist yet is made once the checks pass.
   bool RunExport(const std::string& folder, bool onlyModified, bool askBeforeRemoving, bool recordExport,
                  bool makeFolder = false);
 
@@ -118,7 +124,6 @@ public:
   void SetExportedRevision(int index) { m_exported = index; }
   const std::string& GetLastExportFolder() const { return m_lastExportFolder; }
   const CExportRecord& GetLastExportRecord() const { return m_lastExport; }
-  void SetLastExportFolder(const std::string& folder) { m_lastExportFolder = folder; }
   bool GetBypassAtExport() const { return m_bypassAtExport; }
   // The models of refused edits not released yet: each goes once the command that made its edit has
   // returned to the event loop.
@@ -142,6 +147,9 @@ private:
   // number kept, the current revision takes the edit's name and place, and the model from before the
   // edit becomes the revision before it.
   void CommitChange();
+  // True when the current revision is the last export's or came after it: the parts without
+  // modified marks are then those the export wrote, as its record says.
+  bool FollowsLastExport() const;
   // The edit that just ended took the model past a limit: the model from before its begin notice
   // becomes the current revision's again, and the edit leaves no trace in the revisions. The edited
   // model is released once the command that made the edit has returned.
@@ -157,7 +165,7 @@ private:
   CExportRecord m_lastExport;
   std::vector<std::unique_ptr<CDvdRevision>> m_revisions;
   int m_current = 0;
-  int m_exported = -1;
+  int m_exported = kNoExport;
   bool m_bypassAtExport = false;
   std::unique_ptr<CMemberCallback<CDvdChange*, CDvdDoc>> m_listener;
   CDbgFrame* m_debugFrame = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "DVD/node/ScopedChange.h"
@@ -214,6 +215,25 @@ std::vector<std::string> DiscFilesIn(const std::string& folder) {
   return names;
 }
 
+// The disc files (IFO, BUP, VOB) of a folder, each by its identity.
+using DiscFileIdentities = std::map<std::string, platform::FileIdentity>;
+DiscFileIdentities DiscFileIdentitiesIn(const std::string& folder) {
+  DiscFileIdentities files;
+  for (const std::string& name : DiscFilesIn(folder))
+    if (const auto identity = platform::GetPathIdentity((fs::path(folder) / name).string(), false))
+      files[name] = *identity;
+  return files;
+}
+
+// True when the folder's disc files are those of before: none written, replaced, cut, made or
+// removed since.
+bool HoldsSameDiscFiles(const std::string& folder, const DiscFileIdentities& before) {
+  const DiscFileIdentities now = DiscFileIdentitiesIn(folder);
+  return std::equal(now.begin(), now.end(), before.begin(), before.end(), [](const auto& a, const auto& b) {
+    return a.first == b.first && a.second.IsSameUnchanged(b.second);
+  });
+}
+
 // What an export may not touch: the files the disc is read from, and those of every data set of the
 // program (another project's disc, a data pool).
 CExportSources ExportSources(CProjectModel& model) {
@@ -278,14 +298,24 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   PausePreview();
   // The header comes first: a refusal of the destination is logged under it.
   LogOperationHeader("Export dvd(" + folder + ")...");
+  // An export that fails keeps the last export's folder (and its record, which only an export that
+  // completes replaces) when it was refused before it wrote any file: that folder still holds what
+  // the record says. The export touches nothing in its folder before it holds the folder's lock, and
+  // no other export writes there while it does: one that never held the lock, or left the folder's
+  // disc files as they are now, changed none of them.
+  const DiscFileIdentities before = DiscFileIdentitiesIn(folder);
   // The destination is checked before anything else shows; the driver checks it once more with the
   // copy it exports, without asking again. A refusal shows its own box. The lock taken here is held
   // until the export's last file: no other export asks about, removes or writes a file meanwhile.
   platform::CFolderLock lock;
+  const auto failed = [&] {
+    if (recordExport && lock.Holds(folder) && !HoldsSameDiscFiles(folder, before)) m_lastExportFolder.clear();
+    return false;
+  };
   if (!CheckExportDestination(folder, GetModel()->GetExportSize(), askBeforeRemoving && !onlyModified,
                               ExportSources(*GetModel()), makeFolder, &lock)) {
     FinishLogOperationWithoutBox();
-    return false;
+    return failed();
   }
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   CProgressWndSink progress;
@@ -296,9 +326,10 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   // that becomes the last one replaces it. It speaks for the parts without modified marks in the
   // exported revision and those after it, not in one undone to before the export, whose marks count
   // the changes since an older state.
-  CExportRecord record = m_exported >= 0 && m_current >= m_exported ? m_lastExport : CExportRecord();
+  CExportRecord record = FollowsLastExport() ? m_lastExport : CExportRecord();
   const bool ok = ExportDvd(folder, &progress, false, onlyModified, &lock, &record);
   if (ok && recordExport) {
+    m_lastExportFolder = folder;
     m_bypassAtExport = LoadOptions().bypassHiddenParts;
     m_exported = m_current;
     m_lastExport = std::move(record);
@@ -312,7 +343,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   RestoreMainWindow(GetMainFrame(), placement);
   QApplication::restoreOverrideCursor();
   QApplication::beep();
-  return ok;
+  return ok || failed();
 }
 
 void CDvdDoc::OnExportDvd() {
@@ -322,22 +353,27 @@ void CDvdDoc::OnExportDvd() {
   std::string folder = SelectFolder("Select directory for DVD export",
                                     ExistingStartFolder(remembered, LoadOptions().exportFolder), GetMainFrame());
   if (folder.empty()) return;
-  m_lastExportFolder = folder;
   platform::WriteProfileString(CMainFrame::kSettingsSection, kExportFolderEntry, folder);
-  if (!RunExport(folder, false, true, true)) m_lastExportFolder.clear();
+  RunExport(folder, false, true, true);
+}
+
+bool CDvdDoc::FollowsLastExport() const {
+  return m_exported == kExportTrimmed || (m_exported >= 0 && m_current >= m_exported);
 }
 
 bool CDvdDoc::CanUpdateExport() const {
   // A revision after the exported one changed what was written only when it carries modified marks:
   // the export's own step, which clears them, changed nothing (neither did edits undone back to it).
-  const bool changedSince = m_exported >= 0 && m_exported < m_current && GetModel()->IsModified();
+  const bool changedSince = FollowsLastExport() && m_exported < m_current && GetModel()->IsModified();
   return !m_lastExportFolder.empty() && (changedSince || LoadOptions().bypassHiddenParts != m_bypassAtExport);
 }
 
 void CDvdDoc::OnUpdateExport() {
   if (!CanUpdateExport()) return;
-  // The folder holds the last export; only what changed since is written over it.
-  if (!RunExport(m_lastExportFolder, true, false, true)) m_lastExportFolder.clear();
+  // The folder holds the last export; only what changed since is written over it. A copy of its
+  // name: the export's end may forget it.
+  const std::string folder = m_lastExportFolder;
+  RunExport(folder, true, false, true);
 }
 
 void CDvdDoc::OnExportModified() {

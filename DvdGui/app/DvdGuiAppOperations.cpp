@@ -200,9 +200,7 @@ void CDvdGuiApp::OnExportAll() {
     CDvdDoc* project = projects[i];
     const fs::path destination = fs::path(folder) / ExportAllFolderName(project->GetTitle(), used);
     // The project's folder is made by the destination's check, once it passes.
-    project->SetLastExportFolder(destination.string());
     const bool ok = project->RunExport(destination.string(), false, true, true, true);
-    if (!ok) project->SetLastExportFolder(std::string());
     if (ok) {
       exported.push_back(project->GetTitle());
       continue;

@@ -30,6 +30,7 @@
 #include "DVD/commands/NavCommand.h"
 #include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/CellOperations.h"
+#include "DVD/edit/CommandOperations.h"
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/edit/TitleOperations.h"
@@ -57,6 +58,7 @@
 #include "tests/DVD/VobDataTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/GeneratedDisc.h"
 #include "tests/support/ScopedBindMount.h"
 #include "tests/support/TestDiscs.h"
 #include "tests/support/TestSupport.h"
@@ -1161,6 +1163,49 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesIsRefusedWhereAKeptVobIsNotTheLa
     EXPECT_TRUE(HasMessageStartingWith(refused, LOG_ERROR, start)) << start << "\n" << Errors(refused);
     EXPECT_EQ(FolderIdentities(target), before);
   }
+}
+
+// A kept title domain of more VOB parts than one (every disc over 1 GiB): an export of the modified
+// files judges each part the last export left, not the first only. A generated title set a little
+// over one part (0x3FFFF800 bytes) is exported; after a command added to its PGC, which keeps its
+// VOBs, the modified files are written with both parts left as they were, and once part 2 was
+// written since, the export is refused before it writes any file, naming part 2.
+TEST_F(DvdExportTest, AnExportOfTheModifiedFilesJudgesEveryPartOfAKeptTitleDomain) {
+  testsupport::TempDir temp;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 1;
+  shape.vobusPerCell = 1040;
+  shape.vobuSectors = 512;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(temp.Path(), shape));
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, (temp / "VIDEO_TS").string(), nullptr)) << Errors(sink);
+  const fs::path out = temp / "out";
+  fs::create_directories(out);
+  CExportRecord record;
+  ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, out.string(), false, nullptr, true, nullptr, &record)) << Errors(sink);
+  ASSERT_TRUE(record.Holds("VTS_01_2.VOB"));
+  ASSERT_FALSE(fs::exists(out / "VTS_01_3.VOB"));
+  dvd.ClearModified();
+  ASSERT_GE(AddCommand(dvd.GetVts(0)->GetPgcs().GetPgc(0)->GetPreCommands(), CCommandBytes()), 0);
+
+  const std::map<std::string, FileIdentity> exported = FolderIdentities(out);
+  CMessageSink written;
+  ASSERT_TRUE(CDvd(dvd).ExportFolder(written, out.string(), true, nullptr, true, nullptr, &record)) << Errors(written);
+  for (const char* part : {"VTS_01_1.VOB", "VTS_01_2.VOB"})
+    EXPECT_EQ(FolderIdentities(out).at(part), exported.at(part)) << part << " was written again";
+
+  const fs::path part2 = out / "VTS_01_2.VOB";
+  Bytes bytes = testsupport::ReadFileBytes(part2);
+  bytes.back() ^= 0xFF;
+  testsupport::WriteFileBytes(part2, bytes);
+  const std::map<std::string, FileIdentity> before = FolderIdentities(out);
+  CMessageSink refused;
+  EXPECT_FALSE(CDvd(dvd).ExportFolder(refused, out.string(), true, nullptr, true, nullptr, &record));
+  const std::string start = "The modified files can't be exported into " + out.string() + ": " + part2.string() +
+                            " is not the file the last export left";
+  EXPECT_TRUE(HasMessageStartingWith(refused, LOG_ERROR, start)) << start << "\n" << Errors(refused);
+  EXPECT_EQ(FolderIdentities(out), before);
 }
 
 // Two exports never write into one folder at once: while another process holds the folder's export

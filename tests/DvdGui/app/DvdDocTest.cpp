@@ -128,7 +128,12 @@ TEST_F(DvdDocTest, TrimmingLowersTheExportedRevisionWithTheCurrentOne) {
   EXPECT_EQ(doc->GetRevisionCount(), 3);
   EXPECT_EQ(doc->GetExportedRevision(), 1);
   Edits(doc, 2);
-  EXPECT_EQ(doc->GetExportedRevision(), -1);  // trimmed away
+  // Trimmed away, it stays the last export: every revision kept came after it, also once an undo and
+  // a new edit drop a redo tail that did not hold it.
+  EXPECT_EQ(doc->GetExportedRevision(), CDvdDoc::kExportTrimmed);
+  ASSERT_TRUE(app->GetMainWnd()->ExecuteCommand(ID_EDIT_UNDO));
+  Edits(doc, 1);
+  EXPECT_EQ(doc->GetExportedRevision(), CDvdDoc::kExportTrimmed);
 }
 
 TEST_F(DvdDocTest, TheWindowIsDisabledDuringAChangeAndEnabledAfterAnException) {

@@ -41,6 +41,7 @@
 #include "DvdGui/app/LongOperation.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/app/NodeDetailsView.h"
+#include "DvdGui/common/Options.h"
 #include "DvdGui/common/ProgressWndSink.h"
 #include "DvdGui/framework/CommandIds.h"
 #include "DvdGui/framework/DocTemplate.h"
@@ -458,7 +459,8 @@ TEST_F(LongOperationsTest, ExportWritesADiscOthersReadAndAModifiedProjectGainsTh
 // "Update export" (Ctrl+U) over the folder of the last export and "Export modified files" (Ctrl+M)
 // into it write what a whole export of the project writes, file for file, also where an earlier
 // export laid a title set out otherwise than its source (a stream it left out) and the later one does
-// not write that title set again; libdvdread finds a NAV pack at every VOBU address of the result.
+// not write that title set again, and after more edits than the revisions kept, which trim the
+// exported revision away; libdvdread finds a NAV pack at every VOBU address of the result.
 TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExportWrites) {
   app.GetMainWnd()->show();
   CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
@@ -487,6 +489,22 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
       {"Export modified files after the VMG menus were made stills",
        [](CDvd& dvd) { return ConvertMenusToStill(dvd.GetVmg()); },
        Qt::Key_M,
+       {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
+      {"Export modified files after more edits than the revisions kept",
+       [&](CDvd&) {
+         for (int i = 0; i <= LoadOptions().revisionsToKeep; ++i)
+           testsupport::EditDisc(doc, "add title");
+         const std::vector<std::string> kept = Revisions(doc);
+         return std::find(kept.begin(), kept.end(), "export") == kept.end();  // the exported revision is gone
+       },
+       Qt::Key_M,
+       {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
+      {"Update export after them",
+       [&](CDvd&) {
+         testsupport::EditDisc(doc, "add title");
+         return doc->CanUpdateExport();
+       },
+       Qt::Key_U,
        {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}},
   };
   int n = 0;
@@ -545,7 +563,84 @@ TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
   const std::string named = (shared / "VTS_01_0.VOB").string() + " is not there";
   EXPECT_NE(texts.back().find(named), std::string::npos) << texts.back();
   EXPECT_EQ(FolderBytes(shared), before);
+  EXPECT_EQ(first->GetLastExportFolder(), shared.string());  // refused before it wrote a file
   EXPECT_EQ(VobuAddressesWithoutNavPack(shared), std::vector<std::string>());
+}
+
+// An export refused before it wrote any file keeps the last export: its folder, where the next
+// "Export DVD" (Ctrl+E) starts, and its record, so that "Update export" (Ctrl+U) writes the edits
+// into it once the cause is gone. Refused while another export holds the folder's lock, and when
+// the question about another folder's disc files is answered Cancel; an export cancelled after it
+// removed the old disc files of the folder forgets it.
+TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  const fs::path last = scratch / "last";
+  fs::create_directories(last);
+  {
+    PickedFolder picked(last);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_EQ(doc->GetLastExportFolder(), last.string());
+  const fs::path other = testsupport::CopyDisc("pal_simple", scratch / "other");
+  struct Case {
+    const char* name;
+    std::function<void()> refuse;
+    std::string says;  // how the last box begins
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"Update export while another export holds the folder's lock",
+       [&] {
+         platform::CFolderLock held;
+         ASSERT_TRUE(held.Take(last.string(), kExportLockName));
+         PressWithCtrl(Qt::Key_U);
+       },
+       "Another export is writing into " + last.string() + ".", true},
+      {"Export DVD into another folder, its disc files' question answered Cancel",
+       [&] {
+         boxes.Push(MessageBoxAnswer::Cancel);
+         PickedFolder picked(other);
+         PressWithCtrl(Qt::Key_E);
+       },
+       "There are *.ifo, *.bup or *.vob files in the destination directory.", true},
+      {"Export DVD into the folder, cancelled once its disc files were removed",
+       [&] {
+         boxes.Push(MessageBoxAnswer::Yes);
+         CancelOnShow cancel("Exporting DVD ... ");
+         PickedFolder picked(last);
+         PressWithCtrl(Qt::Key_E);
+       },
+       "The export was cancelled.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::EditDisc(doc, "add title");
+    c.refuse();
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts().back().rfind(c.says, 0), 0u) << boxes.Texts().back();
+    EXPECT_EQ(doc->GetLastExportFolder(), c.keeps ? last.string() : "");
+    CCmdUI update(ID_UPDATE_EXPORT);
+    app.GetMainWnd()->UpdateCommand(update);
+    EXPECT_EQ(update.m_enabled, c.keeps);
+    if (!c.keeps) continue;
+    std::string started;
+    {
+      testsupport::ServiceValue<CAppServices::FolderPicker> asked(&CAppServices::folderPicker,
+                                                                  [&](const std::string&, const std::string& start) {
+                                                                    started = start;
+                                                                    return std::string();
+                                                                  });
+      PressWithCtrl(Qt::Key_E);
+    }
+    EXPECT_EQ(started, last.string());
+    const std::size_t shown = boxes.Texts().size();
+    const auto written = fs::last_write_time(last / "VIDEO_TS.IFO");
+    PressWithCtrl(Qt::Key_U);
+    EXPECT_NE(fs::last_write_time(last / "VIDEO_TS.IFO"), written) << "nothing was exported";
+    EXPECT_EQ(boxes.Texts().size(), shown);
+  }
 }
 
 // Export modified files (Ctrl+M) in a revision undone to before the last export: the parts without
