@@ -1,12 +1,14 @@
 // quillmoor-views-bench [CELLS [CELLS_PER_PGC]]: the interface thread's share of the disc tree's "Hide
-// all blocks" (Ctrl+H) on "Program Chains" and of its undo, in the program on the offscreen platform,
-// for a title set of CELLS generated cells (65,535: a domain at its block limit) in PGCs of
-// CELLS_PER_PGC cells (255). The disc is written once into $XDG_CACHE_HOME/quillmoor-bench/ and
-// reused; the program's settings and log go to a scratch folder. Each step's wall time and the
-// interface thread's CPU time, from the key (or the command) until the window takes the next event,
-// are printed with their ratios to the anchor measured in the same run the same way: a whole copy of
-// the disc, the undo snapshot every edit takes. Prints, per step,
-//   <step> wall S s (R x snapshot), cpu S s (R x snapshot)
+// all blocks" (Ctrl+H) on "Program Chains", of its undo and redo, and of a hide after the undo, in the
+// program on the offscreen platform, for a title set of CELLS generated cells (65,535: a domain at its
+// block limit) in PGCs of CELLS_PER_PGC cells (255): first on the imported disc, then on the project
+// of it saved, closed and opened again (the data sets released in between, as in a new program). The
+// disc is written once into $XDG_CACHE_HOME/quillmoor-bench/ and reused; the program's settings, log
+// and project go to a scratch folder. Each step's wall time and the interface thread's CPU time, from
+// the key (or the command) until the window takes the next event, are printed with their ratios to
+// the anchor measured in the same run the same way: a whole copy of the imported disc, the undo
+// snapshot every edit takes. Prints, per disc and step,
+//   <disc> <step> wall S s (R x snapshot), cpu S s (R x snapshot)
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
@@ -111,14 +113,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the main window did not become active\n");
     return 1;
   }
-  CDvdTreeView& tree = doc->GetDvdView()->GetTreeView();
-  tree.SetMode(1);
-  CPgcList& pgcs = DiscOf(doc).GetVts(0)->GetPgcs();
-  if (!tree.SelectNode(&pgcs)) return 1;
-  QCoreApplication::processEvents();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("title set of %u blocks in %u PGCs\n", DiscOf(doc).GetVts(0)->GetTitleBlocks().GetBlockCount(),
-              pgcs.GetCount());
+              DiscOf(doc).GetVts(0)->GetPgcs().GetCount());
 
   // The anchor: the undo snapshot, a whole copy of the disc, best of three.
   CStep snapshot{-1, -1};
@@ -128,21 +125,56 @@ int main(int argc, char** argv) {
     snapshot.cpu = snapshot.cpu < 0 ? copy.cpu : std::min(snapshot.cpu, copy.cpu);
   }
   std::printf("anchor: undo snapshot wall %.3f s, cpu %.3f s\n", snapshot.wall, snapshot.cpu);
-  auto print = [&](const char* what, const CStep& step) {
-    std::printf("%-24s wall %.3f s (%.2f x snapshot), cpu %.3f s (%.2f x snapshot)\n", what, step.wall,
-                step.wall / snapshot.wall, step.cpu, step.cpu / snapshot.cpu);
-  };
 
-  const int revision = doc->GetCurrentRevision();
-  tree.GetTreeCtrl()->setFocus();
-  print("Ctrl+H on Program Chains",
-        Time([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier); }));
-  if (doc->GetCurrentRevision() != revision + 1 || !DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks()) {
-    std::fprintf(stderr, "the blocks were not hidden\n");
+  // Ctrl+H on the title set's Program Chains, its undo and redo, and Ctrl+H again after an undo.
+  auto hides = [&](const char* disc) {
+    auto print = [&](const char* what, const CStep& step) {
+      std::printf("%-9s %-24s wall %.3f s (%.2f x snapshot), cpu %.3f s (%.2f x snapshot)\n", disc, what, step.wall,
+                  step.wall / snapshot.wall, step.cpu, step.cpu / snapshot.cpu);
+    };
+    CDvdTreeView& tree = doc->GetDvdView()->GetTreeView();
+    tree.SetMode(1);
+    if (!tree.SelectNode(&DiscOf(doc).GetVts(0)->GetPgcs())) return false;
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame)) {
+      std::fprintf(stderr, "the main window did not become active\n");
+      return false;
+    }
+    tree.GetTreeCtrl()->setFocus();
+    QCoreApplication::processEvents();
+    auto hide = [&](const char* what) {
+      const int revision = doc->GetCurrentRevision();
+      print(what, Time([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier); }));
+      if (doc->GetCurrentRevision() == revision + 1 && DiscOf(doc).GetVts(0)->GetPgcs().HasHiddenBlocks()) return true;
+      std::fprintf(stderr, "the blocks were not hidden\n");
+      return false;
+    };
+    if (!hide("Ctrl+H on Program Chains")) return false;
+    print("Undo", Time([&] { frame->ExecuteCommand(ID_EDIT_UNDO); }));
+    print("Redo", Time([&] { frame->ExecuteCommand(ID_EDIT_REDO); }));
+    frame->ExecuteCommand(ID_EDIT_UNDO);
+    QCoreApplication::processEvents();
+    return hide("Ctrl+H after an undo");
+  };
+  // The project of the disc as imported, for the second round.
+  const std::string project = (scratch.Path() / "views.qvp").string();
+  if (!doc->DoSave(project)) {
+    std::fprintf(stderr, "the project was not saved\n");
     return 1;
   }
-  print("Undo", Time([&] { frame->ExecuteCommand(ID_EDIT_UNDO); }));
-  print("Redo", Time([&] { frame->ExecuteCommand(ID_EDIT_REDO); }));
+  if (!hides("imported")) return 1;
+
+  // The project closed and opened again in a program that holds none of its files open.
+  doc->SetModifiedFlag(false);
+  doc->OnCloseDocument();
+  CVobData::ReleaseUnused();
+  doc = dynamic_cast<CDvdDoc*>(app->OpenDocumentFile(project));
+  if (!doc || !doc->GetDvdView()) {
+    std::fprintf(stderr, "the project %s did not open\n", project.c_str());
+    return 1;
+  }
+  WaitForScans(DiscOf(doc));
+  if (!hides("reopened")) return 1;
   // Closed without the question whether to save.
   doc->SetModifiedFlag(false);
   app.reset();

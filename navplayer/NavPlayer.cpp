@@ -49,7 +49,7 @@ void CNavPlayer::Run() {
 
 std::int32_t CNavPlayer::FindRunStart() const {
   for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i > 0; --i)
-    if (m_states[static_cast<std::size_t>(i)]->stepMark & STEP_USER_SELECTION) return i;
+    if (m_states[static_cast<std::size_t>(i)]->HasStepMark(STEP_USER_SELECTION)) return i;
   return 0;
 }
 
@@ -139,15 +139,15 @@ bool CNavPlayer::RemoteRootMenu() {
   return ApplyInput([](CNavPlayerState& s) { s.DoRootMenu(); return true; }, false, true);
 }
 
-std::int32_t CNavPlayer::FindPrevious(std::uint8_t mark) const {
+std::int32_t CNavPlayer::FindPrevious(NavStepMark mark) const {
   for (std::int32_t i = std::min(m_currentIndex, GetStateCount() - 1); i >= 1; --i)
-    if (m_states[static_cast<std::size_t>(i)]->stepMark == mark) return i - 1;
+    if (m_states[static_cast<std::size_t>(i)]->HasStepMark(mark)) return i - 1;
   return -1;
 }
 
-std::int32_t CNavPlayer::FindNext(std::uint8_t mark) const {
+std::int32_t CNavPlayer::FindNext(NavStepMark mark) const {
   for (std::int32_t i = m_currentIndex + 2; i < GetStateCount(); ++i)
-    if (m_states[static_cast<std::size_t>(i)]->stepMark == mark) return i - 1;
+    if (m_states[static_cast<std::size_t>(i)]->HasStepMark(mark)) return i - 1;
   return -1;
 }
 

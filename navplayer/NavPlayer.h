@@ -56,8 +56,8 @@ public:
   bool RemoteTitleMenu();
   bool RemoteRootMenu();
 
-  // The state just before the nearest branch (stepMark 1) or user selection (stepMark 2) before or
-  // after the shown one; -1 when there is none.
+  // The state just before the nearest branch or user selection before or after the shown one (a
+  // state that is both counts as either); -1 when there is none.
   std::int32_t FindPreviousBranch() const { return FindPrevious(STEP_BRANCH); }
   std::int32_t FindNextBranch() const { return FindNext(STEP_BRANCH); }
   std::int32_t FindPreviousUserSelection() const { return FindPrevious(STEP_USER_SELECTION); }
@@ -87,8 +87,8 @@ private:
   // Where the run of the shown state starts: the state of the latest key or button at or before it
   // (a run goes on from there until the next input), or the first state.
   std::int32_t FindRunStart() const;
-  std::int32_t FindPrevious(std::uint8_t mark) const;
-  std::int32_t FindNext(std::uint8_t mark) const;
+  std::int32_t FindPrevious(NavStepMark mark) const;
+  std::int32_t FindNext(NavStepMark mark) const;
 
   std::int32_t m_droppedStates = 0;
   std::int32_t m_maxStates = 1000;

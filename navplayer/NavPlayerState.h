@@ -174,6 +174,9 @@ public:
   CDvd& GetDvd() const { return *m_dvd; }
   // The run loop passed kMaxMovesWithoutStop moves without a step point and ended playback.
   bool IsLoopStopped() const { return m_loopStopped; }
+  // Whether the step carries the mark. The marks are bits of one set: a button whose command tests a
+  // condition is a user selection and a branch at once.
+  bool HasStepMark(NavStepMark mark) const { return (stepMark & mark) != 0; }
 
   std::uint8_t sprm7Mode = 1;
   std::int32_t stepNumber = 1;

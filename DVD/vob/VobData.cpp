@@ -286,11 +286,6 @@ CVobData::CVobData(CMessageSink& sink, CInStream* project, const std::string& fo
     if (cell) m_cells.Add(new CCellAddress(*cell));
   m_vobus = vobus;
   m_vobus.SetGrowStep(1000);
-  // The NAV records the table test keeps serve the cells built here, and no later reader.
-  struct CDropTestedNav {
-    CVobData& data;
-    ~CDropTestedNav() { decltype(data.m_testedNav)().swap(data.m_testedNav); }
-  } dropTestedNav{*this};
 
   if (!OpenVobFiles(sink, folder, vtsNumber, menu)) return;
   if (!IsMenu() && RefuseMissingLastPart(sink)) return;

@@ -249,14 +249,15 @@ public:
 
   // Table test, recovery and block building.
   // True when the tables fit the material; otherwise, when fault is given, what was wrong. The NAV
-  // records it reads (of the cells' first and last VOBUs) are kept while the data set is made; the
-  // progress moves through the cells as their NAV packs are read.
+  // records it reads (of the cells' first and last VOBUs) are kept with the data set; the progress
+  // moves through the cells as their NAV packs are read.
   bool TestTables(CMessageSink& sink, std::string* fault = nullptr, CProgressSink* progress = nullptr);
   // The part of the test that reads nothing: the tables inside the files, in order, without gaps,
   // and with cellStarts every cell starting with a VOBU (the cells are sorted by first sector).
   bool TestTableShape(std::string* fault = nullptr, bool cellStarts = true);
-  // The NAV records of the NAV pack at that sector when the table test read them and the data set is
-  // still being made, so that the cells built from the tables read no NAV pack again; else null.
+  // The NAV records of the NAV pack at that sector when the table test read them; else null. Every
+  // cell of the set takes them instead of reading the NAV pack again: those built from the tables,
+  // those a project load reads after the test, and the copies an edit's undo step keeps of either.
   std::shared_ptr<const CNavRecords> FindTestedNavRecords(std::uint32_t sector) const;
   bool RecoverCells(CMessageSink& sink, CProgressSink* progress);
   bool FindSegment(CMessageSink& sink, const CCellAddress& address, const CVobuAddressList& vobus,
@@ -369,7 +370,7 @@ private:
   CVobuAddressList m_vobus;
   std::unique_ptr<CAngleBlockList> m_sourceList;
   // Of the cells' first and last VOBUs, the NAV records the table test read, by ascending sector;
-  // emptied when the construction ends (nothing changes them afterwards).
+  // written while the data set is made, read from any thread afterwards (nothing changes them).
   std::vector<std::pair<std::uint32_t, std::shared_ptr<const CNavRecords>>> m_testedNav;
   // The cell pieces by first sector, and the end of the last sector the tables name.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_pieces;

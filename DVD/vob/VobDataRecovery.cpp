@@ -322,8 +322,10 @@ bool CVobData::TestTables(CMessageSink& sink, std::string* fault, CProgressSink*
   // starts with a VOBU, the VOBUs carry the cell's ids (recovery takes the ids from there), and the
   // last VOBU ends where the cell ends. A cell boundary moved by a sector, ids that the material
   // contradicts, a lost last cell or a lost VOBU map entry at a cell's edge all fail here.
-  // The records read here are kept for the cells that the blocks are built of next: they need the
-  // NAV records of their first VOBU at once and those of their last one for the highlight search.
+  // The records read here are kept for the cells of the set: those the blocks are built of next need
+  // the NAV records of their first VOBU at once and those of their last one for the highlight search,
+  // and the cells a project load reads take them in place of a read (a hide of every block of a title
+  // set needs each first VOBU's).
   // The last VOBU that starts in the cell (FindVobuIndex answers -1 past the map's last entry).
   auto lastVobuOf = [&](const CCellAddress* cell) {
     return static_cast<int>(std::upper_bound(m_vobus.begin(), m_vobus.end(), cell->m_lastSector) - m_vobus.begin()) - 1;

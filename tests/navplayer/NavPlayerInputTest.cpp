@@ -60,6 +60,31 @@ TEST_F(DiscInput, DisplayModeChoosesTheButtonGroup) {
   }
 }
 
+// A button whose command tests a condition (taken: "if (g0 == <its value>) LinkTopPGC") is a user
+// selection and a branch at once: it starts a run, so the menu played again from its top, through the
+// same pre-commands, waits again without a loop back to the first time round; and the history's
+// searches find it as either.
+TEST_F(DiscInput, AButtonThatTestsAConditionStartsARun) {
+  const CNavPlayerState& waiting = AtMenu(true);
+  ASSERT_TRUE(waiting.waitingForInput);
+  const CPgc* menu = waiting.GetCurrentPgc();
+  CButtonSet& set = *waiting.GetCurrentCell()->GetButtonSets()[0];
+  set.GetButton(0)->GetGroup(0).command = CCommandBytes::MakeConditional(NAV_KIND_LINK, 0, COMPARE_EQUAL,
+                                                                         waiting.registers.gprm[0], INSTR_LINK_TOP_PGC);
+  ASSERT_TRUE(player.ButtonInput(0, 0, true));
+  const std::int32_t pressed = player.GetCurrentIndex();
+  EXPECT_TRUE(player.GetCurrentState()->HasStepMark(STEP_USER_SELECTION));
+  EXPECT_TRUE(player.GetCurrentState()->HasStepMark(STEP_BRANCH));
+  for (int i = 0; i < 100 && !player.GetCurrentState()->waitingForInput && !player.IsLoopFound(); ++i) player.Run();
+  EXPECT_FALSE(player.IsLoopFound()) << player.NoteStopReason();
+  EXPECT_TRUE(player.GetCurrentState()->waitingForInput);
+  EXPECT_EQ(player.GetCurrentState()->GetCurrentPgc(), menu);
+  ASSERT_GT(player.GetCurrentIndex(), pressed + 1);
+  EXPECT_EQ(player.FindPreviousUserSelection(), pressed - 1);
+  player.SetCurrentIndex(pressed - 2);
+  EXPECT_EQ(player.FindNextBranch(), pressed - 1);
+}
+
 // A selection end with a forced activation fires at an endless still at once.
 TEST_F(DiscInput, SelectionEndActivatesItsButton) {
   const CNavPlayerState& playing = AtMenu(false);

@@ -202,12 +202,13 @@ TEST(NavPlayer, BranchAndSelectionSearches) {
   const std::uint8_t marks[] = {0, 1, 0, 2, 3, 1, 0};
   for (int i = 0; i < player.GetStateCount(); ++i) player.GetState(i)->stepMark = marks[i];
   player.SetCurrentIndex(0);
-  // A marked state directly after the shown one is not a target.
-  EXPECT_EQ(player.FindNextBranch(), 4);
+  // A marked state directly after the shown one is not a target; a state of both marks (a button
+  // whose command tests a condition) is a target of either search.
+  EXPECT_EQ(player.FindNextBranch(), 3);
   EXPECT_EQ(player.FindNextUserSelection(), 2);
   player.SetCurrentIndex(6);
   EXPECT_EQ(player.FindPreviousBranch(), 4);
-  EXPECT_EQ(player.FindPreviousUserSelection(), 2);
+  EXPECT_EQ(player.FindPreviousUserSelection(), 3);
   player.SetCurrentIndex(0);
   EXPECT_EQ(player.FindPreviousBranch(), -1);
   player.SetCurrentIndex(5);

@@ -31,6 +31,7 @@
 #include "DVD/vob/VobData.h"
 #include "DVD/vob/button.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
 #include "tests/DVD/ChangeRecorder.h"
@@ -213,24 +214,50 @@ TEST_F(DomainOperationsTest, HideAndRestoreAllBlocksActOnOneDomain) {
 }
 
 // Hiding a PGC list's blocks takes each block's standard from the first NAV pack of its cell, which
-// the import read: once the scans are done, the edit reads nothing of the VOBs again (on a title set
-// at the block limit that was a read of 65,535 sectors while the window waited).
-TEST_F(DomainOperationsTest, HidingEveryBlockReadsNoNavPackTheImportRead) {
+// opening the disc read: the import, or the load of its project in a program that has not the disc
+// open. Once the scans are done, the edit reads nothing of the VOBs again, on the disc as on the copy
+// of it an undo brings back (on a title set at the block limit that was a read of 65,535 sectors at
+// every hide, while the window waited).
+TEST_F(DomainOperationsTest, HidingEveryBlockReadsNoNavPackTheOpeningRead) {
   if (!testsupport::DiscPresent("pal_menus")) GTEST_SKIP() << "no test disc";
-  CDvd dvd;
-  ASSERT_TRUE(Import(dvd, "pal_menus"));
-  CVts& vts = *dvd.GetVts(0);
-  ASSERT_TRUE(vobtest::WaitForScans({&vts.GetTitleBlocks()}));
-  const CDataAccessSet& files = vts.GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData()->GetFiles();
-  auto reads = [&] {
-    std::uint64_t count = 0;
-    for (std::uint32_t i = 0; i < files.GetCount(); ++i) count += files.GetAt(i)->GetReadCount();
-    return count;
-  };
-  const std::uint64_t before = reads();
-  ASSERT_TRUE(HideAllBlocks(vts.GetPgcs()));
-  EXPECT_TRUE(vts.GetPgcs().HasHiddenBlocks());
-  EXPECT_EQ(reads(), before);
+  CMemoryOutStream project;
+  {
+    CDvd imported;
+    ASSERT_TRUE(Import(imported, "pal_menus"));
+    ASSERT_TRUE(vobtest::WaitForScans({&imported.GetVts(0)->GetTitleBlocks()}));
+    CMessageSink sink;
+    ASSERT_TRUE(imported.Save(sink, project, nullptr));
+  }
+  CVobData::ReleaseUnused();
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened from its project" : "imported");
+    {
+      CDvd dvd;
+      if (reopened) {
+        CMessageSink sink;
+        CMemoryInStream in(project.GetBytes().data(), project.GetBytes().size());
+        ASSERT_TRUE(dvd.Load(sink, in, nullptr));
+      } else {
+        ASSERT_TRUE(Import(dvd, "pal_menus"));
+      }
+      CVts& vts = *dvd.GetVts(0);
+      ASSERT_TRUE(vobtest::WaitForScans({&vts.GetTitleBlocks()}));
+      const CDataAccessSet& files = vts.GetTitleBlocks().GetBlock(0)->GetCell(0)->GetVobData()->GetFiles();
+      auto reads = [&] {
+        std::uint64_t count = 0;
+        for (std::uint32_t i = 0; i < files.GetCount(); ++i) count += files.GetAt(i)->GetReadCount();
+        return count;
+      };
+      const std::uint64_t before = reads();
+      CDvd undone(dvd);
+      ASSERT_TRUE(HideAllBlocks(vts.GetPgcs()));
+      EXPECT_TRUE(vts.GetPgcs().HasHiddenBlocks());
+      ASSERT_TRUE(HideAllBlocks(undone.GetVts(0)->GetPgcs()));
+      EXPECT_EQ(reads(), before);
+    }
+    // The next case opens the disc afresh.
+    CVobData::ReleaseUnused();
+  }
 }
 
 // The menu edits on single-angle blocks: blocks without a button are hidden, those with buttons

@@ -1132,11 +1132,12 @@ TEST(VobCellCopy, CopiesShareTheNavRecordsReadFromTheMaterial) {
   }
   EXPECT_EQ(file->GetReadCount(), built);
 
-  // A copy that drops its caches reads its own records again, the same; the source keeps its own.
+  // A copy that drops its caches takes its records again, the same, from those the data set's table
+  // test kept, without a read; the source keeps its own.
   copy.InvalidateCache();
   const std::uint64_t before = file->GetReadCount();
   EXPECT_TRUE(samePci(copy.GetFirstPci(), first));
-  EXPECT_GT(file->GetReadCount(), before);
+  EXPECT_EQ(file->GetReadCount(), before);
   const std::uint64_t after = file->GetReadCount();
   EXPECT_TRUE(samePci(cell->GetFirstPci(), first));
   EXPECT_EQ(file->GetReadCount(), after);

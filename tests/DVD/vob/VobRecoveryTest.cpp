@@ -11,6 +11,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/DataStream.h"
 #include "Shared/ProgressSink.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
@@ -706,8 +707,18 @@ TEST(VobRecovery, OpeningATitleSetReadsEachNavPackOnce) {
     EXPECT_EQ(cell->GetButtonSets().GetCount(), 1u);
   }
   EXPECT_EQ(file->GetReadCount(), 1u + 1u);
-  // A data set once made looks no NAV records up from its table test any more.
-  EXPECT_EQ(data->FindTestedNavRecords(0), nullptr);
+  // The data set keeps what its test read: a cell that a project load reads from its record once the
+  // set is made takes its first and last VOBU's records from there, without a read.
+  CDynArray<CVobData*> sets;
+  sets.Add(data);
+  CMemoryOutStream record;
+  ASSERT_TRUE(list.GetBlock(3)->GetCell(0)->Save(sink, record, sets));
+  CVobCell loaded(nullptr);
+  CMemoryInStream in(record.GetBytes().data(), record.GetBytes().size());
+  ASSERT_TRUE(loaded.Load(sink, in, sets, nullptr));
+  EXPECT_EQ(loaded.GetFirstDsi().GetCellId(), 4u);
+  EXPECT_EQ(loaded.GetLastPci().GetLbn(), loaded.GetVobuSectors()[loaded.GetVobuCount() - 1]);
+  EXPECT_EQ(file->GetReadCount(), 1u + 1u);
   CVobData::ReleaseUnused();
 }
 
