@@ -316,6 +316,13 @@ std::optional<FileIdentity> GetPathIdentity(const std::string& path, bool follow
   return IdentityOf(st);
 }
 
+std::optional<FileIdentity> GetEntryIdentity(int folderFd, const std::string& name) {
+  struct stat st;
+  if (folderFd < 0 || name.empty() || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
+  return IdentityOf(st);
+}
+
 std::string GetOpenFilePath(int fd) {
   if (fd < 0) return std::string();
   // The system's own record of the descriptor: the link names the file where it is now.

@@ -603,6 +603,41 @@ TEST_F(LongOperationsTest, AnExportIntoAFolderAnotherExportWritesIsRefused) {
   EXPECT_EQ(doc->GetLastExportFolder(), "");
 }
 
+// An export whose folder is renamed while it runs, after which another export makes a new folder of
+// the old name and takes its lock, lets go of its own lock without removing the other's: it is
+// refused where the other writes, writes nothing there, and the other's lock file stays, still held;
+// the renamed folder keeps no lock file.
+TEST_F(LongOperationsTest, AnExportWhoseFolderWasRenamedLeavesTheLockOfTheNewFolderAlone) {
+  app.GetMainWnd()->show();
+  ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_simple"))), nullptr);
+  const fs::path out = scratch / "out";
+  const fs::path renamed = scratch / "renamed";
+  fs::create_directories(out);
+  const fs::path lockFile = out / kExportLockName;
+  platform::CFolderLock other;
+  std::optional<platform::FileIdentity> othersFile;
+  {
+    // The window shows once the export holds the folder's lock, before it writes.
+    OnShow rename("Exporting DVD ... ", [&](CProgressWnd*) {
+      fs::rename(out, renamed);
+      fs::create_directory(out);
+      ASSERT_TRUE(other.Take(out.string(), kExportLockName));
+      othersFile = platform::GetPathIdentity(lockFile.string(), false);
+    });
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_TRUE(othersFile.has_value());
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0].rfind("Another export is writing into " + out.string() + ".", 0), 0u) << texts[0];
+  EXPECT_EQ(platform::GetPathIdentity(lockFile.string(), false), othersFile);
+  platform::CFolderLock third;
+  EXPECT_FALSE(third.Take(out.string(), kExportLockName));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the lock file";
+  EXPECT_FALSE(fs::exists(renamed / kExportLockName));
+}
+
 // Export All gives each project a folder of its own: two projects saved as disc.qvp in two folders
 // go to disc and disc-2, and neither is asked to remove what the other wrote.
 TEST_F(LongOperationsTest, ExportAllGivesProjectsOfOneNameAFolderEach) {
