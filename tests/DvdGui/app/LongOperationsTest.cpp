@@ -638,25 +638,43 @@ TEST_F(LongOperationsTest, AnExportWhoseFolderWasRenamedLeavesTheLockOfTheNewFol
   EXPECT_FALSE(fs::exists(renamed / kExportLockName));
 }
 
-// Export All gives each project a folder of its own: two projects saved as disc.qvp in two folders
-// go to disc and disc-2, and neither is asked to remove what the other wrote.
+// Export All gives each project a folder of its own, told by what it is and not by its name: two
+// projects saved as disc.qvp in two folders go to disc and disc-2, and so do Disc.qvp and disc.qvp
+// where "disc" is the folder "Disc" by another name (as on a destination that ignores case; here a
+// link); neither is asked to remove what the other wrote.
 TEST_F(LongOperationsTest, ExportAllGivesProjectsOfOneNameAFolderEach) {
   const char* discs[] = {"pal_simple", "pal_menus"};
-  for (const char* disc : discs) {
-    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir(disc)));
-    ASSERT_NE(doc, nullptr);
-    fs::create_directories(scratch / disc);
-    ASSERT_TRUE(doc->DoSave((scratch / disc / "disc.qvp").string()));
+  struct Case {
+    const char* name;
+    const char* projects[2];
+    const char* folders[2];
+    bool linked;  // "disc" leads to "Disc" before the command
+  };
+  const Case cases[] = {
+      {"one name", {"disc.qvp", "disc.qvp"}, {"disc", "disc-2"}, false},
+      {"names one folder by another name", {"Disc.qvp", "disc.qvp"}, {"Disc", "disc-2"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvdDoc* docs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      docs[i] = app.ImportDvd(Folder(testsupport::DiscDir(discs[i])));
+      ASSERT_NE(docs[i], nullptr);
+      fs::create_directories(scratch / c.name / discs[i]);
+      ASSERT_TRUE(docs[i]->DoSave((scratch / c.name / discs[i] / c.projects[i]).string()));
+    }
+    const fs::path out = scratch / c.name / "all";
+    fs::create_directories(out);
+    if (c.linked) fs::create_directory_symlink(out / "Disc", out / "disc");
+    {
+      PickedFolder picked(out);
+      ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(testsupport::LsdvdReport(out / c.folders[i]), testsupport::LsdvdReport(testsupport::DiscDir(discs[i])));
+    for (CDvdDoc* doc : docs) doc->OnCloseDocument();
   }
-  const fs::path out = scratch / "all";
-  fs::create_directories(out);
-  {
-    PickedFolder picked(out);
-    ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
-  }
-  EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
-  EXPECT_EQ(testsupport::LsdvdReport(out / "disc"), testsupport::LsdvdReport(testsupport::DiscDir(discs[0])));
-  EXPECT_EQ(testsupport::LsdvdReport(out / "disc-2"), testsupport::LsdvdReport(testsupport::DiscDir(discs[1])));
 }
 
 // A source VOB cut or overwritten after the import, while the project is open: the export fails and
