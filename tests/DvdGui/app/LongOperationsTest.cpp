@@ -1075,6 +1075,57 @@ TEST_F(LongOperationsTest, ExportsIntoTheSourceFolderByItsNewNameAreRefused) {
   }
 }
 
+// A source folder renamed while its project is open is the source by its new name and by a link to
+// it, not by its old one: a new folder made at the old name, empty or with another disc copied into
+// it, takes the export (Ctrl+E), and every source byte stays.
+TEST_F(LongOperationsTest, TheOldNameOfARenamedSourceTakesTheExport) {
+  app.GetMainWnd()->show();
+  const fs::path old = CopiedDisc("a");
+  ASSERT_NE(app.ImportDvd(Folder(old)), nullptr);
+  fs::rename(scratch / "a", scratch / "b");
+  const fs::path source = scratch / "b" / "VIDEO_TS";
+  fs::create_directory_symlink(source, scratch / "link");
+  const auto before = FolderBytes(source);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool asked;  // about the disc files there
+  };
+  const Case cases[] = {
+      {"a new empty folder", [&] { fs::create_directories(old); }, false},
+      {"another disc copied there", [&] { testsupport::CopyDisc("pal_menus", old); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(scratch / "a");
+    c.make();
+    std::size_t shown = boxes.Texts().size();
+    if (c.asked) boxes.Push(MessageBoxAnswer::Yes);
+    {
+      PickedFolder picked(old);
+      PressWithCtrl(Qt::Key_E);
+    }
+    std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), shown + (c.asked ? 1 : 0)) << testing::PrintToString(texts);
+    if (c.asked) {
+      EXPECT_EQ(texts.back().rfind("There are *.ifo, *.bup or *.vob files", 0), 0u) << texts.back();
+    }
+    EXPECT_EQ(testsupport::LsdvdReport(old), testsupport::LsdvdReport(source));
+    for (const fs::path& refused : {source, scratch / "link"}) {
+      shown = boxes.Texts().size();
+      {
+        PickedFolder picked(refused);
+        PressWithCtrl(Qt::Key_E);
+      }
+      texts = boxes.Texts();
+      ASSERT_EQ(texts.size(), shown + 1) << testing::PrintToString(texts);
+      EXPECT_EQ(texts.back().rfind("Can't export disk to source directory: " + refused.string() + " holds ", 0), 0u)
+          << texts.back();
+    }
+    EXPECT_EQ(FolderBytes(source), before);
+  }
+}
+
 // Another disc copied over a deleted one while a project reads the old files: importing the folder
 // into a second project reads the disc there now, not the first project's open files. The import
 // says nothing, and the export is the new disc's own.
