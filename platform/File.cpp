@@ -316,6 +316,13 @@ std::optional<FileIdentity> GetPathIdentity(const std::string& path, bool follow
   return IdentityOf(st);
 }
 
+std::optional<FileIdentity> GetEntryIdentity(int folderFd, const std::string& name) {
+  struct stat st;
+  if (folderFd < 0 || name.empty() || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
+  return IdentityOf(st);
+}
+
 std::string GetOpenFilePath(int fd) {
   if (fd < 0) return std::string();
   // The system's own record of the descriptor: the link names the file where it is now.
@@ -326,25 +333,24 @@ std::string GetOpenFilePath(int fd) {
   target.resize(std::size_t(n));
   // A file whose name was removed is still read through the descriptor, but it no longer lies there
   // (the system marks the name " (deleted)", and another file may have taken it since).
-  struct stat open, named;
-  if (::fstat(fd, &open) != 0 || ::stat(target.c_str(), &named) != 0 || open.st_dev != named.st_dev ||
-      open.st_ino != named.st_ino)
-    return std::string();
+  const std::optional<FileIdentity> open = GetFileIdentity(fd);
+  const std::optional<FileIdentity> named = GetPathIdentity(target);
+  if (!open || !named || !open->IsSameFile(*named)) return std::string();
   return target;
 }
 
 bool IsSameOrInsideFolder(const std::string& path, const std::string& outer) {
   namespace fs = std::filesystem;
-  struct stat wanted;
-  if (::stat(outer.c_str(), &wanted) != 0) return false;
+  const std::optional<FileIdentity> wanted = GetPathIdentity(outer);
+  if (!wanted) return false;
   std::error_code ec;
   const fs::path absolute = fs::absolute(fs::path(path), ec);
   if (ec) return false;
   fs::path at = fs::weakly_canonical(absolute, ec);
   if (ec) return false;
   for (;;) {
-    struct stat st;
-    if (::stat(at.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return true;
+    const std::optional<FileIdentity> identity = GetPathIdentity(at.string());
+    if (identity && identity->IsSameFile(*wanted)) return true;
     if (!at.has_relative_path()) return false;
     at = at.parent_path();
   }

@@ -93,6 +93,9 @@ std::optional<FileIdentity> GetFileIdentity(int fd);
 // The identity of what path leads to, links followed (followLinks) or of the name itself; nothing
 // when the path leads nowhere.
 std::optional<FileIdentity> GetPathIdentity(const std::string& path, bool followLinks = true);
+// The identity of the entry of that name in the folder open as folderFd, the entry itself (a link is
+// not followed), wherever the folder lies now; nothing when there is no such entry.
+std::optional<FileIdentity> GetEntryIdentity(int folderFd, const std::string& name);
 // Where the file open as fd lies now, as the system keeps it for the descriptor: a folder renamed or
 // moved since the open gives the new place. Empty when the file has no name any longer (deleted) or
 // the system cannot tell.

@@ -441,7 +441,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
     Reset();
     return false;
   }
-  m_importFolders.push_back(folder);
+  m_importFolders.push_back({folder, DiscFileIdentities(folder)});
   // The bar moves through the VMG and each title set in proportion to the size of its IFO file,
   // whose tables (cells, VOBUs, PGCs) are what the reading works through.
   const std::map<std::string, std::uint64_t> ifoSizes = IfoFileSizes(folder);

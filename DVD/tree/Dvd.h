@@ -17,6 +17,7 @@
 #include "DVD/tree/Vts.h"
 #include "Shared/Callback.h"
 #include "Shared/DynArray.h"
+#include "platform/File.h"
 
 class CExportRecord;
 class CInStream;
@@ -27,6 +28,13 @@ class CVobData;
 namespace platform {
 class CFolderLock;
 }
+
+// A folder a disc was imported from, with what the disc files it held then were (its IFO, BUP and
+// VOB entries, links followed).
+struct CImportFolder {
+  std::string path;
+  std::vector<platform::FileIdentity> files;
+};
 
 // The 25 user operations (UOP 0 to 24) of a user-operation word in host order.
 inline constexpr std::uint32_t kAllUserOperations = 0x01FFFFFFu;
@@ -112,7 +120,7 @@ public:
 
   // The folders the disc was imported from (a merge holds those of its discs); kept by copies,
   // empty for a new disc and for a loaded project, whose record holds no folder.
-  const std::vector<std::string>& GetImportFolders() const { return m_importFolders; }
+  const std::vector<CImportFolder>& GetImportFolders() const { return m_importFolders; }
 
   std::uint64_t GetExportSize() const;
   std::uint64_t GetSourceSize() const;
@@ -178,7 +186,7 @@ private:
   COwningArray<CVts> m_titleSets;
   CCallback<CDvdChange*>* m_listener = nullptr;
   bool m_editable = true;
-  std::vector<std::string> m_importFolders;
+  std::vector<CImportFolder> m_importFolders;
   // The changes begun and not yet ended, and the limits as they were when the outermost began.
   int m_changeDepth = 0;
   CEditLimits m_limitsBefore;

@@ -251,9 +251,14 @@ bool CDvd::Merge(CMessageSink& sink, const CDynArray<const CDvd*>& discs, CProgr
       steps.Advance(1);
     }
     m_vmg.MergeFrom(copy->GetVmg());
-    for (const std::string& folder : copy->GetImportFolders())
-      if (std::find(m_importFolders.begin(), m_importFolders.end(), folder) == m_importFolders.end())
-        m_importFolders.push_back(folder);
+    for (const CImportFolder& imported : copy->GetImportFolders()) {
+      const auto same = std::find_if(m_importFolders.begin(), m_importFolders.end(),
+                                     [&](const CImportFolder& folder) { return folder.path == imported.path; });
+      if (same == m_importFolders.end())
+        m_importFolders.push_back(imported);
+      else
+        same->files.insert(same->files.end(), imported.files.begin(), imported.files.end());
+    }
     steps.Advance(1);
   }
 

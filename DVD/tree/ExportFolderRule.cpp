@@ -53,14 +53,6 @@ void AddDataSet(CExportSources& sources, const CVobData& data, bool byFolder) {
   }
 }
 
-// True when both paths lead, links followed, to one file or folder: the same device and inode, so
-// another spelling, a symbolic link or a bind mount of it counts. False when either does not exist.
-bool IsSameFile(const std::string& a, const std::string& b) {
-  const std::optional<platform::FileIdentity> first = platform::GetPathIdentity(a);
-  const std::optional<platform::FileIdentity> second = platform::GetPathIdentity(b);
-  return first && second && first->IsSameFile(*second);
-}
-
 // The folder a source is read from and the files it reads: a folder's IFO, BUP and VOB entries that
 // are no folders (a file, a link, a dangling link), by name; anything else (a file, a link, one that
 // leads nowhere yet) alone from its folder.
@@ -99,6 +91,15 @@ std::string FindOnlyNameOfOpenFile(const std::string& folder, const std::vector<
   return std::string();
 }
 
+// True when a disc file entry of the folder is, links followed, one of the files listed.
+bool HoldsAnyOf(const std::string& folder, std::initializer_list<const std::vector<platform::FileIdentity>*> lists) {
+  for (const platform::FileIdentity& entry : DiscFileIdentities(folder))
+    for (const std::vector<platform::FileIdentity>* list : lists)
+      for (const platform::FileIdentity& file : *list)
+        if (entry.IsSameFile(file)) return true;
+  return false;
+}
+
 constexpr const char* kRefusedStart = "Can't export disk to source directory: ";
 
 }  // namespace
@@ -109,8 +110,12 @@ void CExportSources::Add(const CExportSources& other) {
 }
 
 CExportSources GetDiscSources(const CDvd& dvd) {
-  CExportSources sources(dvd.GetImportFolders());
-  for (const CVobData* data : SourceDataSets(dvd)) AddDataSet(sources, *data, false);
+  CExportSources read;
+  for (const CVobData* data : SourceDataSets(dvd)) AddDataSet(read, *data, false);
+  CExportSources sources;
+  for (const CImportFolder& imported : dvd.GetImportFolders())
+    if (HoldsAnyOf(imported.path, {&imported.files, &read.openFiles})) sources.paths.push_back(imported.path);
+  sources.Add(read);
   return sources;
 }
 
@@ -130,12 +135,28 @@ bool IsDiscFileEntry(const fs::directory_entry& entry) {
   return extension == ".IFO" || extension == ".BUP" || extension == ".VOB";
 }
 
+std::vector<platform::FileIdentity> DiscFileIdentities(const std::string& folder) {
+  std::vector<platform::FileIdentity> identities;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec))
+    if (IsDiscFileEntry(*it))
+      if (const std::optional<platform::FileIdentity> identity = platform::GetPathIdentity(it->path().string()))
+        identities.push_back(*identity);
+  return identities;
+}
+
 std::string FindExportSourceClash(const std::string& folder, const CExportSources& sources) {
+  // Folders are one when they are one file: another spelling, a link or a bind mount of it counts.
+  const std::optional<platform::FileIdentity> destination = platform::GetPathIdentity(folder);
+  const auto isDestination = [&](const std::string& path) {
+    const std::optional<platform::FileIdentity> identity = platform::GetPathIdentity(path);
+    return destination && identity && identity->IsSameFile(*destination);
+  };
   std::vector<CSourceFiles> sets;
   for (const std::string& source : sources.paths) sets.push_back(FilesOf(source));
   for (const CSourceFiles& set : sets) {
     if (!platform::IsSameOrInsideFolder(folder, set.folder)) continue;
-    if (!IsSameFile(folder, set.folder))
+    if (!isDestination(set.folder))
       return FormatText("Can't export disk to %s: it lies inside %s, a folder the disc is read from.", folder.c_str(),
                         set.folder.c_str());
     if (set.files.empty())
@@ -147,7 +168,7 @@ std::string FindExportSourceClash(const std::string& folder, const CExportSource
   for (const CSourceFiles& set : sets) {
     for (const std::string& file : set.files) {
       const std::string real = platform::ResolveLinks(file);
-      if (real.empty() || !IsSameFile(fs::path(real).parent_path().string(), folder)) continue;
+      if (real.empty() || !isDestination(fs::path(real).parent_path().string())) continue;
       return FormatText("%s%s holds %s, a file the disc is read from (as %s).", kRefusedStart, folder.c_str(),
                         real.c_str(), file.c_str());
     }

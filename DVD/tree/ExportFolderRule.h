@@ -27,9 +27,12 @@ struct CExportSources {
 
 // What a disc is read from: the folders it was imported from (its IFOs, also when no title set has
 // VOB material) and every file of its data sets, loose VOBs of data pools included; the program's
-// own material (stock images, pictures made in memory, temporary files) left out. A data set's file
-// is named where its open descriptor finds it: by the path it was opened with while that path still
-// leads to it, else where it lies now.
+// own material (stock images, pictures made in memory, temporary files) left out. A folder the disc
+// was imported from counts while its path holds one of the files the disc was read from or reads:
+// once it holds none (the folder renamed and a new one made at its name, another disc copied there)
+// it is no source, and the disc's files are found where they went. A data set's file is named where
+// its open descriptor finds it: by the path it was opened with while that path still leads to it,
+// else where it lies now.
 CExportSources GetDiscSources(const CDvd& dvd);
 // The same for every registered data set of the program (another project's disc, a data pool): the
 // folder of a VMG or title set, the path of a loose file, or where their files lie now.
@@ -39,6 +42,9 @@ CExportSources GetOpenDataSetSources();
 // file, a link (also one that leads nowhere), a FIFO or a device. What a disc folder is read from,
 // and what an export asks about removing.
 bool IsDiscFileEntry(const std::filesystem::directory_entry& entry);
+// What the disc file entries of the folder (IsDiscFileEntry) are, links followed; those that lead
+// nowhere left out.
+std::vector<platform::FileIdentity> DiscFileIdentities(const std::string& folder);
 
 // Why an export into folder would touch a file that is read from, in the words the user is shown;
 // empty when the folder may take the export. The paths of sources are what is read: folders (each

@@ -3,9 +3,10 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "Shared/MessageSink.h"
 #include "Shared/PassOnSink.h"
 #include "controls/MessageBox.h"
+#include "platform/File.h"
 #include "platform/qt/Profile.h"
 
 namespace fs = std::filesystem;
@@ -70,15 +72,21 @@ void ReportStoppedExportAll(const std::vector<std::string>& exported, const std:
 }
 
 // The folder of one project in an Export All: its file's stem ("project" without one), followed by
-// "-2", "-3", ... when a project before it in the same command took that name, so that no project
-// writes into (or asks to remove) what another one of the command wrote.
-std::string ExportAllFolderName(const std::string& title, std::set<std::string>& used) {
+// "-2", "-3", ... while the folder of that name is one the command wrote a project before it into,
+// so that no project writes into (or asks to remove) what another one of the command wrote. A folder
+// is told by what it is, not by its name: on a destination that ignores case, "Disc" and "disc" are
+// one folder, and so are a folder and a link to it.
+fs::path ExportAllFolder(const fs::path& folder, const std::string& title,
+                         const std::vector<platform::FileIdentity>& used) {
   std::string stem = fs::path(title).stem().string();
   if (stem.empty()) stem = "project";
-  std::string name = stem;
-  for (int n = 2; used.count(name) != 0; ++n) name = stem + "-" + std::to_string(n);
-  used.insert(name);
-  return name;
+  for (int n = 1;; ++n) {
+    const fs::path path = folder / (n == 1 ? stem : stem + "-" + std::to_string(n));
+    const std::optional<platform::FileIdentity> identity = platform::GetPathIdentity(path.string());
+    if (!identity || std::none_of(used.begin(), used.end(),
+                                  [&](const platform::FileIdentity& other) { return other.IsSameFile(*identity); }))
+      return path;
+  }
 }
 
 }  // namespace
@@ -195,14 +203,16 @@ void CDvdGuiApp::OnExportAll() {
                    GetMainWnd());
   if (folder.empty()) return;
   std::vector<std::string> exported;
-  std::set<std::string> used;
+  std::vector<platform::FileIdentity> used;
   for (std::size_t i = 0; i < projects.size(); ++i) {
     CDvdDoc* project = projects[i];
-    const fs::path destination = fs::path(folder) / ExportAllFolderName(project->GetTitle(), used);
+    const fs::path destination = ExportAllFolder(folder, project->GetTitle(), used);
     // The project's folder is made by the destination's check, once it passes.
     const bool ok = project->RunExport(destination.string(), false, true, true, true);
     if (ok) {
       exported.push_back(project->GetTitle());
+      if (const std::optional<platform::FileIdentity> made = platform::GetPathIdentity(destination.string()))
+        used.push_back(*made);
       continue;
     }
     std::vector<std::string> skipped;

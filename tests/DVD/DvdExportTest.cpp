@@ -228,6 +228,40 @@ TEST_F(DvdExportTest, RefusesTheSourceFolderRenamedOrMovedWhileOpen) {
   }
 }
 
+// A folder the disc was imported from is no source once its name holds none of the files the disc
+// reads: renamed while the disc is open, a new folder of the old name (empty, or with another disc
+// copied into it) takes the export, while the renamed folder and a link to it are still refused.
+TEST_F(DvdExportTest, TheOldNameOfARenamedSourceTakesTheExport) {
+  const fs::path old = m_source;
+  fs::rename(m_temp / "disc", m_temp / "renamed");
+  m_source = m_temp / "renamed" / "VIDEO_TS";
+  fs::create_directory_symlink(m_source, m_temp / "link");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a new empty folder", [&] { fs::create_directories(old); }},
+      {"another disc copied there", [&] { testsupport::CopyDisc("pal_simple", old); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_temp / "disc");
+    c.make();
+    EXPECT_EQ(FindExportSourceClash(old.string(), GetDiscSources(m_dvd)), "");
+    CMessageSink sink;
+    ASSERT_TRUE(CDvd(m_dvd).ExportFolder(sink, old.string(), false, nullptr, true)) << Errors(sink);
+    EXPECT_EQ(testsupport::LsdvdReport(old), testsupport::LsdvdReport(m_source));
+    for (const fs::path& refused : {m_source, m_temp / "link"}) {
+      CMessageSink refusal;
+      EXPECT_FALSE(CDvd(m_dvd).ExportFolder(refusal, refused.string(), false, nullptr, true));
+      EXPECT_TRUE(HasMessageStartingWith(refusal, LOG_ERROR,
+                                         "Can't export disk to source directory: " + refused.string() + " holds "))
+          << Errors(refusal);
+    }
+  }
+}
+
 // The last judgement of the rule reads nothing but the open files' identities: an entry of the
 // folder that is the only name of an open file is refused whatever path led there, while another
 // name of it (a hard link, a symbolic link) may be replaced.

@@ -698,25 +698,78 @@ TEST_F(LongOperationsTest, AnExportIntoAFolderAnotherExportWritesIsRefused) {
   EXPECT_EQ(doc->GetLastExportFolder(), "");
 }
 
-// Export All gives each project a folder of its own: two projects saved as disc.qvp in two folders
-// go to disc and disc-2, and neither is asked to remove what the other wrote.
+// An export whose folder is renamed while it runs, after which another export makes a new folder of
+// the old name and takes its lock, lets go of its own lock without removing the other's: it is
+// refused where the other writes, writes nothing there, and the other's lock file stays, still held;
+// the renamed folder keeps no lock file.
+TEST_F(LongOperationsTest, AnExportWhoseFolderWasRenamedLeavesTheLockOfTheNewFolderAlone) {
+  app.GetMainWnd()->show();
+  ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_simple"))), nullptr);
+  const fs::path out = scratch / "out";
+  const fs::path renamed = scratch / "renamed";
+  fs::create_directories(out);
+  const fs::path lockFile = out / kExportLockName;
+  platform::CFolderLock other;
+  std::optional<platform::FileIdentity> othersFile;
+  {
+    // The window shows once the export holds the folder's lock, before it writes.
+    OnShow rename("Exporting DVD ... ", [&](CProgressWnd*) {
+      fs::rename(out, renamed);
+      fs::create_directory(out);
+      ASSERT_TRUE(other.Take(out.string(), kExportLockName));
+      othersFile = platform::GetPathIdentity(lockFile.string(), false);
+    });
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_TRUE(othersFile.has_value());
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0].rfind("Another export is writing into " + out.string() + ".", 0), 0u) << texts[0];
+  EXPECT_EQ(platform::GetPathIdentity(lockFile.string(), false), othersFile);
+  platform::CFolderLock third;
+  EXPECT_FALSE(third.Take(out.string(), kExportLockName));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the lock file";
+  EXPECT_FALSE(fs::exists(renamed / kExportLockName));
+}
+
+// Export All gives each project a folder of its own, told by what it is and not by its name: two
+// projects saved as disc.qvp in two folders go to disc and disc-2, and so do Disc.qvp and disc.qvp
+// where "disc" is the folder "Disc" by another name (as on a destination that ignores case; here a
+// link); neither is asked to remove what the other wrote.
 TEST_F(LongOperationsTest, ExportAllGivesProjectsOfOneNameAFolderEach) {
   const char* discs[] = {"pal_simple", "pal_menus"};
-  for (const char* disc : discs) {
-    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir(disc)));
-    ASSERT_NE(doc, nullptr);
-    fs::create_directories(scratch / disc);
-    ASSERT_TRUE(doc->DoSave((scratch / disc / "disc.qvp").string()));
+  struct Case {
+    const char* name;
+    const char* projects[2];
+    const char* folders[2];
+    bool linked;  // "disc" leads to "Disc" before the command
+  };
+  const Case cases[] = {
+      {"one name", {"disc.qvp", "disc.qvp"}, {"disc", "disc-2"}, false},
+      {"names one folder by another name", {"Disc.qvp", "disc.qvp"}, {"Disc", "disc-2"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvdDoc* docs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      docs[i] = app.ImportDvd(Folder(testsupport::DiscDir(discs[i])));
+      ASSERT_NE(docs[i], nullptr);
+      fs::create_directories(scratch / c.name / discs[i]);
+      ASSERT_TRUE(docs[i]->DoSave((scratch / c.name / discs[i] / c.projects[i]).string()));
+    }
+    const fs::path out = scratch / c.name / "all";
+    fs::create_directories(out);
+    if (c.linked) fs::create_directory_symlink(out / "Disc", out / "disc");
+    {
+      PickedFolder picked(out);
+      ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
+    }
+    EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(testsupport::LsdvdReport(out / c.folders[i]), testsupport::LsdvdReport(testsupport::DiscDir(discs[i])));
+    for (CDvdDoc* doc : docs) doc->OnCloseDocument();
   }
-  const fs::path out = scratch / "all";
-  fs::create_directories(out);
-  {
-    PickedFolder picked(out);
-    ASSERT_TRUE(app.GetMainWnd()->ExecuteCommand(ID_EXPORT_ALL));
-  }
-  EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
-  EXPECT_EQ(testsupport::LsdvdReport(out / "disc"), testsupport::LsdvdReport(testsupport::DiscDir(discs[0])));
-  EXPECT_EQ(testsupport::LsdvdReport(out / "disc-2"), testsupport::LsdvdReport(testsupport::DiscDir(discs[1])));
 }
 
 // A source VOB cut or overwritten after the import, while the project is open: the export fails and
@@ -1114,6 +1167,57 @@ TEST_F(LongOperationsTest, ExportsIntoTheSourceFolderByItsNewNameAreRefused) {
         "Can't export disk to source directory: " + place.string() + " holds " + place.string() + "/";
     EXPECT_EQ(shown[shownBefore].rfind(refusal, 0), 0u) << shown[shownBefore];
     EXPECT_EQ(FolderBytes(place), before);
+  }
+}
+
+// A source folder renamed while its project is open is the source by its new name and by a link to
+// it, not by its old one: a new folder made at the old name, empty or with another disc copied into
+// it, takes the export (Ctrl+E), and every source byte stays.
+TEST_F(LongOperationsTest, TheOldNameOfARenamedSourceTakesTheExport) {
+  app.GetMainWnd()->show();
+  const fs::path old = CopiedDisc("a");
+  ASSERT_NE(app.ImportDvd(Folder(old)), nullptr);
+  fs::rename(scratch / "a", scratch / "b");
+  const fs::path source = scratch / "b" / "VIDEO_TS";
+  fs::create_directory_symlink(source, scratch / "link");
+  const auto before = FolderBytes(source);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool asked;  // about the disc files there
+  };
+  const Case cases[] = {
+      {"a new empty folder", [&] { fs::create_directories(old); }, false},
+      {"another disc copied there", [&] { testsupport::CopyDisc("pal_menus", old); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(scratch / "a");
+    c.make();
+    std::size_t shown = boxes.Texts().size();
+    if (c.asked) boxes.Push(MessageBoxAnswer::Yes);
+    {
+      PickedFolder picked(old);
+      PressWithCtrl(Qt::Key_E);
+    }
+    std::vector<std::string> texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), shown + (c.asked ? 1 : 0)) << testing::PrintToString(texts);
+    if (c.asked) {
+      EXPECT_EQ(texts.back().rfind("There are *.ifo, *.bup or *.vob files", 0), 0u) << texts.back();
+    }
+    EXPECT_EQ(testsupport::LsdvdReport(old), testsupport::LsdvdReport(source));
+    for (const fs::path& refused : {source, scratch / "link"}) {
+      shown = boxes.Texts().size();
+      {
+        PickedFolder picked(refused);
+        PressWithCtrl(Qt::Key_E);
+      }
+      texts = boxes.Texts();
+      ASSERT_EQ(texts.size(), shown + 1) << testing::PrintToString(texts);
+      EXPECT_EQ(texts.back().rfind("Can't export disk to source directory: " + refused.string() + " holds ", 0), 0u)
+          << texts.back();
+    }
+    EXPECT_EQ(FolderBytes(source), before);
   }
 }
 
