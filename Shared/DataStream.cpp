@@ -170,7 +170,7 @@ std::uint32_t CArchiveOutStream::Write(const void* buffer, std::uint32_t n) {
   return m_file.Write(buffer, n) ? n : 0;
 }
 
-bool CArchiveOutStream::Commit(std::string* error) {
+bool CArchiveOutStream::Finish(std::string* error) {
   if (!m_file.IsOpen()) {
     if (error) *error = "The file is not open";
     return false;
@@ -182,7 +182,17 @@ bool CArchiveOutStream::Commit(std::string* error) {
     if (error) *error = GetErrorText(failure ? failure : EIO).Str();
     return false;
   }
+  if (m_file.Finish()) return true;
+  if (error) *error = GetErrorText(errno).Str();
+  m_ok = false;
+  return false;
+}
+
+bool CArchiveOutStream::Commit(std::string* error) {
+  m_kept = false;
+  if (!Finish(error)) return false;
   if (m_file.Commit()) return true;
+  m_kept = errno == ECANCELED;
   if (error) *error = GetErrorText(errno).Str();
   m_ok = false;
   return false;

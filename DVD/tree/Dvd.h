@@ -107,6 +107,11 @@ public:
                     const platform::CFolderLock* lock = nullptr);
   bool Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) const;
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
+  // Reads a project file written from this disc as an open of it would, into a disc of its own that
+  // is dropped afterwards, except that the VOB data sets its records name are this disc's (no VOB file
+  // is opened again and nothing is asked): true when the project reader takes the file, else false
+  // with the reader's reasons in the sink.
+  bool ReadsBack(CMessageSink& sink, CInStream& in, CProgressSink* progress) const;
 
   // The folders the disc was imported from (a merge holds those of its discs); kept by copies,
   // empty for a new disc and for a loaded project, whose record holds no folder.
