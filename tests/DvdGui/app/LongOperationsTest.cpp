@@ -292,6 +292,18 @@ protected:
     return disc;
   }
 
+  // pal_menus imported and saved at path, in a folder made for it that holds nothing else; the
+  // project, or null (with the failure said) when either fails.
+  CDvdDoc* SavedProjectInAFolderOfItsOwn(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+    if (!doc || !doc->DoSave(path.string())) {
+      ADD_FAILURE() << "pal_menus was not imported and saved";
+      return nullptr;
+    }
+    return doc;
+  }
+
   testsupport::SettingsSandbox settings;
   testsupport::MessageBoxAnswers boxes;
   testsupport::TempDir scratch;
@@ -1624,12 +1636,9 @@ TEST_F(LongOperationsTest, ASaveOverAFileSavedElsewhereSinceItWasReadAsksFirst) 
 // replaces it. Another instance's save puts a new file in its place; a copy over it (as `cp` or a sync
 // client writes) keeps its inode.
 TEST_F(LongOperationsTest, AFileChangedWhileTheSaveShowsItsWindowIsAskedAboutAtTheRename) {
-  const fs::path folder = scratch / "projects";
-  fs::create_directories(folder);
-  const fs::path path = folder / "P.qvp";
-  CDvdDoc* imported = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  const fs::path folder = scratch / "projects", path = folder / "P.qvp";
+  CDvdDoc* imported = SavedProjectInAFolderOfItsOwn(path);
   ASSERT_NE(imported, nullptr);
-  ASSERT_TRUE(imported->DoSave(path.string()));
   imported->OnCloseDocument();
   const auto original = testsupport::ReadFileBytes(path);
   struct Case {
@@ -1694,10 +1703,9 @@ TEST_F(LongOperationsTest, AFileChangedWhileTheSaveShowsItsWindowIsAskedAboutAtT
 // A folder sync that fails after the rename: the save says so, but the new file is in place and the
 // project keeps its stamp, so the next save asks nothing about the program's own file.
 TEST_F(LongOperationsTest, AFolderSyncThatFailsAfterTheRenameKeepsTheStampOfTheFileInPlace) {
-  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  const fs::path path = scratch / "projects" / "p.qvp";
+  CDvdDoc* doc = SavedProjectInAFolderOfItsOwn(path);
   ASSERT_NE(doc, nullptr);
-  const fs::path path = scratch / "p.qvp";
-  ASSERT_TRUE(doc->DoSave(path.string()));
   const auto first = testsupport::ReadFileBytes(path);
   testsupport::EditDisc(doc, "add title");
   {
@@ -1719,12 +1727,9 @@ TEST_F(LongOperationsTest, AFolderSyncThatFailsAfterTheRenameKeepsTheStampOfTheF
 // file stays, no temporary file is left, the box gives the reader's reason, and the project stays
 // open and modified. Mended, it saves and opens again.
 TEST_F(LongOperationsTest, ASaveTheProjectReaderRefusesKeepsTheFileThatOpens) {
-  const fs::path folder = scratch / "projects";
-  fs::create_directories(folder);
-  const fs::path path = folder / "p.qvp";
-  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  const fs::path folder = scratch / "projects", path = folder / "p.qvp";
+  CDvdDoc* doc = SavedProjectInAFolderOfItsOwn(path);
   ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(doc->DoSave(path.string()));
   const auto saved = testsupport::ReadFileBytes(path);
   testsupport::EditDisc(doc, "add title");
   CPgc& pgc = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
