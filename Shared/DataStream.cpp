@@ -138,6 +138,12 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
 std::uint32_t CArchiveInStream::Read(void* buffer, std::uint32_t n) {
   if (m_fd < 0) return 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
+  // Most reads are a field of a few bytes that the buffered block holds.
+  if (n <= m_buffer.size() - m_bufferAt) {
+    std::memcpy(out, m_buffer.data() + m_bufferAt, n);
+    m_bufferAt += n;
+    return n;
+  }
   std::uint32_t done = 0;
   // Records arrive a few bytes at a time: the file is read in blocks.
   while (done < n) {

@@ -955,14 +955,18 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
     sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
+  // A file read back names a data set of the disc that wrote it, whose tables are its own.
+  CReadBackScope* readBack = CReadBackScope::Current();
+  // One allocation for the whole table: the count was checked against the bytes left.
+  if (!readBack) cells.SetGrowStep(std::max<std::uint32_t>(cellCount, 100));
   for (std::uint32_t i = 0; i < cellCount; ++i) {
-    auto* cell = new CCellAddress;
-    in.TransferValue(cell->m_vobId);
-    in.TransferValue(cell->m_cellId);
+    CCellAddress read;
+    in.TransferValue(read.m_vobId);
+    in.TransferValue(read.m_cellId);
     in.TransferFiller(kCellAddressFiller);
-    in.TransferValue(cell->m_firstSector);
-    in.TransferValue(cell->m_lastSector);
-    cells.Add(cell);
+    in.TransferValue(read.m_firstSector);
+    in.TransferValue(read.m_lastSector);
+    if (!readBack) cells.Add(new CCellAddress(read));
   }
   if (progress) progress->SetPosition(in.m_byteCount);
   CVobuAddressList vobus;
@@ -980,7 +984,6 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
 
   CInStream* project = version >= 2 ? &in : nullptr;
   CVobData* data = nullptr;
-  CReadBackScope* readBack = CReadBackScope::Current();
   if (readBack && vtsNumber != kVobDataMemory) {
     data = readBack->Find(path, vtsNumber, menu != 0, size, cellCount, vobuCount);
     if (!data) {
