@@ -138,6 +138,12 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
 std::uint32_t CArchiveInStream::Read(void* buffer, std::uint32_t n) {
   if (m_fd < 0) return 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
+  // Most reads are a field of a few bytes that the buffered block holds.
+  if (n <= m_buffer.size() - m_bufferAt) {
+    std::memcpy(out, m_buffer.data() + m_bufferAt, n);
+    m_bufferAt += n;
+    return n;
+  }
   std::uint32_t done = 0;
   // Records arrive a few bytes at a time: the file is read in blocks.
   while (done < n) {
@@ -170,7 +176,7 @@ std::uint32_t CArchiveOutStream::Write(const void* buffer, std::uint32_t n) {
   return m_file.Write(buffer, n) ? n : 0;
 }
 
-bool CArchiveOutStream::Commit(std::string* error) {
+bool CArchiveOutStream::Finish(std::string* error) {
   if (!m_file.IsOpen()) {
     if (error) *error = "The file is not open";
     return false;
@@ -182,7 +188,17 @@ bool CArchiveOutStream::Commit(std::string* error) {
     if (error) *error = GetErrorText(failure ? failure : EIO).Str();
     return false;
   }
+  if (m_file.Finish()) return true;
+  if (error) *error = GetErrorText(errno).Str();
+  m_ok = false;
+  return false;
+}
+
+bool CArchiveOutStream::Commit(std::string* error) {
+  m_kept = false;
+  if (!Finish(error)) return false;
   if (m_file.Commit()) return true;
+  m_kept = errno == ECANCELED;
   if (error) *error = GetErrorText(errno).Str();
   m_ok = false;
   return false;

@@ -6,6 +6,7 @@
 // layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
 // text and its terminating zero.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -189,11 +190,25 @@ public:
 
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
-  // Finishes the file; false with the reason in *error when anything failed on the way.
+  // Completes the new file beside the destination without putting it in place, so that it can be
+  // read back (GetNewFilePath); false with the reason in *error when anything failed on the way.
+  bool Finish(std::string* error);
+  // The complete new file between Finish and Commit; empty when the destination is written directly.
+  const std::string& GetNewFilePath() const { return m_file.GetNewFilePath(); }
+  // The file the destination is expected to be, unchanged; when it is not at the rename, mayReplace
+  // decides (platform::CReplacingFile::ExpectDestination).
+  void ExpectDestination(const platform::FileIdentity& expected, std::function<bool()> mayReplace) {
+    m_file.ExpectDestination(expected, std::move(mayReplace));
+  }
+  // Finishes the file and puts it in place; false with the reason in *error when anything failed on
+  // the way, or when mayReplace kept the destination (WasKept).
   bool Commit(std::string* error);
-  // The file that a successful Commit put in place.
+  // The last Commit left the destination as it was because mayReplace said so.
+  bool WasKept() const { return m_kept; }
+  // The file that Commit put in place (also when the folder's sync failed after the rename).
   const std::optional<platform::FileIdentity>& GetStamp() const { return m_file.GetStamp(); }
 
 private:
   platform::CReplacingFile m_file;
+  bool m_kept = false;
 };

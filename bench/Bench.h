@@ -56,6 +56,9 @@ int RunVobExportBench(const BenchArgs& args);
 // A generated disc of real size (made once, kept in a cache folder): the import against libdvdread
 // and a read of its bytes, the undo snapshot and an edit with its notices, project save and load.
 int RunDiscModelBench(const BenchArgs& args);
+// A project at the block limit saved as the program saves it, with and without the read-back
+// through the project reader before the rename, in the same run.
+int RunProjectSaveBench(const BenchArgs& args);
 // Whole-process commands (DiscCommands.cpp): the import of a disc, its import and export, its
 // import and exact stream scan, and libdvdread reading its IFOs and every title VOBU's NAV pack.
 int RunImportCommand(const BenchArgs& args);

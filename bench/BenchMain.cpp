@@ -29,6 +29,8 @@ const CBenchCommand kCommands[] = {
      "[FOLDER [MB]]: export of a title domain's cells against a plain copy of the same VOB bytes"},
     {"disc-model", RunDiscModelBench,
      "[FOLDER [CELLS [SETS [VOBU_SECTORS [VOBUS]]]]]: import, undo snapshot, edit, project save and load of a generated disc"},
+    {"project-save", RunProjectSaveBench,
+     "[CELLS]: the project save with its read-back against the same save without it (65,535 cells)"},
     {"import", RunImportCommand, "DISC: imports the disc and ends (a whole process to time from outside)"},
     {"drop-export", RunDropExportBench,
      "[DISC [DST]]: import, delete audio track 2 and export, against cp -r with sync and the unedited export"},

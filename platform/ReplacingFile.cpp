@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,9 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 std::atomic<CReplacingFile::Step> g_faultStep{CReplacingFile::Step::None};
 std::atomic<int> g_faultError{0};
+std::atomic<std::uint64_t> g_folderSyncs{0};
+std::mutex g_lastSyncedFolderLock;
+std::string g_lastSyncedFolder;
 
 // True (errno set) when a test asked this step to fail.
 bool Injected(CReplacingFile::Step step) {
@@ -37,11 +41,28 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+// The sync of the folder that holds a replaced file, counted as it is issued.
+bool SyncReplacedFolder(const std::string& folder) {
+  ++g_folderSyncs;
+  {
+    std::lock_guard<std::mutex> lock(g_lastSyncedFolderLock);
+    g_lastSyncedFolder = folder;
+  }
+  return !Injected(CReplacingFile::Step::SyncFolder) && SyncFolder(folder);
+}
+
 }  // namespace
 
 void CReplacingFile::SetFaultForTesting(Step step, int error) {
   g_faultError = error;
   g_faultStep = step;
+}
+
+std::uint64_t CReplacingFile::GetFolderSyncCount() { return g_folderSyncs.load(); }
+
+std::string CReplacingFile::GetLastSyncedFolder() {
+  std::lock_guard<std::mutex> lock(g_lastSyncedFolderLock);
+  return g_lastSyncedFolder;
 }
 
 CReplacingFile::~CReplacingFile() { Discard(); }
@@ -64,7 +85,16 @@ void CReplacingFile::Discard() {
   }
   m_buffer.clear();
   m_error = 0;
+  m_finished = false;
+  m_newStamp.reset();
   errno = saved;
+}
+
+bool CReplacingFile::FailAndDiscard() {
+  const int error = m_error ? m_error : EIO;
+  Discard();
+  errno = error;
+  return false;
 }
 
 bool IsWriteProtectedFile(const std::string& path) {
@@ -79,6 +109,8 @@ bool CReplacingFile::Open(const std::string& path) {
   Discard();
   m_target = path;
   m_stamp.reset();
+  m_expected.reset();
+  m_mayReplace = nullptr;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   // A file the user made read-only is refused, as editors refuse it: renaming over it would replace it
@@ -169,7 +201,8 @@ bool CReplacingFile::Write(const void* data, std::size_t count) {
   return true;
 }
 
-bool CReplacingFile::Commit() {
+bool CReplacingFile::Finish() {
+  if (m_finished) return true;
   if (m_fd < 0) {
     errno = EBADF;
     return false;
@@ -179,30 +212,55 @@ bool CReplacingFile::Commit() {
   // is no failure of the save.
   if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
   // What is put in place, as it will be found again (a rename keeps the inode and the times).
-  std::optional<FileIdentity> stamp = good && !m_tempPath.empty() ? GetFileIdentity(m_fd) : std::nullopt;
+  m_newStamp = good && !m_tempPath.empty() ? GetFileIdentity(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.
   bool closed = ::close(m_fd) == 0;
   if (Injected(Step::Close)) closed = false;
   if (!closed && good) good = Fail(errno);
   m_fd = -1;
-  if (good && !m_tempPath.empty() && (Injected(Step::Rename) || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0))
-    good = Fail(errno);
-  if (!good) {
-    const int error = m_error ? m_error : EIO;
+  if (!good) return FailAndDiscard();
+  m_finished = true;
+  return true;
+}
+
+void CReplacingFile::ExpectDestination(const FileIdentity& expected, std::function<bool()> mayReplace) {
+  m_expected = expected;
+  m_mayReplace = std::move(mayReplace);
+}
+
+bool CReplacingFile::MayReplaceDestination() const {
+  if (!m_expected) return true;
+  // Judged now, just before the rename: a file another program wrote, or put in the place of the
+  // expected one, while this one was being written is not lost unasked.
+  const std::optional<FileIdentity> now = GetPathIdentity(m_target);
+  if (!now || now->IsSameUnchanged(*m_expected)) return true;
+  return m_mayReplace && m_mayReplace();
+}
+
+bool CReplacingFile::Commit() {
+  if (!m_finished && !Finish()) return false;
+  const bool renamed = !m_tempPath.empty();
+  if (renamed && !MayReplaceDestination()) {
     Discard();
-    errno = error;
+    errno = ECANCELED;
     return false;
   }
-  const bool renamed = !m_tempPath.empty();
+  if (renamed && (Injected(Step::Rename) || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0)) {
+    Fail(errno);
+    return FailAndDiscard();
+  }
   m_tempPath.clear();
+  m_finished = false;
+  // The new file is in place: it is the one a later save expects, whatever its folder's sync says.
+  m_stamp = m_newStamp;
+  m_newStamp.reset();
   // The new name is on the disk only once the folder is: without this sync a power cut seconds after
   // the save can bring the old file back. A folder that cannot be synced (EINVAL) is no failure; any
   // other failure is reported, though the new file is in place.
   if (renamed) {
     const std::string folder = std::filesystem::path(m_target).parent_path().string();
-    if ((Injected(Step::SyncFolder) || !SyncFolder(folder)) && errno != EINVAL && errno != EROFS) return Fail(errno);
+    if (!SyncReplacedFolder(folder) && errno != EINVAL && errno != EROFS) return Fail(errno);
   }
-  m_stamp = stamp;
   return true;
 }
 

@@ -8,11 +8,14 @@
 // link; a replaced file keeps its mode, a new one gets the usual mode of new files (the umask
 // applies). A destination that is a device or a pipe cannot be replaced by a rename and is written
 // directly. A file that may not be written (the user made it read-only) is not replaced: the rename
-// would pass over that protection without a word. After the rename the folder is synced too, so that
-// a power cut after a reported save cannot bring the old file back. Every failing call leaves errno
-// as the system set it.
+// would pass over that protection without a word. The file in place may be expected to be one known
+// file, unchanged: just before the rename it is compared with that identity, and one written or put
+// there since is replaced only when the caller agrees. After the rename the folder is synced too, so
+// that a power cut after a reported save cannot bring the old file back. Every failing call leaves
+// errno as the system set it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,13 +41,28 @@ public:
   // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
   // the first error.
   bool Write(const void* data, std::size_t count);
-  // Finishes the replacement. On any failure the temporary file is removed, the destination is
-  // untouched and errno holds the first failure.
+  // Completes the new file: what is buffered is written, the file synced to the disk and closed, so
+  // that it can be read back (GetNewFilePath) before it replaces anything. On failure the temporary
+  // file is removed and errno holds the first failure. Finishing a finished file does nothing.
+  bool Finish();
+  // The complete new file after Finish and before Commit; empty when the destination is written
+  // directly (a device or a pipe) or nothing was finished.
+  const std::string& GetNewFilePath() const { return m_finished ? m_tempPath : kNoPath; }
+  // The destination is expected to be this file, unchanged since it was read or written (device,
+  // inode, size and modification time). When, just before the rename, another file is there or this
+  // one was written since, mayReplace decides (it is called on the committing thread); false keeps
+  // the destination. A destination that is gone is written without a question.
+  void ExpectDestination(const FileIdentity& expected, std::function<bool()> mayReplace);
+  // Finishes the replacement (Finish first when that was not done). On any failure the temporary file
+  // is removed, the destination is untouched and errno holds the first failure; ECANCELED when
+  // mayReplace kept the destination. A failure of the folder's sync comes after the rename: the new
+  // file is in place, and GetStamp knows it.
   bool Commit();
   // Removes the temporary file of an uncommitted replacement; nothing when there is none.
   void Discard();
 
-  bool IsOpen() const { return m_fd >= 0; }
+  // A replacement is in progress: open, or finished and not yet committed.
+  bool IsOpen() const { return m_fd >= 0 || m_finished; }
   // The errno value of the first failed write; 0 while every write succeeded.
   int GetError() const { return m_error; }
   // The file that is replaced (a symbolic link resolved).
@@ -55,17 +73,31 @@ public:
   // Makes the step fail with the error in every replacement from now on; Step::None ends it. Tests
   // only: the setting is process-wide.
   static void SetFaultForTesting(Step step, int error);
+  // How many syncs of a folder after a rename the replacements of this process have issued, and the
+  // folder of the last one. Tests only.
+  static std::uint64_t GetFolderSyncCount();
+  static std::string GetLastSyncedFolder();
 
 private:
+  static inline const std::string kNoPath;
+
   bool WriteOut(const void* data, std::size_t count);
   bool Flush();
   bool Fail(int error);
+  // Removes the temporary file after a failure and leaves the first error in errno.
+  bool FailAndDiscard();
+  // False when the destination is no longer the expected file and mayReplace keeps it.
+  bool MayReplaceDestination() const;
 
   int m_fd = -1;
   std::string m_target;
   std::string m_tempPath;  // empty when the destination is written directly
   std::vector<std::uint8_t> m_buffer;
   int m_error = 0;  // the first failure
+  bool m_finished = false;  // the new file is complete and closed
+  std::optional<FileIdentity> m_newStamp;  // of the finished new file
+  std::optional<FileIdentity> m_expected;
+  std::function<bool()> m_mayReplace;
   std::optional<FileIdentity> m_stamp;
 };
 

@@ -708,6 +708,14 @@ bool CDvd::Save(CMessageSink& sink, COutStream& out, CProgressSink* progress) co
   return out.m_ok;
 }
 
+bool CDvd::ReadsBack(CMessageSink& sink, CInStream& in, CProgressSink* progress) const {
+  CDynArray<CVobData*> dataSets;
+  CollectVobData(dataSets);
+  const CReadBackScope scope(dataSets);
+  CDvd read;
+  return read.Load(sink, in, progress);
+}
+
 bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
   CProjectReadSink sink(given, in);
   // Where the user finds a moved folder serves the rest of this project's reading, and nothing else.

@@ -117,6 +117,11 @@ public:
   bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress);
   // The rule the load keeps, also kept by every edit (EditLimits.h): at most kMaxTitleSets title sets.
   static bool HoldsTitleSets(std::uint64_t count) { return count <= kMaxTitleSets; }
+  // Reads a project file written from this disc as an open of it would, into a disc of its own that
+  // is dropped afterwards, except that the VOB data sets its records name are this disc's (no VOB file
+  // is opened again and nothing is asked): true when the project reader takes the file, else false
+  // with the reader's reasons in the sink.
+  bool ReadsBack(CMessageSink& sink, CInStream& in, CProgressSink* progress) const;
 
   // The folders the disc was imported from (a merge holds those of its discs); kept by copies,
   // empty for a new disc and for a loaded project, whose record holds no folder.

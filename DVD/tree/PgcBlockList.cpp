@@ -71,12 +71,11 @@ bool CPgcBlockList::Load(CMessageSink& sink, CInStream& in, const CIndexBlockMap
     if (version >= 4) in.TransferValue(seamless);
     in.TransferValue(index);
     if (!in.CheckOk(sink)) return false;
-    auto it = map.find(index);
-    if (it == map.end() || !it->second) {
+    CAngleBlock* angleBlock = index < map.size() ? map[index] : nullptr;
+    if (!angleBlock) {
       sink.Error(kUnexpectedArchiveContent);
       return false;
     }
-    CAngleBlock* angleBlock = it->second;
     CDynArray<std::uint8_t> angles;
     if (version >= 3) {
       std::uint8_t angleCount = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
@@ -16,7 +17,7 @@ class COutStream;
 
 // Angle block numbers of a project record (CAngleBlockList::MakeBlockIndexMap / MakeIndexBlockMap).
 using CBlockIndexMap = std::unordered_map<const CAngleBlock*, std::uint16_t>;
-using CIndexBlockMap = std::unordered_map<std::uint16_t, CAngleBlock*>;
+using CIndexBlockMap = std::vector<CAngleBlock*>;
 
 class CPgcBlockList : public CDvdNode {
 public:

@@ -722,9 +722,8 @@ void CAngleBlockList::MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, s
   for (std::uint32_t i = 0; i < m_blocks.GetCount(); ++i) pairs[m_blocks[i]] = static_cast<std::uint16_t>(i);
 }
 
-void CAngleBlockList::MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const {
-  pairs.clear();
-  for (std::uint32_t i = 0; i < m_blocks.GetCount(); ++i) pairs[static_cast<std::uint16_t>(i)] = m_blocks[i];
+void CAngleBlockList::MakeIndexBlockMap(std::vector<CAngleBlock*>& blocks) const {
+  blocks.assign(m_blocks.begin(), m_blocks.end());
 }
 
 void CAngleBlockList::SetStreamSet(const CStreamSet& set) {

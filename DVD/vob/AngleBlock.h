@@ -397,7 +397,8 @@ public:
   // keeps as read stay in this domain's export too, as the material carries them.
   void AppendDomainCopy(const CAngleBlockList& other, CBlockPairs& pairs);
   void MakeBlockIndexMap(std::unordered_map<const CAngleBlock*, std::uint16_t>& pairs) const;
-  void MakeIndexBlockMap(std::unordered_map<std::uint16_t, CAngleBlock*>& pairs) const;
+  // The blocks by their number in a project record: the block of number i at index i.
+  void MakeIndexBlockMap(std::vector<CAngleBlock*>& blocks) const;
 
   // Replaces the blocks with copies of the source list's one-angle blocks: mode 1 block by block in
   // order (as many as the shorter list has), mode 2 the block holding each source block's (VOB id, cell

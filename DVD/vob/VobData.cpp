@@ -121,6 +121,7 @@ bool ReadsFilesAt(const CDataAccessSet& files, const std::vector<std::string>& p
 }
 
 thread_local CMovedPathsScope* t_movedPaths = nullptr;
+thread_local CReadBackScope* t_readBack = nullptr;
 
 bool ReadCount(CInStream& in, bool wide, std::uint32_t& count) {
   if (wide) return in.TransferValue(count);
@@ -217,6 +218,27 @@ CMovedPathsScope::CMovedPathsScope() : m_outer(t_movedPaths) { t_movedPaths = th
 CMovedPathsScope::~CMovedPathsScope() { t_movedPaths = m_outer; }
 
 CMovedPathsScope* CMovedPathsScope::Current() { return t_movedPaths; }
+
+CReadBackScope::CReadBackScope(const CDynArray<CVobData*>& dataSets)
+    : m_dataSets(dataSets.begin(), dataSets.end()), m_outer(t_readBack) {
+  t_readBack = this;
+}
+
+CReadBackScope::~CReadBackScope() { t_readBack = m_outer; }
+
+CReadBackScope* CReadBackScope::Current() { return t_readBack; }
+
+CVobData* CReadBackScope::Find(const std::string& path, std::uint8_t vtsNumber, bool menu, std::uint64_t size,
+                               std::uint32_t cells, std::uint32_t vobus) const {
+  // The VMG has menus only.
+  if (vtsNumber == 0) menu = true;
+  for (CVobData* data : m_dataSets)
+    if (data->GetFolder() == path && data->GetVtsNumber() == vtsNumber &&
+        (vtsNumber == kVobDataLooseFile || data->IsMenu() == menu) && data->GetTotalSize() == size &&
+        data->GetCellAddresses().GetCount() == cells && data->GetVobuSectors().GetCount() == vobus)
+      return data;
+  return nullptr;
+}
 
 const std::string* CMovedPathsScope::Find(const std::string& named) const {
   for (const CMovedPath& moved : m_moved)
@@ -928,14 +950,18 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
     sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
+  // A file read back names a data set of the disc that wrote it, whose tables are its own.
+  CReadBackScope* readBack = CReadBackScope::Current();
+  // One allocation for the whole table: the count was checked against the bytes left.
+  if (!readBack) cells.SetGrowStep(std::max<std::uint32_t>(cellCount, 100));
   for (std::uint32_t i = 0; i < cellCount; ++i) {
-    auto* cell = new CCellAddress;
-    in.TransferValue(cell->m_vobId);
-    in.TransferValue(cell->m_cellId);
+    CCellAddress read;
+    in.TransferValue(read.m_vobId);
+    in.TransferValue(read.m_cellId);
     in.TransferFiller(kCellAddressFiller);
-    in.TransferValue(cell->m_firstSector);
-    in.TransferValue(cell->m_lastSector);
-    cells.Add(cell);
+    in.TransferValue(read.m_firstSector);
+    in.TransferValue(read.m_lastSector);
+    if (!readBack) cells.Add(new CCellAddress(read));
   }
   if (progress) progress->SetPosition(in.m_byteCount);
   CVobuAddressList vobus;
@@ -953,7 +979,14 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
 
   CInStream* project = version >= 2 ? &in : nullptr;
   CVobData* data = nullptr;
-  if (vtsNumber == kVobDataLooseFile) {
+  if (readBack && vtsNumber != kVobDataMemory) {
+    data = readBack->Find(path, vtsNumber, menu != 0, size, cellCount, vobuCount);
+    if (!data) {
+      sink.Error(FormatText("The project names a VOB file set the disc does not hold: %s", path.c_str()));
+      return nullptr;
+    }
+    if (project) ReadArchivedState(sink, *project, progress, data);
+  } else if (vtsNumber == kVobDataLooseFile) {
     data = OpenFile(sink, project, path, progress, true);
   } else if (vtsNumber == kVobDataMemory) {
     // Stock material: found again by its name among the registered data sets; it has no state.

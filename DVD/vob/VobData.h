@@ -37,6 +37,7 @@ class CMessageSink;
 class CProgressSink;
 class CInStream;
 class COutStream;
+class CVobData;
 
 // VTS numbers of data sets that are no VMG (0) or title set (1-99).
 inline constexpr std::uint8_t kVobDataHolder = 253;   // empty holder (reads a state record to drop it)
@@ -139,6 +140,28 @@ public:
 private:
   std::vector<CMovedPath> m_moved;
   CMovedPathsScope* m_outer = nullptr;
+};
+
+// While it lives on a thread, the project reader there reads back a file just written from a disc:
+// the VOB data sets its records name are the disc's own, found among the given ones by what each
+// record says of its set (kind, place, size and tables), so that no VOB file is opened again and
+// nothing is asked. A record that names none of them is refused.
+class CReadBackScope {
+public:
+  explicit CReadBackScope(const CDynArray<CVobData*>& dataSets);
+  ~CReadBackScope();
+  CReadBackScope(const CReadBackScope&) = delete;
+  CReadBackScope& operator=(const CReadBackScope&) = delete;
+
+  // The reading's scope on this thread; null outside one.
+  static CReadBackScope* Current();
+  // The data set a record describes; null when none of the given ones is it.
+  CVobData* Find(const std::string& path, std::uint8_t vtsNumber, bool menu, std::uint64_t size, std::uint32_t cells,
+                 std::uint32_t vobus) const;
+
+private:
+  std::vector<CVobData*> m_dataSets;
+  CReadBackScope* m_outer = nullptr;
 };
 
 // Asks the user where a missing VOB file went: given the missing file's path, returns the chosen

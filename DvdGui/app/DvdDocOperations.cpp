@@ -154,21 +154,39 @@ void CDvdDoc::Serialize(CArchive& archive) {
     // before it, or meanwhile by another thread (a thumbnail that does not decode), made a sound
     // project fail to save.
     CPassOnSink own(GetServices().logSink);
-    bool ok = progress.RunOnWorker([&] { return model->Save(&own, out, &progress); });
+    // The file is finished and read back on the worker, so that the reason of a write that failed (a
+    // full disk), found now or on the way, or of a file the reader refuses, is logged under the save's
+    // header and given in its box. A record the model refused has logged its own reason; the file is
+    // not finished then.
+    std::string failure;
+    bool ok = progress.RunOnWorker([&] {
+      bool saved = model->Save(&own, out, &progress);
+      if (saved || !out->m_ok) {
+        try {
+          archive.Finish();
+        } catch (const CArchiveException& e) {
+          failure = e.what();
+          saved = false;
+        }
+      }
+      return saved;
+    });
     progress.DestroyWindow();
-    // The file is finished here, so that the reason of a write that failed (a full disk), found now or
-    // on the way, is logged under the save's header and given in its box. A record the model refused
-    // has logged its own reason; the file is not finished then.
-    std::string writeFailure;
-    if (ok || !out->m_ok) {
+    // The file in place is judged, and the user asked, only now: just before the rename.
+    if (ok) {
       try {
         archive.Close();
+      } catch (const CArchiveKeptException&) {
+        own.Info(archive.GetPath() + " was not replaced.");
+        FinishLogOperationWithoutBox();
+        throw;
       } catch (const CArchiveException& e) {
-        writeFailure = archive.GetPath() + ": " + e.what();
-        own.Error(writeFailure);
+        failure = e.what();
         ok = false;
       }
     }
+    const std::string writeFailure = failure.empty() ? std::string() : archive.GetPath() + ": " + failure;
+    if (!writeFailure.empty()) own.Error(writeFailure);
     // A failed save says so in one box, as a failed reading does; the system's reason comes first.
     if (ok)
       FinishLogOperation(own);
@@ -177,6 +195,18 @@ void CDvdDoc::Serialize(CArchive& archive) {
     if (!ok) throw CProjectFileException(writeFailure.empty() ? FailureText(archive.GetPath(), own) : writeFailure);
     if (CMDIFrameWnd* frame = GetMainFrame()) frame->update();
   }
+}
+
+std::string CDvdDoc::CheckSavedFile(const std::string& newFile) {
+  CArchiveInStream in;
+  std::string error;
+  if (!in.Open(newFile, &error)) return kReadBackRefusal + error;
+  // The reader's own messages: a warning of a sound project (a broken reference it keeps) is no
+  // reason, and the log has the save's.
+  CPassOnSink reader(nullptr);
+  if (GetModel()->ReadsBack(&reader, &in, nullptr)) return std::string();
+  const std::string first = reader.GetFirstError();
+  return kReadBackRefusal + (first.empty() ? std::string("the project reader refused it") : first);
 }
 
 void CDvdDoc::ReportSaveLoadException(const std::string& path, const std::exception* e, bool saving) {

@@ -32,6 +32,10 @@ public:
     CMessageSink quiet;
     return out && m_dvd.Save(sink ? *sink : quiet, *out, progress);
   }
+  bool ReadsBack(CMessageSink* sink, CInStream* in, CProgressSink* progress) const override {
+    CMessageSink quiet;
+    return in && m_dvd.ReadsBack(sink ? *sink : quiet, *in, progress);
+  }
   std::uint64_t GetExportSize() const override { return m_dvd.GetExportSize(); }
   bool ExportFolder(CMessageSink* sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
                     CExportRecord* record, const platform::CFolderLock* lock) override {

@@ -38,6 +38,11 @@ public:
   virtual bool ImportFolder(CMessageSink* sink, const std::string& folder, CProgressSink* progress) = 0;
   virtual bool Load(CMessageSink* sink, CInStream* in, CProgressSink* progress) = 0;
   virtual bool Save(CMessageSink* sink, COutStream* out, CProgressSink* progress) = 0;
+  // Whether a project file written from this model opens again: read into a model of its own, which
+  // is dropped; the reader's reasons go to the sink. This model is only read meanwhile.
+  virtual bool ReadsBack(CMessageSink* sink, CInStream* in, CProgressSink* progress) const {
+    return CreateEmpty()->Load(sink, in, progress);
+  }
   // The bytes an export writes. A model that cannot export answers 0 and refuses to.
   virtual std::uint64_t GetExportSize() const { return 0; }
   // Writes the disc as a new file set into the folder; onlyModified writes only the title sets and

@@ -14,12 +14,37 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
 // Without Close a file being written is discarded (its stream removes the temporary file).
 CArchive::~CArchive() = default;
 
+void CArchive::ExpectFile(const platform::FileIdentity& expected, std::function<bool()> mayReplace) {
+  if (m_out) m_out->ExpectDestination(expected, std::move(mayReplace));
+}
+
+void CArchive::Finish() {
+  if (!m_out || m_finished) return;
+  std::string error;
+  if (!m_out->Finish(&error)) {
+    m_out.reset();
+    throw CArchiveException(error);
+  }
+  m_finished = true;
+  // A file written directly (a device) replaces nothing and cannot be read back.
+  const std::string newFile = m_out->GetNewFilePath();
+  if (!m_check || newFile.empty()) return;
+  if (std::string refusal = m_check(newFile); !refusal.empty()) {
+    m_out.reset();  // the new file goes; the old one stays
+    throw CArchiveException(refusal);
+  }
+}
+
 void CArchive::Close() {
   if (!m_out) return;
+  Finish();
   std::string error;
   bool ok = m_out->Commit(&error);
-  if (ok) m_written = m_out->GetStamp();
+  const bool kept = !ok && m_out->WasKept();
+  // What is in place now is known also when the folder's sync failed after the rename.
+  m_written = m_out->GetStamp();
   m_out.reset();
+  if (kept) throw CArchiveKeptException(error);
   if (!ok) throw CArchiveException(error);
 }
 

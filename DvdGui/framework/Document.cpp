@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 #include "DvdGui/framework/Archive.h"
 #include "DvdGui/framework/CommandIds.h"
@@ -103,16 +105,37 @@ bool CDocument::OnOpenDocument(const std::string& path) {
   return true;
 }
 
-bool CDocument::MayReplaceFile(const std::string& path) const {
-  if (!m_fileStamp || m_pathName.empty()) return true;
-  // The name tells which file is meant: a save of another instance puts a new file (a new inode) in
-  // the old one's place.
+namespace {
+
+// The folder and the name in it of the file a path leads to: a link at the end is followed, as a save
+// replaces the file it points to; nothing when the folder is not there.
+std::optional<std::pair<platform::FileIdentity, std::string>> PlaceOf(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path file = path;
   std::error_code ec;
-  const std::filesystem::path mine = std::filesystem::weakly_canonical(m_pathName, ec);
-  if (ec || mine != std::filesystem::weakly_canonical(path, ec) || ec) return true;
-  // A file that is gone can be written again; one that is there must be the one read or saved here.
+  for (int hop = 0; hop < 40 && fs::is_symlink(file, ec); ++hop) {
+    const fs::path to = fs::read_symlink(file, ec);
+    if (ec) break;
+    file = to.is_absolute() ? to : file.parent_path() / to;
+  }
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::optional<platform::FileIdentity> identity = platform::GetPathIdentity(folder.string());
+  if (!identity) return std::nullopt;
+  return std::make_pair(*identity, file.filename().string());
+}
+
+}  // namespace
+
+bool CDocument::IsDocumentFile(const std::string& path) const {
+  if (!m_fileStamp || m_pathName.empty()) return false;
   const std::optional<platform::FileIdentity> now = platform::GetPathIdentity(path);
-  if (!now || now->IsSameUnchanged(*m_fileStamp)) return true;
+  if (now && now->IsSameFile(*m_fileStamp)) return true;
+  // A save of another instance puts a new file (a new inode) in the old one's place.
+  const auto mine = PlaceOf(m_pathName), there = PlaceOf(path);
+  return mine && there && mine->first.IsSameFile(there->first) && mine->second == there->second;
+}
+
+bool CDocument::AskToReplaceChangedFile(const std::string& path) const {
   const std::string name = std::filesystem::path(path).filename().string();
   return CMessageBox::Show(FormatText(kChangedOnDiskQuestion, name.c_str()), CMessageBox::kDefaultCaption,
                            platform::MessageBoxIcon::Warning, MessageBoxButtons::YesNo,
@@ -120,14 +143,25 @@ bool CDocument::MayReplaceFile(const std::string& path) const {
 }
 
 bool CDocument::OnSaveDocument(const std::string& path) {
-  // What another window or program saved since this document read the file is not lost unasked.
-  if (!MayReplaceFile(path)) return false;
+  std::unique_ptr<CArchive> archive;
   try {
-    CArchive archive(path, CArchive::kStore);
-    Serialize(archive);
-    archive.Close();
-    m_fileStamp = archive.GetStamp();
+    archive = std::make_unique<CArchive>(path, CArchive::kStore);
+    // What another window or program wrote since this document read or saved its file is not lost
+    // unasked: the file in place is judged just before the new one replaces it, not before the
+    // writing, which may take seconds.
+    if (IsDocumentFile(path))
+      archive->ExpectFile(*m_fileStamp, [this, path] { return AskToReplaceChangedFile(path); });
+    archive->SetContentCheck([this](const std::string& newFile) { return CheckSavedFile(newFile); });
+    Serialize(*archive);
+    archive->Close();
+    m_fileStamp = archive->GetStamp();
+  } catch (const CArchiveKeptException&) {
+    // The user kept the other file: the changes stay unsaved, and the question comes again.
+    return false;
   } catch (const std::exception& e) {
+    // A file put in place before a later step failed (the folder's sync) is the document's file now:
+    // the next save does not ask about it.
+    if (archive && archive->GetStamp() && IsDocumentFile(path)) m_fileStamp = archive->GetStamp();
     ReportSaveLoadException(path, &e, true);
     return false;
   }

@@ -64,14 +64,21 @@ public:
   // Saves under the path, or asks for one when it is empty.
   bool DoSave(const std::string& path);
   bool DoFileSave();
-  // Whether a save may write the path: true, unless it names the document's own file and that file
-  // is no longer what it was when it was read or saved here, and the user does not agree to replace
-  // it (the question's default is No).
-  bool MayReplaceFile(const std::string& path) const;
+  // Whether the path names the document's file: the file read or saved here, by whatever name, or
+  // a file put in its place since (the same name in the same folder, each known by its identity).
+  bool IsDocumentFile(const std::string& path) const;
+  // Asked when a save is about to replace the document's file and finds that file no longer what it
+  // was when it was read or saved here: whether the user agrees to replace it (the default is No).
+  bool AskToReplaceChangedFile(const std::string& path) const;
+  // The new file of a save, complete beside the one it is to replace: empty when it may replace it,
+  // else the reason why not. Called on the thread that writes the file; the document's own model
+  // stays as it is meanwhile. Nothing is checked here.
+  virtual std::string CheckSavedFile(const std::string& newFile) { return std::string(); }
 
   static constexpr const char* kSaveQuestion = "Save changes to %s?";
-  // Asked before a save replaces the document's file that was written since it was read or saved
-  // here (by another window of the program, or another program); %s is the file's name.
+  // Asked, just before a save replaces the document's file, when that file was written or replaced
+  // since it was read or saved here (by another window of the program, or another program); %s is
+  // the file's name.
   static constexpr const char* kChangedOnDiskQuestion = "%s was changed on disk since it was opened. Replace it?";
 
 protected:

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -126,13 +129,15 @@ TEST(PlatformFile, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"locked.lay", "open.lay"}));
 }
 
-// After the rename the folder is synced, so that the new name survives a power cut: a folder that
-// cannot be synced fails the replacement with the system's reason (the new file is in place). The
-// stamp of the new file is known once the commit succeeds.
+// After the rename the folder is synced, so that the new name survives a power cut: every commit
+// that renames issues one sync of the destination's folder. A folder that cannot be synced fails
+// the replacement with the system's reason, but the new file is in place and its stamp is known, so
+// that the next save of it asks nothing. The stamp of the new file is known once the commit succeeds.
 TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
   testsupport::TempDir dir;
   const fs::path path = dir / "disc.qvp";
   testsupport::WriteFileBytes(path, {1, 2, 3});
+  const std::uint64_t syncs = platform::CReplacingFile::GetFolderSyncCount();
   {
     testsupport::ScopedReplaceFault fault(platform::CReplacingFile::Step::SyncFolder, EIO);
     platform::CReplacingFile file;
@@ -141,7 +146,7 @@ TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
     errno = 0;
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(errno, EIO);
-    EXPECT_FALSE(file.GetStamp().has_value());
+    EXPECT_EQ(file.GetStamp(), platform::GetPathIdentity(path.string()));
   }
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{'a', 'b'}));
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
@@ -155,6 +160,72 @@ TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
   EXPECT_EQ(file.GetStamp(), platform::GetPathIdentity(path.string()));
   EXPECT_NE(file.GetStamp(), before);
   EXPECT_EQ(file.GetStamp()->size, 3u);
+  EXPECT_EQ(platform::CReplacingFile::GetFolderSyncCount(), syncs + 2);
+  EXPECT_EQ(fs::path(platform::CReplacingFile::GetLastSyncedFolder()), fs::canonical(dir.Path()));
+  // A destination written directly (a device) is no rename: no folder sync.
+  ASSERT_TRUE(platform::ReplaceFileContents("/dev/null", "x", 1));
+  EXPECT_EQ(platform::CReplacingFile::GetFolderSyncCount(), syncs + 2);
+}
+
+// The file in place is judged just before the rename, against the file it is expected to be: one
+// written or put there meanwhile is replaced only when the caller agrees (asked once); a refusal
+// keeps it, removes the new file and says ECANCELED. The unchanged file and a gone one are replaced
+// without a question. The new file can be read back between Finish and Commit.
+TEST(PlatformFile, AReplacementAsksWhenTheFileInPlaceIsNotTheExpectedOne) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> meanwhile;
+    bool asks;
+  };
+  const auto writeInPlace = [](const fs::path& path, std::vector<std::uint8_t> bytes) {
+    // As `cp` over a file: the same inode, new bytes.
+    const auto inode = platform::GetPathIdentity(path.string())->inode;
+    testsupport::WriteFileBytes(path, bytes);
+    ASSERT_EQ(platform::GetPathIdentity(path.string())->inode, inode);
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&) {}, false},
+      {"replaced by another writer", [](const fs::path& p) { ASSERT_TRUE(platform::ReplaceFileContents(p.string(), "other", 5)); },
+       true},
+      {"rewritten in place", [&](const fs::path& p) { writeInPlace(p, {'o', 't', 'h', 'e', 'r'}); }, true},
+      {"rewritten in place, same size", [&](const fs::path& p) {
+         // A later modification time (the file system's clock may be coarse).
+         writeInPlace(p, {9, 9, 9});
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+       },
+       true},
+      {"removed", [](const fs::path& p) { fs::remove(p); }, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool agree : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (agree ? ", replaced" : ", kept"));
+      testsupport::TempDir dir;
+      const fs::path path = dir / "disc.qvp";
+      testsupport::WriteFileBytes(path, {1, 2, 3});
+      const std::optional<platform::FileIdentity> read = platform::GetPathIdentity(path.string());
+      platform::CReplacingFile file;
+      ASSERT_TRUE(file.Open(path.string()));
+      int asked = 0;
+      file.ExpectDestination(*read, [&] { return ++asked, agree; });
+      ASSERT_TRUE(file.Write("new", 3));
+      ASSERT_TRUE(file.Finish());
+      EXPECT_EQ(testsupport::ReadFileBytes(file.GetNewFilePath()), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+      c.meanwhile(path);
+      const auto there = fs::exists(path) ? testsupport::ReadFileBytes(path) : std::vector<std::uint8_t>();
+      errno = 0;
+      const bool replaced = !c.asks || agree;
+      EXPECT_EQ(file.Commit(), replaced);
+      EXPECT_EQ(asked, c.asks ? 1 : 0);
+      if (!replaced) {
+        EXPECT_EQ(errno, ECANCELED);
+      }
+      const std::vector<std::uint8_t> written = {'n', 'e', 'w'};
+      EXPECT_EQ(testsupport::ReadFileBytes(path), replaced ? written : there);
+      EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"disc.qvp"});
+      if (!c.asks) break;
+    }
+  }
 }
 
 // A pipe nobody reads is refused at once rather than waited on.

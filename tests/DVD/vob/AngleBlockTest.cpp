@@ -352,7 +352,7 @@ TEST(AngleBlock, ListUpkeep) {
   EXPECT_EQ(list.GetBlockCount(), 4);
 
   std::unordered_map<const CAngleBlock*, std::uint16_t> toIndex;
-  std::unordered_map<std::uint16_t, CAngleBlock*> toBlock;
+  std::vector<CAngleBlock*> toBlock;
   list.MakeBlockIndexMap(toIndex);
   list.MakeIndexBlockMap(toBlock);
   for (std::uint16_t i = 0; i < list.GetBlockCount(); ++i) {

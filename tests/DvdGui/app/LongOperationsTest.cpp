@@ -29,6 +29,7 @@
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/ExportFolderLock.h"
 #include "DVD/tree/Pgc.h"
+#include "DVD/tree/PgcBlock.h"
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
@@ -290,6 +291,18 @@ protected:
     doc->OnCloseDocument();
     CVobData::ReleaseUnused();
     return disc;
+  }
+
+  // pal_menus imported and saved at path, in a folder made for it that holds nothing else; the
+  // project, or null (with the failure said) when either fails.
+  CDvdDoc* SavedProjectInAFolderOfItsOwn(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+    if (!doc || !doc->DoSave(path.string())) {
+      ADD_FAILURE() << "pal_menus was not imported and saved";
+      return nullptr;
+    }
+    return doc;
   }
 
   testsupport::SettingsSandbox settings;
@@ -1814,6 +1827,151 @@ TEST_F(LongOperationsTest, ASaveOverAFileSavedElsewhereSinceItWasReadAsksFirst) 
   EXPECT_FALSE(b->DoFileSave());
   ASSERT_EQ(boxes.Texts().size(), shown + 1);
   EXPECT_EQ(boxes.Texts().back(), question);
+}
+
+// Another writer changes the project file while A's save shows its window (after any question asked
+// before the writing): the file in place is judged just before the rename, so A asks then. No keeps
+// the other writer's file and A's changes unsaved, with no temporary file left and no error box; Yes
+// replaces it. Another instance's save puts a new file in its place; a copy over it (as `cp` or a sync
+// client writes) keeps its inode.
+TEST_F(LongOperationsTest, AFileChangedWhileTheSaveShowsItsWindowIsAskedAboutAtTheRename) {
+  const fs::path folder = scratch / "projects", path = folder / "P.qvp";
+  CDvdDoc* imported = SavedProjectInAFolderOfItsOwn(path);
+  ASSERT_NE(imported, nullptr);
+  imported->OnCloseDocument();
+  const auto original = testsupport::ReadFileBytes(path);
+  struct Case {
+    const char* name;
+    bool sameInode;
+  };
+  for (const Case c : {Case{"another instance's save", false}, Case{"a copy over the file", true}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFileBytes(path, original);
+    auto* a = dynamic_cast<CDvdDoc*>(app.OpenDocumentFile(path.string()));
+    ASSERT_NE(a, nullptr);
+    // The second instance: a document of its own over the same file.
+    auto* b = dynamic_cast<CDvdDoc*>(app.GetDocTemplate()->OpenDocumentFile(path.string()));
+    ASSERT_NE(b, nullptr);
+    testsupport::EditDisc(b, "edit in B");
+    testsupport::EditDisc(a, "edit in A");
+    testsupport::EditDisc(a, "another edit in A");
+    std::optional<platform::FileIdentity> before;
+    std::vector<std::uint8_t> others;
+    bool landed = false;
+    const OnShow meanwhile("Saving project ... ", [&](CProgressWnd*) {
+      if (std::exchange(landed, true)) return;
+      before = platform::GetPathIdentity(path.string());
+      QTimer::singleShot(0, qApp, [&] {
+        if (c.sameInode) {
+          others = std::vector<std::uint8_t>(original.begin(), original.end() - 1);
+          testsupport::WriteFileBytes(path, others);
+        } else {
+          ASSERT_TRUE(b->DoFileSave());
+          others = testsupport::ReadFileBytes(path);
+        }
+      });
+    });
+    a->GetViews().front()->GetParentFrame()->ActivateFrame();
+    const std::size_t shown = boxes.Texts().size();
+    PressWithCtrl(Qt::Key_S);
+    ASSERT_TRUE(landed);
+    ASSERT_EQ(boxes.Texts().size(), shown + 1) << testing::PrintToString(boxes.Texts());
+    const CMessageBoxRequest asked = boxes.Boxes().back().request;
+    EXPECT_EQ(asked.text, "P.qvp was changed on disk since it was opened. Replace it?");
+    EXPECT_EQ(asked.buttons, MessageBoxButtons::YesNo);
+    EXPECT_EQ(asked.defaultButton, MessageBoxAnswer::No);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(platform::GetPathIdentity(path.string())->IsSameFile(*before), c.sameInode);
+    EXPECT_EQ(testsupport::ReadFileBytes(path), others);
+    EXPECT_TRUE(a->IsModified());
+    EXPECT_EQ(FolderBytes(folder).size(), 1u);
+
+    boxes.Push(MessageBoxAnswer::Yes);
+    PressWithCtrl(Qt::Key_S);
+    EXPECT_EQ(boxes.Texts().size(), shown + 2);
+    EXPECT_EQ(boxes.Texts().back(), asked.text);
+    EXPECT_FALSE(a->IsModified());
+    EXPECT_NE(testsupport::ReadFileBytes(path), others);
+    EXPECT_EQ(FolderBytes(folder).size(), 1u);
+    a->OnCloseDocument();
+    b->OnCloseDocument();
+    testsupport::ProcessDeferredDeletes();
+  }
+}
+
+// A folder sync that fails after the rename: the save says so, but the new file is in place and the
+// project keeps its stamp, so the next save asks nothing about the program's own file.
+TEST_F(LongOperationsTest, AFolderSyncThatFailsAfterTheRenameKeepsTheStampOfTheFileInPlace) {
+  const fs::path path = scratch / "projects" / "p.qvp";
+  CDvdDoc* doc = SavedProjectInAFolderOfItsOwn(path);
+  ASSERT_NE(doc, nullptr);
+  const auto first = testsupport::ReadFileBytes(path);
+  testsupport::EditDisc(doc, "add title");
+  {
+    testsupport::ScopedReplaceFault fault(platform::CReplacingFile::Step::SyncFolder, EIO);
+    EXPECT_FALSE(doc->DoFileSave());
+  }
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(boxes.Texts().back(), "Error saving project\n\n" + path.string() + ": " + std::strerror(EIO));
+  EXPECT_NE(testsupport::ReadFileBytes(path), first);
+  testsupport::EditDisc(doc, "add another title");
+  EXPECT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(boxes.Texts().size(), 1u) << testing::PrintToString(boxes.Texts());
+  EXPECT_FALSE(doc->IsModified());
+}
+
+// The save's last guard: the file written is read back through the project reader before it
+// replaces the project file. A model broken behind the edits' back (a block naming a cell command
+// its PGC does not have, which the reader refuses) is not saved over the file that opens: the old
+// file stays, no temporary file is left, the box gives the reader's reason, and the project stays
+// open and modified. Mended, it saves and opens again.
+TEST_F(LongOperationsTest, ASaveTheProjectReaderRefusesKeepsTheFileThatOpens) {
+  const fs::path folder = scratch / "projects", path = folder / "p.qvp";
+  CDvdDoc* doc = SavedProjectInAFolderOfItsOwn(path);
+  ASSERT_NE(doc, nullptr);
+  const auto saved = testsupport::ReadFileBytes(path);
+  testsupport::EditDisc(doc, "add title");
+  CPgc& pgc = *testsupport::DiscOf(doc).GetVts(0)->GetPgcs().GetPgc(0);
+  ASSERT_GT(pgc.GetBlocks().GetCount(), 0u);
+  CPgcBlock& block = *pgc.GetBlocks().GetBlocks()[0];
+  const std::uint8_t number = block.GetCommandNumber();
+  block.SetCommandNumber(static_cast<std::uint8_t>(pgc.GetCellCommands().GetCount() + 1));
+  PressWithCtrl(Qt::Key_S);
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  const std::string line = path.string() + ": " + CDvdDoc::kReadBackRefusal + "Unexpected archive content at byte ";
+  EXPECT_EQ(boxes.Texts().back().rfind("Error saving project\n\n" + line, 0), 0u) << testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(PaneHeaderOf(line), "Saving project " + path.string() + "...") << Log();
+  EXPECT_EQ(testsupport::ReadFileBytes(path), saved);
+  EXPECT_EQ(FolderBytes(folder).size(), 1u);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(app.GetDocuments().size(), 1u);
+
+  block.SetCommandNumber(number);
+  PressWithCtrl(Qt::Key_S);
+  EXPECT_EQ(boxes.Texts().size(), 1u) << testing::PrintToString(boxes.Texts());
+  EXPECT_FALSE(doc->IsModified());
+  doc->OnCloseDocument();
+  EXPECT_NE(app.OpenDocumentFile(path.string()), nullptr);
+  EXPECT_EQ(boxes.Texts().size(), 1u) << testing::PrintToString(boxes.Texts());
+}
+
+// The read-back opens no VOB file: a project whose disc folder was moved away since it was imported
+// still saves, asking for nothing.
+TEST_F(LongOperationsTest, TheSavesReadBackOpensNoVobFile) {
+  const fs::path disc = CopiedDisc("disc");
+  CDvdDoc* doc = app.ImportDvd(Folder(disc));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(WaitForScans(doc));
+  const fs::path path = scratch / "p.qvp";
+  ASSERT_TRUE(doc->DoSave(path.string()));
+  fs::rename(scratch / "disc", scratch / "moved");
+  testsupport::EditDisc(doc, "add title");
+  int asked = 0;
+  testsupport::ScopedMovedFilePrompt prompt([&](const std::string&) { return ++asked, std::string(); });
+  EXPECT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+  EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(LongOperationsTest, ProjectFilesThatCannotBeReadSayErrorLoadingProject) {
