@@ -246,9 +246,9 @@ std::vector<std::string> DiscFilesIn(const std::string& folder) {
 }
 
 // The disc files (IFO, BUP, VOB) of a folder, each by its identity.
-using DiscFileIdentities = std::map<std::string, platform::FileIdentity>;
-DiscFileIdentities DiscFileIdentitiesIn(const std::string& folder) {
-  DiscFileIdentities files;
+using DiscFilesByName = std::map<std::string, platform::FileIdentity>;
+DiscFilesByName DiscFilesByNameIn(const std::string& folder) {
+  DiscFilesByName files;
   for (const std::string& name : DiscFilesIn(folder))
     if (const auto identity = platform::GetPathIdentity((fs::path(folder) / name).string(), false))
       files[name] = *identity;
@@ -257,8 +257,8 @@ DiscFileIdentities DiscFileIdentitiesIn(const std::string& folder) {
 
 // True when the folder's disc files are those of before: none written, replaced, cut, made or
 // removed since.
-bool HoldsSameDiscFiles(const std::string& folder, const DiscFileIdentities& before) {
-  const DiscFileIdentities now = DiscFileIdentitiesIn(folder);
+bool HoldsSameDiscFiles(const std::string& folder, const DiscFilesByName& before) {
+  const DiscFilesByName now = DiscFilesByNameIn(folder);
   return std::equal(now.begin(), now.end(), before.begin(), before.end(), [](const auto& a, const auto& b) {
     return a.first == b.first && a.second.IsSameUnchanged(b.second);
   });
@@ -333,7 +333,7 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   // the record says. The export touches nothing in its folder before it holds the folder's lock, and
   // no other export writes there while it does: one that never held the lock, or left the folder's
   // disc files as they are now, changed none of them.
-  const DiscFileIdentities before = DiscFileIdentitiesIn(folder);
+  const DiscFilesByName before = DiscFilesByNameIn(folder);
   // The destination is checked before anything else shows; the driver checks it once more with the
   // copy it exports, without asking again. A refusal shows its own box. The lock taken here is held
   // until the export's last file: no other export asks about, removes or writes a file meanwhile.
