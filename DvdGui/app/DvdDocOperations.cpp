@@ -236,11 +236,8 @@ namespace {
 std::vector<std::string> DiscFilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    std::string extension = entry.path().extension().string();
-    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (extension == ".IFO" || extension == ".BUP" || extension == ".VOB") names.push_back(entry.path().filename().string());
-  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+    if (IsDiscFileEntry(entry)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
