@@ -117,7 +117,7 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   m_position = 0;
   m_size = 0;
   m_buffer.clear();
-  m_bufferAt = 0;
+  m_windowAt = m_windowEnd = nullptr;
   m_stamp.reset();
   // Only regular files: a FIFO or device named as a project must not block the load.
   m_fd = platform::OpenExistingFile(path, true, platform::AccessHint::Sequential, platform::FileKind::RegularOnly);
@@ -138,26 +138,21 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
 std::uint32_t CArchiveInStream::Read(void* buffer, std::uint32_t n) {
   if (m_fd < 0) return 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
-  // Most reads are a field of a few bytes that the buffered block holds.
-  if (n <= m_buffer.size() - m_bufferAt) {
-    std::memcpy(out, m_buffer.data() + m_bufferAt, n);
-    m_bufferAt += n;
-    return n;
-  }
   std::uint32_t done = 0;
-  // Records arrive a few bytes at a time: the file is read in blocks.
+  // The file is read in blocks; Transfer takes the fields a block holds without calling here.
   while (done < n) {
-    if (m_bufferAt == m_buffer.size()) {
+    if (m_windowAt == m_windowEnd) {
       m_buffer.resize(kReadBlock);
       const std::int64_t got = platform::ReadAt(m_fd, m_buffer.data(), kReadBlock, m_position);
       m_buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-      m_bufferAt = 0;
+      m_windowAt = m_buffer.data();
+      m_windowEnd = m_windowAt + m_buffer.size();
       if (m_buffer.empty()) break;
       m_position += m_buffer.size();
     }
-    const std::size_t take = std::min<std::size_t>(n - done, m_buffer.size() - m_bufferAt);
-    std::memcpy(out + done, m_buffer.data() + m_bufferAt, take);
-    m_bufferAt += take;
+    const std::size_t take = std::min<std::size_t>(n - done, static_cast<std::size_t>(m_windowEnd - m_windowAt));
+    std::memcpy(out + done, m_windowAt, take);
+    m_windowAt += take;
     done += static_cast<std::uint32_t>(take);
   }
   return done;

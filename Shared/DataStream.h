@@ -6,6 +6,7 @@
 // layout of this platform). Strings are stored as a 32-bit length L (text length + 1) followed by the
 // text and its terminating zero.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <source_location>
@@ -56,6 +57,23 @@ protected:
 class CInStream : public CDataStream {
 public:
   virtual std::uint32_t Read(void* buffer, std::uint32_t n) = 0;
+
+  // Moves n bytes as CDataStream::Transfer does; those the stream holds in memory already (its
+  // window) are copied without a call: records arrive a field of a few bytes at a time.
+  std::uint32_t Transfer(void* buffer, std::uint32_t n) {
+    if (n != 0 && n <= static_cast<std::size_t>(m_windowEnd - m_windowAt)) {
+      std::memcpy(buffer, m_windowAt, n);
+      m_windowAt += n;
+      m_byteCount += n;
+      return n;
+    }
+    return CDataStream::Transfer(buffer, n);
+  }
+  template <typename T>
+  bool TransferValue(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return Transfer(&value, sizeof(T)) == sizeof(T);
+  }
   // Total size of the source in bytes.
   virtual std::uint64_t GetSize() = 0;
   // Reads one string record. At most capacity - 1 characters and a terminator are stored (the buffer
@@ -84,6 +102,10 @@ public:
 
 protected:
   std::uint32_t DoTransfer(void* buffer, std::uint32_t n) override { return Read(buffer, n); }
+
+  // The bytes a stream holds that were not read yet; Read takes from them before anything else.
+  const std::uint8_t* m_windowAt = nullptr;
+  const std::uint8_t* m_windowEnd = nullptr;
 };
 
 class COutStream : public CDataStream {
@@ -176,8 +198,7 @@ private:
   std::optional<platform::FileIdentity> m_stamp;
   std::uint64_t m_position = 0;  // of the byte after the buffered block
   std::uint64_t m_size = 0;
-  std::vector<std::uint8_t> m_buffer;
-  std::size_t m_bufferAt = 0;  // next unread byte of the buffer
+  std::vector<std::uint8_t> m_buffer;  // the block read last; its unread part is the window
 };
 
 // The project file being saved. Bytes go to a temporary file in the destination's folder; Commit

@@ -292,10 +292,17 @@ TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
   EXPECT_EQ(in.GetSize(), bytes.size());
   std::vector<std::uint8_t> back(bytes.size() + 10);
   std::size_t at = 0;
-  for (std::uint32_t step : {1u, 3u, 65535u, 100000u, 7u}) {
-    ASSERT_EQ(in.Transfer(back.data() + at, step), step);
+  EXPECT_EQ(in.Transfer(nullptr, 0), 0u);  // an empty record moves nothing, from nowhere
+  EXPECT_TRUE(in.m_ok);
+  // Fields read in turns from the buffered block and through the stream's general path.
+  CDataStream& general = in;
+  bool buffered = true;
+  for (std::uint32_t step : {1u, 3u, 4u, 65535u, 2u, 100000u, 7u, 8u}) {
+    ASSERT_EQ(buffered ? in.Transfer(back.data() + at, step) : general.Transfer(back.data() + at, step), step);
     at += step;
+    buffered = !buffered;
   }
+  EXPECT_EQ(in.m_byteCount, at);
   const std::uint32_t rest = static_cast<std::uint32_t>(bytes.size() - at);
   EXPECT_EQ(in.Transfer(back.data() + at, rest + 10), rest);  // short at the end
   EXPECT_FALSE(in.m_ok);
