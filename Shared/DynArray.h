@@ -124,6 +124,10 @@ public:
     m_capacity = capacity;
     m_count = n;
   }
+  // Room for n elements at once, for a list whose length is known before it is built.
+  void Reserve(std::uint32_t n) {
+    if (n > m_capacity) Reallocate(n);
+  }
   std::uint32_t Add(const T& v) {
     T copy = v;  // v may live in our own storage
     Grow(m_count + 1);
@@ -288,6 +292,7 @@ public:
   std::uint32_t GetCount() const { return m_ptrs.GetCount(); }
   std::uint32_t GetCapacity() const { return m_ptrs.GetCapacity(); }
   void SetGrowStep(std::uint32_t step) { m_ptrs.SetGrowStep(step); }
+  void Reserve(std::uint32_t n) { m_ptrs.Reserve(n); }
   bool IsEmpty() const { return m_ptrs.IsEmpty(); }
   T** GetData() { return m_ptrs.GetData(); }
   T* const* GetData() const { return m_ptrs.GetData(); }

@@ -895,6 +895,11 @@ void MakeSavedCellMap(const CDynArray<CVobData*>& vobDataList, CSavedCellMap& ma
 
 void MakeLoadedCellMap(const CDynArray<CVobData*>& vobDataList, CLoadedCellMap& map) {
   map.RemoveAll();
+  // Room for a cell a block at once: a data set's blocks are mostly of one angle.
+  std::uint32_t blocks = 1;
+  for (const CVobData* data : vobDataList)
+    if (data) blocks += data->GetSourceList().GetBlockCount();
+  map.Reserve(blocks);
   map.Add(nullptr);
   for (CVobData* data : vobDataList) {
     if (!data) continue;
@@ -937,7 +942,8 @@ bool CAngleBlockList::Save(CMessageSink& sink, COutStream& out, CVobData* ownerV
   return true;
 }
 
-bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData) {
+bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData,
+                           bool keepBlocks) {
   std::uint8_t version = 0;
   in.TransferValue(version);
   if (!in.CheckOk(sink)) return false;
@@ -992,9 +998,14 @@ bool CAngleBlockList::Load(CMessageSink& sink, CInStream& in, CProgressSink* pro
   std::uint16_t blockCount = 0;
   in.TransferValue(blockCount);
   if (!in.CheckOk(sink)) return false;
+  std::unique_ptr<CAngleBlock> judged;
+  if (keepBlocks)
+    m_blocks.Reserve(blockCount);
+  else
+    judged = std::make_unique<CAngleBlock>(nullptr, nullptr, this);
   for (std::uint32_t i = 0; i < blockCount; ++i) {
-    CAngleBlock* block = new CAngleBlock(nullptr, nullptr, this);
-    m_blocks.Add(block);
+    CAngleBlock* block = judged.get();
+    if (keepBlocks) m_blocks.Add(block = new CAngleBlock(nullptr, nullptr, this));
     if (!block->Load(sink, in, vobDataList, cellMap, progress)) {
       DeleteAllBlocks();
       ResetStreamSet(m_streams);

@@ -512,9 +512,12 @@ public:
   // The VOB data sets the blocks use, in the order they are saved.
   void CollectVobData(CDynArray<CVobData*>& out) const;
 
-  // Project record. ownerVobData is set when the list is the source list of that data set.
+  // Project record. ownerVobData is set when the list is the source list of that data set. Without
+  // keepBlocks the record is read and judged block by block, each one released before the next is
+  // read, and the list holds no block after it: for a record that only has to show that it loads.
   bool Save(CMessageSink& sink, COutStream& out, CVobData* ownerVobData) const;
-  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData);
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, CVobData* ownerVobData,
+            bool keepBlocks = true);
 
   // Version 2 added the streams kept as read (KeepUnselectedStreams).
   static constexpr std::uint8_t kVersion = 2;

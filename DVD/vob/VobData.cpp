@@ -886,8 +886,10 @@ bool CVobData::LoadState(CMessageSink& sink, CInStream& in, CProgressSink* progr
   }
   *hadState = true;
   CCritSecLock lock(m_objectLock);
-  if (!m_sourceList->Load(sink, in, progress, existing ? existing : this)) return false;
-  if (!m_counters.Load(sink, in, progress, existing ? existing->GetVobuCount() : m_vobus.GetCount())) return false;
+  // The state of a data set that is open already is only judged: none of its blocks is kept.
+  if (!m_sourceList->Load(sink, in, progress, existing ? existing : this, !existing)) return false;
+  if (!m_counters.Load(sink, in, progress, existing ? existing->GetVobuCount() : m_vobus.GetCount(), !existing))
+    return false;
   std::uint8_t scanned = 0;
   std::int32_t blocks = 0;
   std::int32_t exact = 0;
@@ -970,8 +972,12 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
     sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
-  vobus.SetSize(static_cast<std::int32_t>(vobuCount));
-  for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(vobus[i]);
+  if (readBack) {
+    in.Skip(std::uint64_t(vobuCount) * 4);  // its count finds the data set
+  } else {
+    vobus.SetSize(static_cast<std::int32_t>(vobuCount));
+    for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(vobus[i]);
+  }
   if (progress) progress->SetPosition(in.m_byteCount);
   std::uint64_t size = 0;
   in.TransferValue(size);

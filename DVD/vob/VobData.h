@@ -103,8 +103,9 @@ public:
   void SetEntryCount(std::uint32_t n);
   bool Save(CMessageSink& sink, COutStream& out) const;
   // Reads a record; a table of more than maxEntries entries (the VOBUs of the data set it belongs
-  // to) is read past and left empty.
-  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, std::uint32_t maxEntries);
+  // to), or any table without keepEntries (a record only judged), is read past and left empty.
+  bool Load(CMessageSink& sink, CInStream& in, CProgressSink* progress, std::uint32_t maxEntries,
+            bool keepEntries = true);
 
   std::uint8_t m_audioCodings[kMaxAudioStreams];
   CDynArray<CStreamCounterEntry> m_entries;

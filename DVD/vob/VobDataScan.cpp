@@ -79,7 +79,7 @@ bool CStreamCounterTable::Save(CMessageSink& sink, COutStream& out) const {
 }
 
 bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress,
-                               std::uint32_t maxEntries) {
+                               std::uint32_t maxEntries, bool keepEntries) {
   Reset();
   std::uint8_t version = 0;
   in.TransferValue(version);
@@ -114,8 +114,8 @@ bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink*
   }
   // An entry takes 82 bytes in memory against as few as 2 in the record: a count beyond the VOBUs
   // the table can belong to is passed over unread rather than allocated (the caller then finds the
-  // table of another size and clears it).
-  if (n > maxEntries) {
+  // table of another size and clears it), and so is a table only judged.
+  if (n > maxEntries || !keepEntries) {
     if (!in.Skip(entryBytes * n)) return in.CheckOk(sink);
     n = 0;
   }

@@ -30,6 +30,24 @@ TEST(DynArray, GrowthAllocatesExactlyWithoutGrowStep) {
   EXPECT_EQ(a.GetAllocatedSize(), 1003u * 4 + 16);
 }
 
+// Room made at once holds the elements it was made for without moving them, keeps what was there
+// and the grow step, and is never taken back.
+TEST(DynArray, ReservedRoomHoldsTheListWithoutMovingIt) {
+  CDynArray<std::uint32_t> a;
+  a.SetGrowStep(256);
+  a.Add(1);
+  a.Reserve(65535);
+  EXPECT_EQ(a.GetCapacity(), 65535u);
+  const std::uint32_t* data = a.GetData();
+  for (std::uint32_t v = 2; v <= 65535; ++v) a.Add(v);
+  EXPECT_EQ(a.GetData(), data);
+  EXPECT_EQ(a[0], 1u);
+  a.Reserve(10);
+  EXPECT_EQ(a.GetCapacity(), 65535u);
+  a.Add(0);
+  EXPECT_EQ(a.GetCapacity(), 2u * 65535u);  // growth as before
+}
+
 // Zeroed storage in place of what the array held, the grow step still kept in reserve.
 TEST(DynArray, SetSizeZeroedReplacesTheElementsWithZeros) {
   CDynArray<std::uint64_t> a;
