@@ -171,7 +171,7 @@ std::uint32_t CArchiveOutStream::Write(const void* buffer, std::uint32_t n) {
   return m_file.Write(buffer, n) ? n : 0;
 }
 
-bool CArchiveOutStream::Finish(std::string* error) {
+bool CArchiveOutStream::Finish(std::string* error, const platform::CReplacingFile::NewFileTask& meanwhile) {
   if (!m_file.IsOpen()) {
     if (error) *error = "The file is not open";
     return false;
@@ -183,7 +183,7 @@ bool CArchiveOutStream::Finish(std::string* error) {
     if (error) *error = GetErrorText(failure ? failure : EIO).Str();
     return false;
   }
-  if (m_file.Finish()) return true;
+  if (m_file.Finish(meanwhile)) return true;
   if (error) *error = GetErrorText(errno).Str();
   m_ok = false;
   return false;

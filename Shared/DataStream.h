@@ -213,7 +213,9 @@ public:
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
   // Completes the new file beside the destination without putting it in place, so that it can be
   // read back (GetNewFilePath); false with the reason in *error when anything failed on the way.
-  bool Finish(std::string* error);
+  // meanwhile, when given, is run on the new file while it is synced to the disk
+  // (platform::CReplacingFile::Finish).
+  bool Finish(std::string* error, const platform::CReplacingFile::NewFileTask& meanwhile = nullptr);
   // The complete new file between Finish and Commit; empty when the destination is written directly.
   const std::string& GetNewFilePath() const { return m_file.GetNewFilePath(); }
   // The file the destination is expected to be, unchanged; when it is not at the rename, mayReplace

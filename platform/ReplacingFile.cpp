@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,8 +202,13 @@ bool CReplacingFile::Write(const void* data, std::size_t count) {
   return true;
 }
 
-bool CReplacingFile::Finish() {
-  if (m_finished) return true;
+bool CReplacingFile::Finish() { return Finish(nullptr); }
+
+bool CReplacingFile::Finish(const NewFileTask& meanwhile) {
+  if (m_finished) {
+    if (meanwhile && !m_tempPath.empty()) meanwhile(m_tempPath);
+    return true;
+  }
   if (m_fd < 0) {
     errno = EBADF;
     return false;
@@ -210,7 +216,17 @@ bool CReplacingFile::Finish() {
   bool good = m_error == 0 && Flush();
   // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
   // is no failure of the save.
-  if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
+  std::optional<int> syncError;
+  const auto sync = [this, &syncError] {
+    if (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)) syncError = errno;
+  };
+  if (good && meanwhile && !m_tempPath.empty()) {
+    const std::jthread syncing(sync);
+    meanwhile(m_tempPath);
+  } else if (good) {
+    sync();
+  }
+  if (good && syncError) good = Fail(*syncError);
   // What is put in place, as it will be found again (a rename keeps the inode and the times).
   m_newStamp = good && !m_tempPath.empty() ? GetFileIdentity(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.

@@ -41,10 +41,18 @@ public:
   // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
   // the first error.
   bool Write(const void* data, std::size_t count);
+  // Work on the complete new file, given its path.
+  using NewFileTask = std::function<void(const std::string& newFile)>;
+
   // Completes the new file: what is buffered is written, the file synced to the disk and closed, so
   // that it can be read back (GetNewFilePath) before it replaces anything. On failure the temporary
   // file is removed and errno holds the first failure. Finishing a finished file does nothing.
   bool Finish();
+  // Finish, with meanwhile run on the calling thread while the file is synced to the disk: once all
+  // is written the new file's bytes can be read (from the system's cache) without waiting for the
+  // disk. It runs only on a new file written whole (not on a device or pipe written directly); what
+  // it finds is the caller's to judge. A finished file is finished already: meanwhile runs alone.
+  bool Finish(const NewFileTask& meanwhile);
   // The complete new file after Finish and before Commit; empty when the destination is written
   // directly (a device or a pipe) or nothing was finished.
   const std::string& GetNewFilePath() const { return m_finished ? m_tempPath : kNoPath; }

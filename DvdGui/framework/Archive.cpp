@@ -21,15 +21,16 @@ void CArchive::ExpectFile(const platform::FileIdentity& expected, std::function<
 void CArchive::Finish() {
   if (!m_out || m_finished) return;
   std::string error;
-  if (!m_out->Finish(&error)) {
+  // The new file is read back while it is synced to the disk. A file written directly (a device)
+  // replaces nothing and is not read back.
+  std::string refusal;
+  const auto check = [this, &refusal](const std::string& newFile) { refusal = m_check(newFile); };
+  if (!m_out->Finish(&error, m_check ? platform::CReplacingFile::NewFileTask(check) : nullptr)) {
     m_out.reset();
     throw CArchiveException(error);
   }
   m_finished = true;
-  // A file written directly (a device) replaces nothing and cannot be read back.
-  const std::string newFile = m_out->GetNewFilePath();
-  if (!m_check || newFile.empty()) return;
-  if (std::string refusal = m_check(newFile); !refusal.empty()) {
+  if (!refusal.empty()) {
     m_out.reset();  // the new file goes; the old one stays
     throw CArchiveException(refusal);
   }

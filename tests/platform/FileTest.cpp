@@ -228,6 +228,50 @@ TEST(PlatformFile, AReplacementAsksWhenTheFileInPlaceIsNotTheExpectedOne) {
   }
 }
 
+// Work on the finished file (the project's read-back) runs while it is synced: it finds every byte at
+// the new file's path, and a sync that fails still fails the replacement, the new file removed. A
+// device written directly has no new file to work on.
+TEST(PlatformFile, WorkOnTheNewFileRunsWhileItIsSynced) {
+  std::vector<std::uint8_t> bytes(300000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 1000);
+  for (const bool syncFails : {false, true}) {
+    SCOPED_TRACE(syncFails ? "the sync fails" : "the sync succeeds");
+    testsupport::TempDir dir;
+    const fs::path path = dir / "disc.qvp";
+    testsupport::ScopedReplaceFault fault(syncFails ? platform::CReplacingFile::Step::Sync
+                                                    : platform::CReplacingFile::Step::None,
+                                          EIO);
+    platform::CReplacingFile file;
+    ASSERT_TRUE(file.Open(path.string()));
+    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+    std::vector<std::uint8_t> seen;
+    std::string seenAt;
+    EXPECT_EQ(file.Finish([&](const std::string& newFile) {
+      seenAt = newFile;
+      seen = testsupport::ReadFileBytes(newFile);
+    }),
+              !syncFails);
+    EXPECT_EQ(seen, bytes);
+    EXPECT_NE(seenAt, path.string());
+    EXPECT_EQ(fs::path(seenAt).parent_path(), dir.Path());
+    if (syncFails) {
+      EXPECT_EQ(errno, EIO);
+      EXPECT_TRUE(Names(dir.Path()).empty());
+      continue;
+    }
+    EXPECT_EQ(file.GetNewFilePath(), seenAt);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(testsupport::ReadFileBytes(path), bytes);
+  }
+  platform::CReplacingFile device;
+  ASSERT_TRUE(device.Open("/dev/null"));
+  ASSERT_TRUE(device.Write(bytes.data(), bytes.size()));
+  bool ran = false;
+  EXPECT_TRUE(device.Finish([&](const std::string&) { ran = true; }));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(device.Commit());
+}
+
 // A pipe nobody reads is refused at once rather than waited on.
 TEST(PlatformFile, ReplacingAPipeWithoutReaderFailsAtOnce) {
   testsupport::TempDir dir;
