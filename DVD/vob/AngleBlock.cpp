@@ -79,6 +79,7 @@ CAngleBlock::~CAngleBlock() { Clear(); }
 void CAngleBlock::Clear() {
   m_cells.Clear();
   TruncateOriginals(0);
+  m_judgedAngles = 0;
   m_interleaved = 0;
   m_subpicturePresenceValid = false;
   m_subpicturePresence = 0;
@@ -399,6 +400,11 @@ bool CAngleBlock::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobDa
     m_interleaved = interleaved ? 1 : 0;
   } else {
     m_interleaved = count > 1 ? 1 : 0;
+  }
+  if (CReadBackScope::Current()) {
+    m_cells.Clear();
+    TruncateOriginals(0);
+    m_judgedAngles = static_cast<std::uint8_t>(count);
   }
   if (progress) progress->SetPosition(in.m_byteCount);
   return true;

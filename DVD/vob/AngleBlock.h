@@ -79,7 +79,9 @@ public:
   // The streams its list keeps changed: the block's masks are taken from the list again; what it read
   // of its material (the cells' NAV records) stays.
   void InvalidateStreamMasks() { m_streamMasksValid = false; }
-  std::uint32_t GetAngleCount() const override { return m_cells.GetCount(); }
+  // The number of its angles: of its cells, or of those a block read back only to be judged had
+  // (Load).
+  std::uint32_t GetAngleCount() const override { return m_cells.IsEmpty() ? m_judgedAngles : m_cells.GetCount(); }
 
   // Deletes the cells, releases the originals, clears interleaved and the caches.
   void Clear();
@@ -245,7 +247,9 @@ public:
 
   // Project record (written version 3, or 4 when an original's number in the saved-cell map does
   // not fit the 16 bits of version 3: version 4 stores the numbers in 32 bits; versions 0 to 4 read).
-  // vobDataList: the saved data sets, a cell's key is its position there.
+  // vobDataList: the saved data sets, a cell's key is its position there. A file read back to be
+  // judged (CReadBackScope) keeps of a block what later records are judged by, the number of its
+  // angles: its cells go once each was judged as it was read.
   bool Save(CMessageSink& sink, COutStream& out, const CDynArray<CVobData*>& vobDataList,
             const CSavedCellMap& cellMap) const;
   bool Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*>& vobDataList,
@@ -273,6 +277,7 @@ private:
   COwningArray<CVobCell> m_cells;
   CDynArray<CVobCell*> m_originals;
   std::uint8_t m_interleaved = 0;
+  std::uint8_t m_judgedAngles = 0;  // the cells a block read back to be judged had
 };
 
 class CAngleBlockList : public CDvdNode {

@@ -146,7 +146,9 @@ private:
 // While it lives on a thread, the project reader there reads back a file just written from a disc:
 // the VOB data sets its records name are the disc's own, found among the given ones by what each
 // record says of its set (kind, place, size and tables), so that no VOB file is opened again and
-// nothing is asked. A record that names none of them is refused.
+// nothing is asked. A record that names none of them is refused. The reading keeps only what later
+// records are judged by (angle blocks keep the number of their angles, not their cells): the model
+// it builds is judged and dropped.
 class CReadBackScope {
 public:
   explicit CReadBackScope(const CDynArray<CVobData*>& dataSets);

@@ -1,6 +1,6 @@
 // Every record the project load refuses is a disc no edit may leave: each row breaks one rule of the
 // load inside an undo step and asks the end of the step why it is refused, then shows that the load
-// refuses the disc so broken.
+// and the save's read-back refuse the disc so broken.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -143,13 +143,16 @@ TEST_F(EditLimitsTest, EveryRecordTheLoadRefusesIsAnEditRefused) {
       EXPECT_NE(refusal.find(c.rule), std::string::npos) << refusal;
       EXPECT_NE(refusal.find("The edit was refused: nothing was changed."), std::string::npos) << refusal;
     }
-    // The load refuses the disc so broken (when its save writes it at all).
+    // The load refuses the disc so broken (when its save writes it at all), and so does the save's
+    // read-back, which keeps less of what it reads.
     CMessageSink sink;
     CMemoryOutStream saved;
     if (dvd->Save(sink, saved, nullptr)) {
       CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
       CDvd loaded;
       EXPECT_FALSE(loaded.Load(sink, in, nullptr));
+      CMemoryInStream again(saved.GetBytes().data(), saved.GetBytes().size());
+      EXPECT_FALSE(dvd->ReadsBack(sink, again, nullptr));
     }
   }
 }
@@ -171,6 +174,11 @@ TEST_F(EditLimitsTest, AnEditThatKeepsTheRulesStands) {
   }
   ASSERT_EQ(recorder.Steps().size(), 1u);
   EXPECT_EQ(recorder.changes.back().refusal, "");
+  CMessageSink sink;
+  CMemoryOutStream saved;
+  ASSERT_TRUE(dvd->Save(sink, saved, nullptr));
+  CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
+  EXPECT_TRUE(dvd->ReadsBack(sink, in, nullptr));
 }
 
 }  // namespace
