@@ -59,6 +59,7 @@ int RunDiscModelBench(const BenchArgs& args);
 // A project at the block limit saved as the program saves it, with and without the read-back
 // through the project reader before the rename, in the same run.
 int RunProjectSaveBench(const BenchArgs& args);
+int RunProjectSaveRound(const BenchArgs& args);
 // Whole-process commands (DiscCommands.cpp): the import of a disc, its import and export, its
 // import and exact stream scan, and libdvdread reading its IFOs and every title VOBU's NAV pack.
 int RunImportCommand(const BenchArgs& args);

@@ -31,6 +31,8 @@ const CBenchCommand kCommands[] = {
      "[FOLDER [CELLS [SETS [VOBU_SECTORS [VOBUS]]]]]: import, undo snapshot, edit, project save and load of a generated disc"},
     {"project-save", RunProjectSaveBench,
      "[CELLS]: the project save with its read-back against the same save without it (65,535 cells)"},
+    {"project-save-round", RunProjectSaveRound,
+     "CELLS plain|read-back FOLDER: one round of project-save: import, one save into FOLDER, its seconds"},
     {"import", RunImportCommand, "DISC: imports the disc and ends (a whole process to time from outside)"},
     {"drop-export", RunDropExportBench,
      "[DISC [DST]]: import, delete audio track 2 and export, against cp -r with sync and the unedited export"},
