@@ -65,15 +65,6 @@ std::uint64_t ReadAllBytes(const fs::path& videoTs) {
   return total;
 }
 
-// Waits until the background scans of every data set of the disc are done, so that nothing else
-// runs while a figure is taken.
-void WaitForScans(const CDvd& dvd) {
-  CDynArray<CVobData*> sets;
-  dvd.CollectVobData(sets);
-  for (CVobData* data : sets)
-    while (!data->IsScanned() || data->GetScanState() != kScanIdle) ::usleep(1000);
-}
-
 std::uint32_t CountCells(const CDvd& dvd) {
   std::uint32_t cells = 0;
   for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
@@ -153,7 +144,7 @@ bool MeasureDisc(const fs::path& folder, std::unique_ptr<CDvd>& dvd) {
       return false;
     }
   }
-  WaitForScans(*dvd);
+  benchtitles::WaitForScans(*dvd);
   const std::uint32_t cellCount = CountCells(*dvd);
   std::printf("disc %s: %.1f MB, %u title sets, %u title cells; %d rounds in turns, each a fresh process\n",
               folder.c_str(), double(bytes) / 1048576.0, dvd->GetVtsCount(), cellCount, kRounds);
@@ -251,7 +242,7 @@ int RunDiscModelBench(const BenchArgs& args) {
       return 1;
     }
     load = Best(load, SecondsSince(start));
-    WaitForScans(loaded);
+    benchtitles::WaitForScans(loaded);
   }
   std::printf("project of %.2f MB: save %.4f s, load %.4f s\n", double(projectBytes) / 1048576.0, save, load);
   return 0;

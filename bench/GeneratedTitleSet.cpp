@@ -11,6 +11,7 @@
 
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/tree/Dvd.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
@@ -311,6 +312,13 @@ CVobData* OpenTitles(const CTitleSet& t) {
     return nullptr;
   }
   return data;
+}
+
+void WaitForScans(const CDvd& dvd) {
+  CDynArray<CVobData*> sets;
+  dvd.CollectVobData(sets);
+  for (CVobData* data : sets)
+    while (!data->IsScanned() || data->GetScanState() != kScanIdle) ::usleep(1000);
 }
 
 }  // namespace benchtitles

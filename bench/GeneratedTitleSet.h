@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+class CDvd;
 class CVobData;
 
 namespace benchtitles {
@@ -63,5 +64,8 @@ std::uint64_t ReadSequentially(const CTitleSet& t);
 // The titles of the set opened as the title set reader opens them (IFO tables, table test, blocks,
 // button sets); null, with the messages on stderr, on failure.
 CVobData* OpenTitles(const CTitleSet& t);
+// Waits until the background scans of every data set of the disc are done, so that nothing else
+// runs while a figure is taken.
+void WaitForScans(const CDvd& dvd);
 
 }  // namespace benchtitles

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "DVD/tree/Dvd.h"
@@ -33,13 +32,6 @@ constexpr int kRounds = 11;
 constexpr const char* kReadBack = "read-back";
 
 fs::path DiscFolder(std::uint32_t cells) { return BenchCacheFolder() / ("project-save-" + std::to_string(cells)); }
-
-void WaitForScans(const CDvd& dvd) {
-  CDynArray<CVobData*> sets;
-  dvd.CollectVobData(sets);
-  for (CVobData* data : sets)
-    while (!data->IsScanned() || data->GetScanState() != kScanIdle) ::usleep(1000);
-}
 
 // One save of the disc over the project file, read back while it is synced when readBack is set;
 // its seconds, or a negative number when it failed.
@@ -96,7 +88,7 @@ int RunProjectSaveRound(const BenchArgs& args) {
       return 1;
     }
   }
-  WaitForScans(dvd);
+  benchtitles::WaitForScans(dvd);
   const double seconds = TimeSave(dvd, (fs::path(args[2]) / "disc.qvp").string(), args[1] == kReadBack);
   if (seconds < 0) return 1;
   std::printf("seconds %.6f\n", seconds);
