@@ -34,7 +34,7 @@ std::uint32_t CInStream::ReadString(char* buffer, std::uint32_t capacity) {
   if (capacity > 0) buffer[0] = '\0';
   std::uint32_t length = 0;
   if (!TransferValue(length)) return 0;
-  if (length == 0 || length > BytesLeft()) {
+  if (length == 0 || !HasBytesLeft(length)) {
     m_ok = false;
     return 0;
   }
@@ -55,7 +55,7 @@ bool CInStream::ReadString(std::string& text, std::uint32_t maxLength) {
   text.clear();
   std::uint32_t length = 0;
   if (!TransferValue(length)) return false;
-  if (length == 0 || length > BytesLeft() || length - 1 > maxLength) {
+  if (length == 0 || !HasBytesLeft(length) || length - 1 > maxLength) {
     m_ok = false;
     return false;
   }
@@ -114,6 +114,7 @@ CArchiveInStream::~CArchiveInStream() { platform::CloseHandleIfSet(m_fd); }
 
 bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   platform::CloseHandleIfSet(m_fd);
+  m_growing = nullptr;
   m_position = 0;
   m_size = 0;
   m_buffer.clear();
@@ -135,6 +136,17 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool CArchiveInStream::Open(const platform::CGrowingFile& file, std::string* error) {
+  if (!Open(file.GetPath(), error)) return false;
+  m_growing = &file;
+  return true;
+}
+
+bool CArchiveInStream::HasBytesLeft(std::uint64_t n) {
+  if (!m_growing) return CInStream::HasBytesLeft(n);
+  return m_growing->WaitForSize(m_byteCount + n) >= m_byteCount + n;
+}
+
 std::uint32_t CArchiveInStream::Read(void* buffer, std::uint32_t n) {
   if (m_fd < 0) return 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -142,8 +154,14 @@ std::uint32_t CArchiveInStream::Read(void* buffer, std::uint32_t n) {
   // The file is read in blocks; Transfer takes the fields a block holds without calling here.
   while (done < n) {
     if (m_windowAt == m_windowEnd) {
-      m_buffer.resize(kReadBlock);
-      const std::int64_t got = platform::ReadAt(m_fd, m_buffer.data(), kReadBlock, m_position);
+      // Of a file being written, what is written so far: the reading waits for the next byte.
+      std::size_t block = kReadBlock;
+      if (m_growing) {
+        const std::uint64_t written = m_growing->WaitForSize(m_position + 1);
+        block = written > m_position ? static_cast<std::size_t>(std::min<std::uint64_t>(block, written - m_position)) : 0;
+      }
+      m_buffer.resize(block);
+      const std::int64_t got = block ? platform::ReadAt(m_fd, m_buffer.data(), block, m_position) : 0;
       m_buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
       m_windowAt = m_buffer.data();
       m_windowEnd = m_windowAt + m_buffer.size();
@@ -171,7 +189,7 @@ std::uint32_t CArchiveOutStream::Write(const void* buffer, std::uint32_t n) {
   return m_file.Write(buffer, n) ? n : 0;
 }
 
-bool CArchiveOutStream::Finish(std::string* error, const platform::CReplacingFile::NewFileTask& meanwhile) {
+bool CArchiveOutStream::Finish(std::string* error) {
   if (!m_file.IsOpen()) {
     if (error) *error = "The file is not open";
     return false;
@@ -183,7 +201,7 @@ bool CArchiveOutStream::Finish(std::string* error, const platform::CReplacingFil
     if (error) *error = GetErrorText(failure ? failure : EIO).Str();
     return false;
   }
-  if (m_file.Finish(meanwhile)) return true;
+  if (m_file.Finish()) return true;
   if (error) *error = GetErrorText(errno).Str();
   m_ok = false;
   return false;

@@ -86,6 +86,9 @@ public:
 
   bool IsLoading() const override { return true; }
   std::uint64_t BytesLeft();
+  // The stream holds at least n bytes more: a count read from it is checked against this before
+  // anything is made for it. A source that is still being written is waited for.
+  virtual bool HasBytesLeft(std::uint64_t n) { return n <= BytesLeft(); }
 
   // Reads a filler's bytes and drops them.
   template <typename T>
@@ -186,15 +189,20 @@ public:
   ~CArchiveInStream() override;
   // Opens a regular file for reading; false with the system's reason in *error.
   bool Open(const std::string& path, std::string* error);
+  // Opens a file that is still being written, to be read as far as it is written: a read waits for
+  // the bytes it needs, or for the end of the writing.
+  bool Open(const platform::CGrowingFile& file, std::string* error);
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
-  // Length of the file, taken when it was opened.
-  std::uint64_t GetSize() override { return m_size; }
+  // Length of the file, taken when it was opened; of a file being written, once it is complete.
+  std::uint64_t GetSize() override { return m_growing ? m_growing->WaitForEnd() : m_size; }
+  bool HasBytesLeft(std::uint64_t n) override;
   // The file as it was when it was opened.
   const std::optional<platform::FileIdentity>& GetStamp() const { return m_stamp; }
 
 private:
   static constexpr std::size_t kReadBlock = 64 * 1024;
   int m_fd = -1;
+  const platform::CGrowingFile* m_growing = nullptr;  // when the file is still being written
   std::optional<platform::FileIdentity> m_stamp;
   std::uint64_t m_position = 0;  // of the byte after the buffered block
   std::uint64_t m_size = 0;
@@ -211,11 +219,12 @@ public:
 
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
+  // Runs task on the new file while it is written (platform::CReplacingFile::Follow); Finish waits
+  // for it.
+  void Follow(platform::CReplacingFile::NewFileTask task) { m_file.Follow(std::move(task)); }
   // Completes the new file beside the destination without putting it in place, so that it can be
   // read back (GetNewFilePath); false with the reason in *error when anything failed on the way.
-  // meanwhile, when given, is run on the new file while it is synced to the disk
-  // (platform::CReplacingFile::Finish).
-  bool Finish(std::string* error, const platform::CReplacingFile::NewFileTask& meanwhile = nullptr);
+  bool Finish(std::string* error);
   // The complete new file between Finish and Commit; empty when the destination is written directly.
   const std::string& GetNewFilePath() const { return m_file.GetNewFilePath(); }
   // The file the destination is expected to be, unchanged; when it is not at the rename, mayReplace

@@ -4,7 +4,7 @@
 // taken in turns, a fresh process (`quillmoor-bench project-save-round`) imports it and saves the
 // project once as the program saves it (the first save of a session): written beside the old file,
 // synced and renamed over it, as it stands (the anchor) or read back through the project reader
-// while it is synced, before the rename. Only the save is timed. Prints the spread of both and of the
+// while it is written and synced, before the rename. Only the save is timed. Prints the spread of both and of the
 // rounds' ratios:
 //   save S s (min to max), with read-back S s (min to max); ratio median R (min to max)
 #include <algorithm>
@@ -33,26 +33,32 @@ constexpr const char* kReadBack = "read-back";
 
 fs::path DiscFolder(std::uint32_t cells) { return BenchCacheFolder() / ("project-save-" + std::to_string(cells)); }
 
-// One save of the disc over the project file, read back while it is synced when readBack is set;
+// One save of the disc over the project file, read back while it is written when readBack is set;
 // its seconds, or a negative number when it failed.
 double TimeSave(const CDvd& dvd, const std::string& project, bool readBack) {
   CPrintingSink sink;
   std::string error;
   const BenchClock::time_point start = BenchClock::now();
-  CArchiveOutStream out;
   bool readsBack = true;
-  const auto check = [&](const std::string& newFile) {
+  std::string readError;
+  const auto check = [&](const platform::CGrowingFile& newFile) {
     CArchiveInStream in;
     CMessageSink reader;
-    readsBack = in.Open(newFile, &error) && dvd.ReadsBack(reader, in, nullptr);
+    readsBack = in.Open(newFile, &readError) && dvd.ReadsBack(reader, in, nullptr);
   };
-  if (!out.Open(project, &error) || !dvd.Save(sink, out, nullptr) ||
-      !out.Finish(&error, readBack ? platform::CReplacingFile::NewFileTask(check) : nullptr)) {
+  // Gone before what its reading back writes to.
+  CArchiveOutStream out;
+  if (!out.Open(project, &error)) {
+    std::printf("save failed: %s\n", error.c_str());
+    return -1;
+  }
+  if (readBack) out.Follow(check);
+  if (!dvd.Save(sink, out, nullptr) || !out.Finish(&error)) {
     std::printf("save failed: %s\n", error.c_str());
     return -1;
   }
   if (!readsBack) {
-    std::printf("read-back failed: %s\n", error.c_str());
+    std::printf("read-back failed: %s\n", readError.c_str());
     return -1;
   }
   if (!out.Commit(&error)) {

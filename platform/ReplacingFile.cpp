@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,16 +67,55 @@ std::string CReplacingFile::GetLastSyncedFolder() {
   return g_lastSyncedFolder;
 }
 
+std::uint64_t CGrowingFile::WaitForSize(std::uint64_t size) const {
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_changed.wait(lock, [&] { return m_ended || m_size >= size; });
+  return m_size;
+}
+
+std::uint64_t CGrowingFile::WaitForEnd() const {
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_changed.wait(lock, [&] { return m_ended; });
+  return m_size;
+}
+
+void CGrowingFile::Grow(std::uint64_t size) {
+  {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_size = size;
+  }
+  m_changed.notify_all();
+}
+
+void CGrowingFile::End() {
+  {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_ended = true;
+  }
+  m_changed.notify_all();
+}
+
 CReplacingFile::~CReplacingFile() { Discard(); }
 
 bool CReplacingFile::Fail(int error) {
   if (m_error == 0) m_error = error ? error : EIO;
+  // Nothing more is written: a task following the file finds its end.
+  if (m_growing) m_growing->End();
   errno = m_error;
   return false;
 }
 
+void CReplacingFile::EndFollowing() {
+  if (m_growing) m_growing->End();
+  for (std::thread& follower : m_followers) follower.join();
+  m_followers.clear();
+  m_growing.reset();
+}
+
 void CReplacingFile::Discard() {
   const int saved = errno;
+  EndFollowing();
+  m_followerFailure = nullptr;
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;
@@ -86,6 +126,7 @@ void CReplacingFile::Discard() {
   }
   m_buffer.clear();
   m_error = 0;
+  m_written = 0;
   m_finished = false;
   m_newStamp.reset();
   errno = saved;
@@ -175,7 +216,9 @@ bool CReplacingFile::WriteOut(const void* data, std::size_t count) {
     if (n == 0) return Fail(ENOSPC);
     bytes += n;
     count -= static_cast<std::size_t>(n);
+    m_written += static_cast<std::uint64_t>(n);
   }
+  if (m_growing) m_growing->Grow(m_written);
   return true;
 }
 
@@ -202,31 +245,44 @@ bool CReplacingFile::Write(const void* data, std::size_t count) {
   return true;
 }
 
-bool CReplacingFile::Finish() { return Finish(nullptr); }
-
-bool CReplacingFile::Finish(const NewFileTask& meanwhile) {
+void CReplacingFile::Follow(NewFileTask task) {
+  if (!task || m_tempPath.empty()) return;
   if (m_finished) {
-    if (meanwhile && !m_tempPath.empty()) meanwhile(m_tempPath);
-    return true;
+    CGrowingFile whole(m_tempPath);
+    whole.Grow(m_written);
+    whole.End();
+    task(whole);
+    return;
   }
+  if (m_fd < 0) return;
+  if (!m_growing) {
+    m_growing = std::make_unique<CGrowingFile>(m_tempPath);
+    m_growing->Grow(m_written);
+    if (m_error != 0) m_growing->End();
+  }
+  m_followers.emplace_back([this, task = std::move(task)] {
+    try {
+      task(*m_growing);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(m_followerFailureLock);
+      if (!m_followerFailure) m_followerFailure = std::current_exception();
+    }
+  });
+}
+
+bool CReplacingFile::Finish() {
+  if (m_finished) return true;
   if (m_fd < 0) {
     errno = EBADF;
     return false;
   }
   bool good = m_error == 0 && Flush();
+  // A task following the file reads its last bytes while the file is synced.
+  if (m_growing) m_growing->End();
   // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
   // is no failure of the save.
-  std::optional<int> syncError;
-  const auto sync = [this, &syncError] {
-    if (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)) syncError = errno;
-  };
-  if (good && meanwhile && !m_tempPath.empty()) {
-    const std::jthread syncing(sync);
-    meanwhile(m_tempPath);
-  } else if (good) {
-    sync();
-  }
-  if (good && syncError) good = Fail(*syncError);
+  if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
+  EndFollowing();
   // What is put in place, as it will be found again (a rename keeps the inode and the times).
   m_newStamp = good && !m_tempPath.empty() ? GetFileIdentity(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.
@@ -234,6 +290,10 @@ bool CReplacingFile::Finish(const NewFileTask& meanwhile) {
   if (Injected(Step::Close)) closed = false;
   if (!closed && good) good = Fail(errno);
   m_fd = -1;
+  if (const std::exception_ptr failure = std::exchange(m_followerFailure, nullptr)) {
+    Discard();
+    std::rethrow_exception(failure);
+  }
   if (!good) return FailAndDiscard();
   m_finished = true;
   return true;

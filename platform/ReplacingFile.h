@@ -13,16 +13,47 @@
 // there since is replaced only when the caller agrees. After the rename the folder is synced too, so
 // that a power cut after a reported save cannot bring the old file back. Every failing call leaves
 // errno as the system set it.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/File.h"
 
 namespace platform {
+
+// The new file of a replacement as a reader that follows its writing finds it: what was written out
+// so far can be read at its path while the rest is still being written.
+class CGrowingFile {
+public:
+  explicit CGrowingFile(std::string path) : m_path(std::move(path)) {}
+  CGrowingFile(const CGrowingFile&) = delete;
+  CGrowingFile& operator=(const CGrowingFile&) = delete;
+
+  const std::string& GetPath() const { return m_path; }
+  // Waits until the file holds size bytes or its writing has ended; the bytes it holds then.
+  std::uint64_t WaitForSize(std::uint64_t size) const;
+  // Waits until the writing has ended: the size of the whole file, or of what a failed writing left.
+  std::uint64_t WaitForEnd() const;
+
+  // The writer's side: the file holds size bytes now; nothing more comes.
+  void Grow(std::uint64_t size);
+  void End();
+
+private:
+  const std::string m_path;
+  mutable std::mutex m_lock;
+  mutable std::condition_variable m_changed;
+  std::uint64_t m_size = 0;
+  bool m_ended = false;
+};
 
 class CReplacingFile {
 public:
@@ -41,18 +72,20 @@ public:
   // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
   // the first error.
   bool Write(const void* data, std::size_t count);
-  // Work on the complete new file, given its path.
-  using NewFileTask = std::function<void(const std::string& newFile)>;
+  // Work on the new file while it is written.
+  using NewFileTask = std::function<void(const CGrowingFile& newFile)>;
+  // Runs task on a thread of its own from now on, so that the new file is read (from the system's
+  // cache) while it is written and synced, not after; Finish waits for it. Only a new file is
+  // followed, not a device or pipe written directly: then nothing runs. A finished file is complete
+  // already: task runs at once on the calling thread. What it finds is the caller's to judge; an
+  // exception it throws is thrown by Finish (the new file removed).
+  void Follow(NewFileTask task);
 
   // Completes the new file: what is buffered is written, the file synced to the disk and closed, so
-  // that it can be read back (GetNewFilePath) before it replaces anything. On failure the temporary
-  // file is removed and errno holds the first failure. Finishing a finished file does nothing.
+  // that it can be read back (GetNewFilePath) before it replaces anything; a task following the file
+  // has ended when it returns. On failure the temporary file is removed and errno holds the first
+  // failure. Finishing a finished file does nothing.
   bool Finish();
-  // Finish, with meanwhile run on the calling thread while the file is synced to the disk: once all
-  // is written the new file's bytes can be read (from the system's cache) without waiting for the
-  // disk. It runs only on a new file written whole (not on a device or pipe written directly); what
-  // it finds is the caller's to judge. A finished file is finished already: meanwhile runs alone.
-  bool Finish(const NewFileTask& meanwhile);
   // The complete new file after Finish and before Commit; empty when the destination is written
   // directly (a device or a pipe) or nothing was finished.
   const std::string& GetNewFilePath() const { return m_finished ? m_tempPath : kNoPath; }
@@ -94,6 +127,8 @@ private:
   bool Fail(int error);
   // Removes the temporary file after a failure and leaves the first error in errno.
   bool FailAndDiscard();
+  // Ends the following task: it finds the file as it is, and is waited for.
+  void EndFollowing();
   // False when the destination is no longer the expected file and mayReplace keeps it.
   bool MayReplaceDestination() const;
 
@@ -107,6 +142,11 @@ private:
   std::optional<FileIdentity> m_expected;
   std::function<bool()> m_mayReplace;
   std::optional<FileIdentity> m_stamp;
+  std::uint64_t m_written = 0;  // bytes written out to the new file
+  std::unique_ptr<CGrowingFile> m_growing;  // while tasks follow the new file
+  std::vector<std::thread> m_followers;
+  std::mutex m_followerFailureLock;
+  std::exception_ptr m_followerFailure;  // the first exception a following task threw
 };
 
 // True when a file exists at path that may not be written: its mode gives nobody the right (a file

@@ -276,7 +276,7 @@ bool CTitle::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
   if (!ReadRecordFlagsAndCount(sink, in, flags, count)) return false;
   SetFlags(flags);
   // Each chapter is 4 bytes: a count beyond the stream is a damaged record, not an allocation.
-  if (std::uint64_t(count) * 4 > in.BytesLeft()) {
+  if (!in.HasBytesLeft(std::uint64_t(count) * 4)) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }

@@ -652,7 +652,7 @@ bool CVmg::Load(CMessageSink& sink, CInStream& in, CProgressSink* progress) {
       in.TransferValue(length);
       if (!in.CheckOk(sink)) return false;
       // The length is checked against the bytes the record still holds before anything is made.
-      if (length > in.BytesLeft()) {
+      if (!in.HasBytesLeft(length)) {
         sink.Error(kUnexpectedArchiveContent);
         return false;
       }

@@ -620,11 +620,11 @@ bool CVobCell::Load(CMessageSink& sink, CInStream& in, const CDynArray<CVobData*
     return narrow;
   };
   std::uint32_t vobuCount = readCount();
-  if (!in.m_ok || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) return fail();
+  if (!in.m_ok || !in.HasBytesLeft(std::uint64_t(vobuCount) * 4)) return fail();
   m_vobus.SetSize(static_cast<std::int32_t>(vobuCount));
   for (std::uint32_t i = 0; i < vobuCount; ++i) in.TransferValue(m_vobus[i]);
   std::uint32_t segmentCount = readCount();
-  if (!in.m_ok || std::uint64_t(segmentCount) * 8 > in.BytesLeft()) return fail();
+  if (!in.m_ok || !in.HasBytesLeft(std::uint64_t(segmentCount) * 8)) return fail();
   m_segments.SetSize(static_cast<std::int32_t>(segmentCount));
   for (CSectorPair& p : m_segments) {
     in.TransferValue(p.first);

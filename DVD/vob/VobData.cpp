@@ -948,7 +948,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   CCellAddressList cells;
   cells.SetGrowStep(100);
   std::uint32_t cellCount = 0;
-  if (!ReadCount(in, wide, cellCount) || std::uint64_t(cellCount) * 12 > in.BytesLeft()) {
+  if (!ReadCount(in, wide, cellCount) || !in.HasBytesLeft(std::uint64_t(cellCount) * 12)) {
     sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }
@@ -968,7 +968,7 @@ CVobData* CVobData::ReadArchive(CMessageSink& sink, CInStream& in, CProgressSink
   if (progress) progress->SetPosition(in.m_byteCount);
   CVobuAddressList vobus;
   std::uint32_t vobuCount = 0;
-  if (!ReadCount(in, wide, vobuCount) || std::uint64_t(vobuCount) * 4 > in.BytesLeft()) {
+  if (!ReadCount(in, wide, vobuCount) || !in.HasBytesLeft(std::uint64_t(vobuCount) * 4)) {
     sink.Error(kUnexpectedArchiveContent);
     return nullptr;
   }

@@ -108,7 +108,7 @@ bool CStreamCounterTable::Load(CMessageSink& sink, CInStream& in, CProgressSink*
   }
   if (!in.CheckOk(sink)) return false;
   const std::uint64_t entryBytes = 2 + 2 * std::uint64_t(audio) + 2 * std::uint64_t(subpictures);
-  if (entryBytes * n > in.BytesLeft()) {
+  if (!in.HasBytesLeft(entryBytes * n)) {
     sink.Error(kUnexpectedArchiveContent);
     return false;
   }

@@ -60,7 +60,7 @@ public:
   // The save's last guard: the new file is read back through the project reader (its VOB data sets
   // are the project's own, no VOB file is opened); a file the reader refuses does not replace the
   // project file, and the reason names the reader's first error.
-  std::string CheckSavedFile(const std::string& newFile) override;
+  std::string CheckSavedFile(const platform::CGrowingFile& newFile) override;
   // The start of that reason; the reader's first error follows it.
   static constexpr const char* kReadBackRefusal = "The saved project would not open again; the previous file is kept: ";
 

@@ -154,10 +154,10 @@ void CDvdDoc::Serialize(CArchive& archive) {
     // before it, or meanwhile by another thread (a thumbnail that does not decode), made a sound
     // project fail to save.
     CPassOnSink own(GetServices().logSink);
-    // The file is finished and read back on the worker, so that the reason of a write that failed (a
-    // full disk), found now or on the way, or of a file the reader refuses, is logged under the save's
-    // header and given in its box. A record the model refused has logged its own reason; the file is
-    // not finished then.
+    // The file is finished on the worker, and its reading back (begun with the writing) waited for,
+    // so that the reason of a write that failed (a full disk), found now or on the way, or of a file
+    // the reader refuses, is logged under the save's header and given in its box. A record the model
+    // refused has logged its own reason; the file is not finished then.
     std::string failure;
     bool ok = progress.RunOnWorker([&] {
       bool saved = model->Save(&own, out, &progress);
@@ -197,7 +197,7 @@ void CDvdDoc::Serialize(CArchive& archive) {
   }
 }
 
-std::string CDvdDoc::CheckSavedFile(const std::string& newFile) {
+std::string CDvdDoc::CheckSavedFile(const platform::CGrowingFile& newFile) {
   CArchiveInStream in;
   std::string error;
   if (!in.Open(newFile, &error)) return kReadBackRefusal + error;

@@ -11,26 +11,30 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
   }
 }
 
-// Without Close a file being written is discarded (its stream removes the temporary file).
-CArchive::~CArchive() = default;
+// Without Close a file being written is discarded (its stream removes the temporary file), once the
+// content check reading it has ended.
+CArchive::~CArchive() { m_out.reset(); }
 
 void CArchive::ExpectFile(const platform::FileIdentity& expected, std::function<bool()> mayReplace) {
   if (m_out) m_out->ExpectDestination(expected, std::move(mayReplace));
 }
 
+void CArchive::SetContentCheck(ContentCheck check) {
+  // The new file is read back while it is written and synced. A file written directly (a device)
+  // replaces nothing and is not read back.
+  if (m_out && check)
+    m_out->Follow([this, check = std::move(check)](const platform::CGrowingFile& newFile) { m_refusal = check(newFile); });
+}
+
 void CArchive::Finish() {
   if (!m_out || m_finished) return;
   std::string error;
-  // The new file is read back while it is synced to the disk. A file written directly (a device)
-  // replaces nothing and is not read back.
-  std::string refusal;
-  const auto check = [this, &refusal](const std::string& newFile) { refusal = m_check(newFile); };
-  if (!m_out->Finish(&error, m_check ? platform::CReplacingFile::NewFileTask(check) : nullptr)) {
+  if (!m_out->Finish(&error)) {
     m_out.reset();
     throw CArchiveException(error);
   }
   m_finished = true;
-  if (!refusal.empty()) {
+  if (const std::string refusal = m_refusal; !refusal.empty()) {
     m_out.reset();  // the new file goes; the old one stays
     throw CArchiveException(refusal);
   }

@@ -45,15 +45,16 @@ public:
   // The stream of the project records (the model's Load and Save take these).
   CInStream* GetInStream() { return m_in.get(); }
   COutStream* GetOutStream() { return m_out.get(); }
-  // Reads a complete new file (its path given) before it replaces anything: empty when it may,
-  // else the reason why not.
-  using ContentCheck = std::function<std::string(const std::string& newFile)>;
-  void SetContentCheck(ContentCheck check) { m_check = std::move(check); }
+  // Reads the new file as it is written, to its end, before it replaces anything: empty when it may,
+  // else the reason why not. It runs on a thread of its own from the moment it is set; Finish waits
+  // for it.
+  using ContentCheck = std::function<std::string(const platform::CGrowingFile& newFile)>;
+  void SetContentCheck(ContentCheck check);
   // The file to be replaced is expected to be this one, unchanged; when it is not at the rename,
   // mayReplace decides, and false keeps it (Close throws CArchiveKeptException).
   void ExpectFile(const platform::FileIdentity& expected, std::function<bool()> mayReplace);
-  // Completes a file being written beside the old one and reads it back through the content check;
-  // throws when anything failed or the check refused it (the new file is gone then). Any thread.
+  // Completes a file being written beside the old one and waits for the content check; throws when
+  // anything failed or the check refused it (the new file is gone then). Any thread.
   void Finish();
   // Finishes a file being written (Finish, when that was not done) and puts it in place; throws when
   // anything failed on the way. Once finished, further calls do nothing. On the interface thread:
@@ -67,7 +68,7 @@ private:
   std::string m_path;
   std::unique_ptr<CArchiveInStream> m_in;
   std::unique_ptr<CArchiveOutStream> m_out;
-  ContentCheck m_check;
+  std::string m_refusal;  // the content check's
   bool m_finished = false;
   std::optional<platform::FileIdentity> m_written;
 };

@@ -151,7 +151,7 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     // writing, which may take seconds.
     if (IsDocumentFile(path))
       archive->ExpectFile(*m_fileStamp, [this, path] { return AskToReplaceChangedFile(path); });
-    archive->SetContentCheck([this](const std::string& newFile) { return CheckSavedFile(newFile); });
+    archive->SetContentCheck([this](const platform::CGrowingFile& newFile) { return CheckSavedFile(newFile); });
     Serialize(*archive);
     archive->Close();
     m_fileStamp = archive->GetStamp();
@@ -162,6 +162,8 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     // A file put in place before a later step failed (the folder's sync) is the document's file now:
     // the next save does not ask about it.
     if (archive && archive->GetStamp() && IsDocumentFile(path)) m_fileStamp = archive->GetStamp();
+    // A new file that was not finished goes, and its reading back ends, before the box waits.
+    archive.reset();
     ReportSaveLoadException(path, &e, true);
     return false;
   }

@@ -11,6 +11,10 @@
 #include "DvdGui/framework/CmdTarget.h"
 #include "platform/File.h"
 
+namespace platform {
+class CGrowingFile;
+}
+
 class CArchive;
 class CDocTemplate;
 class CDocumentHost;
@@ -70,10 +74,10 @@ public:
   // Asked when a save is about to replace the document's file and finds that file no longer what it
   // was when it was read or saved here: whether the user agrees to replace it (the default is No).
   bool AskToReplaceChangedFile(const std::string& path) const;
-  // The new file of a save, complete beside the one it is to replace: empty when it may replace it,
-  // else the reason why not. Called on the thread that writes the file; the document's own model
-  // stays as it is meanwhile. Nothing is checked here.
-  virtual std::string CheckSavedFile(const std::string& newFile) { return std::string(); }
+  // The new file of a save beside the one it is to replace, read as it is written: empty when it may
+  // replace it, else the reason why not. Called on a thread of its own while the file is written;
+  // the document's own model stays as it is meanwhile. Nothing is checked here.
+  virtual std::string CheckSavedFile(const platform::CGrowingFile& newFile) { return std::string(); }
 
   static constexpr const char* kSaveQuestion = "Save changes to %s?";
   // Asked, just before a save replaces the document's file, when that file was written or replaced

@@ -1,8 +1,12 @@
 #include "Shared/DataStream.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,6 +312,46 @@ TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
   EXPECT_FALSE(in.m_ok);
   back.resize(bytes.size());
   EXPECT_EQ(back, bytes);
+}
+
+// The project file of a save is read back as it is written: a record whose bytes are not written yet
+// is waited for, not refused for want of them, and the file's size is its whole size once complete.
+TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "disc.qvp").string();
+  const std::vector<std::uint8_t> filler(70000, 0x33);
+  const std::string text(100000, 'q');
+  std::promise<void> fillerRead;
+  std::string readText;
+  bool ok = false;
+  std::uint64_t size = 0, left = 1;
+  std::string error;
+  CArchiveOutStream out;  // gone, and its reader with it, before what the reader writes to
+  ASSERT_TRUE(out.Open(path, &error)) << error;
+  out.Follow([&](const platform::CGrowingFile& newFile) {
+    CArchiveInStream in;
+    std::string openError;
+    std::vector<std::uint8_t> readFiller(filler.size());
+    ok = in.Open(newFile, &openError) && in.Transfer(readFiller.data(), 70000) == 70000 && readFiller == filler;
+    fillerRead.set_value();
+    ok = ok && in.ReadString(readText);
+    size = in.GetSize();
+    left = in.BytesLeft();
+  });
+  out.Transfer(const_cast<std::uint8_t*>(filler.data()), 70000);
+  // The record's length and the first part of its text are written out; the reader comes to the
+  // record before the rest is written.
+  out.TransferValue(static_cast<std::uint32_t>(text.size() + 1));
+  out.Transfer(const_cast<char*>(text.data()), 70000);
+  fillerRead.get_future().wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  out.Transfer(const_cast<char*>(text.data()) + 70000, static_cast<std::uint32_t>(text.size()) - 70000);
+  out.TransferValue(std::uint8_t(0));
+  ASSERT_TRUE(out.Finish(&error)) << error;
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(readText, text);
+  EXPECT_EQ(size, filler.size() + 4 + text.size() + 1);
+  EXPECT_EQ(left, 0u);
 }
 
 TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {

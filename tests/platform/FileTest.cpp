@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <filesystem>
+#include <future>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,34 +230,63 @@ TEST(PlatformFile, AReplacementAsksWhenTheFileInPlaceIsNotTheExpectedOne) {
   }
 }
 
-// Work on the finished file (the project's read-back) runs while it is synced: it finds every byte at
-// the new file's path, and a sync that fails still fails the replacement, the new file removed. A
-// device written directly has no new file to work on.
-TEST(PlatformFile, WorkOnTheNewFileRunsWhileItIsSynced) {
+// A task following a new file reads it as it is written: the bytes written out are there before the
+// rest is written, and the whole file once it is finished (also when its sync then fails). A write
+// that fails, or a replacement discarded, ends the task's wait at what was written. The task has
+// ended when Finish or Discard returns.
+TEST(PlatformFile, ATaskFollowsTheNewFileAsItIsWritten) {
   std::vector<std::uint8_t> bytes(300000);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 1000);
-  for (const bool syncFails : {false, true}) {
-    SCOPED_TRACE(syncFails ? "the sync fails" : "the sync succeeds");
+  constexpr std::size_t kFirst = 150000;
+  const std::vector<std::uint8_t> first(bytes.begin(), bytes.begin() + kFirst);
+  enum class End { Finish, SyncFails, WriteFails, Discard };
+  struct Case {
+    const char* name;
+    End end;
+  };
+  for (const Case c : {Case{"finished", End::Finish}, Case{"the sync fails", End::SyncFails},
+                       Case{"a write fails", End::WriteFails}, Case{"discarded", End::Discard}}) {
+    SCOPED_TRACE(c.name);
     testsupport::TempDir dir;
     const fs::path path = dir / "disc.qvp";
-    testsupport::ScopedReplaceFault fault(syncFails ? platform::CReplacingFile::Step::Sync
-                                                    : platform::CReplacingFile::Step::None,
-                                          EIO);
     platform::CReplacingFile file;
     ASSERT_TRUE(file.Open(path.string()));
-    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
-    std::vector<std::uint8_t> seen;
+    std::promise<std::vector<std::uint8_t>> early;
+    std::vector<std::uint8_t> whole;
     std::string seenAt;
-    EXPECT_EQ(file.Finish([&](const std::string& newFile) {
-      seenAt = newFile;
-      seen = testsupport::ReadFileBytes(newFile);
-    }),
-              !syncFails);
-    EXPECT_EQ(seen, bytes);
+    std::uint64_t endSize = 0;
+    file.Follow([&](const platform::CGrowingFile& newFile) {
+      seenAt = newFile.GetPath();
+      newFile.WaitForSize(kFirst);
+      early.set_value(testsupport::ReadFileBytes(seenAt));
+      endSize = newFile.WaitForEnd();
+      whole = testsupport::ReadFileBytes(seenAt);
+    });
+    ASSERT_TRUE(file.Write(first.data(), first.size()));
+    // The task reads the first bytes while the writer waits for it.
+    std::future<std::vector<std::uint8_t>> readEarly = early.get_future();
+    ASSERT_EQ(readEarly.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(readEarly.get(), first);
+    bool finished = false;
+    {
+      const testsupport::ScopedReplaceFault fault(c.end == End::SyncFails    ? platform::CReplacingFile::Step::Sync
+                                                  : c.end == End::WriteFails ? platform::CReplacingFile::Step::Write
+                                                                             : platform::CReplacingFile::Step::None,
+                                                  EIO);
+      if (c.end == End::Discard) {
+        file.Discard();
+      } else {
+        EXPECT_EQ(file.Write(bytes.data() + kFirst, bytes.size() - kFirst), c.end != End::WriteFails);
+        finished = file.Finish();
+      }
+    }
+    const bool writtenWhole = c.end == End::Finish || c.end == End::SyncFails;
+    EXPECT_EQ(finished, c.end == End::Finish);
+    EXPECT_EQ(endSize, writtenWhole ? bytes.size() : kFirst);
+    EXPECT_EQ(whole, writtenWhole ? bytes : first);
     EXPECT_NE(seenAt, path.string());
     EXPECT_EQ(fs::path(seenAt).parent_path(), dir.Path());
-    if (syncFails) {
-      EXPECT_EQ(errno, EIO);
+    if (!finished) {
       EXPECT_TRUE(Names(dir.Path()).empty());
       continue;
     }
@@ -263,13 +294,40 @@ TEST(PlatformFile, WorkOnTheNewFileRunsWhileItIsSynced) {
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(testsupport::ReadFileBytes(path), bytes);
   }
+}
+
+// A task that fails fails the finish, and the new file goes; a task given a finished file reads it
+// whole at once; a device written directly is followed by none.
+TEST(PlatformFile, AFollowingTaskFailsTheFinishAndRunsOnlyOnANewFile) {
+  const std::vector<std::uint8_t> bytes(1000, 7);
+  testsupport::TempDir dir;
+  const fs::path path = dir / "disc.qvp";
+  {
+    platform::CReplacingFile file;
+    ASSERT_TRUE(file.Open(path.string()));
+    file.Follow([](const platform::CGrowingFile& newFile) {
+      if (newFile.WaitForEnd() > 0) throw std::runtime_error("refused");
+    });
+    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+    EXPECT_THROW(file.Finish(), std::runtime_error);
+    EXPECT_TRUE(Names(dir.Path()).empty());
+  }
+  platform::CReplacingFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(file.Finish());
+  std::uint64_t size = 0;
+  file.Follow([&](const platform::CGrowingFile& newFile) { size = newFile.WaitForEnd(); });
+  EXPECT_EQ(size, bytes.size());
+  EXPECT_TRUE(file.Commit());
+
   platform::CReplacingFile device;
   ASSERT_TRUE(device.Open("/dev/null"));
-  ASSERT_TRUE(device.Write(bytes.data(), bytes.size()));
   bool ran = false;
-  EXPECT_TRUE(device.Finish([&](const std::string&) { ran = true; }));
-  EXPECT_FALSE(ran);
+  device.Follow([&](const platform::CGrowingFile&) { ran = true; });
+  ASSERT_TRUE(device.Write(bytes.data(), bytes.size()));
   EXPECT_TRUE(device.Commit());
+  EXPECT_FALSE(ran);
 }
 
 // A pipe nobody reads is refused at once rather than waited on.
