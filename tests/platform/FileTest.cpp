@@ -249,12 +249,12 @@ TEST(PlatformFile, ATaskFollowsTheNewFileAsItIsWritten) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir dir;
     const fs::path path = dir / "disc.qvp";
-    platform::CReplacingFile file;
-    ASSERT_TRUE(file.Open(path.string()));
     std::promise<std::vector<std::uint8_t>> early;
     std::vector<std::uint8_t> whole;
     std::string seenAt;
     std::uint64_t endSize = 0;
+    platform::CReplacingFile file;  // gone, and its task with it, before what the task writes to
+    ASSERT_TRUE(file.Open(path.string()));
     file.Follow([&](const platform::CGrowingFile& newFile) {
       seenAt = newFile.GetPath();
       newFile.WaitForSize(kFirst);
