@@ -34,9 +34,9 @@ void CArchive::Finish() {
     throw CArchiveException(error);
   }
   m_finished = true;
-  if (const std::string refusal = m_refusal; !refusal.empty()) {
+  if (!m_refusal.empty()) {
     m_out.reset();  // the new file goes; the old one stays
-    throw CArchiveException(refusal);
+    throw CArchiveException(m_refusal);
   }
 }
 
