@@ -170,15 +170,6 @@ bool PreferHugePagesForThreadHeap() {
   return advised;
 }
 
-void* MapHugePageBlock(std::size_t size) {
-  void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-  ::madvise(block, size, MADV_HUGEPAGE);
-  return block;
-}
-
-void UnmapBlock(void* block, std::size_t size) { ::munmap(block, size); }
-
 bool PopulateForWriting(void* data, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

@@ -34,12 +34,6 @@ bool PreferHugePagesForThreadHeap();
 // the pages then come at their first touch as before.
 bool PopulateForWriting(void* data, std::size_t size);
 
-// A block of size bytes of memory of its own (no heap's) that asks for 2 MiB pages where the system
-// gives them on request: a model built in it in one go takes a fault per 2 MiB instead of one per
-// 4 KiB. Null when the system has no memory for it. UnmapBlock gives it back.
-void* MapHugePageBlock(std::size_t size);
-void UnmapBlock(void* block, std::size_t size);
-
 namespace hugepages {
 
 // The size and alignment of a thread heap of the C library on a 64-bit system.

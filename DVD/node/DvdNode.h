@@ -1,14 +1,12 @@
 #pragma once
 // Base of every object of the disc model, the services every node offers, and field references.
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "DVD/node/CommandDomain.h"
-#include "DVD/node/NodeArena.h"
 
 enum DvdNodeType : std::uint8_t {
   NODE_DVD = 1,
@@ -189,10 +187,6 @@ public:
   // Copies the flags and the serial only.
   CDvdNode& operator=(const CDvdNode& other);
   virtual ~CDvdNode() = default;
-
-  // A node's memory: the heap's, or the thread's node arena while one serves (DVD/node/NodeArena.h).
-  static void* operator new(std::size_t bytes) { return CNodeArena::Allocate(bytes); }
-  static void operator delete(void* p, std::size_t bytes) noexcept { CNodeArena::Free(p, bytes); }
 
   // Position of a child in this node's own list, -1 when it is not one.
   virtual int IndexOfChild(const CDvdNode* child) const { return -1; }

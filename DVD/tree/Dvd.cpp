@@ -712,8 +712,6 @@ bool CDvd::ReadsBack(CMessageSink& sink, CInStream& in, CProgressSink* progress)
   CDynArray<CVobData*> dataSets;
   CollectVobData(dataSets);
   const CReadBackScope scope(dataSets);
-  // The model read is judged and dropped whole: its nodes need no heap allocation each.
-  const CNodeArena arena;
   CDvd read;
   return read.Load(sink, in, progress);
 }
