@@ -1337,12 +1337,14 @@ TEST_F(DvdExportTest, EveryNavPointerLandsOnItsPackAfterDropsHidesAndCuts) {
   }
 }
 
-// The angle discs (seamless angles without audio; angles changed at the next VOBU, with audio) after
-// edits of their angle blocks. A cut of a block of several angles, from any of its cells, is refused
-// with the reason and changes nothing. "Cut to here" on one angle's cell leaves that cell's first
-// VOBU searching nothing before it. Every NAV pack of the export points where a player follows it
-// (angle addresses at NAV packs, sync offsets at their packs, searches inside their cell), and
-// libdvdnav plays every angle to the title's end: the angles no edit touched as in the source.
+// The angle discs (seamless angles without audio; angles changed at the next VOBU, with audio; both
+// kinds with interleaved units of several VOBUs, with audio) after edits of their angle blocks and
+// with their audio track deleted. A cut of a block of several angles, from any of its cells, is
+// refused with the reason and changes nothing. "Cut to here" on one angle's cell leaves that cell's
+// first VOBU searching nothing before it. Every NAV pack of the export points where a player follows
+// it (angle addresses at NAV packs, units ending before the next unit and linked to their angle's
+// next one, sync offsets at their packs, searches inside their cell), and libdvdnav plays every
+// angle to the title's end: the angles no edit touched as in the source.
 TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
   ASSERT_TRUE(CVobData::CreateStockMaterial());
   auto titleBlock = [](CDvd& dvd, std::uint32_t b) -> CAngleBlock& {
@@ -1354,8 +1356,13 @@ TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
     const char* name;
     std::function<bool(CDvd&, CMessageSink&)> edit;  // false: refused
     int changedAngle;                                // the angle (from 1) whose material the edit changed, or 0
+    std::uint8_t audioMask = 0xFF;                   // the audio streams the export keeps
   };
-  // multiangle: blocks of 1, 2, 1, 3 and 1 angles; multiangle_nonseamless: 1, 3 and 1.
+  auto deleteAudio = [](CDvd& dvd, CMessageSink&) {
+    return DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 0);
+  };
+  // multiangle: blocks of 1, 2, 1, 3 and 1 angles; multiangle_nonseamless: 1, 3 and 1;
+  // multiangle_units: 1, 3 (units of 2, 1 and 3 VOBUs), 1, 2 (seamless, units of 1 and 2) and 1.
   const Case cases[] = {
       {"multiangle", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
       {"multiangle", "a cut of the two-angle block at VOBU 2, its second angle shown",
@@ -1372,6 +1379,9 @@ TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
        0},
       {"multiangle_nonseamless", "cut to here at VOBU 1 of the block's second angle",
        [&](CDvd& dvd, CMessageSink&) { return CutCellBefore(*titleBlock(dvd, 1).GetCell(1), 1); }, 2},
+      {"multiangle_nonseamless", "audio track 1 deleted", deleteAudio, 0, 0xFE},
+      {"multiangle_units", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
+      {"multiangle_units", "audio track 1 deleted", deleteAudio, 0, 0xFE},
   };
   int checked = 0;
   for (const Case& c : cases) {
@@ -1389,16 +1399,16 @@ TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
         ASSERT_EQ(notes.GetMessages().GetCount(), 1u);
         EXPECT_NE(notes.GetMessages()[0]->text->find(refusal), std::string::npos) << *notes.GetMessages()[0]->text;
       } else {
-        EXPECT_EQ(recorder.changes.empty(), c.changedAngle == 0);
+        EXPECT_EQ(recorder.changes.empty(), c.changedAngle == 0 && c.audioMask == 0xFF);
       }
     }
     testsupport::TempDir out;
     fs::create_directories(out / "VIDEO_TS");
     CMessageSink sink;
     ASSERT_TRUE(dvd.ExportFolder(sink, (out / "VIDEO_TS").string(), false, nullptr, true)) << Errors(sink);
-    const vobtest::NavPointerReport report = vobtest::CheckNavPointers(
-        testsupport::ReadFileBytes(source / "VTS_01_1.VOB"), DomainVobBytes(out / "VIDEO_TS").at("VTS_01_1.VOB"),
-        0xFF, 0xFFFFFFFFu);
+    const vobtest::NavPointerReport report =
+        vobtest::CheckNavPointers(testsupport::ReadFileBytes(source / "VTS_01_1.VOB"),
+                                  DomainVobBytes(out / "VIDEO_TS").at("VTS_01_1.VOB"), c.audioMask, 0xFFFFFFFFu);
     EXPECT_EQ(report.faults, std::vector<std::string>());
     EXPECT_GT(report.navPacks, 0u);
     for (int angle = 1; angle <= 3; ++angle) {
