@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "DVD/ifo/SectorMap.h"
 #include "Shared/ByteOrder.h"
@@ -277,9 +278,28 @@ void CDsi::DropAudioStreams(std::uint8_t mask) {
 
 void CDsi::DropSubpictureStreams(std::uint32_t mask) { m_sync.ClearSubpicturesExcept(mask); }
 
+namespace {
+// The last unit of an interleaved block says "end of interleaving" with all-ones fields; a size of 0
+// or all ones gives no length.
+constexpr std::uint32_t kNoNextUnit = 0xFFFFFFFFu;
+bool IsUnitSize(std::uint32_t size) { return size != 0 && size != 0xFFFFu; }
+
+// The interleaved unit's end and the next unit of the angle are translated with their last sector
+// (which may be left out itself): the sector after each must be known.
+std::uint32_t FurthestUnitReference(const CDsi& dsi) {
+  std::uint64_t furthest = std::uint64_t(dsi.GetIlvuEnd()) + 1;
+  const std::uint32_t start = dsi.GetNextIlvuStart();
+  if (start != kNoNextUnit) {
+    const std::uint32_t size = dsi.GetNextIlvuSize();
+    furthest = std::max<std::uint64_t>(furthest, IsUnitSize(size) ? std::uint64_t(start) + size : start);
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(furthest, std::numeric_limits<std::uint32_t>::max()));
+}
+}  // namespace
+
 std::uint32_t CDsi::GetFurthestReference() const {
-  return std::max({GetVobuEnd(), m_angles.GetFurthestReference(), m_search.GetFurthestForward(),
-                   m_sync.GetFurthestReference()});
+  return std::max({GetVobuEnd(), FurthestUnitReference(*this), m_angles.GetFurthestReference(),
+                   m_search.GetFurthestForward(), m_sync.GetFurthestReference()});
 }
 
 // ---- Relocation through the sector map ----
@@ -387,11 +407,10 @@ void CDsi::RelocateSeamlessPlayback(const CSectorMap& map) {
   SetIlvuEnd(map.OldToNew(GetIlvuEnd()));
   std::uint32_t start = GetNextIlvuStart();
   std::uint32_t size = GetNextIlvuSize();
-  // The last unit of an interleaved block says "end of interleaving" with all-ones fields.
-  if (start == 0xFFFFFFFFu) return;
+  if (start == kNoNextUnit) return;
   std::uint32_t newStart = map.OldToNew(start);
   SetNextIlvuStart(newStart);
-  if (size == 0 || size == 0xFFFFu) return;
+  if (!IsUnitSize(size)) return;
   // Inclusive of the unit's last sector, so that a left-out range right after it does not shorten it.
   SetNextIlvuSize(static_cast<std::uint16_t>(map.OldToNew(start + size - 1) - newStart + 1));
 }

@@ -276,7 +276,9 @@ public:
   void DropAudioStreams(std::uint8_t mask);
   void DropSubpictureStreams(std::uint32_t mask);
 
-  // Largest forward sector distance any field refers to.
+  // Largest forward sector distance any field refers to (the interleaved unit's end and the next
+  // unit's end counted with their last sector): the sectors after the NAV pack whose place in the
+  // output must be known before the fields are translated.
   std::uint32_t GetFurthestReference() const;
   // Translates every sector distance through the map (positioned at this NAV pack): general,
   // seamless playback, seamless angles, backward search, forward search, sync offsets.

@@ -218,6 +218,9 @@ public:
   CStillFrameSource* GetStillSource() const { return m_still.get(); }
   bool MakeStill();
   bool ReplaceWithStill(const CVobCell& source, int vobu);
+  // Whether a still cuts the cell short: it keeps the button set with the most buttons alone, and
+  // the VOBUs of the others go.
+  bool IsCutByStill() const { return m_buttonSets.GetCount() > 1; }
 
   // Export: hands source segment s of the cell to the writer VOBU by VOBU, every NAV pack patched,
   // the packs of streams whose mask bit is clear left out. Appends the segment's C_ADT entry and its

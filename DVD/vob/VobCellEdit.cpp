@@ -187,7 +187,7 @@ bool CVobCell::ReplaceWithStill(const CVobCell& source, int vobu) {
   m_still = std::move(still);
   m_thumbnail = 0;
 
-  if (m_buttonSets.GetCount() > 1) {
+  if (IsCutByStill()) {
     int best = FindLargestButtonSet();
     CButtonSet* keep = m_buttonSets[static_cast<std::uint32_t>(best)];
     const int first = keep->GetFirstVobu();

@@ -49,6 +49,7 @@ void CCellEdits::FillContextMenu(QMenu* menu) {
   const CAngleBlock* block = GetBlock();
   const bool editable = m_view.IsCellEditable();
   const bool single = GetSingleAngleBlock() != nullptr;
+  const bool cuttable = block && CanCutCell(*cell);
   const int vobu = m_view.GetCurrentVobu() & 0xFFFF;
   const bool frame = m_view.Playback().HasFrame();
   const bool stock = cell && cell->IsStock();
@@ -59,8 +60,8 @@ void CCellEdits::FillContextMenu(QMenu* menu) {
   const bool hasButtons = set && set->GetButtonCount() > 0;
   AddMenuItem(menu, CCellView::kHideBlockId, "&Hide block", "", block && editable, false);
   AddMenuSeparator(menu);
-  AddMenuItem(menu, CCellView::kCutToHereId, "Cut &to here", "", single && cell->CanSplitAt(vobu) && editable, false);
-  AddMenuItem(menu, CCellView::kCutFromHereId, "Cut &from here", "", single && cell->CanCutAfter(vobu) && editable,
+  AddMenuItem(menu, CCellView::kCutToHereId, "Cut &to here", "", cuttable && cell->CanSplitAt(vobu) && editable, false);
+  AddMenuItem(menu, CCellView::kCutFromHereId, "Cut &from here", "", cuttable && cell->CanCutAfter(vobu) && editable,
               false);
   AddMenuItem(menu, CCellView::kSplitHereId, "&Split here", "",
               titleCell && single && cell->CanCutAt(vobu) && editable, false);
@@ -153,8 +154,8 @@ void CCellEdits::OnSplitHere() {
 void CCellEdits::OnCutToHere() {
   CVobCell* cell = m_view.GetCell();
   const int vobu = m_view.GetCurrentVobu() & 0xFFFF;
-  CAngleBlock* block = GetSingleAngleBlock();
-  if (!block || !m_view.IsCellEditable() || !cell->CanSplitAt(vobu)) return;
+  CAngleBlock* block = GetBlock();
+  if (!block || !CanCutCell(*cell) || !m_view.IsCellEditable() || !cell->CanSplitAt(vobu)) return;
   m_view.Playback().ReleaseCell();
   CutCellBefore(*cell, vobu);
   m_view.ShowBlockCellAfterEdit(block, 0);
@@ -164,8 +165,8 @@ void CCellEdits::OnCutToHere() {
 void CCellEdits::OnCutFromHere() {
   CVobCell* cell = m_view.GetCell();
   const int vobu = m_view.GetCurrentVobu() & 0xFFFF;
-  CAngleBlock* block = GetSingleAngleBlock();
-  if (!block || !m_view.IsCellEditable() || !cell->CanCutAfter(vobu)) return;
+  CAngleBlock* block = GetBlock();
+  if (!block || !CanCutCell(*cell) || !m_view.IsCellEditable() || !cell->CanCutAfter(vobu)) return;
   m_view.Playback().ReleaseCell();
   CutCellAfter(*cell, vobu);
   m_view.ShowBlockCellAfterEdit(block, vobu);

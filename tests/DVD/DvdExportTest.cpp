@@ -44,6 +44,7 @@
 #include "DVD/tree/TitleList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
@@ -1337,41 +1338,73 @@ TEST_F(DvdExportTest, EveryNavPointerLandsOnItsPackAfterDropsHidesAndCuts) {
   }
 }
 
-// The angle discs (seamless angles without audio; angles changed at the next VOBU, with audio) after
-// edits of their angle blocks. A cut of a block of several angles, from any of its cells, is refused
-// with the reason and changes nothing. "Cut to here" on one angle's cell leaves that cell's first
-// VOBU searching nothing before it. Every NAV pack of the export points where a player follows it
-// (angle addresses at NAV packs, sync offsets at their packs, searches inside their cell), and
-// libdvdnav plays every angle to the title's end: the angles no edit touched as in the source.
+// The angle discs (seamless angles without audio; angles changed at the next VOBU, with audio; both
+// kinds with interleaved units of several VOBUs, with audio) after edits of their angle blocks and
+// with their audio track deleted. A cut of a block of several angles, from any of its cells, and
+// "Cut to here" on one angle's cell are refused with the reason and change nothing. "Cut to here" on
+// the cell of a block of one angle leaves that cell's first VOBU searching nothing before it. Every
+// NAV pack of the export points where a player follows it (angle addresses at NAV packs, units
+// ending before the next unit and linked to their angle's next one, sync offsets at their packs,
+// searches inside their cell), and libdvdnav plays every angle to the title's end: the angles no
+// edit touched as in the source.
 TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
   ASSERT_TRUE(CVobData::CreateStockMaterial());
   auto titleBlock = [](CDvd& dvd, std::uint32_t b) -> CAngleBlock& {
     return *dvd.GetVts(0)->GetTitleBlocks().GetBlock(b);
   };
-  const std::string refusal = "angles interleaved on disc; only a block of one angle is cut in two. Nothing was changed.";
+  const std::string blockRefusal =
+      "angles interleaved on disc; only a block of one angle is cut in two. Nothing was changed.";
+  const std::string cellRefusal =
+      "angles interleaved on disc, which lead to each other's VOBUs; only the cell of a "
+      "block of one angle is cut short. Nothing was changed.";
+  constexpr int kEveryAngle = -1;
   struct Case {
     const char* disc;
     const char* name;
     std::function<bool(CDvd&, CMessageSink&)> edit;  // false: refused
-    int changedAngle;                                // the angle (from 1) whose material the edit changed, or 0
+    int changedAngle;                 // the angle (from 1) whose material the edit changed, kEveryAngle, or 0
+    std::uint8_t audioMask = 0xFF;    // the audio streams the export keeps
+    const std::string* refusal = {};  // the reason a refused edit gives
   };
-  // multiangle: blocks of 1, 2, 1, 3 and 1 angles; multiangle_nonseamless: 1, 3 and 1.
+  auto deleteAudio = [](CDvd& dvd, CMessageSink&) {
+    return DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 0);
+  };
+  // multiangle: blocks of 1, 2, 1, 3 and 1 angles; multiangle_nonseamless: 1, 3 and 1;
+  // multiangle_units: 1, 3 (units of 2, 1 and 3 VOBUs), 1, 2 (seamless, units of 1 and 2) and 1.
   const Case cases[] = {
       {"multiangle", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
       {"multiangle", "a cut of the two-angle block at VOBU 2, its second angle shown",
-       [&](CDvd& dvd, CMessageSink& sink) { return CutBlockAt(titleBlock(dvd, 1), *titleBlock(dvd, 1).GetCell(1), 2, &sink); },
-       0},
+       [&](CDvd& dvd, CMessageSink& sink) {
+         return CutBlockAt(titleBlock(dvd, 1), *titleBlock(dvd, 1).GetCell(1), 2, &sink);
+       },
+       0, 0xFF, &blockRefusal},
       {"multiangle", "a cut of the three-angle block at VOBU 1",
-       [&](CDvd& dvd, CMessageSink& sink) { return CutBlockAt(titleBlock(dvd, 3), *titleBlock(dvd, 3).GetCell(0), 1, &sink); },
-       0},
+       [&](CDvd& dvd, CMessageSink& sink) {
+         return CutBlockAt(titleBlock(dvd, 3), *titleBlock(dvd, 3).GetCell(0), 1, &sink);
+       },
+       0, 0xFF, &blockRefusal},
       {"multiangle", "cut to here at VOBU 1 of the three-angle block's second angle",
-       [&](CDvd& dvd, CMessageSink&) { return CutCellBefore(*titleBlock(dvd, 3).GetCell(1), 1); }, 2},
+       [&](CDvd& dvd, CMessageSink& sink) { return CutCellBefore(*titleBlock(dvd, 3).GetCell(1), 1, &sink); }, 0, 0xFF,
+       &cellRefusal},
       {"multiangle_nonseamless", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
       {"multiangle_nonseamless", "a cut of the block at VOBU 1, its third angle shown",
-       [&](CDvd& dvd, CMessageSink& sink) { return CutBlockAt(titleBlock(dvd, 1), *titleBlock(dvd, 1).GetCell(2), 1, &sink); },
-       0},
+       [&](CDvd& dvd, CMessageSink& sink) {
+         return CutBlockAt(titleBlock(dvd, 1), *titleBlock(dvd, 1).GetCell(2), 1, &sink);
+       },
+       0, 0xFF, &blockRefusal},
       {"multiangle_nonseamless", "cut to here at VOBU 1 of the block's second angle",
-       [&](CDvd& dvd, CMessageSink&) { return CutCellBefore(*titleBlock(dvd, 1).GetCell(1), 1); }, 2},
+       [&](CDvd& dvd, CMessageSink& sink) { return CutCellBefore(*titleBlock(dvd, 1).GetCell(1), 1, &sink); }, 0, 0xFF,
+       &cellRefusal},
+      {"multiangle_nonseamless", "cut to here at VOBU 1 of the first cell",
+       [&](CDvd& dvd, CMessageSink&) { return CutCellBefore(*titleBlock(dvd, 0).GetCell(0), 1); }, kEveryAngle},
+      {"multiangle_nonseamless", "audio track 1 deleted", deleteAudio, 0, 0xFE},
+      {"multiangle_units", "unedited", [](CDvd&, CMessageSink&) { return true; }, 0},
+      {"multiangle_units", "audio track 1 deleted", deleteAudio, 0, 0xFE},
+      {"multiangle_units", "cut from here at VOBU 0 of the first cell, audio track 1 deleted",
+       [&](CDvd& dvd, CMessageSink& sink) {
+         return CutCellAfter(*titleBlock(dvd, 0).GetCell(0), 0) && deleteAudio(dvd, sink);
+       },
+       kEveryAngle, 0xFE},
   };
   int checked = 0;
   for (const Case& c : cases) {
@@ -1386,19 +1419,21 @@ TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
       dvdtest::ChangeRecorder recorder(dvd);
       if (!c.edit(dvd, notes)) {
         EXPECT_TRUE(recorder.changes.empty());
+        ASSERT_TRUE(c.refusal);
         ASSERT_EQ(notes.GetMessages().GetCount(), 1u);
-        EXPECT_NE(notes.GetMessages()[0]->text->find(refusal), std::string::npos) << *notes.GetMessages()[0]->text;
+        EXPECT_NE(notes.GetMessages()[0]->text->find(*c.refusal), std::string::npos) << *notes.GetMessages()[0]->text;
       } else {
-        EXPECT_EQ(recorder.changes.empty(), c.changedAngle == 0);
+        EXPECT_FALSE(c.refusal);
+        EXPECT_EQ(recorder.changes.empty(), c.changedAngle == 0 && c.audioMask == 0xFF);
       }
     }
     testsupport::TempDir out;
     fs::create_directories(out / "VIDEO_TS");
     CMessageSink sink;
     ASSERT_TRUE(dvd.ExportFolder(sink, (out / "VIDEO_TS").string(), false, nullptr, true)) << Errors(sink);
-    const vobtest::NavPointerReport report = vobtest::CheckNavPointers(
-        testsupport::ReadFileBytes(source / "VTS_01_1.VOB"), DomainVobBytes(out / "VIDEO_TS").at("VTS_01_1.VOB"),
-        0xFF, 0xFFFFFFFFu);
+    const vobtest::NavPointerReport report =
+        vobtest::CheckNavPointers(testsupport::ReadFileBytes(source / "VTS_01_1.VOB"),
+                                  DomainVobBytes(out / "VIDEO_TS").at("VTS_01_1.VOB"), c.audioMask, 0xFFFFFFFFu);
     EXPECT_EQ(report.faults, std::vector<std::string>());
     EXPECT_GT(report.navPacks, 0u);
     for (int angle = 1; angle <= 3; ++angle) {
@@ -1406,7 +1441,7 @@ TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
       const Bytes was = testsupport::TitleVideo(source.parent_path(), 1, angle);
       const Bytes is = testsupport::TitleVideo(out.Path(), 1, angle);
       ASSERT_FALSE(was.empty());
-      if (angle != c.changedAngle) {
+      if (angle != c.changedAngle && c.changedAngle != kEveryAngle) {
         EXPECT_TRUE(is == was) << is.size() << " bytes of video, the source's " << was.size();
         continue;
       }
@@ -1419,6 +1454,77 @@ TEST(DvdExportAngles, EveryAngleOfAnEditedBlockPlaysToTheEnd) {
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no angle disc built";
+}
+
+// "Cut to here" and "Cut from here" on the cells of the angle discs' blocks of several angles, at
+// every VOBU where the cell allows the cut, on every angle: refused with the reason (the angles lead
+// to each other's VOBUs, which a cut of one would take away), no step, nothing changed. A still of
+// an angle whose VOBUs two button sets share cuts it short to one set's VOBUs: refused the same way.
+TEST(DvdExportAngles, ACutOfOneAngleOfSeveralIsRefused) {
+  int refused = 0;
+  for (const char* disc : {"multiangle", "multiangle_nonseamless", "multiangle_units"}) {
+    SCOPED_TRACE(disc);
+    if (!testsupport::DiscPresent(disc)) continue;
+    CDvd dvd;
+    CMessageSink imported;
+    ASSERT_TRUE(dvd.ImportFolder(imported, testsupport::DiscDir(disc).string(), nullptr));
+    CAngleBlockList& blocks = dvd.GetVts(0)->GetTitleBlocks();
+    for (std::uint32_t b = 0; b < blocks.GetBlockCount(); ++b) {
+      CAngleBlock& block = *blocks.GetBlock(b);
+      if (block.GetAngleCount() < 2) continue;
+      for (std::uint32_t a = 0; a < block.GetAngleCount(); ++a) {
+        CVobCell& cell = *block.GetCell(a);
+        const std::uint32_t vobus = cell.GetVobuCount();
+        const bool modified = cell.IsModified();
+        const std::string reason = cell.GetPath() + " is one of " + std::to_string(block.GetAngleCount()) +
+                                   " angles interleaved on disc, which lead to each other's VOBUs; only the cell of a "
+                                   "block of one angle is cut short. Nothing was changed.";
+        const struct {
+          const char* name;
+          bool (*cut)(CVobCell&, int, CMessageSink*);
+          bool (CVobCell::*allows)(int) const;
+        } cuts[] = {{"cut to here", CutCellBefore, &CVobCell::CanSplitAt},
+                    {"cut from here", CutCellAfter, &CVobCell::CanCutAfter}};
+        for (const auto& cut : cuts) {
+          for (int k = 0; k < static_cast<int>(vobus); ++k) {
+            if (!(cell.*cut.allows)(k)) continue;
+            SCOPED_TRACE(cell.GetPath() + ": " + cut.name + " at VOBU " + std::to_string(k));
+            dvdtest::ChangeRecorder recorder(dvd);
+            CMessageSink notes;
+            EXPECT_FALSE(cut.cut(cell, k, &notes));
+            EXPECT_TRUE(recorder.changes.empty());
+            ASSERT_EQ(notes.GetMessages().GetCount(), 1u);
+            EXPECT_EQ(notes.GetMessages()[0]->type, LOG_WARNING);
+            EXPECT_EQ(*notes.GetMessages()[0]->text, reason);
+            EXPECT_EQ(cell.GetVobuCount(), vobus);
+            EXPECT_EQ(cell.IsModified(), modified);
+            ++refused;
+          }
+        }
+        if (a != 1) continue;
+        COwningArray<CButtonSet>& sets = cell.GetButtonSets();
+        ASSERT_EQ(sets.GetCount(), 1u);
+        auto second = std::make_unique<CButtonSet>(*sets[0], &cell);
+        sets[0]->SetVobuCount(1);
+        second->SetFirstVobu(1);
+        second->SetVobuCount(static_cast<std::int32_t>(vobus) - 1);
+        sets.Add(std::move(second));
+        ASSERT_TRUE(cell.IsCutByStill());
+        dvdtest::ChangeRecorder recorder(dvd);
+        CMessageSink notes;
+        EXPECT_FALSE(ConvertCellToStill(cell, 0, &notes));
+        EXPECT_FALSE(ReplaceCellWithStill(cell, *block.GetCell(0), 0, &notes));
+        EXPECT_TRUE(recorder.changes.empty());
+        ASSERT_EQ(notes.GetMessages().GetCount(), 2u);
+        for (const auto& message : notes.GetMessages())
+          EXPECT_EQ(*message->text, reason);
+        EXPECT_EQ(cell.GetStillSource(), nullptr);
+        EXPECT_EQ(cell.GetVobuCount(), vobus);
+      }
+    }
+  }
+  if (refused == 0) GTEST_SKIP() << "no angle disc built";
+  EXPECT_GT(refused, 40);
 }
 
 // A title VOB cut inside a VOBU before the import (the import warns and rebuilds the tables): the

@@ -194,11 +194,12 @@ struct NavPointerReport {
 // (or the end) and its reference picture ends inside the VOBU; its search entries at NAV packs of
 // its cell, the next and previous VOBU entries of a cell that is not interleaved at its neighbours,
 // none backward from a cell's first VOBU nor forward from its last;
-// its angle addresses at NAV packs; the PCI's and the DSI's cell elapsed times the same, and 0 in a
-// cell's first VOBU; each audio and sub-picture sync offset at the very pack the source's points to
-// (found by its bytes, wherever it went), 0 for a stream the masks leave out, and out of reach
-// (0x3FFF, 0x3FFFFFFF) where the output holds that pack nowhere. NAV packs the source does not hold
-// (blank stock cells) are checked for their structure only.
+// its angle addresses at NAV packs; in an interleaved unit, its end right before the NAV pack after
+// the unit (of another cell, or the start of a unit) or the end, and the next unit of its angle at
+// the start of a unit of its cell, as long as that unit; the PCI's and the DSI's cell elapsed times the same, and 0 in
+// a cell's first VOBU; each audio and sub-picture sync offset at the very pack the source's points to (found by its
+// bytes, wherever it went), 0 for a stream the masks leave out, and out of reach (0x3FFF, 0x3FFFFFFF) where the output
+// holds that pack nowhere. NAV packs the source does not hold (blank stock cells) are checked for their structure only.
 inline NavPointerReport CheckNavPointers(const std::vector<std::uint8_t>& source,
                                          const std::vector<std::uint8_t>& output, std::uint8_t audioMask,
                                          std::uint32_t subpictureMask) {
@@ -322,6 +323,36 @@ inline NavPointerReport CheckNavPointers(const std::vector<std::uint8_t>& source
       const std::uint32_t seamless = dsi.GetSeamlessAngles().GetRawAddress(a);
       if (seamless != 0 && seamless != 0x7FFFFFFFu && !isNav(s + dsi.GetSeamlessAngles().GetAddress(a)))
         fault(s, "seamless angle " + std::to_string(a + 1) + " points at no NAV pack");
+    }
+    if (dsi.IsInterleaved()) {
+      const auto unitStart = [&](std::int64_t t) {
+        CDsi at;
+        at.ReadFromPack(packOf(output, t));
+        return (at.GetSeamlessCategory() >> 8 & CDsi::kCategoryUnitStart) != 0;
+      };
+      const std::int64_t after = s + std::int64_t(dsi.GetIlvuEnd()) + 1;
+      if (after != count && !isNav(after))
+        fault(s, "its unit ends at " + std::to_string(after - 1) + ", before no NAV pack");
+      else if (after != count && cellOf[std::size_t(after)] == cellOf[std::size_t(s)] && !unitStart(after))
+        fault(s, "its unit ends at " + std::to_string(after - 1) + ", inside the unit");
+      for (std::size_t k = n + 1; k < navs.size() && navs[k] < after; ++k)
+        if (cellOf[std::size_t(navs[k])] != cellOf[std::size_t(s)]) {
+          fault(s, "its unit ends at " + std::to_string(after - 1) + ", past another cell's NAV pack");
+          break;
+        }
+      const std::uint32_t start = dsi.GetNextIlvuStart();
+      if (start != 0 && start != 0x7FFFFFFFu && start != 0xFFFFFFFFu) {
+        const std::int64_t t = s + std::int64_t(start);
+        if (!isNav(t) || cellOf[std::size_t(t)] != cellOf[std::size_t(s)] || !unitStart(t)) {
+          fault(s, "its next unit at " + std::to_string(t) + " is no unit start of its cell");
+        } else {
+          CDsi next;
+          next.ReadFromPack(packOf(output, t));
+          if (dsi.GetNextIlvuSize() != next.GetIlvuEnd() + 1)
+            fault(s, "its next unit is " + std::to_string(dsi.GetNextIlvuSize()) + " sectors long, the unit " +
+                         std::to_string(next.GetIlvuEnd() + 1));
+        }
+      }
     }
     if (std::memcmp(pci.GetCellElapsedTime().GetBytes(), dsi.GetCellElapsedTime().GetBytes(), 4) != 0)
       fault(s, "the PCI's elapsed time is " + std::to_string(pci.GetCellElapsedTime().ToFrames()) +

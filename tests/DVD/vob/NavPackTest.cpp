@@ -791,6 +791,17 @@ TEST(NavPack, FurthestReferenceTakesTheLargestForwardField) {
   // Search entries beyond the backward side are not forward references.
   dsi.GetSearchInfo().SetEntry(CVobuSearchInfo::kPreviousVobu, 5000);
   EXPECT_EQ(dsi.GetFurthestReference(), 750u);
+  // The interleaved unit's end and the next unit of the angle, each with its last sector.
+  dsi.SetIlvuEnd(800);
+  EXPECT_EQ(dsi.GetFurthestReference(), 801u);
+  dsi.SetNextIlvuStart(790);
+  dsi.SetNextIlvuSize(50);
+  EXPECT_EQ(dsi.GetFurthestReference(), 840u);
+  dsi.SetNextIlvuSize(0);  // a size unknown: the start is translated alone
+  EXPECT_EQ(dsi.GetFurthestReference(), 801u);
+  dsi.SetNextIlvuStart(0xFFFFFFFFu);  // the end of the interleaving: nothing to translate
+  dsi.SetNextIlvuSize(0xFFFF);
+  EXPECT_EQ(dsi.GetFurthestReference(), 801u);
 }
 
 TEST(RelocationEdges, UnitSizesCountTheirLastSectorAndEndMarksStay) {

@@ -430,6 +430,29 @@ TEST_F(CellViewTest, TheCellPopUpOffersTheEditsTheCellAllows) {
   EXPECT_EQ(locked, (std::set<int>{kFrame, CCellView::kExportButtonsId, CCellView::kShowOriginalId}));
 }
 
+// One angle of a block of several is not cut from its commands either: the cell keeps its VOBUs.
+TEST_F(CellViewTest, TheCutCommandsLeaveOneAngleOfSeveralWhole) {
+  auto angles = mediatest::ImportDisc("multiangle");
+  ASSERT_TRUE(angles);
+  CAngleBlockList& blocks = angles->GetVts(0)->GetTitleBlocks();
+  CVobCell* angle = nullptr;
+  for (std::uint32_t b = 0; b < blocks.GetBlockCount() && !angle; ++b)
+    if (blocks.GetBlock(b)->GetAngleCount() > 1) angle = blocks.GetBlock(b)->GetCell(1);
+  ASSERT_TRUE(angle);
+  const std::uint32_t vobus = angle->GetVobuCount();
+  ASSERT_GE(vobus, 3u);
+  for (const int id : {CCellView::kCutToHereId, CCellView::kCutFromHereId}) {
+    SCOPED_TRACE(id);
+    Show(angle, 1);
+    ASSERT_EQ(view->GetCurrentVobu(), 1);
+    EXPECT_FALSE(EnabledEntries(*view).count(id));
+    view->OnCommand(id);
+    EXPECT_EQ(angle->GetVobuCount(), vobus);
+    EXPECT_FALSE(angle->IsModified());
+  }
+  view->SetCell(nullptr);
+}
+
 TEST_F(CellViewTest, ShowOriginalPreviewsTheKeptMaterialAndChangesNothing) {
   ASSERT_TRUE(CVobData::CreateStockMaterial());
   auto dvd = mediatest::ImportDisc("pal_menus");
