@@ -126,10 +126,7 @@ bool CArchiveInStream::Open(const std::string& path, std::string* error) {
   if (m_fd < 0 || !m_stamp) {
     const int e = errno;
     platform::CloseHandleIfSet(m_fd);
-    if (error)
-      *error = platform::IsNotRegularFileError(e)
-                   ? "Not a regular file: a FIFO, a device or a folder cannot be a project file"
-                   : GetErrorText(e).Str();
+    if (error) *error = platform::IsNotRegularFileError(e) ? kNotRegularFileText : GetErrorText(e).Str();
     return false;
   }
   m_size = m_stamp->size;
@@ -181,7 +178,10 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
   m_byteCount = 0;
   if (m_file.Open(path)) return true;
   const int e = errno;
-  if (error) *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText : GetErrorText(e).Str();
+  if (error)
+    *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText
+             : platform::IsNotRegularFileError(e)                ? kNotRegularFileText
+                                                                 : GetErrorText(e).Str();
   return false;
 }
 

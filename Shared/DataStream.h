@@ -182,6 +182,11 @@ private:
   std::string m_bytes;
 };
 
+// Why a path that leads to a FIFO, a device, a socket or a folder is neither read nor written as a
+// project file.
+inline constexpr const char* kNotRegularFileText =
+    "Not a regular file: a FIFO, a device or a folder cannot be a project file";
+
 // The project file being loaded.
 class CArchiveInStream : public CInStream {
 public:
@@ -212,7 +217,8 @@ private:
 // The project file being saved. Bytes go to a temporary file in the destination's folder; Commit
 // flushes, syncs and renames it over the destination only when every write succeeded, so a failed
 // save never destroys the previous file (platform::CReplacingFile). Without Commit the temporary
-// file is removed. A file that may not be written (made read-only) is refused at Open.
+// file is removed. A file that may not be written (made read-only), and anything but a regular file
+// (kNotRegularFileText, the load's own rule), are refused at Open, before anything is written.
 class CArchiveOutStream : public COutStream {
 public:
   static constexpr const char* kReadOnlyText = "The file is read-only; it was not replaced";
@@ -225,7 +231,7 @@ public:
   // Completes the new file beside the destination without putting it in place, so that it can be
   // read back (GetNewFilePath); false with the reason in *error when anything failed on the way.
   bool Finish(std::string* error);
-  // The complete new file between Finish and Commit; empty when the destination is written directly.
+  // The complete new file between Finish and Commit.
   const std::string& GetNewFilePath() const { return m_file.GetNewFilePath(); }
   // The file the destination is expected to be, unchanged; when it is not at the rename, mayReplace
   // decides (platform::CReplacingFile::ExpectDestination).

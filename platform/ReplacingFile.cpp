@@ -161,19 +161,12 @@ bool CReplacingFile::Open(const std::string& path) {
     errno = EACCES;
     return false;
   }
+  // Only a regular file is replaced, by the rule of a regular-only open (OpenExistingFile): a pipe
+  // written directly ends the program when its reader leaves and hangs it when the reader never
+  // reads, a device takes the bytes where they cannot be read back, and a folder holds no project.
   if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return false;
-    }
-    // A device or pipe cannot be replaced by a rename: it is written directly. The open does not
-    // wait for a reader of a pipe; without one it fails (ENXIO) instead of hanging the program.
-    m_fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (m_fd < 0) return false;
-    const int status = ::fcntl(m_fd, F_GETFL);
-    if (status >= 0) ::fcntl(m_fd, F_SETFL, status & ~O_NONBLOCK);
-    m_buffer.reserve(kBufferSize);
-    return true;
+    errno = EINVAL;
+    return false;
   }
   if (exists) {
     // Saving through a symbolic link replaces the file it points to, not the link.
@@ -279,8 +272,8 @@ bool CReplacingFile::Finish() {
   bool good = m_error == 0 && Flush();
   // A task following the file reads its last bytes while the file is synced.
   if (m_growing) m_growing->End();
-  // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
-  // is no failure of the save.
+  // A file system that cannot sync (EINVAL) or a read-only one mounted for the save (EROFS) is no
+  // failure of the save.
   if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
   EndFollowing();
   // What is put in place, as it will be found again (a rename keeps the inode and the times).

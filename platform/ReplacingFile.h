@@ -6,13 +6,14 @@
 // O_EXCL); Commit writes out what is buffered, syncs the file to the disk, closes it and renames it
 // over the destination. Saving through a symbolic link replaces the file the link points to, not the
 // link; a replaced file keeps its mode, a new one gets the usual mode of new files (the umask
-// applies). A destination that is a device or a pipe cannot be replaced by a rename and is written
-// directly. A file that may not be written (the user made it read-only) is not replaced: the rename
-// would pass over that protection without a word. The file in place may be expected to be one known
-// file, unchanged: just before the rename it is compared with that identity, and one written or put
-// there since is replaced only when the caller agrees. After the rename the folder is synced too, so
-// that a power cut after a reported save cannot bring the old file back. Every failing call leaves
-// errno as the system set it.
+// applies). Only a regular file can be replaced: a destination that is a device, a pipe, a socket or
+// a folder is refused before anything is written, as a regular-only open refuses it (errno EINVAL,
+// IsNotRegularFileError). A file that may not be written (the user made it read-only) is not replaced:
+// the rename would pass over that protection without a word. The file in place may be expected to be
+// one known file, unchanged: just before the rename it is compared with that identity, and one
+// written or put there since is replaced only when the caller agrees. After the rename the folder is
+// synced too, so that a power cut after a reported save cannot bring the old file back. Every failing
+// call leaves errno as the system set it.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +68,8 @@ public:
   ~CReplacingFile();
 
   // Starts a replacement of path (discarding one in progress); false with errno set, nothing made.
-  // A destination that may not be written fails with EACCES (IsWriteProtectedFile).
+  // A destination that may not be written fails with EACCES (IsWriteProtectedFile), one that is no
+  // regular file with EINVAL (IsNotRegularFileError).
   bool Open(const std::string& path);
   // Appends bytes. A failure sticks: this and every later call return false, and Commit fails with
   // the first error.
@@ -75,10 +77,10 @@ public:
   // Work on the new file while it is written.
   using NewFileTask = std::function<void(const CGrowingFile& newFile)>;
   // Runs task on a thread of its own from now on, so that the new file is read (from the system's
-  // cache) while it is written and synced, not after; Finish waits for it. Only a new file is
-  // followed, not a device or pipe written directly: then nothing runs. A finished file is complete
-  // already: task runs at once on the calling thread. What it finds is the caller's to judge; an
-  // exception it throws is thrown by Finish (the new file removed).
+  // cache) while it is written and synced, not after; Finish waits for it. Without a replacement in
+  // progress nothing runs. A finished file is complete already: task runs at once on the calling
+  // thread. What it finds is the caller's to judge; an exception it throws is thrown by Finish (the
+  // new file removed).
   void Follow(NewFileTask task);
 
   // Completes the new file: what is buffered is written, the file synced to the disk and closed, so
@@ -86,8 +88,7 @@ public:
   // has ended when it returns. On failure the temporary file is removed and errno holds the first
   // failure. Finishing a finished file does nothing.
   bool Finish();
-  // The complete new file after Finish and before Commit; empty when the destination is written
-  // directly (a device or a pipe) or nothing was finished.
+  // The complete new file after Finish and before Commit; empty when nothing was finished.
   const std::string& GetNewFilePath() const { return m_finished ? m_tempPath : kNoPath; }
   // The destination is expected to be this file, unchanged since it was read or written (device,
   // inode, size and modification time). When, just before the rename, another file is there or this
@@ -108,7 +109,7 @@ public:
   int GetError() const { return m_error; }
   // The file that is replaced (a symbolic link resolved).
   const std::string& GetTarget() const { return m_target; }
-  // The stamp of the file a successful Commit put in place; nothing before, or for a device or pipe.
+  // The stamp of the file a successful Commit put in place; nothing before.
   const std::optional<FileIdentity>& GetStamp() const { return m_stamp; }
 
   // Makes the step fail with the error in every replacement from now on; Step::None ends it. Tests
@@ -134,7 +135,7 @@ private:
 
   int m_fd = -1;
   std::string m_target;
-  std::string m_tempPath;  // empty when the destination is written directly
+  std::string m_tempPath;
   std::vector<std::uint8_t> m_buffer;
   int m_error = 0;  // the first failure
   bool m_finished = false;  // the new file is complete and closed
@@ -154,8 +155,8 @@ private:
 bool IsWriteProtectedFile(const std::string& path);
 
 // Writes the bytes as the whole new content of the file at path through a CReplacingFile: a failed
-// write leaves the old file, and a pipe without a reader or a device that would block is refused at
-// once (errno set) instead of hanging the caller.
+// write leaves the old file, and a pipe, a device or a folder is refused at once (errno EINVAL)
+// instead of blocking the caller or taking the bytes elsewhere.
 bool ReplaceFileContents(const std::string& path, const void* data, std::size_t count);
 
 }  // namespace platform

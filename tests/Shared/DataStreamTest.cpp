@@ -125,12 +125,17 @@ TEST(DataStream, HexStreamsRoundTripAnyBytes) {
   EXPECT_EQ(text, "settings");
 }
 
+// A save onto a device that takes no byte (/dev/full) fails cleanly: the device is no project file and
+// is refused at the open, before anything is written; the records and the commit then fail with a
+// reason.
 TEST(DataStream, ProjectFileSaveFailsCleanlyOnFullDevice) {
   CArchiveOutStream full;
   std::string error;
-  ASSERT_TRUE(full.Open("/dev/full", &error)) << error;
+  EXPECT_FALSE(full.Open("/dev/full", &error));
+  EXPECT_EQ(error, kNotRegularFileText);
   std::vector<char> record(64 * 1024, 'x');
-  full.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+  EXPECT_EQ(full.Transfer(record.data(), static_cast<std::uint32_t>(record.size())), 0u);
+  error.clear();
   EXPECT_FALSE(full.Commit(&error));
   EXPECT_FALSE(error.empty());
 }
@@ -354,6 +359,7 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   EXPECT_EQ(left, 0u);
 }
 
+// A FIFO is neither read nor written as a project file, for the same reason in the same words.
 TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
   testsupport::TempDir dir;
   std::string fifo = (dir / "pipe").string();
@@ -361,7 +367,12 @@ TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
   std::string error;
   CArchiveInStream in;
   EXPECT_FALSE(in.Open(fifo, &error));  // must not block
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, kNotRegularFileText);
+  CArchiveOutStream out;
+  error.clear();
+  EXPECT_FALSE(out.Open(fifo, &error));
+  EXPECT_EQ(error, kNotRegularFileText);
+  EXPECT_EQ(FileCount(dir.Path()), 1);
   CArchiveInStream missing;
   EXPECT_FALSE(missing.Open((dir / "none.qvp").string(), &error));
 }
