@@ -195,7 +195,8 @@ public:
   // Opens a regular file for reading; false with the system's reason in *error.
   bool Open(const std::string& path, std::string* error);
   // Opens a file that is still being written, to be read as far as it is written: a read waits for
-  // the bytes it needs, or for the end of the writing.
+  // the bytes it needs, or for the end of the writing. The file written is read, whatever its name
+  // leads to meanwhile.
   bool Open(const platform::CGrowingFile& file, std::string* error);
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
   // Length of the file, taken when it was opened; of a file being written, once it is complete.
@@ -206,6 +207,8 @@ public:
 
 private:
   static constexpr std::size_t kReadBlock = 64 * 1024;
+  // Reads from fd (owned from now on; -1 when the open failed, errno set).
+  bool Take(int fd, const platform::CGrowingFile* growing, std::string* error);
   int m_fd = -1;
   const platform::CGrowingFile* m_growing = nullptr;  // when the file is still being written
   std::optional<platform::FileIdentity> m_stamp;
@@ -222,6 +225,9 @@ private:
 class CArchiveOutStream : public COutStream {
 public:
   static constexpr const char* kReadOnlyText = "The file is read-only; it was not replaced";
+  // The new file's name no longer led to it when it was to be put in place.
+  static constexpr const char* kNewFileLostText =
+      "The new file was moved or replaced during the save; nothing was put in place";
 
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;

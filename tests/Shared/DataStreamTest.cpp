@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
-#include <thread>
-#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "Shared/MessageSink.h"
 #include "tests/support/TestSupport.h"
@@ -357,6 +358,66 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   EXPECT_EQ(readText, text);
   EXPECT_EQ(size, filler.size() + 4 + text.size() + 1);
   EXPECT_EQ(left, 0u);
+}
+
+// The new file of a save is read back, and put in place, as the file written, not as whatever its
+// temporary name leads to: a file someone puts at that name during the save, or the name moved away or
+// removed, is not read back, not put in place and not removed. The previous file stays, and the save
+// says why.
+TEST(DataStream, ASaveWhoseNewFileIsMovedOrReplacedMeanwhilePutsNothingInPlace) {
+  namespace fs = std::filesystem;
+  const std::vector<std::uint8_t> others = {'o', 't', 'h', 'e', 'r'};
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& temporary)> meanwhile;
+    bool othersLeftThere;
+  };
+  const Case cases[] = {
+      {"another file put at its name",
+       [&](const fs::path& temporary) {
+         const fs::path other = temporary.parent_path() / "other";
+         testsupport::WriteFileBytes(other, others);
+         fs::rename(other, temporary);
+       },
+       true},
+      {"moved away", [](const fs::path& temporary) { fs::rename(temporary, temporary.parent_path() / "moved"); },
+       false},
+      {"removed", [](const fs::path& temporary) { fs::remove(temporary); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const fs::path path = dir / "disc.qvp";
+    testsupport::WriteFileBytes(path, {1, 2, 3});
+    std::promise<fs::path> named;
+    std::promise<void> changed;
+    std::shared_future<void> changedThere = changed.get_future().share();
+    bool readBack = false;
+    std::string text;
+    std::string error;
+    CArchiveOutStream out;  // gone, and its reader with it, before what the reader writes to
+    ASSERT_TRUE(out.Open(path.string(), &error)) << error;
+    out.Follow([&](const platform::CGrowingFile& newFile) {
+      named.set_value(newFile.GetPath());
+      changedThere.wait();
+      CArchiveInStream in;
+      std::string openError;
+      readBack = in.Open(newFile, &openError) && in.ReadString(text);
+    });
+    out.WriteString("the new project");
+    const fs::path temporary = named.get_future().get();
+    c.meanwhile(temporary);
+    changed.set_value();
+    EXPECT_FALSE(out.Commit(&error));
+    EXPECT_EQ(error, CArchiveOutStream::kNewFileLostText);
+    EXPECT_TRUE(readBack);
+    EXPECT_EQ(text, "the new project");
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(FileCount(dir.Path()), c.othersLeftThere || fs::exists(dir / "moved") ? 2 : 1);
+    if (c.othersLeftThere) {
+      EXPECT_EQ(testsupport::ReadFileBytes(temporary), others);
+    }
+  }
 }
 
 // A FIFO is neither read nor written as a project file, for the same reason in the same words.

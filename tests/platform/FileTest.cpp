@@ -384,6 +384,40 @@ TEST(PlatformFile, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
+// A replacement that ends without putting its file in place, in a folder renamed since it began,
+// removes its temporary file there: through the folder it was made in, not by the old path.
+TEST(PlatformFile, AReplacementEndingInAFolderRenamedMeanwhileLeavesNoTemporaryFileThere) {
+  using Step = platform::CReplacingFile::Step;
+  enum class End { Commit, WriteFails, Discard };
+  struct Case {
+    const char* name;
+    End end;
+  };
+  for (const Case c : {Case{"the rename finds the old folder gone", End::Commit},
+                       Case{"a write fails", End::WriteFails}, Case{"discarded", End::Discard}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const fs::path old = dir / "projects", renamed = dir / "renamed";
+    fs::create_directory(old);
+    testsupport::WriteFileBytes(old / "disc.qvp", {1, 2, 3});
+    platform::CReplacingFile file;
+    ASSERT_TRUE(file.Open((old / "disc.qvp").string()));
+    ASSERT_TRUE(file.Write("new", 3));
+    fs::rename(old, renamed);
+    ASSERT_EQ(Names(renamed).size(), 2u);  // the file and the new one beside it
+    {
+      const testsupport::ScopedReplaceFault fault(c.end == End::WriteFails ? Step::Write : Step::None, EIO);
+      if (c.end == End::Discard)
+        file.Discard();
+      else
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(Names(renamed), std::vector<std::string>{"disc.qvp"});
+    EXPECT_EQ(testsupport::ReadFileBytes(renamed / "disc.qvp"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(old));
+  }
+}
+
 // Writes larger than the buffer and many small ones arrive in order.
 TEST(PlatformFile, ReplacementKeepsTheOrderOfLargeAndSmallWrites) {
   testsupport::TempDir dir;
