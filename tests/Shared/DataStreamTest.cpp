@@ -322,12 +322,14 @@ TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
 
 // The project file of a save is read back as it is written: a record whose bytes are not written yet
 // is waited for, not refused for want of them, and the file's size is its whole size once complete.
+// The writer is held back in the middle of a record until the reader is seen waiting there: a reader
+// that stopped at the end of what is written so far would refuse the good file.
 TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   testsupport::TempDir dir;
   const std::string path = (dir / "disc.qvp").string();
   const std::vector<std::uint8_t> filler(70000, 0x33);
   const std::string text(100000, 'q');
-  std::promise<void> fillerRead;
+  std::promise<void> fillerRead, recordRead;
   std::string readText;
   bool ok = false;
   std::uint64_t size = 0, left = 1;
@@ -341,6 +343,7 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
     ok = in.Open(newFile, &openError) && in.Transfer(readFiller.data(), 70000) == 70000 && readFiller == filler;
     fillerRead.set_value();
     ok = ok && in.ReadString(readText);
+    recordRead.set_value();
     size = in.GetSize();
     left = in.BytesLeft();
   });
@@ -350,7 +353,9 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   out.TransferValue(static_cast<std::uint32_t>(text.size() + 1));
   out.Transfer(const_cast<char*>(text.data()), 70000);
   fillerRead.get_future().wait();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::future<void> readRecord = recordRead.get_future();
+  EXPECT_EQ(readRecord.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+      << "the reader did not wait for the rest of the record";
   out.Transfer(const_cast<char*>(text.data()) + 70000, static_cast<std::uint32_t>(text.size()) - 70000);
   out.TransferValue(std::uint8_t(0));
   ASSERT_TRUE(out.Finish(&error)) << error;
