@@ -6,8 +6,11 @@
 #include "DvdGui/app/DvdGuiApp.h"
 #include "controls/MessageBox.h"
 #include "platform/qt/ShellOpenChannel.h"
+#include "platform/qt/TerminationSignals.h"
 
 int main(int argc, char** argv) {
+  // Also the hand-over to a running instance writes into a socket.
+  platform::IgnoreBrokenPipes();
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName("Quillmoor Pro");
   // The desktop entry the installation puts in share/applications, and its icon on every window.

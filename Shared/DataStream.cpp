@@ -113,32 +113,34 @@ std::uint32_t CMemoryOutStream::Write(const void* buffer, std::uint32_t n) {
 CArchiveInStream::~CArchiveInStream() { platform::CloseHandleIfSet(m_fd); }
 
 bool CArchiveInStream::Open(const std::string& path, std::string* error) {
+  // Only regular files: a FIFO or device named as a project must not block the load.
+  return Take(platform::OpenExistingFile(path, true, platform::AccessHint::Sequential, platform::FileKind::RegularOnly),
+              nullptr, error);
+}
+
+bool CArchiveInStream::Open(const platform::CGrowingFile& file, std::string* error) {
+  // The file written, through its own descriptor: a file put at its name meanwhile is not read.
+  return Take(file.OpenForReading(), &file, error);
+}
+
+bool CArchiveInStream::Take(int fd, const platform::CGrowingFile* growing, std::string* error) {
   platform::CloseHandleIfSet(m_fd);
+  m_fd = fd;
   m_growing = nullptr;
   m_position = 0;
   m_size = 0;
   m_buffer.clear();
   m_windowAt = m_windowEnd = nullptr;
   m_stamp.reset();
-  // Only regular files: a FIFO or device named as a project must not block the load.
-  m_fd = platform::OpenExistingFile(path, true, platform::AccessHint::Sequential, platform::FileKind::RegularOnly);
   if (m_fd >= 0) m_stamp = platform::GetFileIdentity(m_fd);
   if (m_fd < 0 || !m_stamp) {
     const int e = errno;
     platform::CloseHandleIfSet(m_fd);
-    if (error)
-      *error = platform::IsNotRegularFileError(e)
-                   ? "Not a regular file: a FIFO, a device or a folder cannot be a project file"
-                   : GetErrorText(e).Str();
+    if (error) *error = platform::IsNotRegularFileError(e) ? kNotRegularFileText : GetErrorText(e).Str();
     return false;
   }
   m_size = m_stamp->size;
-  return true;
-}
-
-bool CArchiveInStream::Open(const platform::CGrowingFile& file, std::string* error) {
-  if (!Open(file.GetPath(), error)) return false;
-  m_growing = &file;
+  m_growing = growing;
   return true;
 }
 
@@ -181,7 +183,10 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
   m_byteCount = 0;
   if (m_file.Open(path)) return true;
   const int e = errno;
-  if (error) *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText : GetErrorText(e).Str();
+  if (error)
+    *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText
+             : platform::IsNotRegularFileError(e)                ? kNotRegularFileText
+                                                                 : GetErrorText(e).Str();
   return false;
 }
 
@@ -212,7 +217,7 @@ bool CArchiveOutStream::Commit(std::string* error) {
   if (!Finish(error)) return false;
   if (m_file.Commit()) return true;
   m_kept = errno == ECANCELED;
-  if (error) *error = GetErrorText(errno).Str();
+  if (error) *error = m_file.LostNewFile() ? kNewFileLostText : GetErrorText(errno).Str();
   m_ok = false;
   return false;
 }

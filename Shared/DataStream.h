@@ -182,6 +182,11 @@ private:
   std::string m_bytes;
 };
 
+// Why a path that leads to a FIFO, a device, a socket or a folder is neither read nor written as a
+// project file.
+inline constexpr const char* kNotRegularFileText =
+    "Not a regular file: a FIFO, a device or a folder cannot be a project file";
+
 // The project file being loaded.
 class CArchiveInStream : public CInStream {
 public:
@@ -190,7 +195,8 @@ public:
   // Opens a regular file for reading; false with the system's reason in *error.
   bool Open(const std::string& path, std::string* error);
   // Opens a file that is still being written, to be read as far as it is written: a read waits for
-  // the bytes it needs, or for the end of the writing.
+  // the bytes it needs, or for the end of the writing. The file written is read, whatever its name
+  // leads to meanwhile.
   bool Open(const platform::CGrowingFile& file, std::string* error);
   std::uint32_t Read(void* buffer, std::uint32_t n) override;
   // Length of the file, taken when it was opened; of a file being written, once it is complete.
@@ -201,6 +207,8 @@ public:
 
 private:
   static constexpr std::size_t kReadBlock = 64 * 1024;
+  // Reads from fd (owned from now on; -1 when the open failed, errno set).
+  bool Take(int fd, const platform::CGrowingFile* growing, std::string* error);
   int m_fd = -1;
   const platform::CGrowingFile* m_growing = nullptr;  // when the file is still being written
   std::optional<platform::FileIdentity> m_stamp;
@@ -212,10 +220,14 @@ private:
 // The project file being saved. Bytes go to a temporary file in the destination's folder; Commit
 // flushes, syncs and renames it over the destination only when every write succeeded, so a failed
 // save never destroys the previous file (platform::CReplacingFile). Without Commit the temporary
-// file is removed. A file that may not be written (made read-only) is refused at Open.
+// file is removed. A file that may not be written (made read-only), and anything but a regular file
+// (kNotRegularFileText, the load's own rule), are refused at Open, before anything is written.
 class CArchiveOutStream : public COutStream {
 public:
   static constexpr const char* kReadOnlyText = "The file is read-only; it was not replaced";
+  // The new file's name no longer led to it when it was to be put in place.
+  static constexpr const char* kNewFileLostText =
+      "The new file was moved or replaced during the save; nothing was put in place";
 
   bool Open(const std::string& path, std::string* error);
   std::uint32_t Write(const void* buffer, std::uint32_t n) override;
@@ -225,7 +237,7 @@ public:
   // Completes the new file beside the destination without putting it in place, so that it can be
   // read back (GetNewFilePath); false with the reason in *error when anything failed on the way.
   bool Finish(std::string* error);
-  // The complete new file between Finish and Commit; empty when the destination is written directly.
+  // The complete new file between Finish and Commit.
   const std::string& GetNewFilePath() const { return m_file.GetNewFilePath(); }
   // The file the destination is expected to be, unchanged; when it is not at the rename, mayReplace
   // decides (platform::CReplacingFile::ExpectDestination).

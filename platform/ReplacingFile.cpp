@@ -67,6 +67,16 @@ std::string CReplacingFile::GetLastSyncedFolder() {
   return g_lastSyncedFolder;
 }
 
+int CGrowingFile::OpenForReading() const {
+  if (m_fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  // The same open file, not its name: reads go by offset (pread), so the writer's position is not
+  // disturbed.
+  return ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+}
+
 std::uint64_t CGrowingFile::WaitForSize(std::uint64_t size) const {
   std::unique_lock<std::mutex> lock(m_lock);
   m_changed.wait(lock, [&] { return m_ended || m_size >= size; });
@@ -112,18 +122,28 @@ void CReplacingFile::EndFollowing() {
   m_growing.reset();
 }
 
+bool CReplacingFile::NameLeadsToNewFile() const {
+  const std::optional<FileIdentity> named = GetEntryIdentity(m_folderFd, m_tempName);
+  return named && m_tempIdentity && named->IsSameFile(*m_tempIdentity);
+}
+
+void CReplacingFile::RemoveNewFile() {
+  // Through the folder's descriptor, so that a folder renamed meanwhile is cleaned all the same; and
+  // only the file made here, not one someone put at its name.
+  if (m_folderFd >= 0 && !m_tempName.empty() && NameLeadsToNewFile()) ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
+  m_tempPath.clear();
+  m_tempName.clear();
+  m_tempIdentity.reset();
+  CloseHandleIfSet(m_readFd);
+  CloseHandleIfSet(m_folderFd);
+}
+
 void CReplacingFile::Discard() {
   const int saved = errno;
   EndFollowing();
   m_followerFailure = nullptr;
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
-  }
-  if (!m_tempPath.empty()) {
-    ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
-  }
+  CloseHandleIfSet(m_fd);
+  RemoveNewFile();
   m_buffer.clear();
   m_error = 0;
   m_written = 0;
@@ -153,6 +173,7 @@ bool CReplacingFile::Open(const std::string& path) {
   m_stamp.reset();
   m_expected.reset();
   m_mayReplace = nullptr;
+  m_lost = false;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   // A file the user made read-only is refused, as editors refuse it: renaming over it would replace it
@@ -161,19 +182,12 @@ bool CReplacingFile::Open(const std::string& path) {
     errno = EACCES;
     return false;
   }
+  // Only a regular file is replaced, by the rule of a regular-only open (OpenExistingFile): a pipe
+  // written directly ends the program when its reader leaves and hangs it when the reader never
+  // reads, a device takes the bytes where they cannot be read back, and a folder holds no project.
   if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return false;
-    }
-    // A device or pipe cannot be replaced by a rename: it is written directly. The open does not
-    // wait for a reader of a pipe; without one it fails (ENXIO) instead of hanging the program.
-    m_fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (m_fd < 0) return false;
-    const int status = ::fcntl(m_fd, F_GETFL);
-    if (status >= 0) ::fcntl(m_fd, F_SETFL, status & ~O_NONBLOCK);
-    m_buffer.reserve(kBufferSize);
-    return true;
+    errno = EINVAL;
+    return false;
   }
   if (exists) {
     // Saving through a symbolic link replaces the file it points to, not the link.
@@ -183,21 +197,41 @@ bool CReplacingFile::Open(const std::string& path) {
     }
   }
   if (Injected(Step::Create)) return false;
+  // The folder is held open: the new file is made, renamed and removed in it wherever it is moved.
+  const std::filesystem::path target(m_target);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+  m_folderFd = OpenRetrying(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (m_folderFd < 0) return false;
   // The temporary file is made with O_EXCL next to the destination, so that the rename stays on one
-  // file system; the name changes until one is free.
+  // file system; the name changes until one is free. It is open for reading too, for its read-back.
   static std::atomic<unsigned> counter{0};
   const auto seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
                     static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::string name;
+  const std::string base = target.filename().string();
+  std::string suffixUsed;
   for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", seed + 0x9E3779B9u * ++counter);
-    name = m_target + suffix;
-    m_fd = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    suffixUsed = suffix;
+    do {
+      m_fd = ::openat(m_folderFd, (base + suffixUsed).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0 && errno != EEXIST) break;
   }
-  if (m_fd < 0) return false;
-  m_tempPath = name;
+  if (m_fd < 0) {
+    CloseHandleIfSet(m_folderFd);
+    return false;
+  }
+  m_tempName = base + suffixUsed;
+  m_tempPath = m_target + suffixUsed;
+  m_tempIdentity = GetFileIdentity(m_fd);
+  if (m_tempIdentity) m_readFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (m_readFd < 0) {
+    const int error = errno;
+    Discard();
+    errno = error;
+    return false;
+  }
   // A saved-over file keeps the mode it had.
   if (exists) ::fchmod(m_fd, st.st_mode & 07777);
   m_buffer.reserve(kBufferSize);
@@ -246,9 +280,9 @@ bool CReplacingFile::Write(const void* data, std::size_t count) {
 }
 
 void CReplacingFile::Follow(NewFileTask task) {
-  if (!task || m_tempPath.empty()) return;
+  if (!task || m_readFd < 0) return;
   if (m_finished) {
-    CGrowingFile whole(m_tempPath);
+    CGrowingFile whole(m_tempPath, m_readFd);
     whole.Grow(m_written);
     whole.End();
     task(whole);
@@ -256,7 +290,7 @@ void CReplacingFile::Follow(NewFileTask task) {
   }
   if (m_fd < 0) return;
   if (!m_growing) {
-    m_growing = std::make_unique<CGrowingFile>(m_tempPath);
+    m_growing = std::make_unique<CGrowingFile>(m_tempPath, m_readFd);
     m_growing->Grow(m_written);
     if (m_error != 0) m_growing->End();
   }
@@ -279,12 +313,12 @@ bool CReplacingFile::Finish() {
   bool good = m_error == 0 && Flush();
   // A task following the file reads its last bytes while the file is synced.
   if (m_growing) m_growing->End();
-  // A device that cannot be synced (EINVAL) or a read-only file system mounted for the save (EROFS)
-  // is no failure of the save.
+  // A file system that cannot sync (EINVAL) or a read-only one mounted for the save (EROFS) is no
+  // failure of the save.
   if (good && (Injected(Step::Sync) || (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS))) good = Fail(errno);
   EndFollowing();
   // What is put in place, as it will be found again (a rename keeps the inode and the times).
-  m_newStamp = good && !m_tempPath.empty() ? GetFileIdentity(m_fd) : std::nullopt;
+  m_newStamp = good ? GetFileIdentity(m_fd) : std::nullopt;
   // Some file systems report a failed write only when the file is closed.
   bool closed = ::close(m_fd) == 0;
   if (Injected(Step::Close)) closed = false;
@@ -315,17 +349,27 @@ bool CReplacingFile::MayReplaceDestination() const {
 
 bool CReplacingFile::Commit() {
   if (!m_finished && !Finish()) return false;
-  const bool renamed = !m_tempPath.empty();
-  if (renamed && !MayReplaceDestination()) {
+  if (!MayReplaceDestination()) {
     Discard();
     errno = ECANCELED;
     return false;
   }
-  if (renamed && (Injected(Step::Rename) || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0)) {
+  // The rename takes the name in the folder the file was made in: only while that name still leads
+  // to the file written is it put in place. One someone moved there meanwhile stays where it is.
+  if (!NameLeadsToNewFile()) {
+    m_lost = true;
+    Fail(ESTALE);
+    return FailAndDiscard();
+  }
+  if (Injected(Step::Rename) || ::renameat(m_folderFd, m_tempName.c_str(), AT_FDCWD, m_target.c_str()) != 0) {
     Fail(errno);
     return FailAndDiscard();
   }
   m_tempPath.clear();
+  m_tempName.clear();
+  m_tempIdentity.reset();
+  CloseHandleIfSet(m_readFd);
+  CloseHandleIfSet(m_folderFd);
   m_finished = false;
   // The new file is in place: it is the one a later save expects, whatever its folder's sync says.
   m_stamp = m_newStamp;
@@ -333,10 +377,8 @@ bool CReplacingFile::Commit() {
   // The new name is on the disk only once the folder is: without this sync a power cut seconds after
   // the save can bring the old file back. A folder that cannot be synced (EINVAL) is no failure; any
   // other failure is reported, though the new file is in place.
-  if (renamed) {
-    const std::string folder = std::filesystem::path(m_target).parent_path().string();
-    if (!SyncReplacedFolder(folder) && errno != EINVAL && errno != EROFS) return Fail(errno);
-  }
+  const std::string folder = std::filesystem::path(m_target).parent_path().string();
+  if (!SyncReplacedFolder(folder) && errno != EINVAL && errno != EROFS) return Fail(errno);
   return true;
 }
 

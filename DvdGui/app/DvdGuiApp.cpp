@@ -136,6 +136,7 @@ QIcon CDvdGuiApp::ProgramIcon() {
 }
 
 bool CDvdGuiApp::InitInstance(const QStringList& arguments) {
+  platform::IgnoreBrokenPipes();
   CMessageBox::OpenInterface();
   InstallModelPrompts();
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))

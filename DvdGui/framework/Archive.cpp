@@ -20,8 +20,7 @@ void CArchive::ExpectFile(const platform::FileIdentity& expected, std::function<
 }
 
 void CArchive::SetContentCheck(ContentCheck check) {
-  // The new file is read back while it is written and synced. A file written directly (a device)
-  // replaces nothing and is not read back.
+  // The new file is read back while it is written and synced.
   if (m_out && check)
     m_out->Follow([this, check = std::move(check)](const platform::CGrowingFile& newFile) { m_refusal = check(newFile); });
 }

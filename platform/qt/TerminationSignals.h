@@ -9,6 +9,10 @@ class QSocketNotifier;
 
 namespace platform {
 
+// A write into a pipe or socket whose reader has gone fails with EPIPE instead of ending the process
+// by SIGPIPE (with every open project's unsaved changes). For the whole process, from its start.
+void IgnoreBrokenPipes();
+
 class CTerminationSignals : public QObject {
 public:
   // Installs the signal handlers; the callback runs once per signal received.

@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
-#include <thread>
-#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "Shared/MessageSink.h"
 #include "tests/support/TestSupport.h"
@@ -125,12 +126,17 @@ TEST(DataStream, HexStreamsRoundTripAnyBytes) {
   EXPECT_EQ(text, "settings");
 }
 
+// A save onto a device that takes no byte (/dev/full) fails cleanly: the device is no project file and
+// is refused at the open, before anything is written; the records and the commit then fail with a
+// reason.
 TEST(DataStream, ProjectFileSaveFailsCleanlyOnFullDevice) {
   CArchiveOutStream full;
   std::string error;
-  ASSERT_TRUE(full.Open("/dev/full", &error)) << error;
+  EXPECT_FALSE(full.Open("/dev/full", &error));
+  EXPECT_EQ(error, kNotRegularFileText);
   std::vector<char> record(64 * 1024, 'x');
-  full.Transfer(record.data(), static_cast<std::uint32_t>(record.size()));
+  EXPECT_EQ(full.Transfer(record.data(), static_cast<std::uint32_t>(record.size())), 0u);
+  error.clear();
   EXPECT_FALSE(full.Commit(&error));
   EXPECT_FALSE(error.empty());
 }
@@ -316,12 +322,14 @@ TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
 
 // The project file of a save is read back as it is written: a record whose bytes are not written yet
 // is waited for, not refused for want of them, and the file's size is its whole size once complete.
+// The writer is held back in the middle of a record until the reader is seen waiting there: a reader
+// that stopped at the end of what is written so far would refuse the good file.
 TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   testsupport::TempDir dir;
   const std::string path = (dir / "disc.qvp").string();
   const std::vector<std::uint8_t> filler(70000, 0x33);
   const std::string text(100000, 'q');
-  std::promise<void> fillerRead;
+  std::promise<void> fillerRead, recordRead;
   std::string readText;
   bool ok = false;
   std::uint64_t size = 0, left = 1;
@@ -335,6 +343,7 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
     ok = in.Open(newFile, &openError) && in.Transfer(readFiller.data(), 70000) == 70000 && readFiller == filler;
     fillerRead.set_value();
     ok = ok && in.ReadString(readText);
+    recordRead.set_value();
     size = in.GetSize();
     left = in.BytesLeft();
   });
@@ -344,7 +353,9 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   out.TransferValue(static_cast<std::uint32_t>(text.size() + 1));
   out.Transfer(const_cast<char*>(text.data()), 70000);
   fillerRead.get_future().wait();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::future<void> readRecord = recordRead.get_future();
+  EXPECT_EQ(readRecord.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+      << "the reader did not wait for the rest of the record";
   out.Transfer(const_cast<char*>(text.data()) + 70000, static_cast<std::uint32_t>(text.size()) - 70000);
   out.TransferValue(std::uint8_t(0));
   ASSERT_TRUE(out.Finish(&error)) << error;
@@ -354,6 +365,67 @@ TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
   EXPECT_EQ(left, 0u);
 }
 
+// The new file of a save is read back, and put in place, as the file written, not as whatever its
+// temporary name leads to: a file someone puts at that name during the save, or the name moved away or
+// removed, is not read back, not put in place and not removed. The previous file stays, and the save
+// says why.
+TEST(DataStream, ASaveWhoseNewFileIsMovedOrReplacedMeanwhilePutsNothingInPlace) {
+  namespace fs = std::filesystem;
+  const std::vector<std::uint8_t> others = {'o', 't', 'h', 'e', 'r'};
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& temporary)> meanwhile;
+    bool othersLeftThere;
+  };
+  const Case cases[] = {
+      {"another file put at its name",
+       [&](const fs::path& temporary) {
+         const fs::path other = temporary.parent_path() / "other";
+         testsupport::WriteFileBytes(other, others);
+         fs::rename(other, temporary);
+       },
+       true},
+      {"moved away", [](const fs::path& temporary) { fs::rename(temporary, temporary.parent_path() / "moved"); },
+       false},
+      {"removed", [](const fs::path& temporary) { fs::remove(temporary); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const fs::path path = dir / "disc.qvp";
+    testsupport::WriteFileBytes(path, {1, 2, 3});
+    std::promise<fs::path> named;
+    std::promise<void> changed;
+    std::shared_future<void> changedThere = changed.get_future().share();
+    bool readBack = false;
+    std::string text;
+    std::string error;
+    CArchiveOutStream out;  // gone, and its reader with it, before what the reader writes to
+    ASSERT_TRUE(out.Open(path.string(), &error)) << error;
+    out.Follow([&](const platform::CGrowingFile& newFile) {
+      named.set_value(newFile.GetPath());
+      changedThere.wait();
+      CArchiveInStream in;
+      std::string openError;
+      readBack = in.Open(newFile, &openError) && in.ReadString(text);
+    });
+    out.WriteString("the new project");
+    const fs::path temporary = named.get_future().get();
+    c.meanwhile(temporary);
+    changed.set_value();
+    EXPECT_FALSE(out.Commit(&error));
+    EXPECT_EQ(error, CArchiveOutStream::kNewFileLostText);
+    EXPECT_TRUE(readBack);
+    EXPECT_EQ(text, "the new project");
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(FileCount(dir.Path()), c.othersLeftThere || fs::exists(dir / "moved") ? 2 : 1);
+    if (c.othersLeftThere) {
+      EXPECT_EQ(testsupport::ReadFileBytes(temporary), others);
+    }
+  }
+}
+
+// A FIFO is neither read nor written as a project file, for the same reason in the same words.
 TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
   testsupport::TempDir dir;
   std::string fifo = (dir / "pipe").string();
@@ -361,7 +433,12 @@ TEST(DataStream, ProjectFileOpenRefusesNonRegularFiles) {
   std::string error;
   CArchiveInStream in;
   EXPECT_FALSE(in.Open(fifo, &error));  // must not block
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, kNotRegularFileText);
+  CArchiveOutStream out;
+  error.clear();
+  EXPECT_FALSE(out.Open(fifo, &error));
+  EXPECT_EQ(error, kNotRegularFileText);
+  EXPECT_EQ(FileCount(dir.Path()), 1);
   CArchiveInStream missing;
   EXPECT_FALSE(missing.Open((dir / "none.qvp").string(), &error));
 }

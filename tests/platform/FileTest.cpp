@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -164,8 +167,10 @@ TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
   EXPECT_EQ(file.GetStamp()->size, 3u);
   EXPECT_EQ(platform::CReplacingFile::GetFolderSyncCount(), syncs + 2);
   EXPECT_EQ(fs::path(platform::CReplacingFile::GetLastSyncedFolder()), fs::canonical(dir.Path()));
-  // A destination written directly (a device) is no rename: no folder sync.
-  ASSERT_TRUE(platform::ReplaceFileContents("/dev/null", "x", 1));
+  // A destination that is no regular file (a device) is refused before anything: no folder sync.
+  errno = 0;
+  EXPECT_FALSE(platform::ReplaceFileContents("/dev/null", "x", 1));
+  EXPECT_TRUE(platform::IsNotRegularFileError(errno));
   EXPECT_EQ(platform::CReplacingFile::GetFolderSyncCount(), syncs + 2);
 }
 
@@ -297,7 +302,7 @@ TEST(PlatformFile, ATaskFollowsTheNewFileAsItIsWritten) {
 }
 
 // A task that fails fails the finish, and the new file goes; a task given a finished file reads it
-// whole at once; a device written directly is followed by none.
+// whole at once; a device, refused as a destination, is followed by none.
 TEST(PlatformFile, AFollowingTaskFailsTheFinishAndRunsOnlyOnANewFile) {
   const std::vector<std::uint8_t> bytes(1000, 7);
   testsupport::TempDir dir;
@@ -322,22 +327,95 @@ TEST(PlatformFile, AFollowingTaskFailsTheFinishAndRunsOnlyOnANewFile) {
   EXPECT_TRUE(file.Commit());
 
   platform::CReplacingFile device;
-  ASSERT_TRUE(device.Open("/dev/null"));
+  EXPECT_FALSE(device.Open("/dev/null"));
   bool ran = false;
   device.Follow([&](const platform::CGrowingFile&) { ran = true; });
-  ASSERT_TRUE(device.Write(bytes.data(), bytes.size()));
-  EXPECT_TRUE(device.Commit());
+  EXPECT_FALSE(device.Write(bytes.data(), bytes.size()));
+  EXPECT_FALSE(device.Commit());
   EXPECT_FALSE(ran);
 }
 
-// A pipe nobody reads is refused at once rather than waited on.
-TEST(PlatformFile, ReplacingAPipeWithoutReaderFailsAtOnce) {
+// Only a regular file is replaced: a pipe, with or without a reader, a device, a socket, a folder or a
+// link to a pipe is refused at once (errno EINVAL, as a regular-only open refuses it), before anything
+// is made or written, rather than written into or waited on.
+TEST(PlatformFile, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
   testsupport::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  platform::CReplacingFile file;
-  errno = 0;
-  EXPECT_FALSE(file.Open((dir / "pipe").string()));
-  EXPECT_EQ(errno, ENXIO);
+  ASSERT_EQ(::mkfifo((dir / "read pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "pipe", dir / "link");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // A reader waits at one of the pipes: a write into it would be taken.
+  const int reader = ::open((dir / "read pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::vector<std::string> before = Names(dir.Path());
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"pipe nobody reads", (dir / "pipe").string()},
+      {"pipe with a reader", (dir / "read pipe").string()},
+      {"device", "/dev/null"},
+      {"socket", socketPath},
+      {"folder", (dir / "folder").string()},
+      {"link to a pipe", (dir / "link").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::CReplacingFile file;
+    errno = 0;
+    EXPECT_FALSE(file.Open(c.path));
+    EXPECT_TRUE(platform::IsNotRegularFileError(errno)) << errno;
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Names(dir.Path()), before);
+  }
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing was written, and no writer holds the pipe
+  ::close(reader);
+  ::close(listening);
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+// A replacement that ends without putting its file in place, in a folder renamed since it began,
+// removes its temporary file there: through the folder it was made in, not by the old path.
+TEST(PlatformFile, AReplacementEndingInAFolderRenamedMeanwhileLeavesNoTemporaryFileThere) {
+  using Step = platform::CReplacingFile::Step;
+  enum class End { Commit, WriteFails, Discard };
+  struct Case {
+    const char* name;
+    End end;
+  };
+  for (const Case c : {Case{"the rename finds the old folder gone", End::Commit},
+                       Case{"a write fails", End::WriteFails}, Case{"discarded", End::Discard}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const fs::path old = dir / "projects", renamed = dir / "renamed";
+    fs::create_directory(old);
+    testsupport::WriteFileBytes(old / "disc.qvp", {1, 2, 3});
+    platform::CReplacingFile file;
+    ASSERT_TRUE(file.Open((old / "disc.qvp").string()));
+    ASSERT_TRUE(file.Write("new", 3));
+    fs::rename(old, renamed);
+    ASSERT_EQ(Names(renamed).size(), 2u);  // the file and the new one beside it
+    {
+      const testsupport::ScopedReplaceFault fault(c.end == End::WriteFails ? Step::Write : Step::None, EIO);
+      if (c.end == End::Discard)
+        file.Discard();
+      else
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(Names(renamed), std::vector<std::string>{"disc.qvp"});
+    EXPECT_EQ(testsupport::ReadFileBytes(renamed / "disc.qvp"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(old));
+  }
 }
 
 // Writes larger than the buffer and many small ones arrive in order.

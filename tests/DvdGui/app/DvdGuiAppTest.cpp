@@ -9,8 +9,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/MainFrame.h"
@@ -71,6 +75,24 @@ TEST_F(DvdGuiAppTest, FirstStartShowsTheEmptyMainWindowAndWritesTheLayoutVersion
   EXPECT_TRUE(app.GetDocuments().empty());
   std::string ini = settings.IniText();
   for (const char* line : {"MF_RVER=3\n", "CF_RVER=2\n", "DBF_RVER=3\n"}) EXPECT_NE(ini.find(line), std::string::npos) << ini;
+}
+
+// From its start the program takes a write into a pipe or socket whose reader has gone as a failed
+// write (EPIPE), not as the signal that would end it with every open project's unsaved changes.
+TEST_F(DvdGuiAppTest, AWriteWhoseReaderHasGoneFailsInsteadOfEndingTheProgram) {
+  std::signal(SIGPIPE, SIG_DFL);
+  CDvdGuiApp app;
+  ASSERT_TRUE(app.InitInstance({"quillmoor"}));
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &now), 0);
+  ASSERT_EQ(now.sa_handler, SIG_IGN);  // else the write below would end this test program
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::close(ends[0]);
+  errno = 0;
+  EXPECT_EQ(::write(ends[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(ends[1]);
 }
 
 // Saved layouts of another version go at start; those of the current version stay.

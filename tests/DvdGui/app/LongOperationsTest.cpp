@@ -8,13 +8,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -1771,6 +1777,99 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   // With room again the save goes through.
   EXPECT_TRUE(doc->DoSave(path.string()));
   EXPECT_FALSE(doc->IsModified());
+}
+
+// Save As onto what is no regular file is refused before anything is written, in the words of a
+// project load that meets one: a pipe is neither written into nor waited on (its reader, one that
+// leaves after 1,000 bytes or one that never reads, gets nothing, and the program goes on), /dev/null
+// does not pass for a saved project, a socket or a folder is not replaced. The project stays
+// modified, and nothing is made beside the targets. A regular file and a new name save as before.
+TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingIsWritten) {
+  CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  testsupport::EditDisc(doc, "add title");
+  const fs::path folder = scratch / "targets";
+  fs::create_directories(folder / "folder.qvp");
+  for (const char* pipe : {"leaving.qvp", "unread.qvp", "nobody.qvp"})
+    ASSERT_EQ(::mkfifo((folder / pipe).c_str(), 0600), 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (folder / "socket.qvp").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  testsupport::WriteFileBytes(folder / "old.qvp", {1, 2, 3});
+  enum class Reader { None, LeavesAfter1000Bytes, NeverReads };
+  struct Case {
+    const char* name;
+    std::string path;
+    Reader reader;
+    bool saves;
+  };
+  const Case cases[] = {
+      {"pipe whose reader leaves after 1,000 bytes", (folder / "leaving.qvp").string(), Reader::LeavesAfter1000Bytes,
+       false},
+      {"pipe whose reader never reads", (folder / "unread.qvp").string(), Reader::NeverReads, false},
+      {"pipe nobody reads", (folder / "nobody.qvp").string(), Reader::None, false},
+      {"/dev/null", "/dev/null", Reader::None, false},
+      {"socket", socketPath, Reader::None, false},
+      {"folder", (folder / "folder.qvp").string(), Reader::None, false},
+      {"regular file", (folder / "old.qvp").string(), Reader::None, true},
+      {"new name", (folder / "new.qvp").string(), Reader::None, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The reader is at the pipe before the save begins. It reads until it has 1,000 bytes or the save
+    // is over, or only holds the pipe open; a save that wrote into the pipe and waited on it would be
+    // let go after 10 s, so the test ends either way.
+    const int readEnd = c.reader == Reader::None ? -1 : ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_EQ(readEnd >= 0, c.reader != Reader::None);
+    std::promise<void> over;
+    const std::shared_future<void> saveOver = over.get_future().share();
+    std::size_t got = 0;
+    std::thread reader;
+    if (readEnd >= 0)
+      reader = std::thread([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char bytes[1000];
+        while (got < sizeof bytes && std::chrono::steady_clock::now() < deadline &&
+               saveOver.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+          if (c.reader != Reader::LeavesAfter1000Bytes) continue;
+          const ssize_t n = ::read(readEnd, bytes, sizeof bytes - got);
+          if (n > 0) got += static_cast<std::size_t>(n);
+        }
+        ::close(readEnd);
+      });
+    const std::size_t shown = boxes.Texts().size();
+    const bool saved = doc->DoSave(c.path);
+    over.set_value();
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(saved, c.saves);
+    EXPECT_EQ(got, 0u);
+    if (c.saves) {
+      EXPECT_EQ(boxes.Texts().size(), shown) << testing::PrintToString(boxes.Texts());
+      EXPECT_TRUE(fs::is_regular_file(c.path));
+      EXPECT_FALSE(doc->IsModified());
+      continue;
+    }
+    EXPECT_EQ(boxes.Texts().size(), shown + 1);
+    if (boxes.Texts().size() != shown + 1) continue;
+    const std::string line = c.path + ": " + kNotRegularFileText;
+    EXPECT_EQ(boxes.Texts().back(), "Error saving project\n\n" + line);
+    EXPECT_EQ(PaneHeaderOf(line), "Saving project " + c.path + "...") << Log();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_NE(doc->GetPathName(), c.path);
+  }
+  ::close(listening);
+  // The targets as they were, and the new file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7);
+  EXPECT_TRUE(fs::is_empty(folder / "folder.qvp"));
+  EXPECT_TRUE(fs::is_fifo(folder / "leaving.qvp"));
+  EXPECT_TRUE(fs::is_socket(socketPath));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // Two windows of one project file, as two instances of the program have them: B saves an edit, then
