@@ -55,11 +55,13 @@
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/File.h"
+#include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/GeneratedDisc.h"
 #include "tests/support/ScopedBindMount.h"
 #include "tests/support/TestDiscs.h"
 
@@ -540,6 +542,69 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
     EXPECT_EQ(VobuAddressesWithoutNavPack(updated), std::vector<std::string>());
   }
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// A disc whose three cells lie in three VOBs that continue in time: every export numbers them as the
+// cells 1 to 3 of one VOB. "Update export" (Ctrl+U) and "Export modified files" (Ctrl+M) with the
+// titles unchanged leave the title VOB of the last export as it is (the same file, not written
+// again), with the disc unchanged (the bypass option turned) and after an edit of the VMG alone; the
+// folder holds what a whole export writes. An update cancelled at once leaves that VOB too, so that
+// the modified files of the same edit can be exported into the folder afterwards.
+TEST_F(LongOperationsTest, UpdatesKeepTheTitleVobOfADiscWhoseCellsTheExportNumbersAnew) {
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 3;
+  shape.vobusPerCell = 4;
+  shape.vobuSectors = 4;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch / "source", shape));
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(scratch / "source/VIDEO_TS"));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks().GetBlock(2)->GetCell(0)->GetVobId(), 3u);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+  const fs::path titles = out / "VTS_01_1.VOB";
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    Qt::Key key;
+    bool cancelled;
+  };
+  const bool bypass = LoadOptions().bypassHiddenParts;
+  const Case cases[] = {
+      {"Update export, the disc unchanged and the bypass option turned",
+       [&] { platform::WriteProfileInt(kOptionsSection, "ABP", bypass ? 0 : 1); }, Qt::Key_U, false},
+      {"Update export after an edit of the VMG", [&] { testsupport::EditDisc(doc, "add title"); }, Qt::Key_U, false},
+      {"Update export after an edit of the VMG, cancelled", [&] { testsupport::EditDisc(doc, "add title"); }, Qt::Key_U,
+       true},
+      {"Export modified files after that edit", [] {}, Qt::Key_M, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    const std::optional<platform::FileIdentity> before = platform::GetPathIdentity(titles.string(), false);
+    ASSERT_TRUE(before.has_value());
+    const std::optional<platform::FileIdentity> vmg = platform::GetPathIdentity((out / "VIDEO_TS.IFO").string(), false);
+    {
+      std::optional<CancelOnShow> cancel;
+      if (c.cancelled) cancel.emplace("Exporting DVD ... ");
+      PickedFolder picked(out);
+      PressWithCtrl(c.key);
+    }
+    const std::optional<platform::FileIdentity> now = platform::GetPathIdentity(titles.string(), false);
+    EXPECT_TRUE(now && now->IsSameUnchanged(*before)) << "the title VOB was written again or removed";
+    if (c.cancelled) continue;
+    ASSERT_NE(platform::GetPathIdentity((out / "VIDEO_TS.IFO").string(), false), vmg) << "nothing was exported";
+    const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
+    EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    EXPECT_EQ(VobuAddressesWithoutNavPack(out), std::vector<std::string>());
+  }
 }
 
 // "Update export" (Ctrl+U) over a folder that another project's export took since ("Remove these
