@@ -607,6 +607,47 @@ TEST_F(LongOperationsTest, UpdatesKeepTheTitleVobOfADiscWhoseCellsTheExportNumbe
   }
 }
 
+// "Update export" (Ctrl+U) follows the last export whatever number of old revisions the user keeps
+// (none among them): after "Export DVD" (Ctrl+E) an edit offers it, and it writes the edit into the
+// folder of that export, after which nothing is left to update until the next edit.
+TEST_F(LongOperationsTest, UpdateExportIsOfferedAfterAnEditWithAnyNumberOfRevisionsKept) {
+  app.GetMainWnd()->show();
+  const auto offered = [&] {
+    CCmdUI update(ID_UPDATE_EXPORT);
+    app.GetMainWnd()->UpdateCommand(update);
+    return update.m_enabled;
+  };
+  for (int keep : {0, 1, 10}) {
+    SCOPED_TRACE("revisions kept: " + std::to_string(keep));
+    platform::WriteProfileInt(kOptionsSection, "REV", keep);
+    app.GetServices().ApplyOptions();
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+    ASSERT_NE(doc, nullptr);
+    const fs::path out = scratch / ("kept" + std::to_string(keep));
+    fs::create_directories(out);
+    {
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+    EXPECT_FALSE(offered());
+    for (const char* edit : {"add title", "add another title"}) {
+      SCOPED_TRACE(edit);
+      testsupport::EditDisc(doc, edit);
+      ASSERT_TRUE(offered());
+      const auto written = fs::last_write_time(out / "VIDEO_TS.IFO");
+      PressWithCtrl(Qt::Key_U);
+      EXPECT_NE(fs::last_write_time(out / "VIDEO_TS.IFO"), written) << "nothing was exported";
+      const fs::path whole =
+          testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(keep) + edit)) / "VIDEO_TS";
+      EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+      EXPECT_FALSE(offered());
+    }
+    doc->OnCloseDocument();
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
 // "Update export" (Ctrl+U) over a folder that another project's export took since ("Remove these
 // files?" answered Yes): the VOBs it would keep are gone or are the other disc's, so it is refused
 // with a box that names the first of them, and the other disc stays as it was.
