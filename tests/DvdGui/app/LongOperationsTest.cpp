@@ -104,6 +104,24 @@ private:
   std::function<void(CProgressWnd*)> m_action;
 };
 
+// While it lives, every message box lets the action run first (what happens while the user reads
+// it), then is answered as before.
+class WhileABoxShows {
+public:
+  explicit WhileABoxShows(std::function<void()> action) {
+    m_previous = CMessageBox::SetAnswerer([this, action = std::move(action)](const CMessageBoxRequest& request) {
+      action();
+      return m_previous(request);
+    });
+  }
+  ~WhileABoxShows() { CMessageBox::SetAnswerer(std::move(m_previous)); }
+  WhileABoxShows(const WhileABoxShows&) = delete;
+  WhileABoxShows& operator=(const WhileABoxShows&) = delete;
+
+private:
+  CMessageBox::Answerer m_previous;
+};
+
 // Answers the folder question with the given folder while it exists.
 class PickedFolder : public testsupport::ServiceValue<CAppServices::FolderPicker> {
 public:
@@ -688,7 +706,8 @@ TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
 
 // An export refused before it wrote any file keeps the last export: its folder, where the next
 // "Export DVD" (Ctrl+E) starts, and its record, so that "Update export" (Ctrl+U) writes the edits
-// into it once the cause is gone. Refused while another export holds the folder's lock, and when
+// into it once the cause is gone. Refused while another export holds the folder's lock (also when
+// that export writes the folder's files meanwhile: the refused one changed none of them), and when
 // the question about another folder's disc files is answered Cancel; an export cancelled after it
 // removed the old disc files of the folder forgets it.
 TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
@@ -714,6 +733,17 @@ TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
        [&] {
          platform::CFolderLock held;
          ASSERT_TRUE(held.Take(last.string(), kExportLockName));
+         PressWithCtrl(Qt::Key_U);
+       },
+       "Another export is writing into " + last.string() + ".", true},
+      {"Update export while another export holds the folder's lock and writes its VMG anew",
+       [&] {
+         platform::CFolderLock held;
+         ASSERT_TRUE(held.Take(last.string(), kExportLockName));
+         WhileABoxShows othersWrite([&] {
+           fs::copy_file(last / "VIDEO_TS.IFO", last / "VIDEO_TS.IFO.new");
+           fs::rename(last / "VIDEO_TS.IFO.new", last / "VIDEO_TS.IFO");
+         });
          PressWithCtrl(Qt::Key_U);
        },
        "Another export is writing into " + last.string() + ".", true},
