@@ -850,36 +850,62 @@ TEST_F(LongOperationsTest, AnExportIntoAFolderAnotherExportWritesIsRefused) {
 // An export whose folder is renamed while it runs, after which another export makes a new folder of
 // the old name and takes its lock, lets go of its own lock without removing the other's: it is
 // refused where the other writes, writes nothing there, and the other's lock file stays, still held;
-// the renamed folder keeps no lock file.
+// the renamed folder keeps no lock file. Where its lock file in the renamed folder was removed by
+// hand meanwhile and a third export took that folder, the third's lock file stays too, still held:
+// the export removes the lock file it made, not whatever file bears that name now.
 TEST_F(LongOperationsTest, AnExportWhoseFolderWasRenamedLeavesTheLockOfTheNewFolderAlone) {
   app.GetMainWnd()->show();
   ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_simple"))), nullptr);
-  const fs::path out = scratch / "out";
-  const fs::path renamed = scratch / "renamed";
-  fs::create_directories(out);
-  const fs::path lockFile = out / kExportLockName;
-  platform::CFolderLock other;
-  std::optional<platform::FileIdentity> othersFile;
-  {
-    // The window shows once the export holds the folder's lock, before it writes.
-    OnShow rename("Exporting DVD ... ", [&](CProgressWnd*) {
-      fs::rename(out, renamed);
-      fs::create_directory(out);
-      ASSERT_TRUE(other.Take(out.string(), kExportLockName));
-      othersFile = platform::GetPathIdentity(lockFile.string(), false);
-    });
-    PickedFolder picked(out);
-    PressWithCtrl(Qt::Key_E);
+  struct Case {
+    const char* name;
+    bool retaken;  // the lock file in the renamed folder removed by hand, and the folder taken by a third
+  };
+  const Case cases[] = {
+      {"renamed", false},
+      {"renamed, its lock file removed and the folder taken by a third export", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = scratch / ("out" + std::to_string(++n));
+    const fs::path renamed = scratch / ("renamed" + std::to_string(n));
+    fs::create_directories(out);
+    const fs::path lockFile = out / kExportLockName;
+    const fs::path renamedLockFile = renamed / kExportLockName;
+    platform::CFolderLock other, third;
+    std::optional<platform::FileIdentity> othersFile, thirdsFile;
+    const std::size_t shown = boxes.Texts().size();
+    {
+      // The window shows once the export holds the folder's lock, before it writes.
+      OnShow rename("Exporting DVD ... ", [&](CProgressWnd*) {
+        fs::rename(out, renamed);
+        fs::create_directory(out);
+        ASSERT_TRUE(other.Take(out.string(), kExportLockName));
+        othersFile = platform::GetPathIdentity(lockFile.string(), false);
+        if (!c.retaken) return;
+        fs::remove(renamedLockFile);
+        ASSERT_TRUE(third.Take(renamed.string(), kExportLockName));
+        thirdsFile = platform::GetPathIdentity(renamedLockFile.string(), false);
+      });
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_TRUE(othersFile.has_value());
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_GT(texts.size(), shown);
+    EXPECT_EQ(texts[shown].rfind("Another export is writing into " + out.string() + ".", 0), 0u) << texts[shown];
+    EXPECT_EQ(platform::GetPathIdentity(lockFile.string(), false), othersFile);
+    platform::CFolderLock fourth;
+    EXPECT_FALSE(fourth.Take(out.string(), kExportLockName));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the lock file";
+    if (c.retaken) {
+      ASSERT_TRUE(thirdsFile.has_value());
+      EXPECT_EQ(platform::GetPathIdentity(renamedLockFile.string(), false), thirdsFile);
+      EXPECT_FALSE(fourth.Take(renamed.string(), kExportLockName));
+    } else {
+      EXPECT_FALSE(fs::exists(renamedLockFile));
+    }
   }
-  ASSERT_TRUE(othersFile.has_value());
-  const std::vector<std::string> texts = boxes.Texts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0].rfind("Another export is writing into " + out.string() + ".", 0), 0u) << texts[0];
-  EXPECT_EQ(platform::GetPathIdentity(lockFile.string(), false), othersFile);
-  platform::CFolderLock third;
-  EXPECT_FALSE(third.Take(out.string(), kExportLockName));
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the lock file";
-  EXPECT_FALSE(fs::exists(renamed / kExportLockName));
 }
 
 // Export All gives each project a folder of its own, told by what it is and not by its name: two
