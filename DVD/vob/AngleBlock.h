@@ -450,7 +450,8 @@ public:
   // Export. The most groups (angles) one VOB id assignment keeps open.
   static constexpr std::uint32_t kMaxVobGroups = 9;
   // Gives the cells the VOB ids and cell ids of the output: cells whose material continues in time
-  // share a VOB. False, with an error, for a block of more than nine angles.
+  // share a VOB. The numbering is no edit: it marks no cell modified. False, with an error, for a
+  // block of more than nine angles.
   bool AssignVobIds(CMessageSink& sink);
   // Still times, then AssignVobIds: every cell's still time becomes the longest that a PGC block of the
   // players asks of its block (0 when none does).

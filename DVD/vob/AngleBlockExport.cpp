@@ -24,7 +24,10 @@ using VobGroup = std::vector<CVobCell*>;
 // A cell id is 8 bits and 0 is none: a VOB holds at most 255 cells, the next one starts a VOB.
 constexpr std::size_t kMaxCellsPerVob = 255;
 
-// Gives the group's cells the next VOB id and cell ids 1, 2, ... and the VOB's time range.
+// Gives the group's cells the next VOB id and cell ids 1, 2, ... and the VOB's time range. The ids
+// follow from the domain's material alone, so a domain without modified marks gets those the last
+// export wrote: they mark no cell modified, or an export of the modified files would write again
+// every domain numbered otherwise than its source.
 void FlushVobGroup(VobGroup& group, std::uint16_t& vobCounter) {
   if (group.empty()) return;
   const std::uint32_t start = group.front()->GetFirstPci().GetVobuStartPtm();
@@ -32,12 +35,8 @@ void FlushVobGroup(VobGroup& group, std::uint16_t& vobCounter) {
   ++vobCounter;
   std::uint8_t cellId = 0;
   for (CVobCell* cell : group) {
-    ++cellId;
-    if (cell->GetVobId() != vobCounter || cell->GetCellId() != cellId) {
-      cell->SetVobId(vobCounter);
-      cell->SetCellId(cellId);
-      cell->SetModified();
-    }
+    cell->SetVobId(vobCounter);
+    cell->SetCellId(++cellId);
     cell->SetVobPtmRange(start, end);
   }
   group.clear();

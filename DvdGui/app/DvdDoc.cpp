@@ -288,6 +288,9 @@ void CDvdDoc::CommitChange() {
   if (keep > 0) {
     m_revisions.insert(m_revisions.begin() + m_current, std::move(before));
     ++m_current;
+  } else if (m_exported == m_current) {
+    // With no old revision kept the exported one goes too, as a trimmed one does, before the edited one.
+    m_exported = kExportTrimmed;
   }
   ForEachDvdView([&](CDvdView* view) { view->RebuildLocationHistory(m_current, trimmed); });
 }

@@ -37,8 +37,8 @@ public:
   static constexpr const char* kCreated = "created";
   static constexpr const char* kNew = "new";
   // The exported index when the project has no last export (or it was among a redo tail that was
-  // dropped), and when trimming took the exported revision: every revision kept came after it, so
-  // the record of what it left still speaks for them.
+  // dropped), and when trimming took the exported revision (or an edit replaced it, no old revision
+  // kept): every revision kept came after it, so the record of what it left still speaks for them.
   static constexpr int kNoExport = -1;
   static constexpr int kExportTrimmed = -2;
 

@@ -61,11 +61,13 @@
 #include "Shared/LogCtrl.h"
 #include "controls/TreeListCtrl.h"
 #include "platform/File.h"
+#include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/GeneratedDisc.h"
 #include "tests/support/ScopedBindMount.h"
 #include "tests/support/TestDiscs.h"
 
@@ -106,6 +108,24 @@ public:
 private:
   std::string m_title;
   std::function<void(CProgressWnd*)> m_action;
+};
+
+// While it lives, every message box lets the action run first (what happens while the user reads
+// it), then is answered as before.
+class WhileABoxShows {
+public:
+  explicit WhileABoxShows(std::function<void()> action) {
+    m_previous = CMessageBox::SetAnswerer([this, action = std::move(action)](const CMessageBoxRequest& request) {
+      action();
+      return m_previous(request);
+    });
+  }
+  ~WhileABoxShows() { CMessageBox::SetAnswerer(std::move(m_previous)); }
+  WhileABoxShows(const WhileABoxShows&) = delete;
+  WhileABoxShows& operator=(const WhileABoxShows&) = delete;
+
+private:
+  CMessageBox::Answerer m_previous;
 };
 
 // Answers the folder question with the given folder while it exists.
@@ -548,6 +568,110 @@ TEST_F(LongOperationsTest, UpdateExportAndExportModifiedFilesWriteWhatAWholeExpo
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
+// A disc whose three cells lie in three VOBs that continue in time: every export numbers them as the
+// cells 1 to 3 of one VOB. "Update export" (Ctrl+U) and "Export modified files" (Ctrl+M) with the
+// titles unchanged leave the title VOB of the last export as it is (the same file, not written
+// again), with the disc unchanged (the bypass option turned) and after an edit of the VMG alone; the
+// folder holds what a whole export writes. An update cancelled at once leaves that VOB too, so that
+// the modified files of the same edit can be exported into the folder afterwards.
+TEST_F(LongOperationsTest, UpdatesKeepTheTitleVobOfADiscWhoseCellsTheExportNumbersAnew) {
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = 3;
+  shape.vobusPerCell = 4;
+  shape.vobuSectors = 4;
+  ASSERT_TRUE(testsupport::MakeGeneratedDisc(scratch / "source", shape));
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(scratch / "source/VIDEO_TS"));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(testsupport::DiscOf(doc).GetVts(0)->GetTitleBlocks().GetBlock(2)->GetCell(0)->GetVobId(), 3u);
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+  const fs::path titles = out / "VTS_01_1.VOB";
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    Qt::Key key;
+    bool cancelled;
+  };
+  const bool bypass = LoadOptions().bypassHiddenParts;
+  const Case cases[] = {
+      {"Update export, the disc unchanged and the bypass option turned",
+       [&] { platform::WriteProfileInt(kOptionsSection, "ABP", bypass ? 0 : 1); }, Qt::Key_U, false},
+      {"Update export after an edit of the VMG", [&] { testsupport::EditDisc(doc, "add title"); }, Qt::Key_U, false},
+      {"Update export after an edit of the VMG, cancelled", [&] { testsupport::EditDisc(doc, "add title"); }, Qt::Key_U,
+       true},
+      {"Export modified files after that edit", [] {}, Qt::Key_M, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    const std::optional<platform::FileIdentity> before = platform::GetPathIdentity(titles.string(), false);
+    ASSERT_TRUE(before.has_value());
+    const std::optional<platform::FileIdentity> vmg = platform::GetPathIdentity((out / "VIDEO_TS.IFO").string(), false);
+    {
+      std::optional<CancelOnShow> cancel;
+      if (c.cancelled) cancel.emplace("Exporting DVD ... ");
+      PickedFolder picked(out);
+      PressWithCtrl(c.key);
+    }
+    const std::optional<platform::FileIdentity> now = platform::GetPathIdentity(titles.string(), false);
+    EXPECT_TRUE(now && now->IsSameUnchanged(*before)) << "the title VOB was written again or removed";
+    if (c.cancelled) continue;
+    ASSERT_NE(platform::GetPathIdentity((out / "VIDEO_TS.IFO").string(), false), vmg) << "nothing was exported";
+    const fs::path whole = testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(++n))) / "VIDEO_TS";
+    EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    EXPECT_EQ(VobuAddressesWithoutNavPack(out), std::vector<std::string>());
+  }
+}
+
+// "Update export" (Ctrl+U) follows the last export whatever number of old revisions the user keeps
+// (none among them): after "Export DVD" (Ctrl+E) an edit offers it, and it writes the edit into the
+// folder of that export, after which nothing is left to update until the next edit.
+TEST_F(LongOperationsTest, UpdateExportIsOfferedAfterAnEditWithAnyNumberOfRevisionsKept) {
+  app.GetMainWnd()->show();
+  const auto offered = [&] {
+    CCmdUI update(ID_UPDATE_EXPORT);
+    app.GetMainWnd()->UpdateCommand(update);
+    return update.m_enabled;
+  };
+  for (int keep : {0, 1, 10}) {
+    SCOPED_TRACE("revisions kept: " + std::to_string(keep));
+    platform::WriteProfileInt(kOptionsSection, "REV", keep);
+    app.GetServices().ApplyOptions();
+    CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_simple")));
+    ASSERT_NE(doc, nullptr);
+    const fs::path out = scratch / ("kept" + std::to_string(keep));
+    fs::create_directories(out);
+    {
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+    EXPECT_FALSE(offered());
+    for (const char* edit : {"add title", "add another title"}) {
+      SCOPED_TRACE(edit);
+      testsupport::EditDisc(doc, edit);
+      ASSERT_TRUE(offered());
+      const auto written = fs::last_write_time(out / "VIDEO_TS.IFO");
+      PressWithCtrl(Qt::Key_U);
+      EXPECT_NE(fs::last_write_time(out / "VIDEO_TS.IFO"), written) << "nothing was exported";
+      const fs::path whole =
+          testsupport::ExportRevision(doc, scratch / ("whole" + std::to_string(keep) + edit)) / "VIDEO_TS";
+      EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+      EXPECT_FALSE(offered());
+    }
+    doc->OnCloseDocument();
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
 // "Update export" (Ctrl+U) over a folder that another project's export took since ("Remove these
 // files?" answered Yes): the VOBs it would keep are gone or are the other disc's, so it is refused
 // with a box that names the first of them, and the other disc stays as it was.
@@ -588,7 +712,8 @@ TEST_F(LongOperationsTest, UpdateExportIsRefusedOverAnotherProjectsExport) {
 
 // An export refused before it wrote any file keeps the last export: its folder, where the next
 // "Export DVD" (Ctrl+E) starts, and its record, so that "Update export" (Ctrl+U) writes the edits
-// into it once the cause is gone. Refused while another export holds the folder's lock, and when
+// into it once the cause is gone. Refused while another export holds the folder's lock (also when
+// that export writes the folder's files meanwhile: the refused one changed none of them), and when
 // the question about another folder's disc files is answered Cancel; an export cancelled after it
 // removed the old disc files of the folder forgets it.
 TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
@@ -614,6 +739,17 @@ TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
        [&] {
          platform::CFolderLock held;
          ASSERT_TRUE(held.Take(last.string(), kExportLockName));
+         PressWithCtrl(Qt::Key_U);
+       },
+       "Another export is writing into " + last.string() + ".", true},
+      {"Update export while another export holds the folder's lock and writes its VMG anew",
+       [&] {
+         platform::CFolderLock held;
+         ASSERT_TRUE(held.Take(last.string(), kExportLockName));
+         WhileABoxShows othersWrite([&] {
+           fs::copy_file(last / "VIDEO_TS.IFO", last / "VIDEO_TS.IFO.new");
+           fs::rename(last / "VIDEO_TS.IFO.new", last / "VIDEO_TS.IFO");
+         });
          PressWithCtrl(Qt::Key_U);
        },
        "Another export is writing into " + last.string() + ".", true},
@@ -720,36 +856,62 @@ TEST_F(LongOperationsTest, AnExportIntoAFolderAnotherExportWritesIsRefused) {
 // An export whose folder is renamed while it runs, after which another export makes a new folder of
 // the old name and takes its lock, lets go of its own lock without removing the other's: it is
 // refused where the other writes, writes nothing there, and the other's lock file stays, still held;
-// the renamed folder keeps no lock file.
+// the renamed folder keeps no lock file. Where its lock file in the renamed folder was removed by
+// hand meanwhile and a third export took that folder, the third's lock file stays too, still held:
+// the export removes the lock file it made, not whatever file bears that name now.
 TEST_F(LongOperationsTest, AnExportWhoseFolderWasRenamedLeavesTheLockOfTheNewFolderAlone) {
   app.GetMainWnd()->show();
   ASSERT_NE(app.ImportDvd(Folder(testsupport::DiscDir("pal_simple"))), nullptr);
-  const fs::path out = scratch / "out";
-  const fs::path renamed = scratch / "renamed";
-  fs::create_directories(out);
-  const fs::path lockFile = out / kExportLockName;
-  platform::CFolderLock other;
-  std::optional<platform::FileIdentity> othersFile;
-  {
-    // The window shows once the export holds the folder's lock, before it writes.
-    OnShow rename("Exporting DVD ... ", [&](CProgressWnd*) {
-      fs::rename(out, renamed);
-      fs::create_directory(out);
-      ASSERT_TRUE(other.Take(out.string(), kExportLockName));
-      othersFile = platform::GetPathIdentity(lockFile.string(), false);
-    });
-    PickedFolder picked(out);
-    PressWithCtrl(Qt::Key_E);
+  struct Case {
+    const char* name;
+    bool retaken;  // the lock file in the renamed folder removed by hand, and the folder taken by a third
+  };
+  const Case cases[] = {
+      {"renamed", false},
+      {"renamed, its lock file removed and the folder taken by a third export", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = scratch / ("out" + std::to_string(++n));
+    const fs::path renamed = scratch / ("renamed" + std::to_string(n));
+    fs::create_directories(out);
+    const fs::path lockFile = out / kExportLockName;
+    const fs::path renamedLockFile = renamed / kExportLockName;
+    platform::CFolderLock other, third;
+    std::optional<platform::FileIdentity> othersFile, thirdsFile;
+    const std::size_t shown = boxes.Texts().size();
+    {
+      // The window shows once the export holds the folder's lock, before it writes.
+      OnShow rename("Exporting DVD ... ", [&](CProgressWnd*) {
+        fs::rename(out, renamed);
+        fs::create_directory(out);
+        ASSERT_TRUE(other.Take(out.string(), kExportLockName));
+        othersFile = platform::GetPathIdentity(lockFile.string(), false);
+        if (!c.retaken) return;
+        fs::remove(renamedLockFile);
+        ASSERT_TRUE(third.Take(renamed.string(), kExportLockName));
+        thirdsFile = platform::GetPathIdentity(renamedLockFile.string(), false);
+      });
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_TRUE(othersFile.has_value());
+    const std::vector<std::string> texts = boxes.Texts();
+    ASSERT_GT(texts.size(), shown);
+    EXPECT_EQ(texts[shown].rfind("Another export is writing into " + out.string() + ".", 0), 0u) << texts[shown];
+    EXPECT_EQ(platform::GetPathIdentity(lockFile.string(), false), othersFile);
+    platform::CFolderLock fourth;
+    EXPECT_FALSE(fourth.Take(out.string(), kExportLockName));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the lock file";
+    if (c.retaken) {
+      ASSERT_TRUE(thirdsFile.has_value());
+      EXPECT_EQ(platform::GetPathIdentity(renamedLockFile.string(), false), thirdsFile);
+      EXPECT_FALSE(fourth.Take(renamed.string(), kExportLockName));
+    } else {
+      EXPECT_FALSE(fs::exists(renamedLockFile));
+    }
   }
-  ASSERT_TRUE(othersFile.has_value());
-  const std::vector<std::string> texts = boxes.Texts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0].rfind("Another export is writing into " + out.string() + ".", 0), 0u) << texts[0];
-  EXPECT_EQ(platform::GetPathIdentity(lockFile.string(), false), othersFile);
-  platform::CFolderLock third;
-  EXPECT_FALSE(third.Take(out.string(), kExportLockName));
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the lock file";
-  EXPECT_FALSE(fs::exists(renamed / kExportLockName));
 }
 
 // Export All gives each project a folder of its own, told by what it is and not by its name: two
