@@ -141,6 +141,13 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
          return PasteBlocks(targets, GetCopiedBlocks());
        },
        "CELL dom=FP ", 1},
+      {"replace an appended cell by a title block from the pool",
+       [](auto& t) {
+         t.PlayFirstPlayCells();
+         return AppendCopiedPgc(t.FirstPlay()) &&
+                ReplacePgcBlock(t.FirstPlay(), 0, *t.Title().GetBlock(2)->GetAngleBlock());
+       },
+       "CELL dom=FP ", 3},
       {"merge with a disc whose First Play plays title cells",
        [](auto& t) {
          CMessageSink warnings;
