@@ -1,7 +1,8 @@
 // Title cells put into the First Play PGC or the menus of a VMG that had no menus, by every edit that
 // can put them there: the disc exports, also after its project was saved and opened again, as a disc
 // libdvdread reads whole, with the cells in the VMG's menu VOB described by menu attributes, and
-// libdvdnav plays them.
+// libdvdnav plays them. A blank cell given to such a domain, or to any domain that held no block, is
+// declared in its own standard.
 #include <gtest/gtest.h>
 
 #include <dvdread/ifo_types.h>
@@ -16,6 +17,7 @@
 #include "DVD/commands/CommandGroup.h"
 #include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/Clipboard.h"
+#include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
@@ -28,6 +30,7 @@
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/VobCell.h"
 #include "Shared/DataStream.h"
 #include "Shared/DynArray.h"
 #include "Shared/MessageSink.h"
@@ -131,6 +134,22 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
          return true;
        },
        "CELL dom=VMGM pgcn=1 ", 3},
+      {"add a blank program",
+       [](auto& t) {
+         t.PlayFirstPlayCells();
+         return AddPgcProgram(t.FirstPlay()) == 0;
+       },
+       "CELL dom=FP ", 1},
+      {"add a blank program to a new menu PGC",
+       [](auto& t) {
+         CLanguageUnit* unit = AddMenuLanguageUnit(t.Vmg().GetLanguageUnits());
+         CPgc* menu = unit ? AddPgc(*unit) : nullptr;
+         if (!menu || AddPgcProgram(*menu) != 0) return false;
+         t.FirstPlay().GetPreCommands().RemoveAll();
+         t.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1));
+         return true;
+       },
+       "CELL dom=VMGM pgcn=1 ", 1},
       {"paste a copied title block over a blank program's cell",
        [](auto& t) {
          t.PlayFirstPlayCells();
@@ -209,5 +228,46 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
     if (!c.played) continue;
     const std::vector<std::string> path = testsupport::NavigationPath(folders[0], false, 1, 40);
     EXPECT_EQ(CountLines(path, c.played), c.cells) << ::testing::PrintToString(path);
+  }
+}
+
+// The first block of a domain that held none is a blank of the disc's standard (PAL here), and the
+// domain declares that standard, whatever it declared before: the VMG and the title set of
+// pal_simple have no menus and declare zeros (NTSC), a new title set declares nothing yet.
+TEST_F(FirstPlayCellsTest, ABlankIsDeclaredInItsStandardByADomainThatHadNoBlock) {
+  struct Case {
+    const char* name;
+    // The PGC, in a domain that held no block, that gets the blank (a title PGC comes with it).
+    std::function<CPgc*(FirstPlayCellsTest&)> pgc;
+  };
+  const Case cases[] = {
+      {"First Play of a VMG without menus", [](auto& t) { return &t.FirstPlay(); }},
+      {"a new menu of a title set without menus",
+       [](auto& t) {
+         CLanguageUnit* unit = AddMenuLanguageUnit(t.dvd->GetVts(0)->GetLanguageUnits());
+         return unit ? AddPgc(*unit) : nullptr;
+       }},
+      {"a title PGC of a new title set",
+       [](auto& t) {
+         CVts* added = AddTitleSet(*t.dvd);
+         return added ? AddPgc(added->GetPgcs()) : nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    CPgc* pgc = c.pgc(*this);
+    ASSERT_NE(pgc, nullptr);
+    CAngleBlockList& domain = *pgc->GetDomainBlocks();
+    if (pgc->GetBlockCount() == 0) {
+      ASSERT_EQ(domain.GetBlockCount(), 0u);
+      ASSERT_EQ(AddPgcProgram(*pgc), 0);
+    }
+    ASSERT_EQ(domain.GetBlockCount(), 1u);
+    const CVobCell& blank = *domain.GetBlock(0)->GetCell(0);
+    EXPECT_TRUE(blank.IsStock());
+    EXPECT_TRUE(blank.GetFirstPci().GetCellElapsedTime().IsPal());
+    EXPECT_TRUE(domain.IsPal());
   }
 }
