@@ -2,7 +2,7 @@
 // can put them there: the disc exports, also after its project was saved and opened again, as a disc
 // libdvdread reads whole, with the cells in the VMG's menu VOB described by menu attributes, and
 // libdvdnav plays them. A blank cell given to such a domain, or to any domain that held no block, is
-// declared in its own standard.
+// declared in its own standard, which the domain keeps when other blocks leave it.
 #include <gtest/gtest.h>
 
 #include <dvdread/ifo_types.h>
@@ -167,6 +167,13 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
                 ReplacePgcBlock(t.FirstPlay(), 0, *t.Title().GetBlock(2)->GetAngleBlock());
        },
        "CELL dom=FP ", 3},
+      {"replace a blank program's cell by a title block from the pool",
+       [](auto& t) {
+         t.PlayFirstPlayCells();
+         return AddPgcProgram(t.FirstPlay()) == 0 &&
+                ReplacePgcBlock(t.FirstPlay(), 0, *t.Title().GetBlock(1)->GetAngleBlock());
+       },
+       "CELL dom=FP ", 1},
       {"merge with a disc whose First Play plays title cells",
        [](auto& t) {
          CMessageSink warnings;
@@ -270,4 +277,17 @@ TEST_F(FirstPlayCellsTest, ABlankIsDeclaredInItsStandardByADomainThatHadNoBlock)
     EXPECT_TRUE(blank.GetFirstPci().GetCellElapsedTime().IsPal());
     EXPECT_TRUE(domain.IsPal());
   }
+}
+
+// A domain of blank cells only (First Play of a VMG without menus given two blank programs): when one
+// goes with its program, the other stays a PAL blank and the domain still declares PAL.
+TEST_F(FirstPlayCellsTest, TheBlankLeftKeepsItsStandardWhenAnotherGoes) {
+  ASSERT_EQ(AddPgcProgram(FirstPlay()), 0);
+  ASSERT_EQ(AddPgcProgram(FirstPlay()), 1);
+  CAngleBlockList& domain = Vmg().GetMenuBlocks();
+  ASSERT_EQ(domain.GetBlockCount(), 2u);
+  ASSERT_EQ(DeleteProgramsAndBlocks(FirstPlay(), {0}, nullptr), 0);
+  ASSERT_EQ(domain.GetBlockCount(), 1u);
+  EXPECT_TRUE(domain.GetBlock(0)->GetCell(0)->GetFirstPci().GetCellElapsedTime().IsPal());
+  EXPECT_TRUE(domain.IsPal());
 }
