@@ -233,7 +233,19 @@ void CPgcBlock::SetCellCommand(const CCommandBytes& command) {
 
 std::uint32_t CPgc::AddBlock() {
   CAngleBlockList* list = GetDomainBlocks();
+  const bool firstOfDomain = list && list->GetBlockCount() == 0;
   CAngleBlock* block = list ? CreateBlankBlock(this, *list, 1, 1, nullptr) : nullptr;
+  // A domain that held no block declares the standard of the blank it now plays: what it declared
+  // described no picture (a VMG or a title set without menus declares zeros, that is NTSC).
+  if (const CVobCell* blank = firstOfDomain && block ? block->GetCell(0) : nullptr) {
+    const bool pal = blank->GetFirstPci().GetCellElapsedTime().IsPal();
+    if (list->IsPal() != pal) {
+      CStreamSet declared(list->GetStreamSet(), nullptr);
+      declared.m_video.SetPal(pal);
+      list->SetStreamSet(declared);
+      list->SetModified();
+    }
+  }
   CDynArray<std::uint8_t> angles;
   angles.Add(0);
   const std::uint32_t index = m_blocks.Add(std::make_unique<CPgcBlock>(1, 0, 0, 0, block, angles, this));

@@ -501,7 +501,11 @@ bool CVmg::WriteIfoImage(CMessageSink& sink, std::vector<std::uint8_t>& image,
     if (!WriteVobuAddressMap(sink, at, room(l.vobus), vobus)) return false;
   }
   std::memcpy(ifo, mat.GetBytes(), CVmgiMat::kSize);
-  if (!m_menuBlocks.GetStreamSet().WriteIfo(ifo + CVmgiMat::kMenuAttributes, kMenuAttributeBlockSize)) {
+  // The block in the form of the menu domain, whatever set the blocks were last given: title cells
+  // put into First Play or a VMG menu bring their title set's set along.
+  CStreamSet menuStreams(m_menuBlocks.GetStreamSet(), nullptr);
+  menuStreams.SetMenu(true);
+  if (!menuStreams.WriteIfo(ifo + CVmgiMat::kMenuAttributes, kMenuAttributeBlockSize)) {
     sink.Error("VMG: error writing streams attributes");
     return false;
   }

@@ -661,6 +661,9 @@ bool CAngleBlockList::RemoveUnplayedBlocks(const CDynArray<const CPgc*>& players
   SetModified();
   CStreamSet empty(this);
   empty.SetMenu(IsMenuBlocks());
+  // Blocks left without material of a stream set of their own (blanks, material replaced over a
+  // blank) still show pictures of the standard the domain declares, to which its blanks were made.
+  if (!m_blocks.IsEmpty()) empty.m_video.SetPal(IsPal());
   RefreshStreamSet(empty, nullptr);
   return true;
 }
