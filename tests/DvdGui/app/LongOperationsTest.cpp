@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/tree/Dvd.h"
@@ -629,6 +630,67 @@ TEST_F(LongOperationsTest, UpdatesKeepTheTitleVobOfADiscWhoseCellsTheExportNumbe
     EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
     EXPECT_EQ(VobuAddressesWithoutNavPack(out), std::vector<std::string>());
   }
+}
+
+// "Update export" (Ctrl+U) after the option "Bypass hidden parts before export" alone was turned, on
+// a disc with a hidden block of a title PGC that the bypass leads past: the folder holds what a whole
+// export with the option as it is now writes, whichever way it was turned. The bypass gives the PGCs
+// cell commands, which the IFOs hold: the VOBs of the last export stay as they are.
+TEST_F(LongOperationsTest, UpdateExportAfterTheBypassOptionTurnedWritesTheDiscAsTheOptionSays) {
+  struct Case {
+    const char* name;
+    bool bypassBefore;
+  };
+  const Case cases[] = {{"bypass turned off", true}, {"bypass turned on", false}};
+  app.GetMainWnd()->show();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::WriteProfileInt(kOptionsSection, "ABP", c.bypassBefore ? 1 : 0);
+    CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+    ASSERT_NE(doc, nullptr);
+    // A block between two without cell commands: the bypass links past it from the one before.
+    CDvd& dvd = testsupport::DiscOf(doc);
+    CPgc* pgc = nullptr;
+    std::uint32_t set = 0, hidden = 0;
+    for (std::uint32_t i = 0; i < dvd.GetVtsCount() && !pgc; ++i)
+      for (std::uint32_t p = 0; p < dvd.GetVts(i)->GetPgcs().GetCount() && !pgc; ++p) {
+        CPgc& title = *dvd.GetVts(i)->GetPgcs().GetPgc(p);
+        for (std::uint32_t b = 1; b + 1 < title.GetBlockCount() && !pgc; ++b)
+          if (title.GetBlock(b - 1)->GetCommandNumber() == 0 && title.GetBlock(b)->GetCommandNumber() == 0)
+            pgc = &title, set = i + 1, hidden = b;
+      }
+    ASSERT_NE(pgc, nullptr);
+    ASSERT_TRUE(HideBlock(*pgc->GetBlock(hidden)->GetAngleBlock()));
+    const fs::path out = scratch / ("out" + std::to_string(++n));
+    fs::create_directories(out);
+    {
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+    const fs::path ifo = out / FormatText("VTS_%02u_0.IFO", set);
+    const std::vector<std::uint8_t> ifoBefore = testsupport::ReadFileBytes(ifo);
+    std::map<std::string, std::optional<platform::FileIdentity>> vobs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out))
+      if (entry.path().extension() == ".VOB")
+        vobs[entry.path().filename().string()] = platform::GetPathIdentity(entry.path().string(), false);
+
+    platform::WriteProfileInt(kOptionsSection, "ABP", c.bypassBefore ? 0 : 1);
+    ASSERT_TRUE(doc->CanUpdateExport());
+    PressWithCtrl(Qt::Key_U);
+    EXPECT_TRUE(testsupport::ReadFileBytes(ifo) != ifoBefore) << "the title set's IFO was not written anew";
+    const fs::path whole = scratch / ("whole" + std::to_string(n));
+    fs::create_directories(whole);
+    ASSERT_TRUE(doc->ExportDvd(whole.string(), nullptr, false));
+    EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    for (const auto& [name, identity] : vobs)
+      EXPECT_TRUE(identity && identity == platform::GetPathIdentity((out / name).string(), false))
+          << name << " was written again";
+    EXPECT_EQ(VobuAddressesWithoutNavPack(out), std::vector<std::string>());
+    doc->OnCloseDocument();
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
 // "Update export" (Ctrl+U) follows the last export whatever number of old revisions the user keeps
