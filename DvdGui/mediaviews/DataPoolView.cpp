@@ -96,10 +96,11 @@ const CAngleBlock* CDataPoolView::PickBlock(std::uint8_t flags, QWidget* parent)
   return picker.GetSelectedBlock();
 }
 
-void CDataPoolView::WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* warning) {
+void CDataPoolView::WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* edit,
+                                         const char* warning) {
   const CAngleBlockList* from = picked.GetList();
   const CAngleBlockList* to = target.GetList();
-  if (from && to && !from->GetStreamSet().Equals(to->GetStreamSet())) AppServices().LogWarningAndFinish(warning);
+  if (from && to && !from->GetStreamSet().Equals(to->GetStreamSet())) AppServices().LogWarningAndFinish(edit, warning);
 }
 
 void CDataPoolView::Initialize() {
