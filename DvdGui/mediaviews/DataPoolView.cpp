@@ -203,7 +203,12 @@ int CDataPoolView::RowsWidth() {
   return m_list->GetColumnWidth(0) + kFormatColumnWidth + frame;
 }
 
-int CDataPoolView::SplitterForRows() { return std::max(kDefaultSplit, std::min(RowsWidth(), width() - kMinimumSplit)); }
+int CDataPoolView::SplitterForRows() {
+  // The rows get what they need, at least the default, as far as the preview beside them stays whole:
+  // where the screen is too narrow for both (a long folder), the list gives way, not the preview.
+  const int room = width() - 4 - m_browser->GetWholeSize().width();
+  return std::max(kMinimumSplit, std::min(std::max(kDefaultSplit, RowsWidth()), room));
+}
 
 QSize CDataPoolView::WholeSize() {
   const int list = m_splitterFollowsRows ? std::max(kDefaultSplit, RowsWidth()) : m_splitterPosition;

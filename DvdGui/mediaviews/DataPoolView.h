@@ -88,7 +88,7 @@ private:
   // The list's width that shows its rows whole.
   int RowsWidth();
   // Where the splitter stands before the user placed it: the list as wide as its rows need (at
-  // least the default), the browser keeping its minimum.
+  // least the default) as far as the browser keeps its preview whole, and at least the minimum.
   int SplitterForRows();
   // The picker shown whole: the list at the splitter's place (as wide as its rows before the user
   // placed it), the browser with its preview's controls, the buttons below.
