@@ -227,7 +227,9 @@ void CDvdDoc::ReportRefusal(const std::string& why) {
     open->Refuse(why);
     return;
   }
-  CEditNotes notes;
+  // The edit's begin named the log's messages already: the notes leave them so.
+  CEditNotes notes(std::string{});
+  notes.EditBegins();
   notes.Warning(why);
 }
 

@@ -151,8 +151,9 @@ public:
   // The pop-up commands; each acts on the command item's node.
   void OnEnableAllOperations();
   void OnHideAllBlocks();
-  // A PGC list that cannot take count more PGCs: the reason goes to the log (true), else false.
-  bool ExplainFullList(const CPgcList* list, std::uint32_t count) const;
+  // A PGC list that cannot take count more PGCs: the reason goes to the log under the name of the
+  // edit refused (true), else false.
+  bool ExplainFullList(const CPgcList* list, std::uint32_t count, const char* edit) const;
   void OnAddPgc();
   void OnAddCopiedPgcs();
   void OnCopyPgc();

@@ -339,7 +339,7 @@ void CDvdTreeView::OnHideAllBlocks() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
   // Ctrl+H comes here whatever the menu's state: a refusal says why.
-  CEditNotes notes;
+  CEditNotes notes("hide all blocks");
   if (HideAllBlocks(*node, &notes)) AfterChange(nullptr);
 }
 
@@ -347,10 +347,10 @@ void CDvdTreeView::OnRestoreAllBlocks() {
   if (CDvdNode* node = EditableCommandNode(); node && RestoreAllBlocks(*node)) AfterChange(nullptr);
 }
 
-bool CDvdTreeView::ExplainFullList(const CPgcList* list, std::uint32_t count) const {
+bool CDvdTreeView::ExplainFullList(const CPgcList* list, std::uint32_t count, const char* edit) const {
   std::string why;
   if (!list || CanAddPgcs(*list, count, &why)) return false;
-  AppServices().LogWarningAndFinish(why);
+  AppServices().LogWarningAndFinish(edit, why);
   return true;
 }
 
@@ -359,7 +359,7 @@ void CDvdTreeView::OnAddPgc() {
   if (!node) return;
   const CDvdNode* added = nullptr;
   // A VMG that has its First Play PGC already adds nothing; a full list or domain says why.
-  CEditNotes notes;
+  CEditNotes notes("add pgc");
   if (VisitNode(*node, [&](CVmg& vmg) { added = AddFirstPlayPgc(vmg); },
                 [&](CPgcList& list) { added = AddPgc(list, &notes); }) &&
       added)
@@ -373,7 +373,7 @@ void CDvdTreeView::OnAddCopiedPgcs() {
   const CPgc* last = nullptr;
   {
     // The differences are the edit's own warning: under its header, in its box.
-    CEditNotes notes;
+    CEditNotes notes("add copied pgc");
     last = AddCopiedPgcs(*list, streamsDiffer, &notes);
     if (last && streamsDiffer)
       notes.Warning(std::string("Copy PGC >> Destination streams are different from streams used by program chain"));
@@ -387,7 +387,7 @@ void CDvdTreeView::OnAppendCopiedPgc() {
   {
     // The log's operation ends with a warning (a refusal's reason, or the differences), which shows
     // the problems box.
-    CEditNotes warnings;
+    CEditNotes warnings("append copied pgc");
     if (!AppendCopiedPgc(*pgc, &warnings)) return;
   }
   AfterChange(nullptr);
@@ -400,7 +400,7 @@ void CDvdTreeView::OnPasteAttributes() {
   if (dialog.exec() == QDialog::Accepted && dialog.GetAttributes() != 0) {
     // The log's operation ends with the warning of the blocks whose cell commands went, which shows
     // the problems box.
-    CEditNotes notes;
+    CEditNotes notes("Paste PGC attributes");
     if (const CPgc* source = LastCopiedPgc()) PastePgcAttributes(*pgc, *source, dialog.GetAttributes(), &notes);
   }
   AfterChange(nullptr);
@@ -431,9 +431,11 @@ void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
   const std::uint16_t code = index < 0 ? 0 : GetLanguageCodeValue(index);
   if (!IsLanguageCodeFree(*unit, code)) {
     const std::string name = code ? TwoLetterCode(code) : std::string("undefined");
-    AppServices().LogWarningAndFinish(FormatText("Set language code >> Another language unit of these menus already has the code "
-                                   "'%s'; players would never reach one of the two. The code was not changed.",
-                                   name.c_str()));
+    AppServices().LogWarningAndFinish(
+        "set language code",
+        FormatText("Set language code >> Another language unit of these menus already has the code "
+                   "'%s'; players would never reach one of the two. The code was not changed.",
+                   name.c_str()));
     AfterChange(nullptr);
     return;
   }
@@ -444,7 +446,7 @@ void CDvdTreeView::OnSetLanguageCode(std::uint32_t id) {
 void CDvdTreeView::OnDuplicatePgc() {
   CDvdNode* node = EditableCommandNode();
   if (!node) return;
-  if (const CPgc* pgc = NodeOfClass<CPgc>(node); pgc && ExplainFullList(pgc->GetList(), 1)) return;
+  if (const CPgc* pgc = NodeOfClass<CPgc>(node); pgc && ExplainFullList(pgc->GetList(), 1, "duplicate")) return;
   const CDvdNode* added = nullptr;
   VisitNode(
       *node, [&](CLanguageUnit& unit) { added = DuplicateLanguageUnit(unit); },
@@ -471,12 +473,12 @@ void CDvdTreeView::OnDeleteAllPgcs() {
 }
 
 void CDvdTreeView::OnHideTransitions() {
-  CEditNotes notes;
+  CEditNotes notes("hide transitions");
   if (CDvdNode* node = EditableCommandNode(); node && HideMenuTransitions(*node, &notes)) AfterChange(nullptr);
 }
 
 void CDvdTreeView::OnConvertMenusToStill() {
-  CEditNotes notes;
+  CEditNotes notes("convert menus to still");
   if (CDvdNode* node = EditableCommandNode(); node && ConvertMenusToStill(*node, &notes)) AfterChange(nullptr);
 }
 
@@ -522,7 +524,7 @@ void CDvdTreeView::OnDeleteVts() {
   CVts* vts = EditableCommandNodeOf<CVts>();
   CDvd* disc = vts ? NodeOfClass<CDvd>(vts->GetParent()) : nullptr;
   const int index = disc ? disc->IndexOfChild(vts) : -1;
-  CEditNotes notes;
+  CEditNotes notes("delete VTS");
   if (index < 0 || !DeleteTitleSet(*vts, &notes)) return;
   // The tree selects the title set that took the deleted one's place, else the new last one.
   AfterChange(disc->GetVts(std::min(static_cast<std::uint32_t>(index), disc->GetVtsCount() - 1)));
@@ -555,7 +557,7 @@ void CDvdTreeView::OnStripAngles() {
   if (blocks.GetCount() == 0 || angles.GetCount() == 0) return;
   CAngleSelectDlg dialog(blocks, angles, this);
   if (dialog.DoModal() == 1 && dialog.GetSelectedAngle() >= 0) {
-    CEditNotes notes;
+    CEditNotes notes("strip angles");
     StripTitleSetAngles(*vts, blocks, angles, static_cast<std::uint32_t>(dialog.GetSelectedAngle()), &notes);
   }
   AfterChange(nullptr);
@@ -575,7 +577,7 @@ void CDvdTreeView::OnBulkReplace() {
   CDataPoolView picker("Select pool", static_cast<std::uint8_t>(standards | 4), this);
   if (picker.DoModal() == 1 && picker.GetChosenPool()) {
     // The model's warnings about differing streams show in the problems box.
-    CEditNotes notes;
+    CEditNotes notes("bulk replace");
     BulkReplaceTitleBlocks(*vts, picker.GetChosenPool()->GetSourceList(), picker.GetReplaceMode(), &notes);
   }
   AfterChange(nullptr);

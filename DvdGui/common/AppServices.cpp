@@ -1,6 +1,7 @@
 #include "DvdGui/common/AppServices.h"
 
 #include "DVD/vob/VobCell.h"
+#include "DvdGui/common/EditNotes.h"
 #include "Shared/LogCtrl.h"
 #include "Shared/MessageSink.h"
 #include "Shared/PassOnSink.h"
@@ -34,11 +35,10 @@ CPreviewPlayer& CAppServices::PreviewPlayer() {
   return *m_player;
 }
 
-void CAppServices::LogWarningAndFinish(const std::string& text, std::source_location where) {
+void CAppServices::LogWarningAndFinish(const std::string& edit, const std::string& text, std::source_location where) {
   if (!logSink) return;
-  CPassOnSink own(logSink);
-  own.Warning(text, where);
-  FinishLogOperation(own);
+  CEditNotes notes(edit);
+  notes.Warning(text, where);
 }
 
 void CAppServices::LogError(const std::string& text, std::source_location where) {

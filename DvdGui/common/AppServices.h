@@ -67,8 +67,10 @@ public:
   // messages are then dropped).
   CMessageSink* logSink = nullptr;
   // A warning of a command to the log, whose operation then ends: the problems box shows it, not
-  // what another thread logged before (a thumbnail that does not decode).
-  void LogWarningAndFinish(const std::string& text, std::source_location where = std::source_location::current());
+  // what another thread logged before (a thumbnail that does not decode). It goes under a header
+  // named after the command's edit, as its notes say it (CEditNotes).
+  void LogWarningAndFinish(const std::string& edit, const std::string& text,
+                           std::source_location where = std::source_location::current());
   // An error to the log, when there is one.
   void LogError(const std::string& text, std::source_location where = std::source_location::current());
   // Ends the log's operation (its header heads nothing after), with the box of the operation's own

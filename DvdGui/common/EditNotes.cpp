@@ -1,5 +1,9 @@
 #include "DvdGui/common/EditNotes.h"
 
+#include <utility>
+
+#include "Shared/LogCtrl.h"
+
 namespace {
 
 // Commands run on the interface thread, one inside another at most through a nested event loop.
@@ -7,7 +11,10 @@ CEditNotes* g_open = nullptr;
 
 }  // namespace
 
-CEditNotes::CEditNotes() : CPassOnSink(AppServices().logSink), m_outer(g_open) { g_open = this; }
+CEditNotes::CEditNotes(std::string edit)
+    : CPassOnSink(AppServices().logSink), m_outer(g_open), m_edit(std::move(edit)) {
+  g_open = this;
+}
 
 CEditNotes::~CEditNotes() {
   g_open = m_outer;
@@ -26,14 +33,27 @@ void CEditNotes::Refuse(const std::string& why) {
   m_dropping = true;
 }
 
+void CEditNotes::NameBeforeEdit() {
+  // Once: a second name would close the header the first message opened.
+  if (m_begun || m_named) return;
+  m_named = true;
+  if (auto* log = dynamic_cast<CLogCtrl*>(AppServices().logSink)) log->NameNextMessages(m_edit);
+}
+
 void CEditNotes::Error(const char* text, const char* location) {
-  if (!m_dropping) CPassOnSink::Error(text, location);
+  if (m_dropping) return;
+  NameBeforeEdit();
+  CPassOnSink::Error(text, location);
 }
 
 void CEditNotes::Warning(const char* text, const char* location) {
-  if (!m_dropping) CPassOnSink::Warning(text, location);
+  if (m_dropping) return;
+  NameBeforeEdit();
+  CPassOnSink::Warning(text, location);
 }
 
 void CEditNotes::Info(const char* text, const char* location) {
-  if (!m_dropping) CPassOnSink::Info(text, location);
+  if (m_dropping) return;
+  NameBeforeEdit();
+  CPassOnSink::Info(text, location);
 }

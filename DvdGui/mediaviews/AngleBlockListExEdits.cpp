@@ -183,7 +183,7 @@ void CAngleBlockListExView::GotoFirstPgcOfFocus() {
 void CAngleBlockListExView::OnHide() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  CEditNotes notes;
+  CEditNotes notes("hide block(s)");
   HideBlocks(selected, &notes);
   setFocus();
 }
@@ -207,7 +207,7 @@ void CAngleBlockListExView::OnConvertToStill() {
 void CAngleBlockListExView::OnSplit() {
   CDynArray<CAngleBlock*> selected;
   GetSelectedBlocks(selected);
-  CEditNotes notes;
+  CEditNotes notes("split block(s)");
   SplitBlocks(selected, &notes);
   setFocus();
 }
@@ -215,7 +215,7 @@ void CAngleBlockListExView::OnSplit() {
 void CAngleBlockListExView::OnHideBefore() {
   const int index = FirstSelected();
   if (SelectedCount() != 1 || index < 1) return;
-  CEditNotes notes;
+  CEditNotes notes("hide blocks before");
   HideBlocksBefore(StripBlocks(), static_cast<std::uint32_t>(index), &notes);
   setFocus();
 }
@@ -223,7 +223,7 @@ void CAngleBlockListExView::OnHideBefore() {
 void CAngleBlockListExView::OnHideAfter() {
   const int index = FirstSelected();
   if (SelectedCount() != 1 || index + 1 >= GetBlockCount()) return;
-  CEditNotes notes;
+  CEditNotes notes("hide blocks after");
   HideBlocksAfter(StripBlocks(), static_cast<std::uint32_t>(index), &notes);
   setFocus();
 }
@@ -240,8 +240,8 @@ void CAngleBlockListExView::OnReplace() {
     mode = found.m_video.IsPal() ? 1 : 2;
   const CAngleBlock* picked = PickReplacement(mode);
   if (!picked) return;
-  CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
-  CEditNotes notes;
+  CDataPoolView::WarnDifferentStreams(*picked, *block, "replace block", "Replace block >> different streams");
+  CEditNotes notes("replace block");
   ReplaceBlock(*block, *picked, &notes);
   setFocus();
 }
@@ -260,8 +260,8 @@ void CAngleBlockListExView::OnPaste() {
   const CAngleBlockList& copied = GetCopiedBlocks();
   if (!selected[0]->GetList()) return;
   if (!selected[0]->GetList()->GetStreamSet().Equals(copied.GetStreamSet()))
-    AppServices().LogWarningAndFinish("Paste block(s) >> different streams");
-  CEditNotes notes;
+    AppServices().LogWarningAndFinish("paste block(s)", "Paste block(s) >> different streams");
+  CEditNotes notes("paste block(s)");
   PasteBlocks(selected, copied, &notes);
   setFocus();
 }

@@ -422,7 +422,17 @@ void CAngleBlockListView::keyPressEvent(QKeyEvent* event) {
 void CAngleBlockListView::OnEdit(Edit edit) {
   CAngleBlock* block = GetSelectedBlock();
   if (!block || !m_root || !m_editsAllowed || !m_root->IsEditable()) return;
-  CEditNotes notes;
+  // Named after the step the edit makes.
+  CEditNotes notes([edit] {
+    switch (edit) {
+      case kEditHide: return "hide block";
+      case kEditReplace: return "replace block";
+      case kEditRestore: return "restore block";
+      case kEditHideBefore: return "hide blocks before";
+      case kEditHideAfter: return "hide blocks after";
+    }
+    return "";
+  }());
   switch (edit) {
     case kEditHide: HideBlock(*block, &notes); break;
     case kEditRestore: RestoreBlock(*block); break;
@@ -435,7 +445,7 @@ void CAngleBlockListView::OnEdit(Edit edit) {
         mode = found.m_video.IsPal() ? 1 : 2;
       const CAngleBlock* picked = CDataPoolView::PickBlock(mode, this);
       if (!picked) return;
-      CDataPoolView::WarnDifferentStreams(*picked, *block, "Replace block >> different streams");
+      CDataPoolView::WarnDifferentStreams(*picked, *block, "replace block", "Replace block >> different streams");
       ReplaceBlock(*block, *picked, &notes);
       break;
     }

@@ -165,7 +165,7 @@ void CCellButtonEdits::OnAddButton() {
   CCellButtonOverlay& overlay = m_view.Overlay();
   CButtonSet* set = overlay.GetCurrentButtonSet();
   if (!set || !m_view.IsCellEditable()) return;
-  CEditNotes notes;
+  CEditNotes notes("add button");
   if (std::string why; !set->CanAddButton(&why)) {
     notes.Warning(why);
     return;
@@ -298,7 +298,7 @@ void CCellButtonEdits::OnBypassMenu() {
   const CCommandBytes command = button->GetGroup(group).command;
   // The block's cells are replaced: the player lets go of the shown one first.
   m_view.Playback().ReleaseCell();
-  CEditNotes notes;
+  CEditNotes notes("bypass menu");
   BypassMenu(*block, *cell, command, static_cast<std::uint16_t>(m_view.Overlay().GetCommandTarget()), &notes);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }
@@ -346,7 +346,7 @@ void CCellButtonEdits::OnImportButtons() {
   }
   // The import's notes: refused where its step closes, it says why in the box, and the buttons it
   // did not import are not checked.
-  CEditNotes notes;
+  CEditNotes notes("import buttons");
   if (!ImportMenuButtons(*set, buttons, sink)) {
     ToLog(sink);
     CMessageBox::Show("Error loading buttons layout from file!");

@@ -122,7 +122,7 @@ void CCellEdits::OnHideBlock() {
   if (!block || !m_view.IsCellEditable() || !block->CanHide()) return;
   m_view.Playback().ReleaseCell();
   {
-    CEditNotes notes;
+    CEditNotes notes("hide block");
     HideBlock(*block, &notes);
   }
   m_view.ShowBlockCellAfterEdit(block, 0);
@@ -143,7 +143,7 @@ void CCellEdits::OnSplitHere() {
   if (!block || !m_view.IsCellEditable() || !(cell->GetCommandDomain() & DOMAIN_TT) || !cell->CanCutAt(vobu)) return;
   if (!cell->GetDomainOwner()) return;
   m_view.Playback().ReleaseCell();
-  CEditNotes notes;
+  CEditNotes notes("cut cell");
   CutBlockAt(*block, *cell, vobu, &notes);
   m_view.ShowBlockCellAfterEdit(block, 0);
 }

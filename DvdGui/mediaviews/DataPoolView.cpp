@@ -96,10 +96,11 @@ const CAngleBlock* CDataPoolView::PickBlock(std::uint8_t flags, QWidget* parent)
   return picker.GetSelectedBlock();
 }
 
-void CDataPoolView::WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* warning) {
+void CDataPoolView::WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* edit,
+                                         const char* warning) {
   const CAngleBlockList* from = picked.GetList();
   const CAngleBlockList* to = target.GetList();
-  if (from && to && !from->GetStreamSet().Equals(to->GetStreamSet())) AppServices().LogWarningAndFinish(warning);
+  if (from && to && !from->GetStreamSet().Equals(to->GetStreamSet())) AppServices().LogWarningAndFinish(edit, warning);
 }
 
 void CDataPoolView::Initialize() {
@@ -202,7 +203,12 @@ int CDataPoolView::RowsWidth() {
   return m_list->GetColumnWidth(0) + kFormatColumnWidth + frame;
 }
 
-int CDataPoolView::SplitterForRows() { return std::max(kDefaultSplit, std::min(RowsWidth(), width() - kMinimumSplit)); }
+int CDataPoolView::SplitterForRows() {
+  // The rows get what they need, at least the default, as far as the preview beside them stays whole:
+  // where the screen is too narrow for both (a long folder), the list gives way, not the preview.
+  const int room = width() - 4 - m_browser->GetWholeSize().width();
+  return std::max(kMinimumSplit, std::min(std::max(kDefaultSplit, RowsWidth()), room));
+}
 
 QSize CDataPoolView::WholeSize() {
   const int list = m_splitterFollowsRows ? std::max(kDefaultSplit, RowsWidth()) : m_splitterPosition;

@@ -41,9 +41,10 @@ public:
   static std::string FormatText(std::uint8_t flags);
   // Runs the picker in block mode with the caption "Select block"; the picked block, or null.
   static const CAngleBlock* PickBlock(std::uint8_t flags, QWidget* parent);
-  // Logs the warning and finishes the log's operation when the lists of the two blocks carry
-  // different stream sets.
-  static void WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* warning);
+  // Logs the warning of the edit (the name of its step) and finishes the log's operation when the
+  // lists of the two blocks carry different stream sets.
+  static void WarnDifferentStreams(const CAngleBlock& picked, const CAngleBlock& target, const char* edit,
+                                   const char* warning);
 
   // Results, read after DoModal.
   const CAngleBlockViewState& GetKeptState() const { return m_keptState; }
@@ -87,7 +88,7 @@ private:
   // The list's width that shows its rows whole.
   int RowsWidth();
   // Where the splitter stands before the user placed it: the list as wide as its rows need (at
-  // least the default), the browser keeping its minimum.
+  // least the default) as far as the browser keeps its preview whole, and at least the minimum.
   int SplitterForRows();
   // The picker shown whole: the list at the splitter's place (as wide as its rows before the user
   // placed it), the browser with its preview's controls, the buttons below.

@@ -416,12 +416,31 @@ void CPgcProgramsView::RunCommand(int id) {
 
 void CPgcProgramsView::ExplainRefusal(int id) {
   if (!m_pgc || !IsEditable()) return;
+  // The reason goes under the name of the step the edit would have made.
   std::string why;
-  if (id == ID_DELETE_BLOCK) CanDeletePgcBlocks(*m_pgc, SelectedBlocks(), &why);
-  if (id == ID_DELETE_PROGRAM_AND_BLOCKS) CanDeleteProgramsAndBlocks(*m_pgc, SelectedBlocks(), &why);
-  if (id == ID_INSERT_BLOCK || id == ID_ADD_BLOCK || id == ID_ADD_PROGRAM) m_pgc->CanAddBlankBlock(&why);
-  if (id == ID_APPEND_PGC) CanAppendCopiedPgc(*m_pgc, &why);
-  if (!why.empty()) AppServices().LogWarningAndFinish(why);
+  const char* edit = nullptr;
+  switch (id) {
+    case ID_DELETE_BLOCK:
+      CanDeletePgcBlocks(*m_pgc, SelectedBlocks(), &why);
+      edit = "delete selected blocks";
+      break;
+    case ID_DELETE_PROGRAM_AND_BLOCKS:
+      CanDeleteProgramsAndBlocks(*m_pgc, SelectedBlocks(), &why);
+      edit = "delete selected programs and blocks";
+      break;
+    case ID_INSERT_BLOCK:
+    case ID_ADD_BLOCK:
+    case ID_ADD_PROGRAM:
+      m_pgc->CanAddBlankBlock(&why);
+      edit = id == ID_INSERT_BLOCK ? "insert block" : id == ID_ADD_BLOCK ? "add cell" : "add program";
+      break;
+    case ID_APPEND_PGC:
+      CanAppendCopiedPgc(*m_pgc, &why);
+      edit = "append copied PGC";
+      break;
+    default: return;
+  }
+  if (!why.empty()) AppServices().LogWarningAndFinish(edit, why);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -436,7 +455,9 @@ void CPgcProgramsView::Reshow(int select) {
 
 void CPgcProgramsView::OnHide(int id) {
   const int current = CurrentBlock();
-  CEditNotes notes;
+  CEditNotes notes(id == ID_HIDE_BLOCK    ? "hide selected block(s)"
+                   : id == ID_HIDE_BEFORE ? "hide blocks before"
+                                          : "hide blocks after");
   if (id == ID_HIDE_BLOCK && HidePgcBlocks(*m_pgc, SelectedBlocks(), &notes)) Reshow(-1);
   if (id == ID_HIDE_BEFORE && current > 0 && HidePgcBlocksBefore(*m_pgc, static_cast<std::uint32_t>(current), &notes))
     Reshow(-1);
@@ -474,8 +495,9 @@ void CPgcProgramsView::OnReplace() {
   }
   const CAngleBlock* picked = PickReplacement(flags);
   if (!picked) return;
-  if (played) CDataPoolView::WarnDifferentStreams(*picked, *played, "Replace block (PGC) >> different streams");
-  CEditNotes notes;
+  if (played)
+    CDataPoolView::WarnDifferentStreams(*picked, *played, "replace block", "Replace block (PGC) >> different streams");
+  CEditNotes notes("replace block");
   ReplacePgcBlock(*m_pgc, static_cast<std::uint32_t>(current), *picked, &notes);
   Reshow(-1);
 }
@@ -495,27 +517,27 @@ void CPgcProgramsView::OnSubstitute() {
 void CPgcProgramsView::OnInsertBlock() {
   const int current = CurrentBlock();
   if (current < 0) return;
-  CEditNotes notes;
+  CEditNotes notes("insert block");
   Reshow(InsertPgcBlock(*m_pgc, static_cast<std::uint32_t>(current), &notes));
 }
 
 void CPgcProgramsView::OnInsertProgram() {
   {
     // The log's operation ends on the limit's warning or a refusal, which shows the problems box.
-    CEditNotes notes;
+    CEditNotes notes("assign program to selected blocks");
     StartProgramsAt(*m_pgc, SelectedBlocks(), &notes);
   }
   Reshow(-1);
 }
 
 void CPgcProgramsView::OnDeleteBlocks() {
-  CEditNotes notes;
+  CEditNotes notes("delete selected blocks");
   Reshow(DeletePgcBlocks(*m_pgc, SelectedBlocks(), &notes) - 1);
 }
 
 void CPgcProgramsView::OnDeletePrograms() {
   {
-    CEditNotes notes;
+    CEditNotes notes("delete selected programs");
     DeleteProgramsStartedAt(*m_pgc, SelectedBlocks(), &notes);
   }
   Reshow(-1);
@@ -524,7 +546,7 @@ void CPgcProgramsView::OnDeletePrograms() {
 void CPgcProgramsView::OnDeleteProgramsAndBlocks() {
   const std::vector<std::uint32_t> blocks = SelectedBlocks();
   if (blocks.empty()) return;
-  CEditNotes notes;
+  CEditNotes notes("delete selected programs and blocks");
   Reshow(DeleteProgramsAndBlocks(*m_pgc, blocks, &notes));
 }
 
@@ -535,12 +557,12 @@ void CPgcProgramsView::OnMoveProgram(bool up) {
 }
 
 void CPgcProgramsView::OnAddBlock() {
-  CEditNotes notes;
+  CEditNotes notes("add cell");
   Reshow(AddPgcBlock(*m_pgc, &notes));
 }
 
 void CPgcProgramsView::OnAddProgram() {
-  CEditNotes notes;
+  CEditNotes notes("add program");
   const int program = AddPgcProgram(*m_pgc, &notes);
   Reshow(program >= 0 && static_cast<std::uint32_t>(program) < m_pgc->GetProgramCount()
              ? m_pgc->GetProgramMap()[static_cast<std::uint32_t>(program)]

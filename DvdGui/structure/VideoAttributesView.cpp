@@ -129,7 +129,8 @@ void CVideoAttributesView::OnPasteInfo() {
   PasteVideoAttributes(*streams, g_copiedStreams.GetSet().m_video, otherStandard);
   // The PAL/NTSC bits belong to the domain's material: the paste kept the target's.
   if (otherStandard)
-    AppServices().LogWarningAndFinish("The pasted video attributes are of another video standard; the domain keeps "
+    AppServices().LogWarningAndFinish("paste video attributes",
+                                      "The pasted video attributes are of another video standard; the domain keeps "
                                       "its own.");
   Refill();
   m_list->setFocus();

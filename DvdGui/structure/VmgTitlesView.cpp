@@ -222,7 +222,7 @@ void CVmgTitlesView::OnAddTitles() {
   if (!IsEditable() || m_titles->GetCount() >= kMaxTitles) return;
   CTtsSelDlg dialog(true, m_titles->GetDisc(), std::nullopt, this);
   if (dialog.exec() == QDialog::Accepted && dialog.GetTitles().GetCount() > 0) {
-    CEditNotes notes;
+    CEditNotes notes("add VMG title");
     const int last =
         AddVmgTitles(*m_titles, static_cast<std::uint8_t>(dialog.GetTitleSet()), dialog.GetTitles(), &notes);
     Fill();

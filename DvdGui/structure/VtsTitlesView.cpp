@@ -392,7 +392,7 @@ void CVtsTitlesView::OnInsertChapters() {
   if (n >= title->GetChapterCount() || title->GetChapterCount() >= kMaxChapters) return;
   const CRowRef row = m_current;
   if (auto pick = PickPrograms(true, GetTitleSet(), ChapterPreselection(*title, n), this)) {
-    CEditNotes notes;
+    CEditNotes notes("insert chapter");
     InsertChapters(*title, n, pick->pgc, pick->programs, &notes);
     Refill();
     SelectRow(row);
@@ -420,7 +420,7 @@ void CVtsTitlesView::OnAddChapters() {
   }
   const int t = m_current.title;
   if (auto pick = PickPrograms(true, GetTitleSet(), initial, this)) {
-    CEditNotes notes;
+    CEditNotes notes("add chapter");
     const int last = AddChapters(*title, pick->pgc, pick->programs, &notes);
     Refill();
     SelectRow({t, -1});
@@ -439,7 +439,7 @@ void CVtsTitlesView::OnDeleteChapter() {
   if (count <= 1 || n >= count) return;
   const int t = m_current.title;
   {
-    CEditNotes notes;
+    CEditNotes notes("delete chapter");
     DeleteChapter(*title, n, &notes);
   }
   Refill();
@@ -453,7 +453,7 @@ void CVtsTitlesView::OnDeleteTitle(bool withPgcs) {
   if (!m_titles->GetRoot()) return;
   const auto t = static_cast<std::uint32_t>(m_current.title);
   // A refused delete (the last title of a title set with its PGCs) says why in the box.
-  CEditNotes notes;
+  CEditNotes notes(withPgcs ? "delete VTS title with PGCs" : "delete VTS title");
   DeleteVtsTitle(*m_titles, t, withPgcs, &notes);
   Refill();
   const std::uint32_t count = m_titles->GetCount();

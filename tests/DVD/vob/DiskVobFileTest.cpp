@@ -22,6 +22,7 @@
 #include "DVD/vob/DiskVobFile.h"
 #include "Shared/MpegProgramStream.h"
 #include "Shared/ProgressSink.h"
+#include "platform/File.h"
 #include "tests/DVD/VobCellTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
 
@@ -210,14 +211,33 @@ protected:
     }
     // Short copies end inside a pack, after which the writer copies through memory.
     const std::int64_t n = CDiskVobFile::CopyPart(fd, from, fromOffset, m_mode == kShort ? std::min<std::size_t>(count, 3000) : count, offset);
-    if (n > 0) m_copied += std::uint64_t(n);
-    ++m_copies;
+    // A copy the system refuses (once: the writer copies through memory from then on) is none.
+    if (n > 0) {
+      m_copied += std::uint64_t(n);
+      ++m_copies;
+    }
     return n;
   }
 
 private:
   Mode m_mode;
 };
+
+// Whether the system copies the source file into a new file of the folder without passing its
+// bytes through the process, the way the writer copies (platform::CopyAt). Between some folders it
+// cannot (another file system, a kernel that refuses the pair): the writer then copies through
+// memory, and only the bytes can be compared.
+bool CopiesInsideTheSystem(const std::filesystem::path& source, const std::filesystem::path& folder) {
+  const std::uint64_t size = testsupport::FileSize(source);
+  int from = platform::OpenExistingFile(source.string(), true, platform::AccessHint::Sequential);
+  const std::string probe = (folder / "probe").string();
+  int to = platform::CreateNewFile(probe, platform::AccessHint::Sequential);
+  const bool copied = size > 0 && from >= 0 && to >= 0 && platform::CopyAt(from, 0, to, 0, size) == std::int64_t(size);
+  platform::CloseHandleIfSet(from);
+  platform::CloseHandleIfSet(to);
+  platform::RemoveFileQuietly(probe);
+  return copied;
+}
 
 }  // namespace
 
@@ -226,7 +246,8 @@ private:
 // left out, the runs between them are written from what the export read to find them, the runs of
 // a VOBU in one write: one a VOBU and one a changed NAV pack, however many runs. The disk is asked
 // to write them a long stretch at a time, not run by run. A NAV pack written before the packs it
-// points to are known and set in place later comes out the same.
+// points to are known and set in place later comes out the same. Where the system copies between the
+// disc's folder and the export's, the writer has it copy.
 TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes) {
   struct Streams {
     const char* name;
@@ -242,6 +263,7 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
     SCOPED_TRACE(d.Name());
     for (const Streams& kept : streams) {
       SCOPED_TRACE(kept.name);
+      const bool inSystem = CopiesInsideTheSystem(d.VobFiles().front(), testsupport::TempDir().Path());
       struct Case {
         const char* name;
         CopyingVobFile::Mode mode;
@@ -267,7 +289,9 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
         }
         first = result.bytes;
         if (result.bytes.size() == d.VobBytes().size()) {  // nothing left out
-          EXPECT_GT(writer.m_copied, 0u);
+          if (inSystem) {
+            EXPECT_GT(writer.m_copied, 0u);
+          }
           continue;
         }
         ExpectTablesOfARescan(result, false);
@@ -277,8 +301,10 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
         const vobtest::KeptPacks source = vobtest::KeptPacksOf(d.VobBytes(), kept.audioMask, kept.subpictureMask);
         EXPECT_TRUE(vobtest::KeptPacksOf(result.bytes, 0xFF, 0xFFFFFFFFu).bytes == source.bytes);
         EXPECT_LE(writer.m_copies + writer.m_writes, 2 * result.vobus.GetCount());
-        // One request to write a part (the test domains are short).
-        EXPECT_LE(writer.m_writeBacks, std::uint32_t(result.parts));
+        // One request to write a part (the test domains are short), where the system copies.
+        if (inSystem) {
+          EXPECT_LE(writer.m_writeBacks, std::uint32_t(result.parts));
+        }
         runs += source.runs;
         vobus += result.vobus.GetCount();
         ++cut;

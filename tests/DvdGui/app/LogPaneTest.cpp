@@ -258,7 +258,7 @@ TEST_F(LogPaneTest, NotesThatOnlyNotedEndTheirOperation) {
   pane.FinishOperation(false);
   pane.NameNextMessages("delete chapter");  // as an edit's begin names its messages
   {
-    CEditNotes notes;
+    CEditNotes notes("delete chapter");
     notes.Info("Chapter 2 of title 1 lost its program and was removed.");
   }
   pane.Warning("A thumbnail does not decode.", nullptr);

@@ -1730,7 +1730,8 @@ TEST_F(LongOperationsTest, TheLogKeepsEachMessageUnderItsOwnHeader) {
   EXPECT_NE(Log().find(refusal), std::string::npos) << Log();
 
   testsupport::EditDisc(doc, "add title");
-  AppServices().LogWarningAndFinish("Copy PGC >> Destination streams are different from streams used by program chain");
+  AppServices().LogWarningAndFinish("add title",
+                                    "Copy PGC >> Destination streams are different from streams used by program chain");
 
   // The Log pane shows the same headers as the file.
   for (const std::string& line : {refusal, std::string("Copy PGC >> Destination streams are different")}) {
@@ -1788,7 +1789,8 @@ TEST_F(LongOperationsTest, EveryEditsHeaderEndsWithTheEdit) {
        [&](CDvdDoc* doc, CDvdView* view) {
          titlesCommand(view, testsupport::DiscOf(doc).GetVts(1), CVtsTitlesView::ID_DELETE_TITLE);
          std::vector<CDvdDoc*> projects;
-         for (CDocument* document : app.GetDocuments()) projects.push_back(dynamic_cast<CDvdDoc*>(document));
+         for (CDocument* document : app.GetDocuments())
+           projects.push_back(dynamic_cast<CDvdDoc*>(document));
          ASSERT_NE(app.MergeDvds(projects), nullptr);
        },
        {"# delete VTS title", deletedTitle, "# Merging projects...",
@@ -1807,7 +1809,7 @@ TEST_F(LongOperationsTest, EveryEditsHeaderEndsWithTheEdit) {
          deleteVts(view, testsupport::DiscOf(doc).GetVts(0));
          titlesCommand(view, testsupport::DiscOf(doc).GetVts(0), CVtsTitlesView::ID_DELETE_TITLE_WITH_PGCS);
        },
-       {"# delete VTS", deletedVts(2, 1), deletedVts(1, 1), "# Messages",
+       {"# delete VTS", deletedVts(2, 1), deletedVts(1, 1), "# delete VTS title with PGCs",
         "The last title of a title set can't be deleted: delete the title set instead."}},
       {"delete program, Ctrl+Z, delete blocks (Programs pane, keys)",
        [&](CDvdDoc* doc, CDvdView* view) {

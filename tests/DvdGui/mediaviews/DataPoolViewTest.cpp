@@ -3,6 +3,7 @@
 #include "DvdGui/mediaviews/DataPoolView.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -129,8 +130,9 @@ TEST_F(DataPoolViewTest, TheOkCheckAsksForTheStandardAndSingleAngles) {
   EXPECT_EQ(CDataPoolView::FormatText(3), " PAL or NTSC");
 }
 
-// At first open the list is as wide as its folder rows need, "Format" beside them, and the browser
-// keeps its minimum; a splitter the user placed stays where it was.
+// At first open the list is as wide as its folder rows need, "Format" beside them, where the screen
+// holds them beside the whole preview (a checkout in a long folder may not: the list then gives way),
+// and the browser keeps its minimum; a splitter the user placed stays where it was.
 TEST_F(DataPoolViewTest, AtFirstOpenTheFolderRowsReadWhole) {
   Import();
   {
@@ -141,8 +143,12 @@ TEST_F(DataPoolViewTest, AtFirstOpenTheFolderRowsReadWhole) {
     CTreeListCtrl* list = picker.GetPoolList();
     const int shown = list->GetColumnWidth(0);
     list->SetColumnWidth(0, -3, 80);  // as wide as the widest row, folders included
-    EXPECT_EQ(list->GetColumnWidth(0), shown);
-    EXPECT_LE(shown + 30, list->viewport()->width());
+    const int rows =
+        list->GetColumnWidth(0) + 30 + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    if (rows + 4 + picker.GetBrowser()->GetWholeSize().width() <= picker.width()) {
+      EXPECT_EQ(list->GetColumnWidth(0), shown);
+      EXPECT_LE(shown + 30, list->viewport()->width());
+    }
     EXPECT_GE(picker.GetBrowser()->width(), CDataPoolView::kMinimumSplit - 4);
   }
   platform::WriteProfileInt("Settings", "DPV_S", 200);
@@ -152,8 +158,17 @@ TEST_F(DataPoolViewTest, AtFirstOpenTheFolderRowsReadWhole) {
 
 // Each pop-up opens whole, by default and from a placement saved smaller: the play buttons of its
 // preview and a scroll bar beside them lie inside the picture's view, and the view inside the pop-up.
+// Among the picker's pools is one read from a folder whose path is wider than the screen: the list
+// beside the preview gives way, not the preview.
 TEST_F(DataPoolViewTest, EveryPopupOpensWithItsPreviewControlsWhole) {
   Import();
+  testsupport::TempDir deep;
+  const std::filesystem::path far = deep / std::string(200, 'f') / "VIDEO_TS";
+  std::filesystem::create_directories(far);
+  std::filesystem::copy(testsupport::DiscDir("pal_menus"), far);
+  CMessageSink sink;
+  CDvd farDisc;
+  ASSERT_TRUE(farDisc.ImportFolder(sink, far.string(), nullptr));
   CDynArray<CAngleBlock*> multi;
   COwningArray<CDynArray<std::uint8_t>> lists;
   angles->GetVts(0)->CollectMultiAngleBlocks(multi, lists);

@@ -9,6 +9,7 @@
 #include <dvdread/ifo_types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
+#include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
@@ -293,6 +295,73 @@ TEST(PgcProgramsDiscTest, AFullPgcTakesNoFurtherCellFromTheKeys) {
     ASSERT_TRUE(ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp == 2);
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[0].pgc->nr_of_cells, 255);
     EXPECT_EQ(ifo->vts_pgcit->pgci_srp[1].pgc->nr_of_cells, 46);
+  }
+  testsupport::ProcessDeferredDeletes();
+}
+
+// A title domain of 65,535 blocks whose first PGC has 255 cells, after a note of no edit (a thumbnail's)
+// opened a header of its own in the log: Ins in the Programs pane and "Add PGC" of the disc tree's
+// pop-up are refused before their edits begin, and the Log pane and the log file show each refusal
+// under a header named after its edit (its undo step's name), not under the note's.
+TEST(PgcProgramsDiscTest, ARefusalBeforeItsEditGoesUnderTheEditsHeader) {
+  testsupport::SettingsSandbox settings;
+  testsupport::MessageBoxAnswers boxes;
+  testsupport::GeneratedDiscShape shape;
+  shape.cellsPerSet = kMaxBlocksInDomain;
+  shape.cellsPerPgc = 255;
+  {
+    GeneratedDiscInTheProgram program(shape);
+    CDvdDoc* doc = program.doc;
+    ASSERT_NE(doc, nullptr);
+    CVts& vts = *testsupport::DiscOf(doc).GetVts(0);
+    CPgc& full = *vts.GetPgcs().GetPgc(0);
+    ASSERT_EQ(full.GetCellCount(), 255u);
+    ASSERT_EQ(vts.GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
+    CDvdView* view = program.view;
+    CLogPane& log = *program.frame->GetLogPane();
+    struct Case {
+      const char* name;
+      std::function<void()> refuse;  // the user's steps
+      const char* edit;
+      const char* reason;  // how the refusal's line starts
+    };
+    const Case cases[] = {
+        {"Ins in the Programs pane",
+         [&] {
+           ASSERT_NE(view->GetTreeView().SelectNode(&full), nullptr);
+           CPgcProgramsView* pane = view->GetNodeView().GetPgcView().GetProgramsView();
+           ASSERT_NE(pane, nullptr);
+           CTreeListCtrl* list = pane->GetList();
+           list->SelectItem(list->FindItemByData(0, nullptr), 0, false, false);
+           list->setFocus();
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+         },
+         "insert block", "A PGC holds at most 255 cells; VTS 1/PGC 1 has 255"},
+        {"Add PGC of the title PGCs (disc tree)",
+         [&] {
+           CTreeListItem* row = view->GetTreeView().SelectNode(&vts.GetPgcs());
+           ASSERT_NE(row, nullptr);
+           mediatest::Choose(static_cast<int>(CDvdTreeView::ID_ADD_PGC));
+           view->GetTreeView().ShowContextMenu(row, 10, 10);
+         },
+         "add pgc", "A domain holds at most 65535 blocks; VTS 1/movie blocks has 65535"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::size_t shown = boxes.Texts().size();
+      const int revisions = doc->GetRevisionCount();
+      log.Info("A thumbnail of another block does not decode.", nullptr);
+      ASSERT_EQ(testsupport::PaneHeaderOf(log, "A thumbnail of another block"), "Messages");
+      c.refuse();
+      mediatest::Drain();
+      EXPECT_EQ(doc->GetRevisionCount(), revisions);
+      ASSERT_EQ(boxes.Texts().size(), shown + 1);
+      EXPECT_NE(boxes.Texts().back().find(c.reason), std::string::npos) << boxes.Texts().back();
+      EXPECT_EQ(testsupport::PaneHeaderOf(log, c.reason), c.edit);
+      EXPECT_EQ(testsupport::FileHeaderOf(log, c.reason), c.edit);
+    }
+    EXPECT_EQ(full.GetCellCount(), 255u);
+    EXPECT_EQ(vts.GetTitleBlocks().GetBlockCount(), kMaxBlocksInDomain);
   }
   testsupport::ProcessDeferredDeletes();
 }
