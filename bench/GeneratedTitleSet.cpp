@@ -247,7 +247,7 @@ bool MakeTitleSet(CTitleSet& t, const fs::path& folder, std::uint32_t cells, std
 
 // Reads every part front to back in 1 MiB pieces; the bytes read.
 bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t cells, std::uint32_t cellsPerPgc,
-                    std::uint32_t vobusPerCell, std::uint32_t vobuSectors, bool forwardToLastVobu) {
+                    std::uint32_t vobusPerCell, std::uint32_t vobuSectors, bool forwardToLastVobu, bool audioTrack) {
   const fs::path stamp = folder / "generated";
   std::error_code ec;
   if (fs::exists(stamp, ec)) return true;
@@ -258,6 +258,7 @@ bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t ce
     CTitleSet t;
     t.cellsPerPgc = cellsPerPgc;
     t.forwardToLastVobu = forwardToLastVobu;
+    t.audioTrack = audioTrack;
     const std::uint32_t n = cells / sets + (s <= cells % sets ? 1 : 0);
     if (!MakeTitleSet(t, folder, n, vobusPerCell, vobuSectors, s)) {
       std::fprintf(stderr, "can't write title set %u in %s\n", s, folder.c_str());
@@ -270,7 +271,7 @@ bool MakeCachedDisc(const fs::path& folder, std::uint32_t sets, std::uint32_t ce
     return false;
   }
   std::ofstream(stamp) << cells << ' ' << sets << ' ' << vobuSectors << ' ' << vobusPerCell << ' ' << cellsPerPgc
-                      << (forwardToLastVobu ? " forward-to-last" : "") << '\n';
+                       << (forwardToLastVobu ? " forward-to-last" : "") << (audioTrack ? " audio-track" : "") << '\n';
   return true;
 }
 

@@ -54,11 +54,12 @@ bool MakeTitleSet(CTitleSet& t, const std::filesystem::path& folder, std::uint32
 // A disc in folder/VIDEO_TS of sets title sets of cells cells in all (PGCs of cellsPerPgc cells, cells
 // of vobusPerCell VOBUs of vobuSectors sectors) and a VMG made over them by `dvdauthor -T`, made
 // once: a folder that holds the stamp of an earlier run is taken as it is. With forwardToLastVobu the
-// NAV packs point ahead as CTitleSet::forwardToLastVobu says. False, with the reason on stderr, when
-// it cannot be made.
+// NAV packs point ahead as CTitleSet::forwardToLastVobu says, with audioTrack the titles declare the
+// audio packs' stream as CTitleSet::audioTrack says. False, with the reason on stderr, when it cannot
+// be made.
 bool MakeCachedDisc(const std::filesystem::path& folder, std::uint32_t sets, std::uint32_t cells,
                     std::uint32_t cellsPerPgc, std::uint32_t vobusPerCell, std::uint32_t vobuSectors,
-                    bool forwardToLastVobu = false);
+                    bool forwardToLastVobu = false, bool audioTrack = false);
 // Reads every part front to back in 1 MiB pieces; the bytes read.
 std::uint64_t ReadSequentially(const CTitleSet& t);
 // The titles of the set opened as the title set reader opens them (IFO tables, table test, blocks,

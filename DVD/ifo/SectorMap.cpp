@@ -1,5 +1,6 @@
 #include "DVD/ifo/SectorMap.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -13,73 +14,88 @@ std::uint32_t ToDistance(std::int64_t value) {
 }  // namespace
 
 CSectorRange& CSectorMap::Append(const CSectorRange& range) {
-  std::uint32_t count = m_ranges.GetCount();
+  const std::uint32_t count = m_ranges.GetCount();
   if (count > 0) {
     CSectorRange& lastRange = m_ranges[count - 1];
     if (std::uint64_t(lastRange.last) + 1 == range.first) {
       lastRange.last = range.last;
       lastRange.written += range.written;
-      m_removed += range.GetRemoved();
-      if (m_cursor >= count) m_removedBeforeCursor += range.GetRemoved();
       return lastRange;
     }
   }
-  m_removed += range.GetRemoved();
-  std::uint32_t index = m_ranges.Add(range);
-  return m_ranges[index];
+  m_removedBefore.Add(RemovedBefore(count));
+  return m_ranges[m_ranges.Add(range)];
 }
 
 void CSectorMap::Reset() {
   m_ranges.RemoveAll();
+  m_removedBefore.RemoveAll();
   m_cursor = 0;
   m_base = 0;
-  m_removed = 0;
-  m_removedBeforeCursor = 0;
 }
 
 std::uint32_t CSectorMap::SeekTo(std::uint32_t address) {
   m_base = address;
   while (m_cursor < m_ranges.GetCount() && m_ranges[m_cursor].first < address)
-    m_removedBeforeCursor += m_ranges[m_cursor++].GetRemoved();
+    ++m_cursor;
   return m_cursor;
+}
+
+std::int64_t CSectorMap::RemovedBefore(std::uint32_t i) const {
+  if (i < m_ranges.GetCount()) return m_removedBefore[i];
+  if (i == 0) return 0;
+  // The last entry may still grow: its own count is taken as it stands.
+  return m_removedBefore[i - 1] + m_ranges[i - 1].GetRemoved();
+}
+
+std::uint32_t CSectorMap::FirstStartingAfter(std::int64_t target) const {
+  const CSectorRange* found =
+      std::partition_point(m_ranges.begin() + m_cursor, m_ranges.end(),
+                           [&](const CSectorRange& r) { return std::int64_t(r.first) <= target; });
+  return static_cast<std::uint32_t>(found - m_ranges.begin());
+}
+
+std::uint32_t CSectorMap::FirstEndingFrom(std::int64_t target) const {
+  const CSectorRange* found =
+      std::partition_point(m_ranges.begin(), m_ranges.begin() + m_cursor,
+                           [&](const CSectorRange& r) { return std::int64_t(r.last) < target; });
+  return static_cast<std::uint32_t>(found - m_ranges.begin());
 }
 
 std::uint32_t CSectorMap::OldToNew(std::uint32_t distance) const {
   const std::int64_t target = std::int64_t(m_base) + distance;
-  std::int64_t removed = 0;
-  for (std::uint32_t i = m_cursor; i < m_ranges.GetCount(); ++i) {
-    const CSectorRange& r = m_ranges[i];
-    if (std::int64_t(r.first) > target) break;
-    removed += r.GetRemoved();
-    // Only the part up to the target counts.
-    if (std::int64_t(r.last) > target) removed -= std::int64_t(r.last) - target;
-  }
+  // The entries from the cursor up to the one the target lies in or after.
+  const std::uint32_t end = FirstStartingAfter(target);
+  if (end == m_cursor) return distance;
+  std::int64_t removed = RemovedBefore(end) - RemovedBefore(m_cursor);
+  // Only the part of the last one up to the target counts.
+  const CSectorRange& r = m_ranges[end - 1];
+  if (std::int64_t(r.last) > target) removed -= std::int64_t(r.last) - target;
   return ToDistance(std::int64_t(distance) - removed);
 }
 
 std::uint32_t CSectorMap::NewToOld(std::uint32_t distance) const {
   const std::int64_t target = std::int64_t(m_base) - distance;
-  std::int64_t removed = 0;
-  for (std::uint32_t i = m_cursor; i-- > 0;) {
-    const CSectorRange& r = m_ranges[i];
-    if (std::int64_t(r.last) < target) break;
-    removed += r.GetRemoved();
-    // Only the part from the target on counts.
-    if (std::int64_t(r.first) < target) removed -= target - std::int64_t(r.first);
-  }
+  // The entries before the cursor back to the one the target lies in or before.
+  const std::uint32_t begin = FirstEndingFrom(target);
+  if (begin == m_cursor) return distance;
+  std::int64_t removed = RemovedBefore(m_cursor) - RemovedBefore(begin);
+  // Only the part of the first one from the target on counts.
+  const CSectorRange& r = m_ranges[begin];
+  if (std::int64_t(r.first) < target) removed -= target - std::int64_t(r.first);
   return ToDistance(std::int64_t(distance) - removed);
 }
 
 bool CSectorMap::IsWrittenForward(std::uint32_t distance) const {
   const std::int64_t target = std::int64_t(m_base) + distance;
-  for (std::uint32_t i = m_cursor; i < m_ranges.GetCount() && std::int64_t(m_ranges[i].first) <= target; ++i)
-    if (std::int64_t(m_ranges[i].last) >= target) return m_ranges[i].written > 0;
-  return true;
+  const std::uint32_t end = FirstStartingAfter(target);
+  if (end == m_cursor || std::int64_t(m_ranges[end - 1].last) < target) return true;
+  return m_ranges[end - 1].written > 0;
 }
 
 bool CSectorMap::IsWrittenBackward(std::uint32_t distance) const {
   const std::int64_t target = std::int64_t(m_base) - distance;
-  for (std::uint32_t i = m_cursor; i-- > 0 && std::int64_t(m_ranges[i].last) >= target;)
-    if (std::int64_t(m_ranges[i].first) <= target) return m_ranges[i].written > 0;
-  return true;
+  const std::uint32_t begin = FirstEndingFrom(target);
+  if (begin == m_cursor || std::int64_t(m_ranges[begin].first) > target) return true;
+  return m_ranges[begin].written > 0;
 }

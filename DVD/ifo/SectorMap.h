@@ -14,29 +14,38 @@ struct CSectorRange {
   std::uint32_t written = 0;
 
   // Sectors the range takes out of the output; negative when it adds some.
-  std::int64_t GetRemoved() const {
-    return (std::int64_t(last) - std::int64_t(first) + 1) - std::int64_t(written);
-  }
+  std::int64_t GetRemoved() const { return (std::int64_t(last) - std::int64_t(first) + 1) - std::int64_t(written); }
 };
 
+// Every translation is the distance less the net sectors that the entries between the base and the
+// target take out, a partly covered entry counted up to the target. Each entry keeps the running
+// sum of the removed counts before it, so that a translation finds the entries at both ends by
+// binary search and takes the difference of their sums: a NAV pack that points across the whole
+// of a long cell costs no more than one that points at the next VOBU.
 class CSectorMap {
 public:
   static constexpr std::uint32_t kGrowStep = 1000;
 
-  CSectorMap() { m_ranges.SetGrowStep(kGrowStep); }
+  CSectorMap() {
+    m_ranges.SetGrowStep(kGrowStep);
+    m_removedBefore.SetGrowStep(kGrowStep);
+  }
   virtual ~CSectorMap() = default;
-  // 16 + 12 bytes per allocated entry.
-  virtual std::size_t GetAllocatedSize() const { return 16 + std::size_t(12) * m_ranges.GetCapacity(); }
+  // 16 + 20 bytes per allocated entry: the range and the running sum before it.
+  virtual std::size_t GetAllocatedSize() const {
+    return 16 + std::size_t(12) * m_ranges.GetCapacity() + sizeof(std::int64_t) * m_removedBefore.GetCapacity();
+  }
 
-  // Entries come in ascending source order; a range that continues the last one extends it.
+  // Entries come in ascending source order and do not overlap; a range that continues the last one
+  // extends it.
   CSectorRange& Append(const CSectorRange& range);
   // No entries, cursor and base 0; the storage stays.
   void Reset();
   // Makes the address the base of the following translations; the cursor only moves forward.
   std::uint32_t SeekTo(std::uint32_t address);
-  // Net sectors removed by the entries from the cursor to the end (kept as a running sum: a writer
-  // asks it for every VOBU, however many entries lie ahead).
-  std::int64_t SkippedAfterCursor() const { return m_removed - m_removedBeforeCursor; }
+  // Net sectors removed by the entries from the cursor to the end (a writer asks it for every VOBU,
+  // however many entries lie ahead).
+  std::int64_t SkippedAfterCursor() const { return RemovedBefore(m_ranges.GetCount()) - RemovedBefore(m_cursor); }
   // A forward distance from the base, translated into output sectors.
   std::uint32_t OldToNew(std::uint32_t distance) const;
   // A backward distance from the base, translated into output sectors.
@@ -52,10 +61,17 @@ public:
   std::uint32_t GetBase() const { return m_base; }
 
 private:
+  // Net sectors removed by the entries before entry i (i up to the count).
+  std::int64_t RemovedBefore(std::uint32_t i) const;
+  // The first entry from the cursor on that starts past target (the count when none does).
+  std::uint32_t FirstStartingAfter(std::int64_t target) const;
+  // The first entry before the cursor that ends at or past target (the cursor when none does).
+  std::uint32_t FirstEndingFrom(std::int64_t target) const;
+
   CDynArray<CSectorRange> m_ranges;
+  // For each entry, the removed counts of the entries before it added up; an entry's own count only
+  // changes while it is the last one, so the sums never change once written.
+  CDynArray<std::int64_t> m_removedBefore;
   std::uint32_t m_cursor = 0;
   std::uint32_t m_base = 0;
-  // Net sectors removed by all entries, and by those before the cursor.
-  std::int64_t m_removed = 0;
-  std::int64_t m_removedBeforeCursor = 0;
 };

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,13 +34,13 @@ TEST(SectorMap, GrowsByAThousandAndResetKeepsStorage) {
   CSectorMap map;
   EXPECT_EQ(map.GetAllocatedSize(), 16u);
   map.Append({1, 1, 0});
-  EXPECT_EQ(map.GetAllocatedSize(), 16u + 12u * 1001u);
+  EXPECT_EQ(map.GetAllocatedSize(), 16u + 20u * 1001u);
   map.SeekTo(5);
   map.Reset();
   EXPECT_EQ(map.GetCount(), 0u);
   EXPECT_EQ(map.GetCursor(), 0u);
   EXPECT_EQ(map.GetBase(), 0u);
-  EXPECT_EQ(map.GetAllocatedSize(), 16u + 12u * 1001u);
+  EXPECT_EQ(map.GetAllocatedSize(), 16u + 20u * 1001u);
 }
 
 TEST(SectorMap, TranslatesDistancesAcrossRanges) {
@@ -148,6 +151,91 @@ TEST(SectorMap, MatchesSectorBySectorLayout) {
         else
           ASSERT_EQ(map.NewToOld(base - target), out[base] - out[target]) << base << "->" << target;
       }
+    }
+  }
+}
+
+// The translations as a walk over every entry between the base and the target, entry by entry.
+struct Walk {
+  const CSectorMap& map;
+  std::int64_t Base() const { return map.GetBase(); }
+  std::uint32_t Clamped(std::int64_t v) const { return std::uint32_t(std::clamp<std::int64_t>(v, 0, 0xFFFFFFFFll)); }
+  std::uint32_t OldToNew(std::uint32_t d) const {
+    const std::int64_t target = Base() + d;
+    std::int64_t removed = 0;
+    for (std::uint32_t i = map.GetCursor(); i < map.GetCount() && map.GetAt(i).first <= target; ++i)
+      removed += map.GetAt(i).GetRemoved() - std::max<std::int64_t>(0, map.GetAt(i).last - target);
+    return Clamped(d - removed);
+  }
+  std::uint32_t NewToOld(std::uint32_t d) const {
+    const std::int64_t target = Base() - d;
+    std::int64_t removed = 0;
+    for (std::uint32_t i = map.GetCursor(); i-- > 0 && map.GetAt(i).last >= target;)
+      removed += map.GetAt(i).GetRemoved() - std::max<std::int64_t>(0, target - map.GetAt(i).first);
+    return Clamped(d - removed);
+  }
+  bool IsWrittenForward(std::uint32_t d) const {
+    const std::int64_t target = Base() + d;
+    for (std::uint32_t i = map.GetCursor(); i < map.GetCount() && map.GetAt(i).first <= target; ++i)
+      if (map.GetAt(i).last >= target) return map.GetAt(i).written > 0;
+    return true;
+  }
+  bool IsWrittenBackward(std::uint32_t d) const {
+    const std::int64_t target = Base() - d;
+    for (std::uint32_t i = map.GetCursor(); i-- > 0 && map.GetAt(i).last >= target;)
+      if (map.GetAt(i).first <= target) return map.GetAt(i).written > 0;
+    return true;
+  }
+};
+
+// Maps built as the writer builds them (ranges left out, single sectors expanded, ranges that
+// continue the last one, seeks forward between appends, also back, also at the top of the sector
+// space), asked for distances to the edges of their ranges and anywhere: every answer is the walk's.
+TEST(SectorMap, TranslatesAsAWalkOverEveryRangeBetween) {
+  std::mt19937 rng(83);
+  auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    CSectorMap map;
+    const Walk walk{map};
+    std::uint64_t next = below(2) ? below(50) : 0xFFFFFFFFu - below(3000);
+    std::uint64_t base = next;
+    for (int step = 0; step < 30 && next <= 0xFFFFFFFFu; ++step) {
+      const std::uint32_t kind = below(8);
+      if (kind < 2) {
+        base = kind == 0 ? base + below(200) : base - std::min<std::uint64_t>(base, below(40));
+        map.SeekTo(static_cast<std::uint32_t>(std::min<std::uint64_t>(base, 0xFFFFFFFFu)));
+      } else {
+        next += below(3) == 0 ? 0 : 1 + below(30);  // 0: the last entry grows
+        const std::uint32_t length = kind == 2 ? 1 + below(100) : 1;
+        const std::uint32_t written = kind == 3 ? 2 + below(5) : kind == 4 ? below(3) : 0;
+        const std::uint64_t last = std::min<std::uint64_t>(next + length - 1, 0xFFFFFFFFu);
+        if (next > last) break;
+        map.Append({static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(last), written});
+        next = last + 1;
+      }
+      // Targets at and beside the edges of every entry, and a few anywhere.
+      std::vector<std::int64_t> targets{0, 0xFFFFFFFFll, std::int64_t(map.GetBase())};
+      for (std::uint32_t i = 0; i < map.GetCount(); ++i)
+        for (std::int64_t edge : {std::int64_t(map.GetAt(i).first), std::int64_t(map.GetAt(i).last)})
+          for (std::int64_t t : {edge - 1, edge, edge + 1})
+            targets.push_back(t);
+      for (int k = 0; k < 4; ++k)
+        targets.push_back(std::int64_t(map.GetBase()) + below(4000) - 2000);
+      for (std::int64_t t : targets) {
+        if (t < 0 || t > 0xFFFFFFFFll) continue;
+        const std::int64_t d = t - map.GetBase();
+        const std::uint32_t forward = static_cast<std::uint32_t>(std::max<std::int64_t>(d, 0));
+        const std::uint32_t backward = static_cast<std::uint32_t>(std::max<std::int64_t>(-d, 0));
+        ASSERT_EQ(map.OldToNew(forward), walk.OldToNew(forward)) << "step " << step << ", forward " << forward;
+        ASSERT_EQ(map.NewToOld(backward), walk.NewToOld(backward)) << "step " << step << ", backward " << backward;
+        ASSERT_EQ(map.IsWrittenForward(forward), walk.IsWrittenForward(forward))
+            << "step " << step << ", forward " << forward;
+        ASSERT_EQ(map.IsWrittenBackward(backward), walk.IsWrittenBackward(backward))
+            << "step " << step << ", backward " << backward;
+      }
+      ASSERT_EQ(map.OldToNew(0xFFFFFFFFu), walk.OldToNew(0xFFFFFFFFu));
+      ASSERT_EQ(map.NewToOld(0xFFFFFFFFu), walk.NewToOld(0xFFFFFFFFu));
     }
   }
 }
