@@ -267,9 +267,14 @@ TEST_F(AngleBlockStreamsTest, ExactScanStartsAndStopsOnRequest) {
   EXPECT_FALSE(exact);
   EXPECT_FALSE(list.IsExactScanComplete());
 
-  list.StartExactScan();
-  list.StopScan();
-  data->StopScan();  // sent behind the posted commands: once answered, they were taken
+  {
+    // Paused, the scan reads nothing before the stop arrives: a fast machine would count the whole
+    // set between the two requests.
+    CVobDataScheduler::CPause pause;
+    list.StartExactScan();
+    list.StopScan();
+    data->StopScan();  // sent behind the posted commands: once answered, they were taken
+  }
   EXPECT_FALSE(list.IsExactScanRunning());
   const std::int32_t stoppedAt = data->GetExactScanPosition();
   EXPECT_LT(stoppedAt, static_cast<std::int32_t>(data->GetVobuCount()));
