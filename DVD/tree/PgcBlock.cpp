@@ -29,6 +29,11 @@ void CPgcBlock::ClearModified() {
   if (m_angleBlock) m_angleBlock->ClearModified();
 }
 
+void CPgcBlock::SetStillTime(std::uint8_t v) {
+  if ((v != 0) != (m_stillTime != 0) && m_angleBlock) m_angleBlock->SetModified();
+  m_stillTime = v;
+}
+
 bool CPgcBlock::Accept(CDvdVisitor& visitor, CProblemList* problems) {
   bool reported = visitor.Visit(CFieldRef(this), problems);
   for (std::uint32_t k = 0; k < m_angles.GetCount(); ++k)

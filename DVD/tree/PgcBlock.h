@@ -65,7 +65,9 @@ public:
   std::uint8_t GetRestricted() const { return m_restricted; }
   void SetRestricted(std::uint8_t v) { m_restricted = v; }
   std::uint8_t GetStillTime() const { return m_stillTime; }
-  void SetStillTime(std::uint8_t v) { m_stillTime = v; }
+  // A still turned on or off changes the bytes of the cells played too (a still holds their buttons'
+  // highlight to its end, in their NAV packs): their angle block is marked modified then.
+  void SetStillTime(std::uint8_t v);
   std::uint8_t GetSeamless() const { return m_seamless; }
   void SetSeamless(std::uint8_t v) { m_seamless = v; }
   std::uint8_t GetCommandNumber() const { return m_commandNumber; }

@@ -32,6 +32,7 @@
 
 #include "DVD/edit/BlockOperations.h"
 #include "DVD/edit/DomainOperations.h"
+#include "DVD/edit/PgcOperations.h"
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/ExportFolderLock.h"
@@ -40,7 +41,9 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Title.h"
 #include "DVD/tree/TitleList.h"
+#include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobData.h"
 #include "DvdGui/app/DvdTreeView.h"
@@ -690,6 +693,55 @@ TEST_F(LongOperationsTest, UpdateExportAfterTheBypassOptionTurnedWritesTheDiscAs
     EXPECT_EQ(VobuAddressesWithoutNavPack(out), std::vector<std::string>());
     doc->OnCloseDocument();
   }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// "Update export" (Ctrl+U) after a block's still time was turned on or off, in a menu whose buttons
+// highlight ends before the cell does: a still holds the highlight to its end, which the NAV packs of
+// the block's cells carry, so the menu VOB is written anew and the folder holds what a whole export
+// writes.
+TEST_F(LongOperationsTest, UpdateExportWritesTheMenuWhoseBlocksStillTimeTurned) {
+  app.GetMainWnd()->show();
+  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+  ASSERT_NE(doc, nullptr);
+  CDvd& dvd = testsupport::DiscOf(doc);
+  // A menu block of buttons played by one PGC block.
+  std::vector<CAngleBlockList*> menus{&dvd.GetVmg().GetMenuBlocks()};
+  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) menus.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+  CPgcBlock* player = nullptr;
+  CButtonSet* buttons = nullptr;
+  for (CAngleBlockList* list : menus)
+    for (std::uint32_t b = 0; b < list->GetBlockCount() && !player; ++b) {
+      CAngleBlock& block = *list->GetBlock(b);
+      CDynArray<CPgcBlock*> users;
+      block.CollectUsers(users);
+      if (users.GetCount() != 1 || block.GetCell(0)->GetButtonSets().GetCount() == 0) continue;
+      CButtonSet& set = *block.GetCell(0)->GetButtonSets()[0];
+      if (set.GetButtonCount() > 0) player = users[0], buttons = &set;
+    }
+  ASSERT_NE(player, nullptr);
+  buttons->SetHighlightEnd(9000);
+  buttons->SetModified();
+  const fs::path out = scratch / "out";
+  fs::create_directories(out);
+  {
+    PickedFolder picked(out);
+    PressWithCtrl(Qt::Key_E);
+  }
+  ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+
+  CPgc& pgc = *player->GetOwningPgc();
+  std::uint32_t index = 0;
+  while (pgc.GetBlock(index) != player) ++index;
+  CPgcBlockAttributes still;
+  still.stillTime = player->GetStillTime() ? 0 : 10;
+  ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
+  ASSERT_TRUE(doc->CanUpdateExport());
+  PressWithCtrl(Qt::Key_U);
+  const fs::path whole = scratch / "whole";
+  fs::create_directories(whole);
+  ASSERT_TRUE(doc->ExportDvd(whole.string(), nullptr, false));
+  EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
