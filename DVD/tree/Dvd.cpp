@@ -292,6 +292,9 @@ void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std
 void CDvd::BeginChange(CDvdNode* node, const char* name, const std::string& path) {
   if (m_changeDepth++ == 0) m_limitsBefore = CEditLimits::Of(*this);
   Send(CHANGE_BEGIN, node, name, path);
+  // Every edit leaves the disc modified, whatever parts it marks: the state before it (the snapshot
+  // the notice made) keeps its own marks.
+  SetModified();
 }
 
 void CDvd::EndChange(CDvdNode* node) {
@@ -549,16 +552,28 @@ namespace {
 struct CVobDomain {
   std::uint8_t titleSet;
   bool menu;
-  const CAngleBlockList* blocks;
+  CAngleBlockList* blocks;
+  CVts* vts;  // null for the VMG
+
+  CExportRecord::Domain Key() const { return {titleSet, menu}; }
+  // Still times and VOB ids as the export gives them.
+  bool Prepare(CMessageSink& sink, CVmg& vmg) const {
+    if (!vts) {
+      vmg.PrepareMenuVobForExport(sink);
+      return true;
+    }
+    return menu ? vts->PrepareMenuVobForExport(sink) : vts->PrepareTitleVobsForExport(sink);
+  }
 };
-std::vector<CVobDomain> DomainsInExportOrder(const CDvd& dvd) {
+std::vector<CVobDomain> DomainsInExportOrder(CDvd& dvd) {
   std::vector<CVobDomain> domains;
   for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
     const auto number = static_cast<std::uint8_t>(i + 1);
-    domains.push_back({number, true, &dvd.GetVts(i)->GetMenuBlocks()});
-    domains.push_back({number, false, &dvd.GetVts(i)->GetTitleBlocks()});
+    CVts* vts = dvd.GetVts(i);
+    domains.push_back({number, true, &vts->GetMenuBlocks(), vts});
+    domains.push_back({number, false, &vts->GetTitleBlocks(), vts});
   }
-  domains.push_back({0, true, &dvd.GetVmg().GetMenuBlocks()});
+  domains.push_back({0, true, &dvd.GetVmg().GetMenuBlocks(), nullptr});
   return domains;
 }
 
@@ -576,29 +591,91 @@ std::vector<std::string> DomainVobNames(const CVobDomain& domain, HasPart hasPar
   return names;
 }
 
-// The VOB files an export of the modified files keeps (those of the domains that did not change),
-// a domain's parts as the record holds them, in the order the export goes through them.
-std::vector<std::string> KeptVobNames(const CDvd& dvd, const CExportRecord* record) {
-  std::vector<std::string> names;
+// Which domains an update leaves as the last export wrote them (marked on their block lists): those
+// whose VOBs it would write now from the same things as that export wrote them from, however the
+// project came there. A domain with modified marks is written without asking; any other is laid out
+// first, as the export would write it, and its digest compared with the one recorded. False, with
+// the error, when the layout fails or a VOB to be kept is not the file the last export left (the
+// tables written would describe another file).
+bool PlanUpdate(CMessageSink& sink, CDvd& dvd, const CExportRecord& record, const std::string& given,
+                const std::string& folder, CProgressSink* progress) {
+  std::vector<CVobDomain> compared;
+  std::uint64_t total = 0;
   for (const CVobDomain& domain : DomainsInExportOrder(dvd)) {
-    if (domain.blocks->GetBlockCount() == 0 || !domain.blocks->KeepsLastExport(true)) continue;
-    for (std::string& name :
-         DomainVobNames(domain, [&](const std::string& part) { return record && record->Holds(part); }))
-      names.push_back(std::move(name));
+    domain.blocks->SetKeepsLastExport(false);
+    if (domain.blocks->GetBlockCount() == 0 || domain.blocks->IsModified() || !record.FindDomainDigest(domain.Key()))
+      continue;
+    compared.push_back(domain);
+    total += domain.blocks->GetSourceSize();
   }
-  return names;
+  if (compared.empty()) return true;
+  if (progress) {
+    progress->SetText("Comparing the disc with the last export...");
+    progress->Start(total);
+    progress->Advance(0);
+  }
+  for (const CVobDomain& domain : compared) {
+    CCellAddressList cells;
+    CVobuAddressList vobus;
+    std::uint64_t bytes = 0;
+    if (!domain.Prepare(sink, dvd.GetVmg()) ||
+        !domain.blocks->LayOutVobs(sink, domain.titleSet, domain.menu, cells, vobus, bytes, progress))
+      return false;
+    if (!(domain.blocks->GetExportDigest() == *record.FindDomainDigest(domain.Key()))) continue;
+    for (const std::string& name : DomainVobNames(domain, [&](const std::string& part) { return record.Holds(part); })) {
+      const std::string change = record.FindChange(folder, name);
+      if (change.empty()) continue;
+      sink.Error(
+          FormatText("The modified files can't be exported into %s: %s%s %s. An export of the modified "
+                     "files keeps the VOB files of the parts that did not change as the last export left "
+                     "them; export the whole disc instead.",
+                     given.c_str(), folder.c_str(), name.c_str(), change.c_str()));
+      return false;
+    }
+    domain.blocks->SetKeepsLastExport(true);
+  }
+  return true;
 }
 
-// The VOB files of every domain as a completed export left them in the folder.
-void RecordExport(const CDvd& dvd, CExportRecord& record, const std::string& folder) {
+// Every file of the disc as a completed export left it in the folder, and the digest of each VOB
+// domain it wrote.
+void RecordExport(CDvd& dvd, CExportRecord& record, const std::string& folder) {
   record.Clear();
+  record.Add(folder, kVmgIfoName);
+  record.Add(folder, "VIDEO_TS.BUP");
+  for (std::uint32_t n = 1; n <= dvd.GetVtsCount(); ++n) {
+    record.Add(folder, TitleSetIfoName(n));
+    record.Add(folder, FormatText("VTS_%02u_0.BUP", n));
+  }
   for (const CVobDomain& domain : DomainsInExportOrder(dvd)) {
     if (domain.blocks->GetBlockCount() == 0) continue;
+    record.SetDomainDigest(domain.Key(), domain.blocks->GetExportDigest());
     for (const std::string& name : DomainVobNames(
              domain, [&](const std::string& part) { return platform::GetPathIdentity(folder + part, false).has_value(); }))
       record.Add(folder, name);
   }
 }
+
+// The files the last export left that the disc now has no place for (a title set deleted, a domain
+// emptied, fewer title parts): removed, where each is still the file that export left.
+void RemoveFilesNoLongerWritten(const CExportRecord& last, const CExportRecord& now, const std::string& folder) {
+  for (const std::string& name : last.GetNames())
+    if (!now.Holds(name) && last.FindChange(folder, name).empty()) platform::RemoveFileQuietly(folder + name);
+}
+
+// Clears the marks of the domains an update keeps on every way out of the export.
+class CUpdatePlanScope {
+public:
+  explicit CUpdatePlanScope(CDvd& dvd) : m_dvd(dvd) {}
+  ~CUpdatePlanScope() {
+    for (const CVobDomain& domain : DomainsInExportOrder(m_dvd)) domain.blocks->SetKeepsLastExport(false);
+  }
+  CUpdatePlanScope(const CUpdatePlanScope&) = delete;
+  CUpdatePlanScope& operator=(const CUpdatePlanScope&) = delete;
+
+private:
+  CDvd& m_dvd;
+};
 
 }  // namespace
 
@@ -613,25 +690,18 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
       return false;
     }
   }
-  // The VOBs an export of the modified files keeps are described by the tables it writes: each must
-  // be the file the last export left, whatever the folder's name or the project remember.
-  if (onlyModified) {
-    const std::string folder = FolderText(given);
-    const CExportRecord none;
-    for (const std::string& name : KeptVobNames(*this, record)) {
-      const std::string change = (record ? *record : none).FindChange(folder, name);
-      if (change.empty()) continue;
-      sink.Error(
-          FormatText("The modified files can't be exported into %s: %s%s %s. An export of the modified "
-                     "files keeps the VOB files of the parts that did not change as the last export left "
-                     "them; export the whole disc instead.",
-                     given.c_str(), folder.c_str(), name.c_str(), change.c_str()));
-      return false;
-    }
-  }
   // The export reads every VOB itself and counts no stream from the scans: they wait meanwhile, so
   // that it does not share the disc with them.
   const CVobDataScheduler::CPause pauseScans;
+  // An export of the modified files keeps the VOBs of the domains it would write as the last export
+  // wrote them, and describes them by the tables it writes: each must be the file that export left,
+  // whatever the folder's name or the project remember. Decided before any file is written.
+  const CUpdatePlanScope plan(*this);
+  if (onlyModified && !PlanUpdate(sink, *this, record ? *record : CExportRecord(), given, FolderText(given), progress)) {
+    // Cancelled while it compared: as a cancel later on, the folder is left without the VMG's IFO.
+    if (sink.m_canceled && writeIfo) RemoveVmgIfo(FolderText(given));
+    return false;
+  }
   const std::uint32_t problems = checker ? WarnOfProblems(sink, *this, *checker) : 0;
   // Readers refuse a VMG whose title table is empty (libdvdread's ifoOpen and lsdvd among them):
   // nothing is written.
@@ -676,7 +746,12 @@ bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyM
     }
     return false;
   }
-  if (record && writeIfo) RecordExport(*this, *record, folder);
+  if (record && writeIfo) {
+    const CExportRecord last = *record;
+    RecordExport(*this, *record, folder);
+    // A whole export asked about the old files before it began; an update removes its own.
+    if (onlyModified) RemoveFilesNoLongerWritten(last, *record, folder);
+  }
   if (problems > 0)
     sink.Info(FormatText("The disc was written as it is, with the %u problem(s) players may refuse.", problems));
   return true;

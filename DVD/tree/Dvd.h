@@ -107,9 +107,12 @@ public:
   // The export holds the folder's export lock while it writes (ExportFolderLock.h): the caller's
   // lock when it holds the folder's for its whole command, else one of its own, and a folder another
   // export writes into is refused. An export of the modified files (onlyModified) keeps the VOBs of
-  // the domains that did not change only when each is still the file the record says the last export
-  // left; otherwise it is refused before any file is written, naming the first that is not. Once the
-  // disc is complete the record (when given) becomes what this export left.
+  // the domains it would write from the same things as the export the record describes wrote them
+  // from (the digests are equal), whatever edits came between; every other domain is written. A VOB
+  // it keeps must still be the file the record says the last export left; otherwise the export is
+  // refused before any file is written, naming the first that is not. Once the disc is complete the
+  // record (when given) becomes what this export left, and the files the old record names that the
+  // disc has no place for any longer are removed.
   bool ExportFolder(CMessageSink& sink, const std::string& folder, bool onlyModified, CProgressSink* progress,
                     bool writeIfo, CDvdVisitor* checker = nullptr, CExportRecord* record = nullptr,
                     const platform::CFolderLock* lock = nullptr);

@@ -20,3 +20,9 @@ std::string CExportRecord::FindChange(const std::string& folder, const std::stri
   if (!now->IsSameUnchanged(recorded->second)) return "is not the file the last export left: it was written or replaced since";
   return std::string();
 }
+
+std::vector<std::string> CExportRecord::GetNames() const {
+  std::vector<std::string> names;
+  for (const auto& file : m_files) names.push_back(file.first);
+  return names;
+}

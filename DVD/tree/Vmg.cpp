@@ -542,8 +542,13 @@ std::uint64_t CVmg::Export(CMessageSink& sink, const std::string& folder, bool o
   // A cancelled or failed VOB leaves no IFO beside it: a folder with VIDEO_TS.IFO over a cut
   // VIDEO_TS.VOB would look like a complete disc to players and to a later import.
   if (sink.m_canceled) {
-    sink.Warning(FormatText("Export cancelled: %sVIDEO_TS.VOB is incomplete and no VIDEO_TS.IFO was written.",
-                            folder.c_str()));
+    // Only a VOB this export wrote is named: a disc without VMG menus has none, and an update keeps
+    // the last export's whole.
+    if (m_menuBlocks.GetBlockCount() > 0 && !m_menuBlocks.KeepsLastExport(onlyModified))
+      sink.Warning(FormatText("Export cancelled: %sVIDEO_TS.VOB is incomplete and no VIDEO_TS.IFO was written.",
+                              folder.c_str()));
+    else
+      sink.Warning("Export cancelled: no VIDEO_TS.IFO was written.");
     return 0;
   }
   const std::uint64_t ifoBytes = GetIfoSize(titleSets);

@@ -20,6 +20,7 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/DvdNode.h"
+#include "Shared/Digest.h"
 #include "DVD/node/NodeClassVisitor.h"
 #include "Shared/DynArray.h"
 
@@ -469,9 +470,14 @@ public:
   // writing would fail.
   bool LayOutVobs(CMessageSink& sink, std::uint8_t titleSet, bool menu, CCellAddressList& cells,
                   CVobuAddressList& vobus, std::uint64_t& bytes, CProgressSink* progress);
-  // An export of the modified files (onlyModified) leaves the VOBs of a domain that did not change as
-  // the last export wrote them, and lays them out instead of writing them.
-  bool KeepsLastExport(bool onlyModified) const { return onlyModified && !IsModified(); }
+  // The digest of what the last WriteVobs or LayOutVobs handed its writer: the domain's files as
+  // that export writes them (CDiskVobFile::GetDigest).
+  CDigestValue GetExportDigest() const { return m_exportDigest; }
+  // An export of the modified files (onlyModified) leaves the VOBs of a domain as the last export
+  // wrote them, and lays them out instead of writing them, where its update found them the same as
+  // the domain would be written now (SetKeepsLastExport); every other domain is written.
+  bool KeepsLastExport(bool onlyModified) const { return onlyModified && m_keepsLastExport; }
+  void SetKeepsLastExport(bool keep) { m_keepsLastExport = keep; }
   // The same two lists from the cells' output ranges, without writing.
   void BuildAddressTables(CCellAddressList& cells, CVobuAddressList& vobus) const;
   std::uint32_t GetCellAddressTableSize() const;
@@ -545,6 +551,9 @@ private:
   COwningArray<CAngleBlock> m_blocks;
   CStreamSet m_streams;
   bool m_menuList = false;
+  // The export's view of the domain; no copy takes them.
+  CDigestValue m_exportDigest;
+  bool m_keepsLastExport = false;
   // The streams no PGC selected as the disc was read, kept by every export; none for a list made in
   // the program, whose streams follow its PGCs alone. Unknown after loading an older record.
   std::uint8_t m_unselectedAudio = 0;

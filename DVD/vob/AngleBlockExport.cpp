@@ -175,6 +175,7 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
     while (interleaved && i < count && m_blocks[i]->IsInterleaved()) run.push_back(m_blocks[i++]);
     if (!WriteBlockRun(sink, run, audioMask, subpictureMask, writer, cells, vobus, progress)) return false;
   }
+  m_exportDigest = writer.GetDigest();
   return writer.Finish(sink);
 }
 

@@ -55,6 +55,12 @@ bool CDiskVobFile::Open(CMessageSink& sink, const std::string& folder, std::uint
   m_folder = folder;
   m_titleSet = titleSet;
   m_menu = menu || titleSet == 0;
+  // The files' names, not the folder: a layout and a write of one domain are handed the same.
+  m_digest = CDigest();
+  m_digestMaterials.clear();
+  m_digestFiles.clear();
+  m_digest.Add(m_titleSet);
+  m_digest.Add(m_menu);
   if (m_folder.size() + 12 > kMaxPathLength) {
     sink.Error(FormatText("The folder name is too long: %s", folder.c_str()));
     Close();
@@ -223,6 +229,8 @@ bool CDiskVobFile::WritePieces(CMessageSink& sink, const platform::WritePiece* p
 }
 
 bool CDiskVobFile::Write(CMessageSink& sink, const std::uint8_t* bytes, std::size_t count) {
+  m_digest.Add('W');
+  m_digest.AddBytes(bytes, count);
   if (!WritePending(sink) || !FlushRun(sink) || !WriteAt(sink, bytes, count, m_handedIn)) return false;
   m_handedIn += count;
   return true;
@@ -236,6 +244,9 @@ std::int64_t CDiskVobFile::WritePart(int fd, const platform::WritePiece* pieces,
 bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell,
                              std::unique_ptr<std::uint8_t[]> asRead) {
   m_finished = false;
+  m_digest.Add('Q');
+  m_digest.Add(stillCell);
+  m_digest.AddBytes(navPack.get(), kSectorSize);
   // The packs of the VOBU before come first: a still cell's next NAV pack goes on from their clock.
   if (!WritePending(sink)) return false;
   auto vobu = std::make_unique<QueuedVobu>();
@@ -263,6 +274,9 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
 
 void CDiskVobFile::AddDataRange(const CDataRange& range, bool asIs, const std::uint8_t* held) {
   if (m_queue.empty() || range.GetLength() == 0) return;
+  m_digest.Add('D');
+  m_digest.Add(asIs);
+  DigestRange(range);
   const std::uint64_t position = m_handedIn;
   m_handedIn += range.GetLength();
   if (!asIs) held = nullptr;
@@ -620,7 +634,43 @@ bool CDiskVobFile::CopyThroughMemory(CMessageSink& sink, const CDataRange& range
   return true;
 }
 
+void CDiskVobFile::DigestRange(const CDataRange& range) {
+  const CDataAccess* file = range.GetFile();
+  auto known = std::find_if(m_digestFiles.begin(), m_digestFiles.end(), [&](const auto& f) { return f.first == file; });
+  if (known == m_digestFiles.end()) {
+    std::optional<platform::FileIdentity> identity;
+    if (file && file->GetOpenedIdentity()) {
+      identity = file->GetIdentity();
+      if (!identity) identity = file->GetOpenedIdentity();
+    }
+    known = m_digestFiles.insert(m_digestFiles.end(), {file, identity});
+  }
+  if (const std::optional<platform::FileIdentity>& identity = known->second) {
+    m_digest.Add(identity->device);
+    m_digest.Add(identity->inode);
+    m_digest.Add(identity->size);
+    m_digest.Add(identity->modifiedNs);
+    m_digest.Add(range.GetOffset());
+    m_digest.Add(range.GetLength());
+    return;
+  }
+  // Made by this program, and known only by its bytes.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(range.GetLength(), kCopyBufferSize)));
+  for (std::uint64_t done = 0; range.GetFile() && done < range.GetLength();) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(range.GetLength() - done, bytes.size()));
+    const std::size_t got = range.GetFile()->ReadAt(bytes.data(), range.GetOffset() + done, n);
+    m_digest.AddBytes(bytes.data(), got);
+    if (got != n) break;
+    done += n;
+  }
+}
+
 bool CDiskVobFile::BeginSourceRange(CMessageSink& sink, const CVobData* material, std::uint32_t first) {
+  auto known = std::find(m_digestMaterials.begin(), m_digestMaterials.end(), material);
+  if (known == m_digestMaterials.end()) known = m_digestMaterials.insert(m_digestMaterials.end(), material);
+  m_digest.Add('B');
+  m_digest.Add(known - m_digestMaterials.begin());
+  m_digest.Add(first);
   if (material == m_material && m_covered >= 0 && first > m_covered) {
     if (first > m_covered + 1) m_sectorMap.Append({static_cast<std::uint32_t>(m_covered + 1), first - 1, 0});
     return true;

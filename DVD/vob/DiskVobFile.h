@@ -28,16 +28,24 @@
 // gets the place a written one gets, and the parts are counted and limited as written ones are, but
 // no part is created, written, copied into or removed. An export of the modified files runs it over
 // a domain it does not write, so that the tables it writes describe the VOBs a whole export writes.
+//
+// Every writer keeps a digest of all it was handed since Open (the domain's name, the NAV packs as
+// patched, the source ranges with the identity of their files, the packs left out): the bytes of the
+// domain's files follow from these and nothing else, so two domains handed the same things are written
+// alike. An export records the digest of each domain it writes; an update keeps a domain's files only
+// where the digest of the state it would write now is the one recorded, whatever edit came between.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DVD/ifo/SectorMap.h"
+#include "Shared/Digest.h"
 #include "Shared/DvdSector.h"
 #include "Shared/dataAccess.h"
 #include "platform/File.h"
@@ -88,7 +96,11 @@ public:
   // and the sector map starts afresh. False with an error when some cannot be written.
   bool BeginSourceRange(CMessageSink& sink, const CVobData* material, std::uint32_t first);
   // The last source sector of the range whose packs were handed in.
-  void EndSourceRange(std::uint32_t last) { m_covered = last; }
+  void EndSourceRange(std::uint32_t last) {
+    m_covered = last;
+    m_digest.Add('E');
+    m_digest.Add(last);
+  }
   // The domain will not be completed (the export was cancelled): Close removes its parts.
   void Abandon() { m_abandoned = true; }
   // Closes the parts; removes every part of the domain when it is not complete.
@@ -113,12 +125,20 @@ public:
   // caller held for them are no longer used. False with an error when some cannot be written.
   bool WritePending(CMessageSink& sink);
   // Source sectors left out (written = 0) or replaced by `written` output sectors.
-  void AddSkippedRange(const CSectorRange& range) { m_sectorMap.Append(range); }
+  void AddSkippedRange(const CSectorRange& range) {
+    m_digest.Add('S');
+    m_digest.Add(range.first);
+    m_digest.Add(range.last);
+    m_digest.Add(range.written);
+    m_sectorMap.Append(range);
+  }
 
   // Bytes handed in: written or still to be written.
   std::uint64_t GetWrittenBytes() const { return m_handedIn; }
   std::uint32_t GetPartCount() const { return m_partCounter; }
   CSectorMap& GetSectorMap() { return m_sectorMap; }
+  // The digest of everything handed in since Open: equal digests, equal files.
+  CDigestValue GetDigest() const { return m_digest.Value(); }
   // Name of a part: "VIDEO_TS.VOB" (title set 0) or "VTS_nn_p.VOB".
   static std::string PartName(std::uint8_t titleSet, int part);
 
@@ -227,6 +247,10 @@ private:
   // The SCR a pack is written with; updates the clock of the last pack written.
   std::uint64_t PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell);
   void RemoveParts();
+  // The digest takes in a range of packs by what its bytes are: the identity of the source file it
+  // lies in (device, inode, size, time written) and the place in it, or, for material this program
+  // made in a file of its own (a still picture, stock material), the bytes themselves.
+  void DigestRange(const CDataRange& range);
 
   const bool m_layoutOnly = false;
   std::vector<int> m_fds;  // the parts opened, in order (-1 for each part of a layout)
@@ -273,4 +297,9 @@ private:
   std::uint64_t m_writeBackLength = 0;
   // Cleared when the system refused a copy: the rest of the domain goes through memory.
   bool m_copyInSystem = true;
+  CDigest m_digest;
+  // The materials handed in since Open, in their order (the digest names them by it), and the
+  // identities of the source files, taken once each.
+  std::vector<const CVobData*> m_digestMaterials;
+  std::vector<std::pair<const CDataAccess*, std::optional<platform::FileIdentity>>> m_digestFiles;
 };

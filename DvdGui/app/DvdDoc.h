@@ -109,6 +109,7 @@ public:
   // Update export: the parts changed since the last export, into the last export folder.
   void OnUpdateExport();
   bool CanUpdateExport() const;
+  bool CanExportModified() const;
   // Export modified files: the changed parts into a folder chosen by the user.
   void OnExportModified();
   // Export test DVD: the whole disc into a folder chosen by the user.
@@ -156,6 +157,8 @@ private:
   // True when the current revision is the last export's or came after it: the parts without
   // modified marks are then those the export wrote, as its record says.
   bool FollowsLastExport() const;
+  // Whether the folder is the one the last export wrote (by what it is, not by its name).
+  bool IsLastExportFolder(const std::string& folder) const;
   // The edit that just ended took the model past a limit: the model from before its begin notice
   // becomes the current revision's again, and the edit leaves no trace in the revisions. The edited
   // model is released once the command that made the edit has returned.

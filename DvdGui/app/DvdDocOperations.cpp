@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "DVD/node/ScopedChange.h"
@@ -28,6 +29,7 @@
 #include "Shared/PassOnSink.h"
 #include "Shared/StringHelpers.h"
 #include "controls/MessageBox.h"
+#include "platform/File.h"
 #include "platform/qt/Profile.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +86,7 @@ void CDvdDoc::AddExportCommands() {
   OnCommand(ID_UPDATE_EXPORT, [this] { OnUpdateExport(); });
   OnUpdate(ID_UPDATE_EXPORT, [this](CCmdUI* ui) { ui->Enable(CanUpdateExport()); });
   OnCommand(ID_EXPORT_MODIFIED, [this] { OnExportModified(); });
-  OnUpdate(ID_EXPORT_MODIFIED, [this](CCmdUI* ui) { ui->Enable(GetModel()->IsModified()); });
+  OnUpdate(ID_EXPORT_MODIFIED, [this](CCmdUI* ui) { ui->Enable(CanExportModified()); });
   OnCommand(ID_EXPORT_TEST_DVD, [this] { OnExportTestDvd(); });
   OnUpdate(ID_EXPORT_TEST_DVD, [](CCmdUI* ui) { ui->Enable(true); });
 }
@@ -349,12 +351,14 @@ bool CDvdDoc::RunExport(const std::string& folder, bool onlyModified, bool askBe
   progress.BeginModal("Exporting DVD ... ", true, true, true);
   CMainWindowPlacement placement = MinimizeMainWindow(GetMainFrame());
   const bool modified = GetModel()->IsModified();
-  // The record of the last export is what an export of the modified files trusts; only an export
-  // that becomes the last one replaces it. It speaks for the parts without modified marks in the
-  // exported revision and those after it, not in one undone to before the export, whose marks count
-  // the changes since an older state.
-  CExportRecord record = FollowsLastExport() ? m_lastExport : CExportRecord();
+  // The record of the last export is what an export of the modified files compares the disc with,
+  // in any revision: it keeps what would be written as that export wrote it. Only an export that
+  // becomes the last one replaces it.
+  CExportRecord record = m_lastExport;
   const bool ok = ExportDvd(folder, &progress, false, onlyModified, &lock, &record);
+  // Modified files exported into the last export's folder replace files there: the record follows
+  // what the folder holds now, though the export does not become the last one.
+  if (ok && !recordExport && IsLastExportFolder(folder)) m_lastExport = record;
   if (ok && recordExport) {
     m_lastExportFolder = folder;
     m_bypassAtExport = LoadOptions().bypassHiddenParts;
@@ -384,6 +388,13 @@ void CDvdDoc::OnExportDvd() {
   RunExport(folder, false, true, true);
 }
 
+bool CDvdDoc::IsLastExportFolder(const std::string& folder) const {
+  if (m_lastExportFolder.empty()) return false;
+  const std::optional<platform::FileIdentity> last = platform::GetPathIdentity(m_lastExportFolder);
+  const std::optional<platform::FileIdentity> given = platform::GetPathIdentity(folder);
+  return last && given && last->IsSameFile(*given);
+}
+
 bool CDvdDoc::FollowsLastExport() const {
   return m_exported == kExportTrimmed || (m_exported >= 0 && m_current >= m_exported);
 }
@@ -393,6 +404,12 @@ bool CDvdDoc::CanUpdateExport() const {
   // the export's own step, which clears them, changed nothing (neither did edits undone back to it).
   const bool changedSince = FollowsLastExport() && m_exported < m_current && GetModel()->IsModified();
   return !m_lastExportFolder.empty() && (changedSince || LoadOptions().bypassHiddenParts != m_bypassAtExport);
+}
+
+bool CDvdDoc::CanExportModified() const {
+  // The bypass option turned since the last export changes what an export writes as an edit does.
+  const bool bypassTurned = !m_lastExportFolder.empty() && LoadOptions().bypassHiddenParts != m_bypassAtExport;
+  return GetModel()->IsModified() || bypassTurned;
 }
 
 void CDvdDoc::OnUpdateExport() {

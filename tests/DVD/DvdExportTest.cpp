@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -1054,6 +1055,52 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
   }
 }
 
+// An export of the modified files decides what it keeps from what it would write, not from the marks
+// an edit left: with every mark cleared after the edit (as an edit that forgot one would leave the
+// disc), the changed domains are written all the same, the title sets that moved down a number
+// included, and the files of a title set no longer there are removed; with no record of an export,
+// every domain is written. The folder then holds what a whole export writes.
+TEST_F(DvdExportTest, AnExportOfTheModifiedFilesJudgesDomainsByWhatItWouldWriteNotByMarks) {
+  using Edit = std::function<bool(CDvd&)>;
+  const Edit deleteAudioOfTitleSet2 = [](CDvd& dvd) {
+    return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0);
+  };
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool recorded;     // the record of the first export given
+    const char* kept;  // a VOB the export leaves as it is (none: nothing is kept)
+  };
+  const Case cases[] = {
+      {"title set 2 without its audio", deleteAudioOfTitleSet2, true, "VTS_01_1.VOB"},
+      {"title set 1 deleted", [](CDvd& dvd) { return DeleteTitleSet(*dvd.GetVts(0)); }, true, nullptr},
+      {"title set 2 without its audio, no export recorded", deleteAudioOfTitleSet2, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const fs::path updated = temp / "updated", whole = temp / "whole";
+    fs::create_directories(updated);
+    fs::create_directories(whole);
+    CDvd dvd(m_dvd);
+    CMessageSink sink;
+    CExportRecord record;
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true, nullptr, &record)) << Errors(sink);
+    ASSERT_TRUE(c.edit(dvd));
+    dvd.ClearModified();
+    if (!c.recorded) record.Clear();
+    const std::optional<FileIdentity> kept =
+        c.kept ? std::optional<FileIdentity>(IdentityOf(updated / c.kept)) : std::nullopt;
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true, nullptr, &record)) << Errors(sink);
+    if (kept) {
+      EXPECT_EQ(IdentityOf(updated / c.kept), *kept) << c.kept << " was written anew";
+    }
+    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true)) << Errors(sink);
+    EXPECT_FALSE(sink.m_error) << Errors(sink);
+    EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
+  }
+}
+
 // A cancel in an export of the modified files takes back what it wrote, never the VOBs of a domain it
 // only laid out: those are the last export's, whole. Cancelled while it lays out title set 1 (which
 // the edit did not change) and while it writes title set 2.
@@ -1172,8 +1219,6 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesIsRefusedWhereAKeptVobIsNotTheLa
          fs::remove(out / "VIDEO_TS.BUP");
        },
        vmgMenus, false, "VTS_01_1.VOB", "has 1000000 bytes, not the "},
-      {"no export that completed recorded", [](const fs::path&, CExportRecord& record) { record.Clear(); }, vmgMenus,
-       false, "VTS_01_0.VOB", "is not known from an export of this state of the project that completed"},
       {"an empty folder", [](const fs::path&, CExportRecord&) {}, vmgMenus, true, "VTS_01_0.VOB", "is not there"},
   };
   for (const Case& c : cases) {

@@ -67,6 +67,7 @@
 #include "platform/File.h"
 #include "platform/qt/Profile.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
+#include "tests/DvdGui/app/ExportTestSupport.h"
 #include "tests/DvdGui/app/ShellTestSupport.h"
 #include "tests/DvdGui/mediaviews/MediaViewTestSupport.h"
 #include "tests/support/DiscPlayback.h"
@@ -79,20 +80,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Cancels every progress window of the named operation as soon as it shows, before its worker runs.
-class CancelOnShow : public QObject {
-public:
-  explicit CancelOnShow(std::string title) : m_title(std::move(title)) { qApp->installEventFilter(this); }
-  ~CancelOnShow() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* wnd = dynamic_cast<CProgressWnd*>(watched);
-    if (wnd && event->type() == QEvent::Show && wnd->GetTitle() == m_title && !wnd->IsCancelled()) wnd->OnCancel();
-    return false;
-  }
-
-private:
-  std::string m_title;
-};
+using testsupport::CancelOnShow;
 
 // Runs an action on every progress window of the named operation as soon as it shows, before its
 // worker runs.
@@ -132,13 +120,8 @@ private:
   CMessageBox::Answerer m_previous;
 };
 
-// Answers the folder question with the given folder while it exists.
-class PickedFolder : public testsupport::ServiceValue<CAppServices::FolderPicker> {
-public:
-  explicit PickedFolder(const fs::path& folder)
-      : ServiceValue(&CAppServices::folderPicker,
-                     [folder](const std::string&, const std::string&) { return folder.string(); }) {}
-};
+using testsupport::PickedFolder;
+using testsupport::VobuAddressesWithoutNavPack;
 
 // Answers every file question with the file of the asked name in the folder.
 class PickedFile : public QObject {
@@ -166,42 +149,6 @@ std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& fol
   for (const auto& entry : fs::directory_iterator(folder))
     files[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path());
   return files;
-}
-
-// The VOBU addresses libdvdread reads from the IFOs of the disc in the folder that do not lead to a
-// NAV pack of the VOBs it reads, one line each ("VTS 1 titles: sector 123"); the IFOs it refuses too.
-std::vector<std::string> VobuAddressesWithoutNavPack(const fs::path& folder) {
-  std::vector<std::string> wrong;
-  const testsupport::DvdReadDisc disc(folder);
-  const testsupport::IfoHandle vmg = disc.Open(0);
-  if (!vmg) return {"VIDEO_TS.IFO refused"};
-  for (int n = 0; n <= vmg->vmgi_mat->vmg_nr_of_title_sets; ++n) {
-    const testsupport::IfoHandle ifo = n == 0 ? testsupport::IfoHandle() : disc.Open(n);
-    const ifo_handle_t* read = n == 0 ? vmg.get() : ifo.get();
-    if (!read) {
-      wrong.push_back("VTS " + std::to_string(n) + " refused");
-      continue;
-    }
-    const struct {
-      const char* name;
-      const vobu_admap_t* map;
-      dvd_read_domain_t domain;
-    } domains[] = {{"menus", read->menu_vobu_admap, DVD_READ_MENU_VOBS},
-                   {"titles", n == 0 ? nullptr : read->vts_vobu_admap, DVD_READ_TITLE_VOBS}};
-    for (const auto& domain : domains) {
-      if (!domain.map) continue;
-      dvd_file_t* vobs = DVDOpenFile(disc.Reader(), n, domain.domain);
-      const std::size_t count = (domain.map->last_byte + 1 - VOBU_ADMAP_SIZE) / 4;
-      std::uint8_t sector[kSectorSize];
-      for (std::size_t v = 0; v < count; ++v) {
-        const std::uint32_t at = domain.map->vobu_start_sectors[v];
-        if (!vobs || DVDReadBlocks(vobs, static_cast<int>(at), 1, sector) != 1 || !navpack::IsNavPack(sector))
-          wrong.push_back(FormatText("VTS %d %s: sector %u", n, domain.name, at));
-      }
-      if (vobs) DVDCloseFile(vobs);
-    }
-  }
-  return wrong;
 }
 
 // The log while it lives (in the program's place): the lines it shows, each with whether a worker
@@ -912,10 +859,11 @@ TEST_F(LongOperationsTest, AnExportRefusedBeforeItWroteKeepsTheLastExport) {
   }
 }
 
-// Export modified files (Ctrl+M) in a revision undone to before the last export: the parts without
-// modified marks there are not what that export left (an edit between the two exports changed one),
-// so the export is refused, naming the first VOB it would keep, and the folder stays as it was.
-TEST_F(LongOperationsTest, ExportModifiedFilesIsRefusedInARevisionUndoneToBeforeTheExport) {
+// Export modified files (Ctrl+M) in a revision undone to before the last export (an edit between the
+// two exports changed the titles of title set 1): the folder then holds what a whole export of that
+// revision writes, the titles of title set 1 written again, the menus the last export wrote kept as
+// they were.
+TEST_F(LongOperationsTest, ExportModifiedFilesInARevisionUndoneToBeforeTheExportWritesThatRevision) {
   app.GetMainWnd()->show();
   CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
@@ -933,16 +881,21 @@ TEST_F(LongOperationsTest, ExportModifiedFilesIsRefusedInARevisionUndoneToBefore
   for (int i = 0; i < 3; ++i) PressWithCtrl(Qt::Key_Z);
   ASSERT_EQ(doc->GetCurrentRevision(), 1);
   ASSERT_TRUE(doc->GetModel()->IsModified());
-  const auto before = FolderBytes(out);
+  std::map<std::string, std::optional<platform::FileIdentity>> kept;
+  for (const char* name : {"VIDEO_TS.VOB", "VTS_01_0.VOB"})
+    kept[name] = platform::GetPathIdentity((out / name).string(), false);
+  const std::vector<std::uint8_t> titles = testsupport::ReadFileBytes(out / "VTS_01_1.VOB");
   {
     PickedFolder picked(out);
     PressWithCtrl(Qt::Key_M);
   }
-  const std::vector<std::string> texts = boxes.Texts();
-  ASSERT_EQ(texts.size(), 1u) << testing::PrintToString(texts);
-  const std::string named = (out / "VTS_01_0.VOB").string() + " is not known from an export";
-  EXPECT_NE(texts[0].find(named), std::string::npos) << texts[0];
-  EXPECT_EQ(FolderBytes(out), before);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+  EXPECT_NE(testsupport::ReadFileBytes(out / "VTS_01_1.VOB"), titles);
+  for (const auto& [name, identity] : kept)
+    EXPECT_TRUE(identity && identity == platform::GetPathIdentity((out / name).string(), false))
+        << name << " was written again";
+  const fs::path whole = testsupport::ExportRevision(doc, scratch / "whole") / "VIDEO_TS";
+  EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
 }
 
 // While another export writes into a folder (it holds the folder's lock), an export there is refused
