@@ -16,8 +16,10 @@
 #include "DVD/tree/PgcList.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
+#include "Shared/ByteOrder.h"
 #include "Shared/DvdSector.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/VobDataTestSupport.h"
@@ -144,3 +146,53 @@ TEST(AngleBlockExport, BlocksSideBySideKeepTheirUnitsApart) {
   }
 }
 
+// A damaged disc that players play: NAV packs of interleaved units whose unit end is all ones. The
+// export keeps those ends as the source had them (never a pointer past the VOB) and libdvdnav plays
+// every angle of the export as it plays the damaged source.
+TEST(AngleBlockExport, AllOnesUnitEndsStayAsTheSourceHadThem) {
+  if (!testsupport::DiscPresent("multiangle")) GTEST_SKIP() << "no angle disc built";
+  ASSERT_TRUE(CVobData::CreateStockMaterial());
+  testsupport::TempDir temp;
+  const fs::path disc = testsupport::CopyDisc("multiangle", temp / "disc" / "VIDEO_TS");
+  const fs::path vob = disc / "VTS_01_1.VOB";
+  Bytes bytes = testsupport::ReadFileBytes(vob);
+  constexpr std::size_t kCategory = navpack::kDsiOffset + 32;
+  constexpr std::size_t kUnitEnd = kCategory + 2;
+  std::size_t damaged = 0;
+  for (std::size_t at = kSectorSize; at + kSectorSize <= bytes.size(); at += kSectorSize) {
+    std::uint8_t* pack = bytes.data() + at;
+    if (!navpack::IsNavPack(pack) || !(pack[kCategory] & CDsi::kCategoryInterleaved)) continue;
+    PutBigEndian32(pack + kUnitEnd, 0xFFFFFFFFu);
+    ++damaged;
+    at += 4 * kSectorSize;  // every other pack or so: the others keep the ends that lead on
+  }
+  ASSERT_GT(damaged, 3u);
+  testsupport::WriteFileBytes(vob, bytes);
+
+  CDvd dvd;
+  ASSERT_TRUE(Import(dvd, disc));
+  testsupport::TempDir out;
+  fs::create_directories(out / "VIDEO_TS");
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ExportFolder(sink, (out / "VIDEO_TS").string(), false, nullptr, true)) << Messages(sink);
+  const Bytes exported = testsupport::ReadFileBytes(out / "VIDEO_TS" / "VTS_01_1.VOB");
+  const std::uint64_t sectors = exported.size() / kSectorSize;
+  std::size_t allOnes = 0;
+  for (std::size_t at = 0; at + kSectorSize <= exported.size(); at += kSectorSize) {
+    const std::uint8_t* pack = exported.data() + at;
+    if (!navpack::IsNavPack(pack) || !(pack[kCategory] & CDsi::kCategoryInterleaved)) continue;
+    const std::uint32_t end = GetBigEndian32(pack + kUnitEnd);
+    if (end == 0xFFFFFFFFu) {
+      ++allOnes;
+      continue;
+    }
+    EXPECT_LT(at / kSectorSize + end, sectors) << "the unit of the NAV pack at sector " << at / kSectorSize;
+  }
+  EXPECT_EQ(allOnes, damaged);
+  for (int angle = 1; angle <= 3; ++angle) {
+    SCOPED_TRACE("angle " + std::to_string(angle));
+    const Bytes played = testsupport::TitleVideo(disc.parent_path(), 1, angle);
+    ASSERT_FALSE(played.empty());
+    EXPECT_TRUE(testsupport::TitleVideo(out.Path(), 1, angle) == played);
+  }
+}
