@@ -418,7 +418,8 @@ void CDsi::RelocateGeneral(const CSectorMap& map) {
   SetVobuEnd(map.OldToNew(GetVobuEnd()));
   for (int i = 0; i < 3; ++i) {
     std::uint32_t v = GetReferenceEnd(i);
-    if (v != 0) SetReferenceEnd(i, map.OldToNew(v));
+    // A reference picture past the material's end (a source cut inside the VOBU) is none.
+    if (v != 0) SetReferenceEnd(i, map.IsInMaterialForward(v) ? map.OldToNew(v) : 0);
   }
 }
 

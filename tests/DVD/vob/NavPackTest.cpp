@@ -717,7 +717,7 @@ TEST_F(RelocationTest, DsiDistancesTranslateFieldByField) {
 
 // A damaged NAV pack's distances that reach outside the material (here sectors 0-199; the NAV pack
 // at 60) name no sector of the output: each stays as the source had it, a unit whose last sector
-// lies outside keeps its size, and a sync offset there has no pack in reach. An all-ones unit end
+// lies outside keeps its size, and a reference picture or a sync offset there is none. An all-ones unit end
 // stays all ones and is no forward reference for the writer to wait for.
 TEST_F(RelocationTest, DistancesOutsideTheMaterialStayAsTheSourceHadThem) {
   map.SetMaterialSectors(200);
@@ -751,7 +751,7 @@ TEST_F(RelocationTest, DistancesOutsideTheMaterialStayAsTheSourceHadThem) {
   dsi.Relocate(map);
 
   EXPECT_EQ(dsi.GetIlvuEnd(), 0xFFFFFFFFu);
-  EXPECT_EQ(dsi.GetReferenceEnd(0), 150u);
+  EXPECT_EQ(dsi.GetReferenceEnd(0), 0u);  // a reference picture outside is none
   EXPECT_EQ(dsi.GetNextIlvuStart(), 92u);
   EXPECT_EQ(dsi.GetNextIlvuSize(), 50u);
   EXPECT_EQ(angles.GetAddress(0), 145);
