@@ -32,6 +32,7 @@ void CSectorMap::Reset() {
   m_removedBefore.RemoveAll();
   m_cursor = 0;
   m_base = 0;
+  m_materialSectors = kAllSectors;
 }
 
 std::uint32_t CSectorMap::SeekTo(std::uint32_t address) {
@@ -63,6 +64,7 @@ std::uint32_t CSectorMap::FirstEndingFrom(std::int64_t target) const {
 }
 
 std::uint32_t CSectorMap::OldToNew(std::uint32_t distance) const {
+  if (!IsInMaterialForward(distance)) return distance;
   const std::int64_t target = std::int64_t(m_base) + distance;
   // The entries from the cursor up to the one the target lies in or after.
   const std::uint32_t end = FirstStartingAfter(target);
@@ -75,6 +77,7 @@ std::uint32_t CSectorMap::OldToNew(std::uint32_t distance) const {
 }
 
 std::uint32_t CSectorMap::NewToOld(std::uint32_t distance) const {
+  if (!IsInMaterialBackward(distance)) return distance;
   const std::int64_t target = std::int64_t(m_base) - distance;
   // The entries before the cursor back to the one the target lies in or before.
   const std::uint32_t begin = FirstEndingFrom(target);
@@ -87,6 +90,7 @@ std::uint32_t CSectorMap::NewToOld(std::uint32_t distance) const {
 }
 
 bool CSectorMap::IsWrittenForward(std::uint32_t distance) const {
+  if (!IsInMaterialForward(distance)) return false;
   const std::int64_t target = std::int64_t(m_base) + distance;
   const std::uint32_t end = FirstStartingAfter(target);
   if (end == m_cursor || std::int64_t(m_ranges[end - 1].last) < target) return true;
@@ -94,6 +98,7 @@ bool CSectorMap::IsWrittenForward(std::uint32_t distance) const {
 }
 
 bool CSectorMap::IsWrittenBackward(std::uint32_t distance) const {
+  if (!IsInMaterialBackward(distance)) return false;
   const std::int64_t target = std::int64_t(m_base) - distance;
   const std::uint32_t begin = FirstEndingFrom(target);
   if (begin == m_cursor || std::int64_t(m_ranges[begin].first) > target) return true;

@@ -25,6 +25,8 @@ struct CSectorRange {
 class CSectorMap {
 public:
   static constexpr std::uint32_t kGrowStep = 1000;
+  // Every sector a 32-bit sector number names.
+  static constexpr std::uint64_t kAllSectors = std::uint64_t(1) << 32;
 
   CSectorMap() {
     m_ranges.SetGrowStep(kGrowStep);
@@ -50,8 +52,18 @@ public:
   std::uint32_t OldToNew(std::uint32_t distance) const;
   // A backward distance from the base, translated into output sectors.
   std::uint32_t NewToOld(std::uint32_t distance) const;
+  // The material the source sectors are numbered in holds sectors [0, count); until it is set (and
+  // after Reset) every 32-bit sector number lies in it. A distance whose target lies outside (a
+  // damaged NAV pack's, such as an all-ones unit end) names no sector of any output: the
+  // translations give it back as it stands, and no sector there counts as written.
+  void SetMaterialSectors(std::uint64_t count) { m_materialSectors = count; }
+  bool IsInMaterialForward(std::uint32_t distance) const {
+    return std::uint64_t(m_base) + distance < m_materialSectors;
+  }
+  bool IsInMaterialBackward(std::uint32_t distance) const { return distance <= m_base; }
   // Whether the sector a forward (or backward) distance from the base reaches is written: false when
-  // a range left out (written 0) holds it, so that a distance to it has nothing to point at.
+  // a range left out (written 0) holds it, or it lies outside the material, so that a distance to it
+  // has nothing to point at.
   bool IsWrittenForward(std::uint32_t distance) const;
   bool IsWrittenBackward(std::uint32_t distance) const;
 
@@ -74,4 +86,5 @@ private:
   CDynArray<std::int64_t> m_removedBefore;
   std::uint32_t m_cursor = 0;
   std::uint32_t m_base = 0;
+  std::uint64_t m_materialSectors = kAllSectors;
 };

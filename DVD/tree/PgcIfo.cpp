@@ -30,6 +30,9 @@ bool TableFits(CMessageSink& sink, const char* table, std::size_t offset, std::s
   return false;
 }
 
+// Block mode and type of a cell category, which name the cells of an angle block.
+constexpr std::uint8_t kAngleBlockMask = 0xF0;
+
 // First VOBU of the first cell of an angle block: interleaved and announcing angles.
 bool IsInterleavedAngleStart(const CVobCell& cell) {
   const bool interleaved = ((cell.GetFirstDsi().GetSeamlessCategory() >> 8) & CDsi::kCategoryInterleaved) != 0;
@@ -154,8 +157,15 @@ void CPgc::AddCell(CMessageSink& sink, std::uint32_t number, const CCellPlayback
   CPgcBlock* last = m_blocks.GetCount() ? m_blocks.GetBlock(m_blocks.GetCount() - 1) : nullptr;
   bool join = false;
   if (last && last->GetAngleBlock() == angleBlock) {
-    const CVobCell* first = angleBlock->GetCell(0);
-    join = first && IsInterleavedAngleStart(*first) && last->GetAngles().GetCount() < first->GetAngleCount();
+    const std::uint8_t block = playback.GetCategory() & kAngleBlockMask;
+    if (block == CCellPlaybackInfo::kMiddleAngleCell || block == CCellPlaybackInfo::kLastAngleCell) {
+      // The IFO names the cell a further angle of the block, whatever its first NAV pack announces
+      // (a disc may leave the angle tables of the first one empty).
+      join = last->GetAngles().GetCount() < angleBlock->GetAngleCount();
+    } else if (block != CCellPlaybackInfo::kFirstAngleCell) {
+      const CVobCell* first = angleBlock->GetCell(0);
+      join = first && IsInterleavedAngleStart(*first) && last->GetAngles().GetCount() < first->GetAngleCount();
+    }
   }
   if (!join) {
     CDynArray<std::uint8_t> angles;

@@ -166,13 +166,18 @@ bool CAngleBlockList::WriteVobs(CMessageSink& sink, CDiskVobFile& writer, CCellA
   // out (a source list, which no PGC plays, keeps every stream).
   const std::uint8_t audioMask = GetAudioStreamMask();
   const std::uint32_t subpictureMask = GetSubpictureStreamMask();
+  // A block of several angles is a run of its own: its units are written interleaved among
+  // themselves in source order, never with another block's, whose material may lie before them, be
+  // the same sectors (a pasted or appended copy) or come from another disc. Interleaved blocks of
+  // one angle that follow each other run together.
+  auto single = [](const CAngleBlock* block) { return block->IsInterleaved() && block->GetAngleCount() == 1; };
   const std::uint32_t count = m_blocks.GetCount();
   std::uint32_t i = 0;
   while (i < count) {
     std::vector<CAngleBlock*> run{m_blocks[i]};
-    const bool interleaved = m_blocks[i]->IsInterleaved();
+    const bool joins = single(m_blocks[i]);
     ++i;
-    while (interleaved && i < count && m_blocks[i]->IsInterleaved()) run.push_back(m_blocks[i++]);
+    while (joins && i < count && single(m_blocks[i])) run.push_back(m_blocks[i++]);
     if (!WriteBlockRun(sink, run, audioMask, subpictureMask, writer, cells, vobus, progress)) return false;
   }
   m_exportDigest = writer.GetDigest();

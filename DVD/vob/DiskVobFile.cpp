@@ -677,6 +677,8 @@ bool CDiskVobFile::BeginSourceRange(CMessageSink& sink, const CVobData* material
   }
   if (!EndMaterial(sink)) return false;
   m_material = material;
+  // A NAV pack's distance past the material's end is no distance to translate.
+  if (material) m_sectorMap.SetMaterialSectors(material->GetSectorCount());
   // Nothing before the range is written after it either.
   if (first > 0) m_sectorMap.Append({0, first - 1, 0});
   return true;

@@ -285,9 +285,11 @@ constexpr std::uint32_t kNoNextUnit = 0xFFFFFFFFu;
 bool IsUnitSize(std::uint32_t size) { return size != 0 && size != 0xFFFFu; }
 
 // The interleaved unit's end and the next unit of the angle are translated with their last sector
-// (which may be left out itself): the sector after each must be known.
+// (which may be left out itself): the sector after each must be known. An all-ones unit end (a
+// damaged pack) names no sector.
 std::uint32_t FurthestUnitReference(const CDsi& dsi) {
-  std::uint64_t furthest = std::uint64_t(dsi.GetIlvuEnd()) + 1;
+  const std::uint32_t end = dsi.GetIlvuEnd();
+  std::uint64_t furthest = end != kNoNextUnit ? std::uint64_t(end) + 1 : 0;
   const std::uint32_t start = dsi.GetNextIlvuStart();
   if (start != kNoNextUnit) {
     const std::uint32_t size = dsi.GetNextIlvuSize();
@@ -305,6 +307,18 @@ std::uint32_t CDsi::GetFurthestReference() const {
 // ---- Relocation through the sector map ----
 
 namespace {
+
+// The output size of a unit that starts a forward distance start away and holds size sectors:
+// from its start to its last sector, both translated (the last inclusively, so that a left-out
+// range right after the unit does not shorten it). A unit that reaches outside the material keeps
+// its size as it stands, as its distances do.
+std::uint32_t ForwardUnitSize(const CSectorMap& map, std::uint32_t start, std::uint32_t size) {
+  const std::uint64_t last = std::uint64_t(start) + size - 1;
+  if (last > std::numeric_limits<std::uint32_t>::max() || !map.IsInMaterialForward(start) ||
+      !map.IsInMaterialForward(static_cast<std::uint32_t>(last)))
+    return size;
+  return map.OldToNew(static_cast<std::uint32_t>(last)) - map.OldToNew(start) + 1;
+}
 
 // A sign-magnitude distance with its sign bit at signBit: forward distances go through OldToNew,
 // backward ones through NewToOld; the sign stays.
@@ -330,16 +344,21 @@ void CSeamlessAngleInfo::Relocate(const CSectorMap& map) {
     if (!IsAngleAddress(raw)) continue;
     std::uint32_t magnitude = raw & 0x7FFFFFFFu;
     std::uint32_t size = GetSize(i);
+    if (size == 0) {
+      SetRawAddress(i, (raw & 0x80000000u) | (TranslateSignMagnitude(map, raw, 31) & 0x7FFFFFFFu));
+      continue;
+    }
     if (raw & 0x80000000u) {
+      // A unit that starts before the material, or ends past it, is kept as it stands.
+      if (!map.IsInMaterialBackward(magnitude) || (size > magnitude && !map.IsInMaterialForward(size - magnitude - 1)))
+        continue;
       // The unit starts magnitude sectors back and ends size sectors after its start. A unit that
       // reaches past this NAV pack (only in damaged packs) ends ahead of it: that part is forward.
       // The size counts the unit's last sector itself, so it is translated inclusively: a left-out
       // range right after the unit must not shorten it.
       std::uint32_t newStart = map.NewToOld(magnitude);
       std::uint32_t newSize = 0;
-      if (size == 0)
-        newSize = 0;
-      else if (size <= magnitude)
+      if (size <= magnitude)
         newSize = newStart - map.NewToOld(magnitude - size + 1) + 1;
       else
         newSize = newStart + map.OldToNew(size - magnitude - 1) + 1;
@@ -347,7 +366,7 @@ void CSeamlessAngleInfo::Relocate(const CSectorMap& map) {
       SetSize(i, static_cast<std::uint16_t>(newSize));
     } else {
       std::uint32_t newStart = map.OldToNew(magnitude);
-      std::uint32_t newSize = size == 0 ? 0 : map.OldToNew(magnitude + size - 1) - newStart + 1;
+      std::uint32_t newSize = ForwardUnitSize(map, magnitude, size);
       SetRawAddress(i, newStart & 0x7FFFFFFFu);
       SetSize(i, static_cast<std::uint16_t>(newSize));
     }
@@ -399,20 +418,20 @@ void CDsi::RelocateGeneral(const CSectorMap& map) {
   SetVobuEnd(map.OldToNew(GetVobuEnd()));
   for (int i = 0; i < 3; ++i) {
     std::uint32_t v = GetReferenceEnd(i);
-    if (v != 0) SetReferenceEnd(i, map.OldToNew(v));
+    // A reference picture past the material's end (a source cut inside the VOBU) is none.
+    if (v != 0) SetReferenceEnd(i, map.IsInMaterialForward(v) ? map.OldToNew(v) : 0);
   }
 }
 
 void CDsi::RelocateSeamlessPlayback(const CSectorMap& map) {
-  SetIlvuEnd(map.OldToNew(GetIlvuEnd()));
+  const std::uint32_t end = GetIlvuEnd();
+  if (end != kNoNextUnit) SetIlvuEnd(map.OldToNew(end));
   std::uint32_t start = GetNextIlvuStart();
   std::uint32_t size = GetNextIlvuSize();
   if (start == kNoNextUnit) return;
-  std::uint32_t newStart = map.OldToNew(start);
-  SetNextIlvuStart(newStart);
+  SetNextIlvuStart(map.OldToNew(start));
   if (!IsUnitSize(size)) return;
-  // Inclusive of the unit's last sector, so that a left-out range right after it does not shorten it.
-  SetNextIlvuSize(static_cast<std::uint16_t>(map.OldToNew(start + size - 1) - newStart + 1));
+  SetNextIlvuSize(static_cast<std::uint16_t>(ForwardUnitSize(map, start, size)));
 }
 
 void CDsi::Relocate(const CSectorMap& map) {

@@ -15,10 +15,9 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 namespace {
-
 constexpr std::size_t kSector = 2048;
+}  // namespace
 
-// Appends the payload of every video PES packet of one pack.
 void AppendVideoPayload(const std::uint8_t* pack, std::vector<std::uint8_t>& out) {
   if (!mpegps::IsStartCode(pack, mpegps::kPackStartCode)) return;
   std::size_t at = mpegps::FirstPacketOffset(pack);
@@ -34,6 +33,8 @@ void AppendVideoPayload(const std::uint8_t* pack, std::vector<std::uint8_t>& out
     at = end;
   }
 }
+
+namespace {
 
 // The number (from 1) of the menu PGC of a domain whose cell cellN (from 1) plays the VOB and cell
 // ids of a NAV pack: in the language unit of "en", else the first. 0 when none does (libdvdnav does
@@ -267,7 +268,7 @@ std::vector<std::uint8_t> TitleVideo(const fs::path& disc, int title, int angle)
   dvdnav_set_readahead_flag(nav, 0);
   dvdnav_set_PGC_positioning_flag(nav, 1);
   std::vector<std::uint8_t> block(kSector);
-  bool jumped = false, inTitle = false;
+  bool jumped = false, inTitle = false, restarted = false;
   for (int events = 0; events < 200000; ++events) {
     std::int32_t event = 0, length = 0;
     if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK || event == DVDNAV_STOP) break;
@@ -286,7 +287,15 @@ std::vector<std::uint8_t> TitleVideo(const fs::path& disc, int title, int angle)
       if (inTitle && !playing) break;
       // The angle register is read when an angle block starts, so setting it in the title's first
       // cell chooses the angle of every block; a title of one angle refuses it and plays its first.
-      if (playing && !inTitle) dvdnav_angle_change(nav, angle);
+      // A title that starts with an angle block has chosen that block's cell already: it starts
+      // again with the register set.
+      if (playing && !inTitle && !restarted) {
+        restarted = true;
+        if (dvdnav_angle_change(nav, angle) == DVDNAV_STATUS_OK && angle != 1) {
+          if (dvdnav_title_play(nav, title) != DVDNAV_STATUS_OK) break;
+          continue;
+        }
+      }
       inTitle = playing;
     }
     if (event == DVDNAV_BLOCK_OK && inTitle) AppendVideoPayload(block.data(), video);

@@ -40,6 +40,9 @@ std::vector<std::string> NavigationPath(const std::filesystem::path& disc, bool 
 // the end of the title. Empty when the title cannot be played.
 std::vector<std::uint8_t> TitleVideo(const std::filesystem::path& disc, int title, int angle);
 
+// Appends the payload of every video PES packet of one pack (2048 bytes): what a player delivers of it.
+void AppendVideoPayload(const std::uint8_t* pack, std::vector<std::uint8_t>& out);
+
 // Hands read the IFO of title set titleSet (0: the VMG) as libdvdread reads it from disc (the folder
 // that holds VIDEO_TS, or VIDEO_TS itself); false, without calling read, when either does not open.
 bool ReadIfo(const std::filesystem::path& disc, int titleSet, const std::function<void(const ifo_handle_t&)>& read);

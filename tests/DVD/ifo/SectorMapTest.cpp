@@ -234,8 +234,10 @@ TEST(SectorMap, TranslatesAsAWalkOverEveryRangeBetween) {
         ASSERT_EQ(map.IsWrittenBackward(backward), walk.IsWrittenBackward(backward))
             << "step " << step << ", backward " << backward;
       }
-      ASSERT_EQ(map.OldToNew(0xFFFFFFFFu), walk.OldToNew(0xFFFFFFFFu));
-      ASSERT_EQ(map.NewToOld(0xFFFFFFFFu), walk.NewToOld(0xFFFFFFFFu));
+      // A distance that reaches outside the sector space names no sector: it is given back as it
+      // stands.
+      ASSERT_EQ(map.OldToNew(0xFFFFFFFFu), map.GetBase() == 0 ? walk.OldToNew(0xFFFFFFFFu) : 0xFFFFFFFFu);
+      ASSERT_EQ(map.NewToOld(0xFFFFFFFFu), map.GetBase() == 0xFFFFFFFFu ? walk.NewToOld(0xFFFFFFFFu) : 0xFFFFFFFFu);
     }
   }
 }

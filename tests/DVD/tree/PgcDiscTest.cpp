@@ -9,13 +9,19 @@
 #include <map>
 #include <regex>
 
+#include "DVD/tree/Dvd.h"
 #include "DVD/tree/PgcList.h"
+#include "DVD/tree/Vts.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
+#include "tests/support/TestDiscs.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -218,6 +224,48 @@ TEST_F(PgcDiscTest, MultiAngleBlocksJoinTheirAngles) {
   EXPECT_EQ(pgc.GetCellCount(), 8u);
   EXPECT_EQ(pgc.GetMaxAngleCount(), 3u);
   EXPECT_EQ(pgc.FindBlockOfCell(5), 3);
+}
+
+// The same title with the seamless angle table of the three-angle block's first NAV pack emptied:
+// the IFO still names the block's cells its angles, and the block is read with all three of them,
+// not as three cells of one angle played one after the other over the same sectors. The export
+// plays every angle as the source does.
+TEST_F(PgcDiscTest, AngleBlockWhoseFirstNavPackAnnouncesNoAnglesKeepsThemAsTheIfoSays) {
+  if (!testsupport::DiscPresent("multiangle")) GTEST_SKIP() << "no multi-angle disc";
+  testsupport::TempDir temp;
+  const std::filesystem::path disc = testsupport::CopyDisc("multiangle", temp / "disc" / "VIDEO_TS");
+  std::uint32_t sector = 0;
+  {
+    CDvd dvd;
+    CMessageSink sink;
+    ASSERT_TRUE(dvd.ImportFolder(sink, disc.string(), nullptr));
+    const CAngleBlock& block = *dvd.GetVts(0)->GetTitleBlocks().GetBlock(3);
+    ASSERT_EQ(block.GetAngleCount(), 3u);
+    sector = block.GetCell(0)->GetFirstVobuSector();
+  }
+  Bytes vob = testsupport::ReadFileBytes(disc / "VTS_01_1.VOB");
+  std::uint8_t* nav = vob.data() + std::size_t(sector) * kSectorSize;
+  ASSERT_TRUE(navpack::IsNavPack(nav));
+  std::memset(nav + navpack::kDsiOffset + 180, 0, CSeamlessAngleInfo::kSize);
+  testsupport::WriteFileBytes(disc / "VTS_01_1.VOB", vob);
+
+  CDvd dvd;
+  CMessageSink sink;
+  ASSERT_TRUE(dvd.ImportFolder(sink, disc.string(), nullptr));
+  const CPgc& pgc = *dvd.GetVts(0)->GetPgcs().GetPgc(0);
+  std::vector<std::uint32_t> counts;
+  for (const CPgcBlock* block : pgc.GetBlocks().GetBlocks()) counts.push_back(block->GetAngles().GetCount());
+  EXPECT_EQ(counts, (std::vector<std::uint32_t>{1, 2, 1, 3, 1}));
+  testsupport::TempDir out;
+  std::filesystem::create_directories(out / "VIDEO_TS");
+  CMessageSink exported;
+  ASSERT_TRUE(dvd.ExportFolder(exported, (out / "VIDEO_TS").string(), false, nullptr, true));
+  for (int angle = 1; angle <= 3; ++angle) {
+    SCOPED_TRACE("angle " + std::to_string(angle));
+    const Bytes played = testsupport::TitleVideo(disc.parent_path(), 1, angle);
+    ASSERT_FALSE(played.empty());
+    EXPECT_TRUE(testsupport::TitleVideo(out.Path(), 1, angle) == played);
+  }
 }
 
 // lsdvd's length of every title, against the playback time of the title's first PGC.

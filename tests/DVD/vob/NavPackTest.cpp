@@ -715,6 +715,59 @@ TEST_F(RelocationTest, DsiDistancesTranslateFieldByField) {
   EXPECT_EQ(sync.GetRawSubpictureOffset(4), CSyncInfo::kSubpictureOffsetOutOfReach);
 }
 
+// A damaged NAV pack's distances that reach outside the material (here sectors 0-199; the NAV pack
+// at 60) name no sector of the output: each stays as the source had it, a unit whose last sector
+// lies outside keeps its size, and a reference picture or a sync offset there is none. An all-ones unit end
+// stays all ones and is no forward reference for the writer to wait for.
+TEST_F(RelocationTest, DistancesOutsideTheMaterialStayAsTheSourceHadThem) {
+  map.SetMaterialSectors(200);
+  CDsi dsi;
+  dsi.Clear();
+  dsi.SetVobuEnd(10);
+  dsi.SetIlvuEnd(0xFFFFFFFFu);
+  EXPECT_EQ(dsi.GetFurthestReference(), 10u);
+  dsi.SetReferenceEnd(0, 150);
+  dsi.SetNextIlvuStart(100);  // inside, its last sector 209 outside
+  dsi.SetNextIlvuSize(50);
+  CSeamlessAngleInfo& angles = dsi.GetSeamlessAngles();
+  angles.SetAddress(0, 145);
+  angles.SetSize(0, 5);
+  angles.SetAddress(1, -61);
+  angles.SetSize(1, 5);
+  angles.SetAddress(2, 100);
+  angles.SetSize(2, 50);
+  CVobuSearchInfo& sri = dsi.GetSearchInfo();
+  sri.SetEntry(CVobuSearchInfo::kNextVobu, 0x80000000u | 150);
+  sri.SetEntry(CVobuSearchInfo::kPreviousVobu, 0xC0000000u | 70);
+  CSyncInfo& sync = dsi.GetSyncInfo();
+  sync.SetAudioOffset(0, 150);
+  sync.SetSubpictureOffset(0, -70);
+  CPci pci;
+  pci.Clear();
+  pci.SetAngleAddress(0, 150);
+  pci.SetAngleAddress(1, -61);
+
+  pci.RelocateAngles(map);
+  dsi.Relocate(map);
+
+  EXPECT_EQ(dsi.GetIlvuEnd(), 0xFFFFFFFFu);
+  EXPECT_EQ(dsi.GetReferenceEnd(0), 0u);  // a reference picture outside is none
+  EXPECT_EQ(dsi.GetNextIlvuStart(), 92u);
+  EXPECT_EQ(dsi.GetNextIlvuSize(), 50u);
+  EXPECT_EQ(angles.GetAddress(0), 145);
+  EXPECT_EQ(angles.GetSize(0), 5u);
+  EXPECT_EQ(angles.GetAddress(1), -61);
+  EXPECT_EQ(angles.GetSize(1), 5u);
+  EXPECT_EQ(angles.GetAddress(2), 92);
+  EXPECT_EQ(angles.GetSize(2), 50u);
+  EXPECT_EQ(sri.GetEntry(CVobuSearchInfo::kNextVobu), 0x80000000u | 150);
+  EXPECT_EQ(sri.GetEntry(CVobuSearchInfo::kPreviousVobu), 0xC0000000u | 70);
+  EXPECT_EQ(sync.GetRawAudioOffset(0), CSyncInfo::kAudioOffsetOutOfReach);
+  EXPECT_EQ(sync.GetRawSubpictureOffset(0), CSyncInfo::kSubpictureOffsetOutOfReach);
+  EXPECT_EQ(pci.GetAngleAddress(0), 150);
+  EXPECT_EQ(pci.GetAngleAddress(1), -61);
+}
+
 TEST_F(RelocationTest, BackwardAngleUnitReachingPastThePack) {
   // A damaged entry: the unit starts 35 sectors back (inside the removed 20-29) and is 50 sectors
   // long, so it ends 15 sectors ahead. In the output it starts 30 back and holds 30 + 15 sectors.
