@@ -778,13 +778,6 @@ void CAngleBlockList::RefreshStreamSet(const CStreamSet& set, const CAngleBlock*
   SetModified();
 }
 
-void CAngleBlockList::RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks) {
-  CStreamSet found;
-  if (GetStreamSetFromBlocksIn(found, blocks)) return;
-  SetStreamSet(set);
-  SetModified();
-}
-
 std::uint16_t CAngleBlockList::GetUsedRegisterMask() const {
   std::uint16_t mask = 0;
   for (const CAngleBlock* block : m_blocks)

@@ -431,7 +431,15 @@ public:
   bool GetFirstSourceStreamSet(CStreamSet& out, const CAngleBlock* except) const;
   bool GetFirstSourceStreamSetIn(CStreamSet& out, const CDynArray<CAngleBlock*>& blocks) const;
   void RefreshStreamSet(const CStreamSet& set, const CAngleBlock* except);
-  void RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks);
+  // The data sets of the material the blocks play (their cells that are no stock material), each
+  // once, in the order of the blocks and their angles.
+  std::vector<const CVobData*> GetMaterial() const;
+  // The domain declares the streams of all its material: the video attributes of the first data
+  // set, and for each stream number the record of the first set that has it, as many as the set with
+  // most; a menu domain declares at most what its attribute form holds (the streams past it leave
+  // its export as a deleted track does). A list of blanks only declares no streams, in the standard
+  // of its blanks. The edit that changes which material a domain holds ends here (CDvd::EndChange).
+  void DeclareStreamsOfMaterial();
 
   std::uint16_t GetUsedRegisterMask() const;
   // The block forms over every block: OR of the results / AND of the checks.
@@ -498,7 +506,7 @@ public:
   std::uint32_t GetSubpictureStreamMask() const;
   // Reading a disc: the streams of the material that no PGC selects now stay in every export (a menu
   // whose attributes declare no sub-picture or audio stream while its VOBs carry its buttons and
-  // sound keeps them).
+  // sound keeps them); a domain read without blocks keeps none.
   void KeepUnselectedStreams();
   // A project saved before the lists kept them: the same, once its PGCs are loaded.
   void KeepUnselectedStreamsOfOlderRecord();
