@@ -322,6 +322,11 @@ public:
   // Whether count more blocks fit the domain (kMaxBlocksInDomain); why (when given) gets the reason,
   // naming the limit, when not. The edits that add blocks ask it before they change anything.
   bool CanAddBlocks(std::uint64_t count, std::string* why = nullptr) const;
+  // Whether copies of the other list's blocks may come into this domain: no angle block into First
+  // Play or a menu, no pictures of the other video standard into a domain that holds material. The
+  // rule holds where every edit's step closes (CEditLimits); this greys the commands and words the
+  // reason (into why, when given).
+  bool CanTakeBlocksOf(const CAngleBlockList& other, std::string* why = nullptr) const;
   // The list holds no more than kMaxBlocksInDomain blocks; otherwise an error naming `domain` and
   // the limit goes to the sink (the export and the project record refuse such a domain).
   bool CheckBlockLimit(CMessageSink& sink, const std::string& domain) const;

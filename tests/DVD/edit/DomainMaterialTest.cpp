@@ -21,6 +21,7 @@
 #include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
+#include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/LanguageUnit.h"
 #include "DVD/tree/LanguageUnitList.h"
@@ -78,9 +79,28 @@ public:
     return block ? block->GetAngleBlock() : nullptr;
   }
 
+  // The last copied PGC appended by the PGC's own model operation in a step of its domain, as a
+  // caller would that asks no command's precondition first.
+  static bool AppendWithoutPrecondition(CPgc& pgc) {
+    const auto change = CScopedChange::OfDomain(&pgc, "append copied pgc");
+    const std::unique_ptr<CPgc> source =
+        InstantiateCopiedPgc(*GetCopiedPgc(GetCopiedPgcCount() - 1u), *pgc.GetDomainBlocks(), pgc.GetParent());
+    pgc.Append(*source);
+    return true;
+  }
+
   std::vector<std::unique_ptr<CDvd>> sources;
+  // What the case's command noted (the reason of a refusal before its step).
+  std::unique_ptr<CMessageSink> notes;
   ClipboardGuard m_guard;
 };
+
+std::string Warnings(const CMessageSink& sink) {
+  std::string text;
+  for (const CLogMessage* message : sink.GetMessages())
+    if (message->type == LOG_WARNING && message->text) text += *message->text + "\n";
+  return text;
+}
 
 std::string Errors(const CMessageSink& sink) {
   std::string text;
@@ -116,19 +136,30 @@ TEST_F(DomainMaterialTest, MaterialOfAnotherShapeIsRefusedOrDeclaredAsItIs) {
     return [from, vts](DomainMaterialTest& t) {
       CopyPgc(TitlePgc(t.Source(from), vts));
       t.PlayFirstPlayCells();
-      return AppendCopiedPgc(t.FirstPlay(), nullptr);
+      return AppendCopiedPgc(t.FirstPlay(), t.notes.get());
     };
   };
+  // The same with no command's precondition: the rule holds where the step closes.
+  auto appendTitleByModel = [](const char* from) {
+    return [from](DomainMaterialTest& t) {
+      CopyPgc(TitlePgc(t.Source(from)));
+      return AppendWithoutPrecondition(t.FirstPlay());
+    };
+  };
+  // The reasons of the commands' preconditions, given before any step.
+  const char* const angles = "holds First Play and the menus, and the copy holds a block of 3 angles";
   const Case cases[] = {
       // Video standards.
       {"NTSC title appended to First Play of a VMG with PAL menus", "pal_menus", appendTitle("ntsc_menus"),
-       "would play NTSC pictures in a domain of PAL pictures", false, {}, 0},
+       "holds PAL pictures, and the copy NTSC ones", false, {}, 0},
+      {"NTSC title appended by the model to First Play of a VMG with PAL menus", "pal_menus",
+       appendTitleByModel("ntsc_menus"), "would play NTSC pictures in a domain of PAL pictures", false, {}, 0},
       {"PAL title appended to a title set's NTSC menu", "ntsc_menus",
        [](auto& t) {
          CopyPgc(TitlePgc(t.Source("pal_simple")));
-         return AppendCopiedPgc(*t.dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->GetPgc(0), nullptr);
+         return AppendCopiedPgc(*t.dvd->GetVts(0)->GetLanguageUnits().GetUnit(0)->GetPgc(0), t.notes.get());
        },
-       "would play PAL pictures in a domain of NTSC pictures", false, {}, 0},
+       "holds NTSC pictures, and the copy PAL ones", false, {}, 0},
       {"NTSC title pasted over a blank of a VMG with PAL menus", "pal_menus",
        [](auto& t) {
          CAngleBlock* blank = t.BlankInFirstPlay();
@@ -164,16 +195,17 @@ TEST_F(DomainMaterialTest, MaterialOfAnotherShapeIsRefusedOrDeclaredAsItIs) {
        },
        nullptr, false, {{0, true, 1, 3, 1, 1}}, 1},
       // Angle blocks, by every road into First Play or a menu.
-      {"angles appended to First Play", "pal_simple", appendTitle("multiangle"),
+      {"angles appended to First Play", "pal_simple", appendTitle("multiangle"), angles, false, {}, 0},
+      {"angles appended by the model to First Play", "pal_simple", appendTitleByModel("multiangle"),
        "angle blocks play in title domains only", false, {}, 0},
       {"angles added to a new VMG menu", "pal_simple",
        [](auto& t) {
          CopyPgc(TitlePgc(t.Source("multiangle")));
          CLanguageUnit* unit = AddMenuLanguageUnit(t.Vmg().GetLanguageUnits());
          bool differ = false;
-         return unit && AddCopiedPgcs(*unit, differ);
+         return unit && AddCopiedPgcs(*unit, differ, t.notes.get());
        },
-       "angle blocks play in title domains only", false, {}, 0},
+       angles, false, {}, 0},
       // A block of one angle takes no block of more: the blank stays.
       {"angle block pasted over a blank of First Play", "pal_simple",
        [](auto& t) {
@@ -186,8 +218,8 @@ TEST_F(DomainMaterialTest, MaterialOfAnotherShapeIsRefusedOrDeclaredAsItIs) {
        nullptr, false, {{0, true, 1, 0, 0, 0}}, 1},
       {"angle block replacing a blank of First Play from the pool", "pal_simple",
        [](auto& t) {
-         const CAngleBlock& angles = t.TitleBlock("multiangle", 1);
-         return t.BlankInFirstPlay() && ReplacePgcBlock(t.FirstPlay(), 0, angles);
+         const CAngleBlock& multi = t.TitleBlock("multiangle", 1);
+         return t.BlankInFirstPlay() && ReplacePgcBlock(t.FirstPlay(), 0, multi);
        },
        nullptr, false, {{0, true, 1, 0, 0, 0}}, 1},
   };
@@ -197,18 +229,23 @@ TEST_F(DomainMaterialTest, MaterialOfAnotherShapeIsRefusedOrDeclaredAsItIs) {
     ClearClipboard();
     ImportFresh(c.disc);
     ASSERT_NE(dvd, nullptr);
+    notes = std::make_unique<CMessageSink>();
     // A case's preparation (a blank program) may make a step first: the last end notice is the edit's.
     auto recorder = std::make_unique<dvdtest::ChangeRecorder>(*dvd);
-    ASSERT_TRUE(c.edit(*this));
-    ASSERT_FALSE(recorder->changes.empty());
-    const CDvdChange end = recorder->changes.back();
-    ASSERT_EQ(end.kind, CHANGE_END);
+    const std::size_t before = recorder->changes.size();
+    const bool ran = c.edit(*this);
+    const CDvdChange end = recorder->changes.empty() ? CDvdChange{} : recorder->changes.back();
+    const bool stepMade = recorder->changes.size() > before && end.kind == CHANGE_END;
     recorder.reset();
+    // Refused by its command's precondition (no step, the reason in the notes), or where its step
+    // closed (the reason on the end notice, for the listener to take the step back).
+    const std::string reason = ran ? end.refusal : Warnings(*notes);
     if (c.refusal) {
-      EXPECT_NE(end.refusal.find(c.refusal), std::string::npos) << end.refusal;
-      EXPECT_NE(end.refusal.find("The edit was refused: nothing was changed."), std::string::npos);
+      EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
+      EXPECT_NE(reason.find("othing was changed."), std::string::npos) << reason;
       continue;
     }
+    ASSERT_TRUE(ran && stepMade) << Warnings(*notes);
     EXPECT_EQ(end.refusal, "");
     EXPECT_LE(Vmg().GetMenuBlocks().GetMaxAngleCount(), 1u);
     EXPECT_EQ(end.warning.rfind("WARNING: PAL and NTSC material is on one disc: ", 0) == 0, c.warns) << end.warning;
