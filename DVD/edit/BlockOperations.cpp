@@ -160,7 +160,6 @@ bool PasteBlocks(const CDynArray<CAngleBlock*>& targets, const CAngleBlockList& 
   if (std::string why; !OneAngleCopiesFit(oneAngle, 0, &why)) return RefuseEdit(notes, why);
   CScopedChange change(list, "paste block(s)");
   for (std::uint32_t i = 0; i < targets.GetCount(); ++i) targets[i]->ReplaceWith(copied.GetBlock(i), false);
-  list->RefreshStreamSetFrom(copied.GetStreamSet(), targets);
   return true;
 }
 

@@ -267,8 +267,13 @@ CPgc* AddPgc(CPgcList& list, CMessageSink* notes) {
 
 bool CanAddCopiedPgcs(const CPgcList& list, std::string* why) {
   const CAngleBlockList* blocks = list.GetDomainBlocks();
-  return CanAddPgcs(list, GetCopiedPgcCount(), why) &&
-         (!blocks || blocks->CanAddBlocks(CopiedPgcBlockCount(0, GetCopiedPgcCount()), why));
+  if (!CanAddPgcs(list, GetCopiedPgcCount(), why) ||
+      (blocks && !blocks->CanAddBlocks(CopiedPgcBlockCount(0, GetCopiedPgcCount()), why)))
+    return false;
+  for (std::uint32_t i = 0; blocks && i < GetCopiedPgcCount(); ++i)
+    if (const CAngleBlockList* copied = GetCopiedPgcBlocks(i); copied && !blocks->CanTakeBlocksOf(*copied, why))
+      return false;
+  return true;
 }
 
 const CPgc* AddCopiedPgcs(CPgcList& list, bool& streamsDiffer, CMessageSink* notes) {
@@ -373,8 +378,10 @@ bool CanAppendCopiedPgc(const CPgc& pgc, std::string* why) {
   if (count == 0 || !blocks) return false;
   const CPgc& copied = *GetCopiedPgc(count - 1u);
   // The cells first, with their reason; CanAppend also keeps the programs under 100.
+  const CAngleBlockList* copiedBlocks = GetCopiedPgcBlocks(count - 1u);
   return pgc.CanAddCells(copied.GetCellCount(), why) && pgc.CanAppend(copied) &&
-         blocks->CanAddBlocks(CopiedPgcBlockCount(count - 1u, count), why);
+         blocks->CanAddBlocks(CopiedPgcBlockCount(count - 1u, count), why) &&
+         (!copiedBlocks || blocks->CanTakeBlocksOf(*copiedBlocks, why));
 }
 
 bool AppendCopiedPgc(CPgc& pgc, CMessageSink* warnings) {

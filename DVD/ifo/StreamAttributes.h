@@ -19,6 +19,10 @@ inline constexpr std::uint32_t kMaxAudioStreams = 8;
 inline constexpr std::uint32_t kMaxSubpictureStreams = 32;
 // A menu attribute block ends where the next block of the IFO begins: room for 28 entries only.
 inline constexpr std::uint32_t kMaxMenuSubpictureStreams = 28;
+// What the attribute form of a menu domain (VMGM, VTSM) describes: one audio stream and one
+// sub-picture stream. A set read from a disc keeps what it was read with; an edit declares no more.
+inline constexpr std::uint32_t kMenuFormAudioStreams = 1;
+inline constexpr std::uint32_t kMenuFormSubpictureStreams = 1;
 
 // Layout of an IFO attribute block (offsets from the start of the block, numbers big-endian).
 inline constexpr std::size_t kAttrVideoOffset = 0;

@@ -22,4 +22,7 @@ struct CDvdChange {
   // Of an end notice: why the edit is refused (it took the disc past a limit), empty when it stands.
   // The listener then gives back the model as it was before the begin notice, with no undo step.
   std::string refusal;
+  // Of an end notice whose edit stands: what the user is to be told about the disc it leaves (a
+  // disc that came to hold pictures of both video standards), empty when nothing.
+  std::string warning;
 };

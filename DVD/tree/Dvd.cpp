@@ -277,7 +277,7 @@ std::string CDvd::GetChildName(int i) const {
 // ---- Change notices -----------------------------------------------------------------------------
 
 void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place, const CFieldRef& where,
-                const std::string& refusal) {
+                const std::string& refusal, const std::string& warning) {
   if (!m_listener) return;
   CDvdChange change;
   change.kind = kind;
@@ -286,11 +286,15 @@ void CDvd::Send(std::uint32_t kind, CDvdNode* node, const char* label, const std
   change.label = label ? label : "";
   change.place = place;
   change.refusal = refusal;
+  change.warning = warning;
   m_listener->Invoke(&change);
 }
 
 void CDvd::BeginChange(CDvdNode* node, const char* name, const std::string& path) {
-  if (m_changeDepth++ == 0) m_limitsBefore = CEditLimits::Of(*this);
+  if (m_changeDepth++ == 0) {
+    m_limitsBefore = CEditLimits::Of(*this);
+    m_materialBefore = CDomainMaterial::Of(*this);
+  }
   Send(CHANGE_BEGIN, node, name, path);
   // Every edit leaves the disc modified, whatever parts it marks: the state before it (the snapshot
   // the notice made) keeps its own marks.
@@ -303,8 +307,14 @@ void CDvd::EndChange(CDvdNode* node) {
   if (CDvdNode* owner = node ? node->GetDomainOwner() : this) owner->InvalidateCache();
   // Whatever the edit was, the disc it leaves is judged as it is, not by the edit's own forecast.
   std::string refusal;
-  if (m_changeDepth > 0 && --m_changeDepth == 0) refusal = m_limitsBefore.PassedBy(CEditLimits::Of(*this));
-  Send(CHANGE_END, node, "", "", CFieldRef(), refusal);
+  std::string warning;
+  if (m_changeDepth > 0 && --m_changeDepth == 0) {
+    // What a domain declares follows from all its blocks, whichever edit brought or took material.
+    CDomainMaterial::DeclareChanged(*this, m_materialBefore);
+    refusal = m_limitsBefore.PassedBy(CEditLimits::Of(*this));
+    if (refusal.empty()) warning = m_materialBefore.MixedBy(CDomainMaterial::Of(*this));
+  }
+  Send(CHANGE_END, node, "", "", CFieldRef(), refusal, warning);
 }
 
 void CDvd::NotifyNodeChanged(CDvdNode* node) { Send(CHANGE_WITHOUT_UNDO, node, "", ""); }

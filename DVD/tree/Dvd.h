@@ -12,6 +12,7 @@
 #include "DVD/node/DvdChange.h"
 #include "DVD/node/DvdNode.h"
 #include "DVD/node/NodeClassVisitor.h"
+#include "DVD/tree/DomainMaterial.h"
 #include "DVD/tree/EditLimits.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
@@ -72,7 +73,9 @@ public:
   void SetChangeListener(CCallback<CDvdChange*>* listener) { m_listener = listener; }
   // A change inside another is part of it. The outermost one tallies the limits when it begins and
   // again when it ends: an end notice whose edit took the disc past a limit carries the reason, and
-  // the listener gives back the disc as it was before the begin notice.
+  // the listener gives back the disc as it was before the begin notice. Before the tally, each domain
+  // whose material the edit changed declares the streams of all its material (CDomainMaterial); an
+  // edit that stands and leaves a disc of both video standards carries the warning.
   void BeginChange(CDvdNode* node, const char* name, const std::string& path) override;
   void EndChange(CDvdNode* node) override;
   void NotifyNodeChanged(CDvdNode* node) override;
@@ -182,7 +185,8 @@ private:
   void WarnOfBrokenReferences(CMessageSink& sink) const;
 
   void Send(std::uint32_t kind, CDvdNode* node, const char* label, const std::string& place,
-            const CFieldRef& where = CFieldRef(), const std::string& refusal = std::string());
+            const CFieldRef& where = CFieldRef(), const std::string& refusal = std::string(),
+            const std::string& warning = std::string());
   // What the VMG's tables need of each title set after the title sets were written.
   std::vector<CVmgTitleSet> DescribeTitleSets() const;
   // The merge's last title set: its title, and its root menu with a button per disc that starts the
@@ -198,5 +202,6 @@ private:
   // The changes begun and not yet ended, and the limits as they were when the outermost began.
   int m_changeDepth = 0;
   CEditLimits m_limitsBefore;
+  CDomainMaterial m_materialBefore;
 };
 

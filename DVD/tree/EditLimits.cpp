@@ -15,6 +15,7 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/HighlightInfo.h"
 #include "DVD/vob/StillFrameSource.h"
+#include "DVD/vob/VobData.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/button.h"
 #include "Shared/StringHelpers.h"
@@ -66,7 +67,31 @@ void CEditLimits::Count(Limit limit, const CDvdNode& part, std::uint64_t count, 
 
 void CEditLimits::CountBlocks(const CAngleBlockList& list) {
   Count(kDomainBlocks, list, list.GetBlockCount(), kMaxBlocksInDomain, "a domain", "blocks");
-  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) CountAngleBlock(*list.GetBlock(b));
+  const std::vector<const CVobData*> material = list.GetMaterial();
+  const bool pal = !material.empty() && material.front()->GetStreamSet().m_video.IsPal();
+  const char* domainStandard = pal ? "PAL" : "NTSC";
+  const char* otherStandard = pal ? "NTSC" : "PAL";
+  const bool menu = list.IsMenuBlocks();
+  for (std::uint32_t b = 0; b < list.GetBlockCount(); ++b) {
+    const CAngleBlock& block = *list.GetBlock(b);
+    CountAngleBlock(block);
+    const std::uint64_t angles = block.GetAngleCount();
+    if (menu)
+      Judge(kMenuAngles, block, angles <= 1, 1, [&] {
+        return FormatText("would hold an angle block of %llu angles; angle blocks play in title domains only, a "
+                          "block of First Play or a menu plays one angle",
+                          Wide(angles));
+      });
+    bool ofDomainStandard = true;
+    for (const CVobCell* cell : block.GetCells())
+      if (const CVobData* data = cell && !cell->IsStock() ? cell->GetVobData() : nullptr)
+        ofDomainStandard &= data->GetStreamSet().m_video.IsPal() == pal;
+    Judge(kDomainStandard, block, ofDomainStandard, 1, [&] {
+      return FormatText("would play %s pictures in a domain of %s pictures; the pictures of a domain are all of one "
+                        "video standard",
+                        otherStandard, domainStandard);
+    });
+  }
 }
 
 void CEditLimits::CountAngleBlock(const CAngleBlock& block) {

@@ -7,7 +7,9 @@
 // kMaxPgcCommands commands (at most kMaxCellCommandNumber of them cell commands), a PGC list of at
 // most 65,535 PGCs, and a button set of at most CHighlightInfo::kMaxButtons buttons, shared out among
 // its display groups. A disc past one of them is saved and written wrongly or refused when its
-// project is loaded.
+// project is loaded. Last, what players play of a domain: its pictures are of one video standard (the
+// domain declares one), and angle blocks play in title domains only (First Play and the menus play
+// one angle of a block, and their attributes and address tables have no place for more).
 //
 // A disc read as it was may already be past a limit (a damaged disc is kept as read); an edit is
 // refused only when it takes the disc further past: the tally of a disc adds up, per limit, how far
@@ -59,6 +61,9 @@ private:
     kCellCommands,
     kPgcs,
     kButtons,
+    // What players play of a domain.
+    kDomainStandard,
+    kMenuAngles,
     kLimitCount
   };
 

@@ -518,6 +518,28 @@ bool CAngleBlockList::CanAddBlocks(std::uint64_t count, std::string* why) const 
   return false;
 }
 
+bool CAngleBlockList::CanTakeBlocksOf(const CAngleBlockList& other, std::string* why) const {
+  if (IsMenuBlocks() && other.GetMaxAngleCount() > 1) {
+    if (why)
+      *why = FormatText("Angle blocks play in title domains only: %s holds First Play and the menus, and the copy "
+                        "holds a block of %u angles. Nothing was changed.",
+                        GetPath().c_str(), unsigned(other.GetMaxAngleCount()));
+    return false;
+  }
+  const std::vector<const CVobData*> held = GetMaterial();
+  if (held.empty()) return true;
+  const bool pal = held.front()->GetStreamSet().m_video.IsPal();
+  for (const CVobData* data : other.GetMaterial())
+    if (data->GetStreamSet().m_video.IsPal() != pal) {
+      if (why)
+        *why = FormatText("The pictures of a domain are all of one video standard: %s holds %s pictures, and the "
+                          "copy %s ones. Nothing was changed.",
+                          GetPath().c_str(), pal ? "PAL" : "NTSC", pal ? "NTSC" : "PAL");
+      return false;
+    }
+  return true;
+}
+
 bool CAngleBlockList::CheckBlockLimit(CMessageSink& sink, const std::string& domain) const {
   if (m_blocks.GetCount() <= kMaxBlocksInDomain) return true;
   sink.Error(FormatText("%s holds %u blocks; a domain holds at most %u.", domain.c_str(), m_blocks.GetCount(),
@@ -774,13 +796,6 @@ bool CAngleBlockList::GetFirstSourceStreamSetIn(CStreamSet& out, const CDynArray
 void CAngleBlockList::RefreshStreamSet(const CStreamSet& set, const CAngleBlock* except) {
   CStreamSet found;
   if (GetStreamSetFromBlocks(found, except)) return;
-  SetStreamSet(set);
-  SetModified();
-}
-
-void CAngleBlockList::RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks) {
-  CStreamSet found;
-  if (GetStreamSetFromBlocksIn(found, blocks)) return;
   SetStreamSet(set);
   SetModified();
 }

@@ -323,6 +323,11 @@ public:
   // Whether count more blocks fit the domain (kMaxBlocksInDomain); why (when given) gets the reason,
   // naming the limit, when not. The edits that add blocks ask it before they change anything.
   bool CanAddBlocks(std::uint64_t count, std::string* why = nullptr) const;
+  // Whether copies of the other list's blocks may come into this domain: no angle block into First
+  // Play or a menu, no pictures of the other video standard into a domain that holds material. The
+  // rule holds where every edit's step closes (CEditLimits); this greys the commands and words the
+  // reason (into why, when given).
+  bool CanTakeBlocksOf(const CAngleBlockList& other, std::string* why = nullptr) const;
   // The list holds no more than kMaxBlocksInDomain blocks; otherwise an error naming `domain` and
   // the limit goes to the sink (the export and the project record refuse such a domain).
   bool CheckBlockLimit(CMessageSink& sink, const std::string& domain) const;
@@ -432,7 +437,15 @@ public:
   bool GetFirstSourceStreamSet(CStreamSet& out, const CAngleBlock* except) const;
   bool GetFirstSourceStreamSetIn(CStreamSet& out, const CDynArray<CAngleBlock*>& blocks) const;
   void RefreshStreamSet(const CStreamSet& set, const CAngleBlock* except);
-  void RefreshStreamSetFrom(const CStreamSet& set, const CDynArray<CAngleBlock*>& blocks);
+  // The data sets of the material the blocks play (their cells that are no stock material), each
+  // once, in the order of the blocks and their angles.
+  std::vector<const CVobData*> GetMaterial() const;
+  // The domain declares the streams of all its material: the video attributes of the first data
+  // set, and for each stream number the record of the first set that has it, as many as the set with
+  // most; a menu domain declares at most what its attribute form holds (the streams past it leave
+  // its export as a deleted track does). A list of blanks only declares no streams, in the standard
+  // of its blanks. The edit that changes which material a domain holds ends here (CDvd::EndChange).
+  void DeclareStreamsOfMaterial();
 
   std::uint16_t GetUsedRegisterMask() const;
   // The block forms over every block: OR of the results / AND of the checks.
@@ -504,7 +517,7 @@ public:
   std::uint32_t GetSubpictureStreamMask() const;
   // Reading a disc: the streams of the material that no PGC selects now stay in every export (a menu
   // whose attributes declare no sub-picture or audio stream while its VOBs carry its buttons and
-  // sound keeps them).
+  // sound keeps them); a domain read without blocks keeps none.
   void KeepUnselectedStreams();
   // A project saved before the lists kept them: the same, once its PGCs are loaded.
   void KeepUnselectedStreamsOfOlderRecord();

@@ -320,7 +320,7 @@ bool CAngleBlockList::BulkReplace(const CAngleBlockList& source, int mode, CMess
       replaced.Add(block);
     }
   }
-  if (!replaced.IsEmpty()) RefreshStreamSetFrom(source.m_streams, replaced);
+  // What the domain declares follows from all its blocks where the edit's step ends.
   return true;
 }
 

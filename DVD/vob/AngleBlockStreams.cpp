@@ -210,14 +210,78 @@ std::uint32_t CAngleBlockList::GetSubpictureStreamMask() const {
 }
 
 void CAngleBlockList::KeepUnselectedStreams() {
-  m_unselectedAudio = static_cast<std::uint8_t>(~SelectedAudioStreams());
-  m_unselectedSubpictures = ~SelectedSubpictureStreams();
+  // A domain read without material has no streams to keep: those of material an edit brings follow
+  // its PGCs and what the domain declares.
+  const bool read = !m_blocks.IsEmpty();
+  m_unselectedAudio = read ? static_cast<std::uint8_t>(~SelectedAudioStreams()) : 0;
+  m_unselectedSubpictures = read ? ~SelectedSubpictureStreams() : 0;
   m_unselectedKnown = true;
   InvalidateStreamMasks();
 }
 
 void CAngleBlockList::KeepUnselectedStreamsOfOlderRecord() {
   if (!m_unselectedKnown) KeepUnselectedStreams();
+}
+
+std::vector<const CVobData*> CAngleBlockList::GetMaterial() const {
+  std::vector<const CVobData*> material;
+  for (const CAngleBlock* block : m_blocks) {
+    if (!block) continue;
+    for (const CVobCell* cell : block->GetCells()) {
+      const CVobData* data = cell && !cell->IsStock() ? cell->GetVobData() : nullptr;
+      if (data && std::find(material.begin(), material.end(), data) == material.end()) material.push_back(data);
+    }
+  }
+  return material;
+}
+
+void CAngleBlockList::DeclareStreamsOfMaterial() {
+  const std::vector<const CVobData*> material = GetMaterial();
+  const bool menu = IsMenuBlocks();
+  CStreamSet declared(this);
+  declared.SetMenu(menu);
+  if (material.empty()) {
+    // Blanks show pictures of the standard the domain declared, to which they were made.
+    if (!m_blocks.IsEmpty()) declared.m_video.SetPal(IsPal());
+  } else {
+    const CStreamSet& first = material.front()->GetStreamSet();
+    declared.m_video = first.m_video;
+    std::copy(std::begin(first.m_multichannel), std::end(first.m_multichannel), std::begin(declared.m_multichannel));
+    std::uint32_t audio = 0;
+    std::uint32_t subpictures = 0;
+    for (const CVobData* data : material) {
+      audio = std::max(audio, data->GetStreamSet().GetAudioCount());
+      subpictures = std::max(subpictures, data->GetStreamSet().GetSubpictureCount());
+    }
+    if (menu) {
+      audio = std::min(audio, kMenuFormAudioStreams);
+      subpictures = std::min(subpictures, kMenuFormSubpictureStreams);
+    }
+    declared.SetAudioCount(audio, false);
+    declared.SetSubpictureCount(subpictures, false);
+    for (std::uint32_t i = 0; i < declared.GetAudioCount(); ++i)
+      for (const CVobData* data : material)
+        if (const CStreamSet& set = data->GetStreamSet(); i < set.GetAudioCount()) {
+          *declared.GetAudio(i) = *set.GetAudio(i);
+          break;
+        }
+    for (std::uint32_t i = 0; i < declared.GetSubpictureCount(); ++i)
+      for (const CVobData* data : material)
+        if (const CStreamSet& set = data->GetStreamSet(); i < set.GetSubpictureCount()) {
+          *declared.GetSubpicture(i) = *set.GetSubpicture(i);
+          break;
+        }
+  }
+  if (declared.Equals(m_streams) && declared.IsMenu() == m_streams.IsMenu()) return;
+  // The node keeps its own serial; only the attributes change.
+  m_streams.m_video = declared.m_video;
+  m_streams.CopyAudioFrom(declared);
+  m_streams.CopySubpicturesFrom(declared);
+  m_streams.SetMenu(menu);
+  m_streams.SetModified();
+  MatchVideoStandard();
+  InvalidateStreamMasks();
+  SetModified();
 }
 
 std::uint64_t CAngleBlockList::GetExportSize() const {

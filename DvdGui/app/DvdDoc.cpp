@@ -175,6 +175,7 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
     return result;
   }
   std::string refusal;
+  std::string warning;
   switch (change->kind) {
     case CHANGE_OPEN_NODE_NEW_WINDOW: {
       CDvdView* active = GetActiveDvdView(GetMainFrame());
@@ -200,6 +201,7 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
         break;
       }
       if (m_changeDepth == 0) CommitChange();
+      if (m_changeDepth == 0 && !change->warning.empty()) warning = change->warning;
       SetModifiedFlag();
       ForEachDvdView([&](CDvdView* view) { view->RefreshAfterEdit(change->node); });
       break;
@@ -217,7 +219,19 @@ std::int64_t CDvdDoc::OnModelChange(CDvdChange* change) {
   if (change->kind == CHANGE_END) EndWaitState();
   // Once the window takes input again: the problems box of the refusal is the user's to close.
   if (!refusal.empty()) ReportRefusal(refusal);
+  if (!warning.empty()) ReportWarning(warning);
   return 0;
+}
+
+void CDvdDoc::ReportWarning(const std::string& text) {
+  // In the box the command ends with when it has one, else under the edit's name in the log.
+  if (CEditNotes* open = CEditNotes::Open()) {
+    open->Warning(text);
+    return;
+  }
+  CEditNotes notes(std::string{});
+  notes.EditBegins();
+  notes.Warning(text);
 }
 
 void CDvdDoc::ReportRefusal(const std::string& why) {

@@ -165,6 +165,8 @@ private:
   void TakeBackRefusedChange();
   // The reason of a refused edit: to the notes of the command that made it, else to notes of its own.
   static void ReportRefusal(const std::string& why);
+  // The warning of an edit that stands: to the notes of the command that made it, else to its own.
+  static void ReportWarning(const std::string& text);
   void EndWaitState();
   template <typename Action>
   void ForEachDvdView(Action action);

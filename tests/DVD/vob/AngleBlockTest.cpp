@@ -690,9 +690,6 @@ TEST(AngleBlockDisc, StreamSetsFollowTheBlocksThatCarryOne) {
   disc.RefreshStreamSet(odd, carrier);
   EXPECT_TRUE(disc.GetStreamSet().Equals(odd));
   disc.SetStreamSet(data->GetStreamSet());
-  blocks[0] = carrier;
-  disc.RefreshStreamSetFrom(odd, blocks);
-  EXPECT_TRUE(disc.GetStreamSet().Equals(data->GetStreamSet()));
 
   // Removing the last block that carries a set leaves an empty set (with refresh).
   disc.RemoveBlock(static_cast<std::uint32_t>(disc.FindBlock(carrier)), true);
