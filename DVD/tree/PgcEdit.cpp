@@ -712,7 +712,9 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
 
   // Mode 1: hidden blocks are bypassed by a "Link Cell" to the next visible block, given to the
   // blocks before it from the visible block that precedes the run (the last hidden block leads there
-  // by itself). A hidden run at the start is skipped from the pre commands.
+  // by itself). A hidden run at the start is skipped from the pre commands, a run at the end left by
+  // LinkTailPGC. First Play takes no link within its PGC but Link Cell and Link Program: there a run at
+  // the end is left by a "Link Cell" to its last block, whose blank cell plays as hidden blocks do.
   const std::uint32_t count = m_blocks.GetCount();
   const std::uint32_t domain = m_cell.GetCommandDomain();
   auto room = [&](std::uint32_t cellCommands) {
@@ -760,8 +762,13 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
       bypass(start, j, MakeLinkCommand(domain, INSTR_LINK_CELL, static_cast<std::uint16_t>(GetFirstCellOfBlock(j) + 1)));
     start = static_cast<int>(j);
   }
-  if (!allHidden && start >= 0 && static_cast<std::uint32_t>(start) + 1 < count)
-    bypass(start, count, MakeLinkCommand(domain, INSTR_LINK_TAIL_PGC, 0));
+  if (!allHidden && start >= 0 && static_cast<std::uint32_t>(start) + 1 < count) {
+    if (!IsFirstPlay())
+      bypass(start, count, MakeLinkCommand(domain, INSTR_LINK_TAIL_PGC, 0));
+    else if (static_cast<std::uint32_t>(start) + 2 < count)
+      bypass(start, count - 1,
+             MakeLinkCommand(domain, INSTR_LINK_CELL, static_cast<std::uint16_t>(GetFirstCellOfBlock(count - 1) + 1)));
+  }
   if (allHidden) {
     const std::uint32_t before = m_pre.GetCount();
     AddPostToPreCommands(false);
