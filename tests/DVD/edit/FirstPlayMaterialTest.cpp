@@ -180,3 +180,57 @@ TEST_F(FirstPlayMaterialTest, TheBypassOfHiddenBlocksWritesOnlyCommandsTheDomain
     ExpectUndoExportsTheUneditedDisc(snapshot, "pal_simple", temp.Path());
   }
 }
+
+// "Delete PGC" on First Play takes the blocks only First Play played, as a deleted menu or title PGC's
+// go: the menu VOB keeps the blocks the VMG's menus play and nothing else. The disc exports, also
+// after its project was saved and opened again, and libdvdread reads it.
+TEST_F(FirstPlayMaterialTest, DeletingFirstPlayTakesTheBlocksOnlyItPlayed) {
+  struct Case {
+    const char* name;
+    const char* disc;
+    std::function<bool(FirstPlayMaterialTest&)> edit;  // what First Play is given before it is deleted
+  };
+  const Case cases[] = {
+      {"title cells appended", "pal_simple", [](auto& t) { return AppendCopiedPgc(t.FirstPlay()); }},
+      {"a blank program", "pal_simple", [](auto& t) { return AddPgcProgram(t.FirstPlay()) == 0; }},
+      {"a blank program, in a VMG with menus", "pal_menus", [](auto& t) { return AddPgcProgram(t.FirstPlay()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.disc);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::uint32_t menuBlocks = Vmg().GetMenuBlocks().GetBlockCount();
+    ASSERT_TRUE(c.edit(*this));
+    ASSERT_GT(Vmg().GetMenuBlocks().GetBlockCount(), menuBlocks);
+    const CDvd snapshot(*dvd);
+    ASSERT_TRUE(DeletePgc(FirstPlay()));
+    ASSERT_EQ(Vmg().GetFirstPlayPgc(), nullptr);
+    EXPECT_EQ(Vmg().GetMenuBlocks().GetBlockCount(), menuBlocks);
+
+    testsupport::TempDir temp;
+    const std::unique_ptr<CDvd> reopened = dvdtest::Reopened(*dvd);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetVmg().GetMenuBlocks().GetBlockCount(), menuBlocks);
+    CMessageSink sink;
+    ASSERT_TRUE(ExportAsTheProgramDoes(*dvd, temp / "edited", sink)) << dvdtest::MessagesOf(sink, LOG_ERROR);
+    ASSERT_TRUE(ExportAsTheProgramDoes(*reopened, temp / "reopened", sink)) << dvdtest::MessagesOf(sink, LOG_ERROR);
+    EXPECT_EQ(testsupport::FilesThatDiffer(temp / "reopened" / "VIDEO_TS", temp / "edited" / "VIDEO_TS"),
+              std::vector<std::string>{});
+    const testsupport::DvdReadDisc reader(temp / "edited");
+    ASSERT_TRUE(reader);
+    const testsupport::IfoHandle vmgi = reader.Open(0);
+    ASSERT_TRUE(vmgi);
+    EXPECT_EQ(vmgi->first_play_pgc, nullptr);
+    if (menuBlocks == 0) {
+      EXPECT_EQ(vmgi->vmgi_mat->vmgm_vobs, 0u);
+      EXPECT_FALSE(fs::exists(temp / "edited" / "VIDEO_TS" / "VIDEO_TS.VOB"));
+    } else {
+      ASSERT_NE(vmgi->menu_c_adt, nullptr);
+      EXPECT_EQ(testsupport::CellAddressCount(*vmgi->menu_c_adt), menuBlocks);
+    }
+
+    // Undo gives back First Play with its blocks.
+    EXPECT_NE(snapshot.GetVmg().GetFirstPlayPgc(), nullptr);
+    EXPECT_GT(snapshot.GetVmg().GetMenuBlocks().GetBlockCount(), menuBlocks);
+  }
+}
