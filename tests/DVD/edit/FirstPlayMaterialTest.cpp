@@ -234,3 +234,125 @@ TEST_F(FirstPlayMaterialTest, DeletingFirstPlayTakesTheBlocksOnlyItPlayed) {
     EXPECT_GT(snapshot.GetVmg().GetMenuBlocks().GetBlockCount(), menuBlocks);
   }
 }
+
+// Material appended, pasted or replaced into a PGC that selected no stream (First Play, a new menu, a
+// new title PGC) is heard: the PGC selects the tracks of the PGC it was copied with, or each stream
+// of the material in turn, no more than its domain describes (a menu one audio and one sub-picture
+// track). A copied PGC added keeps its own. libdvdread reads the tracks in the export.
+TEST_F(FirstPlayMaterialTest, MaterialPutIntoAPgcWithoutStreamsIsHeard) {
+  struct Case {
+    const char* name;
+    const char* disc;
+    std::function<bool(FirstPlayMaterialTest&)> edit;  // with the disc's first title PGC copied
+    int titleSet;                                       // where the PGC lies: 0 the VMG
+    int pgc;                                            // 0 First Play, else PGC n (of the first menu unit in the VMG)
+    int audio;                                          // the audio tracks it selects: 0 to audio - 1
+    int subpictures;                                    // the sub-picture tracks
+  };
+  auto blankProgram = [](FirstPlayMaterialTest& t) {
+    t.PlayFirstPlayCells();
+    return AddPgcProgram(t.FirstPlay()) == 0;
+  };
+  // A new title PGC: one program of a blank.
+  auto newTitlePgc = [](FirstPlayMaterialTest& t) { return AddPgc(t.dvd->GetVts(0)->GetPgcs()); };
+  const Case cases[] = {
+      {"First Play: append copied PGC (disc tree)", "pal_simple",
+       [](auto& t) {
+         CMessageSink warnings;
+         t.PlayFirstPlayCells();
+         return AppendCopiedPgc(t.FirstPlay(), &warnings);
+       },
+       0, 0, 1, 0},
+      {"First Play: append copied PGC (programs pane)", "pal_simple",
+       [](auto& t) {
+         t.PlayFirstPlayCells();
+         return AppendCopiedPgc(t.FirstPlay());
+       },
+       0, 0, 1, 0},
+      {"First Play: paste a title block over a blank program's cell", "pal_simple",
+       [&](auto& t) {
+         if (!blankProgram(t)) return false;
+         CopyBlock(*t.Title().GetBlock(0)->GetAngleBlock());
+         CDynArray<CAngleBlock*> targets;
+         targets.Add(t.FirstPlay().GetBlock(0)->GetAngleBlock());
+         return PasteBlocks(targets, GetCopiedBlocks());
+       },
+       0, 0, 1, 0},
+      {"First Play: replace a blank program's cell from the pool", "pal_simple",
+       [&](auto& t) {
+         return blankProgram(t) && ReplacePgcBlock(t.FirstPlay(), 0, *t.Title().GetBlock(1)->GetAngleBlock());
+       },
+       0, 0, 1, 0},
+      {"a new VMG menu PGC: append copied PGC", "pal_simple",
+       [](auto& t) {
+         CLanguageUnit* unit = AddMenuLanguageUnit(t.Vmg().GetLanguageUnits());
+         CPgc* menu = unit ? AddPgc(*unit) : nullptr;
+         if (!menu || !AppendCopiedPgc(*menu)) return false;
+         t.FirstPlay().GetPreCommands().RemoveAll();
+         t.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1));
+         return true;
+       },
+       0, 1, 1, 0},
+      {"a new VMG menu language unit: add copied PGC", "pal_simple",
+       [](auto& t) { return t.CopiedPgcInANewVmgMenu() != nullptr; }, 0, 1, 1, 0},
+      // pal_wide's title: AC-3 and MP2, one sub-picture track.
+      {"a new title PGC: append copied PGC", "pal_wide",
+       [&](auto& t) {
+         CPgc* pgc = newTitlePgc(t);
+         return pgc && AppendCopiedPgc(*pgc);
+       },
+       1, 2, 2, 1},
+      {"a new title PGC: replace its blank from the pool", "pal_wide",
+       [&](auto& t) {
+         CPgc* pgc = newTitlePgc(t);
+         return pgc && ReplacePgcBlock(*pgc, 0, *t.Title().GetBlock(0)->GetAngleBlock());
+       },
+       1, 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.disc);
+    ASSERT_FALSE(HasFatalFailure());
+    const CDvd snapshot(*dvd);
+    ASSERT_TRUE(c.edit(*this));
+    const CPgc& pgc = c.titleSet > 0 ? *dvd->GetVts(c.titleSet - 1)->GetPgcs().GetPgc(c.pgc - 1)
+                      : c.pgc == 0   ? FirstPlay()
+                                     : *Vmg().GetLanguageUnits().GetUnit(0)->GetPgc(c.pgc - 1);
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(pgc.Fields().audio[t].available, t < c.audio ? 1 : 0) << "audio track " << t;
+    for (int t = 0; t < 32; ++t)
+      EXPECT_EQ(pgc.Fields().subpictures[t].available, t < c.subpictures ? 1 : 0) << "sub-picture track " << t;
+
+    testsupport::TempDir temp;
+    CMessageSink sink;
+    ASSERT_TRUE(ExportAsTheProgramDoes(*dvd, temp / "edited", sink)) << dvdtest::MessagesOf(sink, LOG_ERROR);
+    const testsupport::DvdReadDisc reader(temp / "edited");
+    ASSERT_TRUE(reader);
+    const testsupport::IfoHandle ifo = reader.Open(c.titleSet);
+    ASSERT_TRUE(ifo);
+    const pgc_t* written = nullptr;
+    if (c.titleSet > 0) {
+      ASSERT_NE(ifo->vts_pgcit, nullptr);
+      written = ifo->vts_pgcit->pgci_srp[c.pgc - 1].pgc;
+    } else if (c.pgc == 0) {
+      written = ifo->first_play_pgc;
+    } else {
+      ASSERT_NE(ifo->pgci_ut, nullptr);
+      written = ifo->pgci_ut->lu[0].pgcit->pgci_srp[c.pgc - 1].pgc;
+    }
+    ASSERT_NE(written, nullptr);
+    for (int t = 0; t < 8; ++t) {
+      EXPECT_EQ((written->audio_control[t] & 0x8000) != 0, t < c.audio) << "audio track " << t;
+      if (t < c.audio) {
+        EXPECT_EQ((written->audio_control[t] >> 8) & 7, t) << "audio track " << t;
+      }
+    }
+    for (int t = 0; t < 32; ++t)
+      EXPECT_EQ((written->subp_control[t] & 0x80000000u) != 0, t < c.subpictures) << "sub-picture track " << t;
+    if (c.titleSet == 0) {
+      const std::vector<std::string> path = testsupport::NavigationPath(temp / "edited", false, 1, 40);
+      EXPECT_GT(dvdtest::CountLines(path, c.pgc == 0 ? "CELL dom=FP " : "CELL dom=VMGM "), 0)
+          << ::testing::PrintToString(path);
+    }
+    ExpectUndoExportsTheUneditedDisc(snapshot, c.disc, temp.Path());
+  }
+}
