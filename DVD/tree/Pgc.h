@@ -276,8 +276,16 @@ public:
   bool ProgramDeletionFits(const std::vector<std::uint32_t>& programs, std::string* why = nullptr);
   // Appending: the other PGC's blocks, cell commands and programs after this PGC's, with its cell and
   // program references shifted (the other PGC plays blocks of this PGC's domain already).
+  // A PGC that selected no audio and no sub-picture track takes the copy's (SelectMaterialStreams).
   bool CanAppend(const CPgc& other) const;
   std::uint32_t Append(const CPgc& copy);
+  // Material that reaches a PGC selecting no audio and no sub-picture track (appended, or pasted or
+  // replaced over a blank it played) is heard and its sub-pictures offered: the PGC takes the tracks
+  // of model when that selects some, else track t plays stream t for each stream of its first
+  // material; either way no more tracks than its domain's attributes describe (a menu's, First Play's
+  // among them, one of each). A PGC that selects some track, or plays no material, is left as it is.
+  // True when it changed.
+  bool SelectMaterialStreams(const CPgc* model = nullptr);
   bool FindBlocksWithCellCommand(std::uint32_t index, CDynArray<CPgcBlock*>* list) const;
   // The titles of the title set whose title PGC this is (null elsewhere).
   CTitleList* FindTitleList() const;

@@ -14,6 +14,7 @@
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/BlockUserIndex.h"
 #include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/MessageSink.h"
 #include "Shared/StringHelpers.h"
@@ -36,6 +37,19 @@ bool IsHiddenBlock(const CPgcBlock& block) {
   const CVobCell* cell = block.GetCell(0);
   return cell && cell->IsStock() && block.GetCommandNumber() == 0;
 }
+
+// Neither an audio nor a sub-picture track is available.
+bool SelectsNoTrack(const CPgcFields& fields) {
+  const auto audio = [](const CAudioControl& a) { return a.available != 0; };
+  const auto subpicture = [](const CSubpictureControl& s) { return s.available != 0; };
+  return std::none_of(std::begin(fields.audio), std::end(fields.audio), audio) &&
+         std::none_of(std::begin(fields.subpictures), std::end(fields.subpictures), subpicture);
+}
+
+// The tracks the attributes of a domain describe: a title set's titles eight audio and 32 sub-picture
+// streams, the menus of the VMG and of a title set (First Play, playing menu material, too) one each.
+constexpr std::uint32_t kMenuAudioTracks = 1;
+constexpr std::uint32_t kMenuSubpictureTracks = 1;
 
 CCommandBytes MakeLinkCommand(std::uint32_t domain, std::uint8_t instruction, std::uint16_t parameter) {
   CNavCommand command(domain);
@@ -475,7 +489,38 @@ std::uint32_t CPgc::Append(const CPgc& copy) {
   SetModified();
   CAngleBlockList::RenumberButtonReferences(angleBlocks, REF_CELL, 1, static_cast<int>(cells), kNoLimit);
   CAngleBlockList::RenumberButtonReferences(angleBlocks, REF_PROGRAM, 1, static_cast<int>(programs), kNoLimit);
+  SelectMaterialStreams(&copy);
   return programs;
+}
+
+bool CPgc::SelectMaterialStreams(const CPgc* model) {
+  if (!SelectsNoTrack(m_fields)) return false;
+  const CStreamSet* material = nullptr;
+  for (const CPgcBlock* block : m_blocks.GetBlocks()) {
+    const CVobCell* cell = block->GetCell(0);
+    if (cell && !cell->IsStock() && cell->GetVobData()) {
+      material = &cell->GetVobData()->GetStreamSet();
+      break;
+    }
+  }
+  if (!material) return false;
+  const bool title = (GetDomain() & DOMAIN_TT) != 0;
+  const std::uint32_t audioLimit = title ? kMaxAudioStreams : kMenuAudioTracks;
+  const std::uint32_t subpictureLimit = title ? kMaxSubpictureStreams : kMenuSubpictureTracks;
+  if (model && !SelectsNoTrack(model->m_fields)) {
+    std::copy_n(model->m_fields.audio, audioLimit, m_fields.audio);
+    std::copy_n(model->m_fields.subpictures, subpictureLimit, m_fields.subpictures);
+  } else {
+    for (std::uint32_t t = 0; t < std::min(material->GetAudioCount(), audioLimit); ++t)
+      m_fields.audio[t] = {static_cast<std::uint8_t>(t), 1};
+    for (std::uint32_t t = 0; t < std::min(material->GetSubpictureCount(), subpictureLimit); ++t) {
+      const auto stream = static_cast<std::uint8_t>(t);
+      m_fields.subpictures[t] = {{stream, stream, stream, stream}, 1};
+    }
+  }
+  if (SelectsNoTrack(m_fields)) return false;
+  SetModified();
+  return true;
 }
 
 CTitleList* CPgc::FindTitleList() const { return FindTitleListOf(GetDomainOwner()); }
@@ -712,7 +757,9 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
 
   // Mode 1: hidden blocks are bypassed by a "Link Cell" to the next visible block, given to the
   // blocks before it from the visible block that precedes the run (the last hidden block leads there
-  // by itself). A hidden run at the start is skipped from the pre commands.
+  // by itself). A hidden run at the start is skipped from the pre commands, a run at the end left by
+  // LinkTailPGC. First Play takes no link within its PGC but Link Cell and Link Program: there a run at
+  // the end is left by a "Link Cell" to its last block, whose blank cell plays as hidden blocks do.
   const std::uint32_t count = m_blocks.GetCount();
   const std::uint32_t domain = m_cell.GetCommandDomain();
   auto room = [&](std::uint32_t cellCommands) {
@@ -760,8 +807,13 @@ bool CPgc::TransformCommands(std::uint8_t mode, std::uint16_t value, std::uint16
       bypass(start, j, MakeLinkCommand(domain, INSTR_LINK_CELL, static_cast<std::uint16_t>(GetFirstCellOfBlock(j) + 1)));
     start = static_cast<int>(j);
   }
-  if (!allHidden && start >= 0 && static_cast<std::uint32_t>(start) + 1 < count)
-    bypass(start, count, MakeLinkCommand(domain, INSTR_LINK_TAIL_PGC, 0));
+  if (!allHidden && start >= 0 && static_cast<std::uint32_t>(start) + 1 < count) {
+    if (!IsFirstPlay())
+      bypass(start, count, MakeLinkCommand(domain, INSTR_LINK_TAIL_PGC, 0));
+    else if (static_cast<std::uint32_t>(start) + 2 < count)
+      bypass(start, count - 1,
+             MakeLinkCommand(domain, INSTR_LINK_CELL, static_cast<std::uint16_t>(GetFirstCellOfBlock(count - 1) + 1)));
+  }
   if (allHidden) {
     const std::uint32_t before = m_pre.GetCount();
     AddPostToPreCommands(false);

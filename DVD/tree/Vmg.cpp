@@ -197,6 +197,9 @@ void CVmg::DeleteFirstPlayPgc() {
   if (!m_firstPlay) return;
   m_firstPlay.reset();
   SetModified();
+  // The blocks First Play alone played go with it, as a deleted PGC's do: none is left in the menu
+  // VOB for no PGC to play.
+  RemoveUnusedMenuBlocks();
 }
 
 // ---- Layout -------------------------------------------------------------------------------------

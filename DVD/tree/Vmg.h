@@ -98,6 +98,7 @@ public:
   bool RenumberReferences(std::uint8_t kind, std::uint16_t first, int delta, std::uint16_t limit);
 
   void AddFirstPlayPgc();
+  // Deletes the First Play PGC and the menu blocks no PGC plays once it is gone.
   void DeleteFirstPlayPgc();
   CPgc* GetFirstPlayPgc() const { return m_firstPlay.get(); }
 

@@ -219,6 +219,7 @@ bool CAngleBlock::SplitAt(int vobu) {
 
 void CAngleBlock::ReplaceWith(const CAngleBlock* source, bool takeStreams) {
   if (!source || source == this || source->m_cells.IsEmpty() || m_cells.IsEmpty()) return;
+  const bool wasBlank = m_cells[0]->IsStock();
   std::vector<CCellIds> ids;
   for (const CVobCell* cell : m_cells) ids.push_back({cell->GetVobId(), cell->GetCellId()});
 
@@ -243,6 +244,12 @@ void CAngleBlock::ReplaceWith(const CAngleBlock* source, bool takeStreams) {
   if (takeStreams)
     if (CAngleBlockList* list = GetList(); list && source->m_cells[0]->GetVobData())
       list->RefreshStreamSet(source->m_cells[0]->GetVobData()->GetStreamSet(), source);
+  // A PGC that played a blank here and selected no stream hears the material it plays now.
+  if (!wasBlank || source->m_cells[0]->IsStock()) return;
+  CDynArray<CPgcBlock*> users;
+  CollectUsers(users);
+  for (CPgcBlock* user : users)
+    if (CPgc* pgc = user->GetOwningPgc()) pgc->SelectMaterialStreams();
 }
 
 bool CAngleBlock::CanBypassMenu(std::string* why) {

@@ -7,7 +7,6 @@
 
 #include <dvdread/ifo_types.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,7 +30,6 @@
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/VobCell.h"
-#include "Shared/DataStream.h"
 #include "Shared/DynArray.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
@@ -75,29 +73,6 @@ public:
 
   ClipboardGuard m_guard;
 };
-
-// The disc's project saved and opened again, as a new root.
-std::unique_ptr<CDvd> Reopened(const CDvd& disc) {
-  CMessageSink sink;
-  CMemoryOutStream saved;
-  if (!disc.Save(sink, saved, nullptr)) return nullptr;
-  CMemoryInStream in(saved.GetBytes().data(), saved.GetBytes().size());
-  auto loaded = std::make_unique<CDvd>();
-  return loaded->Load(sink, in, nullptr) ? std::move(loaded) : nullptr;
-}
-
-// The errors a sink was told, one a line.
-std::string Errors(const CMessageSink& sink) {
-  std::string text;
-  for (const CLogMessage* message : sink.GetMessages())
-    if (message->type == LOG_ERROR && message->text) text += *message->text + "\n";
-  return text;
-}
-
-// The lines of a libdvdnav walk from First Play that start with prefix.
-long CountLines(const std::vector<std::string>& path, const std::string& prefix) {
-  return std::count_if(path.begin(), path.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-}
 
 }  // namespace
 
@@ -199,7 +174,7 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
     ASSERT_TRUE(c.edit(*this));
     const std::uint32_t vmgCells = Vmg().GetMenuBlocks().GetBlockCount();
     ASSERT_GT(vmgCells, 0u);
-    const std::unique_ptr<CDvd> reopened = Reopened(*dvd);
+    const std::unique_ptr<CDvd> reopened = dvdtest::Reopened(*dvd);
     ASSERT_NE(reopened, nullptr);
 
     // The disc as edited and as its project opens again export alike.
@@ -212,7 +187,7 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
       fs::create_directories(out);
       CMessageSink sink;
       exported = disc->ExportFolder(sink, out.string(), false, nullptr, true) && !sink.m_error && exported;
-      EXPECT_TRUE(exported) << Errors(sink);
+      EXPECT_TRUE(exported) << dvdtest::MessagesOf(sink, LOG_ERROR);
     }
     if (!exported) continue;
     EXPECT_EQ(testsupport::FilesThatDiffer(folders[1] / "VIDEO_TS", folders[0] / "VIDEO_TS"),
@@ -234,7 +209,7 @@ TEST_F(FirstPlayCellsTest, TitleCellsInAVmgWithoutMenusExportAndPlay) {
     EXPECT_EQ(vmgi->vmgi_mat->nr_of_vmgm_subp_streams, streams.GetSubpictureCount());
     if (!c.played) continue;
     const std::vector<std::string> path = testsupport::NavigationPath(folders[0], false, 1, 40);
-    EXPECT_EQ(CountLines(path, c.played), c.cells) << ::testing::PrintToString(path);
+    EXPECT_EQ(dvdtest::CountLines(path, c.played), c.cells) << ::testing::PrintToString(path);
   }
 }
 
