@@ -1,10 +1,12 @@
 #include "Shared/BmpFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Shared/ByteOrder.h"
+#include "Shared/FileFailure.h"
 #include "platform/ReplacingFile.h"
 
 namespace {
@@ -14,7 +16,8 @@ void SetError(std::string* errorText, const char* text) {
 }
 
 // Writes file header, info header and bits through a replacing file: a failed write leaves what was
-// there, and a FIFO or device named as the target is refused instead of blocking.
+// there, and a FIFO, a socket or a device named as the target is refused, neither written into,
+// waited on nor replaced.
 bool WriteBmpFile(const std::string& path, const std::uint8_t* info, const std::uint8_t* bits, std::uint32_t imageSize,
                   std::string* errorText) {
   std::vector<std::uint8_t> bytes(kBmpFileHeaderSize + kBmpInfoHeaderSize + std::size_t(imageSize), 0);
@@ -26,7 +29,7 @@ bool WriteBmpFile(const std::string& path, const std::uint8_t* info, const std::
   std::memcpy(bytes.data() + kBmpFileHeaderSize, info, kBmpInfoHeaderSize);
   if (imageSize > 0) std::memcpy(bytes.data() + offset, bits, imageSize);
   if (!platform::ReplaceFileContents(path, bytes.data(), bytes.size())) {
-    SetError(errorText, kBmpCantOpenFile);
+    if (errorText) *errorText = WithFileFailure(kBmpCantOpenFile, path, errno);
     return false;
   }
   return true;

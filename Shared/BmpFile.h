@@ -4,7 +4,8 @@
 // Windows bitmaps (14-byte file header, 40-byte info header, bottom-up rows padded to 4 bytes).
 //
 // The writers show nothing themselves: a failure they must tell the user about comes back in
-// *errorText ("Can't open file", "bitmap not created") for the caller to show.
+// *errorText ("bitmap not created", or "Can't open file" followed by the file and the reason,
+// WithFileFailure) for the caller to show.
 #include <cstddef>
 #include <cstdint>
 #include <string>

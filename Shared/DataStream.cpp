@@ -183,10 +183,9 @@ bool CArchiveOutStream::Open(const std::string& path, std::string* error) {
   m_byteCount = 0;
   if (m_file.Open(path)) return true;
   const int e = errno;
-  if (error)
-    *error = e == EACCES && platform::IsWriteProtectedFile(path) ? kReadOnlyText
-             : platform::IsNotRegularFileError(e)                ? kNotRegularFileText
-                                                                 : GetErrorText(e).Str();
+  // The reasons of every file command, but a file that is no regular file is named as the load
+  // names it.
+  if (error) *error = platform::IsNotRegularFileError(e) ? kNotRegularFileText : FileFailureReason(path, e);
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Shared/FileFailure.h"
 #include "platform/ReplacingFile.h"
 
 class CMessageSink;
@@ -224,7 +225,7 @@ private:
 // (kNotRegularFileText, the load's own rule), are refused at Open, before anything is written.
 class CArchiveOutStream : public COutStream {
 public:
-  static constexpr const char* kReadOnlyText = "The file is read-only; it was not replaced";
+  static constexpr const char* kReadOnlyText = kReadOnlyFileText;
   // The new file's name no longer led to it when it was to be put in place.
   static constexpr const char* kNewFileLostText =
       "The new file was moved or replaced during the save; nothing was put in place";

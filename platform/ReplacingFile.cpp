@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,22 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
     fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// The bytes of the suffix that makes a temporary name unique: a dot and eight hex digits.
+constexpr std::size_t kTemporarySuffixSize = 9;
+
+// The part of the temporary name before its suffix: the destination's name, cut short when the name
+// and the suffix together would be longer than the folder's file system allows, so that every name
+// that can be saved can be replaced (a name of 255 bytes, where the limit is 255). The cut falls
+// between two characters of a UTF-8 name; the suffix alone keeps the name unique.
+std::string TemporaryNameBase(const std::string& name, int folderFd) {
+  const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
+  const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : std::size_t(NAME_MAX);
+  if (name.size() + kTemporarySuffixSize <= nameMax) return name;
+  std::size_t keep = nameMax > kTemporarySuffixSize ? nameMax - kTemporarySuffixSize : 0;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep);
 }
 
 // The sync of the folder that holds a replaced file, counted as it is issued.
@@ -207,14 +224,14 @@ bool CReplacingFile::Open(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   const auto seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
                     static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  const std::string base = target.filename().string();
-  std::string suffixUsed;
+  const std::string base = TemporaryNameBase(target.filename().string(), m_folderFd);
+  std::string name;
   for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", seed + 0x9E3779B9u * ++counter);
-    suffixUsed = suffix;
+    name = base + suffix;
     do {
-      m_fd = ::openat(m_folderFd, (base + suffixUsed).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      m_fd = ::openat(m_folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0 && errno != EEXIST) break;
   }
@@ -222,8 +239,8 @@ bool CReplacingFile::Open(const std::string& path) {
     CloseHandleIfSet(m_folderFd);
     return false;
   }
-  m_tempName = base + suffixUsed;
-  m_tempPath = m_target + suffixUsed;
+  m_tempName = name;
+  m_tempPath = (target.parent_path() / name).string();
   m_tempIdentity = GetFileIdentity(m_fd);
   if (m_tempIdentity) m_readFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
   if (m_readFd < 0) {

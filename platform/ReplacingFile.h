@@ -3,8 +3,9 @@
 // fails half-way (a full disk, a lost device) never destroys the file it was meant to replace.
 //
 // The bytes go to a new temporary file next to the destination ("<destination>.xxxxxxxx", made with
-// O_EXCL); Commit writes out what is buffered, syncs the file to the disk, closes it and renames it
-// over the destination. Saving through a symbolic link replaces the file the link points to, not the
+// O_EXCL; a name too long for the suffix is cut short before it, so that any name that can be saved
+// can be replaced); Commit writes out what is buffered, syncs the file to the disk, closes it and
+// renames it over the destination. Saving through a symbolic link replaces the file the link points to, not the
 // link; a replaced file keeps its mode, a new one gets the usual mode of new files (the umask
 // applies). Only a regular file can be replaced: a destination that is a device, a pipe, a socket or
 // a folder is refused before anything is written, as a regular-only open refuses it (errno EINVAL,

@@ -1,10 +1,14 @@
 #include "DVD/ifo/DVDTypes.h"
 
+#include <cerrno>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "Shared/BraceText.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/FileFailure.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -470,6 +474,30 @@ bool ReadClutText(CClut& table, std::istream& in) {
   }
   if (!ExpectChar(in, '}')) return false;
   table = read;
+  return true;
+}
+
+bool ExportClutFile(const std::string& path, const CClut& table, std::string* error) {
+  std::ostringstream text;
+  if (!WriteClutText(table, text)) {
+    if (error) *error = kClutExportFailed;
+    return false;
+  }
+  // A replacing file: a full disk leaves the old file, or none, never half a table; a FIFO, a socket
+  // or a device named as the target is refused, neither written into, waited on nor replaced.
+  if (!platform::ReplaceFileContents(path, text.str().data(), text.str().size())) {
+    if (error) *error = WithFileFailure(kClutExportFailed, path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool ImportClutFile(const std::string& path, CClut& table, std::string* error) {
+  std::istringstream in;
+  if (!OpenBraceTextFile(path, in) || !ReadClutText(table, in)) {
+    if (error) *error = kClutImportFailed;
+    return false;
+  }
   return true;
 }
 

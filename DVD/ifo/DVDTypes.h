@@ -32,6 +32,16 @@ bool WriteClutText(const CClut& table, std::ostream& out);
 // Replaces the table only when the whole text was read; false and the table unchanged otherwise.
 bool ReadClutText(CClut& table, std::istream& in);
 
+// The colour table's export and import commands, as files: the text written whole through a
+// replacing file, and read only from a regular file (OpenBraceTextFile), so a FIFO, a socket or a
+// device is refused at once. False with the message for the user in *error: "Error saving CLUT into
+// file!" (followed by the file and the reason when it could not be written, WithFileFailure), or
+// "Error loading CLUT from file!" with the table unchanged.
+inline constexpr const char* kClutExportFailed = "Error saving CLUT into file!";
+inline constexpr const char* kClutImportFailed = "Error loading CLUT from file!";
+bool ExportClutFile(const std::string& path, const CClut& table, std::string* error);
+bool ImportClutFile(const std::string& path, CClut& table, std::string* error);
+
 // The country table (ISO 3166-1 as of 2002, 240 entries in alphabetical order of the English name).
 int GetCountryCount();
 std::string GetCountryName(int index);    // "undefined" outside the table

@@ -1,5 +1,6 @@
 #include "DVD/vob/HighlightInfo.h"
 
+#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -7,6 +8,7 @@
 
 #include "Shared/BraceText.h"
 #include "Shared/ByteOrder.h"
+#include "Shared/FileFailure.h"
 #include "Shared/MessageSink.h"
 #include "platform/ReplacingFile.h"
 
@@ -202,12 +204,15 @@ bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMe
 }
 
 bool ExportColorSchemesFile(const std::string& path, const std::uint8_t table[24], CMessageSink& sink) {
-  // Written through a replacing file: a FIFO or device named as the target cannot block the export.
+  // Written through a replacing file: a FIFO, a socket or a device named as the target is refused,
+  // neither written into, waited on nor replaced, and the message says why.
   std::ostringstream out;
-  const bool ok = WriteColorSchemesText(table, out) &&
-                  platform::ReplaceFileContents(path, out.str().data(), out.str().size());
-  if (!ok) {
+  if (!WriteColorSchemesText(table, out)) {
     sink.Error("Error exporting color table.");
+    return false;
+  }
+  if (!platform::ReplaceFileContents(path, out.str().data(), out.str().size())) {
+    sink.Error(WithFileFailure("Error exporting color table.", path, errno));
     return false;
   }
   return true;

@@ -148,7 +148,8 @@ bool ReadSchemeText(std::uint8_t scheme[8], std::istream& in);
 bool ReadColorSchemesText(std::uint8_t table[24], std::istream& in);
 
 // The import and export commands of a menu's colour schemes, as files. On failure the sink gets
-// "Error importing color table." or "Error exporting color table." and the table is unchanged.
+// "Error importing color table." or "Error exporting color table." and the table is unchanged; a
+// file that could not be written is named after the text, with the reason (WithFileFailure).
 class CMessageSink;
 bool ImportColorSchemesFile(const std::string& path, std::uint8_t table[24], CMessageSink& sink);
 bool ExportColorSchemesFile(const std::string& path, const std::uint8_t table[24], CMessageSink& sink);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "Shared/BraceText.h"
 #include "Shared/ByteOrder.h"
 #include "Shared/DataStream.h"
+#include "Shared/FileFailure.h"
 #include "Shared/MessageSink.h"
 #include "platform/ReplacingFile.h"
 
@@ -527,12 +529,18 @@ bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButt
 }
 
 bool ExportButtonLayoutFile(const std::string& path, const COwningArray<CMenuButton>& buttons, CMessageSink& sink) {
-  // Written through a replacing file: a FIFO or device named as the target cannot block the export.
+  // Written through a replacing file: a FIFO, a socket or a device named as the target is refused,
+  // neither written into, waited on nor replaced, and the message says why.
   std::ostringstream out;
-  const bool ok = WriteButtonLayout(buttons, out) &&
-                  platform::ReplaceFileContents(path, out.str().data(), out.str().size());
-  if (!ok) sink.Error("Error saving buttons layout into file!");
-  return ok;
+  if (!WriteButtonLayout(buttons, out)) {
+    sink.Error("Error saving buttons layout into file!");
+    return false;
+  }
+  if (!platform::ReplaceFileContents(path, out.str().data(), out.str().size())) {
+    sink.Error(WithFileFailure("Error saving buttons layout into file!", path, errno));
+    return false;
+  }
+  return true;
 }
 
 bool ImportButtonLayoutFile(const std::string& path, CDvdNode* parent, COwningArray<CMenuButton>& buttons,

@@ -190,7 +190,8 @@ bool WriteButtonLayout(const COwningArray<CMenuButton>& buttons, std::ostream& o
 // buttons before it are taken, with a warning.
 bool ReadButtonLayout(std::istream& in, CDvdNode* parent, COwningArray<CMenuButton>& buttons, CMessageSink& sink);
 // The export and import commands on files: "Error saving buttons layout into file!" and "Error
-// loading buttons layout from file!" when the file cannot be created or written, or opened.
+// loading buttons layout from file!" when the file cannot be created or written, or opened; a file
+// that could not be written is named after the text, with the reason (WithFileFailure).
 bool ExportButtonLayoutFile(const std::string& path, const COwningArray<CMenuButton>& buttons, CMessageSink& sink);
 bool ImportButtonLayoutFile(const std::string& path, CDvdNode* parent, COwningArray<CMenuButton>& buttons,
                             CMessageSink& sink);

@@ -1,12 +1,13 @@
 #include "DvdGui/framework/LayoutFile.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <algorithm>
+#include <cerrno>
 
 #include "DvdGui/framework/DockPaneFrame.h"
+#include "Shared/FileFailure.h"
 #include "controls/MessageBox.h"
+#include "platform/File.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 constexpr const char* kSaveFailed = "Layout save failed";
@@ -21,25 +22,20 @@ std::vector<std::uint8_t> CLayoutFile::Build(const std::vector<CDockPaneFrame*>&
 }
 
 bool CLayoutFile::Write(const std::string& path, const std::vector<CDockPaneFrame*>& frames, std::string* error) {
-  std::vector<std::uint8_t> bytes = Build(frames);
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size()) ||
-      !file.commit()) {
-    if (error) *error = file.errorString().toStdString();
-    file.cancelWriting();
-    return false;
-  }
-  return true;
+  const std::vector<std::uint8_t> bytes = Build(frames);
+  // A replacing file: a failed write leaves the old file, and a FIFO, a socket or a device named as
+  // the target is refused, neither written into, waited on nor replaced.
+  if (platform::ReplaceFileContents(path, bytes.data(), bytes.size())) return true;
+  if (error) *error = path + ": " + FileFailureReason(path, errno);
+  return false;
 }
 
 CLayoutFile::CResult CLayoutFile::Read(const std::string& path, const std::vector<CDockPaneFrame*>& frames) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return kFailed;
-  if (static_cast<std::uint64_t>(file.size()) > kMaxFileSize) return kWrongFormat;
-  QByteArray data = file.readAll();
-  return Apply(std::vector<std::uint8_t>(data.begin(), data.end()), frames);
+  // Only a regular file is read: a FIFO no one writes is refused at once instead of blocking the
+  // window, and a file larger than any layout (EFBIG) is no layout file.
+  std::string text;
+  if (!platform::ReadSmallFile(path, kMaxFileSize, text)) return errno == EFBIG ? kWrongFormat : kFailed;
+  return Apply(std::vector<std::uint8_t>(text.begin(), text.end()), frames);
 }
 
 CLayoutFile::CResult CLayoutFile::Apply(const std::vector<std::uint8_t>& bytes,

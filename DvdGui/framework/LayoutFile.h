@@ -18,11 +18,13 @@ public:
 
   enum CResult { kLoaded, kWrongFormat, kFailed };
 
-  // Writes the tag and each frame's block through a temporary file that replaces the file only when
-  // everything was written; false with the reason in *error.
+  // Writes the tag and each frame's block through a replacing file (platform::ReplaceFileContents),
+  // which takes the place of the file only when everything was written; false with the file and
+  // the reason in *error.
   static bool Write(const std::string& path, const std::vector<CDockPaneFrame*>& frames, std::string* error);
   // The file's bytes in memory.
   static std::vector<std::uint8_t> Build(const std::vector<CDockPaneFrame*>& frames);
+  // Reads a regular file only (platform::ReadSmallFile): a FIFO, a device or a folder fails at once.
   static CResult Read(const std::string& path, const std::vector<CDockPaneFrame*>& frames);
   static CResult Apply(const std::vector<std::uint8_t>& bytes, const std::vector<CDockPaneFrame*>& frames);
 

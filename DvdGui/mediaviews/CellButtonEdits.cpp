@@ -32,6 +32,7 @@
 #include "DvdGui/mediaviews/CellView.h"
 #include "DvdGui/mediaviews/ColorSchemeDlg.h"
 #include "Shared/MessageSink.h"
+#include "Shared/PassOnSink.h"
 #include "controls/MessageBox.h"
 
 namespace {
@@ -317,8 +318,9 @@ void CCellButtonEdits::OnExportButtons() {
     ExportButtonBitmap(path);
     return;
   }
-  CMessageSink sink;
-  if (!ExportButtonLayoutFile(path, set->GetButtons(), sink)) CMessageBox::Show("Error saving buttons layout into file!");
+  // The export's message, with the reason when the file could not be written.
+  CPassOnSink sink(nullptr);
+  if (!ExportButtonLayoutFile(path, set->GetButtons(), sink)) CMessageBox::Show(sink.GetFirstError());
 }
 
 void CCellButtonEdits::ExportButtonBitmap(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "DVD/vob/HighlightInfo.h"
 #include "DvdGui/common/FileNamePrompt.h"
 #include "Shared/MessageSink.h"
+#include "Shared/PassOnSink.h"
 #include "controls/MessageBox.h"
 
 namespace {
@@ -107,8 +108,9 @@ void CColorSchemeDlg::OnExport() {
   const std::string path = PromptFileName(this, "Export", kFilter, "mct", false);
   if (path.empty()) return;
   StoreScheme();
-  CMessageSink sink;
-  if (!ExportColorSchemesFile(path, m_table, sink)) CMessageBox::Show("Error exporting color table.");
+  // The export's message, with the reason when the file could not be written.
+  CPassOnSink sink(nullptr);
+  if (!ExportColorSchemesFile(path, m_table, sink)) CMessageBox::Show(sink.GetFirstError());
 }
 
 void CColorSchemeDlg::accept() {

@@ -4,11 +4,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "DVD/edit/PgcOperations.h"
 #include "DVD/ifo/DVDTypes.h"
@@ -149,22 +146,8 @@ std::string CPgcClutView::AskFile(bool open) {
 void CPgcClutView::OnExport(const std::string& given) {
   if (!m_pgc) return;
   const std::string path = given.empty() ? AskFile(false) : given;
-  if (!path.empty()) {
-    std::ostringstream text;
-    // The table goes to a temporary file beside the target, which replaces the target only once
-    // everything was written: a full disk leaves the old file, or none, never half a table. The
-    // writes are unbuffered so that a short write is seen here, before the rename.
-    QSaveFile file(QString::fromStdString(path));
-    const bool made = WriteClutText(m_pgc->Fields().clut, text) &&
-                      file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered);
-    const std::string bytes = text.str();
-    const bool written = made && file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                                     static_cast<qint64>(bytes.size());
-    if (!written || !file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
-      file.cancelWriting();
-      CMessageBox::Show("Error saving CLUT into file!");
-    }
-  }
+  std::string error;
+  if (!path.empty() && !ExportClutFile(path, m_pgc->Fields().clut, &error)) CMessageBox::Show(error);
   if (m_list) m_list->setFocus();
 }
 
@@ -173,9 +156,9 @@ void CPgcClutView::OnImport(const std::string& given) {
   const std::string path = given.empty() ? AskFile(true) : given;
   if (!path.empty()) {
     CClut table{};
-    std::ifstream in(path);
-    if (!in || !ReadClutText(table, in)) {
-      CMessageBox::Show("Error loading CLUT from file!");
+    std::string error;
+    if (!ImportClutFile(path, table, &error)) {
+      CMessageBox::Show(error);
     } else {
       const CItemViewState state = GetViewState();
       ImportPgcClut(*m_pgc, table);

@@ -1,6 +1,7 @@
 // Bitmap files: exact headers, and pixels that an independent reader (ffmpeg) gets back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "Shared/BmpFile.h"
@@ -97,8 +98,9 @@ TEST(BmpFile, DibWithCallersHeader) {
 TEST(BmpFile, FailuresComeBackAsTexts) {
   testsupport::TempDir dir;
   std::string error;
-  EXPECT_FALSE(SaveBitmapAsBmp(TestImage(4, 4), (dir / "no" / "such" / "x.bmp").string(), &error));
-  EXPECT_EQ(error, "Can't open file");
+  const std::string missing = (dir / "no" / "such" / "x.bmp").string();
+  EXPECT_FALSE(SaveBitmapAsBmp(TestImage(4, 4), missing, &error));
+  EXPECT_EQ(error, "Can't open file\n\n" + missing + ": " + std::strerror(ENOENT));
 
   error.clear();
   CRgbImage empty;

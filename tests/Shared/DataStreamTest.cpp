@@ -274,6 +274,46 @@ TEST(DataStream, ProjectFilesKnowTheFileTheyReadOrWroteAndRefuseAReadOnlyOne) {
   EXPECT_EQ(platform::GetPathIdentity(path), out.GetStamp());
 }
 
+// Every name the file system takes can be saved and read back, also over an older file of that
+// name: the temporary name beside it is cut short to fit (before, a name of 247 bytes or more failed
+// with "File name too long"), between two characters of a UTF-8 name, and is gone after the save.
+TEST(DataStream, AProjectNameOfAnyLegalLengthIsSavedAndReadBack) {
+  std::string utf8 = "a";
+  while (utf8.size() < 255) utf8 += "\xC3\xA9";  // "é", so the cut falls inside a character
+  struct Case {
+    const char* name;
+    std::string fileName;
+  };
+  const Case cases[] = {
+      {"246 bytes, the longest that needed no cut", std::string(242, 'p') + ".qvp"},
+      {"247 bytes", std::string(243, 'p') + ".qvp"},
+      {"255 bytes", std::string(251, 'p') + ".qvp"},
+      {"255 bytes of two-byte characters", utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = (dir / c.fileName).string();
+    for (const char* text : {"first", "second"}) {
+      std::string error;
+      CArchiveOutStream out;
+      ASSERT_TRUE(out.Open(path, &error)) << error;
+      out.WriteString(text);
+      ASSERT_TRUE(out.Finish(&error)) << error;
+      const std::string made = std::filesystem::path(out.GetNewFilePath()).filename().string();
+      EXPECT_LE(made.size(), 255u);
+      EXPECT_NE(static_cast<unsigned char>(made[made.size() - 10]) & 0xC0, 0xC0) << "a character cut in two";
+      ASSERT_TRUE(out.Commit(&error)) << error;
+      CArchiveInStream in;
+      ASSERT_TRUE(in.Open(path, &error)) << error;
+      std::string back;
+      EXPECT_TRUE(in.ReadString(back));
+      EXPECT_EQ(back, text);
+      EXPECT_EQ(FileCount(dir.Path()), 1);
+    }
+  }
+}
+
 // A stream dropped without Commit leaves the previous file and no temporary one.
 TEST(DataStream, SaveWithoutCommitLeavesNothing) {
   testsupport::TempDir dir;

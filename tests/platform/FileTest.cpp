@@ -80,17 +80,17 @@ TEST(PlatformFile, RegularOnlyOpenRefusesWithoutBlocking) {
   platform::CloseHandleIfSet(fd);
 }
 
-// Replacing a file whose temporary name cannot be made (the destination's name is at the length limit)
-// fails at the open and leaves the destination as it was.
-TEST(PlatformFile, ReplacementWithoutATemporaryNameFailsAtOpen) {
+// A file whose name leaves no room for the temporary name's suffix (250 bytes) is replaced all the
+// same: the temporary name is cut short, and nothing is left beside the file.
+TEST(PlatformFile, AFileWithALongNameIsReplacedThroughAShortenedTemporaryName) {
   testsupport::TempDir dir;
   const fs::path path = dir / std::string(250, 'p');
   testsupport::WriteFileBytes(path, {1, 2, 3});
   platform::CReplacingFile file;
-  errno = 0;
-  EXPECT_FALSE(file.Open(path.string()));
-  EXPECT_EQ(errno, ENAMETOOLONG);
-  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  ASSERT_TRUE(file.Open(path.string()));
+  ASSERT_TRUE(file.Write("new", 3));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
   EXPECT_EQ(Names(dir.Path()).size(), 1u);
 }
 

@@ -2,10 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +71,64 @@ std::vector<std::string> FilesThatDiffer(const std::filesystem::path& folder, co
     if (!both || ReadFileBytes(folder / name) != ReadFileBytes(expected / name)) differ.push_back(name);
   }
   return differ;
+}
+
+std::vector<NamedPath> MakeRefusedTargets(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::vector<NamedPath> made;
+  const auto fail = [](const std::string& what) { throw std::runtime_error("cannot make " + what); };
+  if (::mkfifo((folder / "fifo").c_str(), 0600) != 0) fail("a FIFO");
+  made.push_back({"FIFO", folder / "fifo"});
+  // A socket bound to a name leaves the entry when it is closed.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (folder / "socket").string();
+  if (socketPath.size() >= sizeof address.sun_path) fail("a socket at so long a path");
+  std::strcpy(address.sun_path, socketPath.c_str());
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (socket >= 0) ::close(socket);
+  if (!bound) fail("a socket");
+  made.push_back({"socket", socketPath});
+  std::filesystem::create_symlink(folder / "fifo", folder / "link");
+  made.push_back({"link to a FIFO", folder / "link"});
+  std::filesystem::create_directory(folder / "folder");
+  made.push_back({"folder", folder / "folder"});
+  WriteFileBytes(folder / "read-only", {'o', 'l', 'd'});
+  std::filesystem::permissions(folder / "read-only", std::filesystem::perms::owner_read);
+  made.push_back({"read-only file", folder / "read-only"});
+  if (::mknod((folder / "device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+    made.push_back({"character device", folder / "device"});
+  return made;
+}
+
+FifoWatchdog::FifoWatchdog(std::filesystem::path fifo, std::chrono::milliseconds bound) {
+  m_thread = std::thread([this, fifo = std::move(fifo), bound] {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_stopped.wait_for(lock, bound, [this] { return m_stop; })) return;
+    // A non-blocking open of the write end succeeds only while a reader waits: then the reader's
+    // open returns, and its read finds the end at once.
+    while (!m_stop) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) {
+        ::close(writer);
+        m_fired = true;
+      }
+      m_stopped.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; });
+    }
+  });
+}
+
+FifoWatchdog::~FifoWatchdog() { Stop(); }
+
+bool FifoWatchdog::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_stop = true;
+  }
+  m_stopped.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+  return m_fired;
 }
 
 int RunCommand(const std::string& command, std::string* output) {

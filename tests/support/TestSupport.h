@@ -1,11 +1,15 @@
 #pragma once
 // Helpers shared by the tests: where the test discs are, scratch folders, small file utilities.
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 #include "DVD/vob/VobData.h"
@@ -42,6 +46,40 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::ui
 // The names of the files of either folder that the other lacks or holds with other bytes, in order;
 // empty when both folders hold the same files.
 std::vector<std::string> FilesThatDiffer(const std::filesystem::path& folder, const std::filesystem::path& expected);
+
+// ---- Entries a file command must not write or read as files ------------------------------------
+
+// An entry made for a test, and what it is.
+struct NamedPath {
+  std::string name;
+  std::filesystem::path path;
+};
+// Makes in folder (made when missing) the entries that no file command may replace, write into or
+// wait on: a FIFO no one holds, a socket, a symbolic link to the FIFO, a folder, a regular file made
+// read-only (holding "old"), and a character device when the process may make one (as root; it
+// takes bytes and gives none back, as the null device does). Each row names its entry.
+std::vector<NamedPath> MakeRefusedTargets(const std::filesystem::path& folder);
+
+// Lets a reader blocked in the open of a FIFO no one writes go, so that a test of a read that must
+// not block finishes even when the fault is back: once the bound has passed, the FIFO's write end
+// is opened and closed, and the reader finds the end of the FIFO. Made before the read; Stop after
+// it tells whether the reader had to be let go.
+class FifoWatchdog {
+public:
+  explicit FifoWatchdog(std::filesystem::path fifo, std::chrono::milliseconds bound = std::chrono::seconds(5));
+  ~FifoWatchdog();
+  FifoWatchdog(const FifoWatchdog&) = delete;
+  FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+  // Ends the watch; true when a reader was found waiting at the FIFO after the bound.
+  bool Stop();
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_stopped;
+  bool m_stop = false;
+  bool m_fired = false;
+  std::thread m_thread;
+};
 
 // Runs a shell command, returns its exit status; its standard output goes to *output when given.
 int RunCommand(const std::string& command, std::string* output = nullptr);

@@ -1,6 +1,7 @@
 // Highlight information: button entry positions and bit fields, colour scheme nibbles, .mct files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -181,6 +182,6 @@ TEST(ColorSchemeText, FileCommandsReportTheirFailure) {
   EXPECT_FALSE(ImportColorSchemesFile(missing.c_str(), back, sink));
   EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Error importing color table."));
   EXPECT_FALSE(ExportColorSchemesFile(missing.c_str(), table, sink));
-  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Error exporting color table."));
+  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Error exporting color table.\n\n" + missing + ": " + std::strerror(ENOENT)));
   EXPECT_EQ(0, std::memcmp(back, table, 24));
 }

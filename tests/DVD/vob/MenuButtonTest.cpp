@@ -2,6 +2,7 @@
 // and the buttons of the test discs' menus.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -417,8 +418,10 @@ TEST(ButtonLayout, FilesRoundTrip) {
 
   EXPECT_FALSE(ImportButtonLayoutFile((dir / "missing.mbl").string(), parent, back, sink));
   EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Error loading buttons layout from file!"));
-  EXPECT_FALSE(ExportButtonLayoutFile((dir / "no" / "such.mbl").string(), buttons, sink));
-  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Error saving buttons layout into file!"));
+  const std::string nowhere = (dir / "no" / "such.mbl").string();
+  EXPECT_FALSE(ExportButtonLayoutFile(nowhere, buttons, sink));
+  EXPECT_TRUE(sink.HasMessage(LOG_ERROR, "Error saving buttons layout into file!\n\n" + nowhere + ": " +
+                                             std::strerror(ENOENT)));
   ExpectSameButtons(back, buttons);
 }
 

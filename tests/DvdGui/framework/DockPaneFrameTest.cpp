@@ -11,9 +11,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "DvdGui/framework/LayoutFile.h"
+#include "Shared/FileFailure.h"
 #include "controls/AutoHidePanes.h"
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -268,6 +274,38 @@ TEST_F(DockPaneFrameTest, LayoutFileRoundTrip) {
   EXPECT_EQ(other.frames[0]->dockWidgetArea(other.Bar(0, 0)), Qt::RightDockWidgetArea);
   EXPECT_EQ(other.frames[1]->dockWidgetArea(other.Bar(1, 2)), Qt::BottomDockWidgetArea);
   EXPECT_NE(settings.IniText().find("CFRMPRGR1"), std::string::npos);
+}
+
+// View > Layout > Save and Load take only regular files. A save onto a FIFO, a socket, a link to a
+// FIFO, a folder, a device or a read-only file is refused with the file and the reason, and the
+// entry stays what it was (before, the save renamed a new file over it); a load from any of them
+// but the read-only file, which is read as any other, fails at once instead of waiting for a writer
+// at the FIFO (the watchdog would let it go), and the panes stay where they were.
+TEST_F(DockPaneFrameTest, LayoutFilesAreOnlyRegularFiles) {
+  testsupport::TempDir dir;
+  CTestHost host;
+  host.frames[0]->addDockWidget(Qt::TopDockWidgetArea, host.Bar(0, 2));
+  host.frames[0]->SaveLayoutIfPending();
+  const std::string ini = settings.IniText();
+  for (const testsupport::NamedPath& target : testsupport::MakeRefusedTargets(dir / "refused")) {
+    SCOPED_TRACE(target.name);
+    const std::filesystem::file_status before = std::filesystem::symlink_status(target.path);
+    EXPECT_FALSE(CLayoutFile::Save(target.path.string(), host.frames));
+    const std::vector<testsupport::MessageBoxAnswers::Shown> saved = boxes.Boxes();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back().request.caption, "Layout save failed");
+    EXPECT_EQ(saved.back().request.text, target.path.string() + ": " +
+                                             (target.name == "read-only file" ? kReadOnlyFileText
+                                                                              : kNotRegularUserFileText));
+    EXPECT_EQ(std::filesystem::symlink_status(target.path).type(), before.type());
+    if (target.name == "read-only file") continue;
+    testsupport::FifoWatchdog watchdog(dir / "refused" / "fifo");
+    EXPECT_FALSE(CLayoutFile::Load(target.path.string(), host.frames));
+    EXPECT_FALSE(watchdog.Stop()) << "the load waited at the FIFO";
+    EXPECT_EQ(boxes.Texts().back(), "Layout load failed");
+    EXPECT_EQ(host.frames[0]->dockWidgetArea(host.Bar(0, 2)), Qt::TopDockWidgetArea);
+    EXPECT_EQ(settings.IniText(), ini);
+  }
 }
 
 // Damaged and hostile layout files: the user is told, nothing changes, nothing is saved.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "DVD/vob/ButtonSet.h"
@@ -329,7 +331,8 @@ TEST(BtnExpDlgTest, CancelWritesNothingAndAFailedSaveStaysOpen) {
   dialog.GetRadius()->setValue(7);
   dialog.accept();
   EXPECT_NE(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kBmpCantOpenFile});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{std::string(kBmpCantOpenFile) + "\n\n" + (blocker / "b.bmp").string() +
+                                                     ": " + std::strerror(ENOTDIR)});
   EXPECT_EQ(platform::GetProfileInt(CBtnExpDlg::kSection, "RADIUS", -1), 7);
 }
 

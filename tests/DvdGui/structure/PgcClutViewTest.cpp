@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +25,7 @@
 #include "DVD/tree/Vts.h"
 #include "DvdGui/structure/PgcAttributesView.h"
 #include "DvdGui/structure/PgcExtrasDlg.h"
+#include "Shared/FileFailure.h"
 #include "Shared/MessageSink.h"
 #include "controls/TreeListCtrl.h"
 #include "tests/DvdGui/structure/CmdEditTestSupport.h"
@@ -180,8 +183,24 @@ TEST_F(PgcPanesTest, ColourTableEditsExportsAndImports) {
     ASSERT_TRUE(limit.IsSet());
     view.OnExport((full / "table.clt").string());
   }
-  EXPECT_EQ(boxes.Texts().back(), "Error saving CLUT into file!");
+  EXPECT_EQ(boxes.Texts().back(), "Error saving CLUT into file!\n\n" + (full / "table.clt").string() + ": " +
+                                      std::strerror(EFBIG));
   EXPECT_TRUE(std::filesystem::is_empty(full.Path()));
+
+  // A FIFO given to either command stays a FIFO: the export refuses it with the reason, the import
+  // does not wait for a writer (the watchdog would let it go) and changes nothing.
+  const std::filesystem::path fifo = testsupport::MakeRefusedTargets(folder / "refused").front().path;
+  ASSERT_TRUE(std::filesystem::is_fifo(fifo));
+  view.OnExport(fifo.string());
+  EXPECT_EQ(boxes.Texts().back(), "Error saving CLUT into file!\n\n" + fifo.string() + ": " + kNotRegularUserFileText);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  testsupport::FifoWatchdog watchdog(fifo);
+  labels.texts.clear();
+  view.OnImport(fifo.string());
+  EXPECT_FALSE(watchdog.Stop()) << "the import waited at the FIFO";
+  EXPECT_EQ(boxes.Texts().back(), "Error loading CLUT from file!");
+  EXPECT_TRUE(labels.texts.empty());
+  EXPECT_EQ(menu->Fields().clut, imported);
 }
 
 }  // namespace
