@@ -7,7 +7,9 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -126,19 +128,44 @@ TEST(DataStream, HexStreamsRoundTripAnyBytes) {
   EXPECT_EQ(text, "settings");
 }
 
-// A save onto a device that takes no byte (/dev/full) fails cleanly: the device is no project file and
-// is refused at the open, before anything is written; the records and the commit then fail with a
-// reason.
-TEST(DataStream, ProjectFileSaveFailsCleanlyOnFullDevice) {
-  CArchiveOutStream full;
-  std::string error;
-  EXPECT_FALSE(full.Open("/dev/full", &error));
-  EXPECT_EQ(error, kNotRegularFileText);
-  std::vector<char> record(64 * 1024, 'x');
-  EXPECT_EQ(full.Transfer(record.data(), static_cast<std::uint32_t>(record.size())), 0u);
-  error.clear();
-  EXPECT_FALSE(full.Commit(&error));
-  EXPECT_FALSE(error.empty());
+// A save onto what is no regular file (a FIFO, a socket, a folder, made by the test in its own folder)
+// fails cleanly: it is no project file and is refused at the open, before anything is written; the
+// records and the commit then fail with a reason, and it stays what it was.
+TEST(DataStream, ProjectFileSaveFailsCleanlyOnWhatIsNoRegularFile) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* name;
+    fs::path path;
+    fs::file_type type;
+  } cases[] = {{"FIFO", dir / "pipe", fs::file_type::fifo},
+               {"socket", socketPath, fs::file_type::socket},
+               {"folder", dir / "folder", fs::file_type::directory}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CArchiveOutStream out;
+    std::string error;
+    EXPECT_FALSE(out.Open(c.path.string(), &error));
+    EXPECT_EQ(error, kNotRegularFileText);
+    std::vector<char> record(64 * 1024, 'x');
+    EXPECT_EQ(out.Transfer(record.data(), static_cast<std::uint32_t>(record.size())), 0u);
+    error.clear();
+    EXPECT_FALSE(out.Commit(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+  }
+  EXPECT_EQ(FileCount(dir.Path()), 3);  // nothing written beside them
+  ::close(listening);
 }
 
 TEST(DataStream, FailedSaveKeepsThePreviousFile) {
