@@ -223,6 +223,12 @@ private:
   Mode m_mode;
 };
 
+// Counts the streams of every VOBU of the data set and waits until all are counted.
+bool WaitForStreamCounts(CVobData& data) {
+  data.StartExactScan();
+  return vobtest::WaitFor([&] { return data.GetExactScanPosition() >= std::int32_t(data.GetVobuCount()); });
+}
+
 // Whether the system copies the source file into a new file of the folder without passing its
 // bytes through the process, the way the writer copies (platform::CopyAt). Between some folders it
 // cannot (another file system, a kernel that refuses the pair): the writer then copies through
@@ -278,6 +284,9 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
         SCOPED_TRACE(c.name);
         celltest::Domain domain;
         ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+        // Which VOBUs the export passes on unread follows from how far the background count got:
+        // counted to the end, it follows from the files only.
+        ASSERT_TRUE(WaitForStreamCounts(*domain.data));
         testsupport::TempDir dir;
         ExportResult result;
         CopyingVobFile writer(c.mode, c.heldNavPacks);
