@@ -2059,9 +2059,9 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
 
 // Save As onto what is no regular file is refused before anything is written, in the words of a
 // project load that meets one: a pipe is neither written into nor waited on (its reader, one that
-// leaves after 1,000 bytes or one that never reads, gets nothing, and the program goes on), /dev/null
-// does not pass for a saved project, a socket or a folder is not replaced. The project stays
-// modified, and nothing is made beside the targets. A regular file and a new name save as before.
+// leaves after 1,000 bytes or one that never reads, gets nothing, and the program goes on), a socket
+// or a folder is not replaced; every target is the test's own. The project stays modified, and
+// nothing is made beside the targets. A regular file and a new name save as before.
 TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingIsWritten) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
@@ -2092,7 +2092,6 @@ TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingI
        false},
       {"pipe whose reader never reads", (folder / "unread.qvp").string(), Reader::NeverReads, false},
       {"pipe nobody reads", (folder / "nobody.qvp").string(), Reader::None, false},
-      {"/dev/null", "/dev/null", Reader::None, false},
       {"socket", socketPath, Reader::None, false},
       {"folder", (folder / "folder.qvp").string(), Reader::None, false},
       {"regular file", (folder / "old.qvp").string(), Reader::None, true},
@@ -2146,8 +2145,9 @@ TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingI
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7);
   EXPECT_TRUE(fs::is_empty(folder / "folder.qvp"));
   EXPECT_TRUE(fs::is_fifo(folder / "leaving.qvp"));
+  EXPECT_TRUE(fs::is_fifo(folder / "unread.qvp"));
+  EXPECT_TRUE(fs::is_fifo(folder / "nobody.qvp"));
   EXPECT_TRUE(fs::is_socket(socketPath));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // Two windows of one project file, as two instances of the program have them: B saves an edit, then
