@@ -696,52 +696,64 @@ TEST_F(LongOperationsTest, UpdateExportAfterTheBypassOptionTurnedWritesTheDiscAs
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
-// "Update export" (Ctrl+U) after a block's still time was turned on or off, in a menu whose buttons
+// "Update export" (Ctrl+U) after a block's still time was turned on, or off, in a menu whose buttons
 // highlight ends before the cell does: a still holds the highlight to its end, which the NAV packs of
 // the block's cells carry, so the menu VOB is written anew and the folder holds what a whole export
 // writes.
 TEST_F(LongOperationsTest, UpdateExportWritesTheMenuWhoseBlocksStillTimeTurned) {
   app.GetMainWnd()->show();
-  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
-  ASSERT_NE(doc, nullptr);
-  CDvd& dvd = testsupport::DiscOf(doc);
-  // A menu block of buttons played by one PGC block.
-  std::vector<CAngleBlockList*> menus{&dvd.GetVmg().GetMenuBlocks()};
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) menus.push_back(&dvd.GetVts(i)->GetMenuBlocks());
-  CPgcBlock* player = nullptr;
-  CButtonSet* buttons = nullptr;
-  for (CAngleBlockList* list : menus)
-    for (std::uint32_t b = 0; b < list->GetBlockCount() && !player; ++b) {
-      CAngleBlock& block = *list->GetBlock(b);
-      CDynArray<CPgcBlock*> users;
-      block.CollectUsers(users);
-      if (users.GetCount() != 1 || block.GetCell(0)->GetButtonSets().GetCount() == 0) continue;
-      CButtonSet& set = *block.GetCell(0)->GetButtonSets()[0];
-      if (set.GetButtonCount() > 0) player = users[0], buttons = &set;
+  const struct {
+    const char* name;
+    std::uint8_t exported, updated;  // the block's still time at the export and at the update
+  } cases[] = {{"turned off", 10, 0}, {"turned on", 0, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+    ASSERT_NE(doc, nullptr);
+    CDvd& dvd = testsupport::DiscOf(doc);
+    // A menu block of buttons played by one PGC block.
+    std::vector<CAngleBlockList*> menus{&dvd.GetVmg().GetMenuBlocks()};
+    for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) menus.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    CPgcBlock* player = nullptr;
+    CButtonSet* buttons = nullptr;
+    for (CAngleBlockList* list : menus)
+      for (std::uint32_t b = 0; b < list->GetBlockCount() && !player; ++b) {
+        CAngleBlock& block = *list->GetBlock(b);
+        CDynArray<CPgcBlock*> users;
+        block.CollectUsers(users);
+        if (users.GetCount() != 1 || block.GetCell(0)->GetButtonSets().GetCount() == 0) continue;
+        CButtonSet& set = *block.GetCell(0)->GetButtonSets()[0];
+        if (set.GetButtonCount() > 0) player = users[0], buttons = &set;
+      }
+    ASSERT_NE(player, nullptr);
+    buttons->SetHighlightEnd(9000);
+    buttons->SetModified();
+    CPgc& pgc = *player->GetOwningPgc();
+    std::uint32_t index = 0;
+    while (pgc.GetBlock(index) != player) ++index;
+    CPgcBlockAttributes still;
+    still.stillTime = c.exported;
+    if (player->GetStillTime() != c.exported) {
+      ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
     }
-  ASSERT_NE(player, nullptr);
-  buttons->SetHighlightEnd(9000);
-  buttons->SetModified();
-  const fs::path out = scratch / "out";
-  fs::create_directories(out);
-  {
-    PickedFolder picked(out);
-    PressWithCtrl(Qt::Key_E);
-  }
-  ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+    const fs::path out = scratch / "out" / c.name;
+    fs::create_directories(out);
+    {
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_EQ(doc->GetLastExportFolder(), out.string());
 
-  CPgc& pgc = *player->GetOwningPgc();
-  std::uint32_t index = 0;
-  while (pgc.GetBlock(index) != player) ++index;
-  CPgcBlockAttributes still;
-  still.stillTime = player->GetStillTime() ? 0 : 10;
-  ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
-  ASSERT_TRUE(doc->CanUpdateExport());
-  PressWithCtrl(Qt::Key_U);
-  const fs::path whole = scratch / "whole";
-  fs::create_directories(whole);
-  ASSERT_TRUE(doc->ExportDvd(whole.string(), nullptr, false));
-  EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    still.stillTime = c.updated;
+    ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
+    ASSERT_TRUE(doc->CanUpdateExport());
+    PressWithCtrl(Qt::Key_U);
+    const fs::path whole = scratch / "whole" / c.name;
+    fs::create_directories(whole);
+    ASSERT_TRUE(doc->ExportDvd(whole.string(), nullptr, false));
+    EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    doc->OnCloseDocument();
+  }
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
