@@ -1,9 +1,12 @@
 // Whole-process commands over a disc, for timing what a user waits for from outside (a fresh
 // process each run, as `cp -r` or a libdvdread program is run):
 //   import DISC         imports the disc and ends;
-//   copy-disc SRC DST [AUDIO_TRACK]   imports the disc in SRC, exports it into DST/VIDEO_TS and ends;
-//                       with AUDIO_TRACK, "delete audio track(s)" from that track (1 is the first)
-//                       on every title set's titles before the export;
+//   copy-disc SRC DST [AUDIO_TRACK] [--drop-output]   imports the disc in SRC, exports it into
+//                       DST/VIDEO_TS and ends; with AUDIO_TRACK, "delete audio track(s)" from that
+//                       track (1 is the first) on every title set's titles before the export; with
+//                       --drop-output, the output written so far is synced and dropped from the page
+//                       cache where a VOB writer starts to set the NAV packs it wrote ahead (as where
+//                       the output no longer fits in memory), and the line says how often;
 //   scan DISC           imports the disc, counts every stream sector of every VOBU and ends;
 //   dvdread-nav DISC    libdvdread opening every IFO and reading every title VOBU's NAV pack.
 // Ours import on a thread of their own, as the program does (its operations run on a worker thread
@@ -17,10 +20,14 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "DVD/check/DvdChecker.h"
 #include "DVD/edit/StreamOperations.h"
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Vts.h"
+#include "DVD/vob/DiskVobFile.h"
 #include "DVD/vob/VobData.h"
 #include "Shared/MessageSink.h"
 #include "bench/Bench.h"
@@ -107,12 +114,38 @@ int RunImportCommand(const BenchArgs& args) {
   EndNow(0);
 }
 
-int RunCopyDiscCommand(const BenchArgs& args) {
+namespace {
+
+int g_outputDrops = 0;
+BenchClock::time_point g_firstDrop;
+double g_dropping = 0;  // seconds the syncs and drops took
+
+// The parts written so far go to the disk and out of the page cache: what is read back of them
+// comes from the disk.
+void DropOutput(const std::vector<int>& parts) {
+  const BenchClock::time_point start = BenchClock::now();
+  if (g_outputDrops == 0) g_firstDrop = start;
+  for (int fd : parts) {
+    if (fd < 0) continue;
+    (void)::fdatasync(fd);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  ++g_outputDrops;
+  g_dropping += SecondsSince(start);
+}
+
+}  // namespace
+
+int RunCopyDiscCommand(const BenchArgs& given) {
+  BenchArgs args = given;
+  const bool dropOutput = !args.empty() && args.back() == "--drop-output";
+  if (dropOutput) args.pop_back();
   const int track = args.size() == 3 ? std::atoi(args[2].c_str()) : 0;
   if ((args.size() != 2 && args.size() != 3) || (args.size() == 3 && track < 1)) {
-    std::fprintf(stderr, "usage: quillmoor-bench copy-disc SRC DST [AUDIO_TRACK]\n");
+    std::fprintf(stderr, "usage: quillmoor-bench copy-disc SRC DST [AUDIO_TRACK] [--drop-output]\n");
     return 2;
   }
+  if (dropOutput) CDiskVobFile::SetBeforeSettingAhead(DropOutput);
   const fs::path target = fs::path(args[1]) / "VIDEO_TS";
   std::error_code ec;
   fs::create_directories(target, ec);
@@ -134,7 +167,11 @@ int RunCopyDiscCommand(const BenchArgs& args) {
   }
   CDvdChecker checker;
   if (!dvd.ExportFolder(sink, target.string(), false, nullptr, true, &checker)) EndNow(1);
-  std::printf("import %.4f s, export %.4f s\n", import, SecondsSince(start));
+  if (dropOutput && g_outputDrops > 0)
+    std::printf("import %.4f s, export %.4f s, output dropped %d times (%.4f s), %.4f s from the first drop on\n",
+                import, SecondsSince(start), g_outputDrops, g_dropping, SecondsSince(g_firstDrop));
+  else
+    std::printf("import %.4f s, export %.4f s\n", import, SecondsSince(start));
   EndNow(0);
 }
 

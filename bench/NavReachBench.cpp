@@ -9,10 +9,13 @@
 // turns (the order turned round every round), the folder it writes removed and every dirty page
 // flushed before and after each run (untimed). With the track deleted one pack of every VOBU is
 // left out, so that every distance a NAV pack holds is translated across the packs left out up to
-// its target. The figures: the wall time, the processor time and the peak resident set of each,
+// its target. Each pair runs once more with the output dropped from the page cache (`copy-disc ...
+// --drop-output`: synced and dropped where the writer starts to set the NAV packs it wrote ahead,
+// as where the output no longer fits in memory; the near disc writes none ahead, so nothing of it
+// is dropped). The figures: the wall time, the processor time and the peak resident set of each,
 // the far disc's time as a ratio to the near one's round by round, and its peak less the near
-// one's, as it is and with the track deleted, with the load of the machine before and after. Exits
-// with 1 when a run fails.
+// one's, as it is and with the track deleted, output cached and dropped, with the load of the
+// machine before and after. Exits with 1 when a run fails.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,18 @@ int RunNavReachBench(const BenchArgs& args) {
       {{SelfPath(), "copy-disc", nearSource, (base / "near-deleted").string(), "1"},
        base / "near-deleted",
        "near, track deleted"},
+      {{SelfPath(), "copy-disc", farSource, (base / "far-dropped").string(), "--drop-output"},
+       base / "far-dropped",
+       "far, dropped"},
+      {{SelfPath(), "copy-disc", nearSource, (base / "near-dropped").string(), "--drop-output"},
+       base / "near-dropped",
+       "near, dropped"},
+      {{SelfPath(), "copy-disc", farSource, (base / "far-deleted-dropped").string(), "1", "--drop-output"},
+       base / "far-deleted-dropped",
+       "far, deleted, dropped"},
+      {{SelfPath(), "copy-disc", nearSource, (base / "near-deleted-dropped").string(), "1", "--drop-output"},
+       base / "near-deleted-dropped",
+       "near, deleted, dropped"},
   };
   // Untimed first runs: each works, and every timed run reads its disc from the page cache.
   fs::remove(log, ec);
@@ -88,12 +103,14 @@ int RunNavReachBench(const BenchArgs& args) {
     const CSpread w = SpreadOf(r.wall);
     const CSpread c = SpreadOf(r.cpu);
     const CSpread p = SpreadOf(r.peak);
-    std::printf("  %-19s wall %.3f s (%.3f to %.3f), processor %.3f s, peak %.1f MB (%.1f to %.1f)\n", r.name, w.median,
+    std::printf("  %-22s wall %.3f s (%.3f to %.3f), processor %.3f s, peak %.1f MB (%.1f to %.1f)\n", r.name, w.median,
                 w.min, w.max, c.median, p.median, p.min, p.max);
   }
-  // Far against near, as generated and with the track deleted.
+  // Far against near, as generated and with the track deleted, output cached and dropped.
+  const char* const pairs[] = {"as generated", "track deleted", "as generated, output dropped",
+                               "track deleted, output dropped"};
   for (std::size_t k = 0; k < std::size(runs); k += 2) {
-    const char* which = k == 0 ? "as generated" : "track deleted";
+    const char* which = pairs[k / 2];
     const CSpread time = SpreadOf(Ratios(runs[k].wall, runs[k + 1].wall));
     std::printf("  far / near, %s, wall time: median %.2f (%.2f to %.2f)\n", which, time.median, time.min, time.max);
     std::vector<double> more;

@@ -35,7 +35,11 @@ std::uint64_t ScrOfPack(const std::uint8_t* pack) {
   return ReadScrBase(pack + 4) * 300 + ReadScrExtension(pack + 4);
 }
 
+CDiskVobFile::SettingAheadHook g_beforeSettingAhead = nullptr;
+
 }  // namespace
+
+void CDiskVobFile::SetBeforeSettingAhead(SettingAheadHook hook) { g_beforeSettingAhead = hook; }
 
 CDiskVobFile::~CDiskVobFile() { Close(); }
 
@@ -152,8 +156,9 @@ void CDiskVobFile::Close() {
   m_ahead = 0;
   m_aheadAt = 0;
   m_aheadNav.reset();
-  m_readBack.clear();
-  m_readBack.shrink_to_fit();
+  m_aheadPlaces = {};
+  m_aheadAsked = 0;
+  m_settingAhead = false;
   m_deferredAt = m_deferredEnd = 0;
   m_pending.clear();
   m_pieces.clear();
@@ -433,6 +438,8 @@ bool CDiskVobFile::WriteAhead(CMessageSink& sink) {
   dsi.SetLbn(static_cast<std::uint32_t>((m_queue[1]->position - vobu.position) / kSectorSize - 1));
   dsi.WriteToPack(nav);
   if (!WriteNavPack(sink, nav, vobu.position)) return false;
+  // Places are kept while every NAV pack written ahead before has its own kept.
+  if (m_aheadPlaces.size() == m_ahead && m_ahead < kAheadPlaces) m_aheadPlaces.push_back(vobu.position);
   if (m_ahead++ == 0) {
     m_aheadAt = vobu.position;
     m_aheadFurthest = vobu.furthest;
@@ -446,15 +453,25 @@ bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
   std::uint8_t* nav = m_aheadNav.get();
   m_sectorMap.SeekTo(GetBigEndian32(nav + navpack::kPciOffset));
   if (!forced && !ReachesFurthest(m_aheadAt, m_aheadFurthest)) return false;
+  if (!m_settingAhead) {
+    m_settingAhead = true;
+    if (g_beforeSettingAhead) g_beforeSettingAhead(m_fds);
+  }
   CDsi dsi;
   dsi.ReadFromPack(nav);
   const std::uint32_t vobuEnd = dsi.GetLbn();
   Relocate(nav, m_aheadAt, vobuEnd);
   if (!WriteAt(sink, nav, kSectorSize, m_aheadAt)) return false;
   m_aheadAt += (std::uint64_t(vobuEnd) + 1) * kSectorSize;
+  if (!m_aheadPlaces.empty()) {
+    m_aheadPlaces.pop_front();
+    if (m_aheadAsked > 0) --m_aheadAsked;
+  }
   if (--m_ahead == 0) {
     m_aheadNav.reset();
-    m_readBack.clear();
+    m_aheadPlaces = {};
+    m_aheadAsked = 0;
+    m_settingAhead = false;
   }
   StartDeferredWriteBack();
   if (m_ahead == 0) return true;
@@ -467,38 +484,42 @@ bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
 }
 
 bool CDiskVobFile::ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t position) {
-  if (position < m_readBackAt || position + kSectorSize > m_readBackAt + m_readBack.size()) {
-    // The output from the pack up to the oldest NAV pack held, at most kReadBackBytes of it: every
-    // NAV pack in it was written ahead (the NAV packs written ahead later lie past it). The packs
-    // after it may still wait in a run: the file may end before them.
-    const std::uint64_t end = m_queue.empty() ? position + kSectorSize : m_queue.front()->position;
-    m_readBack.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(end - position, kSectorSize, kReadBackBytes)));
-    m_readBackAt = position;
-    std::size_t done = 0;
-    int error = 0;
-    while (done < m_readBack.size()) {
-      std::size_t part;
-      std::uint64_t offset;
-      if (!FindPart(sink, position + done, part, offset)) return false;
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(m_readBack.size() - done, kMaxPartBytes - offset));
-      errno = 0;
-      const std::int64_t got = platform::ReadAt(m_fds[part], m_readBack.data() + done, n, offset);
-      if (got < 0) error = errno != 0 ? errno : EIO;
-      if (got > 0) done += std::size_t(got);
-      if (got != static_cast<std::int64_t>(n)) break;
-    }
-    m_readBack.resize(done);
-    if (done < kSectorSize) {
-      m_abandoned = true;
-      const std::size_t part = static_cast<std::size_t>(position / kMaxPartBytes);
-      sink.Error(
-          FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error != 0 ? error : EIO).GetText()));
-      return false;
+  // One sector read after the other would wait for the disk each time where the output is no longer
+  // in memory: the next ones are asked for together, well before they are read.
+  if (m_aheadAsked < std::min(m_aheadPlaces.size(), kReadAheadNavPacks / 2)) {
+    const std::size_t end = std::min(m_aheadPlaces.size(), kReadAheadNavPacks);
+    for (; m_aheadAsked < end; ++m_aheadAsked) {
+      const std::uint64_t at = m_aheadPlaces[m_aheadAsked];
+      const std::size_t part = static_cast<std::size_t>(at / kMaxPartBytes);
+      if (part < m_fds.size()) StartReading(m_fds[part], at % kMaxPartBytes, kSectorSize);
     }
   }
-  std::memcpy(nav, m_readBack.data() + (position - m_readBackAt), kSectorSize);
-  return true;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < kSectorSize) {
+    std::size_t part;
+    std::uint64_t offset;
+    if (!FindPart(sink, position + done, part, offset)) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorSize - done, kMaxPartBytes - offset));
+    errno = 0;
+    const std::int64_t got = ReadPart(m_fds[part], nav + done, n, offset);
+    if (got < 0) error = errno != 0 ? errno : EIO;
+    if (got > 0) done += std::size_t(got);
+    if (got != static_cast<std::int64_t>(n)) break;
+  }
+  if (done == kSectorSize) return true;
+  m_abandoned = true;
+  const std::size_t part = static_cast<std::size_t>((position + done) / kMaxPartBytes);
+  sink.Error(FormatText("Can't read %s: %s", PartPath(part).c_str(), GetErrorText(error != 0 ? error : EIO).GetText()));
+  return false;
+}
+
+std::int64_t CDiskVobFile::ReadPart(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+  return platform::ReadAt(fd, bytes, count, offset);
+}
+
+void CDiskVobFile::StartReading(int fd, std::uint64_t offset, std::uint64_t count) {
+  platform::StartReading(fd, offset, count);
 }
 
 std::uint64_t CDiskVobFile::PlacePack(std::uint8_t* pack, std::uint64_t clock, bool stillCell) {

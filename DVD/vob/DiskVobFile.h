@@ -17,8 +17,11 @@
 // NAV pack points to; where the packs held pass kHeldNavPacks (a cell of small VOBUs pointing far
 // ahead), the oldest is written as it stands, holding its source sector and its VOBU's length, and
 // read back and set in its place once the sectors it points to are known: the memory a domain takes
-// does not grow with how far its NAV packs point. The disk is asked to write the output from the
-// oldest such NAV pack on only once it is set, so that it writes those bytes once.
+// does not grow with how far its NAV packs point. Only those NAV packs' sectors are read back, not
+// the packs between them, and the disk is asked for the next ones together (their places are kept,
+// up to kAheadPlaces of them), so that setting them costs little more where the output is no longer
+// in memory. The disk is asked to write the output from the oldest such NAV pack on only once it is
+// set, so that it writes those bytes once.
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
@@ -58,8 +61,11 @@ public:
   static constexpr std::uint64_t kMaxPartBytes = 0x3FFFF800u;
   // NAV packs held in memory (4 KiB each) while what they point to is not known.
   static constexpr std::size_t kHeldNavPacks = 1024;
-  // Bytes of the output read at once to read NAV packs written ahead back.
-  static constexpr std::uint64_t kReadBackBytes = std::uint64_t(256) << 10;
+  // Places of NAV packs written ahead kept (8 bytes each) to ask the disk for them before they are
+  // read back; those written ahead past them are found from the ones before as they are read back.
+  static constexpr std::size_t kAheadPlaces = std::size_t(1) << 19;
+  // NAV packs written ahead the disk is asked for at once, ahead of reading them back.
+  static constexpr std::size_t kReadAheadNavPacks = 256;
   static constexpr int kMaxTitleParts = 9;
   // The highest numbered part an older disc's files are looked for under before a domain is
   // written: a stale part after a gap would join the new set.
@@ -141,6 +147,10 @@ public:
   CDigestValue GetDigest() const { return m_digest.Value(); }
   // Name of a part: "VIDEO_TS.VOB" (title set 0) or "VTS_nn_p.VOB".
   static std::string PartName(std::uint8_t titleSet, int part);
+  // Called with the descriptors of the parts when a writer starts to set the NAV packs it wrote ahead
+  // (once a chain of them): a measurement drops the output from the page cache there. None by default.
+  using SettingAheadHook = void (*)(const std::vector<int>& parts);
+  static void SetBeforeSettingAhead(SettingAheadHook hook);
 
   // Writes bytes after those handed in, opening the next part where one is full. False, with an
   // error, on failure.
@@ -158,6 +168,10 @@ protected:
                                 std::uint64_t offset);
   // Asks the disk to start writing count bytes of a part (descriptor fd) from offset.
   virtual void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count);
+  // Reads count bytes of a part (descriptor fd) at offset; the bytes read, -1 on failure.
+  virtual std::int64_t ReadPart(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset);
+  // Asks the disk to start reading count bytes of a part (descriptor fd) from offset.
+  virtual void StartReading(int fd, std::uint64_t offset, std::uint64_t count);
   // How many NAV packs are held before the oldest is written ahead of its distances (at least 1).
   void SetHeldNavPacks(std::size_t count) { m_heldNavPacks = std::max<std::size_t>(count, 1); }
 
@@ -212,8 +226,8 @@ private:
   // Sets the distances of the oldest NAV pack written ahead when the sectors it points to are known
   // (or forced); false when it waits or a read or write failed.
   bool SetWrittenAhead(CMessageSink& sink, bool forced);
-  // Reads a NAV pack written ahead back from the output, through a window of the output that the
-  // next ones are read from too.
+  // Reads the sector of a NAV pack written ahead back from the output, after asking the disk for the
+  // next ones whose places are kept.
   bool ReadBack(CMessageSink& sink, std::uint8_t* nav, std::uint64_t position);
   // Writes every NAV pack waiting, the sectors after the last ones handed in left out, and starts the
   // sector map afresh.
@@ -277,9 +291,11 @@ private:
   std::uint64_t m_aheadAt = 0;
   std::uint32_t m_aheadFurthest = 0;
   std::unique_ptr<std::uint8_t[]> m_aheadNav;
-  // The output from m_readBackAt on, read to read the NAV packs written ahead back.
-  std::vector<std::uint8_t> m_readBack;
-  std::uint64_t m_readBackAt = 0;
+  // The places of the oldest NAV packs written ahead (from m_aheadAt on, at most kAheadPlaces), of
+  // which the first m_aheadAsked were asked of the disk; whether setting them has begun.
+  std::deque<std::uint64_t> m_aheadPlaces;
+  std::size_t m_aheadAsked = 0;
+  bool m_settingAhead = false;
   // Output bytes copied or written whose write the disk is asked for once the NAV packs written ahead
   // in them are set.
   std::uint64_t m_deferredAt = 0;

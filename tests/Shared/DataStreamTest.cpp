@@ -7,7 +7,9 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -126,19 +128,44 @@ TEST(DataStream, HexStreamsRoundTripAnyBytes) {
   EXPECT_EQ(text, "settings");
 }
 
-// A save onto a device that takes no byte (/dev/full) fails cleanly: the device is no project file and
-// is refused at the open, before anything is written; the records and the commit then fail with a
-// reason.
-TEST(DataStream, ProjectFileSaveFailsCleanlyOnFullDevice) {
-  CArchiveOutStream full;
-  std::string error;
-  EXPECT_FALSE(full.Open("/dev/full", &error));
-  EXPECT_EQ(error, kNotRegularFileText);
-  std::vector<char> record(64 * 1024, 'x');
-  EXPECT_EQ(full.Transfer(record.data(), static_cast<std::uint32_t>(record.size())), 0u);
-  error.clear();
-  EXPECT_FALSE(full.Commit(&error));
-  EXPECT_FALSE(error.empty());
+// A save onto what is no regular file (a FIFO, a socket, a folder, made by the test in its own folder)
+// fails cleanly: it is no project file and is refused at the open, before anything is written; the
+// records and the commit then fail with a reason, and it stays what it was.
+TEST(DataStream, ProjectFileSaveFailsCleanlyOnWhatIsNoRegularFile) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listening, 0);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* name;
+    fs::path path;
+    fs::file_type type;
+  } cases[] = {{"FIFO", dir / "pipe", fs::file_type::fifo},
+               {"socket", socketPath, fs::file_type::socket},
+               {"folder", dir / "folder", fs::file_type::directory}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CArchiveOutStream out;
+    std::string error;
+    EXPECT_FALSE(out.Open(c.path.string(), &error));
+    EXPECT_EQ(error, kNotRegularFileText);
+    std::vector<char> record(64 * 1024, 'x');
+    EXPECT_EQ(out.Transfer(record.data(), static_cast<std::uint32_t>(record.size())), 0u);
+    error.clear();
+    EXPECT_FALSE(out.Commit(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+  }
+  EXPECT_EQ(FileCount(dir.Path()), 3);  // nothing written beside them
+  ::close(listening);
 }
 
 TEST(DataStream, FailedSaveKeepsThePreviousFile) {
@@ -362,47 +389,57 @@ TEST(DataStream, ProjectFileReadsAcrossItsBlocks) {
 
 // The project file of a save is read back as it is written: a record whose bytes are not written yet
 // is waited for, not refused for want of them, and the file's size is its whole size once complete.
-// The writer is held back in the middle of a record until the reader is seen waiting there: a reader
-// that stopped at the end of what is written so far would refuse the good file.
+// The writer is held back in the middle of a record until the reader is seen waiting there: inside
+// a string (whose length the reader checks against the bytes left) and inside a fixed-size field
+// (read without such a check). A reader that stopped at the end of what is written so far would
+// refuse the good file.
 TEST(DataStream, AProjectFileIsReadAsItIsWritten) {
-  testsupport::TempDir dir;
-  const std::string path = (dir / "disc.qvp").string();
   const std::vector<std::uint8_t> filler(70000, 0x33);
   const std::string text(100000, 'q');
-  std::promise<void> fillerRead, recordRead;
-  std::string readText;
-  bool ok = false;
-  std::uint64_t size = 0, left = 1;
-  std::string error;
-  CArchiveOutStream out;  // gone, and its reader with it, before what the reader writes to
-  ASSERT_TRUE(out.Open(path, &error)) << error;
-  out.Follow([&](const platform::CGrowingFile& newFile) {
-    CArchiveInStream in;
-    std::string openError;
-    std::vector<std::uint8_t> readFiller(filler.size());
-    ok = in.Open(newFile, &openError) && in.Transfer(readFiller.data(), 70000) == 70000 && readFiller == filler;
-    fillerRead.set_value();
-    ok = ok && in.ReadString(readText);
-    recordRead.set_value();
-    size = in.GetSize();
-    left = in.BytesLeft();
-  });
-  out.Transfer(const_cast<std::uint8_t*>(filler.data()), 70000);
-  // The record's length and the first part of its text are written out; the reader comes to the
-  // record before the rest is written.
-  out.TransferValue(static_cast<std::uint32_t>(text.size() + 1));
-  out.Transfer(const_cast<char*>(text.data()), 70000);
-  fillerRead.get_future().wait();
-  std::future<void> readRecord = recordRead.get_future();
-  EXPECT_EQ(readRecord.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
-      << "the reader did not wait for the rest of the record";
-  out.Transfer(const_cast<char*>(text.data()) + 70000, static_cast<std::uint32_t>(text.size()) - 70000);
-  out.TransferValue(std::uint8_t(0));
-  ASSERT_TRUE(out.Finish(&error)) << error;
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(readText, text);
-  EXPECT_EQ(size, filler.size() + 4 + text.size() + 1);
-  EXPECT_EQ(left, 0u);
+  for (const bool string : {true, false}) {
+    SCOPED_TRACE(string ? "inside a string" : "inside a fixed-size field");
+    testsupport::TempDir dir;
+    const std::string path = (dir / "disc.qvp").string();
+    std::promise<void> fillerRead, recordRead;
+    std::string readText;
+    bool ok = false;
+    std::uint64_t size = 0, left = 1;
+    std::string error;
+    CArchiveOutStream out;  // gone, and its reader with it, before what the reader writes to
+    ASSERT_TRUE(out.Open(path, &error)) << error;
+    out.Follow([&](const platform::CGrowingFile& newFile) {
+      CArchiveInStream in;
+      std::string openError;
+      std::vector<std::uint8_t> readFiller(filler.size());
+      ok = in.Open(newFile, &openError) && in.Transfer(readFiller.data(), 70000) == 70000 && readFiller == filler;
+      fillerRead.set_value();
+      if (string) {
+        ok = ok && in.ReadString(readText);
+      } else {
+        readText.assign(text.size(), '\0');
+        ok = ok && in.Transfer(readText.data(), static_cast<std::uint32_t>(text.size())) == text.size();
+      }
+      recordRead.set_value();
+      size = in.GetSize();
+      left = in.BytesLeft();
+    });
+    out.Transfer(const_cast<std::uint8_t*>(filler.data()), 70000);
+    // The record's length (a string's) and the first part of its text are written out; the reader
+    // comes to the record before the rest is written.
+    if (string) out.TransferValue(static_cast<std::uint32_t>(text.size() + 1));
+    out.Transfer(const_cast<char*>(text.data()), 70000);
+    fillerRead.get_future().wait();
+    std::future<void> readRecord = recordRead.get_future();
+    EXPECT_EQ(readRecord.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+        << "the reader did not wait for the rest of the record";
+    out.Transfer(const_cast<char*>(text.data()) + 70000, static_cast<std::uint32_t>(text.size()) - 70000);
+    if (string) out.TransferValue(std::uint8_t(0));
+    ASSERT_TRUE(out.Finish(&error)) << error;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(readText, text);
+    EXPECT_EQ(size, filler.size() + (string ? 4 + text.size() + 1 : text.size()));
+    EXPECT_EQ(left, 0u);
+  }
 }
 
 // The new file of a save is read back, and put in place, as the file written, not as whatever its

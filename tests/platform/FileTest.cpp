@@ -167,10 +167,13 @@ TEST(PlatformFile, ReplacementSyncsTheFolderAndKnowsTheNewFile) {
   EXPECT_EQ(file.GetStamp()->size, 3u);
   EXPECT_EQ(platform::CReplacingFile::GetFolderSyncCount(), syncs + 2);
   EXPECT_EQ(fs::path(platform::CReplacingFile::GetLastSyncedFolder()), fs::canonical(dir.Path()));
-  // A destination that is no regular file (a device) is refused before anything: no folder sync.
+  // A destination that is no regular file (a pipe the test made) is refused before anything: no
+  // folder sync.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   errno = 0;
-  EXPECT_FALSE(platform::ReplaceFileContents("/dev/null", "x", 1));
+  EXPECT_FALSE(platform::ReplaceFileContents((dir / "pipe").string(), "x", 1));
   EXPECT_TRUE(platform::IsNotRegularFileError(errno));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_EQ(platform::CReplacingFile::GetFolderSyncCount(), syncs + 2);
 }
 
@@ -302,7 +305,7 @@ TEST(PlatformFile, ATaskFollowsTheNewFileAsItIsWritten) {
 }
 
 // A task that fails fails the finish, and the new file goes; a task given a finished file reads it
-// whole at once; a device, refused as a destination, is followed by none.
+// whole at once; a folder, refused as a destination, is followed by none.
 TEST(PlatformFile, AFollowingTaskFailsTheFinishAndRunsOnlyOnANewFile) {
   const std::vector<std::uint8_t> bytes(1000, 7);
   testsupport::TempDir dir;
@@ -326,18 +329,21 @@ TEST(PlatformFile, AFollowingTaskFailsTheFinishAndRunsOnlyOnANewFile) {
   EXPECT_EQ(size, bytes.size());
   EXPECT_TRUE(file.Commit());
 
-  platform::CReplacingFile device;
-  EXPECT_FALSE(device.Open("/dev/null"));
+  fs::create_directory(dir / "folder");
+  platform::CReplacingFile folder;
+  EXPECT_FALSE(folder.Open((dir / "folder").string()));
   bool ran = false;
-  device.Follow([&](const platform::CGrowingFile&) { ran = true; });
-  EXPECT_FALSE(device.Write(bytes.data(), bytes.size()));
-  EXPECT_FALSE(device.Commit());
+  folder.Follow([&](const platform::CGrowingFile&) { ran = true; });
+  EXPECT_FALSE(folder.Write(bytes.data(), bytes.size()));
+  EXPECT_FALSE(folder.Commit());
   EXPECT_FALSE(ran);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
-// Only a regular file is replaced: a pipe, with or without a reader, a device, a socket, a folder or a
-// link to a pipe is refused at once (errno EINVAL, as a regular-only open refuses it), before anything
-// is made or written, rather than written into or waited on.
+// Only a regular file is replaced: a pipe, with or without a reader, a socket, a folder or a link to
+// a pipe, all made by the test in its own folder, is refused at once (errno EINVAL, as a
+// regular-only open refuses it), before anything is made or written, rather than written into or
+// waited on.
 TEST(PlatformFile, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
   testsupport::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -363,7 +369,6 @@ TEST(PlatformFile, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
   const Case cases[] = {
       {"pipe nobody reads", (dir / "pipe").string()},
       {"pipe with a reader", (dir / "read pipe").string()},
-      {"device", "/dev/null"},
       {"socket", socketPath},
       {"folder", (dir / "folder").string()},
       {"link to a pipe", (dir / "link").string()},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,9 @@ void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
   ExpectSameVobus(result.vobus, rescannedVobus);
 }
 
-// A writer whose copies inside the system are refused, cut to a few bytes each, or counted, and
-// whose requests to the disk to write are counted; it holds that many NAV packs before it writes
-// the oldest ahead of what it points to.
+// A writer whose copies inside the system are refused, cut to a few bytes each, or counted, whose
+// requests to the disk to write are counted, and whose reads of its output and requests to read it
+// are kept; it holds that many NAV packs before it writes the oldest ahead of what it points to.
 class CopyingVobFile : public CDiskVobFile {
 public:
   enum Mode { kCount, kRefuse, kShort };
@@ -193,8 +194,20 @@ public:
   std::uint32_t m_copies = 0;
   std::uint32_t m_writes = 0;
   std::uint32_t m_writeBacks = 0;
+  struct Touch {
+    std::uint64_t offset = 0, count = 0;
+  };
+  std::vector<Touch> m_reads, m_readsAsked;
 
 protected:
+  std::int64_t ReadPart(int fd, std::uint8_t* bytes, std::size_t count, std::uint64_t offset) override {
+    m_reads.push_back({offset, count});
+    return CDiskVobFile::ReadPart(fd, bytes, count, offset);
+  }
+  void StartReading(int fd, std::uint64_t offset, std::uint64_t count) override {
+    m_readsAsked.push_back({offset, count});
+    CDiskVobFile::StartReading(fd, offset, count);
+  }
   void StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) override {
     ++m_writeBacks;
     CDiskVobFile::StartWriteBack(fd, offset, count);
@@ -223,6 +236,31 @@ private:
   Mode m_mode;
 };
 
+// Counts the streams of every VOBU of the data set and waits until all are counted.
+bool WaitForStreamCounts(CVobData& data) {
+  data.StartExactScan();
+  return vobtest::WaitFor([&] { return data.GetExactScanPosition() >= std::int32_t(data.GetVobuCount()); });
+}
+
+// The writer read its output back one NAV pack's sector at a time, each asked of the disk before it
+// was read, and read nothing between them.
+void ExpectOnlyNavSectorsRead(const CopyingVobFile& writer, const ExportResult& result) {
+  ASSERT_EQ(result.parts, 1);
+  std::set<std::uint64_t> asked;
+  for (const CopyingVobFile::Touch& a : writer.m_readsAsked) {
+    EXPECT_EQ(a.count, kSector);
+    ASSERT_LE(a.offset + kSector, result.bytes.size());
+    EXPECT_TRUE(navpack::IsNavPack(result.bytes.data() + a.offset)) << "asked for " << a.offset;
+    asked.insert(a.offset);
+  }
+  for (const CopyingVobFile::Touch& r : writer.m_reads) {
+    EXPECT_EQ(r.count, kSector);
+    ASSERT_LE(r.offset + kSector, result.bytes.size());
+    EXPECT_TRUE(navpack::IsNavPack(result.bytes.data() + r.offset)) << "read at " << r.offset;
+    EXPECT_TRUE(asked.count(r.offset)) << "read at " << r.offset << " without asking first";
+  }
+}
+
 // Whether the system copies the source file into a new file of the folder without passing its
 // bytes through the process, the way the writer copies (platform::CopyAt). Between some folders it
 // cannot (another file system, a kernel that refuses the pair): the writer then copies through
@@ -246,8 +284,9 @@ bool CopiesInsideTheSystem(const std::filesystem::path& source, const std::files
 // left out, the runs between them are written from what the export read to find them, the runs of
 // a VOBU in one write: one a VOBU and one a changed NAV pack, however many runs. The disk is asked
 // to write them a long stretch at a time, not run by run. A NAV pack written before the packs it
-// points to are known and set in place later comes out the same. Where the system copies between the
-// disc's folder and the export's, the writer has it copy.
+// points to are known and set in place later comes out the same; to set it only its own sector is
+// read back. Where the system copies between the disc's folder and the export's, the writer has it
+// copy.
 TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes) {
   struct Streams {
     const char* name;
@@ -259,6 +298,7 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
                  {"sub-picture stream 0 dropped", 0xFF, 0xFFFFFFFEu}};
   int domains = 0, cut = 0;
   std::uint32_t runs = 0, vobus = 0;
+  std::size_t readBack = 0;
   for (const auto& d : testsupport::AllDomains()) {
     SCOPED_TRACE(d.Name());
     for (const Streams& kept : streams) {
@@ -278,11 +318,16 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
         SCOPED_TRACE(c.name);
         celltest::Domain domain;
         ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+        // Which VOBUs the export passes on unread follows from how far the background count got:
+        // counted to the end, it follows from the files only.
+        ASSERT_TRUE(WaitForStreamCounts(*domain.data));
         testsupport::TempDir dir;
         ExportResult result;
         CopyingVobFile writer(c.mode, c.heldNavPacks);
         ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, kept.audioMask,
                                  kept.subpictureMask, result, &writer));
+        ExpectOnlyNavSectorsRead(writer, result);
+        readBack += writer.m_reads.size();
         if (!first.empty()) {
           EXPECT_TRUE(result.bytes == first);
           continue;
@@ -316,6 +361,7 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
   EXPECT_GT(cut, 0);
   // A write a run would have been more.
   EXPECT_GT(runs, 2 * vobus);
+  EXPECT_GT(readBack, 0u);
 }
 
 TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {

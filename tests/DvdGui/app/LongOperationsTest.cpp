@@ -643,52 +643,64 @@ TEST_F(LongOperationsTest, UpdateExportAfterTheBypassOptionTurnedWritesTheDiscAs
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
-// "Update export" (Ctrl+U) after a block's still time was turned on or off, in a menu whose buttons
+// "Update export" (Ctrl+U) after a block's still time was turned on, or off, in a menu whose buttons
 // highlight ends before the cell does: a still holds the highlight to its end, which the NAV packs of
 // the block's cells carry, so the menu VOB is written anew and the folder holds what a whole export
 // writes.
 TEST_F(LongOperationsTest, UpdateExportWritesTheMenuWhoseBlocksStillTimeTurned) {
   app.GetMainWnd()->show();
-  CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
-  ASSERT_NE(doc, nullptr);
-  CDvd& dvd = testsupport::DiscOf(doc);
-  // A menu block of buttons played by one PGC block.
-  std::vector<CAngleBlockList*> menus{&dvd.GetVmg().GetMenuBlocks()};
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) menus.push_back(&dvd.GetVts(i)->GetMenuBlocks());
-  CPgcBlock* player = nullptr;
-  CButtonSet* buttons = nullptr;
-  for (CAngleBlockList* list : menus)
-    for (std::uint32_t b = 0; b < list->GetBlockCount() && !player; ++b) {
-      CAngleBlock& block = *list->GetBlock(b);
-      CDynArray<CPgcBlock*> users;
-      block.CollectUsers(users);
-      if (users.GetCount() != 1 || block.GetCell(0)->GetButtonSets().GetCount() == 0) continue;
-      CButtonSet& set = *block.GetCell(0)->GetButtonSets()[0];
-      if (set.GetButtonCount() > 0) player = users[0], buttons = &set;
+  const struct {
+    const char* name;
+    std::uint8_t exported, updated;  // the block's still time at the export and at the update
+  } cases[] = {{"turned off", 10, 0}, {"turned on", 0, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDvdDoc* doc = testsupport::ImportScanned(app, Folder(testsupport::DiscDir("pal_menus")));
+    ASSERT_NE(doc, nullptr);
+    CDvd& dvd = testsupport::DiscOf(doc);
+    // A menu block of buttons played by one PGC block.
+    std::vector<CAngleBlockList*> menus{&dvd.GetVmg().GetMenuBlocks()};
+    for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) menus.push_back(&dvd.GetVts(i)->GetMenuBlocks());
+    CPgcBlock* player = nullptr;
+    CButtonSet* buttons = nullptr;
+    for (CAngleBlockList* list : menus)
+      for (std::uint32_t b = 0; b < list->GetBlockCount() && !player; ++b) {
+        CAngleBlock& block = *list->GetBlock(b);
+        CDynArray<CPgcBlock*> users;
+        block.CollectUsers(users);
+        if (users.GetCount() != 1 || block.GetCell(0)->GetButtonSets().GetCount() == 0) continue;
+        CButtonSet& set = *block.GetCell(0)->GetButtonSets()[0];
+        if (set.GetButtonCount() > 0) player = users[0], buttons = &set;
+      }
+    ASSERT_NE(player, nullptr);
+    buttons->SetHighlightEnd(9000);
+    buttons->SetModified();
+    CPgc& pgc = *player->GetOwningPgc();
+    std::uint32_t index = 0;
+    while (pgc.GetBlock(index) != player) ++index;
+    CPgcBlockAttributes still;
+    still.stillTime = c.exported;
+    if (player->GetStillTime() != c.exported) {
+      ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
     }
-  ASSERT_NE(player, nullptr);
-  buttons->SetHighlightEnd(9000);
-  buttons->SetModified();
-  const fs::path out = scratch / "out";
-  fs::create_directories(out);
-  {
-    PickedFolder picked(out);
-    PressWithCtrl(Qt::Key_E);
-  }
-  ASSERT_EQ(doc->GetLastExportFolder(), out.string());
+    const fs::path out = scratch / "out" / c.name;
+    fs::create_directories(out);
+    {
+      PickedFolder picked(out);
+      PressWithCtrl(Qt::Key_E);
+    }
+    ASSERT_EQ(doc->GetLastExportFolder(), out.string());
 
-  CPgc& pgc = *player->GetOwningPgc();
-  std::uint32_t index = 0;
-  while (pgc.GetBlock(index) != player) ++index;
-  CPgcBlockAttributes still;
-  still.stillTime = player->GetStillTime() ? 0 : 10;
-  ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
-  ASSERT_TRUE(doc->CanUpdateExport());
-  PressWithCtrl(Qt::Key_U);
-  const fs::path whole = scratch / "whole";
-  fs::create_directories(whole);
-  ASSERT_TRUE(doc->ExportDvd(whole.string(), nullptr, false));
-  EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    still.stillTime = c.updated;
+    ASSERT_TRUE(EditPgcBlockAttributes(pgc, {index}, still));
+    ASSERT_TRUE(doc->CanUpdateExport());
+    PressWithCtrl(Qt::Key_U);
+    const fs::path whole = scratch / "whole" / c.name;
+    fs::create_directories(whole);
+    ASSERT_TRUE(doc->ExportDvd(whole.string(), nullptr, false));
+    EXPECT_EQ(testsupport::FilesThatDiffer(out, whole), std::vector<std::string>());
+    doc->OnCloseDocument();
+  }
   EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
@@ -2012,9 +2024,9 @@ TEST_F(LongOperationsTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
 
 // Save As onto what is no regular file is refused before anything is written, in the words of a
 // project load that meets one: a pipe is neither written into nor waited on (its reader, one that
-// leaves after 1,000 bytes or one that never reads, gets nothing, and the program goes on), /dev/null
-// does not pass for a saved project, a socket or a folder is not replaced. The project stays
-// modified, and nothing is made beside the targets. A regular file and a new name save as before.
+// leaves after 1,000 bytes or one that never reads, gets nothing, and the program goes on), a socket
+// or a folder is not replaced; every target is the test's own. The project stays modified, and
+// nothing is made beside the targets. A regular file and a new name save as before.
 TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingIsWritten) {
   CDvdDoc* doc = app.ImportDvd(Folder(testsupport::DiscDir("pal_menus")));
   ASSERT_NE(doc, nullptr);
@@ -2045,7 +2057,6 @@ TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingI
        false},
       {"pipe whose reader never reads", (folder / "unread.qvp").string(), Reader::NeverReads, false},
       {"pipe nobody reads", (folder / "nobody.qvp").string(), Reader::None, false},
-      {"/dev/null", "/dev/null", Reader::None, false},
       {"socket", socketPath, Reader::None, false},
       {"folder", (folder / "folder.qvp").string(), Reader::None, false},
       {"regular file", (folder / "old.qvp").string(), Reader::None, true},
@@ -2099,8 +2110,9 @@ TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingI
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7);
   EXPECT_TRUE(fs::is_empty(folder / "folder.qvp"));
   EXPECT_TRUE(fs::is_fifo(folder / "leaving.qvp"));
+  EXPECT_TRUE(fs::is_fifo(folder / "unread.qvp"));
+  EXPECT_TRUE(fs::is_fifo(folder / "nobody.qvp"));
   EXPECT_TRUE(fs::is_socket(socketPath));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // Two windows of one project file, as two instances of the program have them: B saves an edit, then
