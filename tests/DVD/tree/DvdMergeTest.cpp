@@ -350,7 +350,9 @@ TEST_F(DvdMergeTest, MergedVmgMenusKeepTheirTargetsInEveryLanguage) {
 TEST_F(DvdMergeTest, TheVmgMenuStreamsADiscKeptAsReadStayInTheMerge) {
   const auto made = MadeDisc(1, 1);
   const auto read = MadeDisc(1, 1);
-  read->GetVmg().GetMenuBlocks().KeepUnselectedStreams();  // as the import notes them
+  // A menu read from a disc holds material; as the import notes them.
+  read->GetVmg().GetMenuBlocks().AddBlock(new CVobCell(*CVobData::GetStockCell(0), nullptr), nullptr);
+  read->GetVmg().GetMenuBlocks().KeepUnselectedStreams();
   ASSERT_EQ(made->GetVmg().GetMenuBlocks().GetAudioStreamMask(), 0x01);
   ASSERT_EQ(read->GetVmg().GetMenuBlocks().GetAudioStreamMask(), 0xFF);
   for (const bool readFirst : {true, false}) {

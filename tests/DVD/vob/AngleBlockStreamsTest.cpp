@@ -380,12 +380,15 @@ TEST_F(AngleBlockStreamsTest, AStreamLeavesTheMasksOnlyWhenAnEditTookItsLastTrac
 }
 
 // The streams kept as read travel with the list's project record; a record of the version before
-// kept none, and the list finds them from its PGCs once they are loaded.
+// kept none, and the list finds them from its PGCs once they are loaded (a domain read with a block:
+// one read without any keeps none).
 TEST_F(AngleBlockStreamsTest, TheStreamsKeptAsReadAreSavedWithTheList) {
-  const auto read = pgctest::MakeBlankDomain(false, 0);
+  const auto read = pgctest::MakeBlankDomain(false, 1);
   SetControls(pgctest::AddPgc(*read->pgcs), {{{0, true}}, {}});
   read->blocks.GetStreamSet().SetAudioCount(1, true);
   read->blocks.KeepUnselectedStreams();
+  // The record of the masks alone: the read block goes, the streams kept stay.
+  read->blocks.RemoveBlock(0, false);
   CMessageSink sink;
   CMemoryOutStream out;
   ASSERT_TRUE(read->blocks.Save(sink, out, nullptr));
@@ -406,6 +409,8 @@ TEST_F(AngleBlockStreamsTest, TheStreamsKeptAsReadAreSavedWithTheList) {
     ASSERT_TRUE(loaded->blocks.Load(sink, in, nullptr, nullptr));
     EXPECT_EQ(in.m_byteCount, bytes.size());
     EXPECT_EQ(loaded->blocks.GetAudioStreamMask(), isOlder ? 0x01 : 0xFF);
+    // The blocks of the disc read come with the rest of the project.
+    CreateBlankBlock(nullptr, loaded->blocks, 1, 1, nullptr);
     loaded->blocks.KeepUnselectedStreamsOfOlderRecord();
     EXPECT_EQ(loaded->blocks.GetAudioStreamMask(), 0xFF);
     // Asked again after an edit, it changes nothing: the edit's stream goes.
