@@ -29,6 +29,7 @@
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
 #include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/VobCell.h"
 #include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/Options.h"
@@ -112,6 +113,25 @@ CDvd& Disc(CDvdDoc* doc) { return testsupport::DiscOf(doc); }
 CPgc& TitlePgc(CDvdDoc* doc, std::uint32_t set, std::uint32_t pgc) {
   return *Disc(doc).GetVts(set)->GetPgcs().GetPgc(pgc);
 }
+CLanguageUnit& MenuUnit(CDvdDoc* doc, std::uint32_t unit) {
+  return *Disc(doc).GetVts(0)->GetLanguageUnits().GetUnit(unit);
+}
+
+// VTS 1's root menu block, its buttons' highlight ending before the cell does, played by the root
+// menu of a second language unit with its still and by the first unit's without: the block's NAV
+// packs carry the highlight to the cell's end only while a still plays it.
+bool StillOnlyInASecondUnit(CDvdDoc* doc) {
+  CPgc& root = *MenuUnit(doc, 0).GetPgc(0);
+  CVobCell& cell = *root.GetBlock(0)->GetAngleBlock()->GetCell(0);
+  if (cell.GetButtonSets().GetCount() == 0) return false;
+  cell.GetButtonSets()[0]->SetHighlightEnd(9000);
+  cell.GetButtonSets()[0]->SetModified();
+  CLanguageUnit* second = DuplicateLanguageUnit(MenuUnit(doc, 0));
+  CPgcBlockAttributes noStill;
+  noStill.stillTime = 0;
+  return second && SetLanguageCode(*second, ('f' << 8) | 'r') && root.GetBlock(0)->GetStillTime() != 0 &&
+         EditPgcBlockAttributes(root, {0}, noStill);
+}
 
 // Each edit after Ctrl+E, then Ctrl+U, and on a fresh import the same with Ctrl+M: the edits a
 // title set's number, its streams, its presence or a domain's presence follows from, on pal_menus
@@ -159,6 +179,10 @@ TEST_F(UpdateExportTest, TheFolderHoldsWhatAWholeExportWritesAfterEachEdit) {
          return doc->GetModel()->IsModified();
        },
        {Qt::Key_M}},
+      {"delete the language unit whose menu played the block as a still", StillOnlyInASecondUnit,
+       [](CDvdDoc* doc) { return DeleteMenuLanguageUnit(MenuUnit(doc, 1)); }, {Qt::Key_U, Qt::Key_M}},
+      {"delete the menu PGC that played the block as a still", StillOnlyInASecondUnit,
+       [](CDvdDoc* doc) { return DeletePgc(*MenuUnit(doc, 1).GetPgc(0)); }, {Qt::Key_U, Qt::Key_M}},
       {"the bypass option turned alone",
        [](CDvdDoc* doc) { return HideBlock(*TitlePgc(doc, 0, 1).GetBlock(1)->GetAngleBlock()); },
        [&](CDvdDoc*) {
