@@ -9,10 +9,10 @@
 #include "DVD/edit/Refusal.h"
 #include "DVD/node/CommandDomain.h"
 #include "DVD/node/ScopedChange.h"
-#include "DVD/vob/AngleBlock.h"
-#include "DVD/vob/NavPack.h"
 #include "DVD/tree/Pgc.h"
 #include "DVD/tree/PgcBlock.h"
+#include "DVD/vob/AngleBlock.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/VobCell.h"
 #include "Shared/MessageSink.h"
 

@@ -27,7 +27,6 @@
 #include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
 #include "platform/File.h"
-#include "platform/File.h"
 #include "platform/FolderLock.h"
 #include "platform/HugePages.h"
 

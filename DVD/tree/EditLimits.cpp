@@ -15,8 +15,8 @@
 #include "DVD/vob/ButtonSet.h"
 #include "DVD/vob/HighlightInfo.h"
 #include "DVD/vob/StillFrameSource.h"
-#include "DVD/vob/VobData.h"
 #include "DVD/vob/VobCell.h"
+#include "DVD/vob/VobData.h"
 #include "DVD/vob/button.h"
 #include "Shared/StringHelpers.h"
 

@@ -20,8 +20,8 @@
 #include "DVD/ifo/AddressTables.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/DvdNode.h"
-#include "Shared/Digest.h"
 #include "DVD/node/NodeClassVisitor.h"
+#include "Shared/Digest.h"
 #include "Shared/DynArray.h"
 
 class CAngleBlockList;

@@ -989,7 +989,11 @@ TEST_F(DvdExportTest, MenusWhoseAttributesDeclareNoStreamKeepEveryPacket) {
 // modified files finds no trace of the one before in the cells it does not write. An earlier edit
 // that laid a domain out otherwise than its source (a stream left out, a block removed, a cell cut,
 // menus made stills) holds for the domains the second export does not write, in the project as it
-// stayed open and as it was saved and opened again.
+// stayed open and as it was saved and opened again. It decides what it keeps from what it would
+// write, not from the marks an edit left: with every mark cleared after the edit (as an edit that
+// forgot one would leave the disc), the changed domains are written all the same, the title sets
+// that moved down a number included, and the files of a title set no longer there are removed; with
+// no record of an export, every domain is written.
 TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
   using Edit = std::function<bool(CDvd&)>;
   const Edit none = [](CDvd&) { return true; };
@@ -1007,7 +1011,9 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
     Edit before;  // exported whole, then the disc counts as not modified
     Edit edit;    // exported as modified files over that export
     const char* kept;  // a VOB of a domain the edit did not change: the second export leaves it as it is
-    bool reopened = false;  // the project saved and opened again between the two
+    bool reopened = false;      // the project saved and opened again between the two
+    bool marksCleared = false;  // the edit's modified marks cleared before the second export
+    bool recorded = true;       // the record of the first export given to the second
   };
   const Case cases[] = {
       {"a title of title set 1 deleted", none, deleteTitle2OfTitleSet1, "VTS_02_1.VOB"},
@@ -1026,6 +1032,11 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
        [](CDvd& dvd) { return ConvertMenusToStill(dvd); }, deleteAudioOfTitleSet2, "VIDEO_TS.VOB"},
       {"title set 2 without its audio, then a title of title set 1 deleted", deleteAudioOfTitleSet2,
        deleteTitle2OfTitleSet1, "VTS_02_1.VOB"},
+      {"title set 2 without its audio, its marks cleared", none, deleteAudioOfTitleSet2, "VTS_01_1.VOB", false, true},
+      {"title set 1 deleted, its marks cleared", none, [](CDvd& dvd) { return DeleteTitleSet(*dvd.GetVts(0)); },
+       nullptr, false, true},
+      {"title set 2 without its audio, no export recorded", none, deleteAudioOfTitleSet2, nullptr, false, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1046,48 +1057,7 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesWritesWhatAWholeExportWrites) {
       ASSERT_TRUE(dvd.Load(sink, in, nullptr));
     }
     ASSERT_TRUE(c.edit(dvd));
-    const FileIdentity kept = IdentityOf(updated / c.kept);
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), true, nullptr, true, nullptr, &record)) << Errors(sink);
-    EXPECT_EQ(IdentityOf(updated / c.kept), kept) << c.kept << " was written anew";
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, whole.string(), false, nullptr, true)) << Errors(sink);
-    EXPECT_FALSE(sink.m_error) << Errors(sink);
-    EXPECT_EQ(testsupport::FilesThatDiffer(updated, whole), std::vector<std::string>());
-  }
-}
-
-// An export of the modified files decides what it keeps from what it would write, not from the marks
-// an edit left: with every mark cleared after the edit (as an edit that forgot one would leave the
-// disc), the changed domains are written all the same, the title sets that moved down a number
-// included, and the files of a title set no longer there are removed; with no record of an export,
-// every domain is written. The folder then holds what a whole export writes.
-TEST_F(DvdExportTest, AnExportOfTheModifiedFilesJudgesDomainsByWhatItWouldWriteNotByMarks) {
-  using Edit = std::function<bool(CDvd&)>;
-  const Edit deleteAudioOfTitleSet2 = [](CDvd& dvd) {
-    return DeleteDomainTracksFrom(dvd.GetVts(1)->GetTitleBlocks(), TrackKind::kAudio, 0);
-  };
-  struct Case {
-    const char* name;
-    Edit edit;
-    bool recorded;     // the record of the first export given
-    const char* kept;  // a VOB the export leaves as it is (none: nothing is kept)
-  };
-  const Case cases[] = {
-      {"title set 2 without its audio", deleteAudioOfTitleSet2, true, "VTS_01_1.VOB"},
-      {"title set 1 deleted", [](CDvd& dvd) { return DeleteTitleSet(*dvd.GetVts(0)); }, true, nullptr},
-      {"title set 2 without its audio, no export recorded", deleteAudioOfTitleSet2, false, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testsupport::TempDir temp;
-    const fs::path updated = temp / "updated", whole = temp / "whole";
-    fs::create_directories(updated);
-    fs::create_directories(whole);
-    CDvd dvd(m_dvd);
-    CMessageSink sink;
-    CExportRecord record;
-    ASSERT_TRUE(CDvd(dvd).ExportFolder(sink, updated.string(), false, nullptr, true, nullptr, &record)) << Errors(sink);
-    ASSERT_TRUE(c.edit(dvd));
-    dvd.ClearModified();
+    if (c.marksCleared) dvd.ClearModified();
     if (!c.recorded) record.Clear();
     const std::optional<FileIdentity> kept =
         c.kept ? std::optional<FileIdentity>(IdentityOf(updated / c.kept)) : std::nullopt;
@@ -1102,8 +1072,9 @@ TEST_F(DvdExportTest, AnExportOfTheModifiedFilesJudgesDomainsByWhatItWouldWriteN
 }
 
 // A cancel in an export of the modified files takes back what it wrote, never the VOBs of a domain it
-// only laid out: those are the last export's, whole. Cancelled while it lays out title set 1 (which
-// the edit did not change) and while it writes title set 2.
+// only laid out: those are the last export's, whole, and no message calls them incomplete.
+// Cancelled while it lays out title set 1 (which the edit did not change) and while it writes title
+// set 2.
 TEST_F(DvdExportTest, ACancelledExportOfTheModifiedFilesKeepsTheVobsOfTheLastExport) {
   // Asks to cancel once the progress text starts with the given one (at once for "").
   class CancelAtText : public CProgressSink {
@@ -1148,6 +1119,12 @@ TEST_F(DvdExportTest, ACancelledExportOfTheModifiedFilesKeepsTheVobsOfTheLastExp
     }
     EXPECT_EQ(vobs, c.kept);
     EXPECT_FALSE(fs::exists(out / "VIDEO_TS.IFO"));
+    // The menu VOB is the last export's, whole: the messages call no VIDEO_TS.VOB incomplete.
+    for (const CLogMessage* m : cancelled.GetMessages()) {
+      if (m && m->text) {
+        EXPECT_EQ(m->text->find("VIDEO_TS.VOB"), std::string::npos) << *m->text;
+      }
+    }
   }
 }
 

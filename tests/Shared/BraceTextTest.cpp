@@ -9,10 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <utility>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "DVD/ifo/DVDTypes.h"
 #include "DVD/vob/HighlightInfo.h"

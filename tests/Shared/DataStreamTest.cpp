@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -136,14 +135,9 @@ TEST(DataStream, ProjectFileSaveFailsCleanlyOnWhatIsNoRegularFile) {
   testsupport::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   fs::create_directory(dir / "folder");
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socketPath = (dir / "socket").string();
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int listening = testsupport::BindUnixSocket(socketPath);
   ASSERT_GE(listening, 0);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const struct {
     const char* name;
     fs::path path;

@@ -16,7 +16,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -350,14 +349,9 @@ TEST(PlatformFile, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo((dir / "read pipe").c_str(), 0600), 0);
   fs::create_directory(dir / "folder");
   fs::create_symlink(dir / "pipe", dir / "link");
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socketPath = (dir / "socket").string();
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int listening = testsupport::BindUnixSocket(socketPath);
   ASSERT_GE(listening, 0);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   // A reader waits at one of the pipes: a write into it would be taken.
   const int reader = ::open((dir / "read pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);

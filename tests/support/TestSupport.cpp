@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -73,6 +73,18 @@ std::vector<std::string> FilesThatDiffer(const std::filesystem::path& folder, co
   return differ;
 }
 
+int BindUnixSocket(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (name.size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, name.c_str());
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
+  if (socket >= 0) ::close(socket);
+  return -1;
+}
+
 std::vector<NamedPath> MakeRefusedTargets(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   std::vector<NamedPath> made;
@@ -80,16 +92,10 @@ std::vector<NamedPath> MakeRefusedTargets(const std::filesystem::path& folder) {
   if (::mkfifo((folder / "fifo").c_str(), 0600) != 0) fail("a FIFO");
   made.push_back({"FIFO", folder / "fifo"});
   // A socket bound to a name leaves the entry when it is closed.
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = (folder / "socket").string();
-  if (socketPath.size() >= sizeof address.sun_path) fail("a socket at so long a path");
-  std::strcpy(address.sun_path, socketPath.c_str());
-  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (socket >= 0) ::close(socket);
-  if (!bound) fail("a socket");
-  made.push_back({"socket", socketPath});
+  const int socket = BindUnixSocket(folder / "socket");
+  if (socket < 0) fail("a socket");
+  ::close(socket);
+  made.push_back({"socket", folder / "socket"});
   std::filesystem::create_symlink(folder / "fifo", folder / "link");
   made.push_back({"link to a FIFO", folder / "link"});
   std::filesystem::create_directory(folder / "folder");

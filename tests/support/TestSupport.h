@@ -54,6 +54,9 @@ struct NamedPath {
   std::string name;
   std::filesystem::path path;
 };
+// A Unix stream socket bound at path (its entry stays there); its descriptor, -1 when it cannot be
+// made (a path too long for a socket's address among the reasons).
+int BindUnixSocket(const std::filesystem::path& path);
 // Makes in folder (made when missing) the entries that no file command may replace, write into or
 // wait on: a FIFO no one holds, a socket, a symbolic link to the FIFO, a folder, a regular file made
 // read-only (holding "old"), and a character device when the process may make one (as root; it

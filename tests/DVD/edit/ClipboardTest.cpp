@@ -18,21 +18,13 @@
 #include "Shared/MessageSink.h"
 #include "tests/DVD/DvdTestSupport.h"
 #include "tests/DVD/NavCommandTestSupport.h"
+#include "tests/DVD/edit/ClipboardGuard.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Empties every buffer when a test ends, passed or failed, so no test sees another's copies.
-struct ClipboardGuard {
-  ~ClipboardGuard() {
-    ClearClipboard();
-    ClearCopiedCommands();
-    GetCopiedStreamSet().Clear();
-  }
-};
 
 // What a block plays, angle by angle: data set, VOB id, cell id, first and last VOBU sector.
 struct CellFacts {
@@ -64,7 +56,7 @@ bool IsRegistered(const CVobData* data) {
 class ClipboardTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(CVobData::CreateStockMaterial()); }
-  ClipboardGuard m_guard;
+  dvdtest::ClipboardGuard m_guard;
 };
 
 CNavCommand Decoded(const CCommandBytes& bytes) { return CNavCommand(DOMAIN_ANY, bytes); }

@@ -35,7 +35,7 @@
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
 #include "tests/DVD/VobDataTestSupport.h"
-#include "tests/DVD/edit/FreshDiscTest.h"
+#include "tests/DVD/edit/FirstPlayDiscTest.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
@@ -45,14 +45,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ClipboardGuard {
-  ~ClipboardGuard() { ClearClipboard(); }
-};
-
-class DomainMaterialTest : public dvdtest::FreshDiscTest {
+class DomainMaterialTest : public dvdtest::FirstPlayDiscTest {
 public:
-  CVmg& Vmg() { return dvd->GetVmg(); }
-  CPgc& FirstPlay() { return *Vmg().GetFirstPlayPgc(); }
   static CPgc& TitlePgc(CDvd& disc, std::uint32_t vts = 0) { return *disc.GetVts(vts)->GetPgcs().GetPgc(0); }
   // The first block of a title PGC of another disc, kept open for the case.
   const CAngleBlock& TitleBlock(const char* disc, std::uint32_t block) {
@@ -62,12 +56,6 @@ public:
   CDvd& Source(const char* disc) {
     sources.push_back(dvdtest::ImportDisc(disc));
     return *sources.back();
-  }
-  // First Play plays its cells before it jumps on: its pre commands run after them instead.
-  void PlayFirstPlayCells() {
-    for (std::uint32_t i = 0; i < FirstPlay().GetPreCommands().GetCount(); ++i)
-      FirstPlay().GetPostCommands().Add(FirstPlay().GetPreCommands().GetCommand(i));
-    FirstPlay().GetPreCommands().RemoveAll();
   }
   // A blank program in First Play (its block a blank of the VMG's menu domain), for a paste or a
   // replace; silently: the case records its own edit only.
@@ -92,7 +80,6 @@ public:
   std::vector<std::unique_ptr<CDvd>> sources;
   // What the case's command noted (the reason of a refusal before its step).
   std::unique_ptr<CMessageSink> notes;
-  ClipboardGuard m_guard;
 };
 
 std::string Warnings(const CMessageSink& sink) {

@@ -33,7 +33,7 @@
 #include "Shared/DynArray.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
-#include "tests/DVD/edit/FreshDiscTest.h"
+#include "tests/DVD/edit/FirstPlayDiscTest.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
@@ -42,12 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Empties the copy buffers when a test ends, passed or failed.
-struct ClipboardGuard {
-  ~ClipboardGuard() { ClearClipboard(); }
-};
-
-class FirstPlayCellsTest : public dvdtest::FreshDiscTest {
+class FirstPlayCellsTest : public dvdtest::FirstPlayDiscTest {
 public:
   // pal_simple: a VMG without menus whose First Play plays no cell (it jumps to title 1); title set
   // 1's title PGC plays three cells of one audio stream.
@@ -59,19 +54,6 @@ public:
     ASSERT_EQ(FirstPlay().GetCellCount(), 0u);
     ASSERT_EQ(Title().GetCellCount(), 3u);
   }
-
-  CVmg& Vmg() { return dvd->GetVmg(); }
-  CPgc& FirstPlay() { return *Vmg().GetFirstPlayPgc(); }
-  CPgc& Title() { return *dvd->GetVts(0)->GetPgcs().GetPgc(0); }
-
-  // First Play plays its cells before it jumps on: its pre commands run after them instead.
-  void PlayFirstPlayCells() {
-    for (std::uint32_t i = 0; i < FirstPlay().GetPreCommands().GetCount(); ++i)
-      FirstPlay().GetPostCommands().Add(FirstPlay().GetPreCommands().GetCommand(i));
-    FirstPlay().GetPreCommands().RemoveAll();
-  }
-
-  ClipboardGuard m_guard;
 };
 
 }  // namespace

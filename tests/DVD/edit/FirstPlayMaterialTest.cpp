@@ -33,7 +33,7 @@
 #include "Shared/DynArray.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/NavCommandTestSupport.h"
-#include "tests/DVD/edit/FreshDiscTest.h"
+#include "tests/DVD/edit/FirstPlayDiscTest.h"
 #include "tests/support/DiscPlayback.h"
 #include "tests/support/DvdReadDisc.h"
 #include "tests/support/TestDiscs.h"
@@ -42,12 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Empties the copy buffers when a test ends, passed or failed.
-struct ClipboardGuard {
-  ~ClipboardGuard() { ClearClipboard(); }
-};
-
-class FirstPlayMaterialTest : public dvdtest::FreshDiscTest {
+class FirstPlayMaterialTest : public dvdtest::FirstPlayDiscTest {
 public:
   // A fresh import of the disc with its first title PGC copied. pal_simple: a VMG without menus
   // whose First Play plays no cell (it jumps to title 1); the title plays three cells of one AC-3
@@ -59,17 +54,6 @@ public:
     CopyPgc(Title());
   }
 
-  CVmg& Vmg() { return dvd->GetVmg(); }
-  CPgc& FirstPlay() { return *Vmg().GetFirstPlayPgc(); }
-  CPgc& Title() { return *dvd->GetVts(0)->GetPgcs().GetPgc(0); }
-
-  // First Play plays its cells before it jumps on: its pre commands run after them instead.
-  void PlayFirstPlayCells() {
-    for (std::uint32_t i = 0; i < FirstPlay().GetPreCommands().GetCount(); ++i)
-      FirstPlay().GetPostCommands().Add(FirstPlay().GetPreCommands().GetCommand(i));
-    FirstPlay().GetPreCommands().RemoveAll();
-  }
-
   // A new VMG menu language unit with the copied PGC added; First Play jumps to it.
   CPgc* CopiedPgcInANewVmgMenu() {
     CLanguageUnit* unit = AddMenuLanguageUnit(Vmg().GetLanguageUnits());
@@ -79,8 +63,6 @@ public:
     FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1));
     return unit->GetPgc(0);
   }
-
-  ClipboardGuard m_guard;
 };
 
 // The disc written into folder/VIDEO_TS as Export DVD writes it: hidden blocks bypassed on a copy of

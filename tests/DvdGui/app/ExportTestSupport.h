@@ -1,10 +1,12 @@
 #pragma once
-// What the tests of the export commands share: the folder a command's folder question is answered
-// with, the cancel of a progress window as it shows, and the check of an exported disc's VOBU
-// addresses against its VOBs.
+// What the tests of the export commands share: a command's key pressed where the application
+// delivers it, the folder a command's folder question is answered with, the cancel of a progress
+// window as it shows, and the check of an exported disc's VOBU addresses against its VOBs.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTest>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,14 +15,23 @@
 #include <vector>
 
 #include "DVD/vob/NavPack.h"
+#include "DvdGui/app/MainFrame.h"
 #include "DvdGui/common/AppServices.h"
-#include "controls/ProgressWnd.h"
 #include "Shared/DvdSector.h"
 #include "Shared/StringHelpers.h"
+#include "controls/ProgressWnd.h"
 #include "tests/DvdGui/ServicesTestSupport.h"
 #include "tests/support/DvdReadDisc.h"
 
 namespace testsupport {
+
+// Ctrl and a key where the application delivers it, its main window active.
+inline void PressWithCtrl(CMainFrame* frame, Qt::Key key) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
+}
 
 // Answers the folder question with the given folder while it exists.
 class PickedFolder : public ServiceValue<CAppServices::FolderPicker> {

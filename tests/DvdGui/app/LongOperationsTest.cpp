@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,14 +224,7 @@ protected:
     for (int i = 0; i < doc->GetRevisionCount(); ++i) names.push_back(doc->GetRevision(i).description);
     return names;
   }
-  // Ctrl and a key where the application delivers it, its main window active.
-  void PressWithCtrl(Qt::Key key) {
-    CMainFrame* frame = app.GetMainWnd();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
-  }
+  void PressWithCtrl(Qt::Key key) { testsupport::PressWithCtrl(app.GetMainWnd(), key); }
   bool NoProgressWindowShown() const {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (dynamic_cast<CProgressWnd*>(w) && w->isVisible()) return false;
@@ -2035,14 +2027,9 @@ TEST_F(LongOperationsTest, SaveAsOntoWhatIsNoRegularFileIsRefusedBeforeAnythingI
   fs::create_directories(folder / "folder.qvp");
   for (const char* pipe : {"leaving.qvp", "unread.qvp", "nobody.qvp"})
     ASSERT_EQ(::mkfifo((folder / pipe).c_str(), 0600), 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socketPath = (folder / "socket.qvp").string();
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int listening = testsupport::BindUnixSocket(socketPath);
   ASSERT_GE(listening, 0);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listening, 1), 0);
   testsupport::WriteFileBytes(folder / "old.qvp", {1, 2, 3});
   enum class Reader { None, LeavesAfter1000Bytes, NeverReads };

@@ -2,9 +2,9 @@
 // export writes, each made through the running program on a test disc: the folder of the last export
 // then holds what a whole export of the same state writes, file for file, and libdvdread finds a NAV
 // pack at every VOBU address of it.
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -55,14 +55,7 @@ protected:
   }
   void TearDown() override { testsupport::ProcessDeferredDeletes(); }
 
-  // Ctrl and a key where the application delivers it, its main window active.
-  void PressWithCtrl(Qt::Key key) {
-    CMainFrame* frame = app.GetMainWnd();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : frame, key, Qt::ControlModifier);
-  }
+  void PressWithCtrl(Qt::Key key) { testsupport::PressWithCtrl(app.GetMainWnd(), key); }
   bool Offered(std::uint32_t command) {
     CCmdUI ui(command);
     app.GetMainWnd()->UpdateCommand(ui);
@@ -293,7 +286,8 @@ TEST_F(UpdateExportTest, ARandomRunOfEditsAndUpdatesKeepsTheFolderAWholeExport) 
 }
 
 // An update cancelled as its window shows, on a disc without VMG menus (pal_simple), names no
-// VIDEO_TS.VOB: there is none to name.
+// VIDEO_TS.VOB: there is none to name. Nor does the VMG's own export, cancelled where it would write
+// its menus, whether the update was stopped before it or on its way.
 TEST_F(UpdateExportTest, ACancelledUpdateNamesOnlyWhatItWrote) {
   if (!testsupport::DiscPresent("pal_simple")) GTEST_SKIP() << "test discs not built";
   CDvdDoc* doc = testsupport::ImportScanned(app, testsupport::DiscDir("pal_simple").string() + "/");
@@ -307,6 +301,19 @@ TEST_F(UpdateExportTest, ACancelledUpdateNamesOnlyWhatItWrote) {
   }
   const std::string log = app.GetMainWnd()->GetLogPane()->toPlainText().toStdString();
   EXPECT_EQ(log.find("VIDEO_TS.VOB"), std::string::npos) << log;
+
+  CDvd copy(Disc(doc));
+  for (const bool onlyModified : {false, true}) {
+    CMessageSink cancelled;
+    cancelled.m_canceled = true;
+    EXPECT_EQ(copy.GetVmg().Export(cancelled, out.string() + "/", onlyModified, {}, nullptr, true), 0u);
+    ASSERT_FALSE(cancelled.GetMessages().IsEmpty());
+    for (const CLogMessage* m : cancelled.GetMessages()) {
+      if (m && m->text) {
+        EXPECT_EQ(m->text->find("VIDEO_TS.VOB"), std::string::npos) << *m->text;
+      }
+    }
+  }
 }
 
 }  // namespace
