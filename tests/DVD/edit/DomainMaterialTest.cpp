@@ -282,7 +282,8 @@ TEST_F(DomainMaterialTest, MaterialOfAnotherShapeIsRefusedOrDeclaredAsItIs) {
 
 // What the VMG's menus declare follows from all the domain's blocks: a 16:9 title block of other
 // streams pasted over a blank beside the menu's own material leaves the menu's picture and streams
-// declared, and once the pasted block is gone the domain declares what it was read with.
+// declared, and once the pasted block is gone the domain declares what it was read with; pasted
+// again, it declares the pasted block's picture once the menu's own block is gone.
 TEST_F(DomainMaterialTest, AVmgDeclaresAllItsBlocksBeforeAndAfterAPastedOneGoes) {
   ImportFresh("pal_menus");
   ASSERT_NE(dvd, nullptr);
@@ -303,4 +304,12 @@ TEST_F(DomainMaterialTest, AVmgDeclaresAllItsBlocksBeforeAndAfterAPastedOneGoes)
 
   ASSERT_GE(DeleteProgramsAndBlocks(FirstPlay(), {FirstPlay().GetBlockCount() - 1}, nullptr), 0);
   EXPECT_TRUE(Vmg().GetMenuBlocks().GetStreamSet().Equals(asRead));
+
+  // Pasted over the other blank, it is the domain's first material once the menu's own block goes.
+  targets[0] = FirstPlay().GetBlock(FirstPlay().GetBlockCount() - 1)->GetAngleBlock();
+  ASSERT_TRUE(PasteBlocks(targets, GetCopiedBlocks()));
+  CPgc& menu = *Vmg().GetLanguageUnits().GetUnit(0)->GetPgc(0);
+  DeleteProgramsAndBlocks(menu, {0}, nullptr);
+  ASSERT_EQ(menu.GetBlockCount(), 0u);
+  EXPECT_EQ(Vmg().GetMenuBlocks().GetStreamSet().m_video.GetAspectRatio(), 3);
 }

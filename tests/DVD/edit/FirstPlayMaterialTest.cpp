@@ -230,6 +230,7 @@ TEST_F(FirstPlayMaterialTest, MaterialPutIntoAPgcWithoutStreamsIsHeard) {
     int pgc;                                            // 0 First Play, else PGC n (of the first menu unit in the VMG)
     int audio;                                          // the audio tracks it selects: 0 to audio - 1
     int subpictures;                                    // the sub-picture tracks
+    bool copied;  // the tracks play the copied PGC's streams (else track t plays stream t)
   };
   auto blankProgram = [](FirstPlayMaterialTest& t) {
     t.PlayFirstPlayCells();
@@ -244,13 +245,13 @@ TEST_F(FirstPlayMaterialTest, MaterialPutIntoAPgcWithoutStreamsIsHeard) {
          t.PlayFirstPlayCells();
          return AppendCopiedPgc(t.FirstPlay(), &warnings);
        },
-       0, 0, 1, 0},
+       0, 0, 1, 0, true},
       {"First Play: append copied PGC (programs pane)", "pal_simple",
        [](auto& t) {
          t.PlayFirstPlayCells();
          return AppendCopiedPgc(t.FirstPlay());
        },
-       0, 0, 1, 0},
+       0, 0, 1, 0, true},
       {"First Play: paste a title block over a blank program's cell", "pal_simple",
        [&](auto& t) {
          if (!blankProgram(t)) return false;
@@ -259,12 +260,12 @@ TEST_F(FirstPlayMaterialTest, MaterialPutIntoAPgcWithoutStreamsIsHeard) {
          targets.Add(t.FirstPlay().GetBlock(0)->GetAngleBlock());
          return PasteBlocks(targets, GetCopiedBlocks());
        },
-       0, 0, 1, 0},
+       0, 0, 1, 0, false},
       {"First Play: replace a blank program's cell from the pool", "pal_simple",
        [&](auto& t) {
          return blankProgram(t) && ReplacePgcBlock(t.FirstPlay(), 0, *t.Title().GetBlock(1)->GetAngleBlock());
        },
-       0, 0, 1, 0},
+       0, 0, 1, 0, false},
       {"a new VMG menu PGC: append copied PGC", "pal_simple",
        [](auto& t) {
          CLanguageUnit* unit = AddMenuLanguageUnit(t.Vmg().GetLanguageUnits());
@@ -274,22 +275,22 @@ TEST_F(FirstPlayMaterialTest, MaterialPutIntoAPgcWithoutStreamsIsHeard) {
          t.FirstPlay().GetPreCommands().Add(cmdtest::Jump(INSTR_JUMP_VMG_PGC, 1));
          return true;
        },
-       0, 1, 1, 0},
+       0, 1, 1, 0, true},
       {"a new VMG menu language unit: add copied PGC", "pal_simple",
-       [](auto& t) { return t.CopiedPgcInANewVmgMenu() != nullptr; }, 0, 1, 1, 0},
+       [](auto& t) { return t.CopiedPgcInANewVmgMenu() != nullptr; }, 0, 1, 1, 0, true},
       // pal_wide's title: AC-3 and MP2, one sub-picture track.
       {"a new title PGC: append copied PGC", "pal_wide",
        [&](auto& t) {
          CPgc* pgc = newTitlePgc(t);
          return pgc && AppendCopiedPgc(*pgc);
        },
-       1, 2, 2, 1},
+       1, 2, 2, 1, true},
       {"a new title PGC: replace its blank from the pool", "pal_wide",
        [&](auto& t) {
          CPgc* pgc = newTitlePgc(t);
          return pgc && ReplacePgcBlock(*pgc, 0, *t.Title().GetBlock(0)->GetAngleBlock());
        },
-       1, 2, 2, 1},
+       1, 2, 2, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,6 +304,11 @@ TEST_F(FirstPlayMaterialTest, MaterialPutIntoAPgcWithoutStreamsIsHeard) {
     for (int t = 0; t < 8; ++t) EXPECT_EQ(pgc.Fields().audio[t].available, t < c.audio ? 1 : 0) << "audio track " << t;
     for (int t = 0; t < 32; ++t)
       EXPECT_EQ(pgc.Fields().subpictures[t].available, t < c.subpictures ? 1 : 0) << "sub-picture track " << t;
+    for (int t = 0; t < c.subpictures; ++t)
+      for (int mode = 0; mode < 4; ++mode)
+        EXPECT_EQ(pgc.Fields().subpictures[t].streams[mode],
+                  c.copied ? Title().Fields().subpictures[t].streams[mode] : t)
+            << "sub-picture track " << t << ", display mode " << mode;
 
     testsupport::TempDir temp;
     CMessageSink sink;
