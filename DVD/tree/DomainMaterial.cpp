@@ -1,6 +1,8 @@
 // The material of a disc's domains, compared across an edit (DomainMaterial.h).
 #include "DVD/tree/DomainMaterial.h"
 
+#include <algorithm>
+
 #include "DVD/tree/Dvd.h"
 #include "DVD/tree/Vmg.h"
 #include "DVD/tree/Vts.h"
@@ -26,9 +28,13 @@ std::vector<CAngleBlockList*> Domains(CDvd& dvd) {
 CDomainMaterial CDomainMaterial::Of(CDvd& dvd) {
   CDomainMaterial taken;
   for (const CAngleBlockList* list : Domains(dvd)) {
-    CDomain domain{list->GetPath(), list->GetMaterial(), 0};
-    for (const CVobData* data : domain.material)
-      domain.standards |= data->GetStreamSet().m_video.IsPal() ? kPalPictures : kNtscPictures;
+    CDomain domain{list->GetPath(), list->GetMaterial()};
+    for (const CVobData* data : domain.material) {
+      const CStreamSet& streams = data->GetStreamSet();
+      domain.standards |= streams.m_video.IsPal() ? kPalPictures : kNtscPictures;
+      domain.audio = std::max(domain.audio, streams.GetAudioCount());
+      domain.subpictures = std::max(domain.subpictures, streams.GetSubpictureCount());
+    }
     taken.m_standards |= domain.standards;
     taken.m_order.push_back(list->GetSerial());
     taken.m_domains.emplace(list->GetSerial(), std::move(domain));
@@ -41,8 +47,11 @@ void CDomainMaterial::DeclareChanged(CDvd& dvd, const CDomainMaterial& before) {
     const auto was = before.m_domains.find(list->GetSerial());
     const std::vector<const CVobData*> material = list->GetMaterial();
     // A domain new to the disc declares its material when it holds some.
-    if (was == before.m_domains.end() ? !material.empty() : was->second.material != material)
-      list->DeclareStreamsOfMaterial();
+    if (was == before.m_domains.end()) {
+      if (!material.empty()) list->DeclareStreamsOfMaterial();
+    } else if (was->second.material != material) {
+      list->DeclareStreamsOfMaterial(was->second.audio, was->second.subpictures);
+    }
   }
 }
 

@@ -30,6 +30,9 @@ private:
     std::vector<const CVobData*> material;
     // Bit 0: the material holds NTSC pictures; bit 1: PAL pictures.
     std::uint8_t standards = 0;
+    // The most audio and sub-picture streams of one data set of the material.
+    std::uint32_t audio = 0;
+    std::uint32_t subpictures = 0;
   };
   // Keyed by the serial of the domain's block list.
   std::unordered_map<std::uint64_t, CDomain> m_domains;

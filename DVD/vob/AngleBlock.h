@@ -444,8 +444,11 @@ public:
   // set, and for each stream number the record of the first set that has it, as many as the set with
   // most; a menu domain declares at most what its attribute form holds (the streams past it leave
   // its export as a deleted track does). A list of blanks only declares no streams, in the standard
-  // of its blanks. The edit that changes which material a domain holds ends here (CDvd::EndChange).
-  void DeclareStreamsOfMaterial();
+  // of its blanks. The edit that changes which material a domain holds ends here (CDvd::EndChange),
+  // giving the most audio and sub-picture streams of the domain's material before it: tracks the
+  // domain was cut to stay cut, and a track declared before keeps its record where its stream is
+  // coded as before.
+  void DeclareStreamsOfMaterial(std::uint32_t audioBefore = 0, std::uint32_t subpicturesBefore = 0);
 
   std::uint16_t GetUsedRegisterMask() const;
   // The block forms over every block: OR of the results / AND of the checks.

@@ -235,7 +235,7 @@ std::vector<const CVobData*> CAngleBlockList::GetMaterial() const {
   return material;
 }
 
-void CAngleBlockList::DeclareStreamsOfMaterial() {
+void CAngleBlockList::DeclareStreamsOfMaterial(std::uint32_t audioBefore, std::uint32_t subpicturesBefore) {
   const std::vector<const CVobData*> material = GetMaterial();
   const bool menu = IsMenuBlocks();
   CStreamSet declared(this);
@@ -256,7 +256,14 @@ void CAngleBlockList::DeclareStreamsOfMaterial() {
     if (menu) {
       audio = std::min(audio, kMenuFormAudioStreams);
       subpictures = std::min(subpictures, kMenuFormSubpictureStreams);
+      audioBefore = std::min(audioBefore, kMenuFormAudioStreams);
+      subpicturesBefore = std::min(subpicturesBefore, kMenuFormSubpictureStreams);
     }
+    // Tracks the domain was cut to (deleted from the end, or fewer declared than its material held
+    // as it was read) stay cut.
+    if (m_streams.GetAudioCount() < audioBefore) audio = std::min(audio, m_streams.GetAudioCount());
+    if (m_streams.GetSubpictureCount() < subpicturesBefore)
+      subpictures = std::min(subpictures, m_streams.GetSubpictureCount());
     declared.SetAudioCount(audio, false);
     declared.SetSubpictureCount(subpictures, false);
     for (std::uint32_t i = 0; i < declared.GetAudioCount(); ++i)
@@ -271,6 +278,16 @@ void CAngleBlockList::DeclareStreamsOfMaterial() {
           *declared.GetSubpicture(i) = *set.GetSubpicture(i);
           break;
         }
+    // A track the domain declared already keeps its record (its language, as the user may have set
+    // it) where the stream is coded as before.
+    for (std::uint32_t i = 0; i < std::min(declared.GetAudioCount(), m_streams.GetAudioCount()); ++i) {
+      const CAudioAttr& was = *m_streams.GetAudio(i);
+      const CAudioAttr& now = *declared.GetAudio(i);
+      if (was.GetCodingMode() == now.GetCodingMode() && was.GetChannelCount() == now.GetChannelCount())
+        *declared.GetAudio(i) = was;
+    }
+    for (std::uint32_t i = 0; i < std::min(declared.GetSubpictureCount(), m_streams.GetSubpictureCount()); ++i)
+      *declared.GetSubpicture(i) = *m_streams.GetSubpicture(i);
   }
   if (declared.Equals(m_streams) && declared.IsMenu() == m_streams.IsMenu()) return;
   // The node keeps its own serial; only the attributes change.

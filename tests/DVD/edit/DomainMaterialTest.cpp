@@ -20,6 +20,7 @@
 #include "DVD/edit/DomainOperations.h"
 #include "DVD/edit/PgcBlockOperations.h"
 #include "DVD/edit/PgcOperations.h"
+#include "DVD/edit/StreamOperations.h"
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/node/ScopedChange.h"
 #include "DVD/tree/Dvd.h"
@@ -312,4 +313,41 @@ TEST_F(DomainMaterialTest, AVmgDeclaresAllItsBlocksBeforeAndAfterAPastedOneGoes)
   DeleteProgramsAndBlocks(menu, {0}, nullptr);
   ASSERT_EQ(menu.GetBlockCount(), 0u);
   EXPECT_EQ(Vmg().GetMenuBlocks().GetStreamSet().m_video.GetAspectRatio(), 3);
+}
+
+// Material of another disc brought into a title domain the user cut to one audio track and gave a
+// language: the domain declares what it held and what came, but its track stays cut and keeps the
+// language the user set, by each road that brings material.
+TEST_F(DomainMaterialTest, ATitleDomainKeepsTheTracksTheUserMadeWhenMaterialComes) {
+  const std::function<bool(DomainMaterialTest&)> roads[] = {
+      [](auto& t) {
+        CopyPgc(TitlePgc(t.Source("pal_simple")));
+        return AppendCopiedPgc(TitlePgc(*t.dvd), t.notes.get());
+      },
+      [](auto& t) { return ReplacePgcBlock(TitlePgc(*t.dvd), 0, t.TitleBlock("pal_simple", 0)); },
+  };
+  for (const auto& road : roads) {
+    ImportFresh("pal_menus");
+    ASSERT_NE(dvd, nullptr);
+    notes = std::make_unique<CMessageSink>();
+    CAngleBlockList& titles = dvd->GetVts(0)->GetTitleBlocks();
+    ASSERT_EQ(titles.GetStreamSet().GetAudioCount(), 2u);
+    ASSERT_TRUE(DeleteDomainTracksFrom(titles, TrackKind::kAudio, 1));
+    std::vector<std::uint8_t> record(titles.GetStreamSet().GetAudio(0)->m_bytes,
+                                     titles.GetStreamSet().GetAudio(0)->m_bytes + CAudioAttr::kSize);
+    record[0] |= 0x04;  // a language is given
+    record[2] = 'd';
+    record[3] = 'e';
+    ASSERT_TRUE(EditDomainTrack(titles, TrackKind::kAudio, 0, record));
+    const std::size_t material = titles.GetMaterial().size();
+
+    ASSERT_TRUE(road(*this)) << Errors(*notes);
+    EXPECT_EQ(titles.GetMaterial().size(), material + 1);
+    const CStreamSet& declared = titles.GetStreamSet();
+    EXPECT_EQ(declared.GetAudioCount(), 1u);
+    EXPECT_EQ(declared.GetAudio(0)->GetLanguageCode(), ('d' << 8) | 'e');
+    EXPECT_EQ(declared.GetSubpictureCount(), 2u);
+    dvd.reset();
+    sources.clear();
+  }
 }
