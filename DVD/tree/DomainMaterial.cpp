@@ -14,20 +14,11 @@ namespace {
 constexpr std::uint8_t kNtscPictures = 1;
 constexpr std::uint8_t kPalPictures = 2;
 
-std::vector<CAngleBlockList*> Domains(CDvd& dvd) {
-  std::vector<CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
-    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
-  }
-  return lists;
-}
-
 }  // namespace
 
 CDomainMaterial CDomainMaterial::Of(CDvd& dvd) {
   CDomainMaterial taken;
-  for (const CAngleBlockList* list : Domains(dvd)) {
+  for (const CAngleBlockList* list : dvd.GetDomainBlockLists()) {
     CDomain domain{list->GetPath(), list->GetMaterial()};
     for (const CVobData* data : domain.material) {
       const CStreamSet& streams = data->GetStreamSet();
@@ -43,7 +34,7 @@ CDomainMaterial CDomainMaterial::Of(CDvd& dvd) {
 }
 
 void CDomainMaterial::DeclareChanged(CDvd& dvd, const CDomainMaterial& before) {
-  for (CAngleBlockList* list : Domains(dvd)) {
+  for (CAngleBlockList* list : dvd.GetDomainBlockLists()) {
     const auto was = before.m_domains.find(list->GetSerial());
     const std::vector<const CVobData*> material = list->GetMaterial();
     // A domain new to the disc declares its material when it holds some.

@@ -145,22 +145,12 @@ std::uint64_t IfoWeight(const std::map<std::string, std::uint64_t>& sizes, const
   return found == sizes.end() ? 1 : std::max<std::uint64_t>(found->second, 1);
 }
 
-// The block lists of every domain: the VMG's menus, then each title set's menus and titles.
-std::vector<CAngleBlockList*> DomainBlockLists(CDvd& dvd) {
-  std::vector<CAngleBlockList*> lists{&dvd.GetVmg().GetMenuBlocks()};
-  for (std::uint32_t i = 0; i < dvd.GetVtsCount(); ++i) {
-    lists.push_back(&dvd.GetVts(i)->GetMenuBlocks());
-    lists.push_back(&dvd.GetVts(i)->GetTitleBlocks());
-  }
-  return lists;
-}
-
 // A damaged disc whose domain has more cells than a domain holds is kept as read, so that its work
 // can still be exported, and each such domain is named with what that takes: the export writes it
 // once the blocks past the limit are deleted. Its VOB files alone hold more cells than a project
 // records, so the project can't be saved.
 void WarnOfDomainsPastTheBlockLimit(CMessageSink& sink, CDvd& dvd) {
-  for (const CAngleBlockList* list : DomainBlockLists(dvd)) {
+  for (const CAngleBlockList* list : dvd.GetDomainBlockLists()) {
     const std::uint32_t count = list->GetBlockCount();
     if (count <= kMaxBlocksInDomain) continue;
     sink.Warning(FormatText("%s holds %u blocks, one per cell read; a domain holds at most %u. The disc is kept as "
@@ -519,7 +509,7 @@ bool CDvd::ImportFolder(CMessageSink& sink, const std::string& given, CProgressS
   RemoveUnusedBlocks();
   WarnOfDomainsPastTheBlockLimit(sink, *this);
   // An export of the disc as read writes every stream of its material, also those no PGC selects.
-  for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreams();
+  for (CAngleBlockList* list : GetDomainBlockLists()) list->KeepUnselectedStreams();
   return true;
 }
 
@@ -687,6 +677,15 @@ private:
 };
 
 }  // namespace
+
+std::vector<CAngleBlockList*> CDvd::GetDomainBlockLists() {
+  std::vector<CAngleBlockList*> lists{&m_vmg.GetMenuBlocks()};
+  for (CVts* vts : m_titleSets) {
+    lists.push_back(&vts->GetMenuBlocks());
+    lists.push_back(&vts->GetTitleBlocks());
+  }
+  return lists;
+}
 
 bool CDvd::ExportFolder(CMessageSink& sink, const std::string& given, bool onlyModified, CProgressSink* progress,
                         bool writeIfo, CDvdVisitor* checker, CExportRecord* record, const platform::CFolderLock* lock) {
@@ -856,7 +855,7 @@ bool CDvd::Load(CMessageSink& given, CInStream& in, CProgressSink* progress) {
       return false;
     }
   }
-  for (CAngleBlockList* list : DomainBlockLists(*this)) list->KeepUnselectedStreamsOfOlderRecord();
+  for (CAngleBlockList* list : GetDomainBlockLists()) list->KeepUnselectedStreamsOfOlderRecord();
   WarnOfBrokenReferences(sink);
   // Bytes after the last title set belong to no record: the project opens, but the user is told
   // that the file holds more than was read.

@@ -101,6 +101,8 @@ public:
   const CVmg& GetVmg() const { return m_vmg; }
   std::uint32_t GetVtsCount() const { return m_titleSets.GetCount(); }
   CVts* GetVts(std::uint32_t i) const { return i < m_titleSets.GetCount() ? m_titleSets[i] : nullptr; }
+  // The block lists of every domain: the VMG's menus, then each title set's menus and titles.
+  std::vector<CAngleBlockList*> GetDomainBlockLists();
 
   // Import, export and the project record.
   bool ImportFolder(CMessageSink& sink, const std::string& folder, CProgressSink* progress);

@@ -2,11 +2,11 @@
 // What the tests of the export commands share: a command's key pressed where the application
 // delivers it, the folder a command's folder question is answered with, the cancel of a progress
 // window as it shows, and the check of an exported disc's VOBU addresses against its VOBs.
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
