@@ -601,7 +601,7 @@ bool PlanUpdate(CMessageSink& sink, CDvd& dvd, const CExportRecord& record, cons
   std::vector<CVobDomain> compared;
   std::uint64_t total = 0;
   for (const CVobDomain& domain : DomainsInExportOrder(dvd)) {
-    domain.blocks->SetKeepsLastExport(false);
+    domain.blocks->ForgetLastExport();
     if (domain.blocks->GetBlockCount() == 0 || domain.blocks->IsModified() || !record.FindDomainDigest(domain.Key()))
       continue;
     compared.push_back(domain);
@@ -631,7 +631,7 @@ bool PlanUpdate(CMessageSink& sink, CDvd& dvd, const CExportRecord& record, cons
                      given.c_str(), folder.c_str(), name.c_str(), change.c_str()));
       return false;
     }
-    domain.blocks->SetKeepsLastExport(true);
+    domain.blocks->KeepLastExport(std::move(cells), std::move(vobus), bytes);
   }
   return true;
 }
@@ -667,7 +667,7 @@ class CUpdatePlanScope {
 public:
   explicit CUpdatePlanScope(CDvd& dvd) : m_dvd(dvd) {}
   ~CUpdatePlanScope() {
-    for (const CVobDomain& domain : DomainsInExportOrder(m_dvd)) domain.blocks->SetKeepsLastExport(false);
+    for (const CVobDomain& domain : DomainsInExportOrder(m_dvd)) domain.blocks->ForgetLastExport();
   }
   CUpdatePlanScope(const CUpdatePlanScope&) = delete;
   CUpdatePlanScope& operator=(const CUpdatePlanScope&) = delete;

@@ -524,7 +524,7 @@ std::uint64_t CVmg::Export(CMessageSink& sink, const std::string& folder, bool o
   if (m_menuBlocks.GetBlockCount() > 0) {
     if (m_menuBlocks.KeepsLastExport(onlyModified)) {
       // VIDEO_TS.VOB of the last export stays; the tables describe it as that export laid it out.
-      if (!m_menuBlocks.LayOutVobs(sink, 0, true, cells, vobus, vobBytes, progress)) return 0;
+      m_menuBlocks.TakeKeptLayout(cells, vobus, vobBytes, progress);
     } else {
       CDiskVobFile writer;
       if (!writer.Reopen(sink, folder, 0, true)) {

@@ -351,7 +351,10 @@ bool CVts::WriteDomainVobs(CMessageSink& sink, const std::string& folder, std::u
   bytes = 0;
   if (blocks.GetBlockCount() == 0) return true;
   // The VOBs of the last export stay; their tables describe them as that export laid them out.
-  if (blocks.KeepsLastExport(onlyModified)) return blocks.LayOutVobs(sink, number, menu, cells, vobus, bytes, progress);
+  if (blocks.KeepsLastExport(onlyModified)) {
+    blocks.TakeKeptLayout(cells, vobus, bytes, progress);
+    return true;
+  }
   CDiskVobFile writer;
   // On every way out the writer is finished once more (its messages dropped) and closed.
   struct WriterGuard {

@@ -491,9 +491,15 @@ public:
   CDigestValue GetExportDigest() const { return m_exportDigest; }
   // An export of the modified files (onlyModified) leaves the VOBs of a domain as the last export
   // wrote them, and lays them out instead of writing them, where its update found them the same as
-  // the domain would be written now (SetKeepsLastExport); every other domain is written.
-  bool KeepsLastExport(bool onlyModified) const { return onlyModified && m_keepsLastExport; }
-  void SetKeepsLastExport(bool keep) { m_keepsLastExport = keep; }
+  // the domain would be written now (KeepLastExport); every other domain is written.
+  bool KeepsLastExport(bool onlyModified) const { return onlyModified && m_keptLayout != nullptr; }
+  // The update keeps the domain, with the tables and size its layout gave; ForgetLastExport undoes it.
+  void KeepLastExport(CCellAddressList cells, CVobuAddressList vobus, std::uint64_t bytes);
+  void ForgetLastExport() { m_keptLayout.reset(); }
+  // The tables and size of the VOBs kept, as the update laid them out: the export lays the domain out
+  // once. Called once, by the export of a domain that KeepsLastExport; the progress goes on by the
+  // domain's source, as a layout's would.
+  void TakeKeptLayout(CCellAddressList& cells, CVobuAddressList& vobus, std::uint64_t& bytes, CProgressSink* progress);
   // The same two lists from the cells' output ranges, without writing.
   void BuildAddressTables(CCellAddressList& cells, CVobuAddressList& vobus) const;
   std::uint32_t GetCellAddressTableSize() const;
@@ -569,7 +575,12 @@ private:
   bool m_menuList = false;
   // The export's view of the domain; no copy takes them.
   CDigestValue m_exportDigest;
-  bool m_keepsLastExport = false;
+  struct CKeptLayout {
+    CCellAddressList cells;
+    CVobuAddressList vobus;
+    std::uint64_t bytes = 0;
+  };
+  std::unique_ptr<CKeptLayout> m_keptLayout;
   // The streams no PGC selected as the disc was read, kept by every export; none for a list made in
   // the program, whose streams follow its PGCs alone. Unknown after loading an older record.
   std::uint8_t m_unselectedAudio = 0;

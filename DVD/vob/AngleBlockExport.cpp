@@ -4,6 +4,7 @@
 // nothing.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "DVD/tree/Pgc.h"
@@ -13,6 +14,7 @@
 #include "DVD/vob/VobCell.h"
 #include "Shared/DvdSector.h"
 #include "Shared/MessageSink.h"
+#include "Shared/ProgressSink.h"
 #include "Shared/StringHelpers.h"
 
 namespace {
@@ -194,6 +196,18 @@ bool CAngleBlockList::LayOutVobs(CMessageSink& sink, std::uint8_t titleSet, bool
     return false;
   bytes = layout.GetWrittenBytes();
   return true;
+}
+
+void CAngleBlockList::KeepLastExport(CCellAddressList cells, CVobuAddressList vobus, std::uint64_t bytes) {
+  m_keptLayout = std::make_unique<CKeptLayout>(CKeptLayout{std::move(cells), std::move(vobus), bytes});
+}
+
+void CAngleBlockList::TakeKeptLayout(CCellAddressList& cells, CVobuAddressList& vobus, std::uint64_t& bytes,
+                                     CProgressSink* progress) {
+  cells = std::move(m_keptLayout->cells);
+  vobus = std::move(m_keptLayout->vobus);
+  bytes = m_keptLayout->bytes;
+  if (progress) progress->Advance(GetSourceSize());
 }
 
 void CAngleBlock::AddAddressEntries(CCellAddressList& cells, CVobuAddressList& vobus) const {
