@@ -165,6 +165,9 @@ void CDiskVobFile::Close() {
   m_run = CopyRun{};
   m_writeBackLength = 0;
   m_sectorMap.Reset();
+  m_forecastThrough = -1;
+  m_forecast.clear();
+  m_forecastBrokenAt = -1;
   m_material = nullptr;
   m_covered = -1;
   m_handedIn = 0;
@@ -249,6 +252,9 @@ std::int64_t CDiskVobFile::WritePart(int fd, const platform::WritePiece* pieces,
 bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]> navPack, bool stillCell,
                              std::unique_ptr<std::uint8_t[]> asRead) {
   m_finished = false;
+  // A NAV pack is never left out: no range told left out may reach its sector.
+  ConfirmForecastBefore(std::int64_t(GetBigEndian32(navPack.get() + navpack::kPciOffset)) + 1);
+  if (!CheckForecast(sink)) return false;
   m_digest.Add('Q');
   m_digest.Add(stillCell);
   m_digest.AddBytes(navPack.get(), kSectorSize);
@@ -401,10 +407,74 @@ bool CDiskVobFile::WriteQueuedVobu(CMessageSink& sink, bool forced) {
 }
 
 bool CDiskVobFile::ReachesFurthest(std::uint64_t position, std::uint32_t furthest) const {
-  // The sectors handed in after the NAV pack (queued ones plus those left out).
+  // The layout told ahead holds every sector up to its end.
+  if (std::int64_t(m_sectorMap.GetBase()) + furthest <= m_forecastThrough) return true;
+  // The sectors handed in after the NAV pack (queued ones plus those left out). Ranges told left out
+  // ahead lie between the last sector handed in and the end of that layout: counted here, they never
+  // reach past it.
   const std::int64_t known =
       m_sectorMap.SkippedAfterCursor() + std::int64_t((m_handedIn - position + kSectorSize - 1) / kSectorSize);
   return std::int64_t(furthest) <= known;
+}
+
+void CDiskVobFile::AddSkippedRange(const CSectorRange& range) {
+  m_digest.Add('S');
+  m_digest.Add(range.first);
+  m_digest.Add(range.last);
+  m_digest.Add(range.written);
+  ConfirmForecastBefore(range.first);
+  if (std::int64_t(range.first) > m_forecastThrough) {
+    m_sectorMap.Append(range);
+    return;
+  }
+  // Inside the layout told ahead, the map holds the range already: it must be what comes next of
+  // the ranges told left out.
+  if (m_forecast.empty() || m_forecast.front().first != range.first || m_forecast.front().last < range.last ||
+      range.written != 0) {
+    if (m_forecastBrokenAt < 0) m_forecastBrokenAt = range.first;
+    return;
+  }
+  if (m_forecast.front().last == range.last)
+    m_forecast.pop_front();
+  else
+    m_forecast.front().first = range.last + 1;
+}
+
+void CDiskVobFile::ForecastSkipped(std::uint32_t first, std::uint32_t last) {
+  const std::uint32_t count = m_sectorMap.GetCount();
+  // Told out of order (not past every sector known), the layout cannot be held to.
+  if (last < first || std::int64_t(first) <= std::max(m_forecastThrough, m_covered) ||
+      (count > 0 && m_sectorMap.GetAt(count - 1).last >= first)) {
+    if (m_forecastBrokenAt < 0) m_forecastBrokenAt = first;
+    return;
+  }
+  if (!m_forecast.empty() && std::int64_t(m_forecast.back().last) + 1 == first)
+    m_forecast.back().last = last;
+  else
+    m_forecast.push_back({first, last, 0});
+  m_sectorMap.Append({first, last, 0});
+  m_forecastThrough = last;
+}
+
+void CDiskVobFile::ConfirmForecastBefore(std::int64_t sector) {
+  // A range told left out that starts before a sector handed in was handed in after all.
+  if (!m_forecast.empty() && std::int64_t(m_forecast.front().first) < sector && m_forecastBrokenAt < 0)
+    m_forecastBrokenAt = m_forecast.front().first;
+}
+
+void CDiskVobFile::EndForecastAt(std::int64_t covered) {
+  // Every sector of the layout told ahead was to be handed in or left out as told by now.
+  ConfirmForecastBefore(covered + 1);
+  if (m_forecastThrough > covered && m_forecastBrokenAt < 0) m_forecastBrokenAt = covered + 1;
+}
+
+bool CDiskVobFile::CheckForecast(CMessageSink& sink) {
+  if (m_forecastBrokenAt < 0) return true;
+  m_abandoned = true;
+  sink.Error(FormatText("The source's sector %lld is not what it was when the export read ahead: the VOB files "
+                        "changed during the export.",
+                        static_cast<long long>(m_forecastBrokenAt)));
+  return false;
 }
 
 void CDiskVobFile::Relocate(std::uint8_t* nav, std::uint64_t position, std::uint32_t vobuEnd) {
@@ -692,6 +762,8 @@ bool CDiskVobFile::BeginSourceRange(CMessageSink& sink, const CVobData* material
   m_digest.Add('B');
   m_digest.Add(known - m_digestMaterials.begin());
   m_digest.Add(first);
+  EndForecastAt(m_covered);
+  if (!CheckForecast(sink)) return false;
   if (material == m_material && m_covered >= 0 && first > m_covered) {
     if (first > m_covered + 1) m_sectorMap.Append({static_cast<std::uint32_t>(m_covered + 1), first - 1, 0});
     return true;
@@ -707,6 +779,8 @@ bool CDiskVobFile::BeginSourceRange(CMessageSink& sink, const CVobData* material
 
 bool CDiskVobFile::EndMaterial(CMessageSink& sink) {
   if (sink.m_canceled) m_abandoned = true;
+  EndForecastAt(m_covered);
+  if (!CheckForecast(sink)) return false;
   if (WritePending(sink)) {
     if (m_covered >= 0 && m_covered < std::int64_t(std::numeric_limits<std::uint32_t>::max()))
       m_sectorMap.Append({static_cast<std::uint32_t>(m_covered + 1), std::numeric_limits<std::uint32_t>::max(), 0});
@@ -718,6 +792,8 @@ bool CDiskVobFile::EndMaterial(CMessageSink& sink) {
     return false;
   }
   m_sectorMap.Reset();
+  m_forecastThrough = -1;
+  m_forecast.clear();
   m_material = nullptr;
   m_covered = -1;
   return true;

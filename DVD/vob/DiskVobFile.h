@@ -21,7 +21,9 @@
 // the packs between them, and the disk is asked for the next ones together (their places are kept,
 // up to kAheadPlaces of them), so that setting them costs little more where the output is no longer
 // in memory. The disk is asked to write the output from the oldest such NAV pack on only once it is
-// set, so that it writes those bytes once.
+// set, so that it writes those bytes once. Where the caller tells the layout of the source ahead (a
+// cell export reads it ahead where its NAV packs point further than the packs held reach), the NAV
+// packs that point into it are set at once and written once, in their place.
 //
 // A domain is complete only when Finish wrote every VOBU handed in: a writer closed before that, or
 // after a cancel or a failed write, removes the parts it wrote, so that a cancelled export never
@@ -131,13 +133,23 @@ public:
   // caller held for them are no longer used. False with an error when some cannot be written.
   bool WritePending(CMessageSink& sink);
   // Source sectors left out (written = 0) or replaced by `written` output sectors.
-  void AddSkippedRange(const CSectorRange& range) {
-    m_digest.Add('S');
-    m_digest.Add(range.first);
-    m_digest.Add(range.last);
-    m_digest.Add(range.written);
-    m_sectorMap.Append(range);
-  }
+  void AddSkippedRange(const CSectorRange& range);
+
+  // The layout of source sectors ahead, told before their packs are handed in: every sector after
+  // those handed in up to `last` (in the range begun last) is handed in, but for the sectors left out
+  // told by ForecastSkipped, each before ForecastThrough names a sector past it. The NAV packs held
+  // translate their distances into that stretch at once: none pointing there is written ahead of
+  // what it points to. What is handed in must then be that layout; where it is not (a source file
+  // changed under the export), the export fails.
+  void ForecastSkipped(std::uint32_t first, std::uint32_t last);
+  void ForecastThrough(std::uint32_t last) { m_forecastThrough = std::max<std::int64_t>(m_forecastThrough, last); }
+  // The last source sector whose layout is known ahead (-1: none).
+  std::int64_t GetForecastThrough() const { return m_forecastThrough; }
+  // How many VOBUs ahead a NAV pack points before its cell's layout is worth reading ahead (fewer
+  // are held until the packs they point to are handed in).
+  std::size_t GetForecastReach() const { return m_forecastReach; }
+  // Whether the packs handed in are written (not only laid out).
+  bool WritesFiles() const { return !m_layoutOnly; }
 
   // Bytes handed in: written or still to be written.
   std::uint64_t GetWrittenBytes() const { return m_handedIn; }
@@ -174,6 +186,7 @@ protected:
   virtual void StartReading(int fd, std::uint64_t offset, std::uint64_t count);
   // How many NAV packs are held before the oldest is written ahead of its distances (at least 1).
   void SetHeldNavPacks(std::size_t count) { m_heldNavPacks = std::max<std::size_t>(count, 1); }
+  void SetForecastReach(std::size_t vobus) { m_forecastReach = std::max<std::size_t>(vobus, 1); }
 
 private:
   // Packs handed in after the newest NAV pack and not written yet, with their place in the output.
@@ -232,6 +245,13 @@ private:
   // Writes every NAV pack waiting, the sectors after the last ones handed in left out, and starts the
   // sector map afresh.
   bool EndMaterial(CMessageSink& sink);
+  // False, with an error and the domain abandoned, once something handed in left the layout told
+  // ahead.
+  bool CheckForecast(CMessageSink& sink);
+  // Something handed in at a source sector: no range told left out may start before it unconfirmed.
+  void ConfirmForecastBefore(std::int64_t sector);
+  // The sectors up to covered were all handed in: the layout told ahead must have come to its end.
+  void EndForecastAt(std::int64_t covered);
   // Writes the pending ranges [first, end), whose bytes the caller holds, in one write: they follow
   // each other in the output.
   bool WriteHeld(CMessageSink& sink, std::size_t first, std::size_t end);
@@ -285,6 +305,12 @@ private:
   std::uint64_t m_clock = 0;
   std::deque<std::unique_ptr<QueuedVobu>> m_queue;
   std::size_t m_heldNavPacks = kHeldNavPacks;
+  std::size_t m_forecastReach = kHeldNavPacks / 2;
+  // The layout told ahead: the sector map holds it up to m_forecastThrough; the ranges left out that
+  // were not handed in yet, and the first source sector where what came in left it (-1: none).
+  std::int64_t m_forecastThrough = -1;
+  std::deque<CSectorRange> m_forecast;
+  std::int64_t m_forecastBrokenAt = -1;
   // The NAV packs written ahead of their distances, one a VOBU from m_aheadAt on up to the oldest one
   // held, and the oldest of them as written.
   std::size_t m_ahead = 0;

@@ -237,6 +237,9 @@ PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, c
   return written;
 }
 
+// The layout of VOBUs ahead is read in pieces of at most this many bytes (or one VOBU).
+constexpr std::uint64_t kLookAheadBytes = std::uint64_t(4) << 20;
+
 // One segment of a cell on its way to the writer: what holds for all its VOBUs, and what moves on
 // from VOBU to VOBU (the button set, the sectors left out so far, the bytes handed over).
 class SegmentExport {
@@ -289,7 +292,7 @@ public:
       asRead = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize);
       std::memcpy(asRead.get(), nav.get(), kSectorSize);
     }
-    if (!PatchNavPack(i, packs, nav.get())) return false;
+    if (!PatchNavPack(i, packs, nav.get()) || !ForecastLayout(i, nav.get())) return false;
     if (!m_writer.QueueVobu(m_sink, std::move(nav), m_cell.GetStillSource() != nullptr, std::move(asRead))) return false;
     m_bytes += kSectorSize;
     if (!AdvanceUnlessCancelled(m_progress, kSectorSize, m_sink, m_writer)) return false;
@@ -324,18 +327,88 @@ private:
     return true;
   }
 
+  // The last sector of VOBU i that the segment takes.
+  std::uint32_t VobuEnd(std::uint32_t i) const {
+    const CDynArray<std::uint32_t>& sectors = m_cell.GetVobuSectors();
+    const std::uint32_t end = i + 1 < sectors.GetCount() ? sectors[i + 1] - 1 : m_cellLast;
+    return std::min(end, m_segment.last);
+  }
+
+  // Whether VOBU i, up to its sector end, holds no pack the export leaves out: every stream is kept,
+  // or the counts show it holds none of those that are not.
+  bool LeavesNoPackOut(std::uint32_t i, std::uint32_t end) const {
+    return m_keepsEveryStream || CountedWithoutDroppedPacks(i, end);
+  }
+
+  // Where VOBU i's NAV pack (`nav`, patched) points further ahead inside the segment than the
+  // writer holds NAV packs for, the segment's layout up to there is read ahead and told to the
+  // writer, which then sets every distance in place at once: no NAV pack is written ahead of what
+  // it points to and set again later, which costs a read and a write each where the output is no
+  // longer in memory. The packs left out are found as HandOverPacks finds them, from the same
+  // bytes; VOBUs of which no pack can be left out are not read. A still cell, whose picture takes
+  // the place of packs, and a layout that writes nothing are left as they are.
+  bool ForecastLayout(std::uint32_t i, const std::uint8_t* nav) {
+    if (m_cell.GetStillSource() || !m_writer.WritesFiles()) return true;
+    CPci pci;
+    pci.ReadFromPack(nav);
+    CDsi dsi;
+    dsi.ReadFromPack(nav);
+    const CDynArray<std::uint32_t>& sectors = m_cell.GetVobuSectors();
+    const std::uint64_t target =
+        std::uint64_t(sectors[i]) + std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+    if (target > m_segment.last || std::int64_t(target) <= m_writer.GetForecastThrough()) return true;
+    const std::uint32_t reach = static_cast<std::uint32_t>(m_writer.GetForecastReach());
+    const std::uint32_t targetVobu = static_cast<std::uint32_t>(FindVobu(sectors, static_cast<std::uint32_t>(target)));
+    if (targetVobu < i + reach) return true;
+    // Up to the VOBU pointed at, and as far again past it as the writer holds NAV packs for, so that
+    // the next ones pointing a little further find their layout told.
+    const std::uint32_t last =
+        std::min(targetVobu + reach, static_cast<std::uint32_t>(FindVobu(sectors, m_segment.last)));
+    std::uint32_t j = i;
+    while (j <= last && std::int64_t(sectors[j]) <= m_writer.GetForecastThrough()) ++j;
+    while (j <= last) {
+      if (LeavesNoPackOut(j, VobuEnd(j))) {
+        m_writer.ForecastThrough(VobuEnd(j));
+        ++j;
+        continue;
+      }
+      // The VOBUs from j on whose packs are looked at, read in one piece of up to kLookAheadBytes.
+      std::uint32_t end = j;
+      while (end < last && !LeavesNoPackOut(end + 1, VobuEnd(end + 1)) &&
+             std::uint64_t(VobuEnd(end + 1) - sectors[j] + 1) * kSectorSize <= kLookAheadBytes)
+        ++end;
+      if (m_progress && m_progress->IsCancelled()) {
+        m_sink.Canceled();
+        m_writer.Abandon();
+        return false;
+      }
+      const std::uint32_t first = sectors[j];
+      const std::size_t bytes = std::size_t(VobuEnd(end) - first + 1) * kSectorSize;
+      m_lookAhead.resize(bytes);
+      // A piece that cannot be read is left for the export to read and name.
+      if (m_files.ReadAt(m_lookAhead.data(), std::uint64_t(first) * kSectorSize, bytes) != bytes) return true;
+      for (; j <= end; ++j) {
+        const std::uint32_t vobuEnd = VobuEnd(j);
+        for (std::uint32_t sector = sectors[j] + 1; sector <= vobuEnd; ++sector)
+          if (IsDroppedPack(m_lookAhead.data() + std::size_t(sector - first) * kSectorSize, m_audioMask,
+                            m_subpictureMask))
+            m_writer.ForecastSkipped(sector, sector);
+        m_writer.ForecastThrough(vobuEnd);
+      }
+    }
+    return true;
+  }
+
   // The packs after VOBU i's NAV pack up to the VOBU's end, read at once; only checked to be there
   // when they pass on unread (a disc's packs of which none can be left out: every stream is kept,
   // or the counts show the VOBU holds none of those that are not).
   bool ReadPacks(std::uint32_t i, VobuPacks& packs) {
-    const CDynArray<std::uint32_t>& sectors = m_cell.GetVobuSectors();
-    const std::uint32_t o = sectors[i];
-    std::uint32_t end = i + 1 < sectors.GetCount() ? sectors[i + 1] - 1 : m_cellLast;
-    end = std::min(end, m_segment.last);
+    const std::uint32_t o = m_cell.GetVobuSectors()[i];
+    const std::uint32_t end = VobuEnd(i);
     packs.count = end > o ? end - o : 0;
     packs.firstSector = o + 1;
     packs.base = (std::uint64_t(o) + 1) * kSectorSize;
-    m_passOnUnread = m_discPacks && (m_keepsEveryStream || CountedWithoutDroppedPacks(i, end));
+    m_passOnUnread = m_discPacks && LeavesNoPackOut(i, end);
     const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
     m_buffer.resize(m_passOnUnread ? 0 : packBytes);
     packs.packs = m_buffer.data();
@@ -452,6 +525,7 @@ private:
   std::int64_t m_offset;
   std::uint32_t m_bytes = 0;
   std::vector<std::uint8_t> m_buffer;
+  std::vector<std::uint8_t> m_lookAhead;  // VOBUs read ahead for their layout
   StillPlan m_still;
 };
 

@@ -29,16 +29,18 @@ struct Domain {
   CVobuAddressList vobus;
 };
 
-// Opens the menus (menu = true) or titles of VMG (vts 0) or title set vts of a test disc. Cells
-// are made over the data set from the IFO tables, nothing parsed yet.
-inline bool OpenDomain(const std::string& disc, int vts, bool menu, Domain& domain) {
+// Opens the menus (menu = true) or titles of VMG (vts 0) or title set vts of a test disc (or of a copy
+// of its VIDEO_TS folder). Cells are made over the data set from the IFO tables, nothing parsed yet.
+inline bool OpenDomain(const std::string& disc, int vts, bool menu, Domain& domain,
+                       const std::filesystem::path& copy = {}) {
   const auto d = testsupport::FindDomain(disc, vts, menu);
   if (!d) return false;
+  const std::filesystem::path videoTs = copy.empty() ? d->videoTs : copy;
   CStreamSet streams;
-  if (!testsupport::ReadTables(*d, d->videoTs, streams, domain.addresses, domain.vobus)) return false;
+  if (!testsupport::ReadTables(*d, videoTs, streams, domain.addresses, domain.vobus)) return false;
   CMessageSink sink;
-  domain.data = CVobData::OpenTitleSet(sink, nullptr, d->Folder(), static_cast<std::uint8_t>(vts), menu, streams,
-                                       domain.addresses, domain.vobus, true, nullptr, false);
+  domain.data = CVobData::OpenTitleSet(sink, nullptr, videoTs.string() + "/", static_cast<std::uint8_t>(vts), menu,
+                                       streams, domain.addresses, domain.vobus, true, nullptr, false);
   if (!domain.data) return false;
   for (const CCellAddress* a : domain.addresses) {
     CVobuAddressList pieceVobus;

@@ -187,6 +187,8 @@ TEST(LargeTitleSet, MoreThan255CellsStayBlocksOfTheirOwnThroughExport) {
 // in the output (the audio track deleted, its packs left out): read back through
 // libdvdread, every NAV pack holds its own sector and its VOBU's end, its forward entries land on
 // the last NAV pack of its cell (end-of-cell in that one) and its next-VOBU entry on the next one.
+// The export reads each cell's layout ahead: no NAV pack is written before what it points to is
+// known and set again later.
 TEST(LargeTitleSet, NavPacksPointingToTheEndOfALongCellLandThereInTheExport) {
   ASSERT_TRUE(CVobData::CreateStockMaterial());
   testsupport::TempDir temp;
@@ -203,7 +205,13 @@ TEST(LargeTitleSet, NavPacksPointingToTheEndOfALongCellLandThereInTheExport) {
   ASSERT_TRUE(DeleteDomainTracksFrom(dvd.GetVts(0)->GetTitleBlocks(), TrackKind::kAudio, 0));
   const std::filesystem::path out = temp / "out" / "VIDEO_TS";
   std::filesystem::create_directories(out);
-  ASSERT_TRUE(dvd.ExportFolder(sink, out.string(), false, nullptr, true)) << Messages(sink);
+  static int settingAhead;
+  settingAhead = 0;
+  CDiskVobFile::SetBeforeSettingAhead([](const std::vector<int>&) { ++settingAhead; });
+  const bool exported = dvd.ExportFolder(sink, out.string(), false, nullptr, true);
+  CDiskVobFile::SetBeforeSettingAhead(nullptr);
+  ASSERT_TRUE(exported) << Messages(sink);
+  EXPECT_EQ(settingAhead, 0);
 
   const testsupport::DvdReadDisc disc(out);
   const testsupport::IfoHandle ifo = disc.Open(1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -187,9 +188,14 @@ void ExpectTablesOfARescan(ExportResult& result, bool sortVobus) {
 class CopyingVobFile : public CDiskVobFile {
 public:
   enum Mode { kCount, kRefuse, kShort };
-  explicit CopyingVobFile(Mode mode, std::size_t heldNavPacks = kHeldNavPacks) : m_mode(mode) {
+  explicit CopyingVobFile(Mode mode, std::size_t heldNavPacks = kHeldNavPacks,
+                          std::size_t forecastReach = kHeldNavPacks / 2)
+      : m_mode(mode) {
     SetHeldNavPacks(heldNavPacks);
+    SetForecastReach(forecastReach);
   }
+  // Called before every write of a part.
+  std::function<void()> m_beforeWrite;
   std::uint64_t m_copied = 0;
   std::uint32_t m_copies = 0;
   std::uint32_t m_writes = 0;
@@ -213,6 +219,7 @@ protected:
     CDiskVobFile::StartWriteBack(fd, offset, count);
   }
   std::int64_t WritePart(int fd, const platform::WritePiece* pieces, std::size_t count, std::uint64_t offset) override {
+    if (m_beforeWrite) m_beforeWrite();
     ++m_writes;
     return CDiskVobFile::WritePart(fd, pieces, count, offset);
   }
@@ -362,6 +369,86 @@ TEST(DiskVobFileDiscs, PacksCopiedInsideTheSystemOrThroughMemoryGiveTheSameBytes
   // A write a run would have been more.
   EXPECT_GT(runs, 2 * vobus);
   EXPECT_GT(readBack, 0u);
+}
+
+// A NAV pack that points further ahead in its cell than the writer holds NAV packs for: where the
+// export reads the cell's layout ahead, the pack is written once, in its place, and nothing is read
+// back but the packs that point out of their cell (into another unit of an angle block); the bytes
+// are those of a pack written ahead and set later.
+TEST(DiskVobFileDiscs, NavPacksPointingFarAreWrittenOnceWhereTheLayoutIsReadAhead) {
+  int domains = 0;
+  std::size_t writtenAhead = 0;
+  for (const auto& d : testsupport::AllDomains()) {
+    for (const std::uint8_t audioMask : {std::uint8_t(0xFF), std::uint8_t(0xFE)}) {
+      SCOPED_TRACE(d.Name() + (audioMask == 0xFF ? ", every stream kept" : ", audio stream 0 dropped"));
+      std::vector<std::uint8_t> bytes[2];
+      std::size_t reads[2] = {};
+      bool interleaved = false;
+      for (int readAhead = 0; readAhead < 2; ++readAhead) {
+        celltest::Domain domain;
+        ASSERT_TRUE(celltest::OpenDomain(d.disc, d.vts, d.menu, domain));
+        for (const auto& cell : domain.cells) interleaved = interleaved || cell->GetFirstDsi().IsInterleaved();
+        testsupport::TempDir dir;
+        ExportResult result;
+        CopyingVobFile writer(CopyingVobFile::kCount, 1, readAhead ? 1 : CDiskVobFile::kHeldNavPacks);
+        ASSERT_TRUE(ExportDomain(domain, dir, static_cast<std::uint8_t>(d.vts), d.menu, audioMask, 0xFFFFFFFFu,
+                                 result, &writer));
+        bytes[readAhead] = result.bytes;
+        reads[readAhead] = writer.m_reads.size();
+      }
+      EXPECT_TRUE(bytes[0] == bytes[1]);
+      if (interleaved) {
+        EXPECT_LE(reads[1], reads[0]);
+      } else {
+        EXPECT_EQ(reads[1], 0u);
+      }
+      writtenAhead += reads[0];
+    }
+    ++domains;
+  }
+  EXPECT_GT(domains, 0);
+  EXPECT_GT(writtenAhead, 0u);
+}
+
+// The source changes between the look-ahead and the export of its packs (its audio packs become
+// padding): what the export hands in leaves the layout it told ahead, so the export fails, saying
+// so, and leaves no part behind.
+TEST(DiskVobFileDiscs, ASourceChangedAfterItsLayoutWasReadAheadFailsTheExport) {
+  const auto d = testsupport::FindDomain("pal_simple", 1, false);
+  if (!d) GTEST_SKIP() << "no test discs";
+  testsupport::TempDir copy;
+  const std::filesystem::path videoTs = testsupport::CopyDisc(d->disc, copy / "VIDEO_TS");
+  celltest::Domain domain;
+  ASSERT_TRUE(celltest::OpenDomain(d->disc, d->vts, d->menu, domain, videoTs));
+  CopyingVobFile writer(CopyingVobFile::kCount, 1, 1);
+  int changed = 0;
+  writer.m_beforeWrite = [&] {
+    if (changed > 0) return;
+    for (const std::filesystem::path& vob : d->VobFiles()) {
+      const std::filesystem::path path = videoTs / vob.filename();
+      std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(path);
+      for (std::size_t s = 0; s < bytes.size() / kSector; ++s) {
+        std::uint8_t* pack = bytes.data() + s * kSector;
+        const std::size_t at = mpegps::FirstPacketOffset(pack);
+        if (at + 4 <= kSector && AudioTrackOfPacket(pack + at, kSector - at) == 0) {
+          pack[at + 3] = 0xBE;
+          ++changed;
+        }
+      }
+      testsupport::WriteFileBytes(path, bytes);
+    }
+  };
+  testsupport::TempDir dir;
+  ExportResult result;
+  CMessageSink sink;
+  EXPECT_FALSE(ExportDomain(domain, dir, 1, false, 0xFE, 0xFFFFFFFFu, result, &writer, &sink));
+  EXPECT_GT(changed, 0);
+  bool told = false;
+  for (const CLogMessage* m : sink.GetMessages())
+    told = told || (m && m->type == LOG_ERROR && m->text && m->text->ends_with("the VOB files changed during the export."));
+  EXPECT_TRUE(told);
+  writer.Close();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(DiskVobFileDiscs, UneditedExportKeepsEveryPackAndMatchesARescan) {
