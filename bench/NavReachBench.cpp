@@ -11,8 +11,8 @@
 // left out, so that every distance a NAV pack holds is translated across the packs left out up to
 // its target. Each pair runs once more with the output dropped from the page cache (`copy-disc ...
 // --drop-output`: synced and dropped where the writer starts to set the NAV packs it wrote ahead,
-// as where the output no longer fits in memory; the near disc writes none ahead, so nothing of it
-// is dropped). The figures: the wall time, the processor time and the peak resident set of each,
+// as where the output no longer fits in memory; the near disc writes none ahead, and the far one
+// none either where the export reads its cell's layout ahead, so nothing of them is dropped). The figures: the wall time, the processor time and the peak resident set of each,
 // the far disc's time as a ratio to the near one's round by round, and its peak less the near
 // one's, as it is and with the track deleted, output cached and dropped, with the load of the
 // machine before and after. Exits with 1 when a run fails.
