@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Shared/MessageSink.h"
+#include "platform/WriteBack.h"
 
 CBufferPool g_bufferPool;
 
@@ -146,6 +147,10 @@ std::size_t CDataAccess::WriteAt(const void* buffer, std::uint64_t offset, std::
   return moved;
 }
 
+void CDataAccess::StartReading(std::uint64_t offset, std::uint64_t count) const {
+  if (m_fd >= 0) platform::StartReading(m_fd, offset, count);
+}
+
 std::int64_t CDataAccess::CopyTo(std::uint64_t offset, int toFd, std::uint64_t toOffset, std::size_t count) {
   ++m_reads;
   CCritSecLock lock(m_lock);
@@ -251,6 +256,15 @@ std::size_t CDataAccessSet::ReadAt(void* buffer, std::uint64_t offset, std::size
     if (n < want) break;
   }
   return done;
+}
+
+void CDataAccessSet::StartReading(std::uint64_t offset, std::uint64_t count) const {
+  for (std::uint64_t done = 0; done < count;) {
+    const CDataRange range = Locate(offset + done, count - done);
+    if (!range.GetFile() || range.GetLength() == 0) break;
+    range.GetFile()->StartReading(range.GetOffset(), range.GetLength());
+    done += range.GetLength();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,6 +54,9 @@ public:
   std::int64_t CopyTo(std::uint64_t offset, int toFd, std::uint64_t toOffset, std::size_t count);
   // The first offset at or after offset that holds data (holes of a sparse file are passed over).
   std::uint64_t FindData(std::uint64_t offset) const;
+  // Asks the system to start reading count bytes from offset, for reads soon to come: the file is
+  // opened for reads in any order, so the system reads nothing ahead of its own.
+  void StartReading(std::uint64_t offset, std::uint64_t count) const;
 
   bool IsOpen() const { return m_fd >= 0; }
   bool IsReadOnly() const { return m_readOnly; }
@@ -144,6 +147,8 @@ public:
   CDataRange Locate(std::uint64_t offset, std::uint64_t length) const;
   // Reads across file boundaries; fewer bytes at the end of the set.
   std::size_t ReadAt(void* buffer, std::uint64_t offset, std::size_t count) const;
+  // CDataAccess::StartReading in each file the bytes lie in.
+  void StartReading(std::uint64_t offset, std::uint64_t count) const;
   // The first offset at or after offset that holds data, within the file that holds offset (a hole
   // that ends its file gives the start of the next file).
   std::uint64_t FindData(std::uint64_t offset) const;

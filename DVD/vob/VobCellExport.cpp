@@ -239,6 +239,9 @@ PacksWritten WriteVobuPacks(CDiskVobFile& writer, const CDataAccessSet& files, c
 
 // The layout of VOBUs ahead is read in pieces of at most this many bytes (or one VOBU).
 constexpr std::uint64_t kLookAheadBytes = std::uint64_t(4) << 20;
+// Packs read through memory are asked of the disk this many bytes at a time, the next stretch once
+// the reads reach the middle of the last one.
+constexpr std::uint64_t kReadAheadBytes = std::uint64_t(8) << 20;
 
 // One segment of a cell on its way to the writer: what holds for all its VOBUs, and what moves on
 // from VOBU to VOBU (the button set, the sectors left out so far, the bytes handed over).
@@ -399,6 +402,18 @@ private:
     return true;
   }
 
+  // The packs read VOBU by VOBU come from files opened for reads in any order, of which the system
+  // reads nothing ahead: one small read after the other would wait for the disk each time where
+  // the source is not in memory. The segment's next stretch is asked for well before it is read.
+  void ReadAheadFrom(std::uint64_t offset) {
+    if (offset + kReadAheadBytes / 2 < m_readAheadTo) return;
+    const std::uint64_t segmentEnd = (std::uint64_t(m_segment.last) + 1) * kSectorSize;
+    const std::uint64_t from = std::max(offset, m_readAheadTo);
+    if (from >= segmentEnd) return;
+    m_readAheadTo = std::min(segmentEnd, from + kReadAheadBytes);
+    m_files.StartReading(from, m_readAheadTo - from);
+  }
+
   // The packs after VOBU i's NAV pack up to the VOBU's end, read at once; only checked to be there
   // when they pass on unread (a disc's packs of which none can be left out: every stream is kept,
   // or the counts show the VOBU holds none of those that are not).
@@ -410,6 +425,7 @@ private:
     packs.base = (std::uint64_t(o) + 1) * kSectorSize;
     m_passOnUnread = m_discPacks && LeavesNoPackOut(i, end);
     const std::size_t packBytes = std::size_t(packs.count) * kSectorSize;
+    if (!m_passOnUnread) ReadAheadFrom(packs.base);
     m_buffer.resize(m_passOnUnread ? 0 : packBytes);
     packs.packs = m_buffer.data();
     errno = 0;
@@ -526,6 +542,7 @@ private:
   std::uint32_t m_bytes = 0;
   std::vector<std::uint8_t> m_buffer;
   std::vector<std::uint8_t> m_lookAhead;  // VOBUs read ahead for their layout
+  std::uint64_t m_readAheadTo = 0;        // the end of the source bytes asked of the disk
   StillPlan m_still;
 };
 
