@@ -261,11 +261,9 @@ bool CDiskVobFile::QueueVobu(CMessageSink& sink, std::unique_ptr<std::uint8_t[]>
   // The packs of the VOBU before come first: a still cell's next NAV pack goes on from their clock.
   if (!WritePending(sink)) return false;
   auto vobu = std::make_unique<QueuedVobu>();
-  CPci pci;
-  pci.ReadFromPack(navPack.get());
   CDsi dsi;
   dsi.ReadFromPack(navPack.get());
-  vobu->furthest = std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+  vobu->furthest = navpack::FurthestReference(navPack.get());
   // The VOBUs of a still cell after its first one go on from where its picture packs left the clock.
   const std::uint16_t vobId = dsi.GetVobId();
   const bool rising = stillCell && m_lastStillCell && vobId == m_lastVobId;
@@ -546,10 +544,7 @@ bool CDiskVobFile::SetWrittenAhead(CMessageSink& sink, bool forced) {
   StartDeferredWriteBack();
   if (m_ahead == 0) return true;
   if (!ReadBack(sink, nav, m_aheadAt)) return false;
-  CPci pci;
-  pci.ReadFromPack(nav);
-  dsi.ReadFromPack(nav);
-  m_aheadFurthest = std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+  m_aheadFurthest = navpack::FurthestReference(nav);
   return true;
 }
 

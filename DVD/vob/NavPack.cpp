@@ -304,6 +304,14 @@ std::uint32_t CDsi::GetFurthestReference() const {
                    m_search.GetFurthestForward(), m_sync.GetFurthestReference()});
 }
 
+std::uint32_t navpack::FurthestReference(const std::uint8_t sector[kSectorSize]) {
+  CPci pci;
+  pci.ReadFromPack(sector);
+  CDsi dsi;
+  dsi.ReadFromPack(sector);
+  return std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+}
+
 // ---- Relocation through the sector map ----
 
 namespace {

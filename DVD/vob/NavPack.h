@@ -30,6 +30,10 @@ constexpr std::size_t kDsiPacketDataSize = 1017;
 
 // The pack begins with a pack header and carries a PCI packet and a DSI packet where a NAV pack does.
 bool IsNavPack(const std::uint8_t sector[kSectorSize]);
+// The furthest sector ahead of the NAV pack that any of its distances reaches (its angles' and its
+// DSI's, CPci::GetFurthestAngleReference and CDsi::GetFurthestReference): where its layout must be
+// known before the pack can be relocated.
+std::uint32_t FurthestReference(const std::uint8_t sector[kSectorSize]);
 
 }  // namespace navpack
 

@@ -8,6 +8,7 @@
 #include "DVD/ifo/StreamAttributes.h"
 #include "DVD/vob/AngleBlock.h"
 #include "DVD/vob/DiskVobFile.h"
+#include "DVD/vob/NavPack.h"
 #include "DVD/vob/StillFrameSource.h"
 #include "DVD/vob/VobCell.h"
 #include "DVD/vob/VobData.h"
@@ -352,13 +353,8 @@ private:
   // the place of packs, and a layout that writes nothing are left as they are.
   bool ForecastLayout(std::uint32_t i, const std::uint8_t* nav) {
     if (m_cell.GetStillSource() || !m_writer.WritesFiles()) return true;
-    CPci pci;
-    pci.ReadFromPack(nav);
-    CDsi dsi;
-    dsi.ReadFromPack(nav);
     const CDynArray<std::uint32_t>& sectors = m_cell.GetVobuSectors();
-    const std::uint64_t target =
-        std::uint64_t(sectors[i]) + std::max(pci.GetFurthestAngleReference(), dsi.GetFurthestReference());
+    const std::uint64_t target = std::uint64_t(sectors[i]) + navpack::FurthestReference(nav);
     if (target > m_segment.last || std::int64_t(target) <= m_writer.GetForecastThrough()) return true;
     const std::uint32_t reach = static_cast<std::uint32_t>(m_writer.GetForecastReach());
     const std::uint32_t targetVobu = static_cast<std::uint32_t>(FindVobu(sectors, static_cast<std::uint32_t>(target)));
