@@ -33,6 +33,7 @@
 #include "Shared/DataStream.h"
 #include "Shared/MessageSink.h"
 #include "tests/DVD/ChangeRecorder.h"
+#include "tests/support/DiscPlayback.h"
 #include "tests/DVD/NavCommandTestSupport.h"
 #include "tests/DVD/PgcTestSupport.h"
 #include "tests/DVD/VobDataTestSupport.h"
@@ -212,6 +213,22 @@ TEST(LargeTitleSet, NavPacksPointingToTheEndOfALongCellLandThereInTheExport) {
   CDiskVobFile::SetBeforeSettingAhead(nullptr);
   ASSERT_TRUE(exported) << Messages(sink);
   EXPECT_EQ(settingAhead, 0);
+  // The deleted track's packs are gone, the video's kept; lsdvd reads the title without its audio.
+  const auto streamsOf = [](const std::filesystem::path& vob) {
+    std::string streams;
+    EXPECT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + vob.string() + "'",
+                                      &streams),
+              0);
+    return streams;
+  };
+  const std::string before = streamsOf(temp / "VIDEO_TS" / "VTS_01_1.VOB");
+  const std::string after = streamsOf(out / "VTS_01_1.VOB");
+  EXPECT_NE(before.find("audio"), std::string::npos) << before;
+  EXPECT_NE(after.find("video"), std::string::npos) << after;
+  EXPECT_EQ(after.find("audio"), std::string::npos) << after;
+  const std::string report = testsupport::LsdvdReport(out.parent_path());
+  EXPECT_NE(report.find("Title: 01"), std::string::npos) << report;
+  EXPECT_NE(report.find("Cells: 02, Audio streams: 00"), std::string::npos) << report;
 
   const testsupport::DvdReadDisc disc(out);
   const testsupport::IfoHandle ifo = disc.Open(1);
